@@ -73,7 +73,11 @@ void CCacheUpdateService::ServiceWorkerThread(void* param)
                 g_startupRan = true;
                 failed = service->objWorker.Execute() != 0;
             }
-            if (failed) {
+            if (service->stopRequested) {
+                // Stopped during the start-up: no start is reported and nothing is cleaned up,
+                // as after every stop request.
+                TraceLog("CCacheUpdateService::ServiceWorkerThread --- Service has been signalled to stop.\n");
+            } else if (failed) {
                 service->LogServiceError(L"Service Start Failed.", GetLastError());
             } else {
                 service->LogServiceEvent(L"Service Start Successfull.", EVENTLOG_INFORMATION_TYPE);
@@ -87,7 +91,7 @@ void CCacheUpdateService::ServiceWorkerThread(void* param)
                 } while (!service->stopRequested);
             }
             if (!service->stopRequested) {
-                Sleep(CUS_FAILED_START_PAUSE_MS);
+                WaitForStopSignal(CUS_FAILED_START_PAUSE_MS);
                 service->objWorker.CleanUp();
             }
         }

@@ -85,8 +85,9 @@ int LocateVANTRELStorageProvider()
                 found = true;
             }
         }
-        Sleep(LOOKUP_PASS_PAUSE_MS);
-        if (found || GetTickCount64() / 1000 - start >= limit) {
+        // A stop ends the pause and the lookup: the worker then ends its start-up.
+        bool const stopped = WaitForStopSignal(LOOKUP_PASS_PAUSE_MS);
+        if (found || stopped || GetTickCount64() / 1000 - start >= limit) {
             CloseStorageProviderQuery();
             return 0;
         }

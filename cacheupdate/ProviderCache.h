@@ -14,7 +14,8 @@ extern std::string vantrelProviderName;
 
 // Asks Windows storage management for its storage providers, every 500 ms, until one whose
 // Manufacturer is "Vantrel Logic" shows up (the last such one names the provider) or the time
-// limit has passed. 0 when the lookup ran to its end (found or not), 1 when COM or WMI failed.
+// limit has passed, or the worker's stop signal is set (ServiceWorker.h). 0 when the lookup
+// ran to its end (found, not found or stopped), 1 when COM or WMI failed.
 int LocateVANTRELStorageProvider();
 
 // %WINDIR%\system32\WindowsPowerShell\v1.0\powershell.exe with forward slashes; empty when the

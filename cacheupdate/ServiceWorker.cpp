@@ -11,6 +11,7 @@ std::vector<int32_t> evtListforAction;
 CriticalSection& actionLock = *new CriticalSection;
 std::atomic<DWORD> childProcessId{0};
 ServiceWorker* eventWorker = nullptr;
+HANDLE const gStopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 
 namespace {
 
@@ -43,7 +44,39 @@ void swSetDoneEvent()
     SetEvent(gDoneEvent);
 }
 
+// What swWaitOrStop answers when the stop signal ended the wait.
+constexpr DWORD SW_STOPPED = WAIT_OBJECT_0 + 1;
+
+// Waits without a time limit for `object` or the stop signal. WAIT_OBJECT_0 when `object` is
+// signalled (also when both are), SW_STOPPED when only the stop signal is, else what the wait
+// returned (a null `object` fails at once, as a wait on it alone would).
+DWORD swWaitOrStop(HANDLE object)
+{
+    if (gStopEvent == nullptr)
+        return WaitForSingleObject(object, INFINITE);
+    HANDLE const handles[] = {object, gStopEvent};
+    return WaitForMultipleObjects(2, handles, FALSE, INFINITE);
+}
+
+// True when a stop has been signalled; traces which start-up step it ended.
+bool swStopEndsStartUp(char const* step)
+{
+    if (!SignalEvtPresentinQueue)
+        return false;
+    TraceLog("ServiceWorker::Execute: stop signalled, start-up ended after %s.\n", step);
+    return true;
+}
+
 }  // namespace
+
+bool WaitForStopSignal(DWORD milliseconds)
+{
+    if (gStopEvent == nullptr) {
+        Sleep(milliseconds);
+        return SignalEvtPresentinQueue;
+    }
+    return WaitForSingleObject(gStopEvent, milliseconds) == WAIT_OBJECT_0;
+}
 
 ServiceWorker::ServiceWorker()
 {
@@ -88,8 +121,12 @@ int ServiceWorker::Execute()
     TraceLog("ServiceWorker::Execute()\n");
     if (!VerifyDependencies())
         return 1;
+    if (swStopEndsStartUp("the provider lookup"))
+        return 1;
     TraceLog("ServiceWorker::VerifyDependencies()VANTRELProvider present: %s\n", vantrelProviderName.c_str());
     int result = InitializeVexKit(AenReceiver{&swPrepareEventWorker, &swDeliverEvent});
+    if (swStopEndsStartUp("the storage library"))
+        return result != 0 ? result : 1;
     serverSocket.InitializeSocket();
     return result;
 }
@@ -111,8 +148,8 @@ int ServiceWorker::StartProcess()
     if (queueEmpty)
         SendStatusText("No Events in Queue. Listening for New Events...");
     TraceLog("Handle gDoneEvent: %x\n", swTraceHandle(gDoneEvent));
-    DWORD waited = WaitForSingleObject(gDoneEvent, INFINITE);
-    DWORD waitError = waited == WAIT_OBJECT_0 ? 0 : GetLastError();
+    DWORD waited = swWaitOrStop(gDoneEvent);
+    DWORD waitError = waited == WAIT_OBJECT_0 || waited == SW_STOPPED ? 0 : GetLastError();
     if (SignalEvtPresentinQueue)
         return 1;
     TraceLog("Wait for New Events for Action OVER\n");
@@ -143,7 +180,8 @@ int ServiceWorker::StartProcess()
             return 2;
         }
     }
-    if (WaitForSingleObject(waitTimer, INFINITE) != WAIT_OBJECT_0)
+    DWORD const delayed = swWaitOrStop(waitTimer);
+    if (delayed != WAIT_OBJECT_0 && delayed != SW_STOPPED)
         TraceLog("WaitForSingleObject failed (%d)\n", static_cast<int>(GetLastError()));
     TraceLog("Wait for Timer set by user OVER\n");
     if (SignalEvtPresentinQueue)
@@ -169,6 +207,8 @@ void ServiceWorker::raiseStop(char const* where)
     {
         CsGuard guard(runLock);
         SignalEvtPresentinQueue = true;
+        if (gStopEvent != nullptr)
+            SetEvent(gStopEvent);
         TraceLog("SetSignalEvtPresentinQueue. \n");
         if (!swArmTimer(waitTimer, STOP_FIRE_UNITS))
             TraceLog("SetWaitableTimer failed in %s (%d)\n", where, static_cast<int>(GetLastError()));

@@ -34,11 +34,13 @@ public:
     ServiceWorker& operator=(ServiceWorker const&) = delete;
 
     // One-time start-up: provider lookup, storage library and event registration, status
-    // channel. 0 when the service could start.
+    // channel. 0 when the service could start. A stop signalled meanwhile ends it after the step
+    // that runs (non-zero); what was started stays, as after every stop, until the process ends.
     int Execute();
     // The provider lookup step of Execute; true when the lookup ran to its end.
     bool VerifyDependencies();
     // One cycle. 0: over, go on; 1: stop (or no delay timer); 2: the delay could not be armed.
+    // Its waits also end on the stop signal, whenever it was set.
     int StartProcess();
     // Asks the cycles to stop; waits for a refresh in progress to end.
     void SignalCleanUp();
@@ -74,6 +76,13 @@ private:
 extern HANDLE gDoneEvent;
 // The stop signal: set once by SignalCleanUp or CleanUp, never cleared.
 extern std::atomic<bool> SignalEvtPresentinQueue;
+// The stop signal as an event every wait of the worker also waits for: made when the program
+// starts, so that a stop during the start-up (before gDoneEvent exists) is never lost; set right
+// after SignalEvtPresentinQueue, never reset. Null only when the system refused to make it: the
+// waits then watch their own object and the flag as before.
+extern HANDLE const gStopEvent;
+// Waits up to `milliseconds` (INFINITE: without a limit) for the stop signal; true when it is set.
+bool WaitForStopSignal(DWORD milliseconds);
 // Codes queued since the last refresh began; guarded by actionLock.
 extern std::vector<int32_t> evtListforAction;
 // Guards evtListforAction together with the setting and resetting of gDoneEvent.

@@ -23,7 +23,7 @@ constexpr uint32_t VK_STATUS_INVALID_CONTROLLER = 0x800A;
 constexpr uint32_t VK_NOT_A_CANDIDATE = 255;
 constexpr int VK_MAX_CONTROLLERS = 64;
 constexpr int VK_UNREGISTER_TRIES = 100;
-constexpr DWORD VK_UNREGISTER_PAUSE_MS = 5000;
+constexpr uint32_t VK_UNREGISTER_PAUSE_MS = 5000;
 constexpr int VK_LEFTOVER_FILES = 64;
 
 struct RegistrationRecord {
@@ -41,6 +41,9 @@ int registrationSlot = 0;
 int registrationCount = 0;
 // Set before the registration is made; the event thread only reads it.
 AenReceiver aenReceiver{nullptr, nullptr};
+
+void vkSleep(uint32_t milliseconds) { Sleep(milliseconds); }
+UnregisterPauseFn unregisterPause = &vkSleep;
 
 struct VkStatusText {
     uint32_t status;
@@ -299,9 +302,14 @@ uint32_t UnregisterAENByIndex()
             TraceLog("UnregisterAEN successful\n");
             return 0;
         }
-        Sleep(VK_UNREGISTER_PAUSE_MS);
+        unregisterPause(VK_UNREGISTER_PAUSE_MS);
     }
     return status;
+}
+
+void SetUnregisterPause(UnregisterPauseFn pause)
+{
+    unregisterPause = pause != nullptr ? pause : &vkSleep;
 }
 
 uint32_t UnInitializeLibrary()

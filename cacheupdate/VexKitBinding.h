@@ -33,6 +33,10 @@ uint32_t RegisterForAEN();
 uint32_t RegisterAENCall(_VK_REG_AEN_INPUT_T& input, _VK_REG_AEN_OUTPUT_T& output);
 // Cancels this process's registration, retrying; 0 (also when there is none) or the last status.
 uint32_t UnregisterAENByIndex();
+// The pause after each failed unregistration (5000 ms), Sleep in the product. A test puts its own
+// here so that the hundred tries run at once; null puts Sleep back. Worker thread only.
+using UnregisterPauseFn = void (*)(uint32_t milliseconds);
+void SetUnregisterPause(UnregisterPauseFn pause);
 uint32_t UnRegisterAENCall(uint32_t registrationId);
 uint32_t UnInitializeLibrary();
 // Exits and frees the library when it is loaded.

@@ -25,6 +25,8 @@ struct HeldLocks {
     int count;
 };
 [[maybe_unused]] thread_local HeldLocks t_Held;  // read only where the order is checked
+// The env locks the calling thread holds, counted by rank in every build.
+thread_local int t_HeldByRank[static_cast<std::size_t>(LockRank::COUNT)] = {};
 
 void defaultHandler(const char* report) {
     std::fprintf(stderr, "%s\n", report);
@@ -46,7 +48,15 @@ bool LockRanks::checking() {
 #endif
 }
 
+bool LockRanks::holdsFrom(LockRank rank) {
+    for (std::size_t r = static_cast<std::size_t>(rank); r < static_cast<std::size_t>(LockRank::COUNT); ++r)
+        if (t_HeldByRank[r] > 0)
+            return true;
+    return false;
+}
+
 void LockRanks::acquiring(const void* lock, LockRank rank) {
+    ++t_HeldByRank[static_cast<std::size_t>(rank)];
 #ifdef QVK_LOCK_RANK_CHECK
     bool again = false;
     const Held* worst = nullptr;
@@ -67,7 +77,10 @@ void LockRanks::acquiring(const void* lock, LockRank rank) {
 #endif
 }
 
-void LockRanks::released(const void* lock) {
+void LockRanks::released(const void* lock, LockRank rank) {
+    int& held = t_HeldByRank[static_cast<std::size_t>(rank)];
+    if (held > 0)
+        --held;
 #ifdef QVK_LOCK_RANK_CHECK
     for (int i = t_Held.count - 1; i >= 0; --i) {
         if (t_Held.entries[i].lock == lock) {

@@ -67,7 +67,9 @@ enum class LockRank : int {
     WMI_DELIVERY,
     CMPI_FIELDS,
     WMI_FIELDS,
+    CMPI_REQUESTS,
     // ---- fwk leaves ----
+    DEFERRED_CHANGES,
     CLEANUP_HOOKS,
     KEEP_RULES,
     ATTRIBUTE_GRACE,
@@ -179,6 +181,10 @@ inline constexpr LockRankRow LOCK_RANKS[] = {
                  "the recorded broker and contexts"),
     QVK_RANK_ROW(WMI_FIELDS, "WMIAdapter::m_FieldMutex",
                  "the replaced WMI namespaces and event sinks kept until the last clean-up"),
+    QVK_RANK_ROW(CMPI_REQUESTS, "CMPIAdapter requests mutex",
+                 "the count of requests under way and whether an unload refuses new ones"),
+    QVK_RANK_ROW(DEFERRED_CHANGES, "DeferredChanges mutex",
+                 "changes found where no commit could be made, until a thread commits them"),
     QVK_RANK_ROW(CLEANUP_HOOKS, "RepositoryManagementIntf hook mutex",
                  "the repository's pre-clean-up hooks"),
     QVK_RANK_ROW(KEEP_RULES, "KeepRules mutex",
@@ -238,9 +244,13 @@ public:
     // violation when this thread holds a lock that ranks after `rank` (other than `lock` itself),
     // then notes `lock` as held. Does nothing where the check is off.
     static void acquiring(const void* lock, LockRank rank);
-    // Called after `lock` was released: forgets this thread's latest hold of it. A release of a
-    // lock this thread does not hold is ignored.
-    static void released(const void* lock);
+    // Called after `lock` (of `rank`) was released: forgets this thread's latest hold of it. A
+    // release of a lock this thread does not hold is ignored.
+    static void released(const void* lock, LockRank rank);
+    // Whether the calling thread holds a lock of `rank` or of a rank after it, in every build:
+    // while it does, taking a lock of `rank` would break the order (a commit, say, which takes the
+    // transaction lock, under a facade's job mutex).
+    static bool holdsFrom(LockRank rank);
 
     // What happens on a violation: by default the report goes to standard error (not the trace,
     // whose own mutex may be the one involved) and the process aborts. A test may install its own handler (null restores

@@ -11,7 +11,7 @@ void Mutex::lock() {
 
 void Mutex::unlock() {
     unlockNative();
-    LockRanks::released(this);
+    LockRanks::released(this, m_Rank);
 }
 
 } // namespace env

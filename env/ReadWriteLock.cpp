@@ -40,7 +40,7 @@ void ReadWriteLock::obtainWriteLock() QVK_NO_THREAD_SAFETY_ANALYSIS {
 }
 
 void ReadWriteLock::releaseReadLock() QVK_NO_THREAD_SAFETY_ANALYSIS {
-    LockRanks::released(this);
+    LockRanks::released(this, m_Rank);
     Lock lock(&m_Mutex);
     if (m_ReadCount != 0) {
         --m_ReadCount;
@@ -57,7 +57,7 @@ void ReadWriteLock::releaseReadLock() QVK_NO_THREAD_SAFETY_ANALYSIS {
 }
 
 void ReadWriteLock::releaseWriteLock() QVK_NO_THREAD_SAFETY_ANALYSIS {
-    LockRanks::released(this);
+    LockRanks::released(this, m_Rank);
     Lock lock(&m_Mutex);
     if (m_WriteCount > 0)
         --m_WriteCount;

@@ -2,13 +2,17 @@
 # Runs the CIM host with the provider the way the main job (scripts/build-and-run.sh) does: the
 # release build's provider and host, the card library on the simulated card, and a configuration
 # whose data directory survives between calls, so that what one call stores (pool names,
-# settings, jobs) the next one finds.
+# settings, jobs) the next one finds. The simulated card and the integrated-RAID library keep
+# their state there too (simcard-state.json, veltolibtj-state.txt): a volume one call creates, or
+# an image it flashes, the next call finds on the card.
 #   scripts/cimhost.sh COMMAND ARGS...     e.g. scripts/cimhost.sh ei root/qvk:QVK_StoragePool
 #   scripts/cimhost.sh --help              the host's commands
 # Settings (environment):
 #   QVK_RUN_DIR   the directory holding the configuration, the libraries and the data
 #                 (default build/cimhost-run; remove it to start afresh)
 #   QVK_BUILD_DIR the build tree (default build/release, which the main job builds)
+#   DROVLIB_TOPOLOGY  a topology file of the simulated card instead of its built-in one (that
+#                 file names its own state file, if any: "stateFile")
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QVK_BUILD_DIR:-$root/build/release}
@@ -38,6 +42,14 @@ cp -u "$root/data/resource_default.properties" "$run/data/"
 printf 'SIMULATION=1\n' > "$run/lib/vexkitconf.ini"
 printf 'DATA_DIR=%s\nLIBRARY_DIR=%s\n' "$run/data" "$run/lib" > "$run/conf/morvath.conf"
 echo "$run/conf" > "$run/QVK_CONF"
+# The simulated card's built-in topology with a state file in the data directory, and the
+# integrated-RAID library's state file beside it.
+if [ -z "${DROVLIB_TOPOLOGY:-}" ]; then
+  state=$(printf '%s' "$run/data/simcard-state.json" | sed 's/[\\"]/\\&/g')
+  printf '{"stateFile": "%s"}\n' "$state" > "$run/lib/simcard-topology.json"
+  export DROVLIB_TOPOLOGY="$run/lib/simcard-topology.json"
+fi
+export VELTOLIBTJ_STATE=${VELTOLIBTJ_STATE:-$run/data/veltolibtj-state.txt}
 
 # The card library reads vexkitconf.ini from the working directory and loads the simulated card
 # by its file name.

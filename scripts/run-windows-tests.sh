@@ -57,17 +57,29 @@ win_tree build/win32 toolchain-mingw-i686.cmake -DQVK_BUILD_TESTS=OFF
 # One wine server for the prefix of build/win64, kept up (-p) for the whole run: without it each
 # test program waits for wine's services to end. wineboot starts them once, before the tests
 # (a program that started them itself would leave them holding ctest's pipes).
-export WINEPREFIX=$PWD/build/win64/wineprefix
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-unset DISPLAY WAYLAND_DISPLAY
+run_tests() {
+  export WINEPREFIX=$PWD/build/win64/wineprefix
+  export WINEDEBUG=-all
+  export WINEDLLOVERRIDES="mscoree,mshtml="
+  unset DISPLAY WAYLAND_DISPLAY
+  trap stop_wine EXIT
+  mkdir -p "$WINEPREFIX"
+  "$wine_dir/wineserver" -p
+  "$wine_dir/wine64" wineboot.exe < /dev/null > /dev/null 2>&1
+  ctest --test-dir build/win64 --output-on-failure -j "$jobs" --timeout 300 ${QVK_WIN_CTEST_ARGS:-}
+}
 stop_wine() {
   "$wine_dir/wineserver" -k > /dev/null 2>&1 || true
   "$wine_dir/wineserver" -w > /dev/null 2>&1 || true
 }
-trap stop_wine EXIT
-mkdir -p "$WINEPREFIX"
-"$wine_dir/wineserver" -p
-"$wine_dir/wine64" wineboot.exe < /dev/null > /dev/null 2>&1
 
-ctest --test-dir build/win64 --output-on-failure -j "$jobs" --timeout 300 ${QVK_WIN_CTEST_ARGS:-}
+# The cache update service's status channel is one fixed loopback port (65183). Where a network
+# namespace can be made (root, unshare and ip), the tests run in one of their own with only its
+# loopback up, so that two runs on one machine never take each other's port.
+if [ "$(id -u)" = 0 ] && command -v unshare > /dev/null && command -v ip > /dev/null &&
+   unshare --net ip link set lo up 2> /dev/null; then
+  export -f run_tests stop_wine
+  export wine_dir jobs
+  exec unshare --net bash -c 'set -euo pipefail; ip link set lo up; run_tests'
+fi
+run_tests

@@ -14,7 +14,7 @@
 // heap in use and peak resident memory (getrusage) before and after, and the most answers kept.
 //
 // The full-server cases ask the same of the first controller of 1 and of 8 controllers of 240
-// drives each (bench/ServerTopology.h).
+// drives each (bench/ServerTopology.h), and enumerate the spared association of such a server.
 //
 // Run in a Release build without sanitizers.
 
@@ -46,6 +46,23 @@ long peakResidentKb() {
 
 constexpr int WARM_UP = 20;
 
+// Sends `request` (a cimhost::Answer) once per iteration; a failed answer ends the benchmark with
+// its message. The items of the last answer.
+template <typename Request>
+std::size_t timedRequests(benchmark::State& state, Request&& request) {
+    std::size_t found = 0;
+    for (auto _ : state) {
+        cimhost::Answer const a = request();
+        if (a.rc != 0) {
+            state.SkipWithError(("request failed: " + a.message).c_str());
+            return found;
+        }
+        found = a.items.size();
+        benchmark::DoNotOptimize(a.items.data());
+    }
+    return found;
+}
+
 void associators(benchmark::State& state, const char* assocClass) {
     ServerHost& s = ServerHost::over(ServerHost::DEFAULT_TOPOLOGY);
     if (s.root().empty()) {
@@ -56,15 +73,7 @@ void associators(benchmark::State& state, const char* assocClass) {
     for (int i = 0; i < WARM_UP; ++i)
         found = s.host().associators(s.root(), assocClass, nullptr, nullptr, nullptr).items.size();
     long const heapBefore = heapInUseKb();
-    for (auto _ : state) {
-        cimhost::Answer const a = s.host().associators(s.root(), assocClass, nullptr, nullptr, nullptr);
-        if (a.rc != 0) {
-            state.SkipWithError(("request failed: " + a.message).c_str());
-            return;
-        }
-        found = a.items.size();
-        benchmark::DoNotOptimize(a.items.data());
-    }
+    found = timedRequests(state, [&] { return s.host().associators(s.root(), assocClass, nullptr, nullptr, nullptr); });
     state.counters["instances"] = static_cast<double>(found);
     state.counters["heap_before_kB"] = static_cast<double>(heapBefore);
     state.counters["heap_after_kB"] = static_cast<double>(heapInUseKb());
@@ -130,15 +139,7 @@ void associatorsOfAServerController(benchmark::State& state, const char* assocCl
     }
     std::size_t found = s.host().associators(s.root(), assocClass, nullptr, nullptr, nullptr).items.size();
     CardTraffic const before = CardTraffic::read(s.cardControllers());
-    for (auto _ : state) {
-        cimhost::Answer const a = s.host().associators(s.root(), assocClass, nullptr, nullptr, nullptr);
-        if (a.rc != 0) {
-            state.SkipWithError(("request failed: " + a.message).c_str());
-            return;
-        }
-        found = a.items.size();
-        benchmark::DoNotOptimize(a.items.data());
-    }
+    found = timedRequests(state, [&] { return s.host().associators(s.root(), assocClass, nullptr, nullptr, nullptr); });
     CardTraffic const used = CardTraffic::read(s.cardControllers()).since(before);
     double const requests = static_cast<double>(state.iterations());
     state.counters["instances"] = static_cast<double>(found);
@@ -149,6 +150,18 @@ BENCHMARK_CAPTURE(associatorsOfAServerController, every_relation, nullptr)
     ->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK_CAPTURE(associatorsOfAServerController, system_device, "QVK_SystemDevice")
     ->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// EnumerateInstances of the spared association (a row whose two ends are the disk extents) over a
+// full server of 1 and 8 controllers: the extents pair by their pool ids through an index, not each
+// with every other, so the time grows with the extents, not with their square. Counters: the
+// instances one request returns (none: no drive stands in for another) and the extents.
+void enumerateSpared(benchmark::State& state) {
+    ServerHost& s = ServerHost::over(static_cast<int>(state.range(0)));
+    std::size_t const found = timedRequests(state, [&] { return s.host().enumerateInstances("root/qvk:QVK_Spared"); });
+    state.counters["instances"] = static_cast<double>(found);
+    state.counters["extents"] = static_cast<double>(s.host().enumerateInstanceNames("root/qvk:QVK_DiskExtent").items.size());
+}
+BENCHMARK(enumerateSpared)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 } // namespace
 

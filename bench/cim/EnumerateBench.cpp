@@ -1,6 +1,6 @@
 // EnumerateInstances of the drives and of the volumes of a full server (bench/ServerTopology.h:
 // 240 drives and 64 logical drives per controller) with 1 and with 8 controllers, and of the
-// volumes' view with 8, through the CIM host and the CMPI layer as a CIM server sends it.
+// drives' extents, the pools and the volumes' view with 8, through the CIM host and the CMPI layer as a CIM server sends it.
 // Counters: the instances one request returns, the CPU time per instance, and per instance the
 // card's firmware requests and whole-configuration reads. The volume view's read hold is measured
 // on its own: the longest hold of one enumeration. Run in a Release build without sanitizers.
@@ -92,8 +92,12 @@ void volumeViewHold(benchmark::State& state) {
 
 BENCHMARK_CAPTURE(enumerate, disk_drives, "root/qvk:QVK_DiskDrive")
     ->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK_CAPTURE(enumerate, disk_extents, "root/qvk:QVK_DiskExtent")
+    ->Arg(8)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK_CAPTURE(enumerate, storage_volumes, "root/qvk:QVK_StorageVolume")
     ->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK_CAPTURE(enumerate, storage_pools, "root/qvk:QVK_StoragePool")
+    ->Arg(8)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK_CAPTURE(enumerate, storage_volume_views, "root/qvk:QVK_StorageVolumeView")
     ->Arg(8)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(volumeViewHold)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();

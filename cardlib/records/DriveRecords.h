@@ -369,4 +369,28 @@ static_assert(sizeof(_QV_LD_LIST_ENTRY) == 16, "logical drive list entry is 16 b
 static_assert(sizeof(_QV_LD_LIST) == 4104, "logical drive list is 4104 bytes");
 QVK_PIN(_QV_LD_LIST, entries, 8);
 
+// Reconstruction of a logical drive (firmware 0x03070100, written; the data of library command
+// 3/12), 136 bytes: the new RAID level, the drives added (at most 32) or, with none, the share of
+// the array's free space in per cent that the logical drive grows by.
+constexpr uint32_t QV_MAX_RECON_DRIVES = 32;
+struct _QV_RECON_DRIVE {
+    uint16_t deviceId;
+    uint16_t seqNum;
+};
+struct _QV_RECON_PARAMS {
+    uint8_t targetId;
+    uint8_t reserved1;
+    uint16_t seqNum;
+    uint8_t type;
+    uint8_t raidLevel;
+    uint8_t driveCount;
+    uint8_t expansion;
+    _QV_RECON_DRIVE drives[QV_MAX_RECON_DRIVES];
+};
+static_assert(sizeof(_QV_RECON_PARAMS) == 136, "reconstruction record is 136 bytes");
+QVK_PIN(_QV_RECON_PARAMS, raidLevel, 5);
+QVK_PIN(_QV_RECON_PARAMS, driveCount, 6);
+QVK_PIN(_QV_RECON_PARAMS, expansion, 7);
+QVK_PIN(_QV_RECON_PARAMS, drives, 8);
+
 #pragma pack(pop)

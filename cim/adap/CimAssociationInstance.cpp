@@ -2,6 +2,7 @@
 
 #include "cim/adap/CimCatch.h"
 #include "env/FunctionLogger.h"
+#include "env/FunctionName.h"
 
 namespace cim::adap {
 
@@ -25,7 +26,7 @@ CimAssociationInstance::CimAssociationInstance(
       m_DependentRef(dependentRef),
       m_AntecedentPropName(antecedentPropName),
       m_DependentPropName(dependentPropName) {
-    cimBoundary(QVK_CALL_SITE("CimAssociationInstance"), CimExceptionStep::CONVERT, [&]() {
+    cimBoundary(QVK_CALL_SITE(QVK_FUNCTION_NAME("CimAssociationInstance")), CimExceptionStep::CONVERT, [&]() {
         if (properties.empty())
             setProperties(path.getKeys());
     });

@@ -53,11 +53,16 @@ struct Parsed {
 // Reads the keys part: name=value pairs separated by ",". A value is either quoted (backslash
 // escapes the next character; the closing quote is the first unescaped quote followed by "," or
 // the end, so that the unescaped inner quotes of a converted backslash path stay in the value) or
-// plain up to the next ",". A quoted value that never closes is read as a plain one without its
-// opening quote.
+// plain up to the next ",". A quoted value that never closes, and a key with no value at all
+// ("K=" before a "," or the end), are refused: such a text names no object.
 void parseKeys(const std::string& t, const std::string& input, Parsed& out) {
     std::string::size_type const n = t.size();
     std::string::size_type i = 0;
+    // A "," after the last value (or a "." before none) announces a key that is not there.
+    if (n > 0 && t[n - 1] == ',') {
+        env::Trace::traceErrorFormat("%s: BAD: no key after the last \",\"", PARSE_CONTEXT);
+        parseFailure("Invalid character sequence in input", input, __LINE__);
+    }
     while (i < n) {
         std::string::size_type eq = i;
         while (eq < n && t[eq] != '=' && t[eq] != ',')
@@ -100,17 +105,21 @@ void parseKeys(const std::string& t, const std::string& input, Parsed& out) {
                 value += c;
                 ++j;
             }
-            if (done) {
-                i = j < n ? j + 1 : n;  // past the "," that follows the closing quote
-            } else {
-                value.clear();
-                reference = false;
+            if (!done) {
+                env::Trace::traceErrorFormat("%s: BAD: the quoted value of key %s does not close",
+                                             PARSE_CONTEXT, name.c_str());
+                parseFailure("Invalid character sequence in input", input, __LINE__);
             }
+            i = j < n ? j + 1 : n;  // past the "," that follows the closing quote
         }
         if (!done) {
             std::string::size_type comma = t.find(',', i);
             if (comma == std::string::npos)
                 comma = n;
+            if (comma == i) {
+                env::Trace::traceErrorFormat("%s: BAD: key %s has no value", PARSE_CONTEXT, name.c_str());
+                parseFailure("Invalid character sequence in input", input, __LINE__);
+            }
             value = t.substr(i, comma - i);
             if (!value.empty() && value.front() == '"')
                 value.erase(0, 1);
@@ -162,6 +171,12 @@ Parsed parse(const std::string& input) {
             parseFailure("Invalid characters in NameSpace", input, __LINE__);
         }
     }
+    // A host names a server; the object is named by the namespace and the class that follow it
+    // ("//host" alone, or a host and a class without namespace, is not a path).
+    if (!out.host.empty() && out.nameSpace.empty()) {
+        env::Trace::traceErrorFormat("%s - BAD: host %s without namespace", PARSE_CONTEXT, out.host.c_str());
+        parseFailure("Host specified but no namespace", input, __LINE__);
+    }
 
     std::string::size_type const dot = t.find('.');
     if (dot == std::string::npos) {
@@ -170,6 +185,10 @@ Parsed parse(const std::string& input) {
     } else {
         out.className = t.substr(0, dot);
         t.erase(0, dot + 1);
+        if (t.empty()) {
+            env::Trace::traceErrorFormat("%s: BAD: no key after the \".\"", PARSE_CONTEXT);
+            parseFailure("Invalid character sequence in input", input, __LINE__);
+        }
     }
     if (!CimObjectPath::checkValidChars(out.className, ":./,\\\"", true, false)) {
         env::Trace::traceErrorFormat("%s: BAD: invalid characters in ClassName: %s", PARSE_CONTEXT,
@@ -179,6 +198,65 @@ Parsed parse(const std::string& input) {
 
     parseKeys(t, input, out);
     return out;
+}
+
+// The key of `keys` named `name` in another case (CIM names compare without regard to case), or
+// null.
+const CimValue* findKey(const std::map<std::string, CimValue>& keys, const std::string& name) {
+    std::string const wanted = toLowerAscii(name);
+    for (auto const& entry : keys)
+        if (entry.first.size() == name.size() && toLowerAscii(entry.first) == wanted)
+            return &entry.second;
+    return nullptr;
+}
+
+// CreationClassName, SystemCreationClassName and the like hold class names.
+bool isClassNameKey(const std::string& name) {
+    static const std::string SUFFIX = "classname";
+    return name.size() >= SUFFIX.size() && toLowerAscii(name.substr(name.size() - SUFFIX.size())) == SUFFIX;
+}
+
+// The decimal integer `text` in one form (no "+", no leading zeros, "0" for minus zero), or
+// nothing when it is not one: an optional sign and at least one digit, nothing else.
+std::optional<std::string> canonicalInteger(const std::string& text) {
+    std::string::size_type i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    if (i == text.size())
+        return std::nullopt;
+    for (std::string::size_type j = i; j < text.size(); ++j)
+        if (text[j] < '0' || text[j] > '9')
+            return std::nullopt;
+    while (i + 1 < text.size() && text[i] == '0')
+        ++i;
+    std::string digits = text.substr(i);
+    if (digits == "0")
+        return digits;
+    return negative ? "-" + digits : digits;
+}
+
+// Whether the reference text `asked` names the object the reference `own` names: both parsed,
+// hosts and namespaces compared without regard to case when both give one, class names without
+// regard to case, then the keys (CimObjectPath::keysName). Texts that do not parse compare byte for
+// byte.
+bool referenceNames(const std::string& asked, const std::string& own) {
+    Parsed theirs;
+    Parsed mine;
+    try {
+        theirs = parse(asked);
+        mine = parse(own);
+    } catch (const env::QelaException&) {
+        return asked == own;
+    }
+    auto sameWhenBoth = [](const std::string& a, const std::string& b) {
+        return a.empty() || b.empty() || toLowerAscii(a) == toLowerAscii(b);
+    };
+    if (!sameWhenBoth(theirs.host, mine.host) || !sameWhenBoth(theirs.nameSpace, mine.nameSpace))
+        return false;
+    if (toLowerAscii(theirs.className) != toLowerAscii(mine.className))
+        return false;
+    return CimObjectPath(std::string(), std::string(), theirs.className, theirs.keys).keysName(mine.keys);
 }
 
 } // namespace
@@ -213,7 +291,10 @@ void CimObjectPath::parseObjectPath(const std::string& text) {
 
 CimValue CimObjectPath::getKey(const std::string& name) const {
     auto const it = m_Keys.find(name);
-    return it == m_Keys.end() ? CimValue() : it->second;
+    if (it != m_Keys.end())
+        return it->second;
+    const CimValue* other = findKey(m_Keys, name);
+    return other != nullptr ? *other : CimValue();
 }
 
 void CimObjectPath::setNameSpace(const std::string& nameSpace) {
@@ -221,12 +302,80 @@ void CimObjectPath::setNameSpace(const std::string& nameSpace) {
 }
 
 void CimObjectPath::setKey(const std::string& name, const CimValue& value) {
-    m_Keys.emplace(name, value);
+    m_Keys.insert_or_assign(name, value);
 }
 
 void CimObjectPath::setKeys(const std::map<std::string, CimValue>& keys) {
     for (auto const& entry : keys)
-        m_Keys.emplace(entry.first, entry.second);
+        m_Keys.insert_or_assign(entry.first, entry.second);
+}
+
+bool CimObjectPath::keysName(const std::map<std::string, CimValue>& own, std::string* refused) const {
+    for (auto const& asked : m_Keys) {
+        auto const exact = own.find(asked.first);
+        const CimValue* mine = exact != own.end() ? &exact->second : findKey(own, asked.first);
+        if (mine == nullptr || !keyValueNames(asked.first, asked.second, *mine)) {
+            if (refused != nullptr)
+                *refused = asked.first;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CimObjectPath::keyValueNames(const std::string& name, const CimValue& asked, const CimValue& own) {
+    if (asked.isNul() || asked.isEmbeddedInstance() || asked.isCollection())
+        return false;
+    if (own.isNul() || own.isEmbeddedInstance() || own.isCollection())
+        return false;
+    std::string const& mine = own.text();
+    std::string const& theirs = asked.text();
+    switch (own.getType()) {
+    case UINT8:
+    case SINT8:
+    case UINT16:
+    case SINT16:
+    case UINT32:
+    case SINT32:
+    case UINT64:
+    case SINT64:
+    case CHAR16: {
+        std::optional<std::string> const value = canonicalInteger(mine);
+        if (!value)
+            return mine == theirs;
+        return canonicalInteger(theirs) == value;
+    }
+    case REF:
+        return referenceNames(theirs, mine);
+    case BOOLEAN:
+        return toLowerAscii(theirs) == toLowerAscii(mine);
+    default:
+        break;
+    }
+    if (isClassNameKey(name))
+        return theirs.size() == mine.size() && toLowerAscii(theirs) == toLowerAscii(mine);
+    return theirs == mine;
+}
+
+std::optional<CimObjectPath> CimObjectPath::ofReference(const CimValue& value, const char* context) {
+    if (value.isNul() || value.isEmbeddedInstance() || value.isCollection()) {
+        env::Trace::traceErrorFormat("%s: the reference is not one text (%s)", context,
+                                     value.isNul() ? "no value" : "not a single value");
+        return std::nullopt;
+    }
+    CimObjectPath path;
+    try {
+        path.parseObjectPath(value.text());
+    } catch (const env::QelaException& e) {
+        env::Trace::traceErrorFormat("%s: the reference is not a path: %s", context, e.toStr().c_str());
+        return std::nullopt;
+    }
+    return path;
+}
+
+CimObjectPath CimObjectPath::referenceOrNone(const CimValue& value, const char* context) {
+    std::optional<CimObjectPath> path = ofReference(value, context);
+    return path ? std::move(*path) : CimObjectPath();
 }
 
 std::string CimObjectPath::toStr(bool verbose) const {

@@ -13,13 +13,19 @@
 // reference values), which it first converts to the slash form (backslashConvert).
 //
 // Parsed key values are single values of type STRING, or REF when the quoted value holds an
-// escaped double quote (an embedded path); numeric keys come back as STRING.
+// escaped double quote (an embedded path); numeric keys come back as STRING. What is not a path is
+// refused: a host without a namespace, a quote that does not close, a key without a value.
+//
+// An object answers to a path only on its own keys (keysName): every key the path names must
+// equal the object's own value of that key, compared as CIM compares it; a key the path leaves out
+// is not asked for.
 //
 // Threads: a value; distinct objects may be used on distinct threads.
 
 #include "cim/adap/CimValue.h"
 
 #include <map>
+#include <optional>
 #include <string>
 
 namespace cim::adap {
@@ -47,7 +53,8 @@ public:
     const std::string& nameSpace() const { return m_NameSpace; }
     const std::string& className() const { return m_ClassName; }
     const std::map<std::string, CimValue>& keyMap() const { return m_Keys; }
-    // The named key (exact name), or a NUL value.
+    // The named key (the exact name, else the first key of that name in another case, as CIM
+    // names compare without regard to case), or a NUL value.
     CimValue getKey(const std::string& name) const;
     // Class name empty and no keys (host and namespace do not count).
     bool isEmpty() const { return m_ClassName.empty() && m_Keys.empty(); }
@@ -68,10 +75,33 @@ public:
     void setClassName(const std::string& className) { m_ClassName = className; }
     // An empty text empties the namespace; any other goes through backslashConvert.
     void setNameSpace(const std::string& nameSpace);
-    // Adds the key when the name is new; an existing key keeps its value.
+    // Sets the key: a new name is added, an existing one takes the new value.
     void setKey(const std::string& name, const CimValue& value);
-    // setKey for every entry; keys already held stay.
+    // setKey for every entry (their values win); keys not among them stay.
     void setKeys(const std::map<std::string, CimValue>& keys);
+
+    // Whether the keys of this path (a request's) name the object whose own keys are `own`: every
+    // key of this path is among them (names compared without regard to case) with a value that
+    // keyValueNames accepts; keys this path leaves out are not asked for. On false, `refused` (may
+    // be null) receives the name of the first key that names something else.
+    bool keysName(const std::map<std::string, CimValue>& own, std::string* refused = nullptr) const;
+    // Whether the key `name` valued `asked` in a request names an object whose own value of that
+    // key is `own`. Class names (a key whose name ends in "ClassName") compare without regard to
+    // case, as CIM compares class names; a number (`own` of an integer type or CHAR16) by its value,
+    // whatever type or decimal text the request gives it (no blanks, no other base); a reference by
+    // the path it names (host and namespace when both give one, class name in any case, then
+    // keysName); a boolean in any case; any other text byte for byte. A request value that is not
+    // one text (NUL, an array, an embedded instance) names nothing; a value of another type than
+    // `own` is compared by its text, never taken as the object's.
+    static bool keyValueNames(const std::string& name, const CimValue& asked, const CimValue& own);
+    // The path a reference argument names: the text of a single value (REF or STRING) that parses
+    // as a path. Nothing for a NUL value, an array, an embedded instance or a text that is not a
+    // path (traced at ERROR with `context`): a method answers it as a path that names no object.
+    static std::optional<CimObjectPath> ofReference(const CimValue& value, const char* context);
+    // ofReference, or the empty path (of no class, which names no object) for what is not a path:
+    // for a method whose checks refuse a path of another class the way they refuse one naming no
+    // object, so that a text that does not parse is answered as the latter.
+    static CimObjectPath referenceOrNone(const CimValue& value, const char* context);
 
     // Replaces this path's fields with those parsed from `text`; on failure throws CimException
     // code 1 and leaves this path unchanged.

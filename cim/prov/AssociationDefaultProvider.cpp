@@ -124,14 +124,14 @@ std::unique_ptr<CimInstance> AssociationDefaultProvider::getInstance(const CimOb
         std::unique_ptr<cim::adap::CimAssociationInstance> instance = associationInstanceFromPath(path);
         if (instance == nullptr) {
             env::Trace::traceErrorFormat("%s: associationInstanceFromPath returned NULL", fl.name());
-            return nullptr;
+            associationGone(fl.name(), path);
         }
         std::unique_ptr<CimInstance> antecedent;
         std::unique_ptr<CimInstance> dependent;
         getAssociationInstanceData(instance.get(), antecedent, dependent);
         if (!isInstancePairAssociated(trimClassNamePrefix(path.getClassName(), true),
                                       antecedent.get(), dependent.get()))
-            return nullptr;
+            associationGone(fl.name(), path);
         return instance;
     });
 }

@@ -40,7 +40,8 @@ public:
     std::unique_ptr<cim::adap::CimInstanceNames> instanceNames(
         const cim::adap::CimObjectPath& path) override;
     // The association instance the path names when both ends exist and the table associates them;
-    // null otherwise. An end that its provider reports missing fails with that provider's status.
+    // otherwise (an end deleted, the pair no longer associated) CIM status 6 "Object Path could not
+    // be resolved". An end that its provider reports missing fails with that provider's status.
     std::unique_ptr<cim::adap::CimInstance> getInstance(const cim::adap::CimObjectPath& path) override;
     // Copies of the instances the rows of the request associate with the root; duplicates kept.
     std::unique_ptr<cim::adap::CimInstances> Associators(

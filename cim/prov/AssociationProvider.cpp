@@ -1,15 +1,19 @@
 #include "cim/prov/AssociationProvider.h"
 
 #include "cim/adap/CimCatch.h"
+#include "cim/adap/CimException.h"
 #include "cim/adap/CimText.h"
 #include "cim/prov/AssociationSupport.h"
 #include "cim/prov/ProviderFacade.h"
 #include "env/Constants.h"
 #include "env/FunctionLogger.h"
+#include "env/FunctionName.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
 
+#include <algorithm>
 #include <iterator>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -47,7 +51,7 @@ AssociationProvider::~AssociationProvider() = default;
 void AssociationProvider::addToXRefTable(std::string relation, CimObjectPath classA, std::string keyA,
                                          CimObjectPath classB, std::string keyB, std::string roleA,
                                          std::string roleB) {
-    env::catchConvention(QVK_CALL_SITE("addToXRefTable"), [&]() {
+    env::catchConvention(QVK_CALL_SITE(QVK_FUNCTION_NAME("addToXRefTable")), [&]() {
         AssociationXRef row(relation, std::move(classA), std::move(keyA), std::move(classB),
                             std::move(keyB), std::move(roleA), std::move(roleB));
         m_XRefTable.emplace(std::move(relation), std::move(row));
@@ -254,25 +258,113 @@ CimInstances* AssociationProvider::defaultFilter(const AssociationXRef& row,
         QVK_VERIFY(instances != nullptr, fl.name(), "Internal inconsistency, null instances list");
         std::string const name = pairingName(getCreationClassName(), path);
         const std::string* const roles[] = {&row.m_roleA, &row.m_roleB};
-        for (auto const& antecedent : *antecedentInstances) {
-            for (auto const& dependent : *dependentInstances) {
-                if (antecedent == nullptr || dependent == nullptr)
-                    continue;
-                if (!isInstancePairAssociated(name, antecedent.get(), dependent.get()))
-                    continue;
-                const CimInstance* const ends[] = {antecedent.get(), dependent.get()};
-                appendAssociation(fl.name(), "pair", path, roles, ends, *instances,
-                                  [&](const CimObjectPath& assnPath, const CimObjectPath (&paths)[2],
-                                      const CimPropertyMap& keys) {
-                    return std::make_unique<CimAssociationInstance>(assnPath, paths[0], paths[1], row.m_roleA,
-                                                                    row.m_roleB, keys);
-                });
+        auto pair = [&](const CimInstance* antecedent, const CimInstance* dependent) {
+            if (!isInstancePairAssociated(name, antecedent, dependent))
+                return;
+            const CimInstance* const ends[] = {antecedent, dependent};
+            appendAssociation(fl.name(), "pair", path, roles, ends, *instances,
+                              [&](const CimObjectPath& assnPath, const CimObjectPath (&paths)[2],
+                                  const CimPropertyMap& keys) {
+                return std::make_unique<CimAssociationInstance>(assnPath, paths[0], paths[1], row.m_roleA,
+                                                                row.m_roleB, keys);
+            });
+        };
+        // Both ends of one class (the spare and the extent it stands for): each antecedent meets
+        // only the dependents its key value can meet, found through an index of their values,
+        // instead of every one of the class (a server's every extent with every other).
+        std::vector<std::vector<std::size_t>> candidates;
+        if (keyedCandidates(name, row, *antecedentInstances, *dependentInstances, candidates)) {
+            std::vector<const CimInstance*> dependents;
+            for (auto const& dependent : *dependentInstances)
+                dependents.push_back(dependent.get());
+            std::size_t a = 0;
+            for (auto const& antecedent : *antecedentInstances) {
+                for (std::size_t d : candidates[a])
+                    pair(antecedent.get(), dependents[d]);
+                ++a;
+            }
+        } else {
+            for (auto const& antecedent : *antecedentInstances) {
+                for (auto const& dependent : *dependentInstances) {
+                    if (antecedent == nullptr || dependent == nullptr)
+                        continue;
+                    pair(antecedent.get(), dependent.get());
+                }
             }
         }
         env::Trace::traceDebugFormat("%s: Returning %d instances", fl.name(),
                                      static_cast<int>(instances->size()));
         return instances;
     });
+}
+
+bool AssociationProvider::keyedCandidates(const std::string& name, const AssociationXRef& row,
+                                          const CimInstances& antecedents, const CimInstances& dependents,
+                                          std::vector<std::vector<std::size_t>>& candidates) {
+    std::string const word = toLowerAscii(trimClassNamePrefix(row.m_classA.getClassName(), false));
+    if (word != toLowerAscii(trimClassNamePrefix(row.m_classB.getClassName(), false)) || row.m_keyA.empty() ||
+        row.m_keyB.empty())
+        return false;
+    // The pairing test asks every row of the relation with these classes: the index stands for
+    // it only when this row is the one.
+    auto const range = m_XRefTable.equal_range(name);
+    int rows = 0;
+    for (auto it = range.first; it != range.second; ++it)
+        rows += toLowerAscii(trimClassNamePrefix(it->second.m_classA.getClassName(), false)) == word &&
+                        toLowerAscii(trimClassNamePrefix(it->second.m_classB.getClassName(), false)) == word
+                    ? 1
+                    : 0;
+    if (rows != 1)
+        return false;
+    auto ofTheClass = [&](const CimInstance& instance) {
+        return toLowerAscii(trimClassNamePrefix(instance.getClassName(), false)) == word;
+    };
+    std::unordered_map<std::string, std::vector<std::size_t>> byValue;
+    std::vector<std::size_t> wild;  // dependents whose value is the wild card: they meet every value
+    std::vector<std::size_t> keyed;  // every dependent with a value
+    std::size_t index = 0;
+    std::vector<std::string> values;
+    for (auto const& dependent : dependents) {
+        if (dependent != nullptr) {
+            if (!ofTheClass(*dependent))
+                return false;
+            if (keyValues("AssociationProvider::keyedCandidates", row.m_keyB, *dependent, "dependent", values)) {
+                keyed.push_back(index);
+                for (std::string const& value : values)
+                    (value.empty() ? wild : byValue[toLowerAscii(value)]).push_back(index);
+            }
+        }
+        ++index;
+    }
+    candidates.clear();
+    for (auto const& antecedent : antecedents) {
+        candidates.emplace_back();
+        if (antecedent == nullptr)
+            continue;
+        if (!ofTheClass(*antecedent))
+            return false;
+        if (!keyValues("AssociationProvider::keyedCandidates", row.m_keyA, *antecedent, "antecedent", values))
+            continue;
+        std::vector<std::size_t>& mine = candidates.back();
+        bool every = false;
+        for (std::string const& value : values) {
+            if (value.empty()) {
+                every = true;
+                break;
+            }
+            auto const found = byValue.find(toLowerAscii(value));
+            if (found != byValue.end())
+                mine.insert(mine.end(), found->second.begin(), found->second.end());
+        }
+        if (every) {
+            mine = keyed;
+            continue;
+        }
+        mine.insert(mine.end(), wild.begin(), wild.end());
+        std::sort(mine.begin(), mine.end());
+        mine.erase(std::unique(mine.begin(), mine.end()), mine.end());
+    }
+    return true;
 }
 
 bool AssociationProvider::isInstancePairAssociated(std::string assnClassName,
@@ -345,10 +437,14 @@ std::unique_ptr<CimAssociationInstance> AssociationProvider::associationInstance
         if (rows->empty())
             return nullptr;
         AssociationXRef const& row = rows->begin()->second;
-        std::size_t const ante = keyNames[0] == row.m_roleA ? 0 : 1;
+        std::size_t const ante = toLowerAscii(keyNames[0]) == toLowerAscii(row.m_roleA) ? 0 : 1;
         std::size_t const dep = 1 - ante;
-        return std::make_unique<CimAssociationInstance>(path, ends[ante], ends[dep], keyNames[ante],
-                                                        keyNames[dep]);
+        // The instance's path and references are named by the row's roles, never in the
+        // request's spelling (CIM names compare in any case).
+        CimObjectPath const own(path.getHost(), path.getNameSpace(), path.getClassName(),
+                                {{row.m_roleA, cim::adap::CimValue(ends[ante].toStr(false), cim::adap::REF)},
+                                 {row.m_roleB, cim::adap::CimValue(ends[dep].toStr(false), cim::adap::REF)}});
+        return std::make_unique<CimAssociationInstance>(own, ends[ante], ends[dep], row.m_roleA, row.m_roleB);
     });
 }
 
@@ -383,7 +479,46 @@ void AssociationProvider::getAssociationInstanceData(CimInstance* instance,
             getAssociationPathData(instance, antePath, depPath);
         }
         lookUpPairEnds(fl.name(), getDispatcher(), antePath, depPath, antecedent, dependent);
+        carryOwnEnd(*instance, antePath, antecedent.get());
+        carryOwnEnd(*instance, depPath, dependent.get());
     });
+}
+
+bool AssociationProvider::endGone(const CimInstance& instance, const char* name) {
+    CimObjectPath ends[2];
+    if (auto const* assoc = dynamic_cast<const CimAssociationInstance*>(&instance)) {
+        ends[0] = assoc->getAntecedentRef();
+        ends[1] = assoc->getDependentRef();
+    } else {
+        try {
+            getAssociationPathData(const_cast<CimInstance*>(&instance), ends[0], ends[1]);
+        } catch (env::QelaException&) {
+            return false;
+        }
+    }
+    for (CimObjectPath const& end : ends) {
+        bool gone = false;
+        try {
+            gone = getDispatcher()->getInstance(end) == nullptr;
+        } catch (cim::adap::CimException& e) {
+            gone = e.getErrorCode() == cim::adap::CIM_STATUS_NOT_FOUND;
+        } catch (env::QelaException&) {
+            gone = false;
+        }
+        if (gone) {
+            env::Trace::traceInfoFormat("%s: %s was deleted while the request ran; its association is left out",
+                                        name, pathText(end).c_str());
+            return true;
+        }
+    }
+    return false;
+}
+
+void AssociationProvider::associationGone(const char* name, const CimObjectPath& path) {
+    env::Trace::traceInfoFormat("%s: %s names no association (an end is gone or no longer related)", name,
+                                pathText(path).c_str());
+    throw cim::adap::CimException(name, cim::adap::CIM_STATUS_NOT_FOUND, "Object Path could not be resolved",
+                                  __LINE__, __FILE__);
 }
 
 void AssociationProvider::addClassSpecificAttributes(std::unique_ptr<CimInstance>&) {

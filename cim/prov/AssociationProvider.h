@@ -35,6 +35,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace cim::prov {
 
@@ -130,12 +131,20 @@ public:
                                         cim::adap::CimObjectPath& antecedent,
                                         cim::adap::CimObjectPath& dependent);
     // Fresh copies of the two ends an association instance refers to; the antecedent is stored
-    // before the dependent is looked up. Both out-parameters are the caller's.
+    // before the dependent is looked up. Both out-parameters are the caller's. The instance's
+    // references then carry the ends' own paths (carryOwnEnd).
     virtual void getAssociationInstanceData(cim::adap::CimInstance* instance,
                                             std::unique_ptr<cim::adap::CimInstance>& antecedent,
                                             std::unique_ptr<cim::adap::CimInstance>& dependent);
     // Hook for a subclass's own properties; the base leaves the instance unchanged.
     virtual void addClassSpecificAttributes(std::unique_ptr<cim::adap::CimInstance>& instance);
+    // For a row whose two ends are one class and the only row of `name` for that class, with a key
+    // at each end: per antecedent (in list order), the indexes of the dependents its key value can
+    // meet (equal lower-cased, or a wild-card value at either end), ascending; the pairing test
+    // still decides each. False (nothing found) for any other row, or when an instance is of
+    // another class: every pair is then tried.
+    bool keyedCandidates(const std::string& name, const AssociationXRef& row, const cim::adap::CimInstances& antecedents,
+                         const cim::adap::CimInstances& dependents, std::vector<std::vector<std::size_t>>& candidates);
     // True when a row stored under `assnClassName` fits both classes and the two key properties
     // share a value (lower-cased; an empty key name or an empty value is a wild card).
     virtual bool isInstancePairAssociated(std::string assnClassName,
@@ -183,6 +192,15 @@ protected:
     // pairs. Failures as getBaseInstances.
     std::unique_ptr<cim::adap::CimInstances> instancesKeyedFromRoot(const cim::adap::CimObjectPath& rootPath,
                                                                     const cim::adap::CimObjectPath& assocClass);
+
+    // Whether an end of the association instance `instance` is gone: its provider no longer has
+    // it (CIM status 6 or nothing), the object having been deleted while the request ran. Traces
+    // (INFO, in `name`) the end that is gone. Asked only after completing the instance failed, so
+    // that such an instance is left out of an answer instead of failing it.
+    bool endGone(const cim::adap::CimInstance& instance, const char* name);
+    // The answer of a get whose association no longer holds (an end deleted, or the pair no
+    // longer associated): CIM status 6 "Object Path could not be resolved", traced.
+    [[noreturn]] static void associationGone(const char* name, const cim::adap::CimObjectPath& path);
 
     XRefTable m_XRefTable;
 };

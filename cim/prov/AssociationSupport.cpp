@@ -122,6 +122,7 @@ void dumpCimInstance(const cim::adap::CimInstance* instance, const std::string& 
 using cim::adap::CimInstance;
 using cim::adap::CimInstances;
 using cim::adap::CimObjectPath;
+using cim::adap::CimPropertyMap;
 using cim::adap::CimValue;
 using cim::adap::toLowerAscii;
 
@@ -609,6 +610,26 @@ void lookUpPairEnds(const char* name, ProviderFacade* own, const CimObjectPath& 
                     std::unique_ptr<CimInstance>& dependent) {
     antecedent = lookUpEnd(name, own, antePath, "antecedent", "Antecedent instance lookup failed");
     dependent = lookUpEnd(name, own, depPath, "dependent", "Dependent instance lookup failed");
+}
+
+void carryOwnEnd(CimInstance& association, const CimObjectPath& asked, const CimInstance* end) {
+    if (end == nullptr)
+        return;
+    std::string const askedText = asked.toStr(false);
+    CimObjectPath path = association.getObjectPath();
+    for (auto const& key : association.objectPath().keyMap()) {
+        std::optional<CimObjectPath> const named = CimObjectPath::ofReference(key.second, "carryOwnEnd");
+        if (!named || named->toStr(false) != askedText)
+            continue;
+        CimValue const own(end->getObjectPath().toStr(false), cim::adap::REF);
+        path.setKey(key.first, own);
+        CimPropertyMap properties = association.propertyMap();
+        if (properties.count(key.first) != 0)
+            properties[key.first] = own;
+        association.setObjectPath(path);
+        association.setProperties(properties);
+        return;
+    }
 }
 
 void verifyCimomPresent(env::CallSite site) {

@@ -427,6 +427,13 @@ void lookUpPairEnds(const char* name, ProviderFacade* own, const cim::adap::CimO
                     std::unique_ptr<cim::adap::CimInstance>& antecedent,
                     std::unique_ptr<cim::adap::CimInstance>& dependent);
 
+// Gives `association` the own path of the end it names by `asked`: the reference key (and the
+// property of that name) whose path text is `asked`'s becomes the path of `end` as its provider
+// answered it, so that the association's answer carries the objects' own keys, never the
+// request's spelling of them. Nothing changes when `end` is null or no reference names `asked`.
+void carryOwnEnd(cim::adap::CimInstance& association, const cim::adap::CimObjectPath& asked,
+                 const cim::adap::CimInstance* end);
+
 // References on top of the association instances the engine offers for the root
 // (instancesForRoot: its enumeration, its filtering enumeration when it filters, or the instances
 // it finds keyed from the root): a copy of each association instance (of type `Assoc`) one of

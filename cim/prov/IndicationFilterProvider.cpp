@@ -5,6 +5,7 @@
 #include "cim/prov/ProviderFacade.h"
 #include "env/Constants.h"
 #include "env/FunctionLogger.h"
+#include "env/FunctionName.h"
 #include "env/Lock.h"
 #include "env/QelaException.h"
 #include "env/System.h"
@@ -459,13 +460,13 @@ int IndicationFilterProvider::isIndicationToBeGenerated(const std::string& class
             }
         }
         if (count < 1) {
-            env::Trace::traceDebugFormat("%s - no active subscription", "isIndicationToBeGenerated");
+            env::Trace::traceDebugFormat("%s - no active subscription", QVK_FUNCTION_NAME("isIndicationToBeGenerated"));
             return 0;
         }
         return 1;
     }
     env::Trace::traceDebugFormat("%s - did not find a match in indication table",
-                                 "isIndicationToBeGenerated");
+                                 QVK_FUNCTION_NAME("isIndicationToBeGenerated"));
     return 0;
 }
 

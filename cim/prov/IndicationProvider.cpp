@@ -7,6 +7,7 @@
 #include "cim/prov/ProviderFacade.h"
 #include "env/Constants.h"
 #include "env/FunctionLogger.h"
+#include "env/FunctionName.h"
 #include "env/QelaException.h"
 #include "env/System.h"
 #include "fwk/dtype/RepositoryObject.h"
@@ -30,6 +31,14 @@ void checkDispatcher(const char* name, const CimObjectPath& path) {
         throw CimException(name, cim::adap::CIM_STATUS_FAILED, "Dispatcher is null", __LINE__,
                            __FILE__);
     }
+}
+
+// Whether indications are on; off, traced once for the event, which then builds nothing.
+bool indicationsOn(const char* name) {
+    if (ProviderFacade::getIsIndicationsEnabled())
+        return true;
+    env::Trace::traceDebugFormat("%s - Indications are not enabled, delivering nothing.", name);
+    return false;
 }
 
 [[noreturn]] void getInstanceFailed(const char* name, const char* traceFormat) {
@@ -106,6 +115,9 @@ void IndicationProvider::handleLifecycleEvent(const char* name, const fwk::dtype
             std::string const id = counter();
             env::Trace::traceDebugFormat("%s - Indication ID string: %s", name, id.c_str());
         }
+        // Nothing is built while indications are off: describing the object costs the commit.
+        if (!indicationsOn(name))
+            return;
         populateIndicationEvent(oid, path, properties, idText);
         if (path.getClassName().empty()) {
             env::Trace::traceDebugFormat(creation ? "%s - CIM class not affected by creation event"
@@ -114,11 +126,6 @@ void IndicationProvider::handleLifecycleEvent(const char* name, const fwk::dtype
             return;
         }
         checkDispatcher(name, path);
-        if (!ProviderFacade::getIsIndicationsEnabled()) {
-            env::Trace::traceDebugFormat("%s - Indications are not enabled, delivering nothing.",
-                                         name);
-            return;
-        }
         auto instance = std::make_shared<CimInstance>(path, properties);
         if (creation)
             deliverLifecycleIndication(idText, nullptr, instance);
@@ -148,6 +155,8 @@ void IndicationProvider::processChangeEvent(fwk::dtype::RepositoryObject* previo
 
     try {
         env::Trace::traceDebugFormat("%s - received modification event", fl.name());
+        if (!indicationsOn(fl.name()))
+            return;
         CimPropertyMap previousProperties;
         populateIndicationChangeEvent(previous, previousProperties);
         if (previousProperties.empty()) {
@@ -165,11 +174,6 @@ void IndicationProvider::processChangeEvent(fwk::dtype::RepositoryObject* previo
             return;
         }
         checkDispatcher(fl.name(), path);
-        if (!ProviderFacade::getIsIndicationsEnabled()) {
-            env::Trace::traceDebugFormat("%s - Indications are not enabled, delivering nothing.",
-                                         fl.name());
-            return;
-        }
         auto current = std::make_shared<CimInstance>(path, currentProperties);
         auto before = std::make_shared<CimInstance>(path, previousProperties);
         for (auto const& key : current->getObjectPath().getKeys())
@@ -191,7 +195,7 @@ void IndicationProvider::deliverLifecycleIndication(std::string& idText,
     env::FunctionLogger fl("IndicationProvider::deliverLifeCycleIndication");
     if (first == nullptr && second == nullptr) {
         env::Trace::traceErrorFormat("%s - Cannot create an indication: no instances were passed.",
-                                     "deliverLifecycleIndication");
+                                     QVK_FUNCTION_NAME("deliverLifecycleIndication"));
         return;
     }
     std::string nameSpace;

@@ -11,7 +11,8 @@
 //   populateIndicationChangeEvent(previous, map)     the reported properties of the previous
 //       state; empty when nothing is to be reported.
 //
-// Nothing is built or delivered while indications are disabled (ProviderFacade). Indication
+// Nothing is built or delivered while indications are disabled (ProviderFacade): the switch is
+// tested before the populate hooks run, so an event then costs its commit no description. Indication
 // instances are built in the commit and queued (IndicationQueue), whose thread hands them to
 // CimomFacade::deliverIndication after the commit's locks are released; their embedded source and
 // previous instances are shared values, freed when the last value referring to them is gone.

@@ -136,21 +136,17 @@ bool fillDescribedOrSkip(const InstanceProvider& provider, const char* name, Des
     return false;
 }
 
-// The key properties of an object (populateKeyAttributes) as the keys of its path. A key of the
-// request that is not among them (names compare in any case) names no instance: CimException 6.
-CimPropertyMap ownKeys(const char* name, const CimObjectPath& request, const CimPropertyMap& keys) {
-    for (auto const& asked : request.getKeys()) {
-        bool known = false;
-        for (auto const& key : keys)
-            known = known || cim::adap::toLowerAscii(key.first) == cim::adap::toLowerAscii(asked.first);
-        if (!known) {
-            env::Trace::traceErrorFormat("%s: %s has no key %s", name, request.getClassName().c_str(),
-                                         asked.first.c_str());
-            throw CimException(name, cim::adap::CIM_STATUS_NOT_FOUND, "Object Path could not be resolved",
-                               __LINE__, __FILE__);
-        }
-    }
-    return keys;
+// Refuses a request whose keys do not name the object whose own keys (populateKeyAttributes) are
+// `keys`: a key the class does not have (names compare in any case) or a key of another value
+// names no instance, CimException 6.
+void refuseUnlessNamed(const char* name, const CimObjectPath& request, const CimPropertyMap& keys) {
+    std::string refused;
+    if (request.keysName(keys, &refused))
+        return;
+    env::Trace::traceErrorFormat("%s: %s names no instance by key %s", name, request.getClassName().c_str(),
+                                 refused.c_str());
+    throw CimException(name, cim::adap::CIM_STATUS_NOT_FOUND, "Object Path could not be resolved", __LINE__,
+                       __FILE__);
 }
 
 // One instance of a collection answer built under the read lock, its deferred step still to run.
@@ -180,13 +176,47 @@ InstanceProvider::DeferredProperties InstanceProvider::deferNonKeyAttributes(fwk
     return DeferredProperties();
 }
 
+bool InstanceProvider::answersTo(const CimObjectPath& path, fwk::dtype::RepositoryObject* object) {
+    if (path.keyMap().empty())
+        return true;
+    CimPropertyMap keys;
+    populateKeyAttributes(keys, object);
+    std::string refused;
+    if (path.keysName(keys, &refused))
+        return true;
+    env::Trace::traceInfoFormat("%s: %s names no instance by key %s", getProviderClassName().c_str(),
+                                path.getClassName().c_str(), refused.c_str());
+    return false;
+}
+
+std::unique_ptr<RepositoryObjectList> InstanceProvider::namedOnly(std::unique_ptr<RepositoryObjectList> list,
+                                                                 const CimObjectPath& path) {
+    if (list == nullptr || list->empty())
+        return list;
+    bool named = false;
+    try {
+        named = answersTo(path, list->front());
+    } catch (...) {
+        do_cleanup(list.get());
+        throw;
+    }
+    if (named)
+        return list;
+    do_cleanup(list.get());
+    return std::make_unique<RepositoryObjectList>();
+}
+
+std::unique_ptr<RepositoryObjectList> InstanceProvider::objectsNamedBy(const CimObjectPath& path) {
+    return namedOnly(getMappedObjectList(&path), path);
+}
+
 std::unique_ptr<CimInstance> InstanceProvider::getInstance(const CimObjectPath& path) {
     env::FunctionLogger fl("InstanceProvider::getInstance");
     RequestList list(*this);
     return runRequest(fl.name(), CimExceptionStep::RETHROW, list, [&]() {
         CimPropertyMap properties;
         DeferredProperties deferred;
-        CimObjectPath answerPath(path);
+        CimObjectPath answerPath;
         list.fetchBeforeTheHold(&path);
         {
             fwk::rep::RepositoryReadLock lock;
@@ -199,9 +229,10 @@ std::unique_ptr<CimInstance> InstanceProvider::getInstance(const CimObjectPath& 
             }
             env::Trace::traceDebugFormat("%s - found instances from the provider", fl.name());
             populateKeyAttributes(properties, list.get()->front());
-            // The answer's path carries the class's own keys, never what else the request
-            // named; a request naming a key the class does not have names no instance.
-            answerPath.setKeys(ownKeys(fl.name(), path, properties));
+            // An instance answers only to its own keys, and its answer carries them: never a value
+            // the request gave, whatever its type.
+            refuseUnlessNamed(fl.name(), path, properties);
+            answerPath = CimObjectPath(path.host(), path.nameSpace(), path.className(), properties);
             populateNonKeyAttributes(properties, list.get()->front());
             deferred = deferNonKeyAttributes(list.get()->front());
             list.cleanUp();
@@ -230,7 +261,7 @@ bool InstanceProvider::systemOf(const CimObjectPath& path, fwk::dtype::OID& syst
         {
             fwk::rep::RepositoryReadLock lock;
             list.fetch(&path);
-            if (list.hasObjects()) {
+            if (list.hasObjects() && answersTo(path, list.get()->front())) {
                 fwk::dtype::TopLevelSystem* owner = list.get()->front()->getTopLevelSystem();
                 if (owner != nullptr) {
                     system = owner->getOID();
@@ -276,10 +307,7 @@ std::unique_ptr<CimInstances> InstanceProvider::enumerateMapped(const CimObjectP
                 std::string host;
                 std::string nameSpace;
                 resolveHostAndNameSpace(fl.name(), path, getDispatcher(), host, nameSpace);
-                // Every instance's path is the request's with the host, the namespace and its keys.
-                CimObjectPath answerPath(path);
-                answerPath.setHost(host);
-                answerPath.setNameSpace(nameSpace);
+                // Every instance's path is the request's host, namespace and class with its own keys.
                 pending.reserve(list.get()->size());
                 for (fwk::dtype::RepositoryObject* object : *list.get()) {
                     if (!ofSystem(object, system))
@@ -287,8 +315,9 @@ std::unique_ptr<CimInstances> InstanceProvider::enumerateMapped(const CimObjectP
                     fillOrSkip(fl.name(), object, [&]() {
                         CimPropertyMap properties;
                         populateKeyAttributes(properties, object);
-                        CimObjectPath newPath(answerPath);
-                        newPath.setKeys(properties);
+                        CimObjectPath newPath(std::string(), std::string(), path.className(), properties);
+                        newPath.setHost(host);
+                        newPath.setNameSpace(nameSpace);
                         // A key that is not a single value skips the object (its text form
                         // refuses it), whether or not the path is traced.
                         if (env::Trace::isEnabled(env::TRACE_DEBUG))
@@ -311,6 +340,7 @@ std::unique_ptr<CimInstances> InstanceProvider::enumerateMapped(const CimObjectP
                 if (entry.deferred)
                     entry.deferred(entry.properties);
             });
+            entry.deferred = nullptr;  // what it copied under the hold goes as soon as it ran
             if (filled)
                 result->push_back(std::make_unique<CimInstance>(std::move(entry.path), std::move(entry.properties)));
         }

@@ -7,8 +7,9 @@
 //
 // Hooks:
 //   getMappedObjectList(path)   with a path: the objects the path's keys name (only the first is
-//                               used); with null: every object the provider maps. A new list
-//                               (null or empty: no object). Called under the repository read lock.
+//                               used; it may be looked up leniently, as by one key alone); with
+//                               null: every object the provider maps. A new list (null or empty:
+//                               no object). Called under the repository read lock.
 //   populateKeyAttributes       adds the key properties of one object to the map.
 //   populateNonKeyAttributes    adds the other properties to the same map.
 //   do_cleanup(list)            frees objects the provider made for this request; the list may be
@@ -25,6 +26,11 @@
 // deleted whole. Failures: getInstance passes a CimException on with its own code (code 6 "Object
 // Path could not be resolved" when nothing is mapped); every other failure, and any CimException
 // of the two collection operations, leaves as CimException code 1 keeping its texts.
+//
+// The key rule: an object answers a path only when every key the path names equals the object's
+// own value of that key (populateKeyAttributes; compared as CimObjectPath::keysName says), however
+// leniently getMappedObjectList found it; a key the path leaves out is not asked for. Every path
+// an answer carries holds the object's own keys only, never a value of the request.
 //
 // Threads: the template keeps no state; the hooks must be safe to run in parallel with
 // themselves.
@@ -51,9 +57,9 @@ public:
     explicit InstanceProvider(ProviderFacade* dispatcher) : Provider(dispatcher) {}
     ~InstanceProvider() override;
 
-    // A new instance with the first mapped object's properties, on the requested path with the
-    // keys of the object (populateKeyAttributes) in place of the request's; a request naming a
-    // key the class does not have answers CimException code 6.
+    // A new instance with the first mapped object's properties, on the request's host, namespace
+    // and class with the object's own keys (populateKeyAttributes) only; a request naming a key the
+    // class does not have, or a key of another value, answers CimException code 6.
     std::unique_ptr<cim::adap::CimInstance> getInstance(const cim::adap::CimObjectPath& path) override;
     // One instance per mapped object, or null when nothing is mapped. Empty host and namespace of
     // the request are filled with the local host name and the dispatcher's namespace.
@@ -62,8 +68,8 @@ public:
     // One path per mapped object (keys only), or null when nothing is mapped.
     std::unique_ptr<cim::adap::CimInstanceNames> instanceNames(
         const cim::adap::CimObjectPath& path) override;
-    // The system of the first object the path maps (false when it maps none, or one without a
-    // system).
+    // The system of the first object the path maps, when the path names it by the key rule (false
+    // when it maps none, names another, or the object has no system).
     bool systemOf(const cim::adap::CimObjectPath& path, fwk::dtype::OID& system) override;
     // enumerateInstances of the mapped objects whose system has the OID `system` (and of those that
     // name no system): the objects of other systems are passed over before they are filled. Null
@@ -73,6 +79,14 @@ public:
 
     virtual std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectList(
         const cim::adap::CimObjectPath* path) = 0;
+    // The objects `path` names by the key rule, for a look-up that resolves a client's path to an
+    // object (a method's target or reference argument): getMappedObjectList(&path), or an empty
+    // list when its first object does not answer to the path (the list is then cleaned up). The
+    // caller holds the read lock and owns the result as getMappedObjectList's.
+    virtual std::unique_ptr<fwk::rep::RepositoryObjectList> objectsNamedBy(const cim::adap::CimObjectPath& path);
+    // Whether `object` answers to `path` by the key rule (a path without keys: always). Runs
+    // populateKeyAttributes (under the read lock) and throws as it does.
+    bool answersTo(const cim::adap::CimObjectPath& path, fwk::dtype::RepositoryObject* object);
     // The objects an enumeration within the system of OID `system` lists (under the read hold):
     // by default every mapped object (getMappedObjectList without a path), of which the
     // templates pass over those of other systems. A provider that makes objects of its own while
@@ -97,6 +111,10 @@ public:
     virtual bool skipsUnfillableObjects() const { return false; }
 
 protected:
+    // `list` (a getMappedObjectList answer for `path`) when its first object answers to the path;
+    // otherwise do_cleanup(list) and an empty list. Throws as answersTo does, after do_cleanup.
+    std::unique_ptr<fwk::rep::RepositoryObjectList> namedOnly(std::unique_ptr<fwk::rep::RepositoryObjectList> list,
+                                                              const cim::adap::CimObjectPath& path);
     // Runs `fill` for one object of a collection answer: a provider that skips unfillable objects
     // loses only that object (ERROR trace "<name>: skipping object <oid>: <failure>") on an
     // env::QelaException, any other provider the whole request (the failure passes on). True when

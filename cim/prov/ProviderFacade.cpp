@@ -5,15 +5,20 @@
 #include "cim/adap/CimCatch.h"
 #include "cim/adap/CimException.h"
 #include "cim/adap/CimText.h"
+#include "cim/prov/InstanceProvider.h"
+#include "cim/prov/ListsFromTheCard.h"
 #include "cim/prov/Provider.h"
 #include "cim/prov/Request.h"
 #include "env/Constants.h"
 #include "env/FunctionLogger.h"
+#include "env/FunctionName.h"
 #include "env/Lock.h"
 #include "env/Mutex.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
+#include "fwk/rep/Repository.h"
 
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -272,8 +277,8 @@ bool keysOfTheClass(Provider& provider, const CimObjectPath& path) {
     }
     if (names == nullptr || names->size() == 0 || *names->begin() == nullptr)
         return true;
-    std::map<std::string, CimValue> const own = (*names->begin())->getKeys();
-    for (auto const& key : path.getKeys()) {
+    std::map<std::string, CimValue> const& own = (*names->begin())->keyMap();
+    for (auto const& key : path.keyMap()) {
         bool known = false;
         for (auto const& mine : own)
             known = known || sameName(key.first, mine.first);
@@ -283,36 +288,111 @@ bool keysOfTheClass(Provider& provider, const CimObjectPath& path) {
     return true;
 }
 
-// The answer of a getInstance as the server receives it: every key of the request is a property
-// of the instance (else the path named no instance: code 6), and the answer's path carries only
-// keys that are properties of the instance, so that nothing the request made up is echoed.
+// The provider of the end class `className` (this dispatcher's, else the one serving its class
+// word), or null.
+Provider* endProvider(ProviderFacade& facade, const std::string& className) {
+    if (Provider* own = facade.getProvider(CimObjectPath("", facade.getNameSpace(), className, {})))
+        return own;
+    ProviderFacade* other = ProviderFacade::findDispatcher(trimClassNamePrefix(className, false));
+    return other != nullptr ? other->getProvider(CimObjectPath("", other->getNameSpace(), className, {})) : nullptr;
+}
+
+// Whether every reference an association path names resolves to an object of this system, asked
+// only after the association's getInstance failed: a reference that is not a path, names a class
+// no dispatcher serves, or names no instance of it (by the key rule) means the association
+// instance does not exist. An end's own failure other than "not found" tells nothing (true: the
+// first failure stands). Costs one look-up per end, whatever the size of the system.
+bool endsResolve(ProviderFacade& facade, const CimObjectPath& path) {
+    for (auto const& key : path.keyMap()) {
+        std::optional<CimObjectPath> const end = CimObjectPath::ofReference(key.second, "ProviderFacade::endsResolve");
+        if (!end || end->className().empty())
+            return false;
+        Provider* provider = endProvider(facade, end->className());
+        if (provider == nullptr)
+            return false;
+        try {
+            if (provider->getInstance(*end) == nullptr)
+                return false;
+        } catch (CimException& e) {
+            if (e.getErrorCode() == cim::adap::CIM_STATUS_NOT_FOUND)
+                return false;
+        }
+    }
+    return true;
+}
+
+// Whether the references of an association path may name objects, asked before the association
+// provider fetches its ends in full (their card reads included): every reference must be a path
+// of a class, and an end an instance provider serves must name one of its objects by the key
+// rule (looked up under a read hold, as a method's target is; a provider that lists from the card
+// is not asked). False names no association instance.
+bool endsMayBeNamed(ProviderFacade& facade, const CimObjectPath& path) {
+    std::vector<CimObjectPath> ends;
+    for (auto const& key : path.keyMap()) {
+        std::optional<CimObjectPath> end = CimObjectPath::ofReference(key.second, "ProviderFacade::endsMayBeNamed");
+        if (!end || end->className().empty())
+            return false;
+        ends.push_back(std::move(*end));
+    }
+    for (CimObjectPath const& end : ends) {
+        auto* instances = dynamic_cast<InstanceProvider*>(endProvider(facade, end.className()));
+        if (instances == nullptr || dynamic_cast<ListsFromTheCard*>(instances) != nullptr)
+            continue;
+        fwk::rep::RepositoryReadLock hold;
+        std::unique_ptr<fwk::rep::RepositoryObjectList> named = instances->objectsNamedBy(end);
+        bool const found = named != nullptr && !named->empty();
+        instances->do_cleanup(named.get());
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+// The answer of a getInstance as the server receives it: the object answers only to its own keys.
+// Its own value of a key is its property of that name (names in any case), else its path's key;
+// every key of the request must name it (CimObjectPath::keysName), else the path named no
+// instance (code 6). The answer's path keeps only keys that are properties of the instance, each
+// with the property's value, so that nothing the request gave is echoed, in the type the instance
+// shows it.
 std::unique_ptr<CimInstance> onOwnKeys(const char* name, const CimObjectPath& path,
                                        std::unique_ptr<CimInstance> instance) {
     // Names as the instance spells them are found in place; only another spelling has the
-    // properties copied once and compared in any case.
-    std::unique_ptr<CimPropertyMap> properties;
-    auto isProperty = [&](const std::string& key) {
-        if (instance->findProperty(key) != nullptr)
-            return true;
-        if (properties == nullptr)
-            properties = instance->getProperties();
-        for (auto const& property : *properties)
+    // properties searched in any case.
+    auto propertyOf = [&](const std::string& key) -> const CimValue* {
+        if (const CimValue* exact = instance->findProperty(key))
+            return exact;
+        for (auto const& property : instance->propertyMap())
             if (sameName(property.first, key))
-                return true;
-        return false;
+                return &property.second;
+        return nullptr;
     };
-    for (auto const& key : path.getKeys())
-        if (!isProperty(key.first))
+    CimObjectPath const& answer = instance->objectPath();
+    std::map<std::string, CimValue> own;
+    for (auto const& key : path.keyMap()) {
+        const CimValue* property = propertyOf(key.first);
+        if (property == nullptr)
             throw pathNotResolved(name, path);
-    CimObjectPath answer = instance->getObjectPath();
-    std::map<std::string, CimValue> keys;
-    for (auto const& key : answer.getKeys())
-        if (isProperty(key.first))
-            keys.insert(key);
-    if (keys.size() != answer.getKeys().size()) {
-        answer.setKeys(keys);
-        instance->setObjectPath(answer);
+        own.emplace(key.first, property->isNul() ? answer.getKey(key.first) : *property);
     }
+    std::string refused;
+    if (!path.keysName(own, &refused)) {
+        env::Trace::traceErrorFormat("%s: key %s names another instance", name, refused.c_str());
+        throw pathNotResolved(name, path);
+    }
+    std::map<std::string, CimValue> keys;
+    bool changed = false;
+    for (auto const& key : answer.keyMap()) {
+        const CimValue* property = propertyOf(key.first);
+        if (property == nullptr) {
+            changed = true;
+            continue;
+        }
+        bool const fromProperty = !property->isNul() && !(*property == key.second);
+        changed = changed || fromProperty;
+        keys.emplace(key.first, fromProperty ? *property : key.second);
+    }
+    if (changed)
+        instance->setObjectPath(CimObjectPath(answer.host(), answer.nameSpace(), answer.className(), keys));
     return instance;
 }
 
@@ -328,21 +408,26 @@ std::unique_ptr<CimInstance> ProviderFacade::getInstanceOnOwnKeys(const CimObjec
     env::FunctionLogger fl("ProviderFacade::getInstanceOnOwnKeys");
     return routeToProvider(*this, fl.name(), path, UNSUPPORTED_CLASS, true,
                            [&](Provider* provider) -> std::unique_ptr<CimInstance> {
+        // An association whose reference is not a path, or names no object, names no pair: said
+        // before its provider reads its ends.
+        if (provider->isAssociationProvider() && !endsMayBeNamed(*this, path))
+            throw pathNotResolved(fl.name(), path);
         std::unique_ptr<CimInstance> instance;
         try {
             instance = provider->getInstance(path);
         } catch (CimException& e) {
-            // A path with keys the class does not have ("Extra" alone) names no instance, however
-            // the provider failed on it.
-            if (e.getErrorCode() != cim::adap::CIM_STATUS_NOT_FOUND && !keysOfTheClass(*provider, path))
+            // A path that names a key the class does not have ("Extra" alone), or an association
+            // path with an end that is not there, names no instance, however the provider failed
+            // on it.
+            if (e.getErrorCode() != cim::adap::CIM_STATUS_NOT_FOUND &&
+                (!keysOfTheClass(*provider, path) ||
+                 (provider->isAssociationProvider() && !endsResolve(*this, path))))
                 throw pathNotResolved(fl.name(), path);
             throw;
         }
-        if (instance == nullptr) {
-            if (!keysOfTheClass(*provider, path))
-                throw pathNotResolved(fl.name(), path);
-            return instance;
-        }
+        // A provider that answers no instance for the path: the path names none.
+        if (instance == nullptr)
+            throw pathNotResolved(fl.name(), path);
         return onOwnKeys(fl.name(), path, std::move(instance));
     });
 }
@@ -552,7 +637,7 @@ std::unique_ptr<CimInstanceNames> ProviderFacade::AssociatorNames(
 }
 
 void ProviderFacade::populateAssociationProviders(const ProviderTable& providers) {
-    char const* const name = "populateAssociationProviders";
+    char const* const name = QVK_FUNCTION_NAME("populateAssociationProviders");
     route(name, [&]() {
         std::set<std::string> classes;
         for (Provider* known : m_AssociationProviders)

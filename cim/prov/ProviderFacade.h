@@ -104,12 +104,15 @@ public:
     // ---- routing (called on the dispatcher getDispatcher returned) ----
     // The provider's answer (null included); null for a class without provider.
     std::unique_ptr<cim::adap::CimInstance> getInstance(const cim::adap::CimObjectPath& path);
-    // getInstance as a CIM server receives it: a request key that is not a property of the
-    // answer, or a failure or null answer on a path naming a key the class's listed instances do
-    // not have, answers CimException code 6 "Object Path could not be resolved" (a path that only
-    // leaves a key out keeps the provider's own failure); the answer's path keeps only keys that
-    // are properties of the instance. The provider's own look-ups of association ends use
-    // getInstance and pay for none of this.
+    // getInstance as a CIM server receives it, the key rule for every class: a request key that is
+    // not a property of the answer, or whose value does not name the answer's own (its property,
+    // compared as CimObjectPath::keysName says), a null answer, or a failure on a path naming a key
+    // the class's listed instances do not have (for an association: a reference to an object that
+    // is not there), answers CimException code 6 "Object Path could not be resolved" (a path that
+    // only leaves a key out keeps the provider's own failure); the
+    // answer's path keeps only keys that are properties of the instance, each with the property's
+    // value and type. The provider's own look-ups of association ends use getInstance and pay for
+    // none of this.
     std::unique_ptr<cim::adap::CimInstance> getInstanceOnOwnKeys(const cim::adap::CimObjectPath& path);
     // Null only for a class without provider; a provider's null becomes an empty collection.
     std::unique_ptr<cim::adap::CimInstances> enumerateInstances(const cim::adap::CimObjectPath& path);

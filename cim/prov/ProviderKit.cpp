@@ -165,12 +165,20 @@ Value Value::built(CimValue built) {
     return value;
 }
 
-CimValue Value::toCim(cim::adap::CimValueType type) const {
+CimValue Value::toCim(cim::adap::CimValueType type) const& {
     if (m_Built)
         return *m_Built;
     if (m_List)
         return m_Texts.empty() ? CimValue() : CimValue(m_Texts, type);
-    return CimValue(m_Texts.empty() ? std::string() : m_Texts.front(), type);
+    return CimValue(m_Text, type);
+}
+
+CimValue Value::toCim(cim::adap::CimValueType type) && {
+    if (m_Built)
+        return std::move(*m_Built);
+    if (m_List)
+        return m_Texts.empty() ? CimValue() : CimValue(std::move(m_Texts), type);
+    return CimValue(std::move(m_Text), type);
 }
 
 std::string creationClassName(const char* classWord) { return env::VENDOR_STRING + UNDERSCORE + classWord; }
@@ -234,6 +242,23 @@ CimValue runStep(const char* name, const FailurePolicy& policy, const std::funct
 
 // ---- indications ----
 
+namespace {
+
+thread_local int t_BuildingIndications = 0;
+
+// Marks the calling thread as building an indication for as long as it lives.
+class BuildingIndication {
+public:
+    BuildingIndication() { ++t_BuildingIndications; }
+    ~BuildingIndication() { --t_BuildingIndications; }
+    BuildingIndication(const BuildingIndication&) = delete;
+    BuildingIndication& operator=(const BuildingIndication&) = delete;
+};
+
+} // namespace
+
+bool buildingIndication() { return t_BuildingIndications > 0; }
+
 void LifecycleHooks::registerAsListener() {
     env::FunctionLogger fl(stepName(m_Row.providerName, "registerAsListener"));
     if (m_Row.type != nullptr)
@@ -246,6 +271,7 @@ void LifecycleHooks::populateIndicationEvent(fwk::dtype::OID oid, cim::adap::Cim
                                              cim::adap::CimPropertyMap& properties, std::string& idText) {
     env::FunctionLogger fl(stepName(m_Row.providerName, "populateIndicationEvent"));
     RequestScope scope;
+    BuildingIndication building;
     fwk::dtype::RepositoryObject* object = fwk::rep::RepositoryQueryIntf::getInstance(oid, true);
     if (object == nullptr) {
         env::Trace::traceErrorFormat("%s -  repository object is null", fl.name());
@@ -276,6 +302,7 @@ void LifecycleHooks::populateIndicationChangeEvent(fwk::dtype::RepositoryObject*
                                                    cim::adap::CimPropertyMap& properties) {
     env::FunctionLogger fl(stepName(m_Row.providerName, "populateIndicationChangeEvent"));
     RequestScope scope;
+    BuildingIndication building;
     // An empty map sends nothing.
     if (m_Row.concerns && !m_Row.concerns(previous))
         return;

@@ -27,8 +27,12 @@
 //     card commands and open update transactions (through their guard); (4) after a card command
 //     it resolves any object it writes again by OID (resolveAgain) instead of using a pointer
 //     taken before the command.
-//   indications (LifecycleHooks): on the committing thread, inside the distributor's delivery;
-//     the hooks only read (no card I/O, no transaction, no CIM server up-call).
+//   indications (LifecycleHooks): on the committing thread, inside the distributor's delivery,
+//     and only while indications are on; the hooks only read the repository (no card I/O, no
+//     transaction, no CIM server up-call). A class that reads the card describes its object there
+//     by the rows over its snapshot alone: readCard() does not run, its rows answer "no value"
+//     (an instance of such a class that a hook asks for is described so as well). A card command
+//     sent there is a contract fault of the card funnel.
 // What a row may do: read its snapshot; format texts; answer "no value" (the property is left
 //   out). What a row may not do: take a lock, send a card command, write the repository, keep a
 //   pointer past the request, or throw for a value that is merely absent.
@@ -195,22 +199,23 @@ struct KeyCodec {
 class Value {
 public:
     Value() = default;
-    Value(std::string text) : m_Texts{std::move(text)}, m_Present(true) {}  // NOLINT: implicit on purpose
-    Value(const char* text) : Value(std::string(text)) {}                  // NOLINT
-    Value(std::optional<std::string> text)                                 // NOLINT
-        : m_Texts(text ? std::vector<std::string>{std::move(*text)} : std::vector<std::string>{}),
-          m_Present(text.has_value()) {}
+    Value(std::string text) : m_Text(std::move(text)), m_Present(true) {}  // NOLINT: implicit on purpose
+    Value(const char* text) : Value(std::string(text)) {}                 // NOLINT
+    Value(std::optional<std::string> text)                                // NOLINT
+        : m_Text(text ? std::move(*text) : std::string()), m_Present(text.has_value()) {}
     static Value list(std::vector<std::string> texts);
     // A value built already (an embedded instance): the row's type is not applied to it.
     static Value built(cim::adap::CimValue value);
 
     bool present() const { return m_Present; }
     // The CIM value of `type`: scalar for one text, an array for a list; an empty list is the null
-    // value (as a list that never had a value added).
-    cim::adap::CimValue toCim(cim::adap::CimValueType type) const;
+    // value (as a list that never had a value added). The second form takes the texts over.
+    cim::adap::CimValue toCim(cim::adap::CimValueType type) const&;
+    cim::adap::CimValue toCim(cim::adap::CimValueType type) &&;
 
 private:
-    std::vector<std::string> m_Texts;
+    std::string m_Text;                // one text (a value is read for every property shown)
+    std::vector<std::string> m_Texts;  // a list's
     bool m_Present = false;
     bool m_List = false;
     std::optional<cim::adap::CimValue> m_Built;
@@ -237,6 +242,11 @@ inline auto constant(std::string text) {
 inline auto constantList(std::initializer_list<const char*> texts) {
     std::vector<std::string> values(texts.begin(), texts.end());
     return [values = std::move(values)](const auto&) -> Value { return Value::list(values); };
+}
+// A reader of a text member of the snapshot, shown as it is (an empty text too).
+template <typename Snapshot>
+auto text(std::string Snapshot::*member) {
+    return [member](const Snapshot& s) -> Value { return s.*member; };
 }
 // A reader of a text member of the snapshot that leaves the property out when the text is empty
 // (a class whose rule leaves a value empty shows no property rather than ""); and one that answers
@@ -271,9 +281,9 @@ template <typename Snapshot>
 void addProperties(cim::adap::CimPropertyMap& properties, Rows<PropertyRow<Snapshot>> rows,
                    const Snapshot& snapshot) {
     for (PropertyRow<Snapshot> const& row : rows) {
-        Value const value = row.read(snapshot);
+        Value value = row.read(snapshot);
         if (value.present())
-            properties.emplace(row.name, value.toCim(row.type));
+            properties.emplace(row.name, std::move(value).toCim(row.type));
     }
 }
 
@@ -304,6 +314,9 @@ private:
     std::exception_ptr m_Failure;
 };
 
+// True while the calling thread builds an indication through LifecycleHooks (see the contract).
+bool buildingIndication();
+
 // Everything the kit needs to know of a class.
 template <typename Snapshot>
 struct ClassRows {
@@ -320,10 +333,13 @@ std::string creationClassName(const char* classWord);
 std::string stepName(const char* providerName, const char* operation);
 
 // An instance provider whose instances are rows over a snapshot of one stored object. The kit
-// writes getMappedObjectList (all() without a path, the key codec and byKey() with one) and the
+// writes getMappedObjectList (all() without a path, the key codec and byKey() with one, whose first
+// object is kept only when it answers to every key the path names: the key rule of
+// InstanceProvider, for every caller of the look-up) and the
 // two populate hooks (keySnapshot() then the key rows, snapshot() then the other rows, or, for a
 // class that reads the card, the other rows once readCard() completed the snapshot outside the
-// read hold); the concrete provider writes the three handlers. Instance operations run inside a
+// read hold, and in an indication the other rows over the snapshot alone); the concrete provider
+// writes the three handlers. Instance operations run inside a
 // RequestScope.
 template <typename Snapshot>
 class RowProvider : public InstanceProvider {
@@ -342,7 +358,14 @@ public:
         if (!key)
             return m_Rows.key.refused();
         key->path = path;
-        return byKey(*key);
+        // Whoever resolves a path through the kit (an instance request, a method's target or
+        // argument, an association's end) gets the object only when it answers to every key the
+        // path names.
+        return this->namedOnly(byKey(*key), *path);
+    }
+    // The kit's look-up applies the key rule itself.
+    std::unique_ptr<fwk::rep::RepositoryObjectList> objectsNamedBy(const cim::adap::CimObjectPath& path) override {
+        return getMappedObjectList(&path);
     }
     // An enumeration within one system lists allOf() that system (all() when it is gone).
     std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectListOfSystem(const fwk::dtype::OID& system) override {
@@ -355,13 +378,15 @@ public:
     }
     void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties,
                                   fwk::dtype::RepositoryObject* object) override {
-        if (!readsCard())
+        if (!readsCard() || buildingIndication())
             addProperties(properties, m_Rows.properties, snapshot(object, Request::current()));
     }
     // A class that reads the card: the snapshot taken under the read hold, completed by readCard()
-    // once the hold is released, then the rows.
+    // once the hold is released, then the rows. While the thread builds an indication (a hook that
+    // asks for an instance of this class) the rows were added over the snapshot alone, and the card
+    // is not asked.
     DeferredProperties deferNonKeyAttributes(fwk::dtype::RepositoryObject* object) override {
-        if (!readsCard())
+        if (!readsCard() || buildingIndication())
             return DeferredProperties();
         return [this, view = snapshot(object, Request::current())](cim::adap::CimPropertyMap& properties) mutable {
             readCard(view);
@@ -626,7 +651,8 @@ const cim::adap::CimValue* requiredParameter(const cim::adap::CimPropertyMap& in
 // `Target target(fwk::dtype::RepositoryObject* object, Request& request)` (run under the read
 // hold; throws env::QelaException when the object cannot be a target) and the handlers its rows
 // name.
-//   1. under one read hold: P::getMappedObjectList(path), the first object's target(object);
+//   1. under one read hold: P::objectsNamedBy(path) (the key rule: an object of other keys is no
+//      target), the first object's target(object);
 //   2. the hold released, the row whose name is the lower-cased method name runs its handler
 //      under its row's FailurePolicy, the whole under the frame's policy.
 // A path that names nothing answers missingAnswer before the method name is looked at.
@@ -645,7 +671,7 @@ public:
             std::optional<Target> target;
             {
                 fwk::rep::RepositoryReadLock hold;
-                std::unique_ptr<fwk::rep::RepositoryObjectList> list = provider.getMappedObjectList(&path);
+                std::unique_ptr<fwk::rep::RepositoryObjectList> list = provider.objectsNamedBy(path);
                 if (list != nullptr && !list->empty())
                     target.emplace(provider.target(list->front(), scope.request()));
             }
@@ -754,9 +780,10 @@ struct ListenRow {
 
 // The default lifecycle hooks of a listening instance provider: an indication describes the
 // object by the provider's own populate hooks (keys, the path on the local host and the
-// dispatcher's namespace, the other properties) and carries the row's idText; a change describes
-// the previous version by the non-key hook. An object the row's concerns() refuses raises
-// nothing. Derive a provider from its instance base and LifecycleHooks, handing both to it.
+// dispatcher's namespace, the other properties over the stored values alone, as the contract says) and carries the row's
+// idText; a change describes the previous version the same way. An object the row's concerns()
+// refuses raises nothing. Derive a provider from its instance base and LifecycleHooks, handing
+// both to it.
 class LifecycleHooks : public IndicationProvider {
 public:
     // `instances` is the provider itself (its instance side), borrowed for the provider's life;

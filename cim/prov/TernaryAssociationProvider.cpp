@@ -4,6 +4,7 @@
 #include "cim/adap/CimText.h"
 #include "cim/prov/AssociationSupport.h"
 #include "env/FunctionLogger.h"
+#include "env/FunctionName.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
 
@@ -49,7 +50,7 @@ void TernaryAssociationProvider::addToXRefTable(std::string relation, CimObjectP
                                                 std::string keyB, CimObjectPath classC,
                                                 std::string keyC, std::string roleA,
                                                 std::string roleB, std::string roleC) {
-    env::catchConvention(QVK_CALL_SITE("addToXRefTable"), [&]() {
+    env::catchConvention(QVK_CALL_SITE(QVK_FUNCTION_NAME("addToXRefTable")), [&]() {
         AssociationTXRef row(relation, std::move(classA), std::move(keyA), std::move(classB),
                              std::move(keyB), std::move(classC), std::move(keyC), std::move(roleA),
                              std::move(roleB), std::move(roleC));
@@ -345,15 +346,20 @@ std::unique_ptr<CimTernaryAssociationInstance> TernaryAssociationProvider::assoc
         // Ends 0 and 1 are tried against the role pairs in a fixed order; end 2 takes the slot left.
         int const pairs[6][2] = {{0, 1}, {0, 2}, {1, 0}, {1, 2}, {2, 0}, {2, 1}};
         for (auto const& pair : pairs) {
-            if (names[0] != *roles[pair[0]] || names[1] != *roles[pair[1]])
+            if (toLowerAscii(names[0]) != toLowerAscii(*roles[pair[0]]) ||
+                toLowerAscii(names[1]) != toLowerAscii(*roles[pair[1]]))
                 continue;
             std::size_t slot[3];
             slot[pair[0]] = 0;
             slot[pair[1]] = 1;
             slot[3 - pair[0] - pair[1]] = 2;
+            // Named by the row's roles, never in the request's spelling.
+            std::map<std::string, cim::adap::CimValue> keys;
+            for (std::size_t i = 0; i < 3; ++i)
+                keys.emplace(*roles[i], cim::adap::CimValue(ends[slot[i]].toStr(false), cim::adap::REF));
+            CimObjectPath const own(path.getHost(), path.getNameSpace(), path.getClassName(), keys);
             return std::make_unique<CimTernaryAssociationInstance>(
-                path, ends[slot[0]], ends[slot[1]], ends[slot[2]], names[slot[0]], names[slot[1]],
-                names[slot[2]]);
+                own, ends[slot[0]], ends[slot[1]], ends[slot[2]], row.m_roleA, row.m_roleB, row.m_roleC);
         }
         return nullptr;
     });
@@ -397,6 +403,9 @@ void TernaryAssociationProvider::getAssociationInstanceData(CimInstance* instanc
         env::Trace::traceDebugFormat("The loginst is called");
         logicalUnit = lookUpEnd(fl.name(), getDispatcher(), logPath, "logicalunit",
                                 "logicalunitpath  instance lookup failed");
+        carryOwnEnd(*instance, antePath, antecedent.get());
+        carryOwnEnd(*instance, depPath, dependent.get());
+        carryOwnEnd(*instance, logPath, logicalUnit.get());
     });
 }
 

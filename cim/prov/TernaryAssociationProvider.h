@@ -109,6 +109,8 @@ public:
                                         cim::adap::CimObjectPath& antecedent,
                                         cim::adap::CimObjectPath& dependent,
                                         cim::adap::CimObjectPath& logicalUnit);
+    // Fresh copies of the three ends the instance refers to; its references then carry the ends'
+    // own paths (carryOwnEnd).
     virtual void getAssociationInstanceData(cim::adap::CimInstance* instance,
                                             std::unique_ptr<cim::adap::CimInstance>& antecedent,
                                             std::unique_ptr<cim::adap::CimInstance>& dependent,

@@ -8,6 +8,7 @@
 #include "env/System.h"
 
 #include "env/FunctionLogger.h"
+#include "env/FunctionName.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
 #include "env/win/WinSystemHooks.h"
@@ -197,7 +198,7 @@ std::string System::getLocalTimeText(long long seconds) {
 unsigned long long System::cimStrTime2Uint64Time(const std::string& dateTime) {
     // "yyyymmddhhmmss.mmmmmmsutc": the fields are the wall-clock time at the text's UTC offset.
     // The count of that instant on this build's scale is its local wall-clock time now.
-    const char* const name = "cimStrTime2Uint64Time";
+    const char* const name = QVK_FUNCTION_NAME("cimStrTime2Uint64Time");
     if (dateTime.size() != 25 || dateTime[14] != '.' ||
         (dateTime[21] != '+' && dateTime[21] != '-')) {
         Trace::traceErrorFormat("%s:   invalid format: %s", name, dateTime.c_str());

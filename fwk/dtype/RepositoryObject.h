@@ -138,8 +138,9 @@ public:
     void forEachAttribute(std::function<void(int, Attribute*)> const& visitor);
 
     // Frees the attributes retired by replacements. Call only where no thread can still hold a
-    // pointer obtained from this object (for example under the repository's write lock, whose
-    // readers are the only holders of such pointers).
+    // pointer obtained from this object. The repository's write lock is not such a place: a
+    // refresh reads the card outside the repository's locks, in a reader section of its own, and
+    // may hold such pointers (a commit calls reclaimRetiredAttributes).
     void releaseRetiredAttributes();
     // Frees the retired attributes that no open reader section can hold (AttributeGrace.h) and
     // keeps the others. For objects that refresh themselves in place for as long as they live

@@ -6,6 +6,7 @@
 #include "fwk/dtype/TopLevelSystem.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "env/FunctionLogger.h"
+#include "env/FunctionName.h"
 #include "env/System.h"
 
 #include <list>
@@ -23,7 +24,7 @@ void RepositoryObject::setTLS(OID systemOid) {
 }
 
 unsigned long long JobComponent::getJobCounter() {
-    env::FunctionLogger fl("getJobCounter");
+    env::FunctionLogger fl(QVK_FUNCTION_NAME("getJobCounter"));
     // No lock is held while the repository is queried; the counter itself is atomic.
     std::unique_ptr<std::list<RepositoryObject*>> systems(fwk::rep::RepositoryQueryIntf::getAllTopLevelSystems());
     if (systems != nullptr) {

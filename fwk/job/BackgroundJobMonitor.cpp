@@ -4,12 +4,14 @@
 #include "env/Lock.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
+#include "fwk/dtype/AttributeGrace.h"
 #include "fwk/dtype/JobComponent.h"
 #include "fwk/dtype/RepositoryObject.h"
 #include "fwk/dtype/TopLevelSystem.h"
 #include "fwk/dvapi/DevicePass.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
 #include "fwk/dvapi/UpdateTransaction.h"
+#include "fwk/rep/DeferredChanges.h"
 #include "fwk/rep/Repository.h"
 #include "fwk/rep/RepositoryManagementIntf.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
@@ -145,13 +147,17 @@ void BackgroundJobMonitor::refreshJobs() {
     for (std::vector<OID> const& jobs : jobsPerSystem) {
         for (OID const& oid : jobs) {
             try {
-                // Found again under the read lock: a job deleted meanwhile is not touched, and
-                // none is freed while it refreshes.
-                fwk::rep::RepositoryReadLock readLock;
+                // Found again by OID: a job deleted meanwhile is not touched. The refresh asks the
+                // card, so it runs in a reader section, which keeps the job from being freed,
+                // not under the read lock, under which no card command may be sent.
+                fwk::dtype::AttributeGrace::ReaderSection section;
                 RepositoryObject* job = RepositoryQueryIntf::getInstance(oid, false);
                 if (job != nullptr && !job->isDeleted() &&
                     dynamic_cast<fwk::dtype::JobComponent*>(job) != nullptr)
                     job->refresh();
+                // What the refresh found ended (a job that completed) is committed by now; one kept
+                // by a thread that could not commit is committed here.
+                fwk::rep::DeferredChanges::flush();
             } catch (env::QelaException& e) {
                 traceFailure(fl.name(), ("refresh of job " + oid.toStr(true) + " failed").c_str(), &e);
             } catch (...) {
@@ -164,22 +170,22 @@ void BackgroundJobMonitor::refreshJobs() {
 
 void BackgroundJobMonitor::checkJobsForExpiration() {
     env::FunctionLogger fl("BackgroundJobMonitor::checkJobsForExpiration");
-    // A pass with nothing expired opens no transaction. The read lock keeps a commit from freeing
-    // an object while it is asked whether it has expired.
-    {
-        fwk::rep::RepositoryReadLock readLock;
-        std::unique_ptr<RepositoryObjectList> candidates(RepositoryQueryIntf::getAllExpiredObjects());
-        if (candidates->empty())
-            return;
-    }
-    // Gathered again inside the transaction: no other commit can delete an object between the
-    // query and the deletion event, so nothing is delivered (or freed) twice.
-    fwk::dvapi::UpdateTransaction transaction;
+    // An object is asked whether it expired (a job reads its controller's clock) with no lock
+    // held and no transaction open; the reader section keeps it from being freed until the pass
+    // ends. A pass with nothing expired opens no transaction.
+    fwk::dtype::AttributeGrace::ReaderSection section;
     std::unique_ptr<RepositoryObjectList> expired(RepositoryQueryIntf::getAllExpiredObjects());
+    if (expired->empty())
+        return;
+    // Inside the transaction no other commit runs: an object deleted or replaced since it was
+    // asked is passed over, so nothing is delivered (or freed) twice.
+    fwk::dvapi::UpdateTransaction transaction;
     for (RepositoryObject* obj : *expired) {
         try {
             QVK_VERIFY(obj != nullptr, "BackgroundJobMonitor : checkJobsForExpiration",
                        " Repository Object is NULL");
+            if (obj->isDeleted() || RepositoryQueryIntf::getInstance(obj->getOID(), false) != obj)
+                continue;
             fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(transaction.id(), obj);
         } catch (env::QelaException& e) {
             traceFailure(fl.name(), "deletion not delivered", &e);

@@ -13,10 +13,12 @@
 // the next job; the expiry transaction is always ended; anything escaping a pass is traced at the
 // thread's top and the loop goes on.
 //
-// Safety against concurrent deletion: each job is refreshed under a repository read lock, after
-// finding it again by OID (a job deleted meanwhile is passed over), so no commit frees it during
-// its refresh. The expired objects are gathered inside the expiry transaction, so no other commit
-// can delete them between gathering and deletion.
+// Safety against concurrent deletion: each job is refreshed in a reader section
+// (fwk::dtype::AttributeGrace), after finding it again by OID (a job deleted meanwhile is passed
+// over), so no commit frees it during its refresh; not under the repository's read lock, since
+// the refresh asks the card and no card command is sent under it. Expiry is asked the same way
+// (a job reads its controller's clock), before the expiry transaction opens; inside it, an object
+// another commit deleted or replaced since is passed over, so nothing is deleted twice.
 //
 // Threads: getInstance and terminate are called from the provider's start-up and unload thread
 // (terminate also from the repository's clean-up, as its pre-clean-up hook, registered by the first

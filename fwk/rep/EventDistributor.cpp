@@ -2,6 +2,7 @@
 
 #include "env/CatchConvention.h"
 #include "env/FunctionLogger.h"
+#include "env/FunctionName.h"
 #include "env/Lock.h"
 #include "env/QelaException.h"
 #include "env/ScopeExit.h"
@@ -28,6 +29,13 @@ using fwk::dvapi::ObjectEventSet;
 using fwk::dvapi::TransactionId;
 
 EventDistributor* EventDistributor::m_Instance = nullptr;
+
+namespace {
+// Whether this thread holds the transaction lock (set and cleared by the owner thread itself).
+thread_local bool t_TransactionOpen = false;
+} // namespace
+
+bool EventDistributor::transactionOpenOnThisThread() { return t_TransactionOpen; }
 
 EventDistributor::EventDistributor()
     : m_LockHeld(false), m_LockHolderId(0), m_ListenerRemovals(0), m_RemovalsWaiting(0) {}
@@ -69,18 +77,18 @@ void EventDistributor::cleanup() {
 // ---- transactions ----
 
 TransactionId EventDistributor::startTransactionImpl() {
-    return env::catchConvention(QVK_CALL_SITE("startTransactionImpl"), [&]() {
+    return env::catchConvention(QVK_CALL_SITE(QVK_FUNCTION_NAME("startTransactionImpl")), [&]() {
         std::thread::id self = std::this_thread::get_id();
         // The commit takes the repository's write lock, which waits for every read hold, this
         // thread's own too: the transaction could never end.
-        QVK_VERIFY(repositoryReadDepth() == 0, "startTransactionImpl",
+        QVK_VERIFY(repositoryReadDepth() == 0, QVK_FUNCTION_NAME("startTransactionImpl"),
                    "Transaction started while this thread holds a repository read lock");
         TransactionId id(0);
         {
             env::Lock lock(&m_Mutex);
             // The transaction lock is not re-entrant: a second start on this thread would wait
             // for itself forever.
-            QVK_VERIFY(!(m_LockHeld && m_LockHolder == self), "startTransactionImpl",
+            QVK_VERIFY(!(m_LockHeld && m_LockHolder == self), QVK_FUNCTION_NAME("startTransactionImpl"),
                        "Transaction already open on this thread");
             ObjectEventSet set;
             id = set.getTransactionId();
@@ -91,6 +99,7 @@ TransactionId EventDistributor::startTransactionImpl() {
         std::unique_ptr<env::WriteLock> hold(new env::WriteLock(m_TransactionLock));
         env::Lock lock(&m_Mutex);
         m_TransactionHold = std::move(hold);
+        t_TransactionOpen = true;
         m_LockHeld = true;
         m_LockHolder = self;
         m_LockHolderId = id.getId();
@@ -101,6 +110,7 @@ TransactionId EventDistributor::startTransactionImpl() {
 int EventDistributor::transactionsQueuedForTesting() { return m_TransactionLock.writersForTesting(); }
 
 void EventDistributor::releaseTransactionLock() {
+    t_TransactionOpen = false;
     m_LockHeld = false;
     m_LockHolder = std::thread::id();
     m_LockHolderId = 0;
@@ -108,7 +118,7 @@ void EventDistributor::releaseTransactionLock() {
 }
 
 void EventDistributor::endTransactionImpl(TransactionId& id) {
-    env::catchConvention(QVK_CALL_SITE("endTransactionImpl"), [&]() {
+    env::catchConvention(QVK_CALL_SITE(QVK_FUNCTION_NAME("endTransactionImpl")), [&]() {
         // Outside every lock, once the commit is done: its journal record is flushed before the
         // caller hears of success, and commits that wait here together share one flush.
         std::uint64_t durable = 0;
@@ -131,7 +141,7 @@ void EventDistributor::endTransactionImpl(TransactionId& id) {
                 }
                 releaseTransactionLock();
             }
-            throw QVK_EXCEPTION("endTransactionImpl", 1, "transactionId not found", id.toStr());
+            throw QVK_EXCEPTION(QVK_FUNCTION_NAME("endTransactionImpl"), 1, "transactionId not found", id.toStr());
         }
         m_ReadyTransactions.push_back(std::move(open->second));
         m_PartialTransactions.erase(open);
@@ -147,28 +157,28 @@ void EventDistributor::endTransactionImpl(TransactionId& id) {
         }
         auto failure = failures.find(id.getId());
         if (failure != failures.end()) {
-            throw QVK_EXCEPTION("endTransactionImpl", 1, "Transaction not applied",
+            throw QVK_EXCEPTION(QVK_FUNCTION_NAME("endTransactionImpl"), 1, "Transaction not applied",
                                 id.toStr() + ": " + failure->second);
         }
     });
 }
 
 ObjectEventSet* EventDistributor::findTransaction(TransactionId& id) {
-    return env::catchConvention(QVK_CALL_SITE("findTransaction"), [&]() {
+    return env::catchConvention(QVK_CALL_SITE(QVK_FUNCTION_NAME("findTransaction")), [&]() {
         env::Lock lock(&m_Mutex);
         auto open = m_PartialTransactions.find(id);
         if (open == m_PartialTransactions.end())
-            throw QVK_EXCEPTION("findTransaction", 1, "transactionId not found", id.toStr());
+            throw QVK_EXCEPTION(QVK_FUNCTION_NAME("findTransaction"), 1, "transactionId not found", id.toStr());
         return &open->second;
     });
 }
 
 void EventDistributor::appendToEventSet(TransactionId& id, ObjectEvent& event) {
-    env::catchConvention(QVK_CALL_SITE("appendToEventSet"), [&]() {
+    env::catchConvention(QVK_CALL_SITE(QVK_FUNCTION_NAME("appendToEventSet")), [&]() {
         env::Lock lock(&m_Mutex);
         auto open = m_PartialTransactions.find(id);
         if (open == m_PartialTransactions.end())
-            throw QVK_EXCEPTION("appendToEventSet", 1, "transactionId not found", id.toStr());
+            throw QVK_EXCEPTION(QVK_FUNCTION_NAME("appendToEventSet"), 1, "transactionId not found", id.toStr());
         open->second.addEvent(event);
     });
 }
@@ -184,7 +194,7 @@ void EventDistributor::deliver(char const* context, int eventType, TransactionId
 }
 
 void EventDistributor::deliverCreationImpl(TransactionId id, RepositoryObject* obj) {
-    env::catchConvention(QVK_CALL_SITE("deliverCreationImpl"), [&]() {
+    env::catchConvention(QVK_CALL_SITE(QVK_FUNCTION_NAME("deliverCreationImpl")), [&]() {
         bool discovery = false;
         {
             env::Lock lock(&m_Mutex);
@@ -194,10 +204,10 @@ void EventDistributor::deliverCreationImpl(TransactionId id, RepositoryObject* o
             deliverDiscoveryImpl(id, obj);
             return;
         }
-        QVK_VERIFY(obj != nullptr, "deliverCreationImpl", "Invalid object pointer");
+        QVK_VERIFY(obj != nullptr, QVK_FUNCTION_NAME("deliverCreationImpl"), "Invalid object pointer");
         obj->setBeingCommitted(true);
         ObjectEvent event(fwk::dvapi::OBJECT_CREATED, obj);
-        QVK_VERIFY(event.getRepObj() != nullptr, "deliverCreationImpl", "Invalid eventObj pointer");
+        QVK_VERIFY(event.getRepObj() != nullptr, QVK_FUNCTION_NAME("deliverCreationImpl"), "Invalid eventObj pointer");
         appendToEventSet(id, event);
         applyKeepRules(id, obj);
     });
@@ -249,29 +259,29 @@ void EventDistributor::applyKeepRules(TransactionId& id, RepositoryObject* made)
 }
 
 void EventDistributor::deliverModificationImpl(TransactionId id, RepositoryObject* obj) {
-    env::catchConvention(QVK_CALL_SITE("deliverModificationImpl"), [&]() {
-        QVK_VERIFY(obj != nullptr, "deliverModificationImpl", "Invalid newObject pointer");
+    env::catchConvention(QVK_CALL_SITE(QVK_FUNCTION_NAME("deliverModificationImpl")), [&]() {
+        QVK_VERIFY(obj != nullptr, QVK_FUNCTION_NAME("deliverModificationImpl"), "Invalid newObject pointer");
         RepositoryObject* stored = RepositoryQueryIntf::getInstance(obj->getOID(), true);
-        QVK_VERIFY(stored != nullptr, "deliverModificationImpl", "Invalid oldObject pointer");
+        QVK_VERIFY(stored != nullptr, QVK_FUNCTION_NAME("deliverModificationImpl"), "Invalid oldObject pointer");
         ObjectEvent event(obj, stored);
-        QVK_VERIFY(event.getRepObj() != nullptr, "deliverModificationImpl",
+        QVK_VERIFY(event.getRepObj() != nullptr, QVK_FUNCTION_NAME("deliverModificationImpl"),
                    "Invalid eventObjNew pointer");
-        QVK_VERIFY(event.getRepObjOld() != nullptr, "deliverModificationImpl",
+        QVK_VERIFY(event.getRepObjOld() != nullptr, QVK_FUNCTION_NAME("deliverModificationImpl"),
                    "Invalid eventObjOld pointer");
         appendToEventSet(id, event);
     });
 }
 
 void EventDistributor::deliverDiscoveryImpl(TransactionId id, RepositoryObject* obj) {
-    deliver("deliverDiscoveryImpl", fwk::dvapi::OBJECT_DISCOVERED, id, obj);
+    deliver(QVK_FUNCTION_NAME("deliverDiscoveryImpl"), fwk::dvapi::OBJECT_DISCOVERED, id, obj);
 }
 
 void EventDistributor::deliverDeletionImpl(TransactionId id, RepositoryObject* obj) {
-    deliver("deliverDeletionImpl", fwk::dvapi::OBJECT_DELETED, id, obj);
+    deliver(QVK_FUNCTION_NAME("deliverDeletionImpl"), fwk::dvapi::OBJECT_DELETED, id, obj);
 }
 
 void EventDistributor::deliverInformationalImpl(TransactionId id, RepositoryObject* obj) {
-    deliver("deliverInformationalImpl", fwk::dvapi::OBJECT_INFORMATIONAL, id, obj);
+    deliver(QVK_FUNCTION_NAME("deliverInformationalImpl"), fwk::dvapi::OBJECT_INFORMATIONAL, id, obj);
 }
 
 void EventDistributor::enableDiscoveryModeImpl(TransactionId id) {
@@ -289,6 +299,15 @@ void EventDistributor::disableDiscoveryModeImpl(TransactionId id) {
 }
 
 // ---- commit ----
+
+namespace {
+// Open CommitDelivery scopes of the calling thread (plain data: no destructor at thread exit).
+thread_local int t_CommitDeliveries = 0;
+} // namespace
+
+CommitDelivery::CommitDelivery() { ++t_CommitDeliveries; }
+CommitDelivery::~CommitDelivery() { --t_CommitDeliveries; }
+bool CommitDelivery::active() { return t_CommitDeliveries > 0; }
 
 std::map<int, std::string> EventDistributor::processReadyTransactions() {
     std::map<int, std::string> failures;
@@ -321,6 +340,7 @@ std::string EventDistributor::processTransaction(ObjectEventSet& set) {
         // The listeners describe the committed values: no card read while the commit holds its
         // locks (a slow card would stall every commit and the event thread).
         Repository::StoredValuesOnly const noCardReads;
+        CommitDelivery const delivering;
         processTransactionToListeners(set);
     } catch (...) {
         // Traced where it arose; the commit happens all the same.
@@ -337,8 +357,8 @@ std::string EventDistributor::processTransaction(ObjectEventSet& set) {
 
 void EventDistributor::updateOldRepositoryObjectFlags(RepositoryObject* newObject,
                                                       RepositoryObject* oldObject) {
-    QVK_VERIFY(newObject != nullptr, "updateOldRepositoryObjectFlags", "Invalid newObject pointer");
-    QVK_VERIFY(oldObject != nullptr, "updateOldRepositoryObjectFlags", "Invalid oldObject pointer");
+    QVK_VERIFY(newObject != nullptr, QVK_FUNCTION_NAME("updateOldRepositoryObjectFlags"), "Invalid newObject pointer");
+    QVK_VERIFY(oldObject != nullptr, QVK_FUNCTION_NAME("updateOldRepositoryObjectFlags"), "Invalid oldObject pointer");
     std::vector<int> keys;
     newObject->forEachAttribute([&](int key, fwk::dtype::Attribute*) { keys.push_back(key); });
     for (int key : keys) {
@@ -354,12 +374,15 @@ void EventDistributor::updateOldRepositoryObjectFlags(RepositoryObject* newObjec
 
 void EventDistributor::processTransactionToRepository(ObjectEventSet& set,
                                                       std::vector<AppliedEvent>& applied) {
-    env::catchConvention(QVK_CALL_SITE("processTransactionToRepository"), [&]() {
+    env::catchConvention(QVK_CALL_SITE(QVK_FUNCTION_NAME("processTransactionToRepository")), [&]() {
         Repository* repository = Repository::Instance();
         // A volatile object is refreshed before its modification is merged, so that the old-state
         // copy is current. The refresh reads the card: it runs before the write lock (the
-        // transaction lock keeps every other commit out meanwhile).
+        // transaction lock keeps every other commit out meanwhile). A commit made with stored
+        // values only (a change a refresh has just found) reads nothing.
         for (ObjectEvent& event : set.events()) {
+            if (Repository::storedValuesOnly())
+                break;
             if (event.getEventType() != fwk::dvapi::OBJECT_MODIFIED || event.getRepObj() == nullptr)
                 continue;
             RepositoryObject* stored = repository->findStored(event.getRepObj()->getOID());
@@ -398,7 +421,7 @@ void EventDistributor::processTransactionToRepository(ObjectEventSet& set,
                 RepositoryObject* stored = repository->findStored(result.oid);
                 auto* component = dynamic_cast<fwk::dtype::Component*>(stored);
                 fwk::dtype::Component* copy = component->deepCopy(false);
-                QVK_VERIFY(copy != nullptr, "processTransactionToRepository",
+                QVK_VERIFY(copy != nullptr, QVK_FUNCTION_NAME("processTransactionToRepository"),
                            "Invalid newObject pointer, not a RepositoyObject");
                 result.oldCopy = copy;
                 result.stored = stored;
@@ -440,7 +463,7 @@ void EventDistributor::propagateListenerNotifications(ObjectEvent const& event, 
         OID oid = obj->getOID();
         // Each delivery catches for itself: a listener that throws is traced and the others of
         // the pass are still told.
-        env::catchAndTrace("propagateListenerNotifications", [&]() {
+        env::catchAndTrace(QVK_FUNCTION_NAME("propagateListenerNotifications"), [&]() {
             switch (event.getEventType()) {
             case fwk::dvapi::OBJECT_CREATED:
                 listener->processCreationEvent(oid);
@@ -475,7 +498,7 @@ void EventDistributor::processTransactionToListeners(ObjectEventSet& set) {
 
 void EventDistributor::commitCompleteTransaction(ObjectEventSet& set,
                                                  std::vector<AppliedEvent> const& applied) {
-    env::catchConvention(QVK_CALL_SITE("commitCompleteTransaction"), [&]() QVK_REQUIRES(m_Mutex) {
+    env::catchConvention(QVK_CALL_SITE(QVK_FUNCTION_NAME("commitCompleteTransaction")), [&]() QVK_REQUIRES(m_Mutex) {
         Repository* repository = Repository::Instance();
         std::vector<ObjectEvent>& events = set.events();
         // Asked before anything is freed.
@@ -567,7 +590,7 @@ void EventDistributor::releaseDroppedTransaction(ObjectEventSet& set,
 void EventDistributor::registerRepositoryEventListenerImpl(std::string typeName,
                                                            RepositoryEventListener* listener,
                                                            std::string /*description*/) {
-    env::catchConvention(QVK_CALL_SITE("registerRepositoryEventListenerImpl"), [&]() {
+    env::catchConvention(QVK_CALL_SITE(QVK_FUNCTION_NAME("registerRepositoryEventListenerImpl")), [&]() {
         env::Lock lock(&m_Mutex);
         // A multimap inserts after the entries of an equal key: registration order is kept.
         m_Listeners.emplace(typeName, listener);
@@ -576,7 +599,7 @@ void EventDistributor::registerRepositoryEventListenerImpl(std::string typeName,
 
 void EventDistributor::unregisterRepositoryEventListenerImpl(std::string /*typeName*/,
                                                              RepositoryEventListener* listener) {
-    env::catchConvention(QVK_CALL_SITE("unregisterRepositoryEventListenerImpl"), [&]() {
+    env::catchConvention(QVK_CALL_SITE(QVK_FUNCTION_NAME("unregisterRepositoryEventListenerImpl")), [&]() {
         // Holding m_Mutex waits for a commit that is notifying on another thread; on the
         // notifying thread itself the mutex is re-entered and the removal takes effect at once.
         ++m_RemovalsWaiting;

@@ -56,6 +56,20 @@ namespace rep {
 
 class RepositoryEventListener;
 
+// The notify step of a commit on the calling thread: open while the distributor tells the
+// listeners of one commit's events (step 3 above). A listener runs inside the commit's locks, so
+// it must not wait for a card: the card funnel refuses a command sent while one is open
+// (vxk/adap/CardFunnel.h). Nests. Threads: per thread.
+class CommitDelivery {
+public:
+    CommitDelivery();
+    ~CommitDelivery();
+    CommitDelivery(CommitDelivery const&) = delete;
+    CommitDelivery& operator=(CommitDelivery const&) = delete;
+    // True while the calling thread has one open.
+    static bool active();
+};
+
 class EventDistributor : public fwk::dvapi::UpdateDeliveryIntf, public EventListenerRegistrationIntf {
 public:
     // Creates the singleton once, registers it as the update delivery and listener registration
@@ -98,6 +112,10 @@ public:
     // Marks, on the stored object, every attribute the modification carried as updated.
     void updateOldRepositoryObjectFlags(fwk::dtype::RepositoryObject* newObject,
                                         fwk::dtype::RepositoryObject* oldObject);
+
+    // Whether the calling thread has a transaction open (also while its commit tells the
+    // listeners): such a thread cannot commit another.
+    static bool transactionOpenOnThisThread();
 
     // Test hook: threads whose transaction is open or that wait in startTransaction.
     int transactionsQueuedForTesting();

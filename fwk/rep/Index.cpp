@@ -1,6 +1,7 @@
 #include "fwk/rep/Index.h"
 
 #include "env/CatchConvention.h"
+#include "env/FunctionName.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
 #include "fwk/rep/Fnv1a.h"
@@ -131,7 +132,7 @@ void Index::deleteEntry(fwk::dtype::ValueAttribute& value, fwk::dtype::OID oid) 
 }
 
 std::string Index::toStr(int /*level*/, std::string options) {
-    return env::catchConvention(QVK_CALL_SITE("toStr"), [&]() {
+    return env::catchConvention(QVK_CALL_SITE(QVK_FUNCTION_NAME("toStr")), [&]() {
         bool summary = options.find("summary_only") != std::string::npos;
         std::string text = "      Type = " + m_TypeName + ", Key = " + std::to_string(m_Key);
         if (summary)

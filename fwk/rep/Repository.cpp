@@ -5,6 +5,7 @@
 
 #include "env/CatchConvention.h"
 #include "env/FunctionLogger.h"
+#include "env/FunctionName.h"
 #include "env/Lock.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
@@ -87,7 +88,7 @@ Repository* Repository::Instance() {
 }
 
 RepositoryObject* Repository::getInstanceInternal(OID oid, bool refresh) {
-    return env::catchConvention(QVK_CALL_SITE("getInstanceInternal"),
+    return env::catchConvention(QVK_CALL_SITE(QVK_FUNCTION_NAME("getInstanceInternal")),
                                 [&]() QVK_REQUIRES(m_MapMutex) -> RepositoryObject* {
         RepositoryObject* obj = dynamic_cast<RepositoryObject*>(findHeld(oid));
         if (obj == nullptr)
@@ -178,7 +179,7 @@ Repository::SystemMapMap::iterator Repository::findSystemEntry(TopLevelSystem* s
 }
 
 void Repository::addTypeMapEntry(TypeMap& typeMap, std::string typeName, OID oid) {
-    env::catchConvention(QVK_CALL_SITE("addTypeMapEntry"), [&]() {
+    env::catchConvention(QVK_CALL_SITE(QVK_FUNCTION_NAME("addTypeMapEntry")), [&]() {
         TypeMap::iterator it = typeMap.find(typeName);
         if (it == typeMap.end())
             it = typeMap.emplace(typeName, new fwk::dtype::OIDSet()).first;
@@ -187,7 +188,7 @@ void Repository::addTypeMapEntry(TypeMap& typeMap, std::string typeName, OID oid
 }
 
 RepositoryObject* Repository::getInstanceImpl(OID oid, bool refresh) {
-    return env::catchConvention(QVK_CALL_SITE("getInstanceImpl"), [&]() {
+    return env::catchConvention(QVK_CALL_SITE(QVK_FUNCTION_NAME("getInstanceImpl")), [&]() {
         // The refresh reads the card: it runs after the map mutex, in a reader section that keeps
         // the object alive meanwhile.
         fwk::dtype::AttributeGrace::ReaderSection section;
@@ -203,7 +204,7 @@ RepositoryObject* Repository::getInstanceImpl(OID oid, bool refresh) {
 }
 
 RepositoryObjectList* Repository::getAllTopLevelSystemsImpl() {
-    return env::catchConvention(QVK_CALL_SITE("getAllTopLevelSystemsImpl"), [&]() {
+    return env::catchConvention(QVK_CALL_SITE(QVK_FUNCTION_NAME("getAllTopLevelSystemsImpl")), [&]() {
         std::unique_ptr<RepositoryObjectList> result(new RepositoryObjectList());
         env::Lock lock(&m_MapMutex);
         for (SystemMapMap::value_type const& entry : m_SystemMap)
@@ -215,12 +216,12 @@ RepositoryObjectList* Repository::getAllTopLevelSystemsImpl() {
 RepositoryObjectList* Repository::getAllObjectsByTypeImpl(TopLevelSystem* system,
                                                           std::string typeName) {
     env::FunctionLogger fl("Repository::getAllObjectsByTypeImpl");
-    return env::catchConvention(QVK_CALL_SITE("getAllObjectsByTypeImpl"), [&]() {
+    return env::catchConvention(QVK_CALL_SITE(QVK_FUNCTION_NAME("getAllObjectsByTypeImpl")), [&]() {
         DeferredRefresh deferred;
         env::Lock lock(&m_MapMutex);
         QVK_VERIFY(system != nullptr, fl.name(), "tls Object is NULL");
         SystemMapMap::iterator entry = findSystemEntry(system, true);
-        QVK_VERIFY(entry != m_SystemMap.end(), "getAllObjectsByTypeImpl",
+        QVK_VERIFY(entry != m_SystemMap.end(), QVK_FUNCTION_NAME("getAllObjectsByTypeImpl"),
                    "System Map entry not found", system->getOID().toStr(true));
         entry->second.setLastAccessTime();
         std::unique_ptr<RepositoryObjectList> result(new RepositoryObjectList());
@@ -295,21 +296,30 @@ RepositoryObjectList* Repository::getJobsImpl(TopLevelSystem* system) {
 RepositoryObjectList* Repository::getAllExpiredObjectsImpl() {
     env::FunctionLogger fl("Repository::getAllExpiredObjectsImpl");
     std::unique_ptr<RepositoryObjectList> result(new RepositoryObjectList());
-    env::Lock lock(&m_MapMutex);
-    for (InstanceMap::value_type const& entry : m_InstanceMap) {
-        RepositoryObject* obj = dynamic_cast<RepositoryObject*>(entry.second);
-        if (obj == nullptr || obj->isDeleted())
-            continue;
+    // A job asks its controller's clock whether it expired: asked after the map mutex, in a
+    // reader section that keeps the objects alive meanwhile (as a refresh is).
+    fwk::dtype::AttributeGrace::ReaderSection section;
+    std::vector<RepositoryObject*> held;
+    {
+        env::Lock lock(&m_MapMutex);
+        held.reserve(m_InstanceMap.size());
+        for (InstanceMap::value_type const& entry : m_InstanceMap) {
+            RepositoryObject* obj = dynamic_cast<RepositoryObject*>(entry.second);
+            if (obj != nullptr && !obj->isDeleted())
+                held.push_back(obj);
+        }
+    }
+    for (RepositoryObject* obj : held) {
         // An object that cannot tell whether it expired stays: it is asked again next time.
         bool expired = false;
         try {
             expired = obj->isExpired();
         } catch (env::QelaException& e) {
             env::Trace::traceErrorFormat("%s: expiry check of %s failed: %s", fl.name(),
-                                         entry.first.toStr(true).c_str(), e.toStr().c_str());
+                                         obj->getOID().toStr(true).c_str(), e.toStr().c_str());
         } catch (...) {
             env::Trace::traceErrorFormat("%s: expiry check of %s failed", fl.name(),
-                                         entry.first.toStr(true).c_str());
+                                         obj->getOID().toStr(true).c_str());
         }
         if (expired)
             result->push_back(obj);

@@ -3,6 +3,7 @@
 #include "fwk/rep/Repository.h"
 
 #include "env/CatchConvention.h"
+#include "env/FunctionName.h"
 #include "env/Lock.h"
 #include "env/System.h"
 #include "fwk/dtype/RepositoryObject.h"
@@ -18,7 +19,7 @@ using fwk::dtype::RepositoryObject;
 std::string Repository::time2Str(long time) { return env::System::getLocalTimeText(time); }
 
 std::string Repository::toStrTypeMap(TypeMap& typeMap, bool summary) {
-    return env::catchConvention(QVK_CALL_SITE("toStrTypeMap"), [&]() {
+    return env::catchConvention(QVK_CALL_SITE(QVK_FUNCTION_NAME("toStrTypeMap")), [&]() {
         std::string text = "  TypeMap: size = " + std::to_string(typeMap.size()) + "\n";
         if (summary)
             return text;
@@ -32,7 +33,7 @@ std::string Repository::toStrTypeMap(TypeMap& typeMap, bool summary) {
 }
 
 std::string Repository::toStrSystemMap(SystemMapMap::iterator entry, bool summary) {
-    return env::catchConvention(QVK_CALL_SITE("toStrSystemMap"), [&]() {
+    return env::catchConvention(QVK_CALL_SITE(QVK_FUNCTION_NAME("toStrSystemMap")), [&]() {
         char address[64];
         std::snprintf(address, sizeof(address), "    TLS: %p", static_cast<void*>(entry->first));
         SystemMap& system = entry->second;
@@ -48,7 +49,7 @@ std::string Repository::toStrSystemMap(SystemMapMap::iterator entry, bool summar
 }
 
 std::string Repository::toStrImpl(std::string options) {
-    return env::catchConvention(QVK_CALL_SITE("toStrImpl"), [&]() {
+    return env::catchConvention(QVK_CALL_SITE(QVK_FUNCTION_NAME("toStrImpl")), [&]() {
         // A type-map-only dump is answered with an empty text.
         if (options.find("typemap_only") != std::string::npos)
             return std::string();

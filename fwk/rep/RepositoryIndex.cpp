@@ -3,6 +3,7 @@
 #include "fwk/rep/Repository.h"
 
 #include "env/CatchConvention.h"
+#include "env/FunctionName.h"
 #include "env/Lock.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
@@ -22,7 +23,7 @@ using fwk::dtype::TopLevelSystem;
 using fwk::dtype::ValueAttribute;
 
 Index* Repository::findIndex(SystemMap& entry, int key, std::string typeName) {
-    return env::catchConvention(QVK_CALL_SITE("findIndex"),
+    return env::catchConvention(QVK_CALL_SITE(QVK_FUNCTION_NAME("findIndex")),
                                 [&]() QVK_REQUIRES(m_MapMutex) -> Index* {
         IndexMap::iterator it = entry.m_IndexMap.find(IndexKey(typeName, key));
         return it == entry.m_IndexMap.end() ? nullptr : it->second;
@@ -30,7 +31,7 @@ Index* Repository::findIndex(SystemMap& entry, int key, std::string typeName) {
 }
 
 Index* Repository::getIndex(SystemMap& entry, int key, std::string typeName) {
-    return env::catchConvention(QVK_CALL_SITE("getIndex"),
+    return env::catchConvention(QVK_CALL_SITE(QVK_FUNCTION_NAME("getIndex")),
                                 [&]() QVK_REQUIRES(m_MapMutex) {
         Index* index = findIndex(entry, key, typeName);
         if (index != nullptr)
@@ -56,10 +57,10 @@ void Repository::discardIndex(SystemMap& entry, Index* index) {
 }
 
 Index* Repository::buildIndexImpl(SystemMap& entry, int key, std::string typeName) {
-    return env::catchConvention(QVK_CALL_SITE("buildIndexImpl"),
+    return env::catchConvention(QVK_CALL_SITE(QVK_FUNCTION_NAME("buildIndexImpl")),
                                 [&]() QVK_REQUIRES(m_MapMutex) {
         Index* index = getIndex(entry, key, typeName);
-        QVK_VERIFY(index != nullptr, "buildIndexImpl", "Invalid Index pointer");
+        QVK_VERIFY(index != nullptr, QVK_FUNCTION_NAME("buildIndexImpl"), "Invalid Index pointer");
         index->deleteAllEntries();
         TypeMap::iterator type = entry.m_TypeMap.find(typeName);
         if (type == entry.m_TypeMap.end())
@@ -67,7 +68,7 @@ Index* Repository::buildIndexImpl(SystemMap& entry, int key, std::string typeNam
         try {
             for (OID const& oid : *type->second) {
                 RepositoryObject* obj = lookupForList(oid, true);
-                QVK_VERIFY(obj != nullptr, "buildIndexImpl",
+                QVK_VERIFY(obj != nullptr, QVK_FUNCTION_NAME("buildIndexImpl"),
                            "Internal Inconsistency, Repository Object not found for Type Map OID ",
                            oid.toStr(true));
                 // Objects without a scalar value under the key are simply not in the index.
@@ -92,16 +93,16 @@ void Repository::buildIndexImpl(int key, std::string typeName) {
 }
 
 RepositoryObjectList* Repository::buildListFromIndex(ValueAttribute const& value, Index* index) {
-    return env::catchConvention(QVK_CALL_SITE("buildListFromIndex"),
+    return env::catchConvention(QVK_CALL_SITE(QVK_FUNCTION_NAME("buildListFromIndex")),
                                 [&]() QVK_REQUIRES(m_MapMutex) {
-        QVK_VERIFY(index != nullptr, "buildListFromIndex", "Invalid Index pointer");
+        QVK_VERIFY(index != nullptr, QVK_FUNCTION_NAME("buildListFromIndex"), "Invalid Index pointer");
         std::unique_ptr<RepositoryObjectList> result(new RepositoryObjectList());
         fwk::dtype::OIDSet* oids = index->getOidSet(value);
         if (oids == nullptr)
             return result.release();
         for (OID const& oid : *oids) {
             RepositoryObject* obj = lookupForList(oid, true);
-            QVK_VERIFY(obj != nullptr, "buildListFromIndex",
+            QVK_VERIFY(obj != nullptr, QVK_FUNCTION_NAME("buildListFromIndex"),
                        "Internal Inconsistency, object not found for Index Map OID ",
                        oid.toStr(true));
             result->push_back(obj);
@@ -113,18 +114,18 @@ RepositoryObjectList* Repository::buildListFromIndex(ValueAttribute const& value
 RepositoryObjectList* Repository::getObjectsByAttributeImpl(TopLevelSystem* system,
                                                             ValueAttribute const& value, int key,
                                                             std::string typeName) {
-    return env::catchConvention(QVK_CALL_SITE("getObjectsByAttributeImpl"), [&]() {
+    return env::catchConvention(QVK_CALL_SITE(QVK_FUNCTION_NAME("getObjectsByAttributeImpl")), [&]() {
         DeferredRefresh deferred;
         env::Lock lock(&m_MapMutex);
-        QVK_VERIFY(system != nullptr, "getObjectsByAttributeImpl", "Invalid TLS pointer");
+        QVK_VERIFY(system != nullptr, QVK_FUNCTION_NAME("getObjectsByAttributeImpl"), "Invalid TLS pointer");
         SystemMapMap::iterator entry = findSystemEntry(system, true);
-        QVK_VERIFY(entry != m_SystemMap.end(), "getObjectsByAttributeImpl",
+        QVK_VERIFY(entry != m_SystemMap.end(), QVK_FUNCTION_NAME("getObjectsByAttributeImpl"),
                    "System Map entry not found", system->getOID().toStr(true));
         entry->second.setLastAccessTime();
         Index* index = findIndex(entry->second, key, typeName);
         if (index == nullptr)
             index = buildIndexImpl(entry->second, key, typeName);
-        QVK_VERIFY(index != nullptr, "getObjectsByAttributeImpl", "Invalid Index pointer");
+        QVK_VERIFY(index != nullptr, QVK_FUNCTION_NAME("getObjectsByAttributeImpl"), "Invalid Index pointer");
         return buildListFromIndex(value, index);
     });
 }
@@ -137,7 +138,7 @@ RepositoryObjectList* Repository::getObjectsByAttributeImpl(TopLevelSystem* syst
 
 RepositoryObjectList* Repository::getObjectsByAttributeImpl(ValueAttribute const& value, int key,
                                                             std::string typeName) {
-    return env::catchConvention(QVK_CALL_SITE("getObjectsByAttributeImpl"), [&]() {
+    return env::catchConvention(QVK_CALL_SITE(QVK_FUNCTION_NAME("getObjectsByAttributeImpl")), [&]() {
         std::unique_ptr<RepositoryObjectList> result(new RepositoryObjectList());
         DeferredRefresh deferred;
         env::Lock lock(&m_MapMutex);

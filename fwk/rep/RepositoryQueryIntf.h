@@ -70,7 +70,9 @@ public:
     static RepositoryObjectList* getAllTopLevelSystems();
     // The job components of a stored system, in creation order; empty for a system not held.
     static RepositoryObjectList* getJobs(fwk::dtype::TopLevelSystem* system);
-    // Every held object, not marked deleted, whose isExpired() answers true, in OID order.
+    // Every held object, not marked deleted, whose isExpired() answers true, in OID order. The
+    // objects are asked after the repository's map mutex is released (a job reads its
+    // controller's clock): a caller that wants no card command holds no read lock.
     static RepositoryObjectList* getAllExpiredObjects();
     // The objects of exactly that type (not subclasses) not marked deleted, system by system, each
     // system's in OID order; volatile objects are refreshed first.

@@ -6,6 +6,7 @@
 #include "fwk/dtype/AttributeGrace.h"
 
 #include "env/CatchConvention.h"
+#include "env/FunctionName.h"
 #include "env/Lock.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
@@ -83,25 +84,25 @@ void Repository::deleteObjectFromRepository(fwk::dtype::ObjectIdentity* obj) {
 }
 
 bool Repository::checkTlsAddSysmapEntry(RepositoryObject* obj, SystemMapMap::iterator& position) {
-    return env::catchConvention(QVK_CALL_SITE("checkTlsAddSysmapEntry"),
+    return env::catchConvention(QVK_CALL_SITE(QVK_FUNCTION_NAME("checkTlsAddSysmapEntry")),
                                 [&]() QVK_REQUIRES(m_MapMutex) {
         if (auto* system = dynamic_cast<TopLevelSystem*>(obj)) {
             std::string oidText = obj->getOID().toStr(true);
-            QVK_VERIFY(m_SystemMap.find(system) == m_SystemMap.end(), "checkTlsAddSysmapEntry",
+            QVK_VERIFY(m_SystemMap.find(system) == m_SystemMap.end(), QVK_FUNCTION_NAME("checkTlsAddSysmapEntry"),
                        "System Map entry already exists", oidText);
             m_SystemMap.emplace(system, SystemMap());
             SystemMapMap::iterator entry = m_SystemMap.find(system);
-            QVK_VERIFY(entry != m_SystemMap.end(), "checkTlsAddSysmapEntry",
+            QVK_VERIFY(entry != m_SystemMap.end(), QVK_FUNCTION_NAME("checkTlsAddSysmapEntry"),
                        "Created System Map entry not found", oidText);
             addTypeMapEntry(entry->second.m_TypeMap, typeNameOf(obj), obj->getOID());
             return true;
         }
         TopLevelSystem* system = obj->getTopLevelSystem();
-        QVK_VERIFY(system != nullptr, "checkTlsAddSysmapEntry",
+        QVK_VERIFY(system != nullptr, QVK_FUNCTION_NAME("checkTlsAddSysmapEntry"),
                    "Repository Object has NULL TLS pointer", obj->getOID().toStr(true));
         position = m_SystemMap.find(system);
         if (position == m_SystemMap.end()) {
-            QVK_VERIFY(false, "checkTlsAddSysmapEntry", "System Map entry not found: ",
+            QVK_VERIFY(false, QVK_FUNCTION_NAME("checkTlsAddSysmapEntry"), "System Map entry not found: ",
                        system->getOID().toStr(true));
         }
         return false;
@@ -149,7 +150,7 @@ void Repository::mergeAttributes(RepositoryObject* stored, RepositoryObject* sou
         Attribute* current = stored->getAttribute(key);
         try {
             if (current != nullptr) {
-                QVK_VERIFY(update.second != nullptr, "updateModificationObjectImpl",
+                QVK_VERIFY(update.second != nullptr, QVK_FUNCTION_NAME_FOR("updateModificationObjectImpl"),
                            "Invalid attribute from newObj", oidText);
                 // A scalar takes the value over (a copy); a tuple or collection is replaced by a
                 // copy, so that the stored object shares nothing with the handed one.
@@ -170,12 +171,13 @@ void Repository::mergeAttributes(RepositoryObject* stored, RepositoryObject* sou
         if (index != nullptr)
             indexPut(index, stored);
     }
-    // Under the write lock no reader holds attribute pointers of the stored object.
-    stored->releaseRetiredAttributes();
+    // A reader of the read lock holds no attribute pointer now; a refresh, which reads the card
+    // outside the read lock in a reader section of its own, may: what it can hold stays.
+    stored->reclaimRetiredAttributes();
 }
 
 bool Repository::updateCreationObjectImpl(RepositoryObject* obj) {
-    return env::catchConvention(QVK_CALL_SITE("updateCreationObjectImpl"), [&]() {
+    return env::catchConvention(QVK_CALL_SITE(QVK_FUNCTION_NAME("updateCreationObjectImpl")), [&]() {
         env::Lock lock(&m_MapMutex);
         OID oid = obj->getOID();
         if (findHeld(oid) != nullptr) {
@@ -184,7 +186,7 @@ bool Repository::updateCreationObjectImpl(RepositoryObject* obj) {
                 env::Trace::traceErrorFormat(
                     "%s - Attempt to create object in repository that already exists (OID): %s",
                     "updateCreationObjectImpl", oidText.c_str());
-                throw QVK_EXCEPTION("updateCreationObjectImpl", 1,
+                throw QVK_EXCEPTION(QVK_FUNCTION_NAME("updateCreationObjectImpl"), 1,
                                     "RepositoryObject/OID already exists", oidText);
             }
             // A persisted object restored at start-up meets its object from the controller: the
@@ -212,12 +214,12 @@ bool Repository::updateCreationObjectImpl(RepositoryObject* obj) {
 }
 
 void Repository::updateModificationObjectImpl(RepositoryObject* newObj) {
-    env::catchConvention(QVK_CALL_SITE("updateModificationObjectImpl"), [&]() {
-        QVK_VERIFY(newObj != nullptr, "updateModificationObjectImpl",
+    env::catchConvention(QVK_CALL_SITE(QVK_FUNCTION_NAME("updateModificationObjectImpl")), [&]() {
+        QVK_VERIFY(newObj != nullptr, QVK_FUNCTION_NAME("updateModificationObjectImpl"),
                    "Invalid RepositoryObject input parameter newObj");
         env::Lock lock(&m_MapMutex);
         RepositoryObject* stored = getInstanceInternal(newObj->getOID(), false);
-        QVK_VERIFY(stored != nullptr, "updateModificationObjectImpl",
+        QVK_VERIFY(stored != nullptr, QVK_FUNCTION_NAME("updateModificationObjectImpl"),
                    "Invalid RepositoryObject for OID", newObj->getOID().toStr(true));
         // The index maintenance works on the stored object's own system, whatever system the
         // handed object was built against.
@@ -227,7 +229,7 @@ void Repository::updateModificationObjectImpl(RepositoryObject* newObj) {
 }
 
 void Repository::updateDeletionObjectImpl(RepositoryObject* obj) {
-    env::catchConvention(QVK_CALL_SITE("updateDeletionObjectImpl"), [&]() {
+    env::catchConvention(QVK_CALL_SITE(QVK_FUNCTION_NAME("updateDeletionObjectImpl")), [&]() {
         env::Lock lock(&m_MapMutex);
         // Marking needs no refresh: no card I/O under the write lock.
         RepositoryObject* stored = lookupForList(obj->getOID(), false);
@@ -241,10 +243,10 @@ void Repository::removeFromSystem(RepositoryObject* obj, SystemMap& entry) {
     std::string typeName = typeNameOf(obj);
     OID oid = obj->getOID();
     TypeMap::iterator type = entry.m_TypeMap.find(typeName);
-    QVK_VERIFY(type != entry.m_TypeMap.end(), "deleteObjectFromRepositoryImpl",
+    QVK_VERIFY(type != entry.m_TypeMap.end(), QVK_FUNCTION_NAME_FOR("deleteObjectFromRepositoryImpl"),
                "System TypeMap set not found for type: ", typeName);
     fwk::dtype::OIDSet::iterator member = type->second->find(oid);
-    QVK_VERIFY(member != type->second->end(), "deleteObjectFromRepositoryImpl",
+    QVK_VERIFY(member != type->second->end(), QVK_FUNCTION_NAME_FOR("deleteObjectFromRepositoryImpl"),
                "oid not found in System TypeMap for type: ", typeName + ":" + oid.toStr(true));
     type->second->erase(member);
     if (type->second->size() == 0) {
@@ -259,15 +261,15 @@ void Repository::removeFromSystem(RepositoryObject* obj, SystemMap& entry) {
 }
 
 void Repository::deleteObjectFromRepositoryImpl(fwk::dtype::ObjectIdentity* obj) {
-    env::catchConvention(QVK_CALL_SITE("deleteObjectFromRepositoryImpl"), [&]() {
+    env::catchConvention(QVK_CALL_SITE(QVK_FUNCTION_NAME("deleteObjectFromRepositoryImpl")), [&]() {
         env::Lock lock(&m_MapMutex);
         OID oid = obj->getOID();
         std::string oidText = oid.toStr(true);
         auto* handed = dynamic_cast<RepositoryObject*>(obj);
-        QVK_VERIFY(handed != nullptr, "deleteObjectFromRepositoryImpl",
+        QVK_VERIFY(handed != nullptr, QVK_FUNCTION_NAME("deleteObjectFromRepositoryImpl"),
                    "Dynamic_cast failed for OID: %s", oidText);
         RepositoryObject* stored = dynamic_cast<RepositoryObject*>(findHeld(oid));
-        QVK_VERIFY(stored != nullptr, "deleteObjectFromRepositoryImpl",
+        QVK_VERIFY(stored != nullptr, QVK_FUNCTION_NAME("deleteObjectFromRepositoryImpl"),
                    "oid not found in System TypeMap for type: ",
                    typeNameOf(handed) + ":" + oidText);
 
@@ -302,7 +304,7 @@ void Repository::deleteObjectFromRepositoryImpl(fwk::dtype::ObjectIdentity* obj)
             m_SystemMap.erase(systemEntry);
         } else {
             SystemMapMap::iterator entry = m_SystemMap.find(stored->getTopLevelSystem());
-            QVK_VERIFY(entry != m_SystemMap.end(), "deleteObjectFromRepositoryImpl",
+            QVK_VERIFY(entry != m_SystemMap.end(), QVK_FUNCTION_NAME("deleteObjectFromRepositoryImpl"),
                        "Invalid RepositoryObject TLS OID");
             // Checks before changes: a removal that cannot complete changes nothing.
             removeFromSystem(stored, entry->second);
@@ -348,7 +350,7 @@ std::size_t Repository::retiredCountForTesting() {
 
 void Repository::checkTransactionEvents(std::vector<fwk::dvapi::ObjectEvent> const& events) {
     using fwk::dvapi::ObjectEvent;
-    env::catchConvention(QVK_CALL_SITE("checkTransactionEvents"), [&]() {
+    env::catchConvention(QVK_CALL_SITE(QVK_FUNCTION_NAME("checkTransactionEvents")), [&]() {
         env::Lock lock(&m_MapMutex);
         // What the set creates, as its events are applied in order.
         std::map<OID, RepositoryObject*> created;
@@ -369,7 +371,7 @@ void Repository::checkTransactionEvents(std::vector<fwk::dvapi::ObjectEvent> con
                                 ObjectEvent::eventTypeToStr(event.getEventType()) + ")";
             if (event.getRepObj() != nullptr)
                 where += " " + event.getRepObj()->getOID().toStr(true);
-            QVK_VERIFY(false, "checkTransactionEvents", message, where);
+            QVK_VERIFY(false, QVK_FUNCTION_NAME("checkTransactionEvents"), message, where);
         };
         auto checkMerge = [&](RepositoryObject* stored, RepositoryObject* update,
                               std::size_t position, ObjectEvent const& event) {

@@ -809,6 +809,37 @@ std::string dataText(const CMPIData& d) {
 
 // ---------------------------------------------------------------- the host
 
+// The type word of `type` (as typeOf reads it; arrays end in "[]").
+std::string typeWord(CMPIType type) {
+    static const std::map<CMPIType, std::string> words = {
+        {CMPI_uint8, "uint8"},     {CMPI_uint16, "uint16"},   {CMPI_uint32, "uint32"},   {CMPI_uint64, "uint64"},
+        {CMPI_sint8, "sint8"},     {CMPI_sint16, "sint16"},   {CMPI_sint32, "sint32"},   {CMPI_sint64, "sint64"},
+        {CMPI_boolean, "boolean"}, {CMPI_real32, "real32"},   {CMPI_real64, "real64"},   {CMPI_char16, "char16"},
+        {CMPI_dateTime, "datetime"}, {CMPI_ref, "ref"},       {CMPI_string, "string"},   {CMPI_instance, "instance"},
+        {CMPI_null, "null"}};
+    bool const array = (type & CMPI_ARRAY) != 0;
+    auto const found = words.find(static_cast<CMPIType>(type & ~CMPI_ARRAY));
+    return (found != words.end() ? found->second : std::to_string(type)) + (array ? "[]" : "");
+}
+
+// Answer::keyTypes of one item: its path (may be null) and its instance (null for a path).
+std::string keyTypesText(const HPath* path, const HInstance* instance) {
+    std::string text;
+    if (path == nullptr)
+        return text;
+    for (auto const* key : byName(path->keys)) {
+        if (!text.empty())
+            text += ';';
+        text += key->first + "=" + typeWord(key->second.type);
+        if (instance == nullptr)
+            continue;
+        auto const property = std::find_if(instance->properties.begin(), instance->properties.end(),
+                                            [&](auto const& p) { return p.first == key->first; });
+        text += "/" + (property == instance->properties.end() ? std::string("-") : typeWord(property->second.type));
+    }
+    return text;
+}
+
 struct Host::Impl {
     ProviderEntries entries;
     CMPIBroker broker{};
@@ -847,10 +878,14 @@ struct Host::Impl {
                                  "which a CIM server cannot write: " + t_NullHandedOver;
                 t_NullHandedOver.clear();
             }
-            for (auto const& item : result->items)
-                answer.items.push_back(item.type == CMPI_instance && item.value.inst != nullptr
-                                           ? instanceText(static_cast<const HInstance*>(item.value.inst))
-                                           : dataText(item));
+            for (auto const& item : result->items) {
+                auto const* instance = item.type == CMPI_instance ? static_cast<const HInstance*>(item.value.inst) : nullptr;
+                auto const* path = instance != nullptr ? instance->path
+                                   : item.type == CMPI_ref ? static_cast<const HPath*>(item.value.ref)
+                                                           : nullptr;
+                answer.items.push_back(instance != nullptr ? instanceText(instance) : dataText(item));
+                answer.keyTypes.push_back(keyTypesText(path, instance));
+            }
         }
         clearArena();
         return answer;
@@ -1319,6 +1354,11 @@ Answer Host::disableIndications() {
 std::vector<std::string> Host::indications() {
     std::lock_guard<std::mutex> lock(m_Impl->mutex);
     return m_Impl->indications;
+}
+
+void Host::forgetIndications() {
+    std::lock_guard<std::mutex> lock(m_Impl->mutex);
+    std::vector<std::string>().swap(m_Impl->indications);
 }
 
 bool Host::waitForIndications(std::size_t count, int milliseconds) {

@@ -66,6 +66,10 @@ struct Answer {
     int rc = 0;
     std::string message;
     std::vector<std::string> items;
+    // Per item, the CMPI types of its path's keys, in name order: "name=pathType" and, for an
+    // instance, "/propertyType" of its property of that name ("-" when it has none), joined by
+    // ";" (e.g. "DeviceID=string/string;ResourceType=uint16/uint16"); "" for other data.
+    std::vector<std::string> keyTypes;
     bool done = false;  // the provider called returnDone
 };
 
@@ -133,6 +137,8 @@ public:
     // Indications delivered so far (text form, namespace first), and a wait for at least `count`
     // of them within `milliseconds`.
     std::vector<std::string> indications();
+    // Forgets the indications delivered so far (a long run's texts would otherwise pile up here).
+    void forgetIndications();
     bool waitForIndications(std::size_t count, int milliseconds);
     // While held, every indication up-call waits inside the server (as one that hands the
     // indication to another process may); releasing lets them finish. A wait for an up-call that

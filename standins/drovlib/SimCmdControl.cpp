@@ -45,6 +45,17 @@ int DrovSimCmdLastFlash(uint32_t ctrlId, uint32_t* size, uint32_t* sum, uint32_t
     return 0;
 }
 
+int DrovSimCmdSetPatrolReadWindow(uint32_t ctrlId, uint32_t statusReads) {
+    Model& model = Model::instance();
+    std::lock_guard<std::mutex> lock(model.mutex());
+    Controller* c = model.controller(ctrlId);
+    if (c == nullptr) return -1;
+    c->patrolReadWindow = statusReads;
+    drovsim::CmdState& s = drovsim::cmdState(*c);
+    if (s.prState == 2) s.prReadsLeft = statusReads;
+    return 0;
+}
+
 int DrovSimCmdGetThresholds(uint32_t ctrlId, uint16_t enclDeviceId, uint32_t sensor, uint8_t out[4]) {
     Model& model = Model::instance();
     std::lock_guard<std::mutex> lock(model.mutex());
@@ -246,6 +257,7 @@ int DrovSimCreateVolume(uint32_t ctrlId, uint8_t raidLevel, const uint16_t* devi
                              drovsim::Span{record.data(), static_cast<uint32_t>(record.size())},
                              static_cast<uint32_t>(record.size())};
     if (add(ctx) != drovsim::FW_OK) return -1;
+    model.saveState();
     return c->lds.back().targetId;
 }
 
@@ -262,7 +274,9 @@ int DrovSimDeleteVolume(uint32_t ctrlId, uint8_t targetId) {
     mbox[0] = targetId;
     qvSetLe16(mbox, 2, ld->seqNum);
     drovsim::DcmdContext ctx{*c, ctrlId, 0x03090000, 0, mbox, 0, drovsim::Span{}, 0};
-    return remove(ctx) == drovsim::FW_OK ? 0 : -1;
+    if (remove(ctx) != drovsim::FW_OK) return -1;
+    model.saveState();
+    return 0;
 }
 
 }  // extern "C"

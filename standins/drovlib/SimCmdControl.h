@@ -57,6 +57,10 @@ DROV_EXPORT int DrovSimCmdMaintState(uint32_t ctrlId, DrovSimMaintState* out);
 // The controller's firmware clock reads `seconds` from now on, and the events it logs from now on
 // carry that time, as a card's clock and its event stamps agree. 0, or -1 for an unknown controller.
 DROV_EXPORT int DrovSimCmdSetFirmwareTime(uint32_t ctrlId, uint32_t seconds);
+// A started patrol read stays active for `statusReads` status reads (0: until it is stopped), the
+// one running now included; the topology's "patrolReadWindow" sets it at load. 0, or -1 for an
+// unknown controller.
+DROV_EXPORT int DrovSimCmdSetPatrolReadWindow(uint32_t ctrlId, uint32_t statusReads);
 // The drive's next self test reports "in progress" to `polls` sense requests, then its result
 // (a hardware error when `fails`). 0, or -1 for an unknown drive.
 DROV_EXPORT int DrovSimCmdSetSelfTest(uint32_t ctrlId, uint16_t deviceId, uint32_t polls, int fails);

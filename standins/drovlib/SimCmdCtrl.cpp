@@ -55,7 +55,7 @@ uint8_t enclList(DcmdContext& ctx) {
         for (const auto* list : {&e.powerSupplies, &e.fans, &e.tempSensors, &e.sims})
             for (uint8_t code : *list) fault = fault || code == 2 || code == 4;
         entry.faultFlag = fault ? 1 : 0;
-        entry.enclType = e.connector == 0xFF ? 0xFF : 1;  // a backplane hangs on no connector
+        entry.enclType = isBackplane(e) ? 0xFF : 1;
         entry.enclPosition = e.position;
         entry.connectorIndex = e.connector;
         entry.slotOffset = 0;
@@ -109,7 +109,8 @@ uint8_t alarmSilence(DcmdContext& ctx) {
 }
 
 // Patrol read. Status: u32 iterations at 0, state at 4 (0 stopped, 1 ready, 2 active); a
-// running patrol read finishes after two status reads.
+// running patrol read finishes after as many status reads as the controller's window (the
+// topology's "patrolReadWindow", 2 by default; 0 runs it until it is stopped).
 uint8_t prStatus(DcmdContext& ctx) {
     CmdState& s = cmdState(ctx.ctrl);
     if (s.prState == 2 && s.prReadsLeft > 0 && --s.prReadsLeft == 0) {
@@ -140,7 +141,7 @@ uint8_t prStart(DcmdContext& ctx) {
     CmdState& s = cmdState(ctx.ctrl);
     if (s.prProps[0] == 2 || s.prState == 2) return FW_INVALID_PARAMETER;  // disabled or running
     s.prState = 2;
-    s.prReadsLeft = 2;
+    s.prReadsLeft = ctx.ctrl.patrolReadWindow;
     logCtrlEvent(ctx.ctrl, evt::PR_START, LOCALE_CTRL, "Patrol Read started");
     return FW_OK;
 }

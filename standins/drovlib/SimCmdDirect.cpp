@@ -1,7 +1,8 @@
 // Direct firmware commands the card library has no command of its own for, which the provider
-// sends through the library's pass-through: lock-key handling and secure erase, copyback, the
-// GUID list, the SSD cache's logical drives, suspend and resume of background work, drive power
-// states, SMART and NVDRAM reads, the battery pack's manufacturing data and the SAS connectors.
+// sends through the library's pass-through: lock-key handling and secure erase, copyback (its
+// rules in SimCmdCopyback.cpp), the GUID list, the SSD cache's logical drives, suspend and resume
+// of background work, drive power states, SMART and NVDRAM reads, the battery pack's
+// manufacturing data and the SAS connectors.
 // The simulated firmware checks that the addressed objects exist and keeps only what a later
 // read returns (the cache list, the key identifier).
 #include <algorithm>
@@ -73,9 +74,7 @@ uint8_t directPdSuspendResume(DcmdContext& ctx) {
 
 // Copyback: destination reference at mailbox 0, source at 4; the low 16 bits name the drives.
 uint8_t directCopyback(DcmdContext& ctx) {
-    const bool known = driveExists(ctx, static_cast<uint16_t>(ctx.mboxU32(0))) &&
-                       driveExists(ctx, static_cast<uint16_t>(ctx.mboxU32(4)));
-    return known ? FW_OK : FW_DEVICE_NOT_FOUND;
+    return startCopyback(ctx.ctrl, static_cast<uint16_t>(ctx.mboxU32(0)), static_cast<uint16_t>(ctx.mboxU32(4)));
 }
 
 // GUID list: count at 4, 32-byte entries from 8 (target id at 0, 24 GUID bytes from 4).

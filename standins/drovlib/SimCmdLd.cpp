@@ -1,6 +1,7 @@
 // Logical drive commands of the simulated firmware: information, properties, delete, locate,
 // consistency check, initialisation and reconstruction with progress.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "cardlib/records/DriveRecords.h"
@@ -161,27 +162,64 @@ uint8_t initStop(DcmdContext& ctx) {
     return FW_OK;
 }
 
-// Reconstruction: the logical drive must be alone on its single array. A record that adds no
-// drive (byte 6) and names a share of the array's free space in per cent (byte 7) grows the
-// logical drive by that share at once; otherwise it keeps its geometry in the simulation.
+// Reconstruction (_QV_RECON_PARAMS): the logical drive must be alone on its single array. The
+// drives the record adds (unconfigured good, at least as large as the array's drives) join the
+// array at once, online, and the logical drive takes the record's RAID level over the wider array;
+// a record that adds no drive and names a share of the array's free space in per cent grows the
+// logical drive by that share at once. The reconstruction then runs as the progress is read.
 uint8_t reconStart(DcmdContext& ctx) {
     uint8_t status;
     LogicalDrive* ld = addressedLd(ctx, true, status);
     if (ld == nullptr) return status;
-    if (!(ctx.direction & VK_DIR_TO_DEVICE) || ctx.data.size == 0) return FW_INVALID_PARAMETER;
-    LdOps& ops = cmdState(ctx.ctrl).ldOps[ld->targetId];
+    if (!(ctx.direction & VK_DIR_TO_DEVICE) || ctx.data.size < offsetof(_QV_RECON_PARAMS, drives))
+        return FW_INVALID_PARAMETER;
+    _QV_RECON_PARAMS record{};
+    std::memcpy(&record, ctx.data.data, std::min<size_t>(ctx.data.size, sizeof record));
+    Controller& c = ctx.ctrl;
+    LdOps& ops = cmdState(c).ldOps[ld->targetId];
     if (anyActive(ops) || ld->arrays.size() != 1 || ld->state == QV_LD_STATE_OFFLINE) return FW_INVALID_PARAMETER;
-    for (const LogicalDrive& other : ctx.ctrl.lds)
+    for (const LogicalDrive& other : c.lds)
         if (other.targetId != ld->targetId && other.arrays == ld->arrays) return FW_INVALID_PARAMETER;
+    Array* array = findArrayMutable(c, ld->arrays[0]);
+    if (array == nullptr) return FW_INVALID_PARAMETER;
+    const uint64_t usable = arrayUsable(c, *array);
+    const size_t added = record.driveCount;
+    const size_t needed = offsetof(_QV_RECON_PARAMS, drives) + added * sizeof(_QV_RECON_DRIVE);
+    if (added > QV_MAX_RECON_DRIVES || ctx.data.size < needed || array->drives.size() + added > QV_MAX_ARRAY_DRIVES)
+        return FW_INVALID_PARAMETER;
+    std::vector<Drive*> joining;
+    for (size_t i = 0; i < added; ++i) {
+        Drive* d = findDrive(c, record.drives[i].deviceId);
+        if (d == nullptr) return FW_DEVICE_NOT_FOUND;
+        if (d->seqNum != record.drives[i].seqNum || d->fwState != QV_PD_STATE_UNCONFIGURED_GOOD ||
+            d->coercedBlocks < usable || std::find(joining.begin(), joining.end(), d) != joining.end())
+            return FW_INVALID_PARAMETER;
+        joining.push_back(d);
+    }
+    const uint8_t level = record.raidLevel;
+    const bool knownLevel = level == 0 || level == 1 || level == 5 || level == 6;
+    if (added != 0 && (!knownLevel || dataDrivesOf(level, array->drives.size() + added) == 0))
+        return FW_INVALID_PARAMETER;
     ops.recon = OpProgress{true, 0, 0};
-    if (ctx.data.size >= 8 && ctx.data.data[6] == 0 && ctx.data.data[7] > 0) {
-        const Array* array = findArray(ctx.ctrl, ld->arrays[0]);
-        const uint64_t usable = array == nullptr ? 0 : arrayUsable(ctx.ctrl, *array);
+    if (added != 0) {
+        cmdState(c).arrayUsable[array->ref] = usable;  // the array keeps its drives' size
+        for (Drive* d : joining) {
+            array->drives.push_back(d->deviceId);
+            const uint16_t from = d->fwState;
+            d->fwState = QV_PD_STATE_ONLINE;
+            logPdEvent(c, evt::PD_STATE_CHANGE, d->deviceId, CLASS_INFO,
+                       "State change on PD " + std::to_string(d->deviceId) + " from UNCONFIGURED_GOOD to ONLINE");
+            qvSetLe32(c.events.back().args, 4, from);
+        }
+        ld->raidLevel = level;
+        recomputeLdStates(c);
+    } else if (record.expansion > 0) {
         const uint64_t end = ld->startBlock + ld->blocksPerDrive;
         const uint64_t free = usable > end ? usable - end : 0;
-        ld->blocksPerDrive += std::min<uint64_t>(free, free * std::min<uint8_t>(ctx.data.data[7], 100) / 100);
+        ld->blocksPerDrive += std::min<uint64_t>(free, free * std::min<uint8_t>(record.expansion, 100) / 100);
     }
-    logLdEvent(ctx.ctrl, evt::RECON_START, ld->targetId, CLASS_INFO, "Reconstruction started on VD " + std::to_string(ld->targetId));
+    logLdEvent(c, evt::RECON_START, ld->targetId, CLASS_INFO,
+               "Reconstruction started on VD " + std::to_string(ld->targetId));
     return FW_OK;
 }
 

@@ -157,9 +157,7 @@ uint8_t maintMirrorView(DcmdContext& ctx) { return maintMirror(ctx, true); }
 uint8_t maintMirrorJoin(DcmdContext& ctx) { return maintMirror(ctx, false); }
 
 // Mailbox bytes 0 to 3: the drive reference, its device id in the low 16 bits.
-uint8_t maintAbortCopyback(DcmdContext& ctx) {
-    return findDrive(ctx.ctrl, qvLe16(ctx.mbox, 0)) == nullptr ? FW_DEVICE_NOT_FOUND : FW_OK;
-}
+uint8_t maintAbortCopyback(DcmdContext& ctx) { return abortCopyback(ctx.ctrl, qvLe16(ctx.mbox, 0)); }
 
 // Mailbox byte 0 the phy (8 per controller), byte 1 the speed code.
 uint8_t maintLinkSpeed(DcmdContext& ctx) {

@@ -31,30 +31,6 @@ Drive* addressedDrive(DcmdContext& ctx, uint8_t& status) {
     return d;
 }
 
-const char* stateName(uint16_t s) {
-    switch (s) {
-        case QV_PD_STATE_UNCONFIGURED_GOOD: return "UNCONFIGURED_GOOD";
-        case QV_PD_STATE_UNCONFIGURED_BAD: return "UNCONFIGURED_BAD";
-        case QV_PD_STATE_HOT_SPARE: return "HOT SPARE";
-        case QV_PD_STATE_OFFLINE: return "OFFLINE";
-        case QV_PD_STATE_FAILED: return "FAILED";
-        case QV_PD_STATE_REBUILD: return "REBUILD";
-        case QV_PD_STATE_ONLINE: return "ONLINE";
-        case QV_PD_STATE_COPYBACK: return "COPYBACK";
-        default: return "UNKNOWN";
-    }
-}
-
-void changeState(Controller& c, Drive& d, uint16_t to) {
-    const uint16_t from = d.fwState;
-    d.fwState = to;
-    recomputeLdStates(c);
-    logPdEvent(c, evt::PD_STATE_CHANGE, d.deviceId, to == QV_PD_STATE_FAILED ? CLASS_CRITICAL : CLASS_INFO,
-               "State change on PD " + std::to_string(d.deviceId) + " from " + stateName(from) + " to " +
-                   stateName(to));
-    qvSetLe32(c.events.back().args, 4, from);
-}
-
 void fillEnclosureDevice(const Controller& c, const Enclosure& e, _QV_PD_INFO& r) {
     r.deviceId = e.deviceId;
     r.seqNum = 1;
@@ -137,12 +113,18 @@ uint8_t pdInfo(DcmdContext& ctx) {
         r.progress[2 * i] = running[i]->progress;
         r.progress[2 * i + 1] = running[i]->elapsed;
     }
+    if (ops.copyback.active) {  // bit 3, in the rebuild's pair
+        active = static_cast<uint8_t>(active | 0x08);
+        r.progress[0] = ops.copyback.progress;
+        r.progress[1] = ops.copyback.elapsed;
+    }
     r.progressActive = active;
     r.enclPosition = d->enclPosition;
     r.partnerDeviceId = NO_DEVICE;
     r.mediaType = d->mediaType;
     r.temperature = d->temperature;
     r.emulatedBlockSize = d->emulatedBlockSize;
+    if (c.dlc) r.capabilityBits |= 0x80;  // the drive supports DLC
     r.blockSize = d->blockSize == 512 ? 0 : d->blockSize;
     ctx.replyBytes(&r, sizeof r);
     return FW_OK;
@@ -167,7 +149,7 @@ uint8_t pdSetState(DcmdContext& ctx) {
     const uint16_t to = qvLe16(ctx.mbox, 4);
     if (to == d->fwState) return FW_OK;
     if (!allowedTransition(d->fwState, to, arrayOfDrive(ctx.ctrl, d->deviceId) != nullptr)) return FW_INVALID_PARAMETER;
-    changeState(ctx.ctrl, *d, to);
+    changePdState(ctx.ctrl, *d, to);
     return FW_OK;
 }
 
@@ -179,7 +161,7 @@ uint8_t pdMarkMissing(DcmdContext& ctx) {
     if (a == nullptr || (d->fwState != QV_PD_STATE_OFFLINE && d->fwState != QV_PD_STATE_FAILED))
         return FW_INVALID_PARAMETER;
     std::replace(a->drives.begin(), a->drives.end(), d->deviceId, NO_DEVICE);
-    changeState(ctx.ctrl, *d, d->fwState == QV_PD_STATE_FAILED ? QV_PD_STATE_UNCONFIGURED_BAD
+    changePdState(ctx.ctrl, *d, d->fwState == QV_PD_STATE_FAILED ? QV_PD_STATE_UNCONFIGURED_BAD
                                                                : QV_PD_STATE_UNCONFIGURED_GOOD);
     return FW_OK;
 }
@@ -196,7 +178,7 @@ uint8_t pdReplaceMissing(DcmdContext& ctx) {
     }
     cmdState(ctx.ctrl).arrayUsable[a->ref] = arrayUsable(ctx.ctrl, *a);  // keep the array's size
     a->drives[row] = d->deviceId;
-    changeState(ctx.ctrl, *d, QV_PD_STATE_OFFLINE);
+    changePdState(ctx.ctrl, *d, QV_PD_STATE_OFFLINE);
     return FW_OK;
 }
 
@@ -230,7 +212,8 @@ uint8_t pdRebuildStop(DcmdContext& ctx) {
 }
 
 // _QV_PD_PROGRESS: active bits at 0; rebuild, patrol read and clear progress / elapsed pairs at
-// 4, 8 and 12. Each read moves the drive's running operations one step.
+// 4, 8 and 12, a copyback (bit 3) in the rebuild's pair. Each read moves the drive's running
+// operations one step.
 uint8_t pdProgress(DcmdContext& ctx) {
     const uint16_t id = mboxDevice(ctx);
     if (findDrive(ctx.ctrl, id) == nullptr) return FW_DEVICE_NOT_FOUND;
@@ -243,6 +226,11 @@ uint8_t pdProgress(DcmdContext& ctx) {
         r[0] = static_cast<uint8_t>(r[0] | (1u << i));
         qvSetLe16(r, 4 + 4 * i, list[i]->progress);
         qvSetLe16(r, 6 + 4 * i, list[i]->elapsed);
+    }
+    if (ops.copyback.active) {
+        r[0] = static_cast<uint8_t>(r[0] | 0x08);
+        qvSetLe16(r, 4, ops.copyback.progress);
+        qvSetLe16(r, 6, ops.copyback.elapsed);
     }
     ctx.replyBytes(r, sizeof r);
     return FW_OK;
@@ -361,4 +349,29 @@ const DcmdRow PD_ROWS[] = {
 const DcmdRegistrar pdRegistrar(PD_ROWS);
 
 }  // namespace
+
+const char* pdStateName(uint16_t s) {
+    switch (s) {
+        case QV_PD_STATE_UNCONFIGURED_GOOD: return "UNCONFIGURED_GOOD";
+        case QV_PD_STATE_UNCONFIGURED_BAD: return "UNCONFIGURED_BAD";
+        case QV_PD_STATE_HOT_SPARE: return "HOT SPARE";
+        case QV_PD_STATE_OFFLINE: return "OFFLINE";
+        case QV_PD_STATE_FAILED: return "FAILED";
+        case QV_PD_STATE_REBUILD: return "REBUILD";
+        case QV_PD_STATE_ONLINE: return "ONLINE";
+        case QV_PD_STATE_COPYBACK: return "COPYBACK";
+        default: return "UNKNOWN";
+    }
+}
+
+void changePdState(Controller& c, Drive& d, uint16_t to) {
+    const uint16_t from = d.fwState;
+    d.fwState = to;
+    recomputeLdStates(c);
+    logPdEvent(c, evt::PD_STATE_CHANGE, d.deviceId, to == QV_PD_STATE_FAILED ? CLASS_CRITICAL : CLASS_INFO,
+               "State change on PD " + std::to_string(d.deviceId) + " from " + pdStateName(from) + " to " +
+                   pdStateName(to));
+    qvSetLe32(c.events.back().args, 4, from);
+}
+
 }  // namespace drovsim

@@ -190,6 +190,7 @@ void buildLdRecord(Controller& c, const LogicalDrive& ld, _QV_LD_CONFIG& r) {
         putText(reinterpret_cast<uint8_t*>(r.properties.name), 0, sizeof r.properties.name, ld.name);
         r.properties.defaultCachePolicy = 0x01;  // write back
         r.properties.currentCachePolicy = 0x01;
+        if (c.dlc) r.properties.atomicBits |= 0x04;  // DLC on
     }
     r.primaryRaidLevel = ld.raidLevel;
     r.stripeSize = ld.stripeSize;
@@ -309,6 +310,7 @@ void stepPdOps(Controller& c, uint16_t deviceId) {
         logPdEvent(c, evt::PD_CLEAR_SUCCESSFUL, deviceId, CLASS_INFO, "Clear complete on PD " + std::to_string(deviceId));
     }
     step(ops.patrol);
+    if (step(ops.copyback)) finishCopyback(c, deviceId);
 }
 
 void stepLdOps(Controller& c, uint8_t targetId) {

@@ -35,6 +35,10 @@ struct LdOps {
 
 struct PdOps {
     OpProgress rebuild, patrol, clear;
+    // A copyback onto this drive (it reports in the rebuild's pair, bit 3), from `copybackSource`
+    // (NO_DEVICE: a drive the topology put in copyback without naming its source).
+    OpProgress copyback;
+    uint16_t copybackSource = NO_DEVICE;
     bool locate = false;
     bool preparedForRemoval = false;
 };
@@ -188,7 +192,20 @@ constexpr uint16_t ENCL_PS_ON = 205;
 constexpr uint16_t DIAG_SELF_CHECK_TEST_PASS = 215;
 constexpr uint16_t DIAG_SELF_CHECK_DONE = 217;
 constexpr uint16_t CTRL_PROP_CHANGED = 303;
+constexpr uint16_t COPYBACK_START = 276;
+constexpr uint16_t COPYBACK_DONE = 278;
+constexpr uint16_t COPYBACK_ABORT_BY_USER = 293;
 }  // namespace evt
+
+// Argument type of the events about a drive pair: u16 first drive (the copyback's destination) at
+// 0, u16 device id (its source) at 4, enclosure index 6, slot 7, u32 state at 8.
+constexpr uint8_t ARGS_PD_PAIR = 32;
+
+// A drive state's name in the firmware's texts, and a drive's change of state (SimCmdPd.cpp): the
+// state is set, the logical drives' states follow and the change is logged (its previous state
+// in the arguments).
+const char* pdStateName(uint16_t state);
+void changePdState(Controller& c, Drive& d, uint16_t to);
 
 void logCtrlEvent(Controller& c, uint16_t code, uint16_t locale, const std::string& text);
 void logPdEvent(Controller& c, uint16_t code, uint16_t deviceId, int8_t cls, const std::string& text);
@@ -209,6 +226,14 @@ void buildLdRecord(Controller& c, const LogicalDrive& ld, _QV_LD_CONFIG& record)
 void buildLdInfo(Controller& c, const LogicalDrive& ld, _QV_LD_INFO& info);
 // The whole configuration (_QV_CONFIG_DATA).
 std::vector<uint8_t> buildConfig(Controller& c);
+// Copyback (SimCmdCopyback.cpp). Start: the destination, unconfigured good or a hot spare, goes
+// into copyback and takes the source's place (its array row, or its spare) once done; the source,
+// online in an array or a hot spare, stays as it is until then and is unconfigured good after.
+// FW_OK, FW_DEVICE_NOT_FOUND or FW_INVALID_PARAMETER. Abort: the copyback onto `deviceId` stops;
+// a drive without one is left alone (FW_OK). Finish: the copyback onto `deviceId` is done.
+uint8_t startCopyback(Controller& c, uint16_t destination, uint16_t source);
+uint8_t abortCopyback(Controller& c, uint16_t deviceId);
+void finishCopyback(Controller& c, uint16_t destination);
 // Advances the operations of a drive / logical drive by one step; finished ones end with
 // their state changes and events.
 void stepPdOps(Controller& c, uint16_t deviceId);

@@ -1,5 +1,5 @@
 // SAS topology of the simulated card: the controller's PHY connection table and the
-// expanders' SMP DISCOVER answers. Each enclosure with a connector holds an edge expander whose
+// expanders' SMP DISCOVER answers. Each enclosure that is no backplane holds an edge expander whose
 // SAS address is the enclosure's: expander PHYs 0-3 form a wide link to four controller PHYs,
 // PHY 4 + n leads to the drive in slot n. Drives outside enclosures take the next controller
 // PHYs directly. REPORT GENERAL (slots + 4 PHYs) is answered by the pass-through family.
@@ -21,7 +21,7 @@ constexpr uint8_t SMP_DISCOVER = 0x10;
 constexpr uint8_t SMP_FRAME_RESPONSE = 0x41;
 constexpr uint8_t SMP_RESULT_NO_PHY = 0x10;
 
-bool hasExpander(const Enclosure& e) { return e.connector != 0xFF; }
+bool hasExpander(const Enclosure& e) { return !isBackplane(e); }
 
 // _QV_SAS_PHY_CONNECTIONS: u32 PHY count, 4 reserved bytes, 16 entries of 16 bytes.
 uint8_t phyConnections(DcmdContext& ctx) {

@@ -157,12 +157,8 @@ void record(Controller& c, uint32_t key, _QFI_IOCTL* request, uint32_t requestSi
     r.data.assign(qfiData(request), qfiData(request) + n);
 }
 
-// Drives pulled by DrovSimPullDrive, by controller and device id, so that they can be inserted
-// again. Guarded by the model's mutex.
-std::map<std::pair<uint32_t, uint16_t>, Drive>& pulledDrives() {
-    static std::map<std::pair<uint32_t, uint16_t>, Drive> drives;
-    return drives;
-}
+// Drives pulled by DrovSimPullDrive (guarded by the model's mutex).
+std::map<std::pair<uint32_t, uint16_t>, Drive>& pulledDrives() { return Model::instance().pulledDrives; }
 // The request hold of DrovSimHoldRequest: kept apart from the model, whose lock must stay free
 // while a request waits (the test changes the card meanwhile).
 struct RequestHold {
@@ -263,6 +259,7 @@ uint32_t SimSendIoctl(uint32_t ctrlId, _QFI_IOCTL* request, uint32_t requestSize
         }
     }
     hdr->cmdStatus = status;
+    model.saveState();
     return status;
 }
 
@@ -280,14 +277,15 @@ int DrovSimLoadTopologyText(const char* json) {
     if (json == nullptr) return -1;
     std::vector<Controller> parsed;
     std::string err;
-    const bool ok = parseTopology(json, parsed, err);
+    std::string stateFile;
+    const bool ok = parseTopology(json, parsed, err, &stateFile);
     Model& model = Model::instance();
     std::lock_guard<std::mutex> lock(model.mutex());
     if (!ok) {
         model.lastError = err;
         return -1;
     }
-    model.replace(std::move(parsed));
+    model.replace(std::move(parsed), stateFile);
     model.lastError.clear();
     return 0;
 }
@@ -377,6 +375,7 @@ int DrovSimFailDrive(uint32_t ctrlId, uint16_t deviceId) {
         qvSetLe32(e.args, 4, before[ld.targetId]);
         qvSetLe32(e.args, 8, ld.state);
     }
+    model.saveState();
     return 0;
 }
 
@@ -398,6 +397,7 @@ int DrovSimPullDrive(uint32_t ctrlId, uint16_t deviceId) {
                                    [deviceId](const Spare& s) { return s.deviceId == deviceId; }),
                     c->spares.end());
     recomputeLdStates(*c);
+    model.saveState();
     return 0;
 }
 
@@ -410,6 +410,7 @@ int DrovSimReinsertDrive(uint32_t ctrlId, uint16_t deviceId) {
     c->drives.push_back(pulled->second);
     pulledDrives().erase(pulled);
     logPdEvent(*c, evt::PD_INSERTED, deviceId, CLASS_INFO, "Inserted: PD " + std::to_string(deviceId));
+    model.saveState();
     return 0;
 }
 
@@ -429,6 +430,7 @@ int DrovSimLoseEnclosure(uint32_t ctrlId, uint16_t enclDeviceId) {
     Event& e = c->events.back();
     e.argType = ARGS_PD;
     qvSetLe16(e.args, 0, enclDeviceId);
+    model.saveState();
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "standins/drovlib/SimModel.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -54,28 +55,69 @@ Model& Model::instance() {
 std::vector<Controller>& Model::controllers() {
     if (!m_loaded) {
         std::vector<Controller> loaded;
+        std::string stateFile;
         const char* path = std::getenv("DROVLIB_TOPOLOGY");
         bool ok = false;
         if (path != nullptr && path[0] != '\0') {
             std::ifstream in(path);
             std::stringstream text;
             text << in.rdbuf();
-            ok = in.good() || in.eof() ? parseTopology(text.str(), loaded, lastError) : false;
+            ok = in.good() || in.eof() ? parseTopology(text.str(), loaded, lastError, &stateFile) : false;
             if (!ok && lastError.empty()) lastError = std::string("cannot read ") + path;
         }
-        replace(ok ? std::move(loaded) : defaultTopology());
+        if (ok) {
+            replace(std::move(loaded), stateFile);
+        } else {
+            replace(defaultTopology());
+        }
     }
     return m_controllers;
 }
 
-void Model::replace(std::vector<Controller> controllers) {
+void Model::replace(std::vector<Controller> controllers, std::string stateFile) {
     for (Controller& c : controllers) {
         if (c.props.seqNum == 0) c.props = defaultProps();
-        recomputeLdStates(c);
+        if (c.dlc) c.props.propFlags3 |= 0x80;  // the controller supports DLC
     }
+    pulledDrives.clear();
+    m_savedState.clear();
+    if (!stateFile.empty()) {
+        std::ifstream in(stateFile);
+        if (in) {
+            std::stringstream text;
+            text << in.rdbuf();
+            std::string err;
+            // A state of another topology (or a damaged file) is left behind: the topology starts
+            // afresh and overwrites it with its first change.
+            if (applyState(text.str(), controllers, pulledDrives, err)) m_savedState = text.str();
+        }
+    }
+    for (Controller& c : controllers) recomputeLdStates(c);
     m_controllers = std::move(controllers);
+    m_stateFile = std::move(stateFile);
     clearFaults();
     m_loaded = true;
+}
+
+void Model::saveState() {
+    if (m_stateFile.empty()) return;
+    std::string text = stateText(m_controllers);
+    if (text == m_savedState) return;
+    // Written beside and renamed over the old file, so that a reader never sees half a state.
+    const std::string partial = m_stateFile + ".new";
+    {
+        std::ofstream out(partial, std::ios::trunc);
+        out << text;
+        if (!out) {
+            lastError = "cannot write " + partial;
+            return;
+        }
+    }
+    if (std::rename(partial.c_str(), m_stateFile.c_str()) != 0) {
+        lastError = "cannot replace " + m_stateFile;
+        return;
+    }
+    m_savedState = std::move(text);
 }
 
 Controller* Model::controller(uint32_t ctrlId) {
@@ -186,12 +228,12 @@ void buildCtrlInfo(const Controller& c, _QV_CTRL_INFO& info) {
     info.imageComponentCount = 2;
     copyText(info.imageComponent[0].name, sizeof(info.imageComponent[0].name), "APP");
     copyText(info.imageComponent[0].version, sizeof(info.imageComponent[0].version), c.firmwareVersion);
-    copyText(info.imageComponent[0].buildDate, sizeof(info.imageComponent[0].buildDate), "Jan 10 2024");
-    copyText(info.imageComponent[0].buildTime, sizeof(info.imageComponent[0].buildTime), "10:20:30");
+    copyText(info.imageComponent[0].buildDate, sizeof(info.imageComponent[0].buildDate), c.firmwareBuildDate);
+    copyText(info.imageComponent[0].buildTime, sizeof(info.imageComponent[0].buildTime), c.firmwareBuildTime);
     copyText(info.imageComponent[1].name, sizeof(info.imageComponent[1].name), "BIOS");
     copyText(info.imageComponent[1].version, sizeof(info.imageComponent[1].version), c.biosVersion);
-    copyText(info.imageComponent[1].buildDate, sizeof(info.imageComponent[1].buildDate), "Jan 10 2024");
-    copyText(info.imageComponent[1].buildTime, sizeof(info.imageComponent[1].buildTime), "10:20:30");
+    copyText(info.imageComponent[1].buildDate, sizeof(info.imageComponent[1].buildDate), c.biosBuildDate);
+    copyText(info.imageComponent[1].buildTime, sizeof(info.imageComponent[1].buildTime), c.biosBuildTime);
     if (c.imagePending) {
         info.pendingImageComponentCount = 1;
         copyText(info.pendingImageComponent[0].name, sizeof(info.pendingImageComponent[0].name), "APP");
@@ -253,6 +295,10 @@ void buildCtrlInfo(const Controller& c, _QV_CTRL_INFO& info) {
     info.adapterOperations9 = c.extLdSupport ? QV_ADAPTER_OPS9_EXT_LD : 0;
     info.adapterOperations5 = c.piSupport ? 0x01 : 0;  // bit 0: protection information
     info.adapterOperations7 = c.emulatedDrives ? 0x02 : 0;  // bit 1: emulated drives
+    info.maxHANodes = c.haNodes;
+    info.adapterOperations9 = static_cast<uint8_t>(info.adapterOperations9 | (c.personalityChange & 0x03));
+    if (c.security) info.adapterOperations4 |= 0x04;
+    if (c.controllerEncryption) info.ldOperations2 |= 0x01;
 }
 
 }  // namespace drovsim

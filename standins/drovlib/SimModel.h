@@ -58,7 +58,8 @@ struct Enclosure {
     uint16_t deviceId = 0;
     uint8_t index = 0;
     uint8_t position = 1;
-    uint8_t connector = 0;  // 0xFF: a backplane
+    uint8_t connector = 0;  // the controller's SAS connector it hangs on; 0xFF: none (a backplane)
+    bool backplane = false; // a backplane (no expander), on `connector` unless that is 0xFF
     uint8_t slots = 0;
     std::string vendor;
     std::string product;
@@ -73,7 +74,9 @@ struct Enclosure {
     // thresholds high critical 200 + i, high warning 150 + i, low warning 10 + i, low critical 5 + i.
     std::vector<uint8_t> currentSensors;
     std::string sku = "SIMSKU01";     // VPD page 01h bytes 8-15
-    std::string serialNo = "SIMENCSN0001";  // VPD page 01h bytes 20-31
+    // VPD page 01h: the chassis serial number in bytes 20-31; a KLX module's serial number in
+    // bytes 26-31 (six characters), as that line lays the page out.
+    std::string serialNo = "SIMENCSN0001";
     std::string zoning = "ZN01";      // VPD page C3h bytes 8-11
     std::string serviceTag = "SVCTAG0001";  // string-in page: 10, 10 and 32 characters
     std::string assetTag = "ASSET00001";
@@ -98,6 +101,11 @@ struct Enclosure {
     VendorConfig vendorConfig;
     uint8_t secondConnector = 0xFF;  // connector of a second path to the services device; 0xFF none
 };
+
+// A backplane holds no expander: its drives hang on the controller's phys.
+inline bool isBackplane(const Enclosure& e) { return e.backplane || e.connector == 0xFF; }
+// A KLX module lays VPD page 01h out with its six-character serial number in bytes 26-31.
+inline bool isKlxModule(const Enclosure& e) { return e.vendor == "KLX"; }
 
 struct Array {
     uint16_t ref = 0;
@@ -174,6 +182,14 @@ struct Controller {
     std::string firmwareVersion;
     std::string biosVersion;
     std::string packageVersion;
+    // Build date ("Mmm dd yyyy") and time ("hh:mm:ss") of the active firmware (APP) and BIOS
+    // image components, as the controller information reports them.
+    std::string firmwareBuildDate = "Jan 10 2024";
+    std::string firmwareBuildTime = "10:20:30";
+    std::string biosBuildDate = "Jan 10 2024";
+    std::string biosBuildTime = "10:20:30";
+    // Status reads a started patrol read stays active for; 0: until it is stopped.
+    uint32_t patrolReadWindow = 2;
     // A flashed image waits for the controller's restart as a pending image component; the
     // simulated controller never restarts (the card library has no reset), so it stays until the
     // topology is loaded again.
@@ -201,6 +217,12 @@ struct Controller {
     bool ssdCache = false;        // controller information: the SSD cache (byte 1457, bit 4)
     bool writeAtomicity = false;  // controller information: write atomicity (ldOperations3 bit 6), and
                                   // the atomicity change among a logical drive's allowed operations
+    uint8_t haNodes = 0;            // controller information: high-availability nodes (byte 1496)
+    uint8_t personalityChange = 0;  // controller information: personality change (adapterOperations9 bits 0-1)
+    bool security = false;          // controller information: drive security (adapterOperations4 bit 2)
+    bool controllerEncryption = false;  // controller information: controller encryption (ldOperations2 bit 0)
+    bool dlc = false;  // DLC: the controller properties' bit (propFlags3 bit 7), the drives' capability bit
+                       // (capabilityBits bit 7) and on in the logical drives' properties (atomicBits bit 2)
     std::vector<Drive> drives;
     std::vector<Enclosure> enclosures;
     std::vector<Array> arrays;
@@ -237,8 +259,14 @@ public:
 
     // The controllers; loaded from the topology on first use (caller holds mutex()).
     std::vector<Controller>& controllers();
-    // Replaces the controllers; clears faults (caller holds mutex()).
-    void replace(std::vector<Controller> controllers);
+    // Replaces the controllers; clears faults (caller holds mutex()). With a state file, the
+    // controllers take the state that file holds (when it holds one for this topology), and from
+    // then on saveState() writes their state there.
+    void replace(std::vector<Controller> controllers, std::string stateFile = std::string());
+    // Writes the controllers' state to the state file when it changed since it was last read or
+    // written; nothing without a state file (caller holds mutex()). A failed write is kept in
+    // lastError.
+    void saveState();
     Controller* controller(uint32_t ctrlId);
 
     // Takes an injected status for the key when one is armed (caller holds mutex()).
@@ -260,6 +288,9 @@ public:
     bool countdownHit() const { return m_countdown.hit; }
 
     std::string lastError;
+    // Drives pulled by DrovSimPullDrive, by controller and device id, so that they can be inserted
+    // again (caller holds mutex()).
+    std::map<std::pair<uint32_t, uint16_t>, Drive> pulledDrives;
     // The card library's new-event routine (SimSetupAENHandler). Never called with mutex() held.
     void (*aenRoutine)(void) = nullptr;
     // Called by logEvent with mutex() held, after an event was appended: a family that delivers
@@ -271,6 +302,8 @@ private:
     bool m_loaded = false;
     std::vector<Controller> m_controllers;
     std::map<std::pair<uint32_t, uint32_t>, Fault> m_faults;
+    std::string m_stateFile;   // empty: the state lives in this process only
+    std::string m_savedState;  // the state as the file holds it
     struct Countdown {
         uint32_t left = 0;  // requests until the failing one, 0 when none is armed
         uint8_t status = 0;
@@ -280,8 +313,17 @@ private:
     Countdown m_countdown;
 };
 
-// Topology: parse JSON text into controllers; false with err set on any error.
-bool parseTopology(const std::string& text, std::vector<Controller>& out, std::string& err);
+// Topology: parse JSON text into controllers (and the state file it names, when `stateFile` is
+// given); false with err set on any error.
+bool parseTopology(const std::string& text, std::vector<Controller>& out, std::string& err,
+                   std::string* stateFile = nullptr);
+// The state of the controllers as the state file keeps it (SimState.cpp), and its application to
+// freshly parsed controllers: false with `err` set when the text is no state of these controllers
+// (they are then left as they were). Drives of the topology that the state lacks were pulled:
+// they go to `pulled`.
+std::string stateText(const std::vector<Controller>& controllers);
+bool applyState(const std::string& text, std::vector<Controller>& controllers,
+                std::map<std::pair<uint32_t, uint16_t>, Drive>& pulled, std::string& err);
 // The built-in default topology.
 std::vector<Controller> defaultTopology();
 extern const char* const DEFAULT_TOPOLOGY_JSON;

@@ -43,7 +43,8 @@ const Enclosure* sesDevice(const Controller& c, uint8_t target) {
 }
 
 // Vendor pages: drives answer B1h (rotation rate) and DCh (SKU and manufacture date); enclosure-
-// services devices 01h (SKU and serial number) and C3h (zoning). 0 when the page is not theirs.
+// services devices 01h (SKU and serial number, where the enclosure's line keeps it) and C3h
+// (zoning). 0 when the page is not theirs.
 size_t vendorPage(const Drive* d, const Enclosure* e, uint8_t page, uint8_t* out) {
     out[1] = page;
     if (d != nullptr && page == 0xB1) {
@@ -62,7 +63,12 @@ size_t vendorPage(const Drive* d, const Enclosure* e, uint8_t page, uint8_t* out
     if (e != nullptr && page == 0x01) {
         out[3] = 60;
         padded(out + 8, 8, e->sku);
-        padded(out + 20, 12, e->serialNo);
+        // A KLX module keeps its six-character serial number in bytes 26-31; a chassis its
+        // twelve-character one in bytes 20-31.
+        if (isKlxModule(*e))
+            padded(out + 26, 6, e->serialNo);
+        else
+            padded(out + 20, 12, e->serialNo);
         return 64;
     }
     if (e != nullptr && page == 0xC3) {

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "cardlib/records/DriveRecords.h"
-#include "standins/drovlib/SimModel.h"
+#include "standins/drovlib/SimCmdState.h"
 
 namespace drovsim {
 
@@ -172,6 +172,21 @@ Controller parseController(const json& jc, size_t index) {
     c.alarmHardware = jc.value("alarm", true);
     c.alarmControl = jc.value("alarmControl", true);
     c.multipath = jc.value("multipath", false);
+    c.haNodes = number<uint8_t>(jc, "haNodes", 0);
+    c.personalityChange = number<uint8_t>(jc, "personalityChange", 0);
+    if (c.personalityChange > 3) fail("personalityChange must fit its two bits");
+    c.security = jc.value("security", false);
+    c.controllerEncryption = jc.value("controllerEncryption", false);
+    c.dlc = jc.value("dlc", false);
+    c.firmwareBuildDate = text(jc, "firmwareBuildDate", c.firmwareBuildDate);
+    c.firmwareBuildTime = text(jc, "firmwareBuildTime", c.firmwareBuildTime);
+    c.biosBuildDate = text(jc, "biosBuildDate", c.biosBuildDate);
+    c.biosBuildTime = text(jc, "biosBuildTime", c.biosBuildTime);
+    for (const std::string* t : {&c.firmwareBuildDate, &c.biosBuildDate})
+        if (t->size() > 15) fail("a build date has at most 15 characters");
+    for (const std::string* t : {&c.firmwareBuildTime, &c.biosBuildTime})
+        if (t->size() > 15) fail("a build time has at most 15 characters");
+    c.patrolReadWindow = number<uint32_t>(jc, "patrolReadWindow", c.patrolReadWindow);
     c.sasAddress = number<uint64_t>(jc, "sasAddress", 0x500605B000000000ull + (uint64_t(index) << 16));
 
     if (jc.contains("battery") && !jc["battery"].is_null()) {
@@ -210,6 +225,7 @@ Controller parseController(const json& jc, size_t index) {
             e.index = number<uint8_t>(je, "index", ++idx);
             e.position = number<uint8_t>(je, "position", e.index);
             e.connector = number<uint8_t>(je, "connector", 0);
+            e.backplane = je.value("backplane", false);
             e.slots = number<uint8_t>(je, "slots", 0);
             if (e.slots > 64) fail("an enclosure has at most 64 slots");
             e.vendor = text(je, "vendor", "SIMENC");
@@ -223,8 +239,15 @@ Controller parseController(const json& jc, size_t index) {
             e.sims = elements(je, "sims");
             e.currentSensors = elements(je, "currentSensors");
             e.sku = text(je, "sku", e.sku);
-            e.serialNo = text(je, "serialNo", e.serialNo);
+            // The page fields are as wide as a card has them: a KLX module's serial number six
+            // characters, a chassis serial number twelve, the zoning text four.
+            e.serialNo = text(je, "serialNo", isKlxModule(e) ? "SN0001" : e.serialNo);
+            if (e.serialNo.size() > (isKlxModule(e) ? 6u : 12u))
+                fail("enclosure " + std::to_string(e.deviceId) + ": \"serialNo\" has at most " +
+                     (isKlxModule(e) ? "6" : "12") + " characters");
             e.zoning = text(je, "zoning", e.zoning);
+            if (e.zoning.size() > 4)
+                fail("enclosure " + std::to_string(e.deviceId) + ": \"zoning\" has at most 4 characters");
             e.serviceTag = text(je, "serviceTag", e.serviceTag);
             e.assetTag = text(je, "assetTag", e.assetTag);
             e.assetName = text(je, "assetName", e.assetName);
@@ -246,6 +269,7 @@ Controller parseController(const json& jc, size_t index) {
     }
 
     std::set<uint16_t> driveIds;
+    std::map<uint16_t, uint16_t> copybackFrom;  // by destination
     if (jc.contains("drives")) {
         if (jc["drives"].size() > MAX_DRIVES) fail("too many drives");
         for (const json& jd : jc["drives"]) {
@@ -284,6 +308,8 @@ Controller parseController(const json& jc, size_t index) {
             d.secondPath = number<uint64_t>(jd, "secondPathSasAddress", 0);
             d.brokenPaths = number<uint8_t>(jd, "brokenPaths", 0);
             if (d.brokenPaths > 0x0F) fail("a drive reports at most four paths broken");
+            if (d.fwState == QV_PD_STATE_COPYBACK)
+                copybackFrom[d.deviceId] = number<uint16_t>(jd, "copybackFrom", NO_DEVICE);
             c.drives.push_back(d);
         }
     }
@@ -366,6 +392,15 @@ Controller parseController(const json& jc, size_t index) {
         }
     }
 
+    // A copyback the topology names runs from the start, as if the firmware had begun it before.
+    for (const auto& [destination, source] : copybackFrom) {
+        if (source != NO_DEVICE && (findDrive(c, source) == nullptr || arrayOfDrive(c, source) != nullptr))
+            fail("drive " + std::to_string(destination) + " copies back from a drive that is unknown or in an array");
+        PdOps& ops = cmdState(c).pdOps[destination];
+        ops.copyback = OpProgress{true, 0, 0};
+        ops.copybackSource = source;
+    }
+
     if (jc.contains("events")) {
         for (const json& je : jc["events"]) {
             logEvent(c, number<uint16_t>(je, "code", 0), number<uint16_t>(je, "locale", 0),
@@ -378,10 +413,14 @@ Controller parseController(const json& jc, size_t index) {
 
 }  // namespace
 
-bool parseTopology(const std::string& textIn, std::vector<Controller>& out, std::string& err) {
+bool parseTopology(const std::string& textIn, std::vector<Controller>& out, std::string& err, std::string* stateFile) {
     try {
         json root = json::parse(textIn);
-        const json& list = root.at("controllers");
+        if (!root.is_object()) fail("a topology is a JSON object");
+        const std::string state = text(root, "stateFile", "");
+        // Without "controllers" the topology is the built-in one's.
+        const json list = root.contains("controllers") ? root["controllers"]
+                                                       : json::parse(DEFAULT_TOPOLOGY_JSON).at("controllers");
         if (!list.is_array() || list.empty() || list.size() > MAX_CONTROLLERS)
             fail("\"controllers\" must list 1 to 64 controllers");
         std::vector<Controller> result;
@@ -393,6 +432,7 @@ bool parseTopology(const std::string& textIn, std::vector<Controller>& out, std:
             }
         }
         out = std::move(result);
+        if (stateFile != nullptr) *stateFile = state;
         err.clear();
         return true;
     } catch (const std::exception& e) {

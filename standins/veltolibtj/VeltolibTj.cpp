@@ -8,31 +8,51 @@
 // The SAS address of each controller is the text at byte 1424 of its information record, as the
 // integrated-RAID libraries put it. The controllers' device ports carry the controller's address
 // plus the port number; drive d is a SAS drive on port d modulo the port count, its one path the
-// controller's address plus 0x100 and the device id. PCI
-// information (1/11) gives bus 3 (integrated RAID) or 4 (initiator-target), device 0, function 0. The controller list says "simulation", so the provider names
-// drives by controller and device id instead of asking them for INQUIRY data. Each drive's inquiry
-// data carries a serial number ("SN000A0000-3") in its vendor-specific bytes.
+// controller's address plus 0x100 and the device id. PCI information (1/11) gives bus 3
+// (integrated RAID) or 4 (initiator-target), device 0, function 0. The controller list says
+// "simulation", so the provider names drives by controller and device id instead of asking them
+// for INQUIRY data. Each drive's inquiry data carries a serial number ("SN000A0000-3") in its
+// vendor-specific bytes.
 //
 // Unsupported commands answer 0x800E, an unknown controller 0x800A, anything but InitLib and
-// the version before InitLib 0x801A. Events are registered and cancelled but never delivered.
-// Besides the reads of discovery it lists the mirror's drives (3/11), makes and removes global hot
-// spares of the integrated-RAID controller (2/10, 2/13, with the drives' allowed operations 2/20;
-// its information reports global hot spares), starts a consistency check
-// (3/6) on the mirror and answers the manufacturing-defaults direct command (6/3, opcode
-// 0x010E0201). The integrated-RAID controller reports 256 MiB of memory. The controller
-// information carries PCI device id 0x72 (VeltolibTjSetPciDeviceId sets another, read at the next
-// discovery). Tests see the packets it received through VeltolibTjLastPacket.
+// the version before InitLib 0x801A.
 //
-// The integrated-RAID controller's configuration changes as the library's commands change it: a
-// configuration record added (4/1: its arrays and its one logical drive; the arrays' drives go
-// online), a logical drive deleted (3/3, with its sequence number: arrays left without a logical
-// drive go, their drives back to unconfigured good), the configuration cleared (4/2: every array,
-// logical drive and spare). Its information gives the RAID levels 0, 1 and 1E with their drive
-// limits, stripe sizes from 4 KiB to 64 KiB, at most two arrays of one logical drive each, and
-// protection-information support. Test controls: VeltolibTjSetCommandHook (a function called before
-// each command), VeltolibTjReset (the starting configuration),
-// VeltolibTjAddDrive (another drive, before discovery) and VeltolibTjSetPIEnabled (the controller
-// properties then answer, with the protection-information bit as given).
+// What the family's library carries besides the reads of discovery:
+// - firmware: the controller information lists the active firmware ("APP") and BIOS image
+//   components with their versions and build dates, and the pending ones; a flash (1/3) takes an
+//   image of at most 4 MiB (the controller's flash; a larger one answers 0x8012) whose version is
+//   the text after its "@(#)" marker, optionally followed by a build date ("Mmm dd yyyy") and time
+//   (an image without one answers 0x810F); kind byte 0 is the firmware, 1 to 3 a BIOS. The image
+//   waits as a pending component ("Flash of new firmware image(s) complete", event 22) until the
+//   controller reset (1/26) makes it active (event 452). The driver version (1/19) names the
+//   driver "veltosas2".
+// - the integrated-RAID controller's configuration changes as the library's commands change it:
+//   a configuration record added (4/1: its arrays and its one logical drive; the arrays' drives go
+//   online), a logical drive deleted (3/3, with its sequence number: arrays left without a logical
+//   drive go, their drives back to unconfigured good), the configuration cleared (4/2: every
+//   array, logical drive and spare). Its information gives the RAID levels 0, 1 and 1E with their
+//   drive limits, stripe sizes from 4 KiB to 64 KiB, at most two arrays of one logical drive each,
+//   and protection-information support. It lists the mirror's drives (3/11), starts a consistency
+//   check (3/6) on the mirror and answers the manufacturing-defaults direct command (6/3, opcode
+//   0x010E0201). It reports 256 MiB of memory.
+// - drives: their states change (2/1 online, 2/2 offline, 2/19 either), a drive of an array
+//   that is offline or failed rebuilds (2/5 starts it, event 106; 2/6 cancels it, event 98; each
+//   progress read 2/7 moves it a quarter of the way, and the last one brings it online with
+//   events 100 and 114); the logical drives of a drive (2/16); global hot spares made and removed
+//   (2/10, 2/13) with the drives' allowed operations (2/20). The family has no dedicated spares
+//   and no copyback: its controllers report global hot spares only, and the provider sends
+//   neither to them.
+// - events: a log per controller (7/0, 7/1; at most 512 events) whose new events go to the
+//   registered callbacks on a thread of the library's own (TjEvents.cpp).
+// - the state file: with VELTOLIBTJ_STATE set, what the commands change is kept in that file
+//   between processes (TjState.cpp).
+// The controller information carries PCI device id 0x72 (VeltolibTjSetPciDeviceId sets another,
+// read at the next discovery). Tests see the packets it received through VeltolibTjLastPacket.
+// Test controls: VeltolibTjSetCommandHook (a function called before each command),
+// VeltolibTjReset (the starting configuration), VeltolibTjAddDrive (another drive, before
+// discovery), VeltolibTjSetPIEnabled (the controller properties then answer, with the
+// protection-information bit as given) and VeltolibTjSetDriveState (a drive fails or comes back,
+// logged as the controller logs it).
 //
 // Threads: one mutex around every command.
 
@@ -45,6 +65,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <string>
 #include <vector>
 
 // The entries the provider and the tests look up by name.
@@ -60,8 +81,17 @@
 #include "cardlib/records/CmdRecords.h"
 #include "cardlib/records/CtrlRecords.h"
 #include "cardlib/records/DriveRecords.h"
+#include "cardlib/records/Endian.h"
 #include "cardlib/records/VkFirmware.h"
 #include "cardlib/records/VkPacket.h"
+#include "standins/veltolibtj/TjModel.h"
+
+using tj::Drive;
+using tj::Image;
+using tj::IR_ID;
+using tj::IT_ID;
+using tj::Model;
+using tj::Progress;
 
 namespace {
 
@@ -73,20 +103,39 @@ constexpr uint32_t TOO_SMALL = 0x800C;
 constexpr uint32_t NOT_SUPPORTED = 0x800E;
 constexpr uint32_t NOT_INITIALISED = 0x801A;
 constexpr uint32_t NOT_FOUND = 12;
+constexpr uint32_t INVALID_PARAMETER = 3;
+// Flash answers: an image larger than the controller's flash, and one that names no version.
+constexpr uint32_t IMAGE_TOO_LARGE = 0x8012;
+constexpr uint32_t IMAGE_NOT_RECOGNISED = 0x810F;
 
-constexpr uint32_t IR_ID = 0x02000000;
-constexpr uint32_t IT_ID = 0x02000001;
 constexpr uint64_t DRIVE_BLOCKS = 585937500;  // 300 GB of 512-byte blocks
+constexpr uint16_t FLASH_MIB = 4;             // the controller's flash
+constexpr char VERSION_MARKER[] = "@(#)";
 
-constexpr uint16_t PD_UNCONFIGURED_GOOD = 0x00;
-constexpr uint16_t PD_HOT_SPARE = 0x02;
-constexpr uint16_t PD_ONLINE = 0x18;
+// Event codes, locales and argument types as the card's firmware numbers them.
+constexpr uint32_t EVT_FLASH_OK = 22;
+constexpr uint32_t EVT_LD_STATE_CHANGE = 81;
+constexpr uint32_t EVT_PD_RBLD_ABORT_BY_USER = 98;
+constexpr uint32_t EVT_PD_RBLD_DONE = 100;
+constexpr uint32_t EVT_PD_RBLD_START = 106;
+constexpr uint32_t EVT_PD_STATE_CHANGE = 114;
+constexpr uint32_t EVT_RESETNOW_DONE = 452;
+constexpr uint8_t ARGS_NONE = 0;
+constexpr uint8_t ARGS_LD = 2;   // u16 target id; u32 previous and new state at 4 and 8
+constexpr uint8_t ARGS_PD = 10;  // u16 device id, slot at 3; u32 previous and new state at 4 and 8
 
-struct Drive {
-    uint16_t deviceId;
-    uint16_t fwState;  // 0x00 unconfigured good, 0x18 online, 0x02 hot spare
-    uint16_t blockSize = 0;  // 0: 512 bytes
-};
+// Each progress read moves a rebuild a quarter of the way.
+constexpr uint32_t PROGRESS_STEP = 0x4000;
+constexpr uint16_t PROGRESS_DONE = 0xFFFF;
+constexpr uint16_t ELAPSED_STEP = 30;
+
+// Allowed-operation bits of a drive (2/20).
+constexpr uint32_t OP_MAKE_ONLINE = 1u << 0;
+constexpr uint32_t OP_MAKE_OFFLINE = 1u << 1;
+constexpr uint32_t OP_MAKE_SPARE = 1u << 5;
+constexpr uint32_t OP_REMOVE_SPARE = 1u << 6;
+constexpr uint32_t OP_START_REBUILD = 1u << 9;
+constexpr uint32_t OP_CANCEL_REBUILD = 1u << 10;
 
 struct Controller {
     uint32_t id;
@@ -104,24 +153,11 @@ Controller const CONTROLLERS[] = {
     {IT_ID, "Sim IT 8e", "500605B0000B0000", 0, false, 8, 4, 0},
 };
 
-// What a controller holds now.
-struct Model {
-    std::vector<Drive> drives;
-    std::vector<_QV_ARRAY> arrays;
-    std::vector<_QV_LD_CONFIG> lds;
-    std::vector<uint16_t> spares;
-    uint16_t nextSeq = 2;
-    int piEnabled = -1;  // -1: the controller properties are not answered
-};
-
 uint64_t sasOf(Controller const& c) { return std::strtoull(c.sasText, nullptr, 16); }
 
 uint64_t drivePath(Controller const& c, uint16_t deviceId) { return sasOf(c) + 0x100 + deviceId; }
 
-std::mutex g_mutex;
 bool g_initialised = false;
-uint32_t g_nextRegistration = 1;
-std::map<uint32_t, uint32_t> g_registrations;  // registration id -> controller id
 struct Received {
     uint32_t count = 0;
     _VK_LIB_CMD_PARAM_T last{};
@@ -130,7 +166,6 @@ std::map<uint16_t, Received> g_received;  // by type << 8 | command
 constexpr uint16_t DEFAULT_PCI_DEVICE_ID = 0x72;
 std::map<uint32_t, uint16_t> g_pciDeviceIds;  // by controller id, where a test set one
 constexpr uint32_t OP_MFC_DEFAULTS = 0x010E0201;
-constexpr uint32_t INVALID_PARAMETER = 3;
 
 Controller const* find(uint32_t id) {
     for (Controller const& c : CONTROLLERS)
@@ -157,6 +192,8 @@ Record* dataAs(_VK_LIB_CMD_PARAM_T* p, uint32_t& status) {
 void copyText(char* field, size_t size, char const* text) {
     std::strncpy(field, text, size - 1);
 }
+
+void copyText(char* field, size_t size, std::string const& text) { copyText(field, size, text.c_str()); }
 
 _QV_LD_CONFIG mirror() {
     _QV_LD_CONFIG ld;
@@ -199,28 +236,7 @@ _QV_SPARE spareOf(uint16_t deviceId) {
     return spare;
 }
 
-Model startingModel(Controller const& c) {
-    Model m;
-    if (c.withConfig) {
-        m.drives = {{0, PD_ONLINE}, {1, PD_ONLINE}, {2, PD_UNCONFIGURED_GOOD}, {3, PD_HOT_SPARE}};
-        m.arrays.push_back(array0());
-        m.lds.push_back(mirror());
-        m.spares.push_back(3);
-    } else {
-        m.drives = {{0, PD_UNCONFIGURED_GOOD}, {1, PD_UNCONFIGURED_GOOD}};
-    }
-    return m;
-}
-
-std::map<uint32_t, Model>& models() {
-    static std::map<uint32_t, Model> all;
-    if (all.empty())
-        for (Controller const& c : CONTROLLERS)
-            all[c.id] = startingModel(c);
-    return all;
-}
-
-Model& modelOf(Controller const& c) { return models()[c.id]; }
+Model& modelOf(Controller const& c) { return tj::models()[c.id]; }
 
 Drive* findDrive(Model& m, uint16_t deviceId) {
     for (Drive& d : m.drives)
@@ -233,6 +249,15 @@ _QV_ARRAY const* findArray(Model const& m, uint16_t arrayRef) {
     for (_QV_ARRAY const& a : m.arrays)
         if (a.arrayRef == arrayRef)
             return &a;
+    return nullptr;
+}
+
+// The array that holds the drive, or null.
+_QV_ARRAY* arrayOfDrive(Model& m, uint16_t deviceId) {
+    for (_QV_ARRAY& a : m.arrays)
+        for (uint8_t k = 0; k < a.numDrives && k < QV_MAX_ARRAY_DRIVES; ++k)
+            if (a.drives[k].deviceId == deviceId)
+                return &a;
     return nullptr;
 }
 
@@ -254,21 +279,81 @@ uint64_t ldBlocks(Model const& m, _QV_LD_CONFIG const& ld) {
     return total;
 }
 
+bool usesArray(_QV_LD_CONFIG const& ld, uint16_t arrayRef) {
+    for (uint8_t i = 0; i < ld.spanDepth && i < QV_MAX_SPANS; ++i)
+        if (ld.span[i].arrayRef == arrayRef)
+            return true;
+    return false;
+}
+
+// A drive's events carry its device id and slot, and for a state change its states before and now.
+void logDriveEvent(Controller const& c, Model& m, uint32_t code, Drive const& d, uint16_t previous, int8_t cls,
+                   std::string const& text) {
+    uint8_t args[12] = {};
+    qvSetLe16(args, 0, d.deviceId);
+    args[3] = static_cast<uint8_t>(d.deviceId);
+    qvSetLe32(args, 4, previous);
+    qvSetLe32(args, 8, d.fwState);
+    tj::logEvent(c.id, m, code, QV_EVT_LOCALE_PD, cls, ARGS_PD, args, sizeof args, text);
+}
+
+// The logical drives' states from their drives: a mirror with one drive missing its data is
+// degraded, with none left offline; RAID 0 offline with any. A changed state is logged.
+void updateLdStates(Controller const& c, Model& m) {
+    for (_QV_LD_CONFIG& ld : m.lds) {
+        unsigned members = 0;
+        unsigned lost = 0;
+        for (uint8_t i = 0; i < ld.spanDepth && i < QV_MAX_SPANS; ++i)
+            if (_QV_ARRAY const* a = findArray(m, ld.span[i].arrayRef))
+                for (uint8_t k = 0; k < a->numDrives && k < QV_MAX_ARRAY_DRIVES; ++k) {
+                    ++members;
+                    Drive const* d = findDrive(m, a->drives[k].deviceId);
+                    lost += d == nullptr || d->fwState != QV_PD_STATE_ONLINE;
+                }
+        uint8_t const state = lost == 0                                          ? QV_LD_STATE_OPTIMAL
+                              : ld.primaryRaidLevel == 0 || lost >= members ? QV_LD_STATE_OFFLINE
+                                                                                 : QV_LD_STATE_DEGRADED;
+        if (state == ld.state)
+            continue;
+        uint8_t args[12] = {};
+        qvSetLe16(args, 0, ld.properties.targetId);
+        qvSetLe32(args, 4, ld.state);
+        qvSetLe32(args, 8, state);
+        ld.state = state;
+        tj::logEvent(c.id, m, EVT_LD_STATE_CHANGE, QV_EVT_LOCALE_LD, state == QV_LD_STATE_OPTIMAL ? 0 : 1, ARGS_LD,
+                     args, sizeof args, "State change on VD " + std::to_string(ld.properties.targetId));
+    }
+}
+
+// The drive's state becomes `to`, logged as a state change, and the logical drives follow.
+void changeDriveState(Controller const& c, Model& m, Drive& d, uint16_t to) {
+    uint16_t const from = d.fwState;
+    d.fwState = to;
+    if (_QV_ARRAY* a = arrayOfDrive(m, d.deviceId))
+        for (uint8_t k = 0; k < a->numDrives && k < QV_MAX_ARRAY_DRIVES; ++k)
+            if (a->drives[k].deviceId == d.deviceId)
+                a->drives[k].fwState = to;
+    logDriveEvent(c, m, EVT_PD_STATE_CHANGE, d, from, to == QV_PD_STATE_FAILED ? 2 : 0,
+                  "State change on PD " + std::to_string(d.deviceId));
+    updateLdStates(c, m);
+}
+
 // Drives of arrays that no logical drive uses any more go back to unconfigured good, with the arrays.
 void dropUnusedArrays(Model& m) {
     std::vector<_QV_ARRAY> kept;
     for (_QV_ARRAY const& a : m.arrays) {
         bool used = false;
         for (_QV_LD_CONFIG const& ld : m.lds)
-            for (uint8_t i = 0; i < ld.spanDepth && i < QV_MAX_SPANS; ++i)
-                used = used || ld.span[i].arrayRef == a.arrayRef;
+            used = used || usesArray(ld, a.arrayRef);
         if (used) {
             kept.push_back(a);
             continue;
         }
         for (uint8_t k = 0; k < a.numDrives && k < QV_MAX_ARRAY_DRIVES; ++k)
-            if (Drive* d = findDrive(m, a.drives[k].deviceId))
-                d->fwState = PD_UNCONFIGURED_GOOD;
+            if (Drive* d = findDrive(m, a.drives[k].deviceId)) {
+                d->fwState = QV_PD_STATE_UNCONFIGURED_GOOD;
+                m.rebuilds.erase(d->deviceId);
+            }
     }
     m.arrays = kept;
 }
@@ -298,7 +383,7 @@ uint32_t addConfiguration(Model& m, _VK_LIB_CMD_PARAM_T* p) {
             continue;  // an array of the configuration already: a further logical drive on it
         for (uint8_t k = 0; k < a.numDrives && k < QV_MAX_ARRAY_DRIVES; ++k) {
             Drive const* d = findDrive(m, a.drives[k].deviceId);
-            if (d == nullptr || d->fwState != PD_UNCONFIGURED_GOOD)
+            if (d == nullptr || d->fwState != QV_PD_STATE_UNCONFIGURED_GOOD)
                 return INVALID_PARAMETER;
         }
     }
@@ -307,7 +392,7 @@ uint32_t addConfiguration(Model& m, _VK_LIB_CMD_PARAM_T* p) {
             continue;
         m.arrays.push_back(a);
         for (uint8_t k = 0; k < a.numDrives && k < QV_MAX_ARRAY_DRIVES; ++k)
-            findDrive(m, a.drives[k].deviceId)->fwState = PD_ONLINE;
+            findDrive(m, a.drives[k].deviceId)->fwState = QV_PD_STATE_ONLINE;
     }
     ld.properties.seqNum = m.nextSeq++;
     m.lds.push_back(ld);
@@ -345,28 +430,93 @@ uint32_t system(_VK_LIB_CMD_PARAM_T* p) {
         for (uint32_t i = 0; i < count; ++i)
             if (find(input->regAenInfo[i].ctrlId) == nullptr)
                 return NO_CONTROLLER;
-        uint32_t const id = g_nextRegistration++;
+        std::vector<_VK_REG_AEN_INFO_T> const entries(input->regAenInfo, input->regAenInfo + count);
         for (uint32_t i = 0; i < count; ++i)
             output->ctrlIds[output->count++] = input->regAenInfo[i].ctrlId;
-        output->regId = id;
-        g_registrations[id] = count != 0 ? input->regAenInfo[0].ctrlId : 0;
+        output->regId = tj::registerEvents(input->callback, entries);
         return OK;
     }
-    case 2: {  // cancel a registration
-        uint32_t const id = static_cast<uint32_t>(p->cmdParam);
-        return g_registrations.erase(id) != 0 ? OK : NOT_REGISTERED;
-    }
-    case 9:  // ExitLib
+    case 2:  // cancel a registration
+        return tj::cancelEvents(static_cast<uint32_t>(p->cmdParam)) ? OK : NOT_REGISTERED;
+    case 9:  // ExitLib: the registrations end with the notifier, after the command (stopEvents)
         g_initialised = false;
-        g_registrations.clear();
         return OK;
     default:
         return NOT_SUPPORTED;
     }
 }
 
+void putImage(_QV_IMAGE_COMPONENT& component, char const* name, Image const& image) {
+    copyText(component.name, sizeof component.name, name);
+    copyText(component.version, sizeof component.version, image.version);
+    copyText(component.buildDate, sizeof component.buildDate, image.buildDate);
+    copyText(component.buildTime, sizeof component.buildTime, image.buildTime);
+}
+
+// The image's version and build date and time: the text after its "@(#)" marker, up to the first
+// byte that is not printable, as "<version>[ <Mmm dd yyyy> <hh:mm:ss>]". False without a version.
+bool versionOf(uint8_t const* image, uint32_t size, Image& out) {
+    uint32_t const marker = sizeof VERSION_MARKER - 1;
+    for (uint32_t at = 0; at + marker < size; ++at) {
+        if (std::memcmp(image + at, VERSION_MARKER, marker) != 0)
+            continue;
+        std::string text;
+        for (uint32_t i = at + marker; i < size && text.size() < 64 && image[i] >= 0x20 && image[i] < 0x7F; ++i)
+            text += static_cast<char>(image[i]);
+        std::string::size_type const blank = text.find(' ');
+        out.version = text.substr(0, std::min<std::string::size_type>(blank, 31));
+        if (blank != std::string::npos && text.size() >= blank + 1 + 11 + 1 + 8) {
+            out.buildDate = text.substr(blank + 1, 11);
+            out.buildTime = text.substr(blank + 13, 8);
+        }
+        return !out.version.empty();
+    }
+    return false;
+}
+
+// Flash (1/3): the kind byte at packet byte 8, the image the data.
+uint32_t flash(Controller const& c, Model& m, _VK_LIB_CMD_PARAM_T* p) {
+    if (p->pData == nullptr)
+        return NO_DATA;
+    if (p->dataSize == 0)
+        return TOO_SMALL;
+    if (p->dataSize > uint32_t(FLASH_MIB) << 20)
+        return IMAGE_TOO_LARGE;
+    uint8_t const kind = static_cast<uint8_t>(p->cmdParam);
+    if (kind > 3)
+        return INVALID_PARAMETER;
+    Image image;
+    if (!versionOf(static_cast<uint8_t const*>(p->pData), p->dataSize, image))
+        return IMAGE_NOT_RECOGNISED;
+    if (kind == 0) {
+        m.pendingFirmware = image;
+        m.firmwarePending = true;
+    } else {
+        m.pendingBios = image;
+        m.biosPending = true;
+    }
+    tj::logEvent(c.id, m, EVT_FLASH_OK, QV_EVT_LOCALE_CTRL, 0, ARGS_NONE, nullptr, 0,
+                 "Flash of new firmware image(s) complete");
+    return OK;
+}
+
+// Reset (1/26): the pending images become the active ones.
+uint32_t reset(Controller const& c, Model& m) {
+    if (m.firmwarePending)
+        m.firmware = m.pendingFirmware;
+    if (m.biosPending)
+        m.bios = m.pendingBios;
+    m.pendingFirmware = Image{};
+    m.pendingBios = Image{};
+    m.firmwarePending = m.biosPending = false;
+    tj::logEvent(c.id, m, EVT_RESETNOW_DONE, QV_EVT_LOCALE_CTRL, 0, ARGS_NONE, nullptr, 0,
+                 "Controller reset is complete");
+    return OK;
+}
+
 uint32_t controller(Controller const& c, _VK_LIB_CMD_PARAM_T* p) {
     uint32_t status = OK;
+    Model& m = modelOf(c);
     switch (p->cmd) {
     case 0: {
         auto* info = dataAs<_QV_CTRL_INFO>(p, status);
@@ -377,11 +527,19 @@ uint32_t controller(Controller const& c, _VK_LIB_CMD_PARAM_T* p) {
         info->pciDevId = set != g_pciDeviceIds.end() ? set->second : DEFAULT_PCI_DEVICE_ID;
         info->maxLDs = c.maxLds;
         info->memorySize = c.memoryMiB;
+        info->flashSize = FLASH_MIB;
         copyText(info->productName, sizeof info->productName, c.product);
         copyText(info->serialNo, sizeof info->serialNo, c.sasText);
         info->devicePortCount = c.devicePorts;
         for (uint8_t port = 0; port < c.devicePorts; ++port)
             info->devicePortAddr[port] = sasOf(c) + port;
+        info->imageComponentCount = 2;
+        putImage(info->imageComponent[0], "APP", m.firmware);
+        putImage(info->imageComponent[1], "BIOS", m.bios);
+        if (m.firmwarePending)
+            putImage(info->pendingImageComponent[info->pendingImageComponentCount++], "APP", m.pendingFirmware);
+        if (m.biosPending)
+            putImage(info->pendingImageComponent[info->pendingImageComponentCount++], "BIOS", m.pendingBios);
         if (c.withConfig) {
             info->raidLevels = 0x0B;  // RAID 0, RAID 1, RAID 1E
             info->raidLevelDriveLimits[0] = (10 << 4) | 2;
@@ -399,7 +557,6 @@ uint32_t controller(Controller const& c, _VK_LIB_CMD_PARAM_T* p) {
         return OK;
     }
     case 1: {  // properties: answered once a test set the protection-information bit
-        Model const& m = modelOf(c);
         if (m.piEnabled < 0)
             return NOT_SUPPORTED;
         auto* properties = dataAs<_QV_CTRL_PROP>(p, status);
@@ -408,6 +565,8 @@ uint32_t controller(Controller const& c, _VK_LIB_CMD_PARAM_T* p) {
         properties->propFlags3 = static_cast<uint8_t>(m.piEnabled != 0 ? 0x01 : 0x00);
         return OK;
     }
+    case 3:
+        return flash(c, m, p);
     case 11: {  // PCI information
         auto* pci = dataAs<_QV_DRV_PCI_INFORMATION>(p, status);
         if (pci == nullptr)
@@ -417,6 +576,20 @@ uint32_t controller(Controller const& c, _VK_LIB_CMD_PARAM_T* p) {
         pci->function = 0;
         return OK;
     }
+    case 19: {  // driver version
+        auto* version = dataAs<_QV_DRV_DRIVER_VERSION>(p, status);
+        if (version == nullptr)
+            return status;
+        copyText(version->signature, sizeof version->signature, "VELTOSAS");
+        copyText(version->osName, sizeof version->osName, "Linux");
+        copyText(version->osVersion, sizeof version->osVersion, "6.1");
+        copyText(version->driverName, sizeof version->driverName, "veltosas2");
+        copyText(version->driverVersion, sizeof version->driverVersion, "21.00.04.00");
+        copyText(version->releaseDate, sizeof version->releaseDate, "03-15-2024");
+        return OK;
+    }
+    case 26:
+        return reset(c, m);
     case 4: {
         if (p->pData == nullptr)
             return NO_DATA;
@@ -440,43 +613,152 @@ uint32_t controller(Controller const& c, _VK_LIB_CMD_PARAM_T* p) {
     }
 }
 
-// Allowed operations (2/20): make spare (0x20) for an unconfigured-good drive, remove spare (0x40)
-// for a hot spare. Global hot spare (2/10) and spare removal (2/13) of the configured controller.
-uint32_t driveSpares(Controller const& c, Drive& d, _VK_LIB_CMD_PARAM_T* p) {
-    Model& m = modelOf(c);
-    uint32_t status = OK;
-    if (p->cmd == 20) {
-        auto* ops = dataAs<uint32_t>(p, status);
-        if (ops == nullptr)
-            return status;
-        *ops = !c.withConfig ? 0u : d.fwState == PD_UNCONFIGURED_GOOD ? 0x20u : d.fwState == PD_HOT_SPARE ? 0x40u : 0u;
-        return OK;
+// Allowed operations (2/20) of the configured controller: make spare for an unconfigured-good
+// drive, remove spare for a hot spare; for a drive of an array, offline while online, online and
+// rebuild while offline or failed, cancel while it rebuilds.
+uint32_t allowedOperations(Model& m, Drive const& d) {
+    bool const inArray = arrayOfDrive(m, d.deviceId) != nullptr;
+    switch (d.fwState) {
+    case QV_PD_STATE_UNCONFIGURED_GOOD: return OP_MAKE_SPARE;
+    case QV_PD_STATE_HOT_SPARE: return OP_REMOVE_SPARE;
+    case QV_PD_STATE_ONLINE: return inArray ? OP_MAKE_OFFLINE : 0u;
+    case QV_PD_STATE_OFFLINE:
+    case QV_PD_STATE_FAILED: return inArray ? OP_MAKE_ONLINE | OP_START_REBUILD : 0u;
+    case QV_PD_STATE_REBUILD: return OP_CANCEL_REBUILD;
+    default: return 0u;
     }
-    if (!c.withConfig)
-        return NOT_SUPPORTED;
+}
+
+// Global hot spare (2/10) and spare removal (2/13) of the configured controller; the provider
+// records the spare itself, the library logs nothing.
+uint32_t driveSpares(Model& m, Drive& d, _VK_LIB_CMD_PARAM_T* p) {
     if (p->cmd == 10) {
-        if (d.fwState != PD_UNCONFIGURED_GOOD)
+        if (d.fwState != QV_PD_STATE_UNCONFIGURED_GOOD)
             return INVALID_PARAMETER;
-        d.fwState = PD_HOT_SPARE;
+        d.fwState = QV_PD_STATE_HOT_SPARE;
         m.spares.push_back(d.deviceId);
         return OK;
     }
-    if (d.fwState != PD_HOT_SPARE)
+    if (d.fwState != QV_PD_STATE_HOT_SPARE)
         return INVALID_PARAMETER;
-    d.fwState = PD_UNCONFIGURED_GOOD;
+    d.fwState = QV_PD_STATE_UNCONFIGURED_GOOD;
     m.spares.erase(std::remove(m.spares.begin(), m.spares.end(), d.deviceId), m.spares.end());
     return OK;
 }
 
+// Online (2/1, 0x18) and offline (2/2, 0x10) of a drive of an array, or either by 2/19; the wanted
+// state is the packet's command parameter.
+uint32_t driveState(Controller const& c, Model& m, Drive& d, _VK_LIB_CMD_PARAM_T* p) {
+    auto const wanted = static_cast<uint16_t>(p->cmdParam);
+    if (wanted == d.fwState)
+        return OK;
+    bool const inArray = arrayOfDrive(m, d.deviceId) != nullptr;
+    bool const allowed = inArray && ((wanted == QV_PD_STATE_OFFLINE && d.fwState == QV_PD_STATE_ONLINE) ||
+                                     (wanted == QV_PD_STATE_ONLINE &&
+                                      (d.fwState == QV_PD_STATE_OFFLINE || d.fwState == QV_PD_STATE_FAILED)));
+    if (!allowed)
+        return INVALID_PARAMETER;
+    changeDriveState(c, m, d, wanted);
+    return OK;
+}
+
+// Rebuild: start (2/5) on an offline or failed drive of an array, cancel (2/6), progress (2/7:
+// the active bits at 0, the rebuild's progress and elapsed seconds at 4 and 6). Each progress
+// read moves a running rebuild a quarter of the way; the last one ends it.
+uint32_t rebuild(Controller const& c, Model& m, Drive& d, _VK_LIB_CMD_PARAM_T* p) {
+    Progress& r = m.rebuilds[d.deviceId];
+    if (p->cmd == 5) {
+        if (arrayOfDrive(m, d.deviceId) == nullptr ||
+            (d.fwState != QV_PD_STATE_OFFLINE && d.fwState != QV_PD_STATE_FAILED))
+            return INVALID_PARAMETER;
+        d.fwState = QV_PD_STATE_REBUILD;
+        if (_QV_ARRAY* a = arrayOfDrive(m, d.deviceId))
+            for (uint8_t k = 0; k < a->numDrives && k < QV_MAX_ARRAY_DRIVES; ++k)
+                if (a->drives[k].deviceId == d.deviceId)
+                    a->drives[k].fwState = d.fwState;
+        r = Progress{true, 0, 0};
+        logDriveEvent(c, m, EVT_PD_RBLD_START, d, QV_PD_STATE_REBUILD, 0,
+                      "Rebuild started on PD " + std::to_string(d.deviceId));
+        return OK;
+    }
+    if (p->cmd == 6) {
+        if (!r.active)
+            return INVALID_PARAMETER;
+        r = Progress{};
+        logDriveEvent(c, m, EVT_PD_RBLD_ABORT_BY_USER, d, QV_PD_STATE_REBUILD, 1,
+                      "Rebuild aborted by user on PD " + std::to_string(d.deviceId));
+        changeDriveState(c, m, d, QV_PD_STATE_OFFLINE);
+        return OK;
+    }
+    auto* out = static_cast<uint8_t*>(p->pData);
+    if (out == nullptr)
+        return NO_DATA;
+    if (p->dataSize < __QVK_VELTOLIB__::PD_PROGRESS_SIZE)
+        return TOO_SMALL;
+    std::memset(out, 0, __QVK_VELTOLIB__::PD_PROGRESS_SIZE);
+    if (r.active) {
+        r.elapsed = static_cast<uint16_t>(r.elapsed + ELAPSED_STEP);
+        uint32_t const next = uint32_t(r.progress) + PROGRESS_STEP;
+        if (next >= PROGRESS_DONE) {
+            r = Progress{};
+            logDriveEvent(c, m, EVT_PD_RBLD_DONE, d, QV_PD_STATE_REBUILD, 0,
+                          "Rebuild complete on PD " + std::to_string(d.deviceId));
+            changeDriveState(c, m, d, QV_PD_STATE_ONLINE);
+        } else {
+            r.progress = static_cast<uint16_t>(next);
+        }
+    }
+    if (r.active) {
+        out[0] = 0x01;
+        qvSetLe16(out, 4, r.progress);
+        qvSetLe16(out, 6, r.elapsed);
+    }
+    return OK;
+}
+
+// The logical drives of a drive (2/16): u32 count, then one target id per byte.
+uint32_t ldsOfDrive(Model& m, Drive const& d, _VK_LIB_CMD_PARAM_T* p) {
+    if (p->pData == nullptr)
+        return NO_DATA;
+    if (p->dataSize < __QVK_VELTOLIB__::LD_OF_PD_SIZE)
+        return TOO_SMALL;
+    auto* out = static_cast<uint8_t*>(p->pData);
+    std::memset(out, 0, __QVK_VELTOLIB__::LD_OF_PD_SIZE);
+    uint32_t count = 0;
+    if (_QV_ARRAY const* a = arrayOfDrive(m, d.deviceId))
+        for (_QV_LD_CONFIG const& ld : m.lds)
+            if (usesArray(ld, a->arrayRef) && count < 256)
+                out[4 + count++] = ld.properties.targetId;
+    qvSetLe32(out, 0, count);
+    return OK;
+}
+
 uint32_t drive(Controller const& c, _VK_LIB_CMD_PARAM_T* p) {
-    if (p->cmd != 0 && p->cmd != 10 && p->cmd != 13 && p->cmd != 20)
-        return NOT_SUPPORTED;
-    Drive* spareDrive = findDrive(modelOf(c), p->devRef.pd.pdDeviceId);
-    if (spareDrive == nullptr)
+    Model& m = modelOf(c);
+    Drive* d = findDrive(m, p->devRef.pd.pdDeviceId);
+    switch (p->cmd) {
+    case 0: case 1: case 2: case 5: case 6: case 7: case 10: case 13: case 16: case 19: case 20: break;
+    default: return NOT_SUPPORTED;
+    }
+    if (d == nullptr)
         return NOT_FOUND;
-    if (p->cmd != 0)
-        return driveSpares(c, *spareDrive, p);
-    Drive const* d = spareDrive;
+    if (p->cmd == 20) {
+        uint32_t status = OK;
+        auto* ops = dataAs<uint32_t>(p, status);
+        if (ops == nullptr)
+            return status;
+        *ops = c.withConfig ? allowedOperations(m, *d) : 0u;
+        return OK;
+    }
+    if (p->cmd != 0 && !c.withConfig)
+        return NOT_SUPPORTED;
+    switch (p->cmd) {
+    case 1: case 2: case 19: return driveState(c, m, *d, p);
+    case 5: case 6: case 7: return rebuild(c, m, *d, p);
+    case 10: case 13: return driveSpares(m, *d, p);
+    case 16: return ldsOfDrive(m, *d, p);
+    default: break;
+    }
     uint32_t status = OK;
     auto* info = dataAs<_QV_PD_INFO>(p, status);
     if (info == nullptr)
@@ -504,6 +786,12 @@ uint32_t drive(Controller const& c, _VK_LIB_CMD_PARAM_T* p) {
     info->blockSize = d->blockSize;
     info->ddfState = 0x2000;  // interface: SAS
     info->connectedPortBitmap = static_cast<uint8_t>(1u << (d->deviceId % c.devicePorts));
+    Progress const& r = m.rebuilds[d->deviceId];
+    if (r.active) {
+        info->progressActive = 0x01;
+        info->progress[0] = r.progress;
+        info->progress[1] = r.elapsed;
+    }
     return OK;
 }
 
@@ -606,7 +894,7 @@ uint32_t configuration(Controller const& c, _VK_LIB_CMD_PARAM_T* p) {
         dropUnusedArrays(m);
         for (uint16_t deviceId : m.spares)
             if (Drive* d = findDrive(m, deviceId))
-                d->fwState = PD_UNCONFIGURED_GOOD;
+                d->fwState = QV_PD_STATE_UNCONFIGURED_GOOD;
         m.spares.clear();
         return OK;
     }
@@ -665,32 +953,96 @@ uint32_t direct(Controller const& c, _VK_LIB_CMD_PARAM_T* p) {
     return OK;
 }
 
-uint32_t eventLog(_VK_LIB_CMD_PARAM_T* p) {
-    if (p->cmd != 0)
+// The event log: its sequence numbers (7/0: newest, oldest, clear, shutdown, boot; all 0 while it
+// is empty) and the events from a sequence number on (7/1: the count asked for at byte 0 of the
+// list, answered with the count returned and the records from byte 8; the packet's command
+// parameter is the class and locale filter).
+uint32_t eventLog(Controller const& c, _VK_LIB_CMD_PARAM_T* p) {
+    if (p->cmd != 0 && p->cmd != 1)
         return NOT_SUPPORTED;
     if (p->pData == nullptr)
         return NO_DATA;
-    if (p->dataSize < 20)
+    Model const& m = modelOf(c);
+    if (p->cmd == 0) {
+        if (p->dataSize < sizeof(_QV_EVT_LOG_INFO))
+            return TOO_SMALL;
+        _QV_EVT_LOG_INFO info{};
+        if (!m.events.empty()) {
+            info.newestSeqNum = m.events.back().seqNum;
+            info.oldestSeqNum = m.events.front().seqNum;
+            info.bootSeqNum = info.oldestSeqNum;
+        }
+        std::memcpy(p->pData, &info, sizeof info);
+        return OK;
+    }
+    if (p->dataSize < QV_EVT_LIST_HEADER_SIZE)
         return TOO_SMALL;
-    std::memset(p->pData, 0, 20);  // an empty event log
+    auto* out = static_cast<uint8_t*>(p->pData);
+    uint32_t const room = (p->dataSize - QV_EVT_LIST_HEADER_SIZE) / sizeof(_QV_EVT_DETAIL);
+    uint32_t const asked = std::min(qvLe32(out, 0), room);
+    uint32_t const filter = static_cast<uint32_t>(p->cmdParam);
+    uint32_t count = 0;
+    for (_QV_EVT_DETAIL const& e : m.events) {
+        if (count == asked)
+            break;
+        if (e.seqNum < p->devRef.event.eventSeqNum || qvEvtClass(e.classLocale) < qvEvtClass(filter) ||
+            (qvEvtLocale(e.classLocale) & qvEvtLocale(filter)) == 0)
+            continue;
+        std::memcpy(out + QV_EVT_LIST_HEADER_SIZE + size_t(count) * sizeof e, &e, sizeof e);
+        ++count;
+    }
+    qvSetLe32(out, 0, count);
+    qvSetLe32(out, 4, 0);
     return OK;
 }
 
 }  // namespace
 
+namespace tj {
+
+std::mutex& modelMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+Model startingModel(uint32_t ctrlId) {
+    Controller const* c = find(ctrlId);
+    Model m;
+    if (c != nullptr && c->withConfig) {
+        m.drives = {{0, QV_PD_STATE_ONLINE}, {1, QV_PD_STATE_ONLINE}, {2, QV_PD_STATE_UNCONFIGURED_GOOD},
+                    {3, QV_PD_STATE_HOT_SPARE}};
+        m.arrays.push_back(array0());
+        m.lds.push_back(mirror());
+        m.spares.push_back(3);
+        m.firmware = Image{"2.00.10.00", "Mar 02 2023", "08:15:00"};
+        m.bios = Image{"7.11.10.00", "Mar 02 2023", "08:15:00"};
+    } else {
+        m.drives = {{0, QV_PD_STATE_UNCONFIGURED_GOOD}, {1, QV_PD_STATE_UNCONFIGURED_GOOD}};
+        m.firmware = Image{"1.05.00.00", "Nov 20 2022", "17:40:00"};
+        m.bios = Image{"7.05.00.00", "Nov 20 2022", "17:40:00"};
+    }
+    return m;
+}
+
+std::map<uint32_t, Model>& models() {
+    static std::map<uint32_t, Model> all;
+    if (all.empty()) {
+        for (Controller const& c : CONTROLLERS)
+            all[c.id] = startingModel(c.id);
+        loadState(all);
+    }
+    return all;
+}
+
+}  // namespace tj
+
 // Test control: a function called at the start of every command, before the library's mutex,
 // with the command's type and number (null: none).
 std::atomic<void (*)(uint8_t, uint8_t)> g_commandHook{nullptr};
 
-extern "C" QVK_TJ_EXPORT uint32_t ProcessLibCommandIR2(_VK_LIB_CMD_PARAM_T* p) {
-    if (p == nullptr)
-        return NO_DATA;
-    if (auto hook = g_commandHook.load())
-        hook(p->cmdType, p->cmd);
-    std::lock_guard<std::mutex> lock(g_mutex);
-    Received& received = g_received[static_cast<uint16_t>(p->cmdType << 8 | p->cmd)];
-    ++received.count;
-    received.last = *p;
+namespace {
+
+uint32_t runCommand(_VK_LIB_CMD_PARAM_T* p) {
     if (p->cmdType == 0) {
         if (!g_initialised && p->cmd != 0 && p->cmd != 4)
             return NOT_INITIALISED;
@@ -707,15 +1059,38 @@ extern "C" QVK_TJ_EXPORT uint32_t ProcessLibCommandIR2(_VK_LIB_CMD_PARAM_T* p) {
     case 3: return logicalDrive(*c, p);
     case 4: return configuration(*c, p);
     case 6: return direct(*c, p);
-    case 7: return eventLog(p);
+    case 7: return eventLog(*c, p);
     default: return NOT_SUPPORTED;
     }
+}
+
+}  // namespace
+
+extern "C" QVK_TJ_EXPORT uint32_t ProcessLibCommandIR2(_VK_LIB_CMD_PARAM_T* p) {
+    if (p == nullptr)
+        return NO_DATA;
+    if (auto hook = g_commandHook.load())
+        hook(p->cmdType, p->cmd);
+    uint32_t status = OK;
+    {
+        std::lock_guard<std::mutex> lock(tj::modelMutex());
+        Received& received = g_received[static_cast<uint16_t>(p->cmdType << 8 | p->cmd)];
+        ++received.count;
+        received.last = *p;
+        status = runCommand(p);
+        tj::saveState(tj::models());
+    }
+    // ExitLib ends the registrations and the notifier's thread, which may be calling back into
+    // the library: not under the library's mutex.
+    if (p->cmdType == 0 && p->cmd == 9)
+        tj::stopEvents();
+    return status;
 }
 
 // Test hook: how many packets of type/command the library received, and the last of them.
 extern "C" QVK_TJ_EXPORT uint32_t VeltolibTjLastPacket(uint8_t type, uint8_t cmd,
                                                                                _VK_LIB_CMD_PARAM_T* last) {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(tj::modelMutex());
     auto it = g_received.find(static_cast<uint16_t>(type << 8 | cmd));
     if (it == g_received.end())
         return 0;
@@ -724,17 +1099,18 @@ extern "C" QVK_TJ_EXPORT uint32_t VeltolibTjLastPacket(uint8_t type, uint8_t cmd
     return it->second.count;
 }
 
-// Test control: every controller back to its starting configuration and drives.
+// Test control: every controller back to its starting configuration and drives, as a new process
+// finds them (so, with VELTOLIBTJ_STATE set, to the state that file holds).
 extern "C" QVK_TJ_EXPORT void VeltolibTjReset() {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    models().clear();
+    std::lock_guard<std::mutex> lock(tj::modelMutex());
+    tj::models().clear();
 }
 
 // Test control: another drive of the controller (block size in bytes, 0 for 512), seen from the
 // next discovery on. 0 when added; 0x800A for an unknown controller, 3 for a device id in use.
 extern "C" QVK_TJ_EXPORT uint32_t VeltolibTjAddDrive(uint32_t ctrlId, uint16_t deviceId,
                                                                              uint16_t fwState, uint16_t blockSize) {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(tj::modelMutex());
     Controller const* c = find(ctrlId);
     if (c == nullptr)
         return NO_CONTROLLER;
@@ -748,7 +1124,7 @@ extern "C" QVK_TJ_EXPORT uint32_t VeltolibTjAddDrive(uint32_t ctrlId, uint16_t d
 // Test control: the controller properties answer from now on, protection information enabled
 // (1) or not (0); -1 makes them unanswered again.
 extern "C" QVK_TJ_EXPORT uint32_t VeltolibTjSetPIEnabled(uint32_t ctrlId, int enabled) {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(tj::modelMutex());
     Controller const* c = find(ctrlId);
     if (c == nullptr)
         return NO_CONTROLLER;
@@ -759,7 +1135,7 @@ extern "C" QVK_TJ_EXPORT uint32_t VeltolibTjSetPIEnabled(uint32_t ctrlId, int en
 // Test hook: the PCI device id the controller information of `ctrlId` reports from now on
 // (0x72 until set). 0 when set, 0x800A for an unknown controller.
 extern "C" QVK_TJ_EXPORT uint32_t VeltolibTjSetPciDeviceId(uint32_t ctrlId, uint16_t devId) {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(tj::modelMutex());
     if (find(ctrlId) == nullptr)
         return NO_CONTROLLER;
     g_pciDeviceIds[ctrlId] = devId;
@@ -769,4 +1145,21 @@ extern "C" QVK_TJ_EXPORT uint32_t VeltolibTjSetPciDeviceId(uint32_t ctrlId, uint
 // Test control: the function called at the start of every command (null: none).
 extern "C" QVK_TJ_EXPORT void VeltolibTjSetCommandHook(void (*hook)(uint8_t, uint8_t)) {
     g_commandHook.store(hook);
+}
+
+// Test control: the drive's state becomes `fwState` (a drive of an array that fails, goes offline
+// or comes back online), logged as the controller logs a state change, with its logical drives'
+// state following. 0; 0x800A for an unknown controller, 12 for an unknown drive.
+extern "C" QVK_TJ_EXPORT uint32_t VeltolibTjSetDriveState(uint32_t ctrlId, uint16_t deviceId, uint16_t fwState) {
+    std::lock_guard<std::mutex> lock(tj::modelMutex());
+    Controller const* c = find(ctrlId);
+    if (c == nullptr)
+        return NO_CONTROLLER;
+    Model& m = modelOf(*c);
+    Drive* d = findDrive(m, deviceId);
+    if (d == nullptr)
+        return NOT_FOUND;
+    changeDriveState(*c, m, *d, fwState);
+    tj::saveState(tj::models());
+    return OK;
 }

@@ -108,6 +108,58 @@ TEST_F(LdOps, ReconstructionRunsAndBlocksNewConfigurations) {
     EXPECT_EQ(0x3u, cfgOps);
 }
 
+// A reconstruction that adds drives takes them into the logical drive's array at once, online,
+// and lays the logical drive out over the wider array at the RAID level the record names (RAID 1
+// of two drives to RAID 5 of four: three drives' worth of data). The firmware refuses drives that
+// are not free or too small, a drive named twice and an unknown one, and changes nothing then.
+TEST_F(LdOps, AReconstructionTakesItsNewDrivesIntoTheArrayAndTheLayout) {
+    auto record = [&](uint8_t level, std::vector<uint16_t> const& drives) {
+        _QV_RECON_PARAMS r{};
+        r.targetId = 2;
+        r.raidLevel = level;
+        r.driveCount = static_cast<uint8_t>(drives.size());
+        for (size_t i = 0; i < drives.size(); ++i) {
+            r.drives[i].deviceId = drives[i];
+            r.drives[i].seqNum = drives[i] < 12 ? pdInfo(drives[i]).seqNum : 1;
+        }
+        return r;
+    };
+    _QV_LD_INFO const before = ldInfo(2);
+    ASSERT_EQ(1, before.ldConfig.primaryRaidLevel);
+    struct Refusal {
+        const char* name;
+        std::vector<uint16_t> drives;
+        uint32_t status;
+    } const refusals[] = {
+        {"an online drive", {10, 0}, 0x03}, {"a smaller drive", {10, 8}, 0x03},
+        {"one drive twice", {10, 10}, 0x03}, {"an unknown drive", {10, 99}, 0x0C},
+    };
+    for (Refusal const& r : refusals) {
+        SCOPED_TRACE(r.name);
+        _QV_RECON_PARAMS params = record(5, r.drives);
+        EXPECT_EQ(r.status, ldCmd(12, 2, 1, &params, sizeof params));
+        EXPECT_EQ(0, ldInfo(2).activeBits);
+    }
+    EXPECT_EQ(QV_PD_STATE_UNCONFIGURED_GOOD, pdState(10));
+
+    _QV_RECON_PARAMS params = record(5, {10, 11});
+    ASSERT_EQ(0u, ldCmd(12, 2, 1, &params, sizeof params));
+    for (uint16_t drive : {4, 5, 10, 11}) {
+        SCOPED_TRACE(drive);
+        EXPECT_EQ(QV_PD_STATE_ONLINE, pdState(drive));
+    }
+    _QV_ARRAY const array = cfgArray(readConfig(), 1);
+    ASSERT_EQ(4, array.numDrives);
+    EXPECT_EQ(10, array.drives[2].deviceId);
+    EXPECT_EQ(11, array.drives[3].deviceId);
+    _QV_LD_INFO const after = ldInfo(2);
+    EXPECT_EQ(5, after.ldConfig.primaryRaidLevel);
+    EXPECT_EQ(4, after.ldConfig.numDrives);
+    EXPECT_EQ(3 * before.size, after.size);
+    EXPECT_EQ(QV_LD_STATE_OPTIMAL, after.ldConfig.state);
+    EXPECT_EQ(4, runLdToEnd(2));
+}
+
 TEST_F(LdCommands, DrivesOfALogicalDrive) {
     uint8_t out[516];
     ASSERT_EQ(0u, ldCmd(11, 1, 0, out, 516));

@@ -2,6 +2,7 @@
 // a rebuild that runs to its end, and the drive's allowed operations.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "cardlib/core/VkStatus.h"
@@ -134,6 +135,104 @@ TEST_F(PdCommands, CopybackDriveAndEmulatedBlockSizesReachTheRecords) {
     ASSERT_EQ(0, sim().loadTopologyText(R"({"controllers":[{}]})"));
     ASSERT_EQ(0u, dcmd(0, 0x01010000, VK_DIR_FROM_DEVICE, &info, sizeof info));
     EXPECT_EQ(0, info.adapterOperations7 & 0x02);
+}
+
+constexpr uint32_t OP_COPYBACK = 0x020B0100;
+constexpr uint32_t OP_COPYBACK_ABORT = 0x020B0200;
+
+class PdCopyback : public CmdTest {
+protected:
+    // The copyback command (or its abort) names the destination first, then the source (device id
+    // in the low 16 bits of each reference).
+    uint32_t copyback(uint32_t opcode, uint16_t first, uint16_t second = 0) {
+        uint8_t mbox[12] = {};
+        qvSetLe32(mbox, 0, first | 1u << 16);
+        qvSetLe32(mbox, 4, second | 1u << 16);
+        return dcmd(0, opcode, 0, nullptr, 0, nullptr, mbox);
+    }
+    // The drive pair of the newest event with `code` from `first` on: its first drive (the
+    // destination) and its device id (the source).
+    std::pair<uint16_t, uint16_t> pairOfEvent(uint32_t first, uint32_t code) {
+        std::vector<uint8_t> list(QV_EVT_LIST_HEADER_SIZE + sizeof(_QV_EVT_DETAIL) * 64, 0);
+        qvSetLe32(list.data(), 0, 64);
+        _VK_LIB_CMD_PARAM_T p = packet(7, 1, 0, list.data(), static_cast<uint32_t>(list.size()));
+        p.devRef.event.eventSeqNum = first;
+        p.cmdParam = 0xFE00FFFFu;
+        EXPECT_EQ(0u, run(p));
+        std::pair<uint16_t, uint16_t> found{0xFFFF, 0xFFFF};
+        for (uint32_t i = 0; i < qvLe32(list.data(), 0) && i < 64; ++i) {
+            auto const e = recordAt<_QV_EVT_DETAIL>(list, QV_EVT_LIST_HEADER_SIZE + sizeof(_QV_EVT_DETAIL) * i);
+            if (e.code == code && e.argType == 32) found = {qvLe16(e.args, 0), qvLe16(e.args, 4)};
+        }
+        return found;
+    }
+};
+
+// A copyback runs onto its destination as the destination's progress is read, reporting in the
+// rebuild's pair with its own bit 3; at its end the destination stands in the source's row of the
+// array, online, and the source is unconfigured good. The firmware refuses a destination that is
+// not free and a source that holds no data.
+TEST_F(PdCopyback, ACopybackMovesItsDrivesAndEnds) {
+    struct Refusal {
+        const char* name;
+        uint16_t destination, source;
+        uint32_t status;
+    } const refusals[] = {
+        {"destination in an array", 1, 0, 0x03},     {"destination is the source", 0, 0, 0x03},
+        {"source unconfigured", 10, 11, 0x03},       {"unknown destination", 99, 0, 0x0C},
+        {"unknown source", 10, 99, 0x0C},            {"smaller destination", 8, 0, 0x03},
+    };
+    for (Refusal const& r : refusals) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(r.status, copyback(OP_COPYBACK, r.destination, r.source));
+    }
+    uint32_t const first = newestEvent() + 1;
+    ASSERT_EQ(0u, copyback(OP_COPYBACK, 10, 0));
+    EXPECT_EQ(QV_PD_STATE_COPYBACK, pdState(10));
+    EXPECT_EQ(QV_PD_STATE_ONLINE, pdState(0));
+    EXPECT_EQ(0x08, pdInfo(10).progressActive);
+    EXPECT_EQ(0x03u, copyback(OP_COPYBACK, 11, 0)) << "the source is being copied already";
+    EXPECT_EQ((std::pair<uint16_t, uint16_t>{10, 0}), pairOfEvent(first, 276));
+    uint8_t progress[32] = {};
+    ASSERT_EQ(0u, pdCmd(7, 10, 1, progress, sizeof progress));
+    EXPECT_EQ(0x08, progress[0]);
+    EXPECT_EQ(0x4000, qvLe16(progress, 4));
+    EXPECT_EQ(3, runPdToEnd(10));
+    EXPECT_EQ(QV_PD_STATE_ONLINE, pdState(10));
+    EXPECT_EQ(QV_PD_STATE_UNCONFIGURED_GOOD, pdState(0));
+    _QV_ARRAY const array = cfgArray(readConfig(), 0);
+    EXPECT_EQ(10, array.drives[0].deviceId);
+    EXPECT_EQ(QV_LD_STATE_OPTIMAL, ldInfo(0).ldConfig.state);
+    EXPECT_EQ((std::pair<uint16_t, uint16_t>{10, 0}), pairOfEvent(first, 278));
+
+    // Onto the hot spare: it stops being one. Aborted, the destination is free again.
+    ASSERT_EQ(0u, copyback(OP_COPYBACK, 7, 1));
+    EXPECT_EQ(0u, cfgHeader(readConfig()).spareCount);
+    ASSERT_EQ(0u, copyback(OP_COPYBACK_ABORT, 7));
+    EXPECT_EQ(QV_PD_STATE_UNCONFIGURED_GOOD, pdState(7));
+    EXPECT_EQ(QV_PD_STATE_ONLINE, pdState(1));
+    EXPECT_EQ(0, pdInfo(7).progressActive);
+    EXPECT_EQ(0u, copyback(OP_COPYBACK_ABORT, 7)) << "nothing runs: the abort changes nothing";
+}
+
+// A topology's copyback runs from the start and ends like any other: its destination stands in
+// its array and comes online; the spare it copies from stays a spare.
+TEST_F(PdCopyback, ATopologysCopybackEnds) {
+    ASSERT_EQ(0, sim().loadTopologyText(R"({"controllers":[{
+        "drives":[{"deviceId":1},{"deviceId":2,"state":"copyback","copybackFrom":3},{"deviceId":3}],
+        "arrays":[{"ref":0,"drives":[1,2]}], "spares":[{"deviceId":3}],
+        "logicalDrives":[{"targetId":0,"raidLevel":1,"arrays":[0],"sizeGiB":5}]}]})"))
+        << sim().lastError();
+    uint32_t const first = newestEvent() + 1;
+    EXPECT_EQ(QV_PD_STATE_COPYBACK, pdState(2));
+    EXPECT_EQ(4, runPdToEnd(2));
+    EXPECT_EQ(QV_PD_STATE_ONLINE, pdState(2));
+    EXPECT_EQ(QV_PD_STATE_HOT_SPARE, pdState(3));
+    EXPECT_EQ((std::pair<uint16_t, uint16_t>{2, 3}), pairOfEvent(first, 278));
+    EXPECT_EQ(-1, sim().loadTopologyText(R"({"controllers":[{
+        "drives":[{"deviceId":1},{"deviceId":2,"state":"copyback","copybackFrom":1}],
+        "arrays":[{"ref":0,"drives":[1,2]}]}]})"))
+        << "a copyback from a drive of an array";
 }
 
 TEST_F(PdCommands, LogicalDrivesOfADrive) {

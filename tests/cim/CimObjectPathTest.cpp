@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -47,7 +51,11 @@ TEST(CimObjectPathTest, ParsesTheTextForms) {
         {"colon in a value", "QVK_Job.InstanceID=a:b", "||QVK_Job|InstanceID=STRING:a:b;"},
         {"first key wins", "QVK_X.K=\"1\",K=\"2\"", "||QVK_X|K=STRING:1;"},
         {"underscore in host", "//srv_1/root/qvk:QVK_X", "srv_1|root/qvk|QVK_X|"},
-        {"host without namespace", "//srv1", "srv1|||"},
+        {"host without namespace", "//srv1", "FAIL 1 Host specified but no namespace [//srv1]"},
+        {"host and a slash only", "//srv1/", "FAIL 1 Host specified but no namespace [//srv1/]"},
+        {"host and class without namespace", "//srv1/QVK_X.K=\"a:b\"",
+         "FAIL 1 Host specified but no namespace [//srv1/QVK_X.K=\"a:b\"]"},
+        {"host, namespace and no class", "//srv1/root/qvk:", "srv1|root/qvk||"},
         {"backslash path", "\\\\srv1\\root\\qvk:QVK_X.K=\"v\"", "srv1|root/qvk|QVK_X|K=STRING:v;"},
         {"comma, dot and quote inside a value", "QVK_X.A=\"a,b.c\\\"d\",B=\"2\"",
          "||QVK_X|A=REF:a,b.c\"d;B=STRING:2;"},
@@ -55,7 +63,17 @@ TEST(CimObjectPathTest, ParsesTheTextForms) {
         {"reference after a plain key",
          "QVK_A.A=\"1\",Dependent=\"//h/root/qvk:QVK_P.InstanceID=\\\"7\\\",Other=\\\"8\\\"\"",
          "||QVK_A|A=STRING:1;Dependent=REF://h/root/qvk:QVK_P.InstanceID=\"7\",Other=\"8\";"},
-        {"unterminated quote", "QVK_X.K=\"a\"b,J=1", "||QVK_X|J=STRING:1;K=STRING:a\"b;"},
+        {"quote closed only before a character", "QVK_X.K=\"a\"b,J=1",
+         "FAIL 1 Invalid character sequence in input [QVK_X.K=\"a\"b,J=1]"},
+        {"unclosed quote", "QVK_X.K=\"abc", "FAIL 1 Invalid character sequence in input [QVK_X.K=\"abc]"},
+        {"unclosed quote of a reference", "QVK_A.Dependent=\"root/qvk:QVK_P.InstanceID=\\\"7\\\"",
+         "FAIL 1 Invalid character sequence in input [QVK_A.Dependent=\"root/qvk:QVK_P.InstanceID=\\\"7\\\"]"},
+        {"key with an empty value", "QVK_X.K=", "FAIL 1 Invalid character sequence in input [QVK_X.K=]"},
+        {"key with an empty value before another", "QVK_X.K=,J=1",
+         "FAIL 1 Invalid character sequence in input [QVK_X.K=,J=1]"},
+        {"empty quoted value", "QVK_X.K=\"\"", "||QVK_X|K=STRING:;"},
+        {"comma after the last key", "QVK_X.K=\"1\",", "FAIL 1 Invalid character sequence in input [QVK_X.K=\"1\",]"},
+        {"dot without keys", "QVK_X.", "FAIL 1 Invalid character sequence in input [QVK_X.]"},
         {"space in host", "//srv 1/root/qvk:QVK_X",
          "FAIL 1 Invalid characters in host [//srv 1/root/qvk:QVK_X]"},
         {"dot in namespace", "root.x:QVK_X", "FAIL 1 Invalid characters in NameSpace [root.x:QVK_X]"},
@@ -129,14 +147,18 @@ TEST(CimObjectPathTest, ComparisonIgnoresCaseOfNamesAndMissingParts) {
     EXPECT_TRUE(two != one);
 }
 
-TEST(CimObjectPathTest, WritersKeepExistingKeysAndConvertNamespaces) {
+TEST(CimObjectPathTest, WritersReplaceKeysAndConvertNamespaces) {
+    // The values written win over those a path (a request's) held.
     CimObjectPath path("QVK_X.K=\"1\",L=\"2\"");
     path.setKey("K", CimValue("9", cim::adap::STRING));
-    EXPECT_EQ(path.getKey("K").getValue(), "1");
-    path.setKeys({{"M", CimValue("3", cim::adap::STRING)}, {"L", CimValue("x", cim::adap::STRING)}});
+    EXPECT_EQ(path.getKey("K").getValue(), "9");
+    path.setKeys({{"M", CimValue("3", cim::adap::STRING)}, {"L", CimValue("x", cim::adap::UINT16)}});
     EXPECT_EQ(path.getKeys().size(), 3u);
-    EXPECT_EQ(path.getKey("L").getValue(), "2");
-    EXPECT_TRUE(path.getKey("k").isNul());
+    EXPECT_EQ(path.getKey("L").getValue(), "x");
+    EXPECT_EQ(path.getKey("L").getType(), cim::adap::UINT16);
+    // Key names are CIM names: another case finds the key.
+    EXPECT_EQ(path.getKey("k").getValue(), "9");
+    EXPECT_TRUE(path.getKey("N").isNul());
 
     path.setNameSpace("root\\qvk");
     EXPECT_EQ(path.getNameSpace(), "root/qvk");
@@ -150,6 +172,97 @@ TEST(CimObjectPathTest, WritersKeepExistingKeysAndConvertNamespaces) {
     // A failed parse leaves the path as it was.
     EXPECT_THROW(path.parseObjectPath("QVK_X.K"), CimException);
     EXPECT_EQ(path.getKeys().size(), 3u);
+}
+
+// How a request's key value is compared with the object's own: class names in any case, numbers by
+// value whatever type or text, references by the object they name, other texts exactly, and
+// values that are not one text never.
+TEST(CimObjectPathTest, AKeyNamesTheObjectOnlyByItsOwnValue) {
+    using cim::adap::CimValueType;
+    std::string const own = "root/qvk:QVK_Drive.CreationClassName=\"QVK_Drive\",DeviceID=\"252_1\"";
+    struct Row {
+        const char* name;
+        const char* key;
+        CimValue asked;
+        CimValue mine;
+        bool names;
+    } const rows[] = {
+        {"same text", "DeviceID", CimValue("252_1", cim::adap::STRING), CimValue("252_1", cim::adap::STRING), true},
+        {"text in another case", "DeviceID", CimValue("ABC", cim::adap::STRING), CimValue("abc", cim::adap::STRING), false},
+        {"text with blanks", "DeviceID", CimValue(" 252_1", cim::adap::STRING), CimValue("252_1", cim::adap::STRING), false},
+        {"prefix", "DeviceID", CimValue("252_", cim::adap::STRING), CimValue("252_1", cim::adap::STRING), false},
+        {"class name in another case", "SystemCreationClassName", CimValue("qvk_quorvanhba", cim::adap::STRING),
+         CimValue("QVK_QuorvanHBA", cim::adap::STRING), true},
+        {"class name key of any case", "creationclassname", CimValue("QVK_X", cim::adap::STRING),
+         CimValue("qvk_x", cim::adap::STRING), true},
+        {"class name of another byte", "CreationClassName", CimValue("QVK_X\xff", cim::adap::STRING),
+         CimValue("QVK_X", cim::adap::STRING), false},
+        {"number as text", "ResourceType", CimValue("3", cim::adap::STRING), CimValue("3", cim::adap::UINT16), true},
+        {"number with sign and zeros", "ResourceType", CimValue("+003", cim::adap::UINT32), CimValue("3", cim::adap::UINT16), true},
+        {"minus zero", "Index", CimValue("-0", cim::adap::SINT8), CimValue("0", cim::adap::SINT8), true},
+        {"another number", "ResourceType", CimValue("9", cim::adap::UINT16), CimValue("3", cim::adap::UINT16), false},
+        {"number with a blank", "ResourceType", CimValue("3 ", cim::adap::STRING), CimValue("3", cim::adap::UINT16), false},
+        {"number in hexadecimal", "ResourceType", CimValue("0x3", cim::adap::STRING), CimValue("3", cim::adap::UINT16), false},
+        {"huge number", "ResourceType", CimValue("18446744073709551619", cim::adap::STRING),
+         CimValue("3", cim::adap::UINT16), false},
+        {"boolean in any case", "Flag", CimValue("true", cim::adap::STRING), CimValue("TRUE", cim::adap::BOOLEAN), true},
+        {"reference of other spelling", "Dependent",
+         CimValue("//HOST/root/QVK:qvk_drive.deviceid=\"252_1\"", cim::adap::STRING), CimValue(own, cim::adap::REF), true},
+        {"reference of another object", "Dependent",
+         CimValue("root/qvk:QVK_Drive.DeviceID=\"252_2\"", cim::adap::REF), CimValue(own, cim::adap::REF), false},
+        {"reference of another namespace", "Dependent",
+         CimValue("root/other:QVK_Drive.DeviceID=\"252_1\"", cim::adap::REF), CimValue(own, cim::adap::REF), false},
+        {"reference that does not parse", "Dependent",
+         CimValue("root/qvk:QVK_Drive.DeviceID=\"252_1", cim::adap::REF), CimValue(own, cim::adap::REF), false},
+        {"reference where a text is due", "SystemName", CimValue("root/qvk:QVK_X.K=\"1\"", cim::adap::REF),
+         CimValue("500605B000000000", cim::adap::STRING), false},
+        {"no value", "DeviceID", CimValue(), CimValue("252_1", cim::adap::STRING), false},
+        {"an array", "DeviceID", CimValue(std::vector<std::string>{"252_1"}, cim::adap::STRING),
+         CimValue("252_1", cim::adap::STRING), false},
+        {"an embedded instance", "DeviceID", CimValue(std::shared_ptr<cim::adap::CimInstance>()),
+         CimValue("252_1", cim::adap::STRING), false},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.names, CimObjectPath::keyValueNames(row.key, row.asked, row.mine));
+    }
+
+    // A path names an object when each of its keys does; keys it leaves out are not asked for, a
+    // key the object has not names nothing, and names compare in any case.
+    std::map<std::string, CimValue> const keys{{"CreationClassName", CimValue("QVK_Drive", cim::adap::STRING)},
+                                               {"DeviceID", CimValue("252_1", cim::adap::STRING)}};
+    std::string refused;
+    EXPECT_TRUE(CimObjectPath("QVK_Drive.deviceid=\"252_1\"").keysName(keys));
+    EXPECT_TRUE(CimObjectPath("QVK_Drive").keysName(keys));
+    EXPECT_FALSE(CimObjectPath("QVK_Drive.DeviceID=\"252_1\",Other=\"x\"").keysName(keys, &refused));
+    EXPECT_EQ("Other", refused);
+    EXPECT_FALSE(CimObjectPath("QVK_Drive.CreationClassName=\"QVK_X\",DeviceID=\"252_1\"").keysName(keys, &refused));
+    EXPECT_EQ("CreationClassName", refused);
+}
+
+TEST(CimObjectPathTest, AReferenceArgumentIsAPathOrNothing) {
+    struct Row {
+        const char* name;
+        CimValue value;
+        const char* path;  // null: nothing
+    } const rows[] = {
+        {"a reference", CimValue("root/qvk:QVK_X.K=\"1\"", cim::adap::REF), "root/qvk:QVK_X.K=\"1\""},
+        {"a text", CimValue("root/qvk:QVK_X.K=\"1\"", cim::adap::STRING), "root/qvk:QVK_X.K=\"1\""},
+        {"an empty text: the empty path", CimValue("", cim::adap::STRING), ""},
+        {"a host alone", CimValue("//host", cim::adap::STRING), nullptr},
+        {"an unclosed quote", CimValue("root/qvk:QVK_X.K=\"1", cim::adap::REF), nullptr},
+        {"a key without value", CimValue("root/qvk:QVK_X.K=", cim::adap::STRING), nullptr},
+        {"no value", CimValue(), nullptr},
+        {"an array", CimValue(std::vector<std::string>{"QVK_X"}, cim::adap::REF), nullptr},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::optional<CimObjectPath> const path = CimObjectPath::ofReference(row.value, "test");
+        EXPECT_EQ(row.path != nullptr, path.has_value());
+        if (path && row.path != nullptr) {
+            EXPECT_EQ(row.path, path->toStr(false));
+        }
+    }
 }
 
 TEST(CimObjectPathTest, ANullTextIsRefusedAsCode1) {

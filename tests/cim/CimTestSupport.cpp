@@ -23,8 +23,17 @@ void FakeCimom::deliverIndication(CimObjectPath& path, cim::adap::CimInstance& i
     if (failDelivery)
         throw cim::adap::CimException("FakeCimom::deliverIndication", 1,
                                       "Call to CBDeliverIndication failed", __LINE__, __FILE__);
-    std::lock_guard<std::mutex> guard(m_Mutex);
+    std::unique_lock<std::mutex> guard(m_Mutex);
+    m_Released.wait(guard, [this] { return !m_Held; });
     m_Delivered.push_back({path.toStr(false), std::make_shared<cim::adap::CimInstance>(indication)});
+}
+
+void FakeCimom::holdDeliveries(bool hold) {
+    {
+        std::lock_guard<std::mutex> guard(m_Mutex);
+        m_Held = hold;
+    }
+    m_Released.notify_all();
 }
 
 std::vector<Delivered> FakeCimom::delivered() {

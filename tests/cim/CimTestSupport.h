@@ -14,6 +14,7 @@
 #include "tests/fwk/rep/RepTestSupport.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -51,9 +52,14 @@ public:
     std::vector<Delivered> delivered();
     // When set, deliverIndication throws CimException code 1 instead of recording.
     std::atomic<bool> failDelivery{false};
+    // While held, deliverIndication waits (as a server busy with another process does) before it
+    // records; releasing lets the waiting call go on.
+    void holdDeliveries(bool hold);
 
 private:
     std::mutex m_Mutex;
+    std::condition_variable m_Released;
+    bool m_Held = false;
     std::vector<Delivered> m_Delivered;
 };
 

@@ -79,6 +79,22 @@ TEST_F(IndicationProviderTest, DisabledIndicationsDeliverNothingButCreationsSpen
               "C2_LifecycleIndication_3");
 }
 
+TEST_F(IndicationProviderTest, NothingIsDescribedWhileIndicationsAreOff) {
+    // Describing an object costs the commit that tells the listeners (a provider may read more than
+    // the repository): off, no event reaches the provider's populate hooks.
+    createComponent("C1", 5);
+    modifyComponent("C1", 6);
+    deleteComponent("C1");
+    EXPECT_TRUE(m_Provider->oldObjectsSeen.empty());
+    EXPECT_EQ(0, m_Provider->nonKeyCalls.load());
+    ProviderFacade::setIsIndicationsEnabled(true);
+    createComponent("C2", 1);
+    modifyComponent("C2", 2);
+    EXPECT_EQ(2u, m_Provider->oldObjectsSeen.size());  // the creation's and the change's current instance
+    EXPECT_EQ(2, m_Provider->nonKeyCalls.load());
+    EXPECT_EQ(2u, m_Cimom->delivered().size());
+}
+
 TEST_F(IndicationProviderTest, DeletionAndModificationIndications) {
     createComponent("C1", 5);
     ProviderFacade::setIsIndicationsEnabled(true);
@@ -216,6 +232,113 @@ TEST_F(IndicationProviderTest, ARegistrationRepeatedByTheProviderItselfCountsOnc
     ProviderFacade::setIsIndicationsEnabled(true);
     createComponent("C1", 5);
     EXPECT_EQ(m_Cimom->delivered().size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+// ---- the indication queue: which classes it takes, and its bound per class ----
+
+cim::adap::CimInstance indicationOf(const std::string& className, int n) {
+    cim::adap::CimObjectPath const path("", "root/qvk", className, {});
+    cim::adap::CimPropertyMap properties;
+    properties.emplace("IndicationIdentifier", cim::adap::CimValue(std::to_string(n), cim::adap::STRING));
+    return cim::adap::CimInstance(path, properties);
+}
+
+void pushOf(const std::string& className, int n) {
+    cim::adap::CimInstance const indication = indicationOf(className, n);
+    cim::prov::IndicationQueue::push(indication.getObjectPath(), indication);
+}
+
+// The filters the server activates decide which classes are queued: a class's own word under any
+// schema's prefix, the lifecycle classes under "InstIndication", every class under "Indication"
+// and "ProcessIndication"; with the check off (a binding whose server tells no filters) all are.
+TEST(IndicationQueueTest, OnlyClassesAnActiveFilterSelectsAreQueued) {
+    using cim::prov::IndicationQueue;
+    struct Row {
+        const char* name;
+        std::vector<const char*> filters;  // active filter classes; {"-"}: the check off
+        std::vector<const char*> wanted;
+        std::vector<const char*> unwanted;
+    } const rows[] = {
+        {"the check off", {"-"}, {"QVK_InstCreation", "QVK_AlertIndication"}, {}},
+        {"no filter", {}, {}, {"QVK_InstCreation", "QVK_AlertIndication"}},
+        {"the class itself, in another case", {"qvk_instcreation"}, {"QVK_InstCreation"},
+         {"QVK_InstDeletion", "QVK_AlertIndication"}},
+        {"the class word under the standard prefix", {"CIM_InstDeletion"}, {"QVK_InstDeletion"},
+         {"QVK_InstCreation"}},
+        {"the lifecycle parent", {"CIM_InstIndication"},
+         {"QVK_InstCreation", "QVK_InstDeletion", "QVK_InstModification"}, {"QVK_AlertIndication"}},
+        {"alerts", {"CIM_AlertIndication"}, {"QVK_AlertIndication"}, {"QVK_InstModification"}},
+        {"every indication", {"CIM_Indication"}, {"QVK_InstCreation", "QVK_AlertIndication"}, {}},
+        {"every process indication", {"CIM_ProcessIndication"}, {"QVK_InstModification", "QVK_AlertIndication"},
+         {}},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        bool const off = !row.filters.empty() && std::string(row.filters[0]) == "-";
+        IndicationQueue::checkFilters(!off);
+        if (!off)
+            for (const char* filter : row.filters)
+                IndicationQueue::filterActivated(filter);
+        for (const char* className : row.wanted)
+            EXPECT_TRUE(IndicationQueue::wanted(className)) << className;
+        for (const char* className : row.unwanted)
+            EXPECT_FALSE(IndicationQueue::wanted(className)) << className;
+        // The deactivation of each filter leaves none (an unmatched one is ignored).
+        if (!off) {
+            IndicationQueue::filterDeactivated("QVK_NoSuchFilter");
+            for (const char* filter : row.filters)
+                IndicationQueue::filterDeactivated(filter);
+            for (const char* className : row.wanted)
+                EXPECT_FALSE(IndicationQueue::wanted(className)) << className << " after deactivation";
+        }
+    }
+    IndicationQueue::checkFilters(false);
+}
+
+// A class at its bound drops its own oldest indications only: the indications of the other
+// classes, and every one of a class with room, are all delivered; the drops are counted.
+TEST_F(IndicationProviderTest, AFullClassDropsItsOwnOldestOnly) {
+    using cim::prov::IndicationQueue;
+    ProviderFacade::setIsIndicationsEnabled(true);
+    IndicationQueue::checkFilters(true);
+    IndicationQueue::filterActivated("CIM_InstIndication");
+    IndicationQueue::Counts const before = IndicationQueue::counts();
+    int const over = 40;
+    int const flood = static_cast<int>(IndicationQueue::CAPACITY_PER_CLASS) + over;
+    m_Cimom->holdDeliveries(true);
+    pushOf("QVK_InstModification", -1);  // taken by the delivery thread, which then waits
+    for (int i = 0; i < 200 && IndicationQueue::pendingForTesting() != 0; ++i)
+        env::System::sleep(10);
+    for (int i = 0; i < flood; ++i) {
+        pushOf("QVK_InstModification", i);
+        if (i % 4 == 0)
+            pushOf("QVK_InstCreation", i);
+    }
+    pushOf("QVK_AlertIndication", 0);  // no filter selects it: not queued
+    m_Cimom->holdDeliveries(false);
+    std::vector<cimtest::Delivered> const delivered = m_Cimom->delivered();
+    IndicationQueue::Counts const after = IndicationQueue::counts();
+    IndicationQueue::checkFilters(false);
+
+    std::vector<int> creations;
+    std::vector<int> modifications;
+    for (cimtest::Delivered const& d : delivered) {
+        int const n = std::stoi(d.indication->getProperty("IndicationIdentifier").getValue());
+        (d.indication->getClassName() == "QVK_InstCreation" ? creations : modifications).push_back(n);
+    }
+    EXPECT_EQ(static_cast<std::size_t>((flood + 3) / 4), creations.size());
+    // The one in the held up-call, then the newest of the flood that the bound keeps, in order.
+    ASSERT_EQ(IndicationQueue::CAPACITY_PER_CLASS + 1, modifications.size());
+    EXPECT_EQ(-1, modifications.front());
+    EXPECT_EQ(over, modifications[1]);
+    EXPECT_EQ(flood - 1, modifications.back());
+    EXPECT_EQ(static_cast<std::uint64_t>(over), after.dropped - before.dropped);
+    EXPECT_EQ(1u, after.unwanted - before.unwanted);
+    EXPECT_EQ(delivered.size(), after.delivered - before.delivered);
 }
 
 } // namespace

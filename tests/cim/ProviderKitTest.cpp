@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <typeinfo>
@@ -382,6 +383,105 @@ TEST_F(ProviderKitCardReads, CardValuesAreReadOutsideTheReadHoldAndNotForNames) 
     provider.failCard = true;
     EXPECT_THROW(provider.getInstance(*names->front()), CimException);
     EXPECT_THROW(provider.enumerateInstances(cls), CimException);
+}
+
+// The gauges as a listening class: its indications describe the stored values, and ask no card.
+class ListeningGaugeProvider : public GaugeProvider, public kit::LifecycleHooks {
+public:
+    explicit ListeningGaugeProvider(cim::prov::ProviderFacade* facade)
+        : GaugeProvider(facade),
+          LifecycleHooks(*this, kit::ListenRow{"ListeningGaugeProvider", &typeid(reptest::TestComponent), "gauges",
+                                               [](fwk::dtype::RepositoryObject*, const char*) { return "id"; },
+                                               nullptr, nullptr}) {}
+};
+
+TEST_F(ProviderKitCardReads, AnIndicationOfAClassThatReadsTheCardShowsItsStoredRowsAndAsksNoCard) {
+    createComponent("a", 7);
+    ListeningGaugeProvider provider(m_Dispatcher);
+    std::vector<fwk::dtype::OID> oids;
+    {
+        fwk::rep::RepositoryReadLock hold;
+        std::unique_ptr<fwk::rep::RepositoryObjectList> list = provider.getMappedObjectList(nullptr);
+        ASSERT_NE(nullptr, list);
+        for (auto* object : *list)
+            oids.push_back(object->getOID());
+    }
+    ASSERT_EQ(1u, oids.size());
+    cim::adap::CimObjectPath path;
+    cim::adap::CimPropertyMap properties;
+    std::string idText;
+    provider.populateIndicationEvent(oids.front(), path, properties, idText);
+    EXPECT_EQ("QVK_Gauge", path.getClassName());
+    EXPECT_EQ(oids.front().toStr(false), properties.at("DeviceID").getValue());
+    EXPECT_EQ("7", properties.at("Stored").getValue());
+    // The card's rows read the snapshot as the hold copied it: readCard did not run.
+    EXPECT_EQ("-1", properties.at("HoldsAtRead").getValue());
+    cim::adap::CimPropertyMap previous;
+    {
+        fwk::rep::RepositoryReadLock hold;
+        provider.populateIndicationChangeEvent(fwk::rep::RepositoryQueryIntf::getInstance(oids.front(), false),
+                                               previous);
+    }
+    EXPECT_EQ("7", previous.at("Stored").getValue());
+    EXPECT_EQ(0, provider.cardReads.load());
+    EXPECT_FALSE(kit::buildingIndication());
+
+    // An instance request still reads the card, after the hold.
+    cim::adap::CimObjectPath const cls("", "root/qvk", "QVK_Gauge", cim::adap::CimPropertyMap{});
+    auto const all = provider.enumerateInstances(cls);
+    ASSERT_NE(nullptr, all);
+    ASSERT_EQ(1u, all->size());
+    EXPECT_EQ("70", all->front()->getProperties()->at("Live").getValue());
+    EXPECT_EQ(1, provider.cardReads.load());
+}
+
+// A listening gauge class whose hooks name each object by `idText`.
+class NamingGaugeProvider : public GaugeProvider, public kit::LifecycleHooks {
+public:
+    NamingGaugeProvider(cim::prov::ProviderFacade* facade,
+                        std::function<std::string(fwk::dtype::RepositoryObject*, const char*)> idText)
+        : GaugeProvider(facade),
+          LifecycleHooks(*this, kit::ListenRow{"NamingGaugeProvider", &typeid(reptest::TestComponent), "gauges",
+                                               std::move(idText), nullptr, nullptr}) {}
+};
+
+// A hook that asks for an instance of a class that reads the card (a far end it names) gets it by
+// the stored rows as well: nothing the delivery runs asks the card. A request after it reads the
+// card again.
+TEST_F(ProviderKitCardReads, AnInstanceAskedForWhileAnIndicationIsBuiltAsksNoCard) {
+    createComponent("a", 7);
+    GaugeProvider named(m_Dispatcher);
+    cim::adap::CimObjectPath const cls("", "root/qvk", "QVK_Gauge", cim::adap::CimPropertyMap{});
+    auto const names = named.instanceNames(cls);
+    ASSERT_NE(nullptr, names);
+    ASSERT_EQ(1u, names->size());
+    cim::adap::CimObjectPath const farEnd = *names->front();
+    std::unique_ptr<cim::adap::CimInstance> seen;
+    NamingGaugeProvider provider(m_Dispatcher, [&](fwk::dtype::RepositoryObject*, const char*) {
+        seen = named.getInstance(farEnd);
+        return std::string("id");
+    });
+    fwk::dtype::OID oid;
+    {
+        fwk::rep::RepositoryReadLock hold;
+        std::unique_ptr<fwk::rep::RepositoryObjectList> list = provider.getMappedObjectList(nullptr);
+        ASSERT_NE(nullptr, list);
+        ASSERT_EQ(1u, list->size());
+        oid = list->front()->getOID();
+    }
+    cim::adap::CimObjectPath path;
+    cim::adap::CimPropertyMap properties;
+    std::string idText;
+    provider.populateIndicationEvent(oid, path, properties, idText);
+    EXPECT_EQ("id", idText);
+    ASSERT_NE(nullptr, seen);
+    EXPECT_EQ("7", seen->getProperties()->at("Stored").getValue());
+    EXPECT_EQ("-1", seen->getProperties()->at("HoldsAtRead").getValue());
+    EXPECT_EQ(0, named.cardReads.load());
+    EXPECT_EQ(0, provider.cardReads.load());
+
+    EXPECT_EQ("70", named.getInstance(farEnd)->getProperties()->at("Live").getValue());
+    EXPECT_EQ(1, named.cardReads.load());
 }
 
 // A made instance that counts how many of its kind are alive.

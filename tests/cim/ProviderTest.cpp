@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -166,6 +167,68 @@ TEST_F(InstanceProviderTest, EnumerationFillsHostNamespaceKeysAndProperties) {
         ADD_FAILURE() << "a key the class does not have was accepted";
     } catch (cim::adap::CimException& e) {
         EXPECT_EQ(e.getErrorCode(), cim::adap::CIM_STATUS_NOT_FOUND);
+    }
+}
+
+// The key rule of the template: the look-up finds the object by DeviceID alone, but the object
+// answers only when every key the request names is its own, compared as CIM compares it, and the
+// answer carries its own keys (value and type), never the request's.
+TEST_F(InstanceProviderTest, AGetAnswersOnlyToTheObjectsOwnKeysAndCarriesThem) {
+    createComponent("C1", 5);
+    using cim::adap::CimValueType;
+    auto text = [](const char* value) { return CimValue(value, cim::adap::STRING); };
+    struct Row {
+        const char* name;
+        std::map<std::string, CimValue> keys;
+        bool answers;
+    } const rows[] = {
+        {"its own keys", {{"CreationClassName", text("QVK_Component")}, {"DeviceID", text("C1")}, {"SystemName", text("SYS")}}, true},
+        {"a key left out", {{"DeviceID", text("C1")}}, true},
+        {"a class name in another case", {{"DeviceID", text("C1")}, {"CreationClassName", text("qvk_component")}}, true},
+        {"a key name in another case", {{"DeviceID", text("C1")}, {"systemname", text("SYS")}}, true},
+        {"another class name", {{"DeviceID", text("C1")}, {"CreationClassName", text("QVK_Other")}}, false},
+        {"an empty class name", {{"DeviceID", text("C1")}, {"CreationClassName", text("")}}, false},
+        {"a class name not in UTF-8", {{"DeviceID", text("C1")}, {"CreationClassName", text("QVK_Component\xff")}}, false},
+        {"a huge class name",
+         {{"DeviceID", text("C1")}, {"CreationClassName", CimValue(std::string(522240, 'Q'), cim::adap::STRING)}}, false},
+        {"another text in another case", {{"DeviceID", text("C1")}, {"SystemName", text("sys")}}, false},
+        {"the text with blanks", {{"DeviceID", text("C1")}, {"SystemName", text(" SYS ")}}, false},
+        {"a prefix of the text", {{"DeviceID", text("C1")}, {"SystemName", text("SY")}}, false},
+        {"the text and more", {{"DeviceID", text("C1")}, {"SystemName", text("SYSX")}}, false},
+        {"a reference where a text is due",
+         {{"DeviceID", text("C1")}, {"SystemName", CimValue("root/qvk:QVK_X.K=\"SYS\"", cim::adap::REF)}}, false},
+        {"the text as a reference value", {{"DeviceID", text("C1")}, {"SystemName", CimValue("SYS", cim::adap::REF)}}, true},
+        {"a key without value", {{"DeviceID", text("C1")}, {"SystemName", CimValue()}}, false},
+        {"an array", {{"DeviceID", text("C1")}, {"SystemName", CimValue(std::vector<std::string>{"SYS"}, cim::adap::STRING)}}, false},
+        {"a key the class does not have", {{"DeviceID", text("C1")}, {"Extra", text("hello")}}, false},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        CimObjectPath const request("given", "root/qvk", "QVK_Component", row.keys);
+        std::unique_ptr<CimInstance> answer;
+        std::string const failure = cimFailure([&] { answer = m_Provider->getInstance(request); });
+        if (!row.answers) {
+            EXPECT_EQ("6|Object Path could not be resolved", failure);
+            continue;
+        }
+        ASSERT_EQ("", failure);
+        ASSERT_NE(nullptr, answer);
+        EXPECT_EQ("//given/root/qvk:QVK_Component.CreationClassName=\"QVK_Component\",DeviceID=\"C1\",SystemName=\"SYS\"",
+                  answer->getObjectPath().toStr(false));
+        for (auto const& key : answer->objectPath().keyMap()) {
+            EXPECT_EQ(cim::adap::STRING, key.second.getType()) << key.first;
+            EXPECT_TRUE(key.second == answer->getProperty(key.first)) << key.first;
+        }
+    }
+    // The system of a path that names another object is not told either.
+    fwk::dtype::OID system;
+    EXPECT_FALSE(m_Provider->systemOf(CimObjectPath("QVK_Component.DeviceID=\"C1\",SystemName=\"X\""), system));
+    EXPECT_TRUE(m_Provider->systemOf(CimObjectPath("QVK_Component.DeviceID=\"C1\",SystemName=\"SYS\""), system));
+    // The look-up of a method's target by the same rule.
+    {
+        fwk::rep::RepositoryReadLock hold;
+        EXPECT_TRUE(m_Provider->objectsNamedBy(CimObjectPath("QVK_Component.DeviceID=\"C1\",SystemName=\"X\""))->empty());
+        EXPECT_EQ(1u, m_Provider->objectsNamedBy(CimObjectPath("QVK_Component.DeviceID=\"C1\""))->size());
     }
 }
 

@@ -18,6 +18,7 @@
 #include "env/TraceImpl.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
 #include "fwk/dvapi/UpdateTransaction.h"
+#include "fwk/rep/DeferredChanges.h"
 #include "vxk/adap/AENHandlerSupport.h"
 #include "vxk/adap/VexKitFacade.h"
 #include "vxk/dtype/ComponentUtil.h"
@@ -36,8 +37,8 @@ env::Mutex& instanceMutex() {
     static env::Mutex* const mutex = new env::Mutex(env::LockRank::EVENT_HANDLER_INSTANCE);
     return *mutex;
 }
-AENHandler* g_Instance = nullptr;
-VexKitFacade* g_Facade = nullptr;
+AENHandler* g_Instance QVK_GUARDED_BY(instanceMutex()) = nullptr;
+VexKitFacade* g_Facade QVK_GUARDED_BY(instanceMutex()) = nullptr;
 
 // Locale bits and their handlers, in the order they are tested.
 constexpr uint16_t LOCALE_CONTROLLER = 0x20;
@@ -288,6 +289,9 @@ void AENHandler::processEventQueue() {
             env::Trace::traceErrorFormat("%s - event %u of controller %u: unknown exception", fl.name(),
                                          event.evtDetail.seqNum, event.ctrlId);
         }
+        // What a refresh inside the event's handling could not commit (a job found ended inside
+        // a commit) is committed now, with no lock held.
+        fwk::rep::DeferredChanges::flush();
         env::Lock lock(&m_Mutex);
         m_Busy = false;
         ++m_Processed;

@@ -32,6 +32,7 @@
 #include "env/Mutex.h"
 #include "env/Semaphore.h"
 #include "env/Thread.h"
+#include "env/ThreadSafety.h"
 
 namespace fwk::dtype {
 class RepositoryObject;
@@ -41,6 +42,7 @@ class TopLevelSystem;
 namespace vxk {
 namespace dtype {
 class Controller;
+class PhysicalDrive;
 class Pool;
 class VirtualDisk;
 class VxkEvent;
@@ -127,7 +129,12 @@ protected:
     unsigned createPhysicalDiskData(uint32_t ctrlId, vxk::dtype::Controller* controller, uint16_t deviceId);
     void updateDriveSlotData(uint32_t ctrlId, vxk::dtype::Controller* controller, uint16_t deviceId,
                              uint32_t enclIndex);
-    unsigned createGlobalHotSpareData(uint32_t ctrlId, vxk::dtype::Controller* controller, uint16_t deviceId);
+    // A spare event's change: the drive and its Spare object as the card reports them now (a
+    // spare record for the drive, or none). The event's own code is not trusted, since the event
+    // may be handled after a later command changed the drive again. A drive or configuration that
+    // cannot be read drops the event (its status is returned).
+    unsigned refreshSpareData(uint32_t ctrlId, vxk::dtype::Controller* controller, vxk::dtype::PhysicalDrive* drive,
+                              uint16_t deviceId);
 
     // Volumes and the arrays, pools and dedicated spares behind them.
     int createVirtualDiskData(unsigned ctrlId, vxk::dtype::Controller* controller, unsigned char targetId);
@@ -145,14 +152,15 @@ protected:
 private:
     void processEventQueue();
 
-    env::Mutex m_Mutex{env::LockRank::EVENT_QUEUE};  // guards m_Queue, m_Run, m_Processed and m_Busy
+    env::Mutex m_Mutex{env::LockRank::EVENT_QUEUE};
     env::Semaphore m_Wake;         // the event thread waits on it for events or the stop
     env::Semaphore m_Idle;         // waitIdle waits on it
-    std::deque<_VK_EVENT_DETAIL_T> m_Queue;
-    bool m_Run;
-    bool m_Busy = false;           // an event is being processed
-    std::size_t m_Processed = 0;
-    std::map<uint32_t, uint32_t> m_LastSequence;  // controller id -> highest processed sequence number
+    std::deque<_VK_EVENT_DETAIL_T> m_Queue QVK_GUARDED_BY(m_Mutex);
+    bool m_Run QVK_GUARDED_BY(m_Mutex);
+    bool m_Busy QVK_GUARDED_BY(m_Mutex) = false;  // an event is being processed
+    std::size_t m_Processed QVK_GUARDED_BY(m_Mutex) = 0;
+    // controller id -> highest processed sequence number
+    std::map<uint32_t, uint32_t> m_LastSequence QVK_GUARDED_BY(m_Mutex);
     std::unique_ptr<env::Thread> m_Thread;
 };
 

@@ -219,11 +219,11 @@ int AENHandler::processControllerEvent(_VK_EVENT_DETAIL_T const& event) {
             env::Trace::traceDebugFormat("%s - Updating FirmwarePackageIdentity Attributes", fl.name());
             setStr(copy.get(), C_PACKAGE_VERSION, field(info->packageVersion, sizeof info->packageVersion));
             setImageComponents(copy.get(), info->imageComponent, info->imageComponentCount, ACTIVE_BIOS, ACTIVE_APP);
-            if (code == 22) {
-                setInt(copy.get(), C_PENDING_COUNT, info->pendingImageComponentCount);
-                setImageComponents(copy.get(), info->pendingImageComponent, info->pendingImageComponentCount,
-                                   PENDING_BIOS, PENDING_APP);
-            }
+            // After a reset the controller has taken its pending images: the pending count and
+            // components it reports then (none) replace the ones the flash left behind.
+            setInt(copy.get(), C_PENDING_COUNT, info->pendingImageComponentCount);
+            setImageComponents(copy.get(), info->pendingImageComponent, info->pendingImageComponentCount,
+                               PENDING_BIOS, PENDING_APP);
             return modifyOnly();
         }
         case 303: {
@@ -419,13 +419,19 @@ void AENHandler::processClearConfig(Controller* controller, uint32_t ctrlId) {
         if (jobs)
             running.insert(running.end(), jobs->begin(), jobs->end());
     }
+    // The jobs end through a commit, as any change does, so that the journal holds their end.
+    Gathered ended;
     for (fwk::dtype::RepositoryObject* object : running) {
         auto* job = dynamic_cast<fwk::dtype::JobComponent*>(object);
         QVK_VERIFY(job != nullptr, fl.name(), "Job pointer is null");
         auto* owner = dynamic_cast<vxk::dtype::InternalController*>(job->getTopLevelSystem());
-        if (owner != nullptr && owner->getControllerId() == ctrlId)
-            recordJobState(job, 9, -1);
+        if (owner == nullptr || owner->getControllerId() != ctrlId)
+            continue;
+        std::unique_ptr<fwk::dtype::RepositoryObject> change(job->deepCopy(true));
+        recordJobState(change.get(), 9, -1);
+        ended.modify(change.release());
     }
+    ended.deliver();
     system->resetPoolCtr();
 }
 

@@ -1,5 +1,5 @@
 // Physical-drive events: the frame every drive event goes through, the drive, slot and spare
-// objects that insertion and spare creation build, the drive job events, and drive removal and
+// objects that insertion and the spare events build, the drive job events, and drive removal and
 // state change.
 
 #include <cstring>
@@ -535,26 +535,13 @@ int AENHandler::processPhysicalDeviceEvent(_VK_EVENT_DETAIL_T const& event) {
             return ending();
         }
         case 132:
-        case 135: {
-            setInt(copy.get(), PhysicalDrive::KEY_FW_STATE, 2);
-            setInt(copy.get(), D_SPARE, 1);
-            // A dedicated spare stays dedicated: only a global spare is marked global.
-            setInt(copy.get(), D_GLOBAL_SPARE, code == 135 ? 1 : 0);
-            modifyRepositoryObject(copy.release());
-            return static_cast<int>(createGlobalHotSpareData(ctrlId, controller, args.deviceId));
-        }
         case 133:
-        case 136: {
-            for (fwk::dtype::RepositoryObject* spare : sparesOfDrive(tls, args.deviceId, fl.name(), "spareObj is empty")) {
-                std::unique_ptr<PhysicalDrive> unmark = delta<PhysicalDrive>(drive);
-                setInt(unmark.get(), PhysicalDrive::KEY_FW_STATE, 0);
-                setInt(unmark.get(), D_SPARE, 0);
-                setInt(unmark.get(), D_GLOBAL_SPARE, 0);
-                modifyRepositoryObject(unmark.release());
-                deleteRepositoryObject(spare);
-            }
-            return 0;
-        }
+        case 135:
+        case 136:
+            // The event tells that the drive's spare state changed at some time; it may be handled
+            // after a later command changed it again (an unassign right after the assign), so the
+            // drive and its Spare object take what the card says now, whatever the event's code.
+            return static_cast<int>(refreshSpareData(ctrlId, controller, drive, args.deviceId));
         case 197:
         case 273: {
             if (intOr(drive, D_BAD_BLOCK_FULL, 0) != 0)
@@ -791,36 +778,68 @@ void AENHandler::updateDriveSlotData(uint32_t ctrlId, Controller* controller, ui
     });
 }
 
-unsigned AENHandler::createGlobalHotSpareData(uint32_t ctrlId, Controller* controller, uint16_t deviceId) {
-    env::FunctionLogger fl("AENHandler::createGlobalHotSpareData");
+unsigned AENHandler::refreshSpareData(uint32_t ctrlId, Controller* controller, PhysicalDrive* drive,
+                                      uint16_t deviceId) {
+    env::FunctionLogger fl("AENHandler::refreshSpareData");
     fwk::dtype::TopLevelSystem* tls = controller->getTopLevelSystem();
     VexKitFacade* facade = VexkitAdapter::getFacadeInstance(ctrlId);
     if (facade == nullptr)
         return 0x800A;
+    auto info = std::make_unique<_QV_PD_INFO>();
+    uint32_t const status = facade->getPhysicalDeviceInfo(ctrlId, deviceId, *info);
+    if (status != 0) {
+        // The drive is gone from the card: the event of its removal brings the repository in step.
+        env::Trace::traceErrorFormat("%s - drive %u of controller %u not read: the spare event is dropped",
+                                     fl.name(), static_cast<unsigned>(deviceId), ctrlId);
+        return status;
+    }
     _QV_CONFIG_DATA* raw = nullptr;
-    facade->getConfigurationData(ctrlId, raw, true, 0);
+    uint32_t const read = facade->getConfigurationData(ctrlId, raw, true, 0);
     std::unique_ptr<uint8_t[]> owned(reinterpret_cast<uint8_t*>(raw));
-    QVK_VERIFY(raw != nullptr, fl.name(), "memory allocation for configData is failed");
-    // A Spare object this controller already holds for the drive is replaced: it is deleted, and
-    // the discovery's builder modifies or creates by OID.
-    for (fwk::dtype::RepositoryObject* spare : sparesOfDrive(tls, deviceId, fl.name(), "spr Object is NULL"))
-        deleteRepositoryObject(spare);
+    if (read != 0 || raw == nullptr) {
+        env::Trace::traceErrorFormat("%s - configuration of controller %u not read: the spare event is dropped",
+                                     fl.name(), ctrlId);
+        return read != 0 ? read : 0x800E;
+    }
+    std::unique_ptr<_QV_SPARE> record;
     uint32_t const total = raw->size < QV_CONFIG_HEADER_SIZE ? QV_CONFIG_HEADER_SIZE : raw->size;
     uint64_t const start = sizeof(_QV_CONFIG_DATA) + uint64_t(raw->arrayCount) * raw->arraySize +
                            uint64_t(raw->ldCount) * raw->ldSize;
-    uint8_t const* bytes = owned.get();
-    for (uint32_t k = 0; k < raw->spareCount; ++k) {
+    for (uint32_t k = 0; k < raw->spareCount && record == nullptr; ++k) {
         uint64_t const at = start + sizeof(_QV_SPARE) * k;
         if (at + sizeof(_QV_SPARE) > total)
             break;
-        _QV_SPARE spare;
-        std::memcpy(&spare, bytes + at, sizeof spare);
-        if (spare.deviceId != deviceId)
-            continue;
-        facade->updateRepositorySpare(ctrlId, &spare, tls);
+        auto spare = std::make_unique<_QV_SPARE>();
+        std::memcpy(spare.get(), owned.get() + at, sizeof *spare);
+        if (spare->deviceId == deviceId)
+            record = std::move(spare);
+    }
+    // The drive as the card reports it; its spare marks follow the card's spare list, which the
+    // Spare objects (and so every spare the CIM side lists) are made from: a drive never shows as
+    // a spare that no Spare object names, nor the other way round.
+    std::unique_ptr<PhysicalDrive> fresh(
+        new PhysicalDrive(drive->getOID(), tls, *info, strOr(drive, PhysicalDrive::KEY_DRIVE_DESCRIPTOR)));
+    setInt(fresh.get(), D_SPARE, record != nullptr ? 1 : 0);
+    setInt(fresh.get(), D_GLOBAL_SPARE, record != nullptr && (record->spareType & 1) == 0 ? 1 : 0);
+    std::vector<fwk::dtype::RepositoryObject*> held = sparesOfDrive(tls, deviceId, fl.name(), "spr Object is NULL");
+    if (record == nullptr) {
+        for (fwk::dtype::RepositoryObject* spare : held)
+            deleteRepositoryObject(spare);
+        modifyRepositoryObject(fresh.release());
         return 0;
     }
-    return 0x800E;
+    modifyRepositoryObject(fresh.release());
+    if (held.empty()) {
+        facade->updateRepositorySpare(ctrlId, record.get(), tls);
+        return 0;
+    }
+    // The Spare object the drive has takes the card's record; a second one (made under another
+    // OID) goes.
+    auto update = std::make_unique<vxk::dtype::Spare>(held.front()->getOID(), tls, record.get());
+    modifyRepositoryObject(update.release());
+    for (size_t i = 1; i < held.size(); ++i)
+        deleteRepositoryObject(held[i]);
+    return 0;
 }
 
 }  // namespace vxk::adap

@@ -207,7 +207,7 @@ bool patrolReadRunning(VexKitFacade* facade, uint32_t ctrlId);
 // after the report's time is the reported one. Called under VexKitFacade::jobRecordMutex.
 template <class J>
 bool jobStandsForReport(VexKitFacade* facade, uint32_t ctrlId, int device, std::string const& element,
-                        uint32_t reportTime) {
+                        uint32_t reportTime) QVK_REQUIRES(VexKitFacade::jobRecordMutex()) {
     return activeJob<J>(facade, ctrlId, device, element) != nullptr ||
            facade->getJobStartedSince(static_cast<int>(ctrlId), device, typeid(J), element, reportTime) != nullptr;
 }

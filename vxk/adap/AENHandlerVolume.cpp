@@ -118,6 +118,23 @@ fwk::dtype::OID oidOfText(std::string const& text) {
     return computl::Util::makeOid(static_cast<char const*>(nullptr), text.c_str());
 }
 
+// Whether the card's logical drive spans the arrays (by reference, in order) the stored volume's
+// spans name.
+bool sameArrays(fwk::dtype::RepositoryObject* volume, _QV_LD_INFO const& info) {
+    std::vector<long long> stored;
+    if (fwk::dtype::CollectionAttribute* spans = volume->getCollectionAttribute(VirtualDisk::KEY_SPAN))
+        for (auto it = spans->iterator(); it.hasNext();)
+            if (fwk::dtype::TupleAttribute* span = it.nextTuple())
+                stored.push_back(span->getIntValue(VirtualDisk::KEY_SPAN_ARRAY_REF));
+    uint32_t const depth = info.ldConfig.spanDepth < QV_MAX_SPANS ? info.ldConfig.spanDepth : QV_MAX_SPANS;
+    if (stored.size() != depth)
+        return false;
+    for (uint32_t k = 0; k < depth; ++k)
+        if (stored[k] != info.ldConfig.span[k].arrayRef)
+            return false;
+    return true;
+}
+
 // The pool whose poolOid is `text`, or null.
 Pool* poolByOidText(std::string const& text, char const* context, char const* listMessage) {
     List pools = byAttr(text, Pool::KEY_POOL_OID, typeid(Pool));
@@ -212,6 +229,17 @@ int AENHandler::processVirtualDiskEvent(_VK_EVENT_DETAIL_T const& event) {
     if (volume == nullptr)
         return 1;
     if (code == 139) {
+        // The report may be older than the repository: a volume made since on the same target
+        // (and committed by the method that made it) is the card's now and stays, brought in
+        // step with the card; only a volume the card no longer holds, or holds on other arrays,
+        // is deleted.
+        auto info = std::make_unique<_QV_LD_INFO>();
+        if (facade->getVirtualDiskInfo(ctrlId, target8, *info) == 0 && sameArrays(volume, *info)) {
+            env::Trace::traceInfoFormat("%s - volume %u of controller %u deleted earlier is there again: refreshed",
+                                        fl.name(), target, ctrlId);
+            refreshVirtualDiskData(ctrlId, controller, target8, delta<VirtualDisk>(volume).release());
+            return 0;
+        }
         refreshArrays(ctrlId, volume->getTopLevelSystem(), volume, 1, {});
         return 0;
     }
@@ -358,14 +386,12 @@ int AENHandler::processVirtualDiskEvent(_VK_EVENT_DETAIL_T const& event) {
         case 271:
             return rereadIf(false);
         case 54: case 73: {
-            // An event that carries the new properties is taken as it is; one that names only the
-            // volume gets them read back from the card, since all-zero properties would wipe the
-            // stored name and cache policies.
+            // The properties are read back from the card, also when the event carries them: an
+            // event handled after a later change (a second rename) carries the older ones, and
+            // one that names only the volume would wipe the stored name and cache policies. A
+            // volume the card no longer holds drops the event (its deletion follows).
             _QV_LD_PROPERTIES properties;
-            std::memset(&properties, 0, sizeof properties);
-            if (v.argType() == 21) {
-                std::memcpy(&properties, v.args() + 36, sizeof properties);
-            } else {
+            {
                 auto info = std::make_unique<_QV_LD_INFO>();
                 uint32_t const status = facade->getVirtualDiskInfo(ctrlId, target8, *info);
                 if (status != 0)

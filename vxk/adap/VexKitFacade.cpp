@@ -12,6 +12,7 @@
 #include "env/Trace.h"
 #include "fwk/dtype/UtilDtype.h"
 #include "fwk/dvapi/DevicePass.h"
+#include "vxk/adap/CardFunnel.h"
 #include "vxk/adap/FacadeSend.h"
 
 namespace vxk::adap {
@@ -101,9 +102,10 @@ uint8_t passMarkFor(ProcessLibCommandFunc entry) {
 
 }  // namespace
 
-uint32_t VexKitFacade::callLibrary(ProcessLibCommandFunc entry, _VK_LIB_CMD_PARAM_T& packet) {
+uint32_t VexKitFacade::callLibrary(ProcessLibCommandFunc entry, _VK_LIB_CMD_PARAM_T& packet, char const* sender) {
     if (entry == nullptr)
         return 0x800A;
+    CardFunnel::check(packet, sender);
     packet.passMark = passMarkFor(entry);
     return entry(&packet);
 }
@@ -116,7 +118,7 @@ uint32_t VexKitFacade::fireVexkitCommand(ProcessLibCommandFunc entry, _VK_LIB_CM
         env::Trace::traceErrorFormat("%s - %s :Invalid controller", fl.name(), caller.c_str());
         return 0x800A;
     }
-    uint32_t const status = callLibrary(entry, packet);
+    uint32_t const status = callLibrary(entry, packet, caller.c_str());
     if (status == 0)
         return 0;
     if (status == 0x800A)
@@ -155,7 +157,7 @@ uint32_t VexKitFacade::registerAEN(_VK_REG_AEN_INFO_T& info, AenCallback callbac
     input.callback = callback;
     _VK_LIB_CMD_PARAM_T p = facade::packet(0, 1, 0, &output, sizeof output, false);
     p.cmdParam = reinterpret_cast<uintptr_t>(&input);
-    uint32_t const status = callLibrary(m_commandEntry, p);
+    uint32_t const status = callLibrary(m_commandEntry, p, fl.name());
     if (status != 0) {
         std::stringstream text;
         text << fl.name() << " failed;returnValue = 0x" << std::hex << status << std::dec << " ; ControllerId = "

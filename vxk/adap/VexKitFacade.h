@@ -43,6 +43,7 @@
 #include "cardlib/records/VkFirmware.h"
 #include "cardlib/records/VkPacket.h"
 #include "env/Mutex.h"
+#include "env/ThreadSafety.h"
 #include "fwk/dtype/OID.h"
 #include "vxk/adap/FacadeRecords.h"
 #include "vxk/dtype/InternalController.h"
@@ -316,8 +317,10 @@ public:
     // Sends one packet through `entry` and returns its status; failures are traced, never thrown.
     static uint32_t fireVexkitCommand(ProcessLibCommandFunc entry, _VK_LIB_CMD_PARAM_T& packet, std::string caller);
     // Sends one packet to the library `entry` (0x800A, untraced, when none is bound), marked with
-    // the calling thread's device pass (fwk/dvapi/DevicePass.h); every command goes through here.
-    static uint32_t callLibrary(ProcessLibCommandFunc entry, _VK_LIB_CMD_PARAM_T& packet);
+    // the calling thread's device pass (fwk/dvapi/DevicePass.h): the card funnel, through which
+    // every command goes. The lock rule is checked first (CardFunnel.h); `sender` names the
+    // routine that sends the packet in a contract fault's report.
+    static uint32_t callLibrary(ProcessLibCommandFunc entry, _VK_LIB_CMD_PARAM_T& packet, char const* sender);
     uint32_t fireVexkitCommand(_VK_LIB_CMD_PARAM_T& packet, std::string caller);
     ProcessLibCommandFunc getProcessLibCommandFunc() const { return m_commandEntry; }
 
@@ -487,7 +490,7 @@ public:
     void modifyRepositoryObject(fwk::dtype::RepositoryObject* obj, std::string text);
 
     // Serialises the facades' repository updates; taken before the distributor's lock.
-    static env::Mutex m_repMutex;
+    static env::Mutex m_repMutex QVK_ACQUIRED_AFTER(m_JobRecordMutex);
     // Whether the integrated-RAID facade of "vexkitir", "veltolibtj" or "vexkitir-3" accepted a
     // controller, so the initiator-target facade of the pair must not close the shared library.
     // Written and read only by family constructors, which run under the adapter's mutex.
@@ -566,7 +569,10 @@ public:
     // One job the card runs is recorded once. The method that starts a job holds this mutex from
     // its command to the job's record, and the event thread holds it while it decides whether a
     // report of a job's start needs a new record and makes it.
-    static env::Mutex& jobRecordMutex();
+    static env::Mutex& jobRecordMutex() QVK_RETURN_CAPABILITY(m_JobRecordMutex);
+    // The mutex itself, named for the lock annotations; take it through jobRecordMutex(). Taken
+    // inside a configuration change and before the facades' repository updates.
+    static env::Mutex m_JobRecordMutex QVK_ACQUIRED_AFTER(vxk::dtype::InternalController::m_ConfigurationMutex);
     // A job of `type` of the controller on the element (`key`, or the decimal `targetId` when
     // `key` is empty), in any state, whose start time (controller firmware seconds) is `since` or
     // later; null when there is none. Borrowed from the repository.
@@ -629,7 +635,8 @@ protected:
     ProcessLibCommandFunc m_commandEntry = nullptr;
     _VK_CTRL_LIST_T m_ctrlList;
     std::map<uint32_t, uint32_t> m_aenRegistrations;  // controller id -> registration id
-    env::Mutex m_jobMutex{env::LockRank::FACADE_JOBS};
+    // Serialises the job look-ups (findJob); taken after the facades' repository updates.
+    env::Mutex m_jobMutex QVK_ACQUIRED_AFTER(m_repMutex){env::LockRank::FACADE_JOBS};
 };
 
 }  // namespace adap

@@ -358,7 +358,7 @@ uint32_t VexKitFacade::getBackplaneConfig(unsigned ctrlId, unsigned short device
     p.devRef.encl.enclDeviceId = deviceId;
     p.dataSize = sizeof config;
     p.pData = &config;
-    uint32_t const status = callLibrary(m_commandEntry, p);
+    uint32_t const status = callLibrary(m_commandEntry, p, fl.name());
     if (status == 0x800A) {
         env::Trace::traceErrorFormat("%s - Invalid controller", fl.name());
     } else if (status != 0) {

@@ -123,7 +123,7 @@ uint32_t VexKitFacade::getEnclosureStatus(uint32_t ctrlId, uint16_t enclDeviceId
     QVK_VERIFY(status != nullptr, fl.name(), "enclStatus assert failed");
     _VK_LIB_CMD_PARAM_T p = facade::packet(8, 1, ctrlId, status, sizeof(_VK_ENCL_STATUS_T));
     p.devRef.encl.enclDeviceId = enclDeviceId;
-    uint32_t const result = callLibrary(m_commandEntry, p);
+    uint32_t const result = callLibrary(m_commandEntry, p, fl.name());
     if (result == 0x800A) {
         env::Trace::traceErrorFormat("%s - Invalid controller", fl.name());
     } else if (result != 0) {
@@ -138,7 +138,7 @@ uint32_t VexKitFacade::getEnclosureConfig(uint32_t ctrlId, uint16_t enclDeviceId
     env::FunctionLogger fl("VexKitFacade::getEnclosureConfig");
     _VK_LIB_CMD_PARAM_T p = facade::packet(8, 0, ctrlId, &config, sizeof config);
     p.devRef.encl.enclDeviceId = enclDeviceId;
-    uint32_t const result = callLibrary(m_commandEntry, p);
+    uint32_t const result = callLibrary(m_commandEntry, p, fl.name());
     if (result == 0x800A) {
         env::Trace::traceErrorFormat("%s - Invalid controller", fl.name());
     } else if (result != 0) {

@@ -18,6 +18,7 @@
 #include "fwk/dtype/StringValue.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
 #include "fwk/dvapi/UpdateTransaction.h"
+#include "fwk/rep/DeferredChanges.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "vxk/adap/FacadeSend.h"
 #include "vxk/dtype/InternalController.h"
@@ -93,7 +94,15 @@ uint32_t VexKitFacade::syncJobObjects() {
         }
         if (state != JOB_RUNNING) {
             env::Trace::traceDebugFormat("%s -  Job is not running. Setting state to UNKNOWN...", fl.name());
-            job->updateJobComponent(JOB_UNKNOWN, -1);
+            // A commit like any other, so that the journal holds what the job shows.
+            std::unique_ptr<fwk::dtype::RepositoryObject> change(job->deepCopy(true));
+            auto* carrier = dynamic_cast<fwk::dtype::JobComponent*>(change.get());
+            QVK_VERIFY(carrier != nullptr, fl.name(), "Job pointer is null");
+            carrier->updateJobComponent(JOB_UNKNOWN, -1);
+            fwk::rep::DeferredChanges::commitSoon(std::move(change), [](fwk::dtype::RepositoryObject& stored) {
+                fwk::dtype::ValueAttribute* value = stored.getValueAttributePermissive(KEY_JOB_STATE);
+                return value != nullptr && value->getIntValue() == JOB_RUNNING;
+            });
         }
     }
     return result;

@@ -114,7 +114,7 @@ uint32_t VexKitFacade::getConfigurationData(uint32_t ctrlId, _QV_CONFIG_DATA*& c
     if (!sizeFirst)
         QVK_VERIFY(config != nullptr && size > 0, fl.name(), "configData assert failed");
     _VK_LIB_CMD_PARAM_T p = facade::packet(4, 0, ctrlId, data, dataSize);
-    uint32_t const status = callLibrary(m_commandEntry, p);
+    uint32_t const status = callLibrary(m_commandEntry, p, fl.name());
     if (status != 0) {
         std::stringstream text;
         text << fl.name() << " ProcessLibCommandCall failed; returnValue = 0x" << std::hex << status;

@@ -28,8 +28,8 @@ namespace {
 
 // The registered job maker and the waits; written at start-up or by tests, read by operations.
 env::Mutex g_SettingsMutex{env::LockRank::FACADE_SETTINGS};
-VexKitFacade::JobFactory g_JobFactory = nullptr;       // guarded by g_SettingsMutex
-VexKitFacade::WaitTimes g_WaitTimes;                   // guarded by g_SettingsMutex
+VexKitFacade::JobFactory g_JobFactory QVK_GUARDED_BY(g_SettingsMutex) = nullptr;
+VexKitFacade::WaitTimes g_WaitTimes QVK_GUARDED_BY(g_SettingsMutex);
 
 template <class Job>
 fwk::dtype::JobComponent* bareJob(VexKitFacade::JobRequest const& request) {
@@ -38,25 +38,9 @@ fwk::dtype::JobComponent* bareJob(VexKitFacade::JobRequest const& request) {
     return job;
 }
 
-// Reconstruction record sent with 3/12. Firmware layout: must not change.
-#pragma pack(push, 1)
-struct ReconDrive {
-    uint16_t deviceId;
-    uint16_t seqNum;
-};
-struct ReconstructionRecord {
-    uint8_t targetId;
-    uint8_t reserved1;
-    uint16_t seqNum;
-    uint8_t type;
-    uint8_t raidLevel;
-    uint8_t driveCount;
-    uint8_t expansion;
-    ReconDrive drives[32];
-};
-#pragma pack(pop)
-static_assert(sizeof(ReconstructionRecord) == 136, "reconstruction record is 136 bytes");
-static_assert(offsetof(ReconstructionRecord, drives) == 8, "reconstruction record layout");
+// Reconstruction record sent with 3/12 (cardlib/records/DriveRecords.h).
+using ReconDrive = _QV_RECON_DRIVE;
+using ReconstructionRecord = _QV_RECON_PARAMS;
 
 constexpr uint32_t STATUS_LEVEL_MISMATCH = 0x1006;
 
@@ -146,10 +130,9 @@ fwk::dtype::TopLevelSystem* VexKitFacade::controllerSystem(uint32_t ctrlId, char
     return system;
 }
 
-env::Mutex& VexKitFacade::jobRecordMutex() {
-    static env::Mutex mutex{env::LockRank::JOB_RECORDS};
-    return mutex;
-}
+env::Mutex VexKitFacade::m_JobRecordMutex{env::LockRank::JOB_RECORDS};
+
+env::Mutex& VexKitFacade::jobRecordMutex() { return m_JobRecordMutex; }
 
 void VexKitFacade::recordJob(std::unique_ptr<fwk::dtype::JobComponent> job, std::string& jobId) {
     std::string const number = job->getValueAttributeStr(fwk::dtype::JOB_ID_KEY);

@@ -1,5 +1,6 @@
 #include "vxk/adap/VexkitAdapter.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <sstream>
@@ -67,6 +68,19 @@ struct FamilyTexts {
 VexKitFacade* VexkitAdapter::firstUnder(uint32_t key) {
     auto found = m_vexkitClassMap.find(key);  // multimap: the first inserted of equal keys
     return found == m_vexkitClassMap.end() ? nullptr : found->second;
+}
+
+VexKitFacade* VexkitAdapter::listingFacade(uint32_t key, uint32_t controllerId) {
+    for (auto const& entry : m_vexkitClassMap) {
+        if ((entry.first & FAMILY_MASK) != key)
+            continue;
+        _VK_CTRL_LIST_T const& list = entry.second->getControllerList();
+        uint32_t const count = std::min<uint32_t>(list.count, sizeof list.ctrlIds / sizeof list.ctrlIds[0]);
+        for (uint32_t i = 0; i < count; ++i)
+            if (list.ctrlIds[i] == controllerId)
+                return entry.second;
+    }
+    return nullptr;
 }
 
 VexKitFacade* VexkitAdapter::fileIfServing(VexKitFacade* facade, uint32_t key, char const* context,
@@ -203,6 +217,11 @@ VexKitFacade* VexkitAdapter::facadeOfSubType(uint32_t controllerId) {
         first = firstUnder(FAMILY_IR2);
         if (first == nullptr)
             return nullptr;
+        // A filed facade accepted its controllers by this very sub-type when it was made: the one
+        // that lists the controller answers without a card command, which a caller may not send
+        // (it may hold a repository read hold).
+        if (VexKitFacade* lister = listingFacade(FAMILY_IR2, controllerId))
+            return lister;
     }
     // The controller's sub-type is a card command: asked with the map's mutex released (a facade,
     // once filed, lives until the adapter shuts down).
@@ -304,7 +323,9 @@ void VexkitAdapter::shutdown() {
     delete m_AENHandler;
     m_AENHandler = nullptr;
     // Every library is closed first and then given one grace for its threads together, so that
-    // the unload waits once, not once per library; then the facades unload their libraries.
+    // the unload waits once, not once per library; then the facades unload their libraries. A
+    // look-up meanwhile waits for the map's mutex: it never finds a facade being deleted.
+    env::Lock lock(&m_Mutex);
     bool closed = false;
     for (auto& entry : m_vexkitClassMap) {
         if (entry.second == nullptr || !entry.second->hasOpenLibrary())

@@ -21,6 +21,7 @@
 #include <map>
 
 #include "env/Mutex.h"
+#include "env/ThreadSafety.h"
 #include "fwk/dvapi/DeviceAdapterIntf.h"
 
 namespace vxk::adap {
@@ -74,14 +75,17 @@ private:
     template <class Facade>
     static VexKitFacade* findOrCreate(uint32_t controllerId, uint32_t familyKey, struct FamilyTexts const& texts);
     static VexKitFacade* fileIfServing(VexKitFacade* facade, uint32_t key, char const* context,
-                                       char const* insertText, char const* emptyText, bool emptyAtError);
-    static VexKitFacade* firstUnder(uint32_t key);
+                                       char const* insertText, char const* emptyText, bool emptyAtError)
+        QVK_REQUIRES(m_Mutex);
+    static VexKitFacade* firstUnder(uint32_t key) QVK_REQUIRES(m_Mutex);
+    // The filed facade of family `key` whose controller list holds the controller, or null.
+    static VexKitFacade* listingFacade(uint32_t key, uint32_t controllerId) QVK_REQUIRES(m_Mutex);
     // The facade of an integrated-RAID family controller: the one of its sub-type (IR2 or IT),
-    // asked of the controller with no lock held.
+    // the filed facade that lists it, else asked of the controller with no lock held.
     static VexKitFacade* facadeOfSubType(uint32_t controllerId);
 
-    static FacadeMap m_vexkitClassMap;  // owns the facades; guarded by m_Mutex
     static env::Mutex m_Mutex;
+    static FacadeMap m_vexkitClassMap QVK_GUARDED_BY(m_Mutex);  // owns the facades
     static AENHandler* m_AENHandler;
 };
 

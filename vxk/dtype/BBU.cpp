@@ -7,6 +7,7 @@
 #include "env/Trace.h"
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/StringValue.h"
+#include "fwk/rep/Repository.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "vxk/adap/VexKitFacade.h"
 #include "vxk/adap/VexkitAdapter.h"
@@ -414,6 +415,9 @@ std::string BBU::getBbuStatus(RepositoryObject* controllerInventory) {
     env::FunctionLogger fl("BBU::getBbuStatus");
     std::string const systemOid = controllerInventory->getValueAttributeStr(Controller::KEY_TOP_LEVEL_SYSTEM_OID);
     fwk::dtype::StringValue const value(systemOid.c_str());
+    // The battery as stored (its refreshes and events keep it current): the roll-up is asked
+    // under a request's read hold, where a refresh would send a card command.
+    fwk::rep::Repository::StoredValuesOnly const storedValues;
     std::unique_ptr<fwk::rep::RepositoryObjectList> batteries(
         fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(value, KEY_SYSTEM_OID, typeid(BBU)));
     QVK_VERIFY(batteries != nullptr, fl.name(), "battery list is NULL");

@@ -114,7 +114,8 @@ public:
     // Roll-up of the first BBU whose topLevelSystemOid equals the controller inventory's key 147:
     // "2" (none, pack missing, no fault bit), "3" (charging), "6" (temperature high, discharging,
     // learn cycle failed or timed out, I2C error). A null query result fails "battery list is
-    // NULL", an object of another class "dynamic cast on BBU failed" (code 1).
+    // NULL", an object of another class "dynamic cast on BBU failed" (code 1). Reads the stored
+    // battery, never the card (callers hold a read hold).
     static std::string getBbuStatus(fwk::dtype::RepositoryObject* controllerInventory);
 
     // Milliseconds of the last fill; 0 for bare and copied objects.

@@ -98,10 +98,9 @@ void InternalController::initializeInternalController(uint32_t controllerId, ada
 
 // ---- plain members ----
 
-env::Mutex& InternalController::configurationMutex() {
-    static env::Mutex mutex{env::LockRank::CONTROLLER_CONFIGURATION};
-    return mutex;
-}
+env::Mutex InternalController::m_ConfigurationMutex{env::LockRank::CONTROLLER_CONFIGURATION};
+
+env::Mutex& InternalController::configurationMutex() { return m_ConfigurationMutex; }
 
 uint32_t InternalController::getControllerId() {
     return static_cast<uint32_t>(getValueAttributeInt(KEY_CONTROLLER_ID));

@@ -37,6 +37,7 @@
 #include "env/Lock.h"
 #include "env/Mutex.h"
 #include "env/QelaException.h"
+#include "env/ThreadSafety.h"
 #include "fwk/dtype/JobStates.h"
 #include "fwk/dtype/OID.h"
 #include "fwk/dtype/TopLevelSystem.h"
@@ -693,7 +694,10 @@ public:
     // open, and the event thread keeps pointers to stored objects across its own transactions, so
     // it must not look objects up until that operation has committed, nor have them freed under
     // it while it works. Recursive; taken before the update transaction lock.
-    static env::Mutex& configurationMutex();
+    static env::Mutex& configurationMutex() QVK_RETURN_CAPABILITY(m_ConfigurationMutex);
+    // The mutex itself, named here for the lock annotations of the mutexes taken under it; take
+    // it through configurationMutex().
+    static env::Mutex m_ConfigurationMutex;
 
     // The update transaction of a configuration change made outside runGuarded: holds
     // configurationMutex for its whole life, as runGuarded does, so that the event thread never

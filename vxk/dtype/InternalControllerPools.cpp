@@ -271,24 +271,42 @@ Pool* poolWithOid(fwk::dtype::TopLevelSystem* system, std::string const& poolOid
 uint32_t InternalController::validatePoolDescriptor(PoolDescriptor& request) {
     env::FunctionLogger fl("InternalController::validatePoolDescriptor");
     std::string blockSize;
+    // The drives' stored state is read under the hold, their partition tables from the card after
+    // it; the answer is the first drive's, in the request's order, that fails either.
+    std::vector<long long> storedFree;  // device ids of the drives that passed the stored check
+    uint32_t storedFailure = 0;
     {
         fwk::rep::RepositoryReadLock lock;
         for (std::string const& descriptor : request.drives) {
             ctrl::ObjectList drives =
                 ctrl::objectsWithText(this, descriptor, PhysicalDrive::KEY_DRIVE_DESCRIPTOR, typeid(PhysicalDrive));
             if (drives->empty()) {
-                env::Trace::traceDebugFormat("%s -  disk not found", fl.name());
-                return RESULT_DISK_NOT_FOUND;
+                storedFailure = RESULT_DISK_NOT_FOUND;
+                break;
             }
             auto* drive = dynamic_cast<PhysicalDrive*>(drives->front());
             QVK_VERIFY(drive != nullptr, fl.name(), "PhysicalDrive Object is NULL");
-            if (!drive->isAvailableForPool(request.poolOid)) {
-                env::Trace::traceDebugFormat("%s -  disk is not available for pool creation", fl.name());
-                return RESULT_DISK_NOT_AVAILABLE;
+            if (!drive->isFreeForPool(request.poolOid)) {
+                storedFailure = RESULT_DISK_NOT_AVAILABLE;
+                break;
             }
+            storedFree.push_back(drive->getValueAttributeInt(PhysicalDrive::KEY_DEVICE_ID));
             blockSize = textOr(*drive, PhysicalDrive::KEY_USER_DATA_BLOCK_SIZE, std::string());
             env::Trace::traceDebugFormat("the value of blockSize = %s", blockSize.c_str());
         }
+    }
+    for (long long deviceId : storedFree) {
+        if (!PhysicalDrive::partitionTableFree(getControllerId(), deviceId)) {
+            env::Trace::traceDebugFormat("%s -  disk is not available for pool creation", fl.name());
+            return RESULT_DISK_NOT_AVAILABLE;
+        }
+    }
+    if (storedFailure != 0) {
+        env::Trace::traceDebugFormat(storedFailure == RESULT_DISK_NOT_FOUND
+                                         ? "%s -  disk not found"
+                                         : "%s -  disk is not available for pool creation",
+                                     fl.name());
+        return storedFailure;
     }
 
     auto info = std::make_unique<_QV_CTRL_INFO>();

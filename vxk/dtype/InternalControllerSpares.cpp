@@ -6,6 +6,7 @@
 #include <string>
 
 #include "env/FunctionLogger.h"
+#include "env/Lock.h"
 #include "env/Trace.h"
 #include "fwk/dtype/CollectionAttribute.h"
 #include "fwk/dtype/IntegralValue.h"
@@ -76,6 +77,10 @@ uint32_t InternalController::createGlobalHotspare(fwk::dtype::RepositoryObject* 
     adap::VexKitFacade* facade = ctrl::facadeOf(controllerId, fl.name());
     if (facade == nullptr) return ctrl::NO_FACADE_STATUS;
 
+    // From the command to the commit the event thread waits: the card reports the new spare at
+    // once, and its event handled first would find a drive the repository does not show as a
+    // spare yet (the event then takes what the card says, and this commit adds nothing twice).
+    env::Lock serial(&configurationMutex());
     uint32_t const status = facade->createGlobalHotspare(controllerId, deviceId);
     if (status != 0) return status;
     // The caller's drive may be gone once the command returns: the transaction works on the
@@ -104,7 +109,23 @@ uint32_t InternalController::updateRepositoryOnAssignSpares(fwk::dvapi::Transact
     QVK_VERIFY(spare != nullptr, fl.name(), "Memory alloc failed");
     fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction, fresh.get());
     fresh.release();
-    fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(transaction, spare.get());
+    // A Spare object the drive still has under another OID (one an event made) goes: the drive
+    // is one spare, listed once.
+    bool stored = false;
+    ctrl::ObjectList held = ctrl::objectsWithInt(this, deviceId, Spare::KEY_DEVICE_ID, typeid(Spare));
+    for (fwk::dtype::RepositoryObject* other : *held) {
+        if (!(other->getOID() < spare->getOID()) && !(spare->getOID() < other->getOID())) {
+            stored = true;
+            continue;
+        }
+        std::unique_ptr<Spare> gone(new Spare(other->getOID(), this));
+        fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(transaction, gone.get());
+        gone.release();
+    }
+    if (stored)
+        fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction, spare.get());
+    else
+        fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(transaction, spare.get());
     spare.release();
     return 0;
 }
@@ -167,6 +188,8 @@ uint32_t InternalController::removeHotSpare(fwk::dtype::RepositoryObject* spareO
     adap::VexKitFacade* facade = ctrl::facadeOf(controllerId, fl.name());
     if (facade == nullptr) return ctrl::NO_FACADE_STATUS;
 
+    // As for the assignment: the event thread waits from the command to the commit.
+    env::Lock serial(&configurationMutex());
     uint32_t const status = facade->removeHotspare(controllerId, deviceId);
     if (status != 0) return status;
     return runGuarded(fl.name(), [&](fwk::dvapi::TransactionId transaction) -> uint32_t {

@@ -24,6 +24,7 @@
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
 #include "fwk/rep/Repository.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
+#include "vxk/adap/CardFunnel.h"
 #include "vxk/adap/VexKitFacade.h"
 #include "vxk/adap/VexkitAdapter.h"
 #include "vxk/dtype/ComponentUtil.h"
@@ -54,8 +55,12 @@ inline adap::VexKitFacade* facadeOf(uint32_t controllerId, char const* context) 
 }
 
 // Calls body(facade, controllerId) with this controller's facade; NO_FACADE_STATUS without one.
+// The funnel of the controller operations: `context` (the operation's name, which outlives the
+// call) is the caller the card funnel names when a command of the body breaks the lock rule
+// (vxk/adap/CardFunnel.h).
 template <typename Body>
 uint32_t withFacade(InternalController& controller, char const* context, Body&& body) {
+    adap::CardFunnel::Caller const caller(context);
     uint32_t const controllerId = controller.getControllerId();
     adap::VexKitFacade* facade = facadeOf(controllerId, context);
     return facade == nullptr ? NO_FACADE_STATUS : body(*facade, controllerId);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "env/FunctionLogger.h"
+#include "env/Lock.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
@@ -34,6 +35,46 @@ bool cachePolicyByte(uint32_t read, uint32_t write, uint32_t io, uint8_t& out) {
     return true;
 }
 
+// Writes `properties` to the volume on `target`, then commits what the card holds afterwards to
+// the stored volume of OID `volumeOid`, so that the repository shows the change before the caller
+// answers. The event thread waits from the write to the commit (a later event then finds the
+// change committed), and the card is read before the transaction opens: no card command runs
+// while a commit could wait for it. A volume deleted meanwhile (or a null OID) is not written.
+uint32_t writeVolumeProperties(InternalController& controller, adap::VexKitFacade& facade, uint32_t controllerId,
+                               uint8_t target, _QV_LD_PROPERTIES properties, fwk::dtype::OID const& volumeOid,
+                               char const* name) {
+    env::Lock serial(&InternalController::configurationMutex());
+    uint32_t const status = facade.setVirtualDiskProperties(controllerId, target, properties);
+    if (status != 0) return status;
+    auto info = std::make_unique<_QV_LD_INFO>();
+    uint32_t const read = facade.getVirtualDiskInfo(controllerId, target, *info);
+    if (read != 0) {
+        env::Trace::traceErrorFormat("%s   -getVirtualDiskInfo failed", name);
+        return read == 12 ? RESULT_LIBRARY_12 : read;
+    }
+    return InternalController::runGuarded(name, [&](fwk::dvapi::TransactionId transaction) -> uint32_t {
+        if (fwk::rep::RepositoryQueryIntf::getInstance(volumeOid, false) == nullptr) {
+            env::Trace::traceErrorFormat("%s: the volume was deleted during the request", name);
+            return 0u;
+        }
+        auto change = std::make_unique<VirtualDisk>(volumeOid, &controller);
+        change->initializeVirtualDiskProperties(info->ldConfig.properties);
+        fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction, change.release());
+        return 0u;
+    });
+}
+
+// The OID of the controller's stored volume on `targetId`; with `required` a missing volume fails
+// "VirtualDisk list is NULL", else it gives the null OID (nothing to write back to).
+fwk::dtype::OID storedVolumeOid(InternalController& controller, int targetId, bool required, char const* name) {
+    fwk::rep::RepositoryReadLock lock;
+    ctrl::ObjectList volumes = ctrl::objectsWithInt(&controller, targetId, VirtualDisk::KEY_TARGET_ID, typeid(VirtualDisk));
+    if (volumes->empty() && !required) return fwk::dtype::OID();
+    QVK_VERIFY(!volumes->empty(), name, "VirtualDisk list is NULL");
+    QVK_VERIFY(volumes->front() != nullptr, name, "VirtualDisk object not found");
+    return volumes->front()->getOID();
+}
+
 }  // namespace
 
 uint32_t InternalController::setVirtualDiskProperties(int targetId, StorageVolumeDescriptor& request) {
@@ -60,29 +101,8 @@ uint32_t InternalController::setVirtualDiskProperties(int targetId, StorageVolum
         std::memset(properties.name, 0, sizeof properties.name);
         std::memcpy(properties.name, request.volName.data(), request.volName.size());
     }
-    fwk::dtype::OID volumeOid;
-    {
-        fwk::rep::RepositoryReadLock lock;
-        ctrl::ObjectList volumes = ctrl::objectsWithInt(this, targetId, VirtualDisk::KEY_TARGET_ID, typeid(VirtualDisk));
-        QVK_VERIFY(!volumes->empty(), fl.name(), "VirtualDisk list is NULL");
-        QVK_VERIFY(volumes->front() != nullptr, fl.name(), "VirtualDisk object not found");
-        volumeOid = volumes->front()->getOID();
-    }
-    // The properties are written before the transaction opens and read back inside it, so that
-    // the repository takes what the controller now holds.
-    status = facade->setVirtualDiskProperties(controllerId, target, properties);
-    if (status != 0) return status;
-    return runGuarded(fl.name(), [&](fwk::dvapi::TransactionId transaction) -> uint32_t {
-        uint32_t const read = facade->getVirtualDiskInfo(controllerId, target, *info);
-        if (read != 0) {
-            env::Trace::traceErrorFormat("%s   -getVirtualDiskInfo failed", fl.name());
-            return read == 12 ? RESULT_LIBRARY_12 : read;
-        }
-        auto change = std::make_unique<VirtualDisk>(volumeOid, this);
-        change->initializeVirtualDiskProperties(info->ldConfig.properties);
-        fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction, change.release());
-        return 0u;
-    });
+    fwk::dtype::OID const volumeOid = storedVolumeOid(*this, targetId, true, fl.name());
+    return writeVolumeProperties(*this, *facade, controllerId, target, properties, volumeOid, fl.name());
 }
 
 uint32_t InternalController::modifyVolumeName(int targetId, std::string name) {
@@ -104,7 +124,10 @@ uint32_t InternalController::modifyVolumeName(int targetId, std::string name) {
     _QV_LD_PROPERTIES properties = info->ldConfig.properties;
     std::memset(properties.name, 0, sizeof properties.name);
     std::memcpy(properties.name, name.data(), name.size());
-    return facade->setVirtualDiskProperties(controllerId, target, properties);
+    // The stored volume shows the new name before the rename answers: a read right after it
+    // must not find the old one.
+    fwk::dtype::OID const volumeOid = storedVolumeOid(*this, targetId, false, fl.name());
+    return writeVolumeProperties(*this, *facade, controllerId, target, properties, volumeOid, fl.name());
 }
 
 uint32_t InternalController::getVolumeDescriptorDefaults(StorageVolumeDescriptor& request) {

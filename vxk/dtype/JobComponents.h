@@ -15,12 +15,15 @@
 // operations that differ. Everything about a job lives in its attribute map, so a job read back
 // from repository.xml behaves as the one written.
 //
-// Bounded memory: refresh() writes the stored job in place while readers may hold its
+// Bounded memory: refresh() writes the stored job's progress in place while readers may hold its
 // attributes. It writes an attribute only when the value changes and ends by freeing what earlier
 // refreshes retired and no reader can hold any more (RepositoryObject::reclaimRetiredAttributes),
 // so a job that refreshes for hours keeps what the readers of the last pass may still hold, not
 // a history. refresh() takes no repository lock: it runs under the caller's read lock (job
-// monitor, refreshing look-ups) and only queries, which take the map mutex.
+// monitor, refreshing look-ups) and only queries, which take the map mutex. What ends a job (its
+// state, completion time, percent and vanished element) is never written in place: it is a
+// commit (commitChange), journalled like any other, so that after a kill the job shows what it
+// showed before.
 //
 // Bounded: a controller keeps at most MAX_FINISHED_JOBS finished jobs (state 7 or above) of all
 // kinds together (KEEP_RULE, applied to every job creation, fwk/rep/KeepRules.h). When a new job
@@ -42,6 +45,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -209,6 +213,16 @@ protected:
     virtual std::string vanishedElement(std::string const& element);
     // A stop or suspend of a job whose element has vanished addresses nothing: 1, no command.
     bool elementGone(char const* context);
+
+    // A bare change carrier of this job's class, OID and system.
+    std::unique_ptr<StorageJobComponent> changeCarrier();
+    // Commits `change` to this job like any other commit (fwk::rep::DeferredChanges): at once when
+    // this thread can, else by the next flush. It is dropped when, by then, the stored job's state
+    // is no longer `fromState` (or, with `unstampedOnly`, it has a completion time): a change is
+    // what this job's state of then called for, never one an event or another commit overtook.
+    // The job's own attributes change only through the commit: what readers see is what the
+    // journal holds.
+    void commitChange(std::unique_ptr<StorageJobComponent> change, long long fromState, bool unstampedOnly = false);
 
 private:
     JobTraits const* m_Traits;

@@ -533,32 +533,45 @@ bool partitionRecordShowsData(uint32_t status, std::vector<uint8_t> const& recor
 
 }  // namespace
 
+namespace {
+// The two halves of the check trace under the name of the whole.
+constexpr char AVAILABLE_FOR_POOL[] = "PhysicalDrive::isAvailableForPool";
+}  // namespace
+
 bool PhysicalDrive::isAvailableForPool(std::string poolOid) {
     env::FunctionLogger fl("PhysicalDrive::isAvailableForPool");
+    if (!isFreeForPool(poolOid))
+        return false;
+    InternalController* controller =
+        controllerObjectOf(getTopLevelSystem(), fl.name(), "internalController object is NULL");
+    return partitionTableFree(controller->getControllerId(), getValueAttributeInt(KEY_DEVICE_ID));
+}
+
+bool PhysicalDrive::isFreeForPool(std::string const& poolOid) {
     long long const deviceId = getValueAttributeInt(KEY_DEVICE_ID);
-    env::Trace::traceDebugFormat("%s -  Device ID: %u", fl.name(), static_cast<unsigned>(deviceId));
+    env::Trace::traceDebugFormat("%s -  Device ID: %u", AVAILABLE_FOR_POOL, static_cast<unsigned>(deviceId));
 
     long long const state = getValueAttributeInt(KEY_FW_STATE);
     if (state != QV_PD_STATE_UNCONFIGURED_GOOD) {
-        env::Trace::traceDebugFormat("%s -  Disk is not in Unconfigured state, the state: %d", fl.name(),
+        env::Trace::traceDebugFormat("%s -  Disk is not in Unconfigured state, the state: %d", AVAILABLE_FOR_POOL,
                                      static_cast<int>(state));
         return false;
     }
     if (getValueAttributeInt(KEY_IS_FOREIGN) != 0) {
-        env::Trace::traceDebugFormat("%s -  Disk is part of Foreign Config", fl.name());
+        env::Trace::traceDebugFormat("%s -  Disk is part of Foreign Config", AVAILABLE_FOR_POOL);
         return false;
     }
     // Descriptors name drives per controller: only this controller's pools can hold this drive.
     if (Pool* holder = Pool::getPoolForDrive(getValueAttributeStr(KEY_DRIVE_DESCRIPTOR), getTopLevelSystem())) {
         if (poolOid.empty() || holder->getValueAttributeStr(Pool::KEY_POOL_OID) != poolOid) {
-            env::Trace::traceDebugFormat("%s -  Disk is part of another StoragePool", fl.name());
+            env::Trace::traceDebugFormat("%s -  Disk is part of another StoragePool", AVAILABLE_FOR_POOL);
             return false;
         }
     }
+    return true;
+}
 
-    InternalController* controller =
-        controllerObjectOf(getTopLevelSystem(), fl.name(), "internalController object is NULL");
-    uint32_t const controllerId = controller->getControllerId();
+bool PhysicalDrive::partitionTableFree(uint32_t controllerId, long long deviceId) {
     adap::VexKitFacade* facade = adap::VexkitAdapter::getFacadeInstance(controllerId);
     auto distribution = std::make_unique<_VK_DRIVE_DISTRIBUTION_T>();
     if (facade->getPDDistribution(controllerId, *distribution) != 0) return true;
@@ -566,13 +579,13 @@ bool PhysicalDrive::isAvailableForPool(std::string poolOid) {
     uint32_t const entries = clampedCount(distribution->count, VK_MAX_OS_DRIVES);
     for (uint32_t i = 0; i < entries; ++i) {
         _VK_OS_DRIVE_T const& entry = distribution->drives[i];
-        env::Trace::traceDebugFormat("%s -  Drive dristibution, Device ID: %u", fl.name(), entry.number);
+        env::Trace::traceDebugFormat("%s -  Drive dristibution, Device ID: %u", AVAILABLE_FOR_POOL, entry.number);
         if (static_cast<long long>(entry.number) != deviceId) continue;
         std::vector<uint8_t> record(adap::VK_PARTITION_INFO_SIZE, 0);
         uint8_t* buffer = record.data();
         uint32_t const status = facade->getPartitionInfo(controllerId, static_cast<uint8_t>(entry.osDriveNumber & 0xFF),
                                                          static_cast<uint8_t>(deviceId & 0xFF), buffer);
-        if (partitionRecordShowsData(status, record, fl.name())) return false;
+        if (partitionRecordShowsData(status, record, AVAILABLE_FOR_POOL)) return false;
     }
     return true;
 }

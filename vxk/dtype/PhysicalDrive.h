@@ -81,8 +81,14 @@ public:
     // Whether this drive may go into the pool whose OID text is `poolOid`, or into a new pool when
     // `poolOid` is empty: an unconfigured-good, non-foreign drive held by no other pool and
     // carrying no partition table with a used entry. Reads the drive's partition table through
-    // the controller's facade.
+    // the controller's facade: never call it under a repository read hold; a caller that looks
+    // the drive up under one asks isFreeForPool there and partitionTableFree after the hold.
     bool isAvailableForPool(std::string poolOid);
+    // The stored half: unconfigured good, not foreign, held by no other pool. Reads no card.
+    bool isFreeForPool(std::string const& poolOid);
+    // The card half: the drive's partition table, read through the controller's facade, shows no
+    // used entry (true when the controller's drive list cannot be read). Reads no stored object.
+    static bool partitionTableFree(uint32_t controllerId, long long deviceId);
 };
 
 }  // namespace vxk::dtype

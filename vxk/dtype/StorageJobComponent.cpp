@@ -15,6 +15,7 @@
 #include "env/Lock.h"
 #include "env/QelaException.h"
 #include "env/SecureWipe.h"
+#include "fwk/rep/DeferredChanges.h"
 #include "fwk/rep/LifetimeScope.h"
 #include "env/System.h"
 #include "env/Trace.h"
@@ -23,6 +24,7 @@
 #include "fwk/dtype/StringValue.h"
 #include "fwk/dtype/ValueAttribute.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
+#include "vxk/adap/CardFunnel.h"
 #include "vxk/dtype/ComponentUtil.h"
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/InternalControllerSupport.h"
@@ -239,10 +241,29 @@ uint32_t StorageJobComponent::recordAccepted(uint32_t status, long long state, c
     }
     InternalController& ctrl = controller(context, castMessage);
     long long const now = firmwareNow(ctrl);
-    setInt(KEY_COMPLETION_TIME, now);
-    setInt(KEY_JOB_STATE, state);
-    setInt(m_Traits->lastStateChangeKey, now);
+    std::unique_ptr<StorageJobComponent> change = changeCarrier();
+    change->addAttribute(KEY_COMPLETION_TIME, new fwk::dtype::IntegralValue(now));
+    change->addAttribute(KEY_JOB_STATE, new fwk::dtype::IntegralValue(state));
+    change->addAttribute(m_Traits->lastStateChangeKey, new fwk::dtype::IntegralValue(now));
+    commitChange(std::move(change), jobState());
     return status;
+}
+
+std::unique_ptr<StorageJobComponent> StorageJobComponent::changeCarrier() {
+    auto* carrier = dynamic_cast<StorageJobComponent*>(returnDeepCopy(getOID(), true, getTopLevelSystem()));
+    QVK_VERIFY(carrier != nullptr, contextFor("changeCarrier").c_str(), "the job's class makes no change carrier");
+    return std::unique_ptr<StorageJobComponent>(carrier);
+}
+
+void StorageJobComponent::commitChange(std::unique_ptr<StorageJobComponent> change, long long fromState,
+                                       bool unstampedOnly) {
+    fwk::rep::DeferredChanges::commitSoon(std::move(change), [fromState, unstampedOnly](fwk::dtype::RepositoryObject& stored) {
+        fwk::dtype::ValueAttribute* state = stored.getValueAttributePermissive(KEY_JOB_STATE);
+        if (state == nullptr || state->getIntValue() != fromState) return false;
+        if (!unstampedOnly) return true;
+        fwk::dtype::ValueAttribute* completed = stored.getValueAttributePermissive(KEY_COMPLETION_TIME);
+        return completed == nullptr || completed->getIntValue() == 0;
+    });
 }
 
 bool StorageJobComponent::elementGone(char const* context) {
@@ -341,6 +362,8 @@ std::string StorageJobComponent::vanishedElement(std::string const&) { return st
 fwk::dtype::RepositoryObject* StorageJobComponent::refresh() {
     std::string const context = contextFor("refresh");
     env::FunctionLogger fl(context);
+    // The job's card reads (progress, clock) are reported as the refresh's.
+    adap::CardFunnel::Caller const caller(fl.name());
     updateJobCounter(env::System::stringToInt(getValueAttributeStr(KEY_JOB_ID)));
     InternalController& ctrl = controller(fl.name(), m_Traits->refreshCastMessage);
     auto trace = [&](char const* format) {
@@ -370,12 +393,14 @@ fwk::dtype::RepositoryObject* StorageJobComponent::refresh() {
     ctrl::ObjectList found = ctrl::objectsWithInt(getTopLevelSystem(), elementNumber(element, foreground), key, *type);
     if (found->empty()) {
         trace("%s -  Invalid AffectedElement. Setting it to NULL...");
-        setText(KEY_AFFECTED_ELEMENT, vanishedElement(element));
+        std::unique_ptr<StorageJobComponent> change = changeCarrier();
+        change->addAttribute(KEY_AFFECTED_ELEMENT, computl::Util::makeStringValue(vanishedElement(element).c_str()));
         if (state <= JOB_LAST_LIVE_STATE) {
-            setInt(KEY_JOB_STATE, STATE_KILLED);
-            setInt(m_Traits->vanishStampsCompletion ? KEY_COMPLETION_TIME : m_Traits->lastStateChangeKey,
-                   firmwareNow(ctrl));
+            change->addAttribute(KEY_JOB_STATE, new fwk::dtype::IntegralValue(STATE_KILLED));
+            change->addAttribute(m_Traits->vanishStampsCompletion ? KEY_COMPLETION_TIME : m_Traits->lastStateChangeKey,
+                                 new fwk::dtype::IntegralValue(static_cast<long long>(firmwareNow(ctrl))));
         }
+        commitChange(std::move(change), state);
         return this;
     }
     if (!m_Traits->pollsProgress) return this;
@@ -385,7 +410,9 @@ fwk::dtype::RepositoryObject* StorageJobComponent::refresh() {
         env::Trace::traceErrorFormat("%s -  Job is not started", fl.name());
     } else if (getValueAttributeInt(KEY_COMPLETION_TIME) == 0) {
         // A job that stopped (or, for the rebuild, was suspended) gets its completion time once.
-        setInt(KEY_COMPLETION_TIME, firmwareNow(ctrl));
+        std::unique_ptr<StorageJobComponent> change = changeCarrier();
+        change->addAttribute(KEY_COMPLETION_TIME, new fwk::dtype::IntegralValue(static_cast<long long>(firmwareNow(ctrl))));
+        commitChange(std::move(change), state, true);
     }
     return this;
 }

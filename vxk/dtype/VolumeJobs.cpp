@@ -137,7 +137,9 @@ void LdInitializationJobComponent::pollRunning(InternalController& ctrl, char co
     // never expire).
     if (qvLe16(record.data, 0) != 0) return;
     env::Trace::traceDebugFormat("%s - no operation running on the volume: initialization complete", context);
-    updateJobComponent(STATE_COMPLETED, 100);
+    std::unique_ptr<StorageJobComponent> change = changeCarrier();
+    change->updateJobComponent(STATE_COMPLETED, 100);
+    commitChange(std::move(change), STATE_RUNNING);
 }
 
 // ---- full (foreground) initialisation and drive clear ----

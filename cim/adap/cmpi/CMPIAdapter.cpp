@@ -9,9 +9,13 @@
 #include "cim/prov/smi13/StartupGate.h"
 #include "env/FunctionLogger.h"
 #include "env/Lock.h"
+#include "env/Semaphore.h"
 #include "env/System.h"
 #include "env/Trace.h"
 #include "fwk/dvapi/DevicePass.h"
+#include "fwk/rep/DeferredChanges.h"
+
+#include <ctime>
 
 namespace cim::adap::cmpi {
 
@@ -28,6 +32,78 @@ namespace {
 
 // How long an unload lets queued indications drain before it discards them, in seconds.
 constexpr int UNLOAD_DELIVERY_WAIT_SECONDS = 5;
+// How long an unload waits for the requests still running before it gives up, in seconds: long
+// enough for the slowest card command a request waits for (a drive spin-up, a flash step).
+constexpr int UNLOAD_REQUEST_WAIT_SECONDS = 60;
+int g_UnloadRequestWaitSeconds = UNLOAD_REQUEST_WAIT_SECONDS;
+
+constexpr char UNLOADING[] = "The provider is being unloaded";
+
+// The requests under way: each operation of the entry points counts itself for its whole run, so
+// that an unload frees nothing a request still uses (a provider deleted under a running request
+// ended the server's process); an unload first refuses new ones, then waits for the count to
+// reach zero. Made on first use and never destroyed.
+struct Requests {
+    env::Mutex mutex{env::LockRank::CMPI_REQUESTS};
+    env::Semaphore ended;  // the count went down
+    int running QVK_GUARDED_BY(mutex) = 0;
+    bool refusing QVK_GUARDED_BY(mutex) = false;
+};
+
+Requests& requests() {
+    static Requests* const instance = new Requests();
+    return *instance;
+}
+
+// One request counted for its lifetime, unless an unload refuses new ones (admitted() false).
+class RequestCount {
+public:
+    RequestCount() {
+        Requests& r = requests();
+        env::Lock lock(&r.mutex);
+        m_Admitted = !r.refusing;
+        if (m_Admitted)
+            ++r.running;
+    }
+    ~RequestCount() {
+        if (!m_Admitted)
+            return;
+        Requests& r = requests();
+        env::Lock lock(&r.mutex);
+        --r.running;
+        r.ended.notifyAll();
+    }
+    RequestCount(const RequestCount&) = delete;
+    RequestCount& operator=(const RequestCount&) = delete;
+    bool admitted() const { return m_Admitted; }
+
+private:
+    bool m_Admitted = false;
+};
+
+// Refuses new requests and waits up to `seconds` for the running ones to end; true when none runs.
+// When they do not end, the requests are admitted again (the unload does not happen).
+bool drainRequests(int seconds) {
+    Requests& r = requests();
+    env::Lock lock(&r.mutex);
+    r.refusing = true;
+    time_t const deadline = ::time(nullptr) + seconds;
+    while (r.running > 0 && ::time(nullptr) < deadline)
+        r.ended.timed_wait(&lock, 1);
+    if (r.running == 0)
+        return true;
+    env::Trace::traceErrorFormat("%s: %d requests still run after %d s; the provider is not unloaded",
+                                 "VANTRELProviderCleanup", r.running, seconds);
+    r.refusing = false;
+    return false;
+}
+
+// After an unload: requests are admitted again (a later factory call starts the provider anew).
+void admitRequests() {
+    Requests& r = requests();
+    env::Lock lock(&r.mutex);
+    r.refusing = false;
+}
 
 // The broker and context of the request running on this thread (null when none runs).
 thread_local const CMPIBroker* t_Broker = nullptr;
@@ -59,6 +135,11 @@ CMPIStatus status(const CMPIBroker* broker, int code, const std::string& message
     if (broker != nullptr)
         st.msg = broker->eft->newString(broker, message.c_str(), nullptr);
     return st;
+}
+
+CMPIStatus unloading(const char* name, const CMPIBroker* broker) {
+    env::Trace::traceErrorFormat("%s: %s; the request is refused", name, UNLOADING);
+    return status(broker, CMPI_RC_ERR_FAILED, UNLOADING);
 }
 
 CMPIStatus invalidParameter(const char* name, const CMPIBroker* broker, const char* format) {
@@ -123,6 +204,8 @@ void CMPIAdapter::VANTRELProviderInit(const CMPIBroker* broker, const CMPIContex
             env::System::startup();
             if (broker != nullptr && context != nullptr)
                 self->record(broker, context);
+            // The server tells which indication classes its filters select: only those are queued.
+            IndicationQueue::checkFilters(true);
             // The failure is kept by the gate and answered to the requests.
             StartupGate::start();
         }
@@ -168,12 +251,25 @@ CMPIStatus CMPIAdapter::VANTRELProviderCleanup(CMPIBoolean terminating) {
     }
     if (!unloadNow)
         return result;
+    // Nothing is freed while a request runs: new ones are refused, the running ones end first.
+    // Should they not end in time, nothing is unloaded: a clean-up that may be refused is asked
+    // again later, and a terminating server's process ends with the provider still in place.
+    if (!drainRequests(g_UnloadRequestWaitSeconds)) {
+        if (terminating == 0) {
+            env::Lock lock(&m_Mutex);
+            if (m_InitCounter == 0)
+                m_InitCounter = 1;  // the MI this clean-up was for stays loaded
+            result.rc = CMPI_RC_DO_NOT_UNLOAD;
+        }
+        return result;
+    }
     try {
         // Not under m_Mutex: the unload waits for listener calls that may be queueing.
         StartupGate::stop();
         // What the providers queued is delivered for a bounded time, then discarded: an up-call
         // that blocks does not hold the unload.
         bool const deliveriesEnded = IndicationQueue::stop(UNLOAD_DELIVERY_WAIT_SECONDS);
+        IndicationQueue::checkFilters(false);
         env::Lock lock(&m_Mutex);
         if (m_InitCounter == 0 && m_Instance != nullptr) {
             CimomFacade::setCimom(nullptr);
@@ -190,7 +286,12 @@ CMPIStatus CMPIAdapter::VANTRELProviderCleanup(CMPIBoolean terminating) {
         }
     } catch (...) {
     }
+    admitRequests();
     return result;
+}
+
+void CMPIAdapter::setUnloadRequestWaitForTesting(int seconds) {
+    g_UnloadRequestWaitSeconds = seconds > 0 ? seconds : UNLOAD_REQUEST_WAIT_SECONDS;
 }
 
 void CMPIAdapter::record(const CMPIBroker* broker, const CMPIContext* context) {
@@ -213,6 +314,9 @@ CMPIStatus CMPIAdapter::authorizeFilter(const void* mi, const CMPIContext* ctx,
                                         const CMPIObjectPath* op, const char* owner,
                                         const CMPIBroker* broker) {
     env::FunctionLogger fl("CMPIAdapter::authorizeFilter");
+    RequestCount const counted;
+    if (!counted.admitted())
+        return unloading(fl.name(), broker);
     waitForInitialization();
     if (!mi || !ctx || !filter || !className || !op || !owner || !broker)
         return invalidParameter(fl.name(), broker, "%s: Error: %d %s");
@@ -224,6 +328,9 @@ CMPIStatus CMPIAdapter::mustPoll(const void* mi, const CMPIContext* ctx, const C
                                  const char* className, const CMPIObjectPath* classPath,
                                  const CMPIBroker* broker) {
     env::FunctionLogger fl("CMPIAdapter::mustPoll");
+    RequestCount const counted;
+    if (!counted.admitted())
+        return unloading(fl.name(), broker);
     waitForInitialization();
     if (!mi || !ctx || !filter || !className || !classPath || !broker)
         return invalidParameter(fl.name(), broker, "%s: Error: %d %s ");
@@ -236,10 +343,14 @@ CMPIStatus CMPIAdapter::activateFilter(const void* mi, const CMPIContext* ctx,
                                        const CMPIObjectPath* classPath, CMPIBoolean,
                                        const CMPIBroker* broker) {
     env::FunctionLogger fl("CMPIAdapter::activateFilter");
+    RequestCount const counted;
+    if (!counted.admitted())
+        return unloading(fl.name(), broker);
     waitForInitialization();
     if (!mi || !ctx || !filter || !className || !classPath || !broker)
         return invalidParameter(fl.name(), broker, "%s: Error: %d %s");
     record(broker, ctx);
+    IndicationQueue::filterActivated(className);
     const CMPIContext* prepared = broker->bft->prepareAttachThread(broker, ctx);
     env::Lock lock(&m_FieldMutex);
     m_IndicationContext = prepared != nullptr ? prepared : ctx;
@@ -251,16 +362,23 @@ CMPIStatus CMPIAdapter::deactivateFilter(const void* mi, const CMPIContext* ctx,
                                          const CMPIObjectPath* classPath, CMPIBoolean,
                                          const CMPIBroker* broker) {
     env::FunctionLogger fl("CMPIAdapter::deactivateFilter");
+    RequestCount const counted;
+    if (!counted.admitted())
+        return unloading(fl.name(), broker);
     waitForInitialization();
     if (!mi || !ctx || !filter || !className || !classPath || !broker)
         return invalidParameter(fl.name(), broker, "%s: Error: %d %s");
     record(broker, ctx);
+    IndicationQueue::filterDeactivated(className);
     return CMPIStatus{CMPI_RC_OK, nullptr};
 }
 
 CMPIStatus CMPIAdapter::enableIndications(const void* mi, const CMPIContext* ctx,
                                           const CMPIBroker* broker) {
     env::FunctionLogger fl("CMPIAdapter::enableIndications");
+    RequestCount const counted;
+    if (!counted.admitted())
+        return unloading(fl.name(), broker);
     waitForInitialization();
     if (!mi || !ctx || !broker)
         return invalidParameter(fl.name(), broker, "%s: Error: %d %s");
@@ -283,6 +401,9 @@ CMPIStatus CMPIAdapter::enableIndications(const void* mi, const CMPIContext* ctx
 CMPIStatus CMPIAdapter::disableIndications(const void* mi, const CMPIContext* ctx,
                                            const CMPIBroker* broker) {
     env::FunctionLogger fl("CMPIAdapter::disableIndications");
+    RequestCount const counted;
+    if (!counted.admitted())
+        return unloading(fl.name(), broker);
     waitForInitialization();
     if (!mi || !ctx || !broker)
         return invalidParameter(fl.name(), broker, "%s: Error: %d %s");
@@ -305,6 +426,9 @@ template <typename Work>
 CMPIStatus CMPIAdapter::request(const char* name, bool requiredPresent, const CMPIContext* ctx,
                                 const CMPIObjectPath* op, const CMPIResult* rslt,
                                 const CMPIBroker* broker, const char* failureFormat, Work&& work) {
+    RequestCount const counted;
+    if (!counted.admitted())
+        return unloading(name, broker);
     waitForInitialization();
     if (!requiredPresent)
         return invalidParameter(name, broker, "%s: Error: %d %s");
@@ -330,6 +454,9 @@ CMPIStatus CMPIAdapter::request(const char* name, bool requiredPresent, const CM
         st = fromException(broker, name, failureFormat, e);
         done = false;
     }
+    // What the request's refreshes found ended (a job that completed) but could not commit under
+    // their read holds is committed before the request answers.
+    fwk::rep::DeferredChanges::flush();
     if (done)
         rslt->ft->returnDone(rslt);
     return st;

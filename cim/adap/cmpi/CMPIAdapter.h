@@ -15,7 +15,9 @@
 // Start-up failures: the factory still returns its MI; the request that follows, and every later
 // one until a new start-up succeeds, answers status 1 with the failure's text.
 //
-// Indications: deliverIndication is called by the indication queue's one thread
+// Indications: the classes the server's filters select (activateFilter, deactivateFilter) are
+// told to the indication queue, which queues only indications of those classes. deliverIndication
+// is called by the indication queue's one thread
 // (cim::prov::IndicationQueue), never inside a commit. The unload gives the queue a bounded time
 // to drain and then discards it; when an up-call still blocks, the adapter object is left for it
 // instead of being freed under it.
@@ -44,7 +46,13 @@ public:
     // Start-up failures are kept for the requests, never thrown.
     static void VANTRELProviderInit(const CMPIBroker* broker, const CMPIContext* context);
     // Called by every MI clean-up: 0, or 50 while a critical operation runs (not terminating).
+    // The clean-up that unloads first refuses new requests (status 1 "The provider is being
+    // unloaded") and waits for the running ones to end, at most 60 s, before anything is freed;
+    // when they do not end, nothing is unloaded (50 when not terminating) and requests are admitted
+    // again.
     static CMPIStatus VANTRELProviderCleanup(CMPIBoolean terminating);
+    // Test seam: the unload's wait for running requests, in seconds (0: the default).
+    static void setUnloadRequestWaitForTesting(int seconds);
     // Returns once no start-up or unload runs; throws CimException code 1 with the failure's text
     // when the last start-up failed.
     static void waitForInitialization();

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -515,7 +516,20 @@ CMPIInstance* CMPIHelper::ConvertVantrelInstanceToCmpiInstance(const CimInstance
                            __LINE__, __FILE__);
     }
     try {
-        CimObjectPath const& own = instance->objectPath();
+        // The instance's key properties are the object's own: the path takes a key's value from the
+        // property of that name where the instance has one, so that path and instance carry one
+        // value in one type, whatever path the instance was given.
+        CimObjectPath const& given = instance->objectPath();
+        std::optional<CimObjectPath> mended;
+        for (auto const& key : given.keyMap()) {
+            const CimValue* property = instance->findProperty(key.first);
+            if (property == nullptr || property->isEmpty() || *property == key.second)
+                continue;
+            if (!mended)
+                mended = given;
+            mended->setKey(key.first, *property);
+        }
+        CimObjectPath const& own = mended ? *mended : given;
         CMPIObjectPath* path = ConvertVantrelObjectPathToCmpiObjectPath(own, broker);
         CMPIStatus status{CMPI_RC_OK, nullptr};
         CMPIInstance* out = broker->eft->newInstance(broker, path, &status);
@@ -531,19 +545,17 @@ CMPIInstance* CMPIHelper::ConvertVantrelInstanceToCmpiInstance(const CimInstance
                                __LINE__, __FILE__);
         }
         // The properties in place: the conversion skips those the client did not ask for. Then
-        // the path's keys, always; when the first step has set every key already, each to the
-        // path's value, the second is left out (it would replace each by an equal property).
+        // the keys, always: those the first step did not set, from the (mended) path, so that a
+        // key is never written over the instance's own property.
         std::vector<const std::string*> set;
         set.reserve(instance->propertyMap().size());
         setPropertiesFromMap(out, instance->propertyMap(), properties, broker, &set);
-        CimPropertyMap const& keys = own.keyMap();
-        bool const same = std::all_of(keys.begin(), keys.end(), [&](auto const& key) {
-            return std::find_if(set.begin(), set.end(), [&](const std::string* n) { return *n == key.first; }) !=
-                       set.end() &&
-                   *instance->findProperty(key.first) == key.second;
-        });
-        if (!same)
-            setPropertiesFromMap(out, keys, nullptr, broker, nullptr);
+        CimPropertyMap missing;
+        for (auto const& key : own.keyMap())
+            if (std::find_if(set.begin(), set.end(), [&](const std::string* n) { return *n == key.first; }) == set.end())
+                missing.insert(key);
+        if (!missing.empty())
+            setPropertiesFromMap(out, missing, nullptr, broker, nullptr);
         return out;
     } catch (CimException& e) {
         env::Trace::traceErrorFormat("%s: Exception: %s", name, e.getErrorString().c_str());

@@ -66,7 +66,9 @@ public:
                                               CimPropertyMap* props);
     static std::unique_ptr<CimInstance> ConvertCmpiInstanceToVantrelInstance(
         const CMPIInstance* cmpiInstance);
-    // `properties`: the requested-property list (null or empty: all); keys are always set.
+    // `properties`: the requested-property list (null or empty: all); keys are always set. A key
+    // the instance also holds as a property takes the property's value and type, in the path and
+    // in the instance: a key is never written over the instance's own property.
     static CMPIInstance* ConvertVantrelInstanceToCmpiInstance(const CimInstance* instance,
                                                               const char** properties,
                                                               const CMPIBroker* broker);

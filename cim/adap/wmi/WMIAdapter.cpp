@@ -203,6 +203,17 @@ void placeAtClassObject(CimObjectPath& path, IWbemClassObject* classObject) {
     path.setHost(server);
 }
 
+// Whether `path` names an instance its provider knows (the instance answers to its own keys).
+// Only "none" (no answer, or CimException code 6) counts as no instance; every other failure
+// leaves the put to the modify road, which answers it.
+bool wmiNamesInstance(const CimObjectPath& path) {
+    try {
+        return ProviderFacade::getDispatcher(path)->getInstanceOnOwnKeys(path) != nullptr;
+    } catch (CimException& e) {
+        return e.getErrorCode() != CIM_STATUS_NOT_FOUND;
+    }
+}
+
 // The class definition of `className` through `services`.
 HRESULT wmiClassObject(IWbemServices* services, const std::string& className,
                        IWbemContext* context, WmiRef<IWbemClassObject>& classObject) {
@@ -467,7 +478,11 @@ STDMETHODIMP WMIAdapter::GetObjectAsync(const BSTR objectPath, long, IWbemContex
             return WBEM_E_NOT_FOUND;
         }
         IWbemClassObject* indicated = object.get();
-        sink->Indicate(1, &indicated);
+        HRESULT const delivered = sink->Indicate(1, &indicated);
+        if (FAILED(delivered)) {
+            // The client did not get the object: never reported as success.
+            return wmiCallFailed(sink, "%s: Call to Indicate failed with code %x", fl.name(), delivered);
+        }
         wmiReport(sink, WBEM_S_NO_ERROR);
         return WBEM_S_NO_ERROR;
     });
@@ -603,8 +618,8 @@ STDMETHODIMP WMIAdapter::CreateInstanceEnumAsync(const BSTR className, long,
 
 // ---------------------------------------------------------------- changes and methods
 
-STDMETHODIMP WMIAdapter::PutInstanceAsync(IWbemClassObject* instance, long, IWbemContext* context,
-                                          IWbemObjectSink* sink) {
+STDMETHODIMP WMIAdapter::PutInstanceAsync(IWbemClassObject* instance, long flags,
+                                          IWbemContext* context, IWbemObjectSink* sink) {
     env::FunctionLogger fl("WMIAdapter::PutInstanceAsync");
     bool const valid = instance != nullptr && currentNamespace() != nullptr;
     return wmiEntry(fl.name(), sink, WMI_GET_ENTRY, &WMI_READ_RULE, impersonateClient(), valid,
@@ -612,10 +627,26 @@ STDMETHODIMP WMIAdapter::PutInstanceAsync(IWbemClassObject* instance, long, IWbe
         VARIANT pathValue;
         VariantInit(&pathValue);
         instance->Get(L"__PATH", 0, &pathValue, nullptr, nullptr);
-        bool const create = pathValue.vt == VT_NULL;
+        bool const named = pathValue.vt != VT_NULL;
         VariantClear(&pathValue);
+        WmiProviderPass const pass;
+        // WMI's flags choose the road: WBEM_FLAG_CREATE_ONLY creates, WBEM_FLAG_UPDATE_ONLY
+        // modifies. Without either, an object without a path is new, and so is one whose path
+        // (a client's object gets one as soon as its keys are set) names no instance.
+        bool create = (flags & WBEM_FLAG_CREATE_ONLY) != 0 ||
+                      (!named && (flags & WBEM_FLAG_UPDATE_ONLY) == 0);
         std::unique_ptr<CimObjectPath> path;
         std::unique_ptr<CimInstance> cimInstance;
+        if (!create) {
+            WMIHelper::convertWMIObjectPathToQelaObjectPath(instance, path);
+            path->setNameSpace(path->getNameSpace());
+            if ((flags & WBEM_FLAG_UPDATE_ONLY) == 0 && !wmiNamesInstance(*path)) {
+                create = true;
+                path.reset();
+            } else {
+                WMIHelper::convertWmiCimInstanceToQelaCimInstance(instance, cimInstance);
+            }
+        }
         if (create) {
             VARIANT classValue;
             VariantInit(&classValue);
@@ -643,26 +674,27 @@ STDMETHODIMP WMIAdapter::PutInstanceAsync(IWbemClassObject* instance, long, IWbe
                 return result;
             }
             cimInstance = std::make_unique<CimInstance>(*path, properties);
-        } else {
-            WMIHelper::convertWMIObjectPathToQelaObjectPath(instance, path);
-            WMIHelper::convertWmiCimInstanceToQelaCimInstance(instance, cimInstance);
         }
         env::Trace::traceDebugFormat("%s: Converted WMICimInstance to QelaCimInstance",
                                      fl.name());
         path->setNameSpace(path->getNameSpace());
-        WmiProviderPass const pass;
         ProviderFacade* dispatcher = ProviderFacade::getDispatcher(*path);
         env::Trace::traceDebugFormat("%s: Valid dispatcher", fl.name());
         std::unique_ptr<CimObjectPath> const result =
             create ? dispatcher->createInstance(*path, *cimInstance)
                    : dispatcher->updateInstance(*path, *cimInstance);
         if (result == nullptr) {
-            // No provider serves the class: a failure, never a silent success.
+            // A failure, never a silent success: no provider serves the class, or its provider
+            // found no instance to modify, or made none.
             env::Trace::traceErrorFormat(
                 "%s: Dispatcher returned null pointer for createInstance in PutInstanceAsync",
                 fl.name());
-            wmiReport(sink, WBEM_E_INVALID_CLASS);
-            return WBEM_E_INVALID_CLASS;
+            HRESULT const answer = dispatcher->getProvider(*path) == nullptr
+                                       ? static_cast<HRESULT>(WBEM_E_INVALID_CLASS)
+                                   : create ? static_cast<HRESULT>(WBEM_E_FAILED)
+                                            : static_cast<HRESULT>(WBEM_E_NOT_FOUND);
+            wmiReport(sink, answer);
+            return answer;
         }
         env::Trace::traceDebugFormat("%s: Valid instance from dispatcher", fl.name());
         wmiReport(sink, WBEM_S_NO_ERROR);

@@ -73,6 +73,10 @@ public:
                                 IWbemObjectSink* sink) override;
     STDMETHODIMP CreateInstanceEnumAsync(const BSTR className, long flags, IWbemContext* context,
                                          IWbemObjectSink* sink) override;
+    // Creates (WBEM_FLAG_CREATE_ONLY, no __PATH, or a path that names no instance) or modifies
+    // (WBEM_FLAG_UPDATE_ONLY, or a path naming an instance) through the class's provider. A
+    // provider answer of nothing fails: WBEM_E_INVALID_CLASS without a provider, WBEM_E_NOT_FOUND
+    // for a modify, WBEM_E_FAILED for a create.
     STDMETHODIMP PutInstanceAsync(IWbemClassObject* instance, long flags, IWbemContext* context,
                                   IWbemObjectSink* sink) override;
     STDMETHODIMP DeleteInstanceAsync(const BSTR objectPath, long flags, IWbemContext* context,

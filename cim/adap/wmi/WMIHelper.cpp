@@ -683,8 +683,15 @@ void WMIHelper::convertQelaCimInstanceToWMICimInstance(const CimInstance* source
             wmihRaise(fl.name(), std::string(fl.name()) + ": Source instance is NULL!", __LINE__);
         }
         getPropertiesFromQelaMap(source->propertyMap(), target, nameSpace, sink);
-        // Keys second: a key replaces a property of the same name.
-        getPropertiesFromQelaMap(source->getKeys(), target, nameSpace, sink);
+        // Keys second, only those the instance does not hold as a property: the instance's key
+        // properties are the object's own, never replaced by the path's values.
+        CimPropertyMap keys;
+        for (auto const& key : source->objectPath().keyMap()) {
+            const CimValue* property = source->findProperty(key.first);
+            if (property == nullptr || property->isNul() || property->toStr(false).empty())
+                keys.insert(key);
+        }
+        getPropertiesFromQelaMap(keys, target, nameSpace, sink);
     });
 }
 

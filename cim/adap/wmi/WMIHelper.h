@@ -91,7 +91,8 @@ public:
     // The WMI HRESULT of a CIM status code; codes outside 1 to 17 give WBEM_E_FAILED (traced).
     static HRESULT convertQelaErrorCodeToWmiErrorCode(int code);
     // Fills `target`, an object WMI spawned from the source's class, with the source's properties
-    // and then its keys, so that a key replaces a property of the same name. `nameSpace` (the
+    // and then the keys of its path that it does not hold as properties: a key never replaces the
+    // instance's own property of the same name. `nameSpace` (the
     // adapter's namespace, borrowed; may be null) serves the classes of embedded instances;
     // `sink` (borrowed; may be null) receives the status of a failed embedded instance.
     static void convertQelaCimInstanceToWMICimInstance(const CimInstance* source,

@@ -1,3 +1,5 @@
+#include <windows.h>
+
 #include <atomic>
 #include <fstream>
 #include <string>
@@ -47,6 +49,10 @@ int OpenStorageProviderQuery()
 int QueryStorageProviders(std::vector<StorageProviderRow>& rows)
 {
     ++g_passes;
+    if (HANDLE queried = OpenEventW(EVENT_MODIFY_STATE, FALSE, L"TanderProviderQueried")) {
+        SetEvent(queried);
+        CloseHandle(queried);
+    }
     StandinProviders p = standinRead();
     if (p.failQuery)
         return 1;

@@ -6,6 +6,8 @@
 //   limit <seconds>            how long the lookup polls (120 when not given)
 //   fail open | fail query     the WMI step that fails
 //   <Manufacturer>|<Name>      one MSFT_StorageProvider
+// and sets the named event "TanderProviderQueried" at every pass when a test made it (a test in
+// another process learns so that the lookup runs).
 // Event-log entries are appended to C:\vantrel\standin\eventlog.txt as
 //   <information|error> <source>|<text>
 #pragma once

@@ -5,10 +5,18 @@
 // UnRegisterAEN and ExitLib. Everything else answers 0x800E. Events come only from the test
 // control VexkitStandinDeliver (VexkitStandin.h).
 //
+// A test in another process (the service run by the service manager) holds one command: when
+// C:\vantrel\standin\vexkit.txt has the line "hold <type> <cmd>" (decimal), that command, on
+// arrival, sets the named event "VexkitStandinHeld" and waits until the test sets the event
+// "VexkitStandinRelease" (no wait when the test made none). The file is read at every command.
+//
 // Threads: one mutex around the state; the callback runs on the event thread without it.
 #include "standins/win/vexkit/VexkitStandin.h"
 
+#include <windows.h>
+
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -61,6 +69,38 @@ bool g_threadStop = false;
 std::thread* g_eventThread = nullptr;
 
 constexpr uint16_t vksKey(uint8_t type, uint8_t cmd) { return static_cast<uint16_t>(type << 8 | cmd); }
+
+// The command the control file holds, if any.
+bool vksHeld(uint16_t key)
+{
+    FILE* control = std::fopen("C:\\vantrel\\standin\\vexkit.txt", "r");
+    if (control == nullptr)
+        return false;
+    bool held = false;
+    char word[16];
+    unsigned type = 0;
+    unsigned cmd = 0;
+    while (!held && std::fscanf(control, "%15s %u %u", word, &type, &cmd) == 3)
+        held = std::strcmp(word, "hold") == 0 && type <= 0xFF && cmd <= 0xFF &&
+               vksKey(static_cast<uint8_t>(type), static_cast<uint8_t>(cmd)) == key;
+    std::fclose(control);
+    return held;
+}
+
+// Tells the test that the held command arrived, then waits for its release. No lock is held.
+void vksHold()
+{
+    HANDLE const held = CreateEventW(nullptr, TRUE, FALSE, L"VexkitStandinHeld");
+    if (held != nullptr) {
+        SetEvent(held);
+        CloseHandle(held);
+    }
+    HANDLE const release = OpenEventW(SYNCHRONIZE, FALSE, L"VexkitStandinRelease");
+    if (release != nullptr) {
+        WaitForSingleObject(release, INFINITE);
+        CloseHandle(release);
+    }
+}
 
 void vksResetLocked()
 {
@@ -159,6 +199,8 @@ uint32_t vksRegister(_VK_LIB_CMD_PARAM_T* p)
 uint32_t vksRun(_VK_LIB_CMD_PARAM_T* p)
 {
     uint16_t const key = vksKey(p->cmdType, p->cmd);
+    if (vksHeld(key))
+        vksHold();
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         ++g_counts[key];

@@ -1,6 +1,7 @@
 // Test controls of the stand-in storage library vexkit.dll. Tests reach them with
 // GetProcAddress on the loaded library (the service loads the same file, so both see one state).
-// Every control is safe for concurrent use with the library's commands.
+// Every control is safe for concurrent use with the library's commands. A test in another process
+// holds a command through the control file C:\vantrel\standin\vexkit.txt instead (VexkitStandin.cpp).
 #pragma once
 
 #include <cstdint>

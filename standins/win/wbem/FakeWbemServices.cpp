@@ -65,6 +65,10 @@ ULONG RecordingObjectSink::Release() {
 }
 
 HRESULT RecordingObjectSink::Indicate(LONG count, IWbemClassObject** objects) {
+    if (!m_Statuses.empty())
+        m_IndicatedAfterStatus = true;
+    if (FAILED(m_IndicateFault))
+        return m_IndicateFault;
     if (count < 0 || (count > 0 && objects == nullptr))
         return WBEM_E_INVALID_PARAMETER;
     for (LONG i = 0; i < count; ++i) {

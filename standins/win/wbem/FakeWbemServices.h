@@ -5,6 +5,10 @@
 // (IWbemServices) that serves GetObject from the class objects given to it, and a sink
 // (IWbemObjectSink) that records what it is handed.
 //
+// The sink shows what a real WMI sink would: failIndicate makes Indicate refuse (the client went
+// away, for example), and it notes an Indicate that comes after a SetStatus, which WMI does not
+// take (a request's closing status ends its results).
+//
 // FakeWbemServices::GetObject takes a class name, or a path whose class follows its last ":",
 // and hands out a new reference to that class object; an unknown class answers
 // WBEM_E_NOT_FOUND, and failGetObject makes every call answer a chosen status. Every other
@@ -127,6 +131,10 @@ public:
     const std::vector<FakeStatus>& statuses() const { return m_Statuses; }
     // The objects indicated, each holding a reference of the sink's.
     const std::vector<FakeRef<IWbemClassObject>>& indicated() const { return m_Indicated; }
+    // Every later Indicate answers `status` and records nothing; S_OK accepts again.
+    void failIndicate(HRESULT status) { m_IndicateFault = status; }
+    // True once an Indicate (accepted or refused) came after a SetStatus.
+    bool indicatedAfterStatus() const { return m_IndicatedAfterStatus; }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
     ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_References)); }
@@ -142,6 +150,8 @@ private:
     volatile LONG m_References = 1;
     std::vector<FakeStatus> m_Statuses;
     std::vector<FakeRef<IWbemClassObject>> m_Indicated;
+    HRESULT m_IndicateFault = S_OK;
+    bool m_IndicatedAfterStatus = false;
 };
 
 } // namespace standins::win

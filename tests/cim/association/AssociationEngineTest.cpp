@@ -142,6 +142,91 @@ TEST(AssociationPairingTest, DefaultFilterBuildsOneInstancePerPairAndSkipsOneTha
     }
 }
 
+// A table provider that counts the pairs its pairing test is asked about.
+class CountingTableProvider : public TableProvider {
+public:
+    bool isInstancePairAssociated(std::string name, const CimInstance* a, const CimInstance* b) override {
+        ++tests;
+        return TableProvider::isInstancePairAssociated(name, a, b);
+    }
+    int tests = 0;
+};
+
+// A row whose two ends are one class (the spare extent and the extent it stands for) pairs each
+// extent only with those its key value can meet, not with every extent of the list: the same
+// pairs, in the same order, as trying every pair, for values that meet in any case, wild cards
+// (an empty value at either end), collections and extents without the key; and a second row of
+// the relation for the same class, or an instance of another class, leaves every pair tried.
+TEST(AssociationPairingTest, RowsOfOneClassAtBothEndsPairOnlyByMatchingKeys) {
+    envtest::resetAll();
+    auto extent = [](const std::string& id, const CimPropertyMap& props) {
+        return std::make_unique<CimInstance>(instance("QVK_DiskExtent", id, props));
+    };
+    CimInstances extents;
+    extents.push_back(extent("rebuilding", {{"OnlinePoolId", text("P1")}}));
+    extents.push_back(extent("failed", {{"OfflinePoolId", text("p1")}}));
+    extents.push_back(extent("failed2", {{"OfflinePoolId", text("P1")}}));
+    extents.push_back(extent("other", {{"OfflinePoolId", text("P2")}}));
+    extents.push_back(extent("both", {{"OnlinePoolId", CimValue(std::vector<std::string>{"P3", "P2"}, cim::adap::STRING)},
+                                      {"OfflinePoolId", text("P3")}}));
+    extents.push_back(extent("wildOffline", {{"OfflinePoolId", text("")}}));
+    extents.push_back(extent("wildOnline", {{"OnlinePoolId", text("")}}));
+    for (int i = 0; i < 60; ++i)
+        extents.push_back(extent("plain" + std::to_string(i), {}));
+    std::size_t const n = extents.size();
+
+    auto pairsOf = [](const CimInstances& result) {
+        std::vector<std::string> pairs;
+        for (auto const& one : result) {
+            auto* assoc = dynamic_cast<cim::adap::CimAssociationInstance*>(one.get());
+            pairs.push_back(assoc->getAntecedentRef().getKey("DeviceID").getValue() + "-" +
+                            assoc->getDependentRef().getKey("DeviceID").getValue());
+        }
+        return pairs;
+    };
+    // Every pair tried, as the engine did for any row.
+    std::vector<std::string> expected;
+    {
+        TableProvider plain;
+        plain.add("spared", "DiskExtent", "OnlinePoolId", "DiskExtent", "OfflinePoolId");
+        for (auto const& a : extents)
+            for (auto const& b : extents)
+                if (plain.isInstancePairAssociated("spared", a.get(), b.get()))
+                    expected.push_back(a->getKey("DeviceID").getValue() + "-" + b->getKey("DeviceID").getValue());
+    }
+    ASSERT_EQ(11u, expected.size());  // 3 of the rebuilding extent, 3 of "both", 5 of the wild card
+    CimObjectPath const assoc("", "root/qvk", "QVK_Spared", {});
+
+    CountingTableProvider keyed;
+    keyed.add("spared", "DiskExtent", "OnlinePoolId", "DiskExtent", "OfflinePoolId");
+    CimInstances result;
+    keyed.defaultFilter(keyed.getXRefTable().begin()->second, &extents, &extents, assoc, &result);
+    EXPECT_EQ(expected, pairsOf(result));
+    EXPECT_EQ(11, keyed.tests) << "only the pairs that meet are tested, of " << n * n;
+
+    struct Fallback {
+        const char* name;
+        bool secondRow;
+        bool otherClass;
+    } const fallbacks[] = {{"a second row for the class", true, false}, {"an instance of another class", false, true}};
+    for (Fallback const& f : fallbacks) {
+        SCOPED_TRACE(f.name);
+        CountingTableProvider every;
+        every.add("spared", "DiskExtent", "OnlinePoolId", "DiskExtent", "OfflinePoolId");
+        if (f.secondRow)
+            every.add("spared", "DiskExtent", "Tag", "DiskExtent", "Tag");
+        CimInstances mixed;
+        for (auto const& e : extents)
+            mixed.push_back(std::make_unique<CimInstance>(*e));
+        if (f.otherClass)
+            mixed.push_back(std::make_unique<CimInstance>(instance("QVK_DiskDrive", "drive", {})));
+        CimInstances all;
+        every.defaultFilter(every.getXRefTable().begin()->second, &mixed, &mixed, assoc, &all);
+        EXPECT_EQ(expected, pairsOf(all));
+        EXPECT_EQ(static_cast<int>(mixed.size() * mixed.size()), every.tests);
+    }
+}
+
 // A plain instance of an association class (not an association instance) names its ends only in
 // its keys: the row of its class tells which key holds which end.
 TEST(AssociationPairingTest, PlainInstanceEndsComeFromTheKeysItsRowNames) {

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -203,6 +204,84 @@ TEST_F(AssociationProvidersTest, AllocatedFromStoragePoolReportsTheSpaceEachUser
     cimhost::Answer const failed = instances("QVK_AllocatedFromStoragePool");
     EXPECT_EQ(1, failed.rc);
     EXPECT_TRUE(failed.items.empty());
+}
+
+// An end its provider lists but then no longer finds (FailGet: deleted while the request ran) is
+// left out of every answer that completes its instances from their ends, never the reason the
+// whole answer fails; a get of an association of it answers NOT_FOUND (6), for members of both get
+// shapes and for rows of the default table.
+TEST_F(AssociationProvidersTest, AnEndDeletedWhileTheRequestRunsIsLeftOutOfTheAnswer) {
+    assoctest::addEnd("QVK_ParentStoragePool", {{"InstanceID", "Parent_0"}});
+    assoctest::addEnd("QVK_StoragePool", {{"InstanceID", "Pool_0"}},
+                      {{"Parentstoragepool_InstanceID", "Parent_0"}, {"StoragePool_SpaceConsumed", "4096"}});
+    for (const char* id : {"V0", "V1"}) {
+        std::vector<std::pair<std::string, std::string>> properties = {
+            {"StoragePool_InstanceID", "Pool_0"}, {"NumberOfBlocks", "8"}, {"BlockSize", "512"}};
+        if (std::string(id) == "V1")
+            properties.emplace_back("FailGet", "deleted");
+        assoctest::addEnd("QVK_StorageVolume", {{"DeviceID", id}, {"SystemName", "500605B0"}}, properties);
+        assoctest::addEnd("QVK_StorageVolumeSetting", {{"InstanceID", std::string("S") + id}},
+                          {{"StorageVolume_DeviceID", id}});
+    }
+    assoctest::addEnd("QVK_StorageRedundancySet", {{"InstanceID", "Set_0"}});
+    assoctest::addEnd("QVK_DiskExtent", {{"DeviceID", "252_1"}}, {{"StorageRedundancySet_InstanceID", "Set_0"}});
+    assoctest::addEnd("QVK_DiskExtent", {{"DeviceID", "252_2"}},
+                      {{"StorageRedundancySet_InstanceID", "Set_0"}, {"FailGet", "deleted"}});
+
+    struct Row {
+        const char* name;
+        std::function<cimhost::Answer()> request;
+        const char* kept;  // a pair the answer holds
+    };
+    std::string const pool = "root/qvk:QVK_StoragePool.InstanceID=\"Pool_0\"";
+    std::vector<Row> const rows = {
+        {"enumeration of a member of get shape A", [&] { return instances("QVK_AllocatedFromStoragePool"); }, "V0"},
+        {"enumeration of a member of get shape B", [&] { return instances("QVK_ElementSettingData"); }, "SV0"},
+        {"references of the pool", [&] { return m_Host->references(pool, "QVK_AllocatedFromStoragePool", nullptr); },
+         "V0"},
+        {"associators of the pool",
+         [&] { return m_Host->associators(pool, "QVK_AllocatedFromStoragePool", nullptr, nullptr, nullptr); }, "V0"},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        cimhost::Answer const a = row.request();
+        ASSERT_EQ(0, a.rc) << a.message;
+        EXPECT_EQ(1u, count(a.items, row.kept));
+        EXPECT_EQ(0u, count(a.items, "V1")) << ::testing::PrintToString(a.items);
+    }
+
+    // Gets of associations of the gone ends: NOT_FOUND, whatever the class's way of answering.
+    auto viaDeletedEnd = [&](const std::string& className, const std::string& kept, const std::string& gone) {
+        cimhost::Answer const all = instances(className);
+        std::string path = pathOf(pairWith(all.items, kept, ""));
+        std::string::size_type const at = path.find(kept);
+        return at == std::string::npos ? std::string() : path.replace(at, kept.size(), gone);
+    };
+    struct Get {
+        const char* name;
+        std::string path;
+    };
+    Get const gets[] = {
+        {"a member of get shape A", viaDeletedEnd("QVK_AllocatedFromStoragePool", "V0", "V1")},
+        {"a member of get shape B", viaDeletedEnd("QVK_ElementSettingData", "V0", "V1")},
+        {"a row of the default table", viaDeletedEnd("QVK_MemberOfCollection", "252_1", "252_2")},
+    };
+    for (Get const& get : gets) {
+        SCOPED_TRACE(get.name);
+        ASSERT_NE("", get.path);
+        cimhost::Answer const one = m_Host->getInstance(get.path);
+        EXPECT_EQ(6, one.rc) << one.message;
+    }
+
+    // An end deleted after the get checked it (it answers its first two looks, then no more):
+    // when the member completes the instance from its ends, the get answers NOT_FOUND.
+    std::string late = pathOf(pairWith(instances("QVK_ElementSettingData").items, "SV0", ""));
+    for (std::string::size_type at = late.find("V0"); at != std::string::npos; at = late.find("V0", at))
+        late.replace(at, 2, "V2");
+    assoctest::addEnd("QVK_StorageVolume", {{"DeviceID", "V2"}, {"SystemName", "500605B0"}}, {{"FailGetAfter", "2"}});
+    assoctest::addEnd("QVK_StorageVolumeSetting", {{"InstanceID", "SV2"}}, {{"StorageVolume_DeviceID", "V2"}});
+    cimhost::Answer const one = m_Host->getInstance(late);
+    EXPECT_EQ(6, one.rc) << one.message;
 }
 
 TEST_F(AssociationProvidersTest, BasedOnTiesTheCompositionAndGetInstanceAnswersOnlyPairs) {
@@ -534,8 +613,9 @@ TEST_F(AssociationProvidersTest, ExternalNamespaceAnswersTheHeldHostComputerSyst
         ASSERT_EQ(1u, held.items.size());
         EXPECT_TRUE(contains(held.items[0], "RegisteredProfile_InstanceID = QVK:Host Hardware RAID_1.2.0"));
         EXPECT_TRUE(contains(held.items[0], "Name = host1"));
-        // GetInstance compares the class exactly and the keys not at all.
-        cimhost::Answer const exact = m_Host->getInstance(std::string(space) + ":RODAZU_ComputerSystem.Name=\"x\"");
+        // GetInstance compares the class exactly, and the instance answers only to its own Name.
+        EXPECT_EQ(6, m_Host->getInstance(std::string(space) + ":RODAZU_ComputerSystem.Name=\"x\"").rc);
+        cimhost::Answer const exact = m_Host->getInstance(std::string(space) + ":RODAZU_ComputerSystem.Name=\"host1\"");
         ASSERT_EQ(0, exact.rc) << exact.message;
         EXPECT_TRUE(contains(exact.items.at(0), "Name = host1"));
         EXPECT_NE(0, m_Host->getInstance(std::string(space) + ":rodazu_computersystem.Name=\"host1\"").rc);

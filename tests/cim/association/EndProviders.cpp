@@ -124,7 +124,14 @@ std::unique_ptr<CimInstance> EndProvider::getInstance(const CimObjectPath& path)
     for (CimInstance const& stored : endInstances()[word]) {
         if (!(stored.getObjectPath() == path))
             continue;
-        if (stored.findProperty("FailGet") != nullptr)
+        bool gone = stored.findProperty("FailGet") != nullptr;
+        if (cim::adap::CimValue const* after = stored.findProperty("FailGetAfter")) {
+            static std::mutex mutex;
+            static std::map<std::string, int> gets;
+            std::lock_guard<std::mutex> lock(mutex);
+            gone = ++gets[stored.getObjectPath().toStr(false)] > std::stoi(after->getValue());
+        }
+        if (gone)
             throw cim::adap::CimException("EndProvider::getInstance", cim::adap::CIM_STATUS_NOT_FOUND,
                                           "Object Path could not be resolved", __LINE__, __FILE__);
         return located(stored, path);

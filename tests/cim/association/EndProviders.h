@@ -51,7 +51,8 @@ public:
     std::unique_ptr<cim::adap::CimInstanceNames> instanceNames(
         const cim::adap::CimObjectPath& path) override;
     // A copy of the instance whose path equals `path` (stored path on the left), or null; an
-    // instance with a property "FailGet" fails with CIM status 6 instead.
+    // instance with a property "FailGet" fails with CIM status 6 instead, one with a property
+    // "FailGetAfter" (a number n) from its (n+1)th get on (deleted after n looks).
     std::unique_ptr<cim::adap::CimInstance> getInstance(const cim::adap::CimObjectPath& path) override;
     std::string getCreationClassName() override { return m_ClassName; }
 

@@ -480,40 +480,54 @@ TEST_F(CmpiHostTest, AnInstanceValueConvertsAnyNumberOfTimes) {
     cimhost::Host::freeThreadObjects();
 }
 
-// An instance crosses with its properties and then its path's keys: a key property holds the
-// path's value whatever the property map says, once, also when the property list leaves it out.
-TEST_F(CmpiHostTest, AnInstanceCrossesWithItsPathsKeysAsProperties) {
+// An instance crosses with its own key properties: a key the instance holds as a property has the
+// property's value and type in the path and in the instance, whatever its path says (a request's
+// value, of another type, a reference where a text is due); a key it does not hold (or holds
+// empty, or the property list leaves out) comes from the path, once.
+TEST_F(CmpiHostTest, AnInstanceCrossesWithItsOwnKeyPropertiesInPathAndInstance) {
     using cim::adap::CimValue;
     using cim::adap::STRING;
     cim::adap::CimObjectPath const path("", "root/qvk", "QVK_DiskDrive", {{"DeviceID", CimValue("7", STRING)}});
+    cim::adap::CimObjectPath const byReference(
+        "", "root/qvk", "QVK_DiskDrive", {{"DeviceID", CimValue("root/qvk:QVK_Other.K=\"1\"", cim::adap::REF)}});
     const char* onlyName[] = {"NAME", nullptr};
     struct Row {
         const char* name;
+        const cim::adap::CimObjectPath& path;
         cim::adap::CimPropertyMap properties;
         const char** propertyList;
         std::string text;
+        CMPIType type;  // of the key, in the path and in the instance
     } const rows[] = {
-        {"key among the properties", {{"DeviceID", CimValue("7", STRING)}, {"Name", CimValue("n", STRING)}}, nullptr,
-         "\n  DeviceID = 7\n  Name = n"},
-        {"key property of another value", {{"DeviceID", CimValue("8", STRING)}, {"Name", CimValue("n", STRING)}},
-         nullptr, "\n  DeviceID = 7\n  Name = n"},
-        {"key property of another type", {{"DeviceID", CimValue("7", cim::adap::UINT16)}}, nullptr,
-         "\n  DeviceID = 7"},
-        {"key property empty", {{"DeviceID", CimValue("", STRING)}, {"Name", CimValue("n", STRING)}}, nullptr,
-         "\n  DeviceID = 7\n  Name = n"},
-        {"key not among the properties", {{"Name", CimValue("n", STRING)}}, nullptr, "\n  DeviceID = 7\n  Name = n"},
-        {"property list without the key", {{"DeviceID", CimValue("7", STRING)}, {"Name", CimValue("n", STRING)}},
-         onlyName, "\n  DeviceID = 7\n  Name = n"},
+        {"key among the properties", path, {{"DeviceID", CimValue("7", STRING)}, {"Name", CimValue("n", STRING)}},
+         nullptr, "DeviceID=\"7\"\n  DeviceID = 7\n  Name = n", CMPI_string},
+        {"key property of another value", path,
+         {{"DeviceID", CimValue("8", STRING)}, {"Name", CimValue("n", STRING)}}, nullptr,
+         "DeviceID=\"8\"\n  DeviceID = 8\n  Name = n", CMPI_string},
+        {"key property of another type", path, {{"DeviceID", CimValue("7", cim::adap::UINT16)}}, nullptr,
+         "DeviceID=\"7\"\n  DeviceID = 7", CMPI_uint16},
+        {"a reference where the instance holds a text", byReference, {{"DeviceID", CimValue("7", STRING)}}, nullptr,
+         "DeviceID=\"7\"\n  DeviceID = 7", CMPI_string},
+        {"key property empty", path, {{"DeviceID", CimValue("", STRING)}, {"Name", CimValue("n", STRING)}}, nullptr,
+         "DeviceID=\"7\"\n  DeviceID = 7\n  Name = n", CMPI_string},
+        {"key not among the properties", path, {{"Name", CimValue("n", STRING)}}, nullptr,
+         "DeviceID=\"7\"\n  DeviceID = 7\n  Name = n", CMPI_string},
+        {"property list without the key", path,
+         {{"DeviceID", CimValue("8", STRING)}, {"Name", CimValue("n", STRING)}}, onlyName,
+         "DeviceID=\"8\"\n  DeviceID = 8\n  Name = n", CMPI_string},
     };
     for (auto const& row : rows) {
         SCOPED_TRACE(row.name);
-        cim::adap::CimInstance const instance(path, row.properties);
+        cim::adap::CimInstance const instance(row.path, row.properties);
         CMPIData data{CMPI_instance, CMPI_goodValue, {}};
         data.value.inst =
             cim::adap::cmpi::CMPIHelper::ConvertVantrelInstanceToCmpiInstance(&instance, row.propertyList, m_Host->broker());
-        EXPECT_EQ("instance of root/QVK:QVK_DiskDrive.DeviceID=\"7\"" + row.text, cimhost::dataText(data));
+        EXPECT_EQ("instance of root/QVK:QVK_DiskDrive." + row.text, cimhost::dataText(data));
         CMPIStatus st{CMPI_RC_OK, nullptr};
-        EXPECT_EQ(CMPI_string, data.value.inst->ft->getProperty(data.value.inst, "DeviceID", &st).type);
+        EXPECT_EQ(row.type, data.value.inst->ft->getProperty(data.value.inst, "DeviceID", &st).type);
+        CMPIObjectPath* answerPath = data.value.inst->ft->getObjectPath(data.value.inst, &st);
+        ASSERT_NE(nullptr, answerPath);
+        EXPECT_EQ(row.type, answerPath->ft->getKey(answerPath, "DeviceID", &st).type);
     }
     cimhost::Host::freeThreadObjects();
 }

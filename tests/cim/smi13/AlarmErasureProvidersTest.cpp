@@ -185,8 +185,11 @@ TEST_F(AlarmErasureProvidersTest, AGetFindsByTheClassesOwnKeyRules) {
         std::string path;
         int rc;  // 0 found, 6 not found
     } const rows[] = {
-        {"alarm by SystemName alone, other keys ignored",
-         "QVK_AlarmDevice.SystemName=\"500605B000000000\",DeviceID=\"Other\",CreationClassName=\"X\"", 0},
+        // The look-ups read the keys below; an instance answers only to its own values of the
+        // others it is named by.
+        {"alarm by SystemName alone", "QVK_AlarmDevice.SystemName=\"500605B000000000\"", 0},
+        {"alarm by SystemName, other keys of other values",
+         "QVK_AlarmDevice.SystemName=\"500605B000000000\",DeviceID=\"Other\",CreationClassName=\"X\"", 6},
         {"alarm without SystemName", "QVK_AlarmDevice.DeviceID=\"Alarm Device\"", 6},
         {"alarm capabilities of an unknown address", "QVK_AlarmDeviceCapabilities.InstanceID=\"500605B0DEAD0000\"", 6},
         {"erasure service of the integrated-RAID controller", "QVK_ErasureService.SystemName=\"500605B0000A0000\"", 0},
@@ -204,8 +207,10 @@ TEST_F(AlarmErasureProvidersTest, AGetFindsByTheClassesOwnKeyRules) {
          "QVK_ErasureSetting.InstanceID=\"500605B000000000_Setting for Drive_253_8\"", 6},
         {"drive setting whose device id is no number",
          "QVK_ErasureSetting.InstanceID=\"500605B000000000_Setting for Drive_252_x\"", 6},
-        {"any other word reads as a drive setting",
-         "QVK_ErasureSetting.InstanceID=\"500605B000000000_Whatever_252_8\"", 0},
+        {"any other word reads as a drive setting, which is not its own key",
+         "QVK_ErasureSetting.InstanceID=\"500605B000000000_Whatever_252_8\"", 6},
+        {"the drive setting by its own key",
+         "QVK_ErasureSetting.InstanceID=\"500605B000000000_Setting for Drive_252_8\"", 0},
     };
     for (Row const& r : rows) {
         SCOPED_TRACE(r.name);

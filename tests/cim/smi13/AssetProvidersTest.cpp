@@ -197,7 +197,8 @@ TEST_F(AssetProvidersTest, TheDefaultCardShowsItsBoardsMemoryCapabilitiesAndProd
 
 // Each class lists one instance per object of its kind, and each listed name reads back the same
 // instance.
-TEST_F(AssetProvidersTest, EveryClassEnumeratesAndEachNameGetsItsInstanceBack) {
+// (Each name gets its instance back in the conformance suite over every class.)
+TEST_F(AssetProvidersTest, EveryClassListsItsInstancesOfTheCard) {
     std::size_t const drives = objectsOf<vxk::dtype::PhysicalDrive>().size();
     ASSERT_GT(drives, 12u);
     struct Row {
@@ -216,11 +217,6 @@ TEST_F(AssetProvidersTest, EveryClassEnumeratesAndEachNameGetsItsInstanceBack) {
         cimhost::Answer const listed = names(r.className);
         ASSERT_EQ(0, listed.rc) << listed.message;
         EXPECT_EQ(items.size(), listed.items.size());
-        for (auto const& item : items) {
-            cimhost::Answer const back = m_Host->getInstance(pathOf(item));
-            ASSERT_EQ(0, back.rc) << pathOf(item) << ": " << back.message;
-            EXPECT_EQ(item, back.items.at(0));
-        }
     }
 }
 
@@ -257,12 +253,14 @@ TEST_F(AssetProvidersTest, FamilyFiltersHoldInEnumerationsAndNotInGets) {
         std::string keys;
         int rc;
     } const keys[] = {
-        {"blanks, a tab and a newline around the address", "Tag=\" \t500605B000000000\n \"", 0},
-        {"another class named in CreationClassName", "CreationClassName=\"QVK_Other\",Tag=\"500605B000000000\"", 0},
+        // The look-up trims the blanks, but the instance answers only to its own key.
+        {"blanks, a tab and a newline around the address", "Tag=\" \t500605B000000000\n \"", 6},
+        {"another class named in CreationClassName", "CreationClassName=\"QVK_Other\",Tag=\"500605B000000000\"", 6},
         {"an unknown address", "Tag=\"500605B0000C0000\"", 6},
-        {"the key spelled in lower case", "tag=\"500605B000000000\"", 1},
+        // CIM names compare without regard to case.
+        {"the key spelled in lower case", "tag=\"500605B000000000\"", 0},
     };
-    // The instance answers on the request's path; its other properties show what was found.
+    // The instance answers with its own keys; its other properties show what was found.
     struct Found {
         const char* className;
         const char* property;
@@ -279,8 +277,8 @@ TEST_F(AssetProvidersTest, FamilyFiltersHoldInEnumerationsAndNotInGets) {
             }
         }
     }
-    EXPECT_EQ(0, get("QVK_PhysicalAssetCapabilities", "InstanceID=\" 500605B0000B0000 \"").rc);
-    EXPECT_EQ(1, get("QVK_PhysicalAssetCapabilities", "instanceid=\"500605B0000B0000\"").rc);
+    EXPECT_EQ(6, get("QVK_PhysicalAssetCapabilities", "InstanceID=\" 500605B0000B0000 \"").rc);
+    EXPECT_EQ(0, get("QVK_PhysicalAssetCapabilities", "instanceid=\"500605B0000B0000\"").rc);
 }
 
 // ---- the card's edge cases, from the controllers' records ----
@@ -461,7 +459,7 @@ TEST(ManufactureDate, TheStoredYearCountsFrom1980AndImpossibleDatesGiveNothing) 
 // another model of the same vendor behind the second.
 const char ENCLOSURE_TOPOLOGY[] = R"({"controllers":[
   {"sasAddress":"0x500605B000000000","enclosures":[{"deviceId":252,"slots":4,"vendor":"KLX","product":"QDA3308",
-    "sku":"FRU-4711","serialNo":"ESMSN-0001","zoning":"ZONED"}],
+    "sku":"FRU-4711","serialNo":"ESM-01","zoning":"ZN4A"}],
    "drives":[{"deviceId":0,"enclosure":252,"slot":0},{"deviceId":1,"enclosure":252,"slot":1}]},
   {"sasAddress":"0x500605B000010000","enclosures":[{"deviceId":252,"slots":4,"vendor":"KLX","product":"QDA3324"}],
    "drives":[{"deviceId":0,"enclosure":252,"slot":0}]}
@@ -472,6 +470,11 @@ TEST_F(AssetProvidersTest, ProductNamesFindTheirEnclosureOrDriveOfTheirControlle
     std::string const oem = one("QVK_EnclosureProduct", "Name", "QVK EnclosureProduct_500605B000000000_252");
     for (const char* property : {"FRUPartNumber", "SerialNumber", "Zoning"})
         EXPECT_NE("<absent>", prop(oem, property)) << property << "\n" << oem;
+    // The module's texts where a KLX module keeps them in its pages: the FRU number in bytes 8-15
+    // and the six-character serial number in bytes 26-31 of page 01h, the zoning in page C3h.
+    EXPECT_EQ("FRU-4711", prop(oem, "FRUPartNumber"));
+    EXPECT_EQ("ESM-01", prop(oem, "SerialNumber"));
+    EXPECT_EQ("ZN4A", prop(oem, "Zoning"));
     EXPECT_EQ("QDA3308", prop(oem, "IdentifyingNumber"));
     std::string const other = one("QVK_EnclosureProduct", "Name", "QVK EnclosureProduct_500605B000010000_252");
     for (const char* property : {"FRUPartNumber", "SerialNumber", "Zoning"})
@@ -486,8 +489,8 @@ TEST_F(AssetProvidersTest, ProductNamesFindTheirEnclosureOrDriveOfTheirControlle
     } const rows[] = {
         {"the second controller's enclosure", "QVK_EnclosureProduct", "QVK EnclosureProduct_500605B000010000_252",
          "500605B000010000"},
-        {"digits then letters read as the digits", "QVK_EnclosureProduct", "QVK EnclosureProduct_500605B000000000_252x",
-         "500605B000000000"},
+        {"digits then letters: found by the digits, but not the product's own name", "QVK_EnclosureProduct",
+         "QVK EnclosureProduct_500605B000000000_252x", nullptr},
         {"no number reads as device 0", "QVK_EnclosureProduct", "QVK EnclosureProduct_500605B000000000_x", nullptr},
         {"one underscore too few", "QVK_EnclosureProduct", "QVK EnclosureProduct_500605B000000000", nullptr},
         {"no such controller", "QVK_EnclosureProduct", "QVK EnclosureProduct_500605B0000F0000_252", nullptr},
@@ -512,7 +515,8 @@ TEST_F(AssetProvidersTest, ProductNamesFindTheirEnclosureOrDriveOfTheirControlle
         bool const enclosure = std::string(r.className) == "QVK_EnclosureProduct";
         EXPECT_EQ(r.description, prop(got.items.at(0), enclosure ? "Description" : "ElementName"));
     }
-    EXPECT_EQ(1, get("QVK_EnclosureProduct", "name=\"QVK EnclosureProduct_500605B000000000_252\"").rc);
+    // CIM names compare without regard to case: the key spelled in lower case names the product.
+    EXPECT_EQ(0, get("QVK_EnclosureProduct", "name=\"QVK EnclosureProduct_500605B000000000_252\"").rc);
 }
 
 // ---- enclosure indications ----

@@ -333,7 +333,7 @@ TEST_F(BatteryProvidersTest, EachClassResolvesByItsOwnKeys) {
     };
     auto sensor = [](const char* className, const std::string& sas, const char* id) {
         return std::string(className) + ".CreationClassName=\"" + className + "\",DeviceID=\"" + id +
-               "\",SystemCreationClassName=\"x\",SystemName=\"" + sas + "\"";
+               "\",SystemName=\"" + sas + "\"";
     };
     struct Case {
         const char* name;
@@ -343,33 +343,38 @@ TEST_F(BatteryProvidersTest, EachClassResolvesByItsOwnKeys) {
     } const cases[] = {
         {"battery of controller 1 by serial and address", battery(sas1, "7"), 0, "SystemName=\"" + sas1 + "\""},
         {"battery of controller 0 by serial and address", battery(sas0, "7"), 0, "SystemName=\"" + sas0 + "\""},
-        {"DeviceID begins with the serial", battery(sas1, "7abc"), 0, "DeviceID=\"7abc\""},
-        {"DeviceID after blanks", battery(sas1, "  7"), 0, "BatteryStatus"},
+        // The look-ups read the serial at the start of the text; an instance answers only to its own.
+        {"DeviceID begins with the serial", battery(sas1, "7abc"), 6, ""},
+        {"DeviceID after blanks", battery(sas1, "  7"), 6, ""},
+        {"another SystemCreationClassName",
+         "QVK_Battery.DeviceID=\"7\",SystemCreationClassName=\"QVK_Foo\",SystemName=\"" + sas1 + "\"", 6, ""},
         {"DeviceID begins with a letter", battery(sas1, "x7"), 6, ""},
         {"empty DeviceID", battery(sas1, ""), 6, ""},
         {"serial of another controller's battery", battery(sas2, "7"), 6, ""},
         {"SystemName in another letter case", battery("500605b000010000", "7"), 6, ""},
         {"battery without DeviceID", "QVK_Battery.SystemName=\"" + sas1 + "\"", 1, ""},
         {"battery without SystemName", "QVK_Battery.DeviceID=\"7\"", 1, ""},
-        {"package by its serial", "QVK_BatteryPackage.CreationClassName=\"x\",Tag=\"7\"", 0, "ManufactureDate"},
-        {"package Tag with characters after the serial", "QVK_BatteryPackage.Tag=\"7 pack\"", 0, "Manufacturer"},
+        {"package by its serial", "QVK_BatteryPackage.CreationClassName=\"QVK_BatteryPackage\",Tag=\"7\"", 0,
+         "ManufactureDate"},
+        {"package by its serial, another class named", "QVK_BatteryPackage.CreationClassName=\"x\",Tag=\"7\"", 6, ""},
+        {"package Tag with characters after the serial", "QVK_BatteryPackage.Tag=\"7 pack\"", 6, ""},
         {"package Tag beginning with a letter", "QVK_BatteryPackage.Tag=\"P7\"", 6, ""},
         {"package of no battery", "QVK_BatteryPackage.Tag=\"8\"", 6, ""},
         {"package without Tag", "QVK_BatteryPackage.CreationClassName=\"QVK_BatteryPackage\"", 1, ""},
         {"capabilities of a controller without battery",
          "QVK_BatteryCapabilities.InstanceID=\"" + sas2 + "_Capabilities for Battery\"", 0, "MaxElementNameLen = 64"},
-        {"capabilities: text after the marker belongs to the address",
+        {"capabilities: text after the marker is read as the address's, but is not its own key",
          "QVK_BatteryCapabilities.InstanceID=\"" + sas2.substr(0, 10) + "_Capabilities for Battery" + sas2.substr(10) + "\"",
-         0, "ComputerSystem_Name = " + sas2 + "\n"},
+         6, ""},
         {"capabilities without the marker", "QVK_BatteryCapabilities.InstanceID=\"" + sas2 + "\"", 6, ""},
         {"capabilities: the marker alone names an empty address",
          "QVK_BatteryCapabilities.InstanceID=\"_Capabilities for Battery\"", 6, ""},
-        {"voltage sensor by SystemName alone, any DeviceID", sensor("QVK_BatteryVoltageSensor", sas1, "42"), 0,
-         "CurrentReading = 3900"},
+        {"voltage sensor by SystemName, any DeviceID", sensor("QVK_BatteryVoltageSensor", sas1, "42"), 6, ""},
         {"temperature sensor of a controller without battery", sensor("QVK_BatteryTemperatureSensor", sas2, "1"), 6, ""},
         {"current sensor without SystemName", "QVK_BatteryCurrentSensor.DeviceID=\"1\"", 1, ""},
-        {"presence sensor of a controller without battery hardware", sensor("QVK_BatteryPresenceSensor", sas2, "9"), 0,
+        {"presence sensor of a controller without battery hardware", sensor("QVK_BatteryPresenceSensor", sas2, "1"), 0,
          "CurrentState = Battery not Installed"},
+        {"presence sensor of another DeviceID", sensor("QVK_BatteryPresenceSensor", sas2, "9"), 6, ""},
         {"presence sensor of an unknown address", sensor("QVK_BatteryPresenceSensor", "0000", "1"), 6, ""},
     };
     for (Case const& c : cases) {

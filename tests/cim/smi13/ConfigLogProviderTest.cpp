@@ -124,11 +124,14 @@ const std::string NO_BATTERY_DOCUMENT =
     "<PD_PREDICTED_FAULURE>0</PD_PREDICTED_FAULURE><LD_COUNT>0</LD_COUNT><LD_DEGRADED>0</LD_DEGRADED>"
     "<LD_OFFLINE>0</LD_OFFLINE>" + driveElement(3, "UNCONFIGURED", "", 2048) + "</CONTROLLER>";
 
-// The initiator-target controller of the integrated-RAID stand-in: the reduced document (its
-// controller information reports no drive present, so no drive element follows).
+// The initiator-target controller of the integrated-RAID stand-in: the reduced document with its
+// firmware and BIOS images (its controller information reports no drive present, so no drive
+// element follows).
 const std::string INITIATOR_TARGET_DOCUMENT =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?><CONTROLLER><PRODUCT_NAME>Sim IT 8e</PRODUCT_NAME>"
-    "<SERIAL_NUMBER>500605B0000B0000</SERIAL_NUMBER><NVRAM_SIZE>0</NVRAM_SIZE><CTRL_STATE>0</CTRL_STATE>"
+    "<SERIAL_NUMBER>500605B0000B0000</SERIAL_NUMBER><NVRAM_SIZE>0</NVRAM_SIZE>"
+    "<IMAGE><NAME>APP</NAME><VERSION>1.05.00.00</VERSION></IMAGE>"
+    "<IMAGE><NAME>BIOS</NAME><VERSION>7.05.00.00</VERSION></IMAGE><CTRL_STATE>0</CTRL_STATE>"
     "<PD_COUNT>0</PD_COUNT><PD_FAILED>0</PD_FAILED><PD_PREDICTED_FAULURE>0</PD_PREDICTED_FAULURE>"
     "<LD_COUNT>0</LD_COUNT><LD_DEGRADED>0</LD_DEGRADED><LD_OFFLINE>0</LD_OFFLINE></CONTROLLER>";
 
@@ -180,7 +183,8 @@ TEST_F(ConfigLogProviderTest, EveryControllerHasOneConfigurationLog) {
         int rc;
     } const paths[] = {
         {"exact", logPath("SIM00000001"), 0},
-        {"text before the vendor code", "root/qvk:QVK_ConfigLog.Name=\"xQVK_ConfigLog_SIM00000001\"", 0},
+        // The look-up reads from the vendor code on; the log answers only to its own Name.
+        {"text before the vendor code", "root/qvk:QVK_ConfigLog.Name=\"xQVK_ConfigLog_SIM00000001\"", 6},
         {"no vendor code", "root/qvk:QVK_ConfigLog.Name=\"_ConfigLog_SIM00000001\"", 6},
         {"an unknown serial number", logPath("SIM99999999"), 6},
     };

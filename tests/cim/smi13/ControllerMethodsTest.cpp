@@ -34,9 +34,10 @@ std::string hbaPath(const std::string& sas) {
     return "root/qvk:QVK_QuorvanHBA.CreationClassName=\"QVK_QuorvanHBA\",Name=\"" + sas + "\"";
 }
 
-std::string portPath(const std::string& sas) {
+// The port controller of `sas` by its own keys: its system's class is that of its family.
+std::string portPath(const std::string& sas, const char* systemClass = "QVK_QuorvanHBA") {
     return "root/qvk:QVK_PortController.CreationClassName=\"QVK_PortController\",DeviceID=\"" + sas +
-           "\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + sas + "\"";
+           "\",SystemCreationClassName=\"" + systemClass + "\",SystemName=\"" + sas + "\"";
 }
 
 std::string servicePath(const std::string& sas) {
@@ -145,7 +146,7 @@ TEST_F(ControllerProviderTest, PortControllerSettingsRefuseValuesThatDoNotFitThe
     // Another family's settings are read through its own library; the stand-in keeps none, so
     // the update fails after asking, with nothing written.
     uint32_t const reads = tjPacketCount(1, 1);
-    cimhost::Answer const irAnswer = m_Host->modifyInstance(portPath(sasOf(IR_ID)), {"CacheFlushInterval:uint8=5"});
+    cimhost::Answer const irAnswer = m_Host->modifyInstance(portPath(sasOf(IR_ID), "QVK_IntegratedRAID"), {"CacheFlushInterval:uint8=5"});
     EXPECT_EQ(1, irAnswer.rc);
     EXPECT_EQ("update operation failed", irAnswer.message);
     EXPECT_EQ(reads + 1, tjPacketCount(1, 1));

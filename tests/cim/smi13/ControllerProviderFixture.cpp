@@ -122,6 +122,18 @@ uint32_t tjPacketCount(uint8_t type, uint8_t cmd) {
     return fn(type, cmd, nullptr);
 }
 
+void setPatrolReadWindow(uint32_t ctrlId, uint32_t statusReads) {
+    using Fn = int (*)(uint32_t, uint32_t);
+    static Fn fn = reinterpret_cast<Fn>(loadedSymbol(QVK_DROVLIB_PATH, "DrovSimCmdSetPatrolReadWindow"));
+    EXPECT_EQ(0, fn(ctrlId, statusReads));
+}
+
+void setTjDriveState(uint32_t ctrlId, uint16_t deviceId, uint16_t fwState) {
+    using Fn = uint32_t (*)(uint32_t, uint16_t, uint16_t);
+    static Fn fn = reinterpret_cast<Fn>(loadedSymbol(QVK_VELTOLIBTJ_PATH, "VeltolibTjSetDriveState"));
+    EXPECT_EQ(0u, fn(ctrlId, deviceId, fwState));
+}
+
 void setTjPciDeviceId(uint32_t ctrlId, uint16_t devId) {
     using Fn = uint32_t (*)(uint32_t, uint16_t);
     static Fn fn = reinterpret_cast<Fn>(loadedSymbol(QVK_VELTOLIBTJ_PATH, "VeltolibTjSetPciDeviceId"));

@@ -57,6 +57,11 @@ void setFwAllowedOps(uint32_t ctrlId, bool on);
 // The simulated controller's firmware clock reads `seconds` from now on, and the events it logs
 // carry that time.
 void setFirmwareTime(uint32_t ctrlId, uint32_t seconds);
+// A patrol read the simulated controller starts stays active for `statusReads` status reads (0:
+// until it is stopped), the one running now included.
+void setPatrolReadWindow(uint32_t ctrlId, uint32_t statusReads);
+// The integrated-RAID stand-in's drive takes the state (logged as a state change).
+void setTjDriveState(uint32_t ctrlId, uint16_t deviceId, uint16_t fwState);
 // Packets of type/command the integrated-RAID stand-in received.
 uint32_t tjPacketCount(uint8_t type, uint8_t cmd);
 // The PCI device id the integrated-RAID stand-in reports for `ctrlId` from its next discovery on

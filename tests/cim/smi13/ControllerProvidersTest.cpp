@@ -1,5 +1,5 @@
-// The controller classes' instances through the CIM host: every class enumerates, every name gets
-// its instance back, and the values follow the Controller objects and the controllers' answers.
+// The controller classes' instances through the CIM host: every class lists its instances, and
+// the values follow the Controller objects and the controllers' answers.
 
 #include "tests/cim/DeliveredIndications.h"
 #include "tests/cim/smi13/ControllerProviderFixture.h"
@@ -31,7 +31,8 @@ constexpr uint32_t OP_PR_STATUS = 0x01070100;
 constexpr uint32_t OP_PERSONALITY = 0x011C0100;
 constexpr uint32_t OP_MFC_DEFAULTS = 0x010E0201;
 
-TEST_F(ControllerProviderTest, EveryClassEnumeratesAndEachNameGetsItsInstanceBack) {
+// (Each name gets its instance back in the conformance suite over every class.)
+TEST_F(ControllerProviderTest, EveryClassListsItsInstancesOfTheCard) {
     // Controller 0 gets security support so that the encryption service lists one controller.
     setControllerAttributes(0, {{cattr::SUPPORT_SECURITY, 1}});
     struct Row {
@@ -59,14 +60,6 @@ TEST_F(ControllerProviderTest, EveryClassEnumeratesAndEachNameGetsItsInstanceBac
         cimhost::Answer const full = instances(row.className);
         ASSERT_EQ(0, full.rc) << full.message;
         EXPECT_EQ(row.count, full.items.size());
-        for (auto const& name : listed.items) {
-            SCOPED_TRACE(name);
-            cimhost::Answer const one = m_Host->getInstance(name);
-            ASSERT_EQ(0, one.rc) << one.message;
-            ASSERT_EQ(1u, one.items.size());
-            EXPECT_EQ(name, pathOf(one.items[0]));
-            EXPECT_EQ(one.items[0], itemWith(full.items, name + "\n"));
-        }
     }
     // A name that matches no controller is not resolved.
     cimhost::Answer const unknown = m_Host->getInstance("root/qvk:QVK_PortControllerCapabilities.InstanceID=\"nobody\"");
@@ -277,16 +270,23 @@ TEST_F(ControllerProviderTest, OperationalCapabilitiesListAllowedOperationsLiveA
 
 TEST_F(ControllerProviderTest, ServiceAndCollectionKeysNameTheControllerBySasAddress) {
     std::string const sas = sasOf(1);
-    cimhost::Answer const service = m_Host->getInstance(
-        "root/qvk:QVK_QuorvanHBAService.CreationClassName=\"x\",Name=\"y\",SystemCreationClassName=\"z\",SystemName=\"" +
-        sas + "\"");
+    // The SystemName finds the service; the other keys, when named, must be its own.
+    cimhost::Answer const service =
+        m_Host->getInstance("root/qvk:QVK_QuorvanHBAService.SystemName=\"" + sas + "\"");
     ASSERT_EQ(0, service.rc) << service.message;
     EXPECT_EQ("QuorvanHBAService", prop(service.items[0], "ElementName"));
-    // The collection's prefix is not checked; without "_" the whole text is the address.
+    EXPECT_EQ(6, m_Host->getInstance("root/qvk:QVK_QuorvanHBAService.CreationClassName=\"x\",Name=\"y\","
+                                     "SystemCreationClassName=\"z\",SystemName=\"" + sas + "\"").rc);
+    // The collection's look-up does not check the prefix (without "_" the whole text is the
+    // address), but the collection answers only to its own InstanceID.
     for (std::string const& id : {"Foreign_" + sas, "Anything_" + sas, sas}) {
         SCOPED_TRACE(id);
         cimhost::Answer const one =
             m_Host->getInstance("root/qvk:QVK_ForeignExtentsCollection.InstanceID=\"" + id + "\"");
+        if (id != "Foreign_" + sas) {
+            EXPECT_EQ(6, one.rc) << one.message;
+            continue;
+        }
         ASSERT_EQ(0, one.rc) << one.message;
         EXPECT_EQ(sas, prop(one.items[0], "SystemName"));
     }

@@ -339,16 +339,34 @@ TEST_F(DiagnosticProvidersTest, EachEndedRunHasACompletionRecordPairedByItsContr
     EXPECT_EQ(selfJob + "_", selfKey.substr(0, selfJob.size() + 1)) << self;
     EXPECT_EQ(sasOf(0), prop(self, "SystemName"));  // the InstanceID of the controller's logs
     EXPECT_EQ(selfJob, prop(self, "Job"));
-    EXPECT_EQ("ok", prop(self, "CompletionState"));
+    // The uint16 of the DMTF class, as the disk default record: 2 for a run that completed.
+    EXPECT_EQ("2", prop(self, "CompletionState"));
     EXPECT_EQ("{217}", prop(self, "ErrorCode"));
     EXPECT_EQ("{0}", prop(self, "ErrorCount"));
     EXPECT_EQ("QVK_QuorvanHBA", prop(self, "ManagedElementName"));
     EXPECT_EQ("Quorvan:SelfCheckTest", prop(self, "ServiceName"));
     EXPECT_EQ("00000001000000.000000:000", prop(self, "ExpirationDate"));
     EXPECT_NE("<absent>", prop(self, "RecordData"));  // the description of the run's completion event
-    // Any text after the job number and "_" names the record.
-    EXPECT_EQ(0, m_Host->getInstance("root/qvk:QVK_SelfCheckCompletionRecord.InstanceID=\"" + selfJob + "_x\"").rc);
+    // The look-up takes any text after the job number and "_", but the record answers only to its
+    // own key.
+    EXPECT_EQ(6, m_Host->getInstance("root/qvk:QVK_SelfCheckCompletionRecord.InstanceID=\"" + selfJob + "_x\"").rc);
     EXPECT_EQ(6, m_Host->getInstance("root/qvk:QVK_SelfCheckCompletionRecord.InstanceID=\"_" + selfJob + "\"").rc);
+    // A run that ended in error (state 10) is listed with the failed state, 5.
+    {
+        vxk::dtype::QuorvanHba* controller = controllerObject(0);
+        ASSERT_NE(nullptr, controller);
+        std::string const number = madeUpJobNumber();
+        auto* failed = new vxk::dtype::SelfCheckJobComponent(computl::Util::makeOid("", number.c_str()),
+                                                             std::stoul(number), 0, controller, "5");
+        auto* numbers = new fwk::dtype::CollectionAttribute();
+        numbers->addElement(computl::Util::makeStringValue("4000000000"));
+        failed->updateJobSeqNum(numbers);
+        failed->updateJobComponent(10, 100);
+        cimtest::inTransaction(
+            [failed](fwk::dvapi::TransactionId id) { fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(id, failed); });
+        std::string const record = itemWith(instances("QVK_SelfCheckCompletionRecord").items, "Job = " + number + "\n");
+        EXPECT_EQ("5", prop(record, "CompletionState")) << record;
+    }
 
     cimhost::Answer const diskRecords = instances("QVK_DiskDefaultCompletionRecord");
     ASSERT_EQ(0, diskRecords.rc) << diskRecords.message;
@@ -479,7 +497,9 @@ TEST_F(DiagnosticProvidersTest, EachSelfCheckResultEventIsAServiceRecordFoundOnI
         {"no \"_\"", numbers0.front(), 6},
         {"the number with a leading zero", sasOf(0) + "_0" + numbers0.front(), 6},
         {"a number no run holds", sasOf(0) + "_4000000000", 6},
-        {"a prefix that names no controller: the first run holding the number", "any_" + numbers0.front(), 0},
+        // The look-up takes the first run holding the number, but the record answers only to its own key.
+        {"a prefix that names no controller", "any_" + numbers0.front(), 6},
+        {"its own key", sasOf(0) + "_" + numbers0.front(), 0},
     };
     for (Row const& row : rows) {
         SCOPED_TRACE(row.name);
@@ -515,7 +535,7 @@ TEST_F(DiagnosticProvidersTest, AResultEventTheCardNoLongerHoldsLeavesOnlyItsOwn
     }
     EXPECT_EQ(before.items.size() + 1, names("QVK_SelfCheckServiceRecord").items.size());
     cimhost::Answer const gone = m_Host->getInstance("root/qvk:QVK_SelfCheckServiceRecord.InstanceID=\"" + sasOf(0) + "_4000000000\"");
-    EXPECT_EQ(1, gone.rc);
+    EXPECT_EQ(6, gone.rc);
     EXPECT_TRUE(contains(gone.message, "event is not available")) << gone.message;
 }
 
@@ -628,10 +648,14 @@ TEST_F(DiagnosticProvidersTest, TheSelfCheckIdentityAndCapabilitiesAreOneInstanc
         ASSERT_EQ(0, listed.rc) << listed.message;
         ASSERT_EQ(1u, listed.items.size());
         EXPECT_EQ("Quorvan:SelfCheckTest", prop(listed.items[0], "InstanceID"));
-        // Every key names the one instance, answered under the path as requested.
-        cimhost::Answer const other = m_Host->getInstance(std::string("root/qvk:") + className + ".InstanceID=\"other\"");
+        // The look-up takes any key for the one instance, which answers only to its own.
+        EXPECT_EQ(6, m_Host->getInstance(std::string("root/qvk:") + className + ".InstanceID=\"other\"").rc);
+        EXPECT_EQ(6, m_Host->getInstance(std::string("root/qvk:") + className + ".InstanceID=\"" +
+                                         std::string(120000, 'Z') + "\"").rc);
+        cimhost::Answer const other =
+            m_Host->getInstance(std::string("root/qvk:") + className + ".InstanceID=\"Quorvan:SelfCheckTest\"");
         ASSERT_EQ(0, other.rc) << other.message;
-        EXPECT_EQ("other", prop(other.items.at(0), "InstanceID"));
+        EXPECT_EQ("Quorvan:SelfCheckTest", prop(other.items.at(0), "InstanceID"));
         for (const char* name : {"ElementName", "SupportedLoopControl", "Name", "MajorVersion", "Classifications"})
             EXPECT_EQ(prop(listed.items[0], name), prop(other.items[0], name)) << name;
     }
@@ -671,9 +695,10 @@ protected:
         envtest::writeFile(m_Sandbox->dataDir() + "/resource_default.properties",
                            "HELP_SELFCHECK=Self-check help text\nHELP_DISK_DIAGNOSTIC=Drive %d help\n");
     }
-    std::string helpPath(uint32_t ctrlId) {
+    // The service's path; `systemClass` is its controller's (the service answers only to its own keys).
+    std::string helpPath(uint32_t ctrlId, const std::string& systemClass = "QVK_QuorvanHBA") {
         return "root/qvk:QVK_HelpService.CreationClassName=\"QVK_HelpService\",Name=\"QVK:DiagnosticHelpService\","
-               "SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" +
+               "SystemCreationClassName=\"" + systemClass + "\",SystemName=\"" +
                sasOf(ctrlId) + "\"";
     }
 };
@@ -736,14 +761,14 @@ TEST_F(HelpServiceTest, TheTextComesFromTheCatalogueAsItIsNow) {
     std::vector<std::string> const drive{"RequestedDocument=Drive Default Details", "Format:uint16=3",
                                          "RequestedDelivery:uint16=2"};
     // No catalogue: the stand-in text.
-    ASSERT_EQ("0", invoke(helpPath(IR_ID), "GetHelp", drive, &out));
+    ASSERT_EQ("0", invoke(helpPath(IR_ID, "QVK_IntegratedRAID"), "GetHelp", drive, &out));
     EXPECT_EQ("out DocumentInfo = NULL string obtained from LocalizedStrings", out.at(1));
     // GetHelp passes no arguments: an entry with a conversion answers its key.
     writeCatalogue();
-    ASSERT_EQ("0", invoke(helpPath(IR_ID), "GetHelp", drive, &out));
+    ASSERT_EQ("0", invoke(helpPath(IR_ID, "QVK_IntegratedRAID"), "GetHelp", drive, &out));
     EXPECT_EQ("out DocumentInfo = HELP_DISK_DIAGNOSTIC", out.at(1));
     envtest::writeFile(m_Sandbox->dataDir() + "/resource_default.properties", "HELP_DISK_DIAGNOSTIC=Drive help\n");
-    ASSERT_EQ("0", invoke(helpPath(IR_ID), "GetHelp", drive, &out));
+    ASSERT_EQ("0", invoke(helpPath(IR_ID, "QVK_IntegratedRAID"), "GetHelp", drive, &out));
     EXPECT_EQ("out DocumentInfo = Drive help", out.at(1));
 }
 

@@ -9,7 +9,12 @@
 #include "tests/vxk/adapter/AdapterSandbox.h"
 #include "fwk/dtype/CollectionAttribute.h"
 #include "fwk/dtype/ValueAttribute.h"
+#include "vxk/adap/FacadeRecords.h"
+#include "vxk/adap/VexKitFacade.h"
+#include "vxk/adap/VexkitAdapter.h"
+#include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/JobComponents.h"
+#include "vxk/dtype/PhysicalDrive.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +25,7 @@ namespace {
 
 using ctrltest::contains;
 using ctrltest::prop;
+using ctrltest::IR_ID;
 using ctrltest::integrated::outOf;
 
 const std::string LINE_A = "500605B000000000";
@@ -113,10 +119,12 @@ TEST_F(DiskSparingTest, OneServicePerControllerOfEveryFamily) {
         EXPECT_EQ(row.systemClass, prop(instance, "SystemCreationClassName"));
         EXPECT_EQ("Spare Configuration Service", prop(instance, "Name"));
     }
-    // Only SystemName resolves a path: a wrong Name still finds the controller's service.
+    // Only SystemName resolves a path, but the service answers only to its own keys: a wrong Name
+    // names none.
+    EXPECT_TRUE(contains(get(service(LINE_A)), LINE_A));
     std::string wrongName = service(LINE_A);
     wrongName.replace(wrongName.find("Name=\"Spare"), 11, "Name=\"Other");
-    EXPECT_TRUE(contains(get(wrongName), LINE_A));
+    EXPECT_EQ(6, m_Host->getInstance(wrongName).rc);
 }
 
 TEST_F(DiskSparingTest, TheFrameRefusesWhatAFamilyHasNot) {
@@ -263,14 +271,15 @@ TEST_F(DiskSparingTest, RedundancySetsOfAControllerInTheirOrder) {
     EXPECT_EQ("2", prop(global, "RedundancyStatus"));
     EXPECT_EQ("{5}", prop(global, "TypeOfSet"));
     EXPECT_EQ("Global Redundancy Set", prop(global, "ElementName"));
-    // The initiator-target controller has one set; a kind this controller does not list is
-    // answered all the same; another letter case or no "_" names nothing; an unknown SAS fails.
-    EXPECT_EQ("Global Redundancy Set", prop(get(set(IT + "_Anything")), "ElementName"));
+    // The initiator-target controller has one set, which answers only to its own key (the look-up
+    // takes any kind for it); another letter case or no "_" names nothing, nor does an unknown SAS.
+    EXPECT_EQ("Global Redundancy Set", prop(get(set(IT + "_Global")), "ElementName"));
+    EXPECT_EQ("<none>", get(set(IT + "_Anything")));
     EXPECT_TRUE(contains(get(set(LINE_A + "_HDD")), "Global Rotational Redundancy Set"));
     EXPECT_EQ("<none>", get(set(LINE_A + "_hdd")));
     EXPECT_EQ("<none>", get(set(LINE_A)));
     cimhost::Answer const unknown = m_Host->getInstance(set("0000000000000000_Global"));
-    EXPECT_EQ(1, unknown.rc) << unknown.message;
+    EXPECT_EQ(6, unknown.rc) << unknown.message;
 }
 
 TEST_F(DiskSparingTest, CapabilitiesAndFailoverCollectionPerController) {
@@ -574,6 +583,92 @@ TEST_F(DiskSparingTest, AnIntegratedRaidControllerHoldsTwoGlobalSparesAtMost) {
     EXPECT_EQ("1", invoke(irService, "AssignSpares", {extentsArg({irExtent("65535_0")})}));
     EXPECT_EQ("0", invoke(irService, "UnassignSpares", {extentsArg({irExtent("65535_2")})}));
     EXPECT_FALSE(contains(prop(get(set(IR + "_Global")), "OtherInstanceId"), IR + "_Global Redundancy Set2"));
+}
+
+// The stored firmware state of drive `deviceId` of controller `ctrlId` (-1 when there is none).
+long long storedDriveState(uint32_t ctrlId, long long deviceId) {
+    fwk::rep::RepositoryReadLock hold;
+    for (vxk::dtype::PhysicalDrive* d : cimtest::objectsOf<vxk::dtype::PhysicalDrive>()) {
+        auto* root = dynamic_cast<vxk::dtype::InternalController*>(d->getTopLevelSystem());
+        if (root != nullptr && root->getControllerId() == ctrlId &&
+            d->getValueAttributeInt(vxk::dtype::PhysicalDrive::KEY_DEVICE_ID) == deviceId)
+            return d->getValueAttributeInt(vxk::dtype::PhysicalDrive::KEY_FW_STATE);
+    }
+    return -1;
+}
+
+// The job monitor's progress reads of a drive's job, `reads` times.
+void readDriveProgress(uint32_t ctrlId, unsigned deviceId, int reads) {
+    vxk::adap::VexKitFacade* facade = vxk::adap::VexkitAdapter::getFacadeInstance(ctrlId);
+    ASSERT_NE(nullptr, facade);
+    for (int i = 0; i < reads; ++i) {
+        _QV_PD_PROGRESS progress{};
+        ASSERT_EQ(0u, facade->getPDJobStatus(ctrlId, deviceId, progress)) << i;
+    }
+}
+
+// A copyback the card runs: the controller's report of its start makes the job, its progress reads
+// run it to its end, and the report of its end completes the job. The destination then stands in
+// the source's place, online; the source is unconfigured good.
+TEST_F(DiskSparingTest, ACopybackEndsWithItsDrivesInTheirNewStates) {
+    ASSERT_EQ("7", invoke(service(LINE_A), "Copyback",
+                          {"Source:ref=" + extent(LINE_A, "252_0"), "Destination:ref=" + extent(LINE_A, "252_10")}));
+    ASSERT_TRUE(adaptertest::settleControllerEvents(0, 60));
+    std::vector<vxk::dtype::CopybackJobComponent*> jobs = cimtest::objectsOf<vxk::dtype::CopybackJobComponent>();
+    ASSERT_EQ(1u, jobs.size());
+    std::string const id = jobs[0]->getValueAttributeStr(0);
+    // The event handler and the job monitor read the progress too: four more reads end it surely.
+    readDriveProgress(0, 10, 4);
+    ASSERT_TRUE(adaptertest::settleControllerEvents(0, 60));
+    EXPECT_EQ("7", recorded<vxk::dtype::CopybackJobComponent>(id, vxk::dtype::CopybackJobComponent::KEY_JOB_STATE));
+    EXPECT_EQ("100", recorded<vxk::dtype::CopybackJobComponent>(id, 3));
+    EXPECT_EQ(0x18, storedDriveState(0, 10));
+    EXPECT_EQ(0x00, storedDriveState(0, 0));
+    // The source is free for a new pool; the destination is not.
+    std::vector<std::string> out;
+    ASSERT_EQ("0", invoke(service(LINE_A), "GetAvailableSpareExtents", {}, &out));
+    std::string const offered = outOf(out, "DiskExtent");
+    EXPECT_TRUE(contains(offered, "DeviceID=\"252_0\"")) << offered;
+    EXPECT_FALSE(contains(offered, "DeviceID=\"252_10\"")) << offered;
+}
+
+// A patrol read that runs (the card's window: until it is stopped) makes a second storage element
+// check answer "4097" (already in progress) without a second start; once its window is over, the
+// next check starts the next one.
+TEST_F(DiskSparingTest, AStorageElementCheckWhileAPatrolReadRunsIsAlreadyInProgress) {
+    ctrltest::setPatrolReadWindow(0, 0);
+    std::vector<std::string> const args = {"CheckType:uint16=3", "CheckMode:uint16=1",
+                                           "TargetElement:ref=" + controllerPath(LINE_A)};
+    ASSERT_EQ("4096", invoke(service(LINE_A), "CheckStorageElement", args));
+    EXPECT_EQ("4097", invoke(service(LINE_A), "CheckStorageElement", args));
+    EXPECT_EQ("4097", invoke(service(LINE_A), "CheckStorageElement", args));
+    EXPECT_EQ(1u, ctrltest::dcmdCount(0, 0x01070400));
+    ctrltest::setPatrolReadWindow(0, 1);  // the next status read finds it over
+    EXPECT_EQ("4096", invoke(service(LINE_A), "CheckStorageElement", args));
+    EXPECT_EQ(2u, ctrltest::dcmdCount(0, 0x01070400));
+}
+
+// The integrated-RAID mirror loses drive 1: RebuildStorageExtent starts its rebuild on the
+// library, the job monitor's progress reads run it to its end, and the library's report of the end
+// completes the job and brings the drive and the mirror back.
+TEST_F(DiskSparingTest, AnIntegratedRaidRebuildRunsToItsEnd) {
+    ctrltest::setTjDriveState(IR_ID, 1, 0x10);
+    ASSERT_TRUE(adaptertest::settleControllerEvents(IR_ID, 60));
+    EXPECT_EQ(0x10, storedDriveState(IR_ID, 1));
+    std::vector<std::string> out;
+    ASSERT_EQ("4096", invoke(service(IR, "QVK_IntegratedRAID"), "RebuildStorageExtent",
+                             {"Target:ref=" + irExtent("65535_1")}, &out));
+    std::string const job = outOf(out, "Job");
+    ASSERT_TRUE(contains(job, "QVK_PdRebuildJob.InstanceID=")) << job;
+    EXPECT_EQ(1u, ctrltest::tjPacketCount(2, 5));
+    // The event handler and the job monitor read the progress too: four more reads end it surely.
+    readDriveProgress(IR_ID, 1, 4);
+    ASSERT_TRUE(adaptertest::settleControllerEvents(IR_ID, 60));
+    EXPECT_EQ("7", recorded<vxk::dtype::PdRebuildJobComponent>(jobIdOf(job), vxk::dtype::PdRebuildJobComponent::KEY_JOB_STATE));
+    EXPECT_EQ(0x18, storedDriveState(IR_ID, 1));
+    std::string const volume = get("root/qvk:QVK_StorageVolume.CreationClassName=\"QVK_StorageVolume\",DeviceID=\"" + IR +
+                                   "_0\",SystemCreationClassName=\"QVK_IntegratedRAID\",SystemName=\"" + IR + "\"");
+    EXPECT_EQ("{2}", prop(volume, "OperationalStatus")) << volume;
 }
 
 } // namespace

@@ -131,7 +131,8 @@ protected:
 
 };
 
-TEST_F(DriveProvidersTest, EveryClassEnumeratesAndEachNameGetsItsInstanceBack) {
+// (Each name gets its instance back in the conformance suite over every class.)
+TEST_F(DriveProvidersTest, EveryClassListsItsInstancesOfTheCard) {
     // Drive 11 of controller 0 becomes a tape drive and drive 10 a CD-ROM drive, as their
     // discovery would have recorded them.
     modifyInts(driveOf(0, 11), {{dl::pdattr::SCSI_DEV_TYPE, 1}});
@@ -154,14 +155,6 @@ TEST_F(DriveProvidersTest, EveryClassEnumeratesAndEachNameGetsItsInstanceBack) {
         cimhost::Answer const full = instances(row.className);
         ASSERT_EQ(0, full.rc) << full.message;
         EXPECT_EQ(row.count, full.items.size());
-        for (auto const& name : listed.items) {
-            SCOPED_TRACE(name);
-            cimhost::Answer const one = m_Host->getInstance(name);
-            ASSERT_EQ(0, one.rc) << one.message;
-            ASSERT_EQ(1u, one.items.size());
-            EXPECT_EQ(name, pathOf(one.items[0]));
-            EXPECT_NE("", itemWith(full.items, name + "\n"));
-        }
     }
     std::string const sas = sasOf(0);
     std::string const tape = itemWith(instances("QVK_TapeDrive").items, "252_11");
@@ -554,6 +547,7 @@ TEST(DriveSecureErase, AStartedEraseAnswersZeroWithTheReferenceOfItsJob) {
     // The job the reference names is in the repository, for drive 10.
     std::string const id = job.substr(job.find("InstanceID=\"") + 12, job.size() - job.find("InstanceID=\"") - 13);
     fwk::rep::RepositoryReadLock lock;
+    fwk::rep::Repository::StoredValuesOnly const stored;  // the job as stored, not asked the card
     std::unique_ptr<fwk::rep::RepositoryObjectList> jobs(
         fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::PdSecureEraseJobComponent)));
     ASSERT_TRUE(jobs != nullptr);

@@ -93,7 +93,8 @@ protected:
 
 // Every class lists the default card's enclosure 252 (two power supplies, three fans, two
 // temperature sensors, one alarm, one module), and each listed name gets its own instance back.
-TEST_F(EnclosureElementProvidersTest, EveryClassEnumeratesAndEachNameGetsItsInstanceBack) {
+// (Each name gets its instance back in the conformance suite over every class.)
+TEST_F(EnclosureElementProvidersTest, EveryClassListsItsInstancesOfTheCard) {
     struct Row {
         const char* className;
         std::size_t count;
@@ -112,13 +113,6 @@ TEST_F(EnclosureElementProvidersTest, EveryClassEnumeratesAndEachNameGetsItsInst
         cimhost::Answer const full = instances(row.className);
         ASSERT_EQ(0, full.rc) << full.message;
         EXPECT_EQ(row.count, full.items.size());
-        for (auto const& name : listed.items) {
-            SCOPED_TRACE(name);
-            cimhost::Answer const got = m_Host->getInstance(name);
-            ASSERT_EQ(0, got.rc) << got.message;
-            ASSERT_EQ(1u, got.items.size());
-            EXPECT_EQ(got.items[0], cimtest::itemWith(full.items, name + "\n"));
-        }
     }
 }
 
@@ -241,7 +235,9 @@ TEST_F(EnclosureElementProvidersTest, StatusCodesMapAsEachClassSays) {
     }
 }
 
-// Each class reads its key by its own rule: tables of paths and the instance they name.
+// Each class reads its key by its own rule: tables of paths and the instance they name. A look-up
+// may read a key leniently (numbers from one stream, -1 as every element, a text ending early),
+// but an instance answers only to its own key: a lenient text names none.
 TEST_F(EnclosureElementProvidersTest, KeysAreReadByEachClasssOwnRule) {
     restartOver(ELEMENTS);
     std::string const s0 = SAS0;
@@ -258,76 +254,76 @@ TEST_F(EnclosureElementProvidersTest, KeysAreReadByEachClasssOwnRule) {
     } const cases[] = {
         // Power supply: "<SAS>_<enclosure>_..PowerSupply_<index>", numbers read from one stream.
         {"QVK_PowerSupply", device(s0 + "_8_PowerSupply_1"), "ElementName", "Enclosure Power Supply_" + s0 + "_8_PowerSupply_1"},
-        {"QVK_PowerSupply", device(s0 + "_8_PowerSupply_-1"), "ElementName", "Enclosure Power Supply_" + s0 + "_8_PowerSupply_0"},
-        {"QVK_PowerSupply", device(s0 + "_8x_PowerSupply_2"), "ElementName", "Enclosure Power Supply_" + s0 + "_8_PowerSupply_0"},
-        {"QVK_PowerSupply", device(s1 + "_8_PowerSupply_0"), "ChassisTag", s1 + "_8"},
+        {"QVK_PowerSupply", device(s0 + "_8_PowerSupply_-1"), nullptr, ""},
+        {"QVK_PowerSupply", device(s0 + "_8x_PowerSupply_2"), nullptr, ""},
+        {"QVK_PowerSupply", device(s1 + "_8_PowerSupply_0"), nullptr, ""},
         {"QVK_PowerSupply", device(s0 + "_8_PowerSupply_5"), nullptr, ""},
         {"QVK_PowerSupply", device(s0 + "_8_Fan_1"), nullptr, ""},
         {"QVK_PowerSupply", device(s0 + "_8"), nullptr, ""},
         {"QVK_PowerSupply", device(lower + "_8_PowerSupply_0"), nullptr, ""},
         // Package: the enclosure read as a number.
-        {"QVK_PowerSupplyPackage", tag("QVK_PowerSupplyPackage", s0 + "_08_PowerSupply_1"), "", ""},
-        {"QVK_PowerSupplyPackage", tag("QVK_PowerSupplyPackage", s0 + "_8_PowerSupply_-1"), "", ""},
+        {"QVK_PowerSupplyPackage", tag("QVK_PowerSupplyPackage", s0 + "_08_PowerSupply_1"), nullptr, ""},
+        {"QVK_PowerSupplyPackage", tag("QVK_PowerSupplyPackage", s0 + "_8_PowerSupply_-1"), nullptr, ""},
         {"QVK_PowerSupplyPackage", tag("QVK_PowerSupplyPackage", s0 + "_8_PowerSupply_9"), nullptr, ""},
         {"QVK_PowerSupplyPackage", tag("QVK_PowerSupplyPackage", s0 + "_8"), nullptr, ""},
         // Package capabilities: any power supply by path, the enclosure as text, no negative index.
         {"QVK_PowerSupplyPackageCapabilities", {{"InstanceID", s0 + "_8_2"}}, "ElementName", "Enclosure Power Supply 2 Capabilities"},
-        {"QVK_PowerSupplyPackageCapabilities", {{"InstanceID", s0 + "_8_x"}}, "ElementName", "Enclosure Power Supply 0 Capabilities"},
+        {"QVK_PowerSupplyPackageCapabilities", {{"InstanceID", s0 + "_8_x"}}, nullptr, ""},
         {"QVK_PowerSupplyPackageCapabilities", {{"InstanceID", s0 + "_8_-1"}}, nullptr, ""},
         {"QVK_PowerSupplyPackageCapabilities", {{"InstanceID", s0 + "_08_0"}}, nullptr, ""},
         {"QVK_PowerSupplyPackageCapabilities", {{"InstanceID", s0 + "_8_3"}}, nullptr, ""},
         {"QVK_PowerSupplyPackageCapabilities", {{"InstanceID", "_8_0"}}, nullptr, ""},
         // Enclosure fan: "<enclosure>_<index>" from one stream, the enclosure as a number.
         {"QVK_EnclosureFan", device("8_1"), "Instance_ID", s0 + "_8_Fan_1"},
-        {"QVK_EnclosureFan", device("8 _1"), "Instance_ID", s0 + "_8_Fan_1"},
-        {"QVK_EnclosureFan", device("8a_1"), "Instance_ID", s0 + "_8_Fan_0"},
-        {"QVK_EnclosureFan", device("8_1x"), "Instance_ID", s0 + "_8_Fan_1"},
-        {"QVK_EnclosureFan", device("8_-1"), "Instance_ID", s0 + "_8_Fan_0"},
+        {"QVK_EnclosureFan", device("8 _1"), nullptr, ""},
+        {"QVK_EnclosureFan", device("8a_1"), nullptr, ""},
+        {"QVK_EnclosureFan", device("8_1x"), nullptr, ""},
+        {"QVK_EnclosureFan", device("8_-1"), nullptr, ""},
         {"QVK_EnclosureFan", device("8_0", s1), "Instance_ID", s1 + "_8_Fan_0"},
         {"QVK_EnclosureFan", device("8_1", s1), nullptr, ""},
         {"QVK_EnclosureFan", device("8_1", lower), nullptr, ""},
         {"QVK_EnclosureFan", device("_1"), nullptr, ""},
         {"QVK_EnclosureFan", device("8_9"), nullptr, ""},
         // Physical fan: "<SAS>_<enclosure>_Fan_<index>".
-        {"QVK_PhysicalFan", tag("QVK_PhysicalFan", s0 + "_08_Fan_1"), "", ""},
-        {"QVK_PhysicalFan", tag("QVK_PhysicalFan", s0 + "_8_Fan_x"), "", ""},
-        {"QVK_PhysicalFan", tag("QVK_PhysicalFan", s0 + "_8_Fan_-1"), "", ""},
+        {"QVK_PhysicalFan", tag("QVK_PhysicalFan", s0 + "_08_Fan_1"), nullptr, ""},
+        {"QVK_PhysicalFan", tag("QVK_PhysicalFan", s0 + "_8_Fan_x"), nullptr, ""},
+        {"QVK_PhysicalFan", tag("QVK_PhysicalFan", s0 + "_8_Fan_-1"), nullptr, ""},
         {"QVK_PhysicalFan", tag("QVK_PhysicalFan", s0 + "_8_fan_1"), nullptr, ""},
         {"QVK_PhysicalFan", tag("QVK_PhysicalFan", s0 + "_8_1"), nullptr, ""},
         {"QVK_PhysicalFan", tag("QVK_PhysicalFan", s0 + "_8_Fan_99"), nullptr, ""},
         // Fan speed sensor: the enclosure as text, no negative index.
-        {"QVK_FanSpeedSensor", device("8_x"), "", ""},
+        {"QVK_FanSpeedSensor", device("8_x"), nullptr, ""},
         {"QVK_FanSpeedSensor", device("8_-1"), nullptr, ""},
         {"QVK_FanSpeedSensor", device("08_1"), nullptr, ""},
         {"QVK_FanSpeedSensor", device("_1"), nullptr, ""},
         {"QVK_FanSpeedSensor", device("8"), nullptr, ""},
         // Alarm: the enclosure as text, the index up to its first non-digit.
-        {"QVK_EnclosureAlarm", device("8_1_5"), "ElementName", "Enclosure Alarm 1"},
-        {"QVK_EnclosureAlarm", device("8_x"), "ElementName", "Enclosure Alarm 0"},
+        {"QVK_EnclosureAlarm", device("8_1_5"), nullptr, ""},
+        {"QVK_EnclosureAlarm", device("8_x"), nullptr, ""},
         {"QVK_EnclosureAlarm", device("8_-1"), nullptr, ""},
         {"QVK_EnclosureAlarm", device("08_0"), nullptr, ""},
         {"QVK_EnclosureAlarm", device("8_99"), nullptr, ""},
         // Alarm capabilities: the first enclosure of the device id, whatever its controller.
-        {"QVK_EnclosureAlarmCapabilities", {{"InstanceID", "08_1"}}, "ElementName", "Enclosure Alarm 1 Capabilities"},
-        {"QVK_EnclosureAlarmCapabilities", {{"InstanceID", "8abc_0"}}, "ElementName", "Enclosure Alarm 0 Capabilities"},
+        {"QVK_EnclosureAlarmCapabilities", {{"InstanceID", "08_1"}}, nullptr, ""},
+        {"QVK_EnclosureAlarmCapabilities", {{"InstanceID", "8abc_0"}}, nullptr, ""},
         {"QVK_EnclosureAlarmCapabilities", {{"InstanceID", "8_-1"}}, nullptr, ""},
         {"QVK_EnclosureAlarmCapabilities", {{"InstanceID", "_0"}}, nullptr, ""},
         {"QVK_EnclosureAlarmCapabilities", {{"InstanceID", "9_0"}}, nullptr, ""},
         // Physical alarm: both texts non-empty and exact, -1 every alarm.
-        {"QVK_PhysicalAlarm", tag("QVK_PhysicalAlarm", s0 + "_8_"), "AlarmID", "8_0"},
-        {"QVK_PhysicalAlarm", tag("QVK_PhysicalAlarm", s0 + "_8_-1"), "AlarmID", "8_0"},
+        {"QVK_PhysicalAlarm", tag("QVK_PhysicalAlarm", s0 + "_8_"), nullptr, ""},
+        {"QVK_PhysicalAlarm", tag("QVK_PhysicalAlarm", s0 + "_8_-1"), nullptr, ""},
         {"QVK_PhysicalAlarm", tag("QVK_PhysicalAlarm", s0 + "_08_0"), nullptr, ""},
         {"QVK_PhysicalAlarm", tag("QVK_PhysicalAlarm", s0 + "__0"), nullptr, ""},
         {"QVK_PhysicalAlarm", tag("QVK_PhysicalAlarm", "_8_0"), nullptr, ""},
         // Temperature sensors.
-        {"QVK_EnclosureTemperatureSensor", device("8_-1"), "", ""},
+        {"QVK_EnclosureTemperatureSensor", device("8_-1"), nullptr, ""},
         {"QVK_EnclosureTemperatureSensor", device("8_2"), "", ""},
         {"QVK_EnclosureTemperatureSensor", device("8_3"), nullptr, ""},
-        {"QVK_PhysicalTemperatureSensor", tag("QVK_PhysicalTemperatureSensor", s0 + "_8_x"), "SensorId", "0"},
+        {"QVK_PhysicalTemperatureSensor", tag("QVK_PhysicalTemperatureSensor", s0 + "_8_x"), nullptr, ""},
         {"QVK_PhysicalTemperatureSensor", tag("QVK_PhysicalTemperatureSensor", s0 + "_8_-1"), nullptr, ""},
         {"QVK_PhysicalTemperatureSensor", tag("QVK_PhysicalTemperatureSensor", s0 + "_08_0"), nullptr, ""},
         // Presence sensors: -1 every element, but the temperature sensors' refuses it and empty parts.
-        {"QVK_FanPresenceSensor", device("8_-1"), "CurrentReading", "1"},
+        {"QVK_FanPresenceSensor", device("8_-1"), nullptr, ""},
         {"QVK_PowerSupplyPresenceSensor", device("8_2"), "CurrentReading", "2"},
         {"QVK_ESMPresenceSensor", device("8_0", s1), "ChassisTag", s1 + "_8"},
         {"QVK_EnclosureSensorPresent", device("8_2"), "", ""},
@@ -342,7 +338,9 @@ TEST_F(EnclosureElementProvidersTest, KeysAreReadByEachClasssOwnRule) {
             EXPECT_EQ(6, a.rc) << a.message;
             continue;
         }
-        ASSERT_EQ(0, a.rc) << a.message;
+        EXPECT_EQ(0, a.rc) << a.message;
+        if (a.rc != 0)
+            continue;
         ASSERT_EQ(1u, a.items.size());
         if (*c.property != '\0') {
             EXPECT_EQ(c.expected, prop(a.items[0], c.property));

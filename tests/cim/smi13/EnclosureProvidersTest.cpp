@@ -108,7 +108,8 @@ protected:
 
 // Every class lists the default card's one enclosure, its one module and twelve slots, and each
 // listed name gets its own instance back.
-TEST_F(EnclosureProvidersTest, EveryClassEnumeratesAndEachNameGetsItsInstanceBack) {
+// (Each name gets its instance back in the conformance suite over every class.)
+TEST_F(EnclosureProvidersTest, EveryClassListsItsInstancesOfTheCard) {
     struct Row {
         const char* className;
         std::size_t count;
@@ -120,14 +121,7 @@ TEST_F(EnclosureProvidersTest, EveryClassEnumeratesAndEachNameGetsItsInstanceBac
         cimhost::Answer const listed = names(row.className);
         ASSERT_EQ(0, listed.rc) << listed.message;
         EXPECT_EQ(row.count, listed.items.size());
-        std::vector<std::string> const full = all(row.className);
-        for (auto const& name : listed.items) {
-            SCOPED_TRACE(name);
-            cimhost::Answer const got = m_Host->getInstance(name);
-            ASSERT_EQ(0, got.rc) << got.message;
-            ASSERT_EQ(1u, got.items.size());
-            EXPECT_EQ(got.items[0], itemWith(full, name + "\n"));
-        }
+        EXPECT_EQ(row.count, all(row.className).size());
     }
 }
 
@@ -190,6 +184,8 @@ TEST_F(EnclosureProvidersTest, SetLocationIndicatorSwitchesTheCardsIndicatorOn) 
 }
 
 // The second card: the keys each class reads, as tables of paths and whether they name an instance.
+// A look-up may read a key leniently (numbers by their digits, any slot), but an instance answers
+// only to its own key: the lenient texts name none.
 TEST_F(EnclosureProvidersTest, KeysAreReadByEachClasssOwnRule) {
     restartOver(TOPOLOGY);
     struct Case {
@@ -199,29 +195,31 @@ TEST_F(EnclosureProvidersTest, KeysAreReadByEachClasssOwnRule) {
         bool found;
     } const cases[] = {
         {"QVK_EnclosureChassis", "Tag", "500605B000000000_252", true},
-        {"QVK_EnclosureChassis", "Tag", "500605B000000000_10abc", true},  // characters after the digits
+        {"QVK_EnclosureChassis", "Tag", "500605B000000000_10", true},
+        {"QVK_EnclosureChassis", "Tag", "500605B000000000_10abc", false},  // characters after the digits
         {"QVK_EnclosureChassis", "Tag", "500605B000000000", false},       // no "_"
         {"QVK_EnclosureChassis", "Tag", "500605b000000000_252", false},   // the address is exact
         {"QVK_EnclosureChassis", "Tag", "500605B000000000_20", false},    // a backplane is no enclosure
-        {"QVK_ESMComponent", "Tag", "500605B000000000_0252_ESMController_1", true},  // numbers
+        {"QVK_ESMComponent", "Tag", "500605B000000000_252_ESMController_1", true},
+        {"QVK_ESMComponent", "Tag", "500605B000000000_0252_ESMController_1", false},  // read as numbers
         {"QVK_ESMComponent", "Tag", "500605B000000000_252_ESMController_0", false},  // module 0 is critical
         {"QVK_ESMComponent", "Tag", "500605B000000000_252_ESMController_-1", false},
         {"QVK_ESMComponent", "Tag", "500605B000000000_252_ESMController_2", false},  // past the last
         {"QVK_ESMComponent", "Tag", "500605B000000000_252_ESMControler_1", false},
         {"QVK_ESMController", "DeviceID", "500605B000000000_252_ESMController_0", true},  // every module
-        {"QVK_ESMController", "DeviceID", "500605B000000000_0252_ESMController_1", true},
+        {"QVK_ESMController", "DeviceID", "500605B000000000_0252_ESMController_1", false},
         {"QVK_ESMController", "DeviceID", "500605B000000000_252", false},
         {"QVK_ESMController", "DeviceID", "500605B000010000_252_ESMController_1", false},
         {"QVK_ESMComponentCapabilities", "InstanceID", "500605B000000000_252_1", true},
         {"QVK_ESMComponentCapabilities", "InstanceID", "500605B000000000_0252_1", false},  // text compare
-        {"QVK_ESMComponentCapabilities", "InstanceID", "500605B000010000_252_x", true},    // "x" reads 0
+        {"QVK_ESMComponentCapabilities", "InstanceID", "500605B000010000_252_x", false},   // "x" reads 0
         {"QVK_ESMComponentCapabilities", "InstanceID", "500605B000000000_252", false},
         {"QVK_ESMComponentCapabilities", "InstanceID", "500605B000000000_252_-1", false},
         {"QVK_ESMFirmwareIdentity", "InstanceID", "500605B000000000_10_2", true},
         {"QVK_ESMFirmwareIdentity", "InstanceID", "500605B000000000_10_0", false},  // not installed
         {"QVK_ESMFirmwareIdentity", "InstanceID", "500605B000000000_010_1", false},
         {"QVK_DriveSlot", "Tag", "500605B000000000_252_1", true},
-        {"QVK_DriveSlot", "Tag", "500605B000000000_252_-1", true},  // every slot, the first answers
+        {"QVK_DriveSlot", "Tag", "500605B000000000_252_-1", false},  // every slot, the first found
         {"QVK_DriveSlot", "Tag", "500605B000000000_252_2", false},  // two drives: slots 0 and 1
         {"QVK_DriveSlot", "Tag", "500605B000000000_252", false},
         {"QVK_DriveSlot", "Tag", "500605B000000000_20_0", true},    // a backplane's slot
@@ -237,8 +235,6 @@ TEST_F(EnclosureProvidersTest, KeysAreReadByEachClasssOwnRule) {
         SCOPED_TRACE(className);
         EXPECT_EQ(6, m_Host->getInstance(path(className, {{"Other", "x"}})).rc);
     }
-    EXPECT_EQ(SAS0, prop(get("QVK_DriveSlot", "Tag", "500605B000000000_252_-1"), "Chassis_Tag").substr(0, 16));
-    EXPECT_EQ("0", prop(get("QVK_DriveSlot", "Tag", "500605B000000000_252_-1"), "Number"));
 }
 
 TEST_F(EnclosureProvidersTest, TwoControllersWithOneEnclosureIdAreToldApartByTheirAddress) {
@@ -359,6 +355,19 @@ TEST_F(EnclosureProvidersTest, TheDefaultCardHasNoBackplane) {
         SCOPED_TRACE(className);
         EXPECT_TRUE(all(className).empty());
     }
+}
+
+// A backplane on one of the controller's SAS connectors shows that connector: its name, the
+// location the controller reports for it and the index text of the backplane's connector.
+TEST_F(EnclosureProvidersTest, ABackplaneOnAConnectorShowsIt) {
+    restartOver(R"({"controllers": [{"sasAddress": "0x500605B000000000", "enclosures": [
+        {"deviceId": 20, "backplane": true, "connector": 1, "slots": 4, "product": "BACKPLANE"}],
+        "drives": [{"deviceId": 3, "enclosure": 20, "slot": 1}]}]})");
+    std::string const c = get("QVK_BackplaneChassis", "Tag", "500605B000000000_20");
+    ASSERT_NE("", c);
+    EXPECT_EQ("Port 4 - 7", prop(c, "ConnectorName"));
+    EXPECT_EQ("1", prop(c, "Location"));
+    EXPECT_EQ("500605B000000000_Backplane_20_1", prop(c, "ConnectorIndex"));
 }
 
 TEST_F(EnclosureProvidersTest, BackplaneShowsItsChassisFirmwareControllerCardAndCage) {
@@ -490,11 +499,13 @@ TEST_F(EnclosureProvidersTest, EachBackplaneClassPresentsItsKindOnly) {
         std::string value;
         bool found;
     } const keys[] = {
-        {"QVK_ServerDriveCage", "Tag", std::string(SAS0) + "_33abc", true},  // letters after the number
+        // Read by the number's digits, but an instance answers only to its own key.
+        {"QVK_ServerDriveCage", "Tag", std::string(SAS0) + "_33", true},
+        {"QVK_ServerDriveCage", "Tag", std::string(SAS0) + "_33abc", false},  // letters after the number
         {"QVK_ServerDriveCage", "Tag", std::string(SAS0), false},            // no "_"
         {"QVK_ServerBackplaneCard", "Tag", "500605b000000000_33", false},    // the address is exact
         {"QVK_BackplaneChassis", "Tag", std::string(SAS0) + "_x", false},    // device id 0: none
-        {"QVK_BackplaneAppFirmwareIdentity", "InstanceID", std::string(SAS0) + "_033", true},
+        {"QVK_BackplaneAppFirmwareIdentity", "InstanceID", std::string(SAS0) + "_033", false},
     };
     for (KeyCase const& k : keys) {
         SCOPED_TRACE(std::string(k.className) + " " + k.value);

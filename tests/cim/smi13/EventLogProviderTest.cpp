@@ -175,9 +175,10 @@ TEST_F(EventLogProviderTest, NamesResolveByTheTextAfterTheClassNameOnly) {
         int rc;
     } const rows[] = {
         {"exact", logPath(SAS0), 0},
-        {"another class key", "root/qvk:QVK_EventLog.CreationClassName=\"other\",Name=\"QVK_EventLog_" + std::string(SAS0) + "\"", 0},
-        {"text before the class name", "root/qvk:QVK_EventLog.Name=\"xyzQVK_EventLog_" + std::string(SAS0) + "\"", 0},
-        {"a trailing blank", "root/qvk:QVK_EventLog.Name=\"QVK_EventLog_" + std::string(SAS0) + " \"", 0},
+        // The look-up reads the text after the class name; the log answers only to its own keys.
+        {"another class key", "root/qvk:QVK_EventLog.CreationClassName=\"other\",Name=\"QVK_EventLog_" + std::string(SAS0) + "\"", 6},
+        {"text before the class name", "root/qvk:QVK_EventLog.Name=\"xyzQVK_EventLog_" + std::string(SAS0) + "\"", 6},
+        {"a trailing blank", "root/qvk:QVK_EventLog.Name=\"QVK_EventLog_" + std::string(SAS0) + " \"", 6},
         {"no Name", "root/qvk:QVK_EventLog.CreationClassName=\"QVK_EventLog\"", 6},
         {"no class name", "root/qvk:QVK_EventLog.Name=\"" + std::string(SAS0) + "\"", 6},
         {"nothing after it", "root/qvk:QVK_EventLog.Name=\"QVK_EventLog_\"", 6},

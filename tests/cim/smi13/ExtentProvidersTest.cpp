@@ -581,7 +581,7 @@ TEST_F(ExtentProvidersTest, PathsAreReadAsEachClassReadsItsKeys) {
     std::string const component = "root/qvk:QVK_ComponentExtent.";
     std::string const free = "root/qvk:QVK_FreeExtent.";
     std::string const system = "SystemName=\"" + sas + "\"";
-    // A get answers on the request's path; the instance found shows in its other properties.
+    // A get answers with the instance's own keys; the instance found shows in its other properties.
     struct Row {
         const char* name;
         std::string path;
@@ -598,15 +598,16 @@ TEST_F(ExtentProvidersTest, PathsAreReadAsEachClassReadsItsKeys) {
         {"composite of another SAS address", composite + "DeviceID=\"500605b000000000_Array_" + arrayOid + "\"", 6, "", ""},
         {"composite with an empty DeviceID", composite + "DeviceID=\"\"", 6, "", ""},
         {"component", component + "DeviceID=\"252_4\"," + system, 0, "Tag", sas + "_252_4"},
-        {"component read as two numbers", component + "DeviceID=\"252_4x\"," + system, 0, "Tag", sas + "_252_4"},
+        // The look-up reads two numbers, but the extent answers only to its own DeviceID.
+        {"component read as two numbers", component + "DeviceID=\"252_4x\"," + system, 6, "", ""},
         {"component without SystemName", component + "DeviceID=\"252_4\"", 1, "", ""},
         {"component without DeviceID", component + system, 1, "", ""},
         {"component without _", component + "DeviceID=\"2524\"," + system, 6, "", ""},
         {"component of another controller", component + "DeviceID=\"252_4\",SystemName=\"x\"", 6, "", ""},
         {"component of a drive in no pool (the spare)", component + "DeviceID=\"252_7\"," + system, 6, "", ""},
         {"free", free + "DeviceID=\"StoragePool_" + poolOid + "_0\"," + system, 0, "Name", "FreeExtent_" + poolOid + "_0"},
-        {"free index -1: the first hole", free + "DeviceID=\"StoragePool_" + poolOid + "_-1\"," + system, 0, "Name",
-         "FreeExtent_" + poolOid + "_0"},
+        {"free index -1: the first hole, not its own DeviceID", free + "DeviceID=\"StoragePool_" + poolOid + "_-1\"," + system,
+         6, "", ""},
         {"free without SystemName", free + "DeviceID=\"StoragePool_" + poolOid + "_0\"", 1, "", ""},
         {"free without DeviceID", free + system, 1, "", ""},
         {"free without StoragePool_", free + "DeviceID=\"Pool_" + poolOid + "_0\"," + system, 6, "", ""},

@@ -45,6 +45,34 @@ protected:
     }
 };
 
+// The firmware identity's release date is the active firmware component's build date and time as
+// the controller reports them (the card's topology sets them): a date and time of the card's form
+// give the CIM datetime, a time that is not six digits gives none.
+TEST_F(ImageIdentityProvidersTest, TheFirmwaresReleaseDateComesFromTheControllersBuildDate) {
+    struct Row {
+        const char* name;
+        const char* date;
+        const char* time;
+        const char* release;
+    } const rows[] = {
+        {"a June build", "Jun 14 2024", "09:30:00", "20240614093000.000000+000"},
+        {"a month in capitals, a one-digit day", "DEC 5 2019", "23:59:59", "20191205235959.000000+000"},
+        {"an unknown month counts as January", "Xyz 01 2020", "00:00:01", "20200101000001.000000+000"},
+        {"a time of five digits", "Jun 14 2024", "9:30:00", "<absent>"},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string const topology = std::string(R"({"controllers":[{"firmwareBuildDate":")") + row.date +
+                                     R"(","firmwareBuildTime":")" + row.time + R"("}]})";
+        m_Host->cleanupAll(true);
+        ASSERT_EQ(0, adaptertest::SimCard::get().loadTopologyText(topology.c_str()))
+            << adaptertest::SimCard::get().lastError();
+        ASSERT_EQ(0, m_Host->createMIs().rc);
+        std::string const firmware = get("QVK_ControllerFirmwareIdentity", sasOf(0) + "_CurrentFirmware");
+        EXPECT_EQ(row.release, prop(firmware, "ReleaseDate")) << firmware;
+    }
+}
+
 // Every class lists the current identity of its controllers, and a pending one right after it
 // while a controller holds pending image components; keys that name no identity are not found.
 TEST_F(ImageIdentityProvidersTest, CurrentAndPendingIdentitiesOfEachClass) {
@@ -67,7 +95,8 @@ TEST_F(ImageIdentityProvidersTest, CurrentAndPendingIdentitiesOfEachClass) {
             int rc;
         } const keys[] = {
             {"current", current, 0},
-            {"both kinds: current", pending + "_Current" + c.kind, 0},
+            // The look-up takes the current identity, which answers only to its own key.
+            {"both kinds: current", pending + "_Current" + c.kind, 6},
             {"no kind", card + "_Other", 6},
             {"no underscore", card, 6},
             {"unknown controller", "0000000000000001_Current" + std::string(c.kind), 6},

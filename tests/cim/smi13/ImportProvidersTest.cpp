@@ -21,9 +21,12 @@ constexpr uint32_t OP_FOREIGN_KEY = 0x01150800;
 constexpr int DRIVE_SECURED_BY_FOREIGN_LOCK = 63;
 constexpr std::size_t MBOX = 12;
 
-std::string importPath(const std::string& sas) {
+// The service's path; `systemClass` is its controller's system class (the service answers only to
+// its own keys).
+std::string importPath(const std::string& sas, const std::string& systemClass = "QVK_QuorvanHBA") {
     return "root/qvk:QVK_ImportableStorageService.CreationClassName=\"QVK_ImportableStorageService\","
-           "Name=\"Importable Storage Service\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + sas + "\"";
+           "Name=\"Importable Storage Service\",SystemCreationClassName=\"" + systemClass + "\",SystemName=\"" + sas +
+           "\"";
 }
 
 // One service per controller, named by its controller's SAS address and system class.
@@ -70,8 +73,10 @@ TEST_F(ControllerProviderTest, ImportAndClearTakeEveryForeignConfigurationOfTheC
     Case const cases[] = {
         {"one configuration named", path, "importconfiguration", {"Config=Array 1"}, "5"},
         {"clear one named", path, "clearconfiguration", {"Config=Array 1"}, "5"},
-        {"initiator-target import", importPath(sasOf(IT_ID)), "importconfiguration", {"Config=Array 1"}, "1"},
-        {"initiator-target clear", importPath(sasOf(IT_ID)), "clearconfiguration", {}, "1"},
+        {"initiator-target import", importPath(sasOf(IT_ID), "QVK_InitiatorTargetController"), "importconfiguration",
+         {"Config=Array 1"}, "1"},
+        {"initiator-target clear", importPath(sasOf(IT_ID), "QVK_InitiatorTargetController"), "clearconfiguration",
+         {}, "1"},
         {"prefix of a name", path, "importconfig", {}, "1"},
     };
     for (Case const& c : cases) {
@@ -125,7 +130,7 @@ TEST_F(ControllerProviderTest, ForeignSecurityKeyIsCheckedBeforeTheControllerAnd
 
     // Another family has no foreign-key operation; a key for no controller fails after its checks.
     setFirstDriveAttribute(IR_ID, DRIVE_SECURED_BY_FOREIGN_LOCK, 1);
-    EXPECT_EQ("4", invoke(importPath(sasOf(IR_ID)), "setforeignsecuritykey", {"SecurityKey=" + key}));
+    EXPECT_EQ("4", invoke(importPath(sasOf(IR_ID), "QVK_IntegratedRAID"), "setforeignsecuritykey", {"SecurityKey=" + key}));
 
     env::Trace::setLevel(env::TRACE_OFF, env::DEVICE_ALL);
     std::vector<std::string> const lines = envtest::logLines();
@@ -261,8 +266,9 @@ TEST(ImportableConfigurationRecords, AnArrayWithoutDrivesLeavesDriveRefNul) {
     details.sasAddress = "S";
     details.configId = "7";
     details.missingExtentCount = "2";
+    cim::prov::kit::Detail<ImportableConfigurationProvider::ImportableConfigurationDetails> detail(details);
     cim::adap::CimPropertyMap properties;
-    provider.populateNonKeyAttributes(properties, &details);
+    provider.populateNonKeyAttributes(properties, &detail);
     EXPECT_EQ("<nul>", text(properties, "DriveRef"));
     EXPECT_EQ("Foreign Configuration: 7", text(properties, "ElementName"));
 }

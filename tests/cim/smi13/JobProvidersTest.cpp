@@ -532,11 +532,12 @@ TEST_F(JobProvidersTest, MethodResultsShowTheRecordedCall) {
     copyback->updateMethodParamInfo("copyback", nullptr, nullptr, "0");
     EXPECT_EQ(1u, enumerate("QVK_CopybackMethodResult").items.size());
 
-    // Volume initialisation gives the calls as text.
+    // Volume initialisation gives the calls as embedded instances too, as every kind does.
     auto* init = store(new vxk::dtype::LdInitializationJobComponent(oidOf(9103), 9103, 0, m_Ctrl));
     init->updateMethodParamInfo("createormodifyelementfromstoragepool", params({"Size=1024"}), nullptr, "4096");
     std::string const i = get("QVK_LdInitializationMethodResult", "9103");
-    EXPECT_TRUE(contains(i, "PreCallIndication = ")) << i;
+    for (const char* call : {"PreCallIndication = instance of ", "PostCallIndication = instance of "})
+        EXPECT_TRUE(contains(i, std::string(call) + "root/QVK:CIM_InstMethodCall")) << call << "\n" << i;
     EXPECT_TRUE(contains(i, "Size")) << i;
 
     // A malformed record fails a single request with invalid parameter.
@@ -576,8 +577,10 @@ TEST_F(JobProvidersTest, BatteryLearnJobShowsAndSteersTheLearnCycle) {
     EXPECT_EQ(sasOf(0), prop(instance, "SystemName"));
     EXPECT_EQ("00000000000000.000000:000", prop(instance, "TimeBeforeRemoval"));
     EXPECT_EQ("BatteryLearn Job Capabilities", prop(get("QVK_BatteryLearnConcreteJobCapabilities", id), "ElementName"));
-    // Any text after the first "_" names the same battery.
-    EXPECT_EQ(prop(instance, "SystemName"), prop(get("QVK_BatteryLearnJob", sasOf(0) + "_anything"), "SystemName"));
+    // The look-up takes any text after the first "_", but the job answers only to its own key.
+    int rc = 0;
+    get("QVK_BatteryLearnJob", sasOf(0) + "_anything", &rc);
+    EXPECT_EQ(6, rc);
 
     auto invoke = [&](std::vector<std::string> args) {
         cimhost::Answer const a = m_Host->invokeMethod(jobPath("QVK_BatteryLearnJob", id), "RequestStateChange", args);

@@ -504,7 +504,7 @@ TEST_F(PoolProvidersTest, PrimordialPoolMethodsOnSuccessAndFailurePaths) {
     std::vector<long long> blocks;
     for (auto* drive : objects<vxk::dtype::PhysicalDrive>()) {
         auto* controller = dynamic_cast<vxk::dtype::InternalController*>(drive->getTopLevelSystem());
-        fwk::rep::RepositoryReadLock lock;
+        // Without the read hold: the check reads the drive's partitions from the card.
         if (controller->isQVController() && controller->getControllerId() == 0 && drive->isAvailableForPool("")) {
             freeDrives.push_back("252_" + drive->getValueAttributeStr(dl::pdattr::REF_DEVICE_ID));
             blocks.push_back(drive->getValueAttributeInt(dl::pdattr::COERCED_SIZE));
@@ -618,20 +618,20 @@ TEST_F(PoolProvidersTest, PredefinedSettingsFollowTheControllersSupportFlags) {
     modifyInts(inventory, {{228, 0}});
     EXPECT_EQ(0, m_Host->getInstance(settingPath(sas, "CacheRail_0")).rc);
     EXPECT_NE(0, m_Host->getInstance(settingPath(sas, "5")).rc);
-    // With the caching module the key names VeltoCaching; either name finds the setting.
+    // With the caching module the key names VeltoCaching; the look-up takes either name, but the
+    // setting answers only to its own.
     modifyInts(inventory, {{239, 1}});
     cimhost::Answer const velto = m_Host->getInstance(settingPath(sas, "VeltoCaching_0"));
     ASSERT_EQ(0, velto.rc) << velto.message;
     EXPECT_TRUE(contains(velto.items[0], "ElementName = CacheRail_0"));
-    EXPECT_EQ(0, m_Host->getInstance(settingPath(sas, "CacheRail_0")).rc);
-    // Keys that do not parse; a level text that is no number reads as RAID 0.
+    EXPECT_EQ(6, m_Host->getInstance(settingPath(sas, "CacheRail_0")).rc);
+    // Keys that do not parse.
     for (std::string const& key : {sas + "_RAID 0", sas + "_RAID0 Default Storage Setting", sas + "RAID 0 Default Storage Setting"}) {
         SCOPED_TRACE(key);
         EXPECT_NE(0, m_Host->getInstance("root/qvk:QVK_PottedStorageSetting.InstanceID=\"" + key + "\"").rc);
     }
-    cimhost::Answer const word = m_Host->getInstance(settingPath(sas, "abc"));
-    ASSERT_EQ(0, word.rc) << word.message;
-    EXPECT_TRUE(contains(word.items[0], "ElementName = RAID0"));
+    // A level text that is no number is read as RAID 0, which answers only to its own key.
+    EXPECT_EQ(6, m_Host->getInstance(settingPath(sas, "abc")).rc);
 }
 
 TEST_F(PoolProvidersTest, GoalsFromPredefinedSettingsSelectTheLevel) {

@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <type_traits>
+#include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,7 +28,8 @@ namespace {
 namespace cattr = vxk::dtype::ctrlattr;
 namespace pdattr = vxk::dtype::pdattr;
 
-TEST_F(PortProvidersTest, EveryClassEnumeratesAndEachNameGetsItsInstanceBack) {
+// (Each name gets its instance back in the conformance suite over every class.)
+TEST_F(PortProvidersTest, EveryClassListsItsInstancesOfTheCard) {
     // Two card controllers of 8 ports, the integrated-RAID controller of 2 and the initiator-target
     // controller of 8; drives 8 and 9 of controller 0 are the only SATA drives, all have one path.
     struct Row {
@@ -50,15 +53,7 @@ TEST_F(PortProvidersTest, EveryClassEnumeratesAndEachNameGetsItsInstanceBack) {
         cimhost::Answer const listed = names(row.className);
         ASSERT_EQ(0, listed.rc) << listed.message;
         EXPECT_EQ(row.count, listed.items.size());
-        std::vector<std::string> const full = all(row.className);
-        EXPECT_EQ(row.count, full.size());
-        for (auto const& name : listed.items) {
-            SCOPED_TRACE(name);
-            cimhost::Answer const got = m_Host->getInstance(name);
-            ASSERT_EQ(0, got.rc) << got.message;
-            ASSERT_EQ(1u, got.items.size());
-            EXPECT_EQ(got.items[0], itemWith(full, name + "\n"));
-        }
+        EXPECT_EQ(row.count, all(row.className).size());
     }
 }
 
@@ -106,6 +101,31 @@ TEST_F(PortProvidersTest, DefaultCardShowsItsFirstPortEndpointsAndHostSide) {
     EXPECT_EQ(prop(daPort, "SCSIProtocolEndpoint_Name"), prop(endpoint, "Name"));
     EXPECT_EQ(prop(protocolController, "SCSIProtocolEndpoint_Name"), prop(endpoint, "Name"));
     EXPECT_EQ("HostEndpoint", prop(endpoint, "NameFormat"));
+}
+
+// The phy tables as the cards report them list the address each phy is attached to (the simulated
+// card's first controller: its enclosure's expander on phys 0-3), never the phy's own: each initiator
+// endpoint then shows its phy by its place, one PhyIndex per phy, on the integrated families' too,
+// which report no phy table.
+TEST_F(PortProvidersTest, InitiatorEndpointsOfTheCardsShowOnePhyIndexPerPhy) {
+    struct Case {
+        uint32_t ctrlId;
+        std::size_t phys;
+    } const cases[] = {{0, 8}, {IR_ID, 2}, {IT_ID, 8}};
+    for (Case const& c : cases) {
+        std::string const sas = sasOf(c.ctrlId);
+        SCOPED_TRACE(sas);
+        std::map<std::string, std::string> byName;
+        for (auto const& item : all("QVK_InitiatorProtocolEndpoint"))
+            if (prop(item, "SystemName") == sas)
+                byName[prop(item, "Name")] = prop(item, "PhyIndex");
+        ASSERT_EQ(c.phys, byName.size());
+        for (std::size_t phy = 0; phy < c.phys; ++phy) {
+            char name[32];
+            std::snprintf(name, sizeof name, "0x%llX", std::stoull(sas, nullptr, 16) + phy);
+            EXPECT_EQ(std::to_string(phy), byName[name]) << name;
+        }
+    }
 }
 
 // The texts by which the default association table pairs the classes, character for character.
@@ -222,7 +242,8 @@ TEST_F(PortProvidersTest, ControllerSideClassesWalkTheAddressListsAlike) {
         {"leading zero", "0x02A", 6, nullptr},
         {"zero address", "0x0", 6, nullptr},
         {"decimal", "42", 6, nullptr},
-        {"empty: the first port", "", 0, "0x1F"},
+        // The look-up takes the first port for an empty address, which answers only to its own.
+        {"empty: the first port found, not its own address", "", 6, nullptr},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -253,9 +274,13 @@ TEST_F(PortProvidersTest, ControllerSideClassesWalkTheAddressListsAlike) {
         {"no InstanceID", "QVK_ConnectivityCollection", {}, 1},
         {"no underscore", "QVK_ConnectivityCollection", {{"InstanceID", sas + "PortCollection0x2A"}}, 6},
         {"no collection word", "QVK_ConnectivityCollection", {{"InstanceID", sas + "_Collection_0x2A"}}, 6},
-        {"text before the word is not read", "QVK_ConnectivityCollection", {{"InstanceID", sas + "_any_PortCollection_0x2A"}}, 0},
-        {"other keys are not read", "QVK_SASSATAPort",
-         {{"SystemName", sas}, {"DeviceID", "0x2A"}, {"CreationClassName", "QVK_Other"}, {"SystemCreationClassName", "x"}}, 0},
+        // The look-ups do not read these texts and keys, but an instance answers only to its own.
+        {"text before the word", "QVK_ConnectivityCollection", {{"InstanceID", sas + "_any_PortCollection_0x2A"}}, 6},
+        {"other keys of other values", "QVK_SASSATAPort",
+         {{"SystemName", sas}, {"DeviceID", "0x2A"}, {"CreationClassName", "QVK_Other"}, {"SystemCreationClassName", "x"}}, 6},
+        {"other keys of its own values", "QVK_SASSATAPort",
+         {{"SystemName", sas}, {"DeviceID", "0x2A"}, {"CreationClassName", "QVK_SASSATAPort"},
+          {"SystemCreationClassName", "QVK_QuorvanHBA"}}, 0},
     });
 }
 
@@ -298,8 +323,9 @@ TEST_F(PortProvidersTest, TargetEndpointsNameThePortTheDriveHangsOnAndTheirOwnCo
     EXPECT_EQ("TargetsasProtocol_", prop(far, "NameFormat"));
 
     expectStatuses({
-        {"any third piece", "QVK_TargetSASProtocolEndpoint", {{"SystemName", sas0}, {"Name", "252_0_x"}}, 0},
-        {"empty third piece", "QVK_TargetSASProtocolEndpoint", {{"SystemName", sas0}, {"Name", "252_0_"}}, 0},
+        // The look-up reads the drive from the first two pieces; the endpoint answers only to its own Name.
+        {"another third piece", "QVK_TargetSASProtocolEndpoint", {{"SystemName", sas0}, {"Name", "252_0_x"}}, 6},
+        {"empty third piece", "QVK_TargetSASProtocolEndpoint", {{"SystemName", sas0}, {"Name", "252_0_"}}, 6},
         {"one underscore", "QVK_TargetSASProtocolEndpoint", {{"SystemName", sas0}, {"Name", "252_0"}}, 6},
         {"no underscore", "QVK_TargetSASProtocolEndpoint", {{"SystemName", sas0}, {"Name", "252"}}, 6},
         {"a SATA drive of the SAS class", "QVK_TargetSASProtocolEndpoint", {{"SystemName", sas0}, {"Name", "252_2_Protocol Endpoint"}}, 6},
@@ -348,10 +374,10 @@ TEST_F(PortProvidersTest, TargetPortsShowEachPathWithItsOwnStatusAndSpeeds) {
         std::string answered;
     } const cases[] = {
         {"the second path", "QVK_TargetSASPort", second, 0, second},
+        {"the second path named with another controller's SystemName", "QVK_TargetSASPort", second, 6, ""},
         {"hexadecimal", "QVK_TargetSASPort", "0x5000C50000000101", 6, ""},
         {"zero", "QVK_TargetSASPort", "0", 6, ""},
-        {"SAS: empty takes the first port of all", "QVK_TargetSASPort", "", 0,
-         prop(all("QVK_TargetSASPort").at(0), "DeviceID")},
+        {"SAS: empty finds the first port of all, which answers only to its own", "QVK_TargetSASPort", "", 6, ""},
         {"a SATA path of the SAS class", "QVK_TargetSASPort", std::to_string(0x5000C50000000200LL), 6, ""},
         {"SATA: the first of two paths", "QVK_TargetSATAPort", std::to_string(0x5000C50000000200LL), 0,
          std::to_string(0x5000C50000000200LL)},
@@ -361,7 +387,8 @@ TEST_F(PortProvidersTest, TargetPortsShowEachPathWithItsOwnStatusAndSpeeds) {
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
-        cimhost::Answer const a = get(c.className, {{"SystemName", "any"}, {"DeviceID", c.deviceId}});
+        bool const otherSystem = std::string(c.name).find("another controller") != std::string::npos;
+        cimhost::Answer const a = get(c.className, {{"SystemName", otherSystem ? sasOf(1) : sas}, {"DeviceID", c.deviceId}});
         ASSERT_EQ(c.rc, a.rc) << a.message;
         if (c.rc == 0) {
             EXPECT_EQ(c.answered, prop(a.items.at(0), "DeviceID"));
@@ -419,7 +446,8 @@ TEST_F(PortProvidersTest, PciDeviceShowsTheHeaderOfTheCardLibrarysControllersOnl
     EXPECT_EQ("false", prop(one("QVK_PCIDevice", {sas}), "SelfTestEnabled"));
 
     expectStatuses({
-        {"any SystemName", "QVK_PCIDevice", {{"SystemName", "nobody"}, {"DeviceID", sas + "_PCIController"}}, 0},
+        {"its SystemName", "QVK_PCIDevice", {{"SystemName", sas}, {"DeviceID", sas + "_PCIController"}}, 0},
+        {"another SystemName", "QVK_PCIDevice", {{"SystemName", "nobody"}, {"DeviceID", sas + "_PCIController"}}, 6},
         {"no suffix", "QVK_PCIDevice", {{"DeviceID", sas}}, 6},
         {"text after the suffix", "QVK_PCIDevice", {{"DeviceID", sas + "_PCIController0"}}, 6},
         {"unknown address", "QVK_PCIDevice", {{"DeviceID", "nobody_PCIController"}}, 6},
@@ -452,12 +480,15 @@ TEST_F(PortProvidersTest, DirectAttachClassesFollowTheControllersFamilyAndHostIn
     }
 
     expectStatuses({
-        {"port: by DeviceID alone", "QVK_DAPort", {{"SystemName", "nobody"}, {"DeviceID", sas}}, 0},
+        {"port: by DeviceID alone", "QVK_DAPort", {{"DeviceID", sas}}, 0},
+        {"port: another SystemName", "QVK_DAPort", {{"SystemName", "nobody"}, {"DeviceID", sas}}, 6},
         {"port: no DeviceID", "QVK_DAPort", {{"SystemName", sas}}, 1},
-        {"controller: any DeviceID", "QVK_SCSIProtocolController", {{"SystemName", sas}, {"DeviceID", "x"}}, 0},
+        {"controller: by SystemName alone", "QVK_SCSIProtocolController", {{"SystemName", sas}}, 0},
+        {"controller: another DeviceID", "QVK_SCSIProtocolController", {{"SystemName", sas}, {"DeviceID", "x"}}, 6},
         {"controller: letter case", "QVK_SCSIProtocolController", {{"SystemName", "500605b000000000"}}, 6},
         {"controller: no SystemName", "QVK_SCSIProtocolController", {{"DeviceID", "Host SCSI Controller"}}, 1},
-        {"endpoint: any Name", "QVK_SCSIProtocolEndpoint", {{"SystemName", sas}, {"Name", "x"}}, 0},
+        {"endpoint: by SystemName alone", "QVK_SCSIProtocolEndpoint", {{"SystemName", sas}}, 0},
+        {"endpoint: another Name", "QVK_SCSIProtocolEndpoint", {{"SystemName", sas}, {"Name", "x"}}, 6},
         {"endpoint: no SystemName", "QVK_SCSIProtocolEndpoint", {{"Name", sas + "_Host Endpoint"}}, 1},
     });
 }
@@ -487,7 +518,7 @@ TEST_F(PortProvidersTest, SasConnectorsAreNamedByControllerAndIndex) {
         int rc;
         const char* index;
     } const keys[] = {{"index 1", sas + "_1", 0, "1"},
-                      {"no digits read as 0", sas + "_x", 0, "0"},
+                      {"no digits: read as 0, not the connector's own Tag", sas + "_x", 6, nullptr},
                       {"no such index", sas + "_7", 6, nullptr},
                       {"no such controller", "nobody_1", 6, nullptr}};
     for (KeyCase const& c : keys) {

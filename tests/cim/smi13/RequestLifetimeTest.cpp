@@ -2,6 +2,7 @@
 // card command while the object it works on is deleted and the deletion committed, and indication
 // up-calls that block in the CIM server while the commits and the card's events go on.
 #include "tests/cim/DeliveredIndications.h"
+#include "cim/adap/cmpi/CMPIAdapter.h"
 #include "cim/prov/IndicationQueue.h"
 #include "cim/prov/smi13/dod/blockservices/VolumeSupport.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
@@ -219,6 +220,54 @@ TEST_F(RequestLifetimeTest, IndicationsArriveInCommitOrder) {
     }
     ASSERT_TRUE(cim::prov::IndicationQueue::waitIdleForTesting(30));
     EXPECT_EQ(expected, volumeIndications(from));
+}
+
+// ---- the unload and the requests still running ----
+
+// The unload that the server's terminating clean-up starts waits for a request caught inside its
+// card command: while it waits, new requests are refused; once the request has answered (with its
+// provider still in place), the unload goes on.
+TEST_F(RequestLifetimeTest, AnUnloadWaitsForTheRequestsStillRunningAndRefusesNewOnes) {
+    adaptertest::SimCard::get().holdRequest(0, OP_LD_LOCATE_START);
+    std::future<cimhost::Answer> method = std::async(std::launch::async, [&]() {
+        return m_Host->invokeMethod(volumePath(1), "SetLocationIndicator", {"IndicatorOn:boolean=true"});
+    });
+    ASSERT_EQ(0, adaptertest::SimCard::get().waitHeld(HOLD_WAIT_MS));
+    std::future<std::string> unload = std::async(std::launch::async, [&]() { return m_Host->cleanupAll(true); });
+    cimhost::Answer refused;
+    for (int i = 0; i < HOLD_WAIT_MS / 10; ++i) {
+        refused = m_Host->enumerateInstanceNames("root/qvk:QVK_StorageVolume");
+        if (refused.rc != 0)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(1, refused.rc);
+    EXPECT_EQ("The provider is being unloaded", refused.message);
+    EXPECT_EQ(std::future_status::timeout, unload.wait_for(std::chrono::milliseconds(200)))
+        << "the unload waits for the running request";
+    adaptertest::SimCard::get().releaseRequest();
+    cimhost::Answer const answered = method.get();
+    EXPECT_EQ(0, answered.rc) << answered.message;
+    EXPECT_EQ("return = 0", answered.items.empty() ? "" : answered.items[0]);
+    EXPECT_EQ("0 0 0 0", unload.get());
+}
+
+// A request that does not end within the unload's wait keeps everything loaded: the clean-up the
+// server may be refused answers 50 (do not unload), and the provider goes on serving.
+TEST_F(RequestLifetimeTest, AnUnloadWhoseRequestDoesNotEndInTimeUnloadsNothing) {
+    cim::adap::cmpi::CMPIAdapter::setUnloadRequestWaitForTesting(1);
+    adaptertest::SimCard::get().holdRequest(0, OP_LD_LOCATE_START);
+    std::future<cimhost::Answer> method = std::async(std::launch::async, [&]() {
+        return m_Host->invokeMethod(volumePath(1), "SetLocationIndicator", {"IndicatorOn:boolean=true"});
+    });
+    ASSERT_EQ(0, adaptertest::SimCard::get().waitHeld(HOLD_WAIT_MS));
+    EXPECT_EQ("0 0 0 50", m_Host->cleanupAll(false));
+    adaptertest::SimCard::get().releaseRequest();
+    cim::adap::cmpi::CMPIAdapter::setUnloadRequestWaitForTesting(0);
+    EXPECT_EQ(0, method.get().rc);
+    cimhost::Answer const after = m_Host->enumerateInstanceNames("root/qvk:QVK_StorageVolume");
+    EXPECT_EQ(0, after.rc) << after.message;
+    EXPECT_FALSE(after.items.empty());
 }
 
 } // namespace

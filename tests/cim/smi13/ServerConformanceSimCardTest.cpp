@@ -1,9 +1,8 @@
 // What a CIM server meets when it runs the provider over the simulated card and the
-// integrated-RAID stand-in, through the CIM host: every class the two dispatchers serve gets each
-// instance back on its own keys and refuses keys it does not have, every association instance
-// the provider returns is gettable by its path, no value of type CMPI_null reaches the server, and
-// the simulated card's test controls (what `cimhost watch` drives) raise the indications a client
-// watches for.
+// integrated-RAID stand-in, through the CIM host: every association instance the provider returns
+// is gettable by its path, no value of type CMPI_null reaches the server, and the simulated card's
+// test controls (what `cimhost watch` drives) raise the indications a client watches for. (Every
+// class's answers on its own keys: ClassConformanceSimCardTest.)
 
 #include "cim/adap/CimObjectPath.h"
 #include "cim/prov/ProviderFacade.h"
@@ -26,42 +25,7 @@ using cimtest::contains;
 using cimtest::itemWith;
 using cimtest::pathOf;
 
-class ServerConformanceTest : public cimtest::SimCardHostTest {
-protected:
-    // "namespace:QVK_<key>" of every class a dispatcher of the running provider files.
-    static std::vector<std::string> servedClasses() {
-        std::vector<std::string> classes;
-        for (std::string const& nameSpace : {env::INTERNAL_NAMESPACE, env::INTEROP_NAMESPACE}) {
-            cim::prov::ProviderFacade* dispatcher =
-                cim::prov::ProviderFacade::getDispatcher(cim::adap::CimObjectPath("", nameSpace, "x", {}));
-            for (auto const& entry : dispatcher->getProviderMap())
-                classes.push_back(nameSpace + ":" + env::VENDOR_STRING + "_" + entry.first);
-        }
-        return classes;
-    }
-};
-
-TEST_F(ServerConformanceTest, GetInstanceAnswersOnTheClassOwnKeysAndRefusesOthers) {
-    std::size_t tried = 0;
-    for (std::string const& classPath : servedClasses()) {
-        SCOPED_TRACE(classPath);
-        cimhost::Answer const names = m_Host->enumerateInstanceNames(classPath);
-        if (names.rc != 0 || names.items.empty())
-            continue;
-        ++tried;
-        std::string const& name = names.items.front();
-        cimhost::Answer const one = m_Host->getInstance(name);
-        ASSERT_EQ(0, one.rc) << name << ": " << one.message;
-        ASSERT_EQ(1u, one.items.size());
-        EXPECT_EQ(name, pathOf(one.items[0]));
-        // A key the class does not have names no instance, beside the class's keys or alone.
-        cimhost::Answer const extra = m_Host->getInstance(name + ",Extra=\"hello\"");
-        EXPECT_EQ(6, extra.rc) << extra.message << (extra.items.empty() ? "" : "\n" + extra.items[0]);
-        cimhost::Answer const alone = m_Host->getInstance(classPath + ".Extra=\"hello\"");
-        EXPECT_EQ(6, alone.rc) << alone.message;
-    }
-    EXPECT_GT(tried, 30u);
-}
+class ServerConformanceTest : public cimtest::SimCardHostTest {};
 
 TEST_F(ServerConformanceTest, EveryAssociationInstanceReturnedIsGettableByItsPath) {
     // References from each instance of the interop classes and from the first controller, drive,

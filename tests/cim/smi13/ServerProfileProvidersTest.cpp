@@ -150,12 +150,13 @@ TEST_F(ServerProfileProvidersTest, ObjectManagerAndMechanismCarryTheirFixedTexts
     EXPECT_EQ(std::vector<std::string>{"2"}, elements(mechanism, "AdvertiseTypes"));
 }
 
-TEST_F(ServerProfileProvidersTest, AKeyTheRequestPathHoldsStaysInTheEnumeratedPath) {
+TEST_F(ServerProfileProvidersTest, TheEnumeratedPathCarriesTheOwnKeysNotTheRequests) {
     auto const instances = m_System.enumerateInstances(CimObjectPath(
         "", "", "QVK_ComputerSystem", {{"Name", CimValue("given", CimValueType::STRING)}}));
     ASSERT_EQ(1u, instances->size());
     CimInstance const& system = **instances->begin();
-    EXPECT_EQ("given", system.getObjectPath().getKey("Name").getValue());
+    EXPECT_NE("given", text(system, "Name"));
+    EXPECT_EQ(text(system, "Name"), system.getObjectPath().getKey("Name").getValue());
     EXPECT_EQ("QVK_ComputerSystem", system.getObjectPath().getKey("CreationClassName").getValue());
 }
 

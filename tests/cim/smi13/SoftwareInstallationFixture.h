@@ -30,7 +30,7 @@ protected:
         EXPECT_EQ(0, std::system(command.c_str()));
         // A flash makes the controller report its pending image: the event thread's refresh of
         // the controller must be done before the providers unload.
-        for (uint32_t ctrl : {0u, 1u})
+        for (uint32_t ctrl : {0u, 1u, IR_ID, IT_ID})
             EXPECT_TRUE(adaptertest::settleControllerEvents(ctrl, 120)) << ctrl;
         ControllerProviderTest::TearDown();
     }

@@ -5,6 +5,9 @@
 #include "cim/prov/smi13/dod/software/SoftwareInstallationServiceProvider.h"
 #include "tests/cim/smi13/ControllerProviderFixture.h"
 #include "tests/cim/smi13/SoftwareInstallationFixture.h"
+#include "tests/cim/smi13/StoredObjectEdits.h"
+#include "vxk/dtype/Controller.h"
+#include "vxk/dtype/InternalController.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +99,19 @@ TEST_F(SoftwareInstallationTest, MethodCalls) {
          0, "5", 0, 0},
         {"Target of another class", "InstallFromURI",
          {"URI=" + image4k, values, "Target:ref=root/qvk:QVK_DiskDrive.DeviceID=\"252_0\""}, 0, "5", 0, 0},
+        {"Target naming the controller by a key of another value", "InstallFromURI",
+         {"URI=" + image4k, values,
+          "Target:ref=root/qvk:QVK_QuorvanHBA.CreationClassName=\"QVK_Other\",Name=\"" + card + "\""},
+         0, "5", 0, 0},
+        // A Target that is not a path is no Target naming nothing: refused, nothing sent.
+        {"Target of only a host", "InstallFromURI", {"URI=" + image4k, values, "Target=//host"}, 0, "4", 0, 0},
+        {"Target of a host and a slash", "InstallFromURI", {"URI=" + image4k, values, "Target=//host/"}, 0, "4", 0, 0},
+        {"Target with an unclosed quote", "InstallFromURI",
+         {"URI=" + image4k, values, "Target=root/qvk:QVK_QuorvanHBA.Name=\"" + card}, 0, "4", 0, 0},
+        {"Target with a key without value", "InstallFromURI",
+         {"URI=" + image4k, values, "Target=root/qvk:QVK_QuorvanHBA.Name="}, 0, "4", 0, 0},
+        {"bytes, Target of only a host", "InstallFromByteStream", {"Image:uint8[]=7", values, "Target=//host"}, 0, "4",
+         0, 0},
         {"flash refused by the card", "InstallFromURI", {"URI=" + image4k, values}, FLASH_REFUSED, "2", 0, 0},
         {"bytes", "InstallFromByteStream", {"Image:uint8[]=1|2|255", values}, 0, "0", 3, 258},
         {"bytes, own Target", "installFROMbytestream", {"Image:uint8[]=7", values, ownTarget}, 0, "0", 1, 7},
@@ -133,8 +149,9 @@ TEST_F(SoftwareInstallationTest, MethodCalls) {
 }
 
 // An image too short for a header of the integrated-RAID family's option ROM has no type: it is
-// refused before anything is sent ("4097"). A longer one reaches the stand-in, which has no flash
-// ("2"). A Target of the initiator-target class is accepted by the file form.
+// refused before anything is sent ("4097"). A longer one reaches the library, which refuses an
+// image that names no version as not meant for the controller ("4097" too). A Target of the
+// initiator-target class is accepted by the file form.
 TEST_F(SoftwareInstallationTest, ImagesOnTheIntegratedFamily) {
     std::string const values = "InstallOptionsValues:string[]=0";
     std::string const itTarget = "Target:ref=root/qvk:QVK_InitiatorTargetController.CreationClassName="
@@ -145,9 +162,89 @@ TEST_F(SoftwareInstallationTest, ImagesOnTheIntegratedFamily) {
     EXPECT_EQ("4097", invoke(servicePath(IT_ID, "QVK_InitiatorTargetController"), "InstallFromURI",
                              {"URI=" + writeFile("short", "U"), values, itTarget}));
     EXPECT_EQ(flashes, tjPacketCount(1, 3));
-    EXPECT_EQ("2", invoke(servicePath(IT_ID, "QVK_InitiatorTargetController"), "InstallFromURI",
-                          {"URI=" + writeFile("long", pattern(512)), values, itTarget}));
+    EXPECT_EQ("4097", invoke(servicePath(IT_ID, "QVK_InitiatorTargetController"), "InstallFromURI",
+                             {"URI=" + writeFile("long", pattern(512)), values, itTarget}));
     EXPECT_EQ(flashes + 1, tjPacketCount(1, 3));
+}
+
+// An image of the integrated-RAID family names its version after "@(#)"; the library flashes it as
+// a pending image and the reset that follows makes it the controller's: the current identity shows
+// the new version and build date, and no pending identity is left (after the reset the controller
+// reports none). What the library refuses: an image larger than its 4 MiB flash ("4106"), an image
+// that names no version ("4097"). The driver identity shows the library's driver.
+TEST_F(SoftwareInstallationTest, AnIntegratedRaidImageIsTheControllersAfterItsReset) {
+    std::string const ir = sasOf(IR_ID);
+    std::string const service = servicePath(IR_ID, "QVK_IntegratedRAIDController");
+    std::string const values = "InstallOptionsValues:string[]=0";
+    auto image = [](std::size_t size, const std::string& marker) {
+        std::string bytes(size, '\0');
+        bytes.replace(100, marker.size(), marker);
+        return bytes;
+    };
+    auto identity = [&](const std::string& kind) {
+        cimhost::Answer const a =
+            m_Host->getInstance("root/qvk:QVK_ControllerFirmwareIdentity.InstanceID=\"" + ir + "_" + kind + "Firmware\"");
+        return a.rc == 0 && !a.items.empty() ? a.items[0] : std::string("<none>");
+    };
+    EXPECT_EQ("2.00.10.00", prop(identity("Current"), "VersionString"));
+    uint32_t const resets = tjPacketCount(1, 26);
+    struct Refusal {
+        const char* name;
+        std::string bytes;
+        const char* answer;
+    } const refusals[] = {
+        {"larger than the flash", image((4u << 20) + 1, "@(#)9.9.9.9"), "4106"},
+        {"no version", image(4096, "version 9.9.9.9"), "4097"},
+        {"an empty version", image(4096, "@(#) Jun 14 2024 09:30:00"), "4097"},
+    };
+    for (Refusal const& r : refusals) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(r.answer, invoke(service, "InstallFromURI", {"URI=" + writeFile("refused", r.bytes), values}));
+    }
+    EXPECT_EQ(resets, tjPacketCount(1, 26)) << "a refused image is not followed by a reset";
+
+    EXPECT_EQ("0", invoke(service, "InstallFromURI",
+                          {"URI=" + writeFile("good", image(4096, "@(#)2.10.40.00 Jun 14 2024 09:30:00")), values}));
+    EXPECT_EQ(resets + 1, tjPacketCount(1, 26));
+    ASSERT_TRUE(adaptertest::settleControllerEvents(IR_ID, 120));
+    std::string const current = identity("Current");
+    EXPECT_EQ("2.10.40.00", prop(current, "VersionString")) << current;
+    EXPECT_EQ("20240614093000.000000+000", prop(current, "ReleaseDate")) << current;
+    EXPECT_EQ("<none>", identity("Pending"));
+    for (auto const& item : instances("QVK_ControllerFirmwareIdentity").items)
+        EXPECT_FALSE(contains(item, ir + "_Pending")) << item;
+
+    cimhost::Answer const driver =
+        m_Host->getInstance("root/qvk:QVK_DriverIdentity.InstanceID=\"" + ir + "_Driver_Identity\"");
+    ASSERT_EQ(0, driver.rc) << driver.message;
+    EXPECT_EQ("21.00.04.00", prop(driver.items.at(0), "VersionString"));
+}
+
+// The reset takes the pending image: the controller's report of it (event 452) leaves no pending
+// identity behind, where the report of the flash (event 22) had made one.
+TEST_F(SoftwareInstallationTest, TheResetsReportEndsThePendingIdentity) {
+    std::string const ir = sasOf(IR_ID);
+    vxk::dtype::InternalController* root = nullptr;
+    for (vxk::dtype::Controller* c : cimtest::objectsOf<vxk::dtype::Controller>())
+        if (c->getValueAttributeInt(vxk::dtype::Controller::KEY_CONTROLLER_ID) == IR_ID)
+            root = dynamic_cast<vxk::dtype::InternalController*>(c->getTopLevelSystem());
+    ASSERT_NE(nullptr, root);
+    std::string bytes(4096, '\0');
+    bytes.replace(8, 14, "@(#)3.00.00.01");
+    auto* image = reinterpret_cast<uint8_t*>(bytes.data());
+    std::string const pending = "root/qvk:QVK_ControllerFirmwareIdentity.InstanceID=\"" + ir + "_PendingFirmware\"";
+    ASSERT_EQ(0u, root->flashControllerImage(static_cast<uint32_t>(bytes.size()), image, false));
+    ASSERT_TRUE(adaptertest::settleControllerEvents(IR_ID, 120));
+    cimhost::Answer const waiting = m_Host->getInstance(pending);
+    ASSERT_EQ(0, waiting.rc) << waiting.message;
+    EXPECT_EQ("Pending Version", prop(waiting.items.at(0), "VersionString"));
+    ASSERT_EQ(0u, root->ResetController());
+    ASSERT_TRUE(adaptertest::settleControllerEvents(IR_ID, 120));
+    EXPECT_EQ(6, m_Host->getInstance(pending).rc);
+    cimhost::Answer const current =
+        m_Host->getInstance("root/qvk:QVK_ControllerFirmwareIdentity.InstanceID=\"" + ir + "_CurrentFirmware\"");
+    ASSERT_EQ(0, current.rc) << current.message;
+    EXPECT_EQ("3.00.00.01", prop(current.items.at(0), "VersionString"));
 }
 
 // A flashed image waits for the controller's restart: the controller reports it as a pending image

@@ -54,7 +54,10 @@ TEST_F(SoftwareProvidersTest, KeysOfNoIdentityAreNotFound) {
         {"no underscore", SAS, 6},
         {"unknown controller", "0000000000000001_CurrentFirmware", 6},
         {"pending, nothing pending", std::string(SAS) + "_PendingFirmware", 6},
-        {"both kinds: current", std::string(SAS) + "_PendingFirmware_CurrentFirmware", 0},
+        // The look-up takes the current identity, which answers only to its own key.
+        {"both kinds: current", std::string(SAS) + "_PendingFirmware_CurrentFirmware", 6},
+        {"the own key with more after it", std::string(SAS) + "_CurrentFirmwareAAAA", 6},
+        {"the own key", std::string(SAS) + "_CurrentFirmware", 0},
     };
     for (Row const& row : rows) {
         SCOPED_TRACE(row.name);

@@ -185,11 +185,13 @@ TEST_F(StorageConfigurationServiceTest, OneServicePerControllerLineControllerKey
     EXPECT_TRUE(contains(got.items.at(0), "qvk_storageconfigurationservice.")) << got.items.at(0);
     EXPECT_TRUE(contains(got.items.at(0), "CreationClassName=\"QVK_StorageConfigurationService\"")) << got.items.at(0);
 
-    for (const char* name : {"Name=\"500605B000000000\"", "SystemName=\"500605B000000000\""}) {
+    // A Name without the suffix, or no Name, names no service; so do keys of another value.
+    for (const char* name : {"Name=\"500605B000000000\"", "SystemName=\"500605B000000000\"",
+                             "Name=\"500605B000000000_StorageConfigurationService\",SystemName=\"500605B000010000\"",
+                             "Name=\"500605B000000000_StorageConfigurationServiceZ\""}) {
         SCOPED_TRACE(name);
         cimhost::Answer const refused = m_Host->getInstance(std::string("root/qvk:QVK_StorageConfigurationService.") + name);
-        EXPECT_EQ(1, refused.rc);
-        EXPECT_TRUE(contains(refused.message, "dynamic cast on Controller is failed")) << refused.message;
+        EXPECT_EQ(6, refused.rc) << refused.message;
     }
 }
 
@@ -447,8 +449,7 @@ TEST_F(StorageConfigurationServiceTest, RemovalOfVolumesPoolsAndTheWholeConfigur
     // A service path whose Name lacks the suffix names no service: refused before the method runs.
     cimhost::Answer const misnamed = m_Host->invokeMethod(
         "root/qvk:QVK_StorageConfigurationService.Name=\"" + std::string(SAS0) + "\"", "ClearConfiguration", {});
-    EXPECT_EQ(1, misnamed.rc);
-    EXPECT_TRUE(contains(misnamed.message, "dynamic cast on Controller is failed")) << misnamed.message;
+    EXPECT_EQ(6, misnamed.rc) << misnamed.message;
     // With every volume gone, clearing removes what is left.
     EXPECT_EQ("return = 0", code(invoke(SAS0, "ClearConfiguration", {})));
     EXPECT_EQ(0u, volumesOf(0));

@@ -32,6 +32,7 @@ inline void inTransaction(const std::function<void(fwk::dvapi::TransactionId)>& 
 template <class T>
 std::vector<T*> objectsOf() {
     fwk::rep::RepositoryReadLock lock;
+    fwk::rep::Repository::StoredValuesOnly const stored;  // volatile objects are not asked the card
     std::unique_ptr<fwk::rep::RepositoryObjectList> list(
         fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(T)));
     std::vector<T*> result;

@@ -92,9 +92,13 @@ TEST_F(ViewProvidersTest, ControllerViewListsEveryControllerOfEveryFamilyUnderIt
     EXPECT_EQ("536870912", prop(view, "CVMemorySize"));  // 512 MiB
     EXPECT_EQ("<absent>", prop(view, "CVDDStatus"));
 
-    // Only the SAS address selects; another key's value does not matter.
+    // Only the SAS address selects; the other keys, when named, must be the view's own (the
+    // ResourceType by its value, whatever its text).
+    EXPECT_EQ(6, getStatus("QVK_ControllerView.SVDeviceID=\"" + sasOf(IR_ID) +
+                           "\",SVSystemCreationClassName=\"QVK_Other\",ResourceType=1"));
+    EXPECT_EQ(6, getStatus("QVK_ControllerView.SVDeviceID=\"" + sasOf(IR_ID) + "\",ResourceType=7"));
     std::string const got = get("QVK_ControllerView.SVDeviceID=\"" + sasOf(IR_ID) +
-                                "\",SVSystemCreationClassName=\"QVK_Other\",ResourceType=7");
+                                "\",SVSystemCreationClassName=\"qvk_integratedraidcontroller\",ResourceType=\"+01\"");
     EXPECT_EQ("Sim IR 2i(3,0)", prop(got, "ElementName"));
     EXPECT_EQ("268435456", prop(got, "CVMemorySize"));  // 256 MiB
     EXPECT_EQ(6, getStatus("QVK_ControllerView.SVDeviceID=\"500605B0000FFFFF\""));

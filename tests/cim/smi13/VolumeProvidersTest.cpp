@@ -73,6 +73,7 @@ std::string sasOf(unsigned controllerId) { return vxk::dtype::InternalController
 
 std::size_t countJobs(const std::type_info& type) {
     fwk::rep::RepositoryReadLock lock;
+    fwk::rep::Repository::StoredValuesOnly const counted;  // no refresh from the card under the hold
     std::unique_ptr<fwk::rep::RepositoryObjectList> list(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(type));
     return list == nullptr ? 0 : list->size();
 }
@@ -122,9 +123,12 @@ protected:
         EXPECT_EQ(0, a.rc) << a.message;
         return a.items.empty() ? "" : a.items[0];
     }
+    // The setting of controller 0's volume `targetId`, got by its own path ("<SAS>_<id>_<name>").
     std::string setting(long long targetId) {
-        cimhost::Answer const a = m_Host->getInstance("root/qvk:QVK_StorageVolumeSetting.InstanceID=\"" + m_Sas + "_" +
-                                                      std::to_string(targetId) + "_any\"");
+        std::string const own = "InstanceID=\"" + m_Sas + "_" + std::to_string(targetId) + "_";
+        std::string const path = itemWith(names("QVK_StorageVolumeSetting").items, own);
+        EXPECT_NE("", path) << own;
+        cimhost::Answer const a = m_Host->getInstance(path);
         EXPECT_EQ(0, a.rc) << a.message;
         return a.items.empty() ? "" : a.items[0];
     }
@@ -153,7 +157,8 @@ protected:
     std::string m_Sas;
 };
 
-TEST_F(VolumeProvidersTest, EveryClassEnumeratesAndEachNameGetsItsInstanceBack) {
+// (Each name gets its instance back in the conformance suite over every class.)
+TEST_F(VolumeProvidersTest, EveryClassListsItsInstancesOfTheCard) {
     std::size_t const volumes = objectsOf<VirtualDisk>().size();
     std::size_t const controllers = objectsOf<vxk::dtype::Controller>().size();
     ASSERT_GE(volumes, 3u);
@@ -173,14 +178,6 @@ TEST_F(VolumeProvidersTest, EveryClassEnumeratesAndEachNameGetsItsInstanceBack) 
         cimhost::Answer const full = instances(row.className);
         ASSERT_EQ(0, full.rc) << full.message;
         EXPECT_EQ(row.count, full.items.size());
-        for (auto const& name : listed.items) {
-            SCOPED_TRACE(name);
-            cimhost::Answer const one = m_Host->getInstance(name);
-            ASSERT_EQ(0, one.rc) << one.message;
-            ASSERT_EQ(1u, one.items.size());
-            EXPECT_EQ(name, pathOf(one.items[0]));
-            EXPECT_NE("", itemWith(full.items, name + "\n"));
-        }
     }
     // No host disk presents a volume or drive of the simulated card: no partitions, and no error.
     cimhost::Answer const partitions = instances("QVK_DiskPartition");
@@ -228,12 +225,12 @@ TEST_F(VolumeProvidersTest, VolumeIdentityLayoutCapacityAndStatus) {
                                          deviceId + "\",SystemName=\"" + (deviceId == sasOf(1) + "_0" ? sasOf(1) : m_Sas) +
                                          "\"").rc);
     }
-    // The text before the first "_" is not compared: SystemName selects the controller.
+    // The look-up does not compare the text before the first "_" (SystemName selects the
+    // controller), but the volume answers only to its own DeviceID.
     cimhost::Answer const loose = m_Host->getInstance(
         "root/qvk:QVK_StorageVolume.CreationClassName=\"QVK_StorageVolume\",DeviceID=\"X_1\",SystemName=\"" + m_Sas +
         "\"");
-    ASSERT_EQ(0, loose.rc) << loose.message;
-    EXPECT_TRUE(contains(loose.items[0], "AffectedComponent = " + m_Sas + "1\n")) << loose.items[0];
+    EXPECT_EQ(6, loose.rc) << loose.message;
 }
 
 TEST_F(VolumeProvidersTest, StatusOfOptimalDegradedAndOfflineVolumes) {
@@ -543,6 +540,7 @@ TEST(VolumeSecureErase, AStartedEraseAnswersZeroWithTheReferenceOfItsJob) {
     EXPECT_TRUE(contains(job, "/root/qvk:QVK_LdSecureEraseJob.InstanceID=\"")) << job;
     std::string const id = job.substr(job.find("InstanceID=\"") + 12, job.size() - job.find("InstanceID=\"") - 13);
     fwk::rep::RepositoryReadLock lock;
+    fwk::rep::Repository::StoredValuesOnly const stored;  // the job as stored, not asked the card
     std::unique_ptr<fwk::rep::RepositoryObjectList> jobs(
         fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::LdSecureEraseJobComponent)));
     ASSERT_TRUE(jobs != nullptr);
@@ -691,13 +689,10 @@ TEST_F(VolumeProvidersTest, NameEditingCapabilitiesPerController) {
         std::string const other = itemWith(all.items, record->getValueAttributeStr(153) + "_Capabilities for Storage Volume");
         EXPECT_TRUE(contains(other, "ElementNameEditSupported = false")) << other;
     }
-    // An unknown description falls back to the service's capabilities; an unknown address names nothing.
-    cimhost::Answer const fallback =
-        m_Host->getInstance("root/qvk:QVK_EnabledLogicalElementCapabilities.InstanceID=\"" + m_Sas + "_whatever\"");
-    ASSERT_EQ(0, fallback.rc) << fallback.message;
-    EXPECT_TRUE(contains(fallback.items[0], "ElementName = Capabilities for Storage Configuration Service\n"))
-        << fallback.items[0];
-    EXPECT_FALSE(contains(fallback.items[0], "MaxElementNameLen")) << fallback.items[0];
+    // An unknown description falls back to the service's capabilities in the look-up, but those
+    // answer only to their own InstanceID; an unknown address names nothing.
+    EXPECT_EQ(6, m_Host->getInstance("root/qvk:QVK_EnabledLogicalElementCapabilities.InstanceID=\"" + m_Sas +
+                                     "_whatever\"").rc);
     EXPECT_EQ(6, m_Host->getInstance("root/qvk:QVK_EnabledLogicalElementCapabilities.InstanceID=\"0000_x\"").rc);
     EXPECT_EQ(6, m_Host->getInstance("root/qvk:QVK_EnabledLogicalElementCapabilities.InstanceID=\"nounderscore\"").rc);
 }

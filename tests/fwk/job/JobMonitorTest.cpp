@@ -11,10 +11,12 @@
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dvapi/UpdateTransaction.h"
 #include "fwk/job/BackgroundJobMonitor.h"
+#include "fwk/rep/DeferredChanges.h"
 #include "fwk/rep/EventDistributor.h"
 #include "fwk/rep/EventListenerRegistrationIntf.h"
 #include "fwk/rep/Repository.h"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -49,6 +51,22 @@ public:
         return getValueAttributeInt(STATE_KEY) >= 7 &&
                now - getValueAttributeInt(START_KEY) >=
                    static_cast<long long>(fwk::dtype::TIME_BEFORE_REMOVAL / 1000);
+    }
+};
+
+// Running until its refresh sees it end, which it hands over as the storage jobs do: as a change
+// for the deferred changes, never written into itself.
+class EndingJob : public DatedJob {
+public:
+    EndingJob(OID oid, fwk::dtype::TopLevelSystem* system) : DatedJob(oid, system, 4, 0) {}
+    RepositoryObject* refresh() override {
+        DatedJob::refresh();
+        auto change = std::make_unique<TestJob>(getOID(), getTopLevelSystem());
+        change->addAttribute(STATE_KEY, new IntegralValue(7));
+        fwk::rep::DeferredChanges::commitSoon(std::move(change), [](RepositoryObject& stored) {
+            return stored.getValueAttributeInt(STATE_KEY) == 4;
+        });
+        return this;
     }
 };
 
@@ -140,6 +158,23 @@ TEST_F(JobMonitorTest, FirstPassRefreshesEveryJobAndExpiresInOneTransaction) {
     }
     EXPECT_GE(jobs[2]->refreshes.load(), 1);
     EXPECT_GE(jobs[3]->refreshes.load(), 1);
+}
+
+// The end a pass's refresh finds under its read lock is committed by the pass itself, once the
+// lock is gone: the job shows it as a commit, once, with nothing else needed to come by.
+TEST_F(JobMonitorTest, AnEndARefreshFindsIsCommittedByThePass) {
+    auto* job = new EndingJob(oidOf("ENDING"), m_System);
+    commitCreation(job);
+    RecordingListener changes("changes");
+    EventListenerRegistrationIntf::registerRepositoryEventListener("", &changes, "");
+    BackgroundJobMonitor::getInstance();
+    EXPECT_TRUE(waitFor([&] { return job->getValueAttributeInt(STATE_KEY) == 7; }));
+    BackgroundJobMonitor::terminate();
+    EventListenerRegistrationIntf::unregisterRepositoryEventListener("", &changes);
+    std::vector<std::string> const lines = changes.lines();
+    EXPECT_EQ(1, std::count_if(lines.begin(), lines.end(),
+                               [](std::string const& line) { return line.find(" changed ") != std::string::npos; }))
+        << ::testing::PrintToString(lines);
 }
 
 TEST_F(JobMonitorTest, FailingJobsDoNotStopAPass) {

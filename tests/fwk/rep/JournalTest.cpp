@@ -10,6 +10,7 @@
 #include "fwk/dtype/StringValue.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
 #include "fwk/dvapi/UpdateTransaction.h"
+#include "fwk/rep/DeferredChanges.h"
 #include "fwk/rep/EventDistributor.h"
 #include "fwk/rep/Repository.h"
 #include "fwk/rep/RepositoryJournal.h"
@@ -104,6 +105,19 @@ protected:
     std::string valueOf(std::string const& oid) {
         RepositoryObject* obj = RepositoryQueryIntf::getInstance(oidOf(oid), false);
         return obj == nullptr ? "(none)" : valueOfKey1(obj);
+    }
+
+    // The attributes of a job the test makes: its state and its percent.
+    static constexpr int JOB_STATE = 5;
+    static constexpr int JOB_PERCENT = 3;
+    static fwk::dtype::OID jobOid(int n) { return oidOf("J" + std::to_string(n)); }
+    // "<state>/<percent>" of job `n`, "(none)" when the repository holds none.
+    std::string jobState(int n) {
+        RepositoryObject* obj = RepositoryQueryIntf::getInstance(jobOid(n), false);
+        if (obj == nullptr)
+            return "(none)";
+        return std::to_string(obj->getValueAttributeInt(JOB_STATE)) + "/" +
+               std::to_string(obj->getValueAttributeInt(JOB_PERCENT));
     }
 };
 
@@ -347,7 +361,9 @@ TEST_F(JournalTest, AJournalOfAnotherFileIsNotReplayedButKeptAside) {
 
 // A process killed at a random instant while it commits (its journal appends, flushes and
 // folds): what restore gives is exactly the last acknowledged commit or the one then running,
-// and the file is whole.
+// and the file is whole. Each round also makes a job and ends it the way a refresh finds a job
+// ended (under a read hold, committed by the next flush, as the job monitor does): every job
+// acknowledged ended comes back ended, the one then running as it was committed last.
 TEST_F(JournalTest, AKillAtAnyInstantRestoresTheLastAcknowledgedCommitOrTheRunningOne) {
     std::mt19937 random(20261217);
     std::string const padding(3000, 'k');  // folds every twenty-odd commits
@@ -372,6 +388,20 @@ TEST_F(JournalTest, AKillAtAnyInstantRestoresTheLastAcknowledgedCommitOrTheRunni
                 pool->addAttribute(1, new StringValue(std::to_string(i).c_str()));
                 pool->addAttribute(2, new StringValue((padding + std::to_string(i)).c_str()));
                 commitCreation(pool);
+                auto* job = new PersistentJob(jobOid(i), sys);
+                job->addAttribute(JOB_STATE, new fwk::dtype::IntegralValue(4));
+                job->addAttribute(JOB_PERCENT, new fwk::dtype::IntegralValue(0));
+                commitCreation(job);
+                {
+                    fwk::rep::RepositoryReadLock hold;
+                    auto ended = std::make_unique<PersistentJob>(jobOid(i), sys);
+                    ended->addAttribute(JOB_STATE, new fwk::dtype::IntegralValue(7));
+                    ended->addAttribute(JOB_PERCENT, new fwk::dtype::IntegralValue(100));
+                    fwk::rep::DeferredChanges::commitSoon(std::move(ended), [](RepositoryObject& stored) {
+                        return stored.getValueAttributeInt(JOB_STATE) == 4;
+                    });
+                }
+                fwk::rep::DeferredChanges::flush();
                 if (::write(acks[1], &i, sizeof i) != static_cast<ssize_t>(sizeof i))
                     ::_exit(1);
             }
@@ -395,6 +425,11 @@ TEST_F(JournalTest, AKillAtAnyInstantRestoresTheLastAcknowledgedCommitOrTheRunni
         std::string const restored = valueOf("P");
         EXPECT_TRUE(restored == std::to_string(last) || restored == std::to_string(last + 1))
             << "acknowledged " << last << ", restored " << restored;
+        for (int i = 1; i <= last; ++i)
+            EXPECT_EQ("7/100", jobState(i)) << "job " << i << " was acknowledged ended";
+        std::string const running = jobState(last + 1);
+        EXPECT_TRUE(running == "(none)" || running == "4/0" || running == "7/100") << running;
+        EXPECT_EQ("(none)", jobState(last + 2));
         // A kill between a fold's rename and the start of its new journal leaves the journal of the
         // file before: kept aside, as every journal that does not continue the file beside it.
         std::vector<std::string> kept = keptFilesIn(dir);

@@ -200,9 +200,10 @@ TEST_F(FacadeOps, DirectCommandsCarryTheirMailboxAndAnswerTheFirmwaresStatus) {
          0x020E0200, {DRIVE, 0, lo(pdSeq), hi(pdSeq), 0}},
         {"suspendResumeBadBlockScan resume", [](VexKitFacade& f) { return f.suspendResumeBadBlockScan(CTRL, 9, "32770"); },
          0x01070600, {1}},
-        // The copyback names the destination first; its job comes from the event handler.
-        {"startCopyback", [&](VexKitFacade& f) { return f.startCopyback(CTRL, ref0, 5, jobId); }, FW_COPYBACK,
-         {5, 0, 0, 0, lo(ref0), hi(ref0), lo(ref0 >> 16), hi(ref0 >> 16)}},
+        // The copyback names the destination (an unconfigured drive) first; its job comes from the
+        // event handler.
+        {"startCopyback", [&](VexKitFacade& f) { return f.startCopyback(CTRL, ref0, 10, jobId); }, FW_COPYBACK,
+         {10, 0, 0, 0, lo(ref0), hi(ref0), lo(ref0 >> 16), hi(ref0 >> 16)}},
     };
     for (Row const& row : rows) {
         SCOPED_TRACE(row.name);
@@ -670,10 +671,10 @@ TEST_F(FacadeOps, ConsistencyCheckRecordsItsJobOnlyWhenStarted) {
 TEST_F(FacadeOps, CopybackOfDrivesUnknownToTheRepositoryStillAnswersItsStatus) {
     std::string jobId = "unchanged";
     uint32_t const unknownRef = 4 | (0x7777u << 16);  // a sequence number no drive carries
-    EXPECT_EQ(0u, m_Facade->startCopyback(CTRL, unknownRef, 5, jobId));
+    EXPECT_EQ(0u, m_Facade->startCopyback(CTRL, unknownRef, 10, jobId));
     EXPECT_EQ("unchanged", jobId);
     answer(FW_COPYBACK, 50);
-    EXPECT_EQ(50u, m_Facade->startCopyback(CTRL, unknownRef, 5, jobId));
+    EXPECT_EQ(50u, m_Facade->startCopyback(CTRL, unknownRef, 11, jobId));
 }
 
 TEST_F(FacadeOps, SelfCheckRecordsACompletedJobWithItsResultEvents) {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "cardlib/records/VkFirmware.h"
+#include "env/Lock.h"
 #include "env/QelaException.h"
 #include "fwk/dtype/CollectionAttribute.h"
 #include "fwk/dtype/TupleAttribute.h"
@@ -602,6 +603,134 @@ std::vector<long long> onController0(std::type_info const& type, int key, int st
     }
     std::sort(values.begin(), values.end());
     return values;
+}
+
+// Events the handler takes up only after later commands (held back here through the configuration
+// mutex the event thread takes for each event, as a busy event thread holds them in its queue)
+// never undo those commands: the repository ends as the card is, with every drive that shows as a
+// spare named by a Spare object and no Spare object for any other drive.
+TEST_F(EventScenarioTest, LateEventsNeverUndoLaterCommands) {
+    enum Step { MAKE_SPARE_8, REMOVE_SPARE_8, REMOVE_SPARE_7, MAKE_SPARE_7 };
+    struct Row {
+        char const* name;
+        std::vector<Step> steps;
+    } const rows[] = {
+        {"a spare assigned and unassigned", {MAKE_SPARE_8, REMOVE_SPARE_8}},
+        {"assigned, unassigned and assigned again", {MAKE_SPARE_8, REMOVE_SPARE_8, MAKE_SPARE_8}},
+        {"the global spare unassigned and assigned again", {REMOVE_SPARE_7, MAKE_SPARE_7}},
+        {"the global spare unassigned", {REMOVE_SPARE_7}},
+    };
+    auto makeSpare = [this](uint16_t deviceId) {
+        _QV_SPARE record;
+        std::memset(&record, 0, sizeof record);
+        uint16_t seq = 0;
+        ASSERT_EQ(facade().getPDSequenceNumber(0, deviceId, seq), 0u);
+        record.deviceId = deviceId;
+        record.seqNum = seq;
+        ASSERT_EQ(dcmd(0x04040000, {}, &record, sizeof record, VK_DIR_TO_DEVICE), 0u);
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        {
+            env::Lock held(&vxk::dtype::InternalController::configurationMutex());
+            for (Step step : row.steps) {
+                if (step == MAKE_SPARE_8 || step == MAKE_SPARE_7)
+                    makeSpare(step == MAKE_SPARE_8 ? 8 : 7);
+                else
+                    ASSERT_EQ(dcmd(0x04050000, driveMbox(step == REMOVE_SPARE_8 ? 8 : 7)), 0u);
+            }
+        }
+        settle();
+        std::set<long long> marked;
+        for (long long id : onController0(typeid(vxk::dtype::PhysicalDrive), 0, 20, 1))
+            marked.insert(id);
+        std::set<long long> const listed = [] {
+            std::vector<long long> const ids = onController0(typeid(vxk::dtype::Spare), 0);
+            return std::set<long long>(ids.begin(), ids.end());
+        }();
+        EXPECT_EQ(marked, listed);
+        expectAgreesWithFreshDiscovery();
+        TearDown();
+        SetUp();
+    }
+}
+
+// Reports older than the repository's state, handled as the event thread handles every event:
+// a deletion of a volume on a target that holds a volume again (one a method made and committed
+// since), a rename that carries the name from before a later rename, and the creation of a spare
+// that is no spare any more. Each leaves the repository as the card is.
+TEST_F(EventScenarioTest, ReportsOlderThanTheRepositoryLeaveItAsTheCardIs) {
+    auto report = [](uint32_t code, uint16_t locale, uint8_t argType) {
+        _VK_EVENT_DETAIL_T event;
+        std::memset(&event, 0, sizeof event);
+        event.ctrlId = 0;
+        event.evtDetail.code = code;
+        event.evtDetail.classLocale = qvEvtClassLocale(0, locale);
+        event.evtDetail.argType = argType;
+        std::strcpy(event.evtDetail.description, "an earlier report");
+        return event;
+    };
+    auto handle = [](_VK_EVENT_DETAIL_T const& event) {
+        env::Lock serial(&vxk::dtype::InternalController::configurationMutex());
+        vxk::adap::VexkitAdapter::getAENHandler()->processEvent(event);
+    };
+    auto storedName = [](uint16_t target) {
+        std::unique_ptr<fwk::rep::RepositoryObjectList> list(
+            fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::VirtualDisk)));
+        for (RepositoryObject* volume : *list) {
+            auto* root = dynamic_cast<vxk::dtype::InternalController*>(volume->getTopLevelSystem());
+            if (root != nullptr && root->getControllerId() == 0 && volume->getValueAttributeInt(0) == target)
+                return attr(volume, vxk::dtype::VirtualDisk::KEY_NAME);
+        }
+        return std::string("(no volume)");
+    };
+    struct Row {
+        char const* name;
+        std::function<void(EventScenarioTest&)> run;
+    };
+    std::vector<Row> const rows = {
+        {"a deletion of the volume now on target 2",
+         [&](EventScenarioTest&) {
+             _VK_EVENT_DETAIL_T event = report(139, QV_EVT_LOCALE_LD, 2);
+             qvSetLe16(event.evtDetail.args, 0, 2);
+             handle(event);
+             EXPECT_NE(storedName(2), "(no volume)");
+         }},
+        {"a rename that carries an earlier name",
+         [&](EventScenarioTest& t) {
+             _QV_LD_INFO info;
+             std::memset(&info, 0, sizeof info);
+             ASSERT_EQ(t.facade().getVirtualDiskInfo(0, 2, info), 0u);
+             _VK_EVENT_DETAIL_T event = report(73, QV_EVT_LOCALE_LD, 21);
+             qvSetLe16(event.evtDetail.args, 0, 2);
+             _QV_LD_PROPERTIES earlier = info.ldConfig.properties;
+             std::memset(earlier.name, 0, sizeof earlier.name);
+             std::strcpy(earlier.name, "earlier");
+             std::memcpy(event.evtDetail.args + 36, &earlier, sizeof earlier);
+             std::string const before = storedName(2);
+             handle(event);
+             EXPECT_EQ(storedName(2), before);
+         }},
+        {"a spare created on a drive that is no spare",
+         [&](EventScenarioTest&) {
+             _VK_EVENT_DETAIL_T event = report(135, QV_EVT_LOCALE_PD, 1);
+             qvSetLe16(event.evtDetail.args, 0, 8);
+             handle(event);
+         }},
+        {"a spare disabled on a drive that is a spare",
+         [&](EventScenarioTest&) {
+             _VK_EVENT_DETAIL_T event = report(136, QV_EVT_LOCALE_PD, 1);
+             qvSetLe16(event.evtDetail.args, 0, 7);
+             handle(event);
+         }},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.run(*this);
+        expectAgreesWithFreshDiscovery();
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(EventScenarioTest, RandomSequenceWithFixedSeedAgreesWithFreshDiscovery) {

@@ -1,7 +1,9 @@
 // A running job refreshed in place while readers race it through the repository and the event
 // handler's change sets are committed (run under AddressSanitizer and ThreadSanitizer): every
-// pointer a reader got inside its read lock stays valid until it releases the lock, and what the
-// refreshes replace is reclaimed once no reader can hold it.
+// pointer a reader got inside its reader section stays valid until the section ends, and what the
+// refreshes replace is reclaimed once no reader can hold it. The readers refresh as the job classes'
+// requests do: in the request's reader section, with no repository read hold (a refresh reads the
+// card), so the card funnel's check stays armed.
 
 #include "tests/vxk/NoDriveReadsFacade.h"
 #include "tests/vxk/VxkTestSupport.h"
@@ -10,7 +12,7 @@
 #include "fwk/dtype/AttributeGrace.h"
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/ValueAttribute.h"
-#include "fwk/rep/Repository.h"
+#include "fwk/rep/LifetimeScope.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "vxk/adap/VexkitAdapter.h"
 #include "vxk/dtype/ComponentUtil.h"
@@ -97,8 +99,8 @@ TEST_F(JobRefreshRaceTest, ReadersKeepTheirPointersWhileTheJobRefreshes) {
         readers.emplace_back([&] {
             while (!start.load()) std::this_thread::yield();
             for (int i = 0; i < JOB_ROUNDS; ++i) {
-                fwk::rep::RepositoryReadLock lock;
-                // Refreshed on the way out of the query, as the job providers read it.
+                fwk::rep::LifetimeScope section;
+                // Refreshed on the way out of the query, as the job providers read it after the hold.
                 fwk::dtype::RepositoryObject* held = fwk::rep::RepositoryQueryIntf::getInstance(oid, true);
                 if (held == nullptr) {
                     ++bad;

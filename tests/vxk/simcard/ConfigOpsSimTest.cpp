@@ -710,6 +710,19 @@ TEST_F(ConfigOpsSimTest, VolumePropertiesReachTheCardAndTheRepository) {
     EXPECT_EQ(reads, sendCount(0x03020000));
     ASSERT_EQ(0u, controller->modifyVolumeName(1, "renamed"));
     EXPECT_EQ("renamed", volumeName(1));
+    // The rename is in the repository when it answers (no event has been handled here): a read
+    // right after it finds the new name.
+    {
+        fwk::rep::RepositoryReadLock lock;
+        int found = 0;
+        for (VirtualDisk* vd : objects<VirtualDisk>()) {
+            if (vd->getValueAttributeInt(VirtualDisk::KEY_TARGET_ID) == 1) {
+                EXPECT_EQ("renamed", vd->getValueAttributeStr(VirtualDisk::KEY_NAME));
+                ++found;
+            }
+        }
+        EXPECT_EQ(1, found);
+    }
     EXPECT_EQ(4098u, controller->modifyVolumeName(77, "none"));
 }
 

@@ -17,6 +17,7 @@
 #include "fwk/dtype/StringValue.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
 #include "fwk/dvapi/UpdateTransaction.h"
+#include "fwk/rep/DeferredChanges.h"
 #include "fwk/rep/EventDistributor.h"
 #include "fwk/rep/Repository.h"
 #include "fwk/rep/RepositoryManagementIntf.h"
@@ -204,10 +205,12 @@ protected:
     static fwk::dtype::OID oidOf(unsigned number) {
         return computl::Util::makeOid("", std::to_string(number).c_str());
     }
-    // A refresh as the job monitor runs it: under the repository's read lock.
+    // A refresh as the job monitor runs it: in a reader section, not under the read lock (the
+    // refresh asks the card).
     static void refresh(fwk::dtype::RepositoryObject* job) {
-        fwk::rep::RepositoryReadLock lock;
+        fwk::dtype::AttributeGrace::ReaderSection section;
         job->refresh();
+        fwk::rep::DeferredChanges::flush();
     }
     static long long num(fwk::dtype::RepositoryObject* job, int key) { return job->getValueAttributeInt(key); }
     static std::string text(fwk::dtype::RepositoryObject* job, int key) { return job->getValueAttributeStr(key); }
@@ -516,6 +519,31 @@ TEST_F(JobLifeTest, FastInitializationEndsWhenTheFirmwareRunsNothing) {
     EXPECT_THROW(job->suspendResumeJob("3"), env::QelaException);
 }
 
+// The end a refresh finds (a fast initialisation the firmware no longer runs) is a commit like any
+// other: the journal a kill would leave behind holds the job as it was shown, ended, with its
+// percent and completion time (the job's last record in it; the test's controller class, which the
+// restore cannot make, keeps the job itself from being restored here).
+TEST_F(JobLifeTest, TheEndARefreshFindsIsInTheJournal) {
+    auto* job = store(new vxk::dtype::LdInitializationJobComponent(oidOf(810), 810, 0, ctrl));
+    m_Firmware.clock = START + 60;
+    refresh(job);
+    ASSERT_EQ(7, num(job, 5));
+    std::string const journal = envtest::readFile(m_DataDir + "/repository.xml.journal");
+    std::string const oid = "<OID>38:31:30:00</OID>";  // the text "810" and its terminating zero
+    std::string::size_type const at = journal.rfind(oid);
+    ASSERT_NE(std::string::npos, at) << "the job is journalled";
+    std::string const record = journal.substr(at, journal.find("</RepositoryObject>", at) - at);
+    auto attribute = [&](int key) {
+        std::string const head = "AttributeKey=\"" + std::to_string(key) + "\" ElementType=\"N3fwk5dtype13IntegralValueE\">";
+        std::string::size_type const from = record.find(head);
+        return from == std::string::npos ? std::string("<none>")
+                                         : record.substr(from + head.size(), record.find('<', from + head.size()) - from - head.size());
+    };
+    EXPECT_EQ("7", attribute(5));
+    EXPECT_EQ("100", attribute(3));
+    EXPECT_EQ(std::to_string(START + 60), attribute(2));
+}
+
 TEST_F(JobLifeTest, FullInitializationOfAVolumeAndClearOfADrive) {
     ASSERT_EQ(0u, ldCmd(9, 1, ldSeq(1), nullptr, 0, 1));  // full initialisation of volume 1
     auto* volume = store(new vxk::dtype::ForegroundInitializationJobComponent(oidOf(900), 900, 1, ctrl, ""));
@@ -790,8 +818,9 @@ TEST_F(JobLifeTest, RefreshingForLongKeepsMemoryBounded) {
     for (int i = 0; i < 2000; ++i) {
         m_Firmware.ld[2] = progressRecord<_QV_LD_PROGRESS>(0x01, 4, static_cast<uint16_t>(i * 31), 600 + i);
         {
-            // A reader that holds the attributes the refresh is about to replace.
-            fwk::rep::RepositoryReadLock lock;
+            // A reader that holds the attributes the refresh is about to replace (a reader
+            // section, as the job monitor refreshes in: the refresh asks the card).
+            fwk::dtype::AttributeGrace::ReaderSection section;
             ASSERT_NE(nullptr, job->getAttribute(3));
             ASSERT_NE(nullptr, job->getAttribute(12));
             job->refresh();

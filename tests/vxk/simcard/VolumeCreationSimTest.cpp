@@ -680,6 +680,7 @@ protected:
         fwk::dtype::OID const oid = job->getOID();
         commitCreation(job);
         fwk::rep::RepositoryReadLock lock;
+        fwk::rep::Repository::StoredValuesOnly const noRefresh;  // found, not refreshed from the card
         for (auto* stored : objects<vxk::dtype::PdRebuildJobComponent>(system))
             if (!(stored->getOID() < oid) && !(oid < stored->getOID())) return stored;
         return nullptr;

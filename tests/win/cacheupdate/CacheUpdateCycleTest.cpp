@@ -44,6 +44,14 @@ std::string delayText(int seconds)
            " Seconds, before launching PS command.\n";
 }
 
+size_t countOf(std::string const& text, std::string const& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++n;
+    return n;
+}
+
 std::string const STARTED = "Update-StorageProviderCache Execution Started.\nWaiting........\n";
 std::string const COMPLETED = "Update-StorageProviderCache Execution Successfully Completed.\n";
 std::string const NO_EVENTS = "No Events in Queue. Listening for New Events...\n";
@@ -253,6 +261,26 @@ TEST_F(CycleTest, CleanUpCancelsTheRegistrationBeforeItDropsTheWorkerAndUnloads)
     EXPECT_EQ(s_worker->StartProcess(), 1);    // stop signal set
 }
 
+TEST_F(CycleTest, AnEventWithAFailedDeliveryStatusIsTracedAndDropped)
+{
+    _VK_EVENT_DETAIL_T failed = eventRecord(CTRL_B, LD_CREATED, 7001);
+    failed.status = 0x8009;  // the library could not read the controller's events
+    EXPECT_EQ(s_vexkit->deliver(&failed), 0x8009);
+    EXPECT_EQ(deliver(CTRL_B, PD_INSERTED), 0);
+    // The failed one sent no status text and queued nothing.
+    EXPECT_EQ(s_client->next(), eventText("QV_EVT_PD_INSERTED"));
+    {
+        CsGuard guard(actionLock);
+        EXPECT_EQ(evtListforAction, std::vector<int32_t>{static_cast<int32_t>(PD_INSERTED)});
+        evtListforAction.clear();
+        ResetEvent(gDoneEvent);
+    }
+    EXPECT_TRUE(contains(readText(TRACE_LOG_PATH), " : AENCallBack: status 8009\n"));
+    std::string const details = readText(EVENT_DETAIL_LOG_PATH);
+    EXPECT_FALSE(contains(details, "Event Sequence Number : 7001\n")) << details;
+    EXPECT_TRUE(contains(details, "Event code : 91\n"));
+}
+
 class StopInDelayTest : public WorkerFixture {
 protected:
     // The event detail log cannot be written (a folder has its name): events still count.
@@ -371,6 +399,107 @@ TEST_F(StopInRefreshTest, StopRequestWaitsForTheRunningRefresh)
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_TRUE(runs[0].ended);
     EXPECT_EQ(s_worker->StartProcess(), 1);
+}
+
+// A stop signalled before the start-up, as a stop during the service's first step is: the start-up
+// ends after the lookup without loading the library, and the first cycle returns at once although
+// gDoneEvent, which the event registration makes, does not exist.
+TEST(StopBeforeStartUpTest, TheStartUpEndsAfterTheLookupAndNoCycleWaits)
+{
+    prepareVantrel();
+    writeFile("C:\\vantrel\\standin\\providers.txt", "limit 0\nVantrel Logic|" + PROVIDER + "\n");
+    Vexkit vexkit;
+    ServiceWorker* worker = new ServiceWorker();  // lives until the process ends, as the service's does
+    worker->SignalCleanUp();
+    EXPECT_NE(worker->Execute(), 0);
+    EXPECT_EQ(vexkit.commandCount(0, 0), 0u);  // the library was never initialised
+    EXPECT_FALSE(eventWorker);
+    EXPECT_EQ(gDoneEvent, nullptr);
+    EXPECT_EQ(worker->StartProcess(), 1);
+}
+
+class RefusedInitLibTest : public WorkerFixture {
+protected:
+    static void SetUpTestSuite()
+    {
+        startWorker(1, [] { s_vexkit->failCommand(0, 0, 0x8001, 1); });
+    }
+};
+
+TEST_F(RefusedInitLibTest, TheStartFailsWithTheStatusAndTheCleanUpExitsTheLibrary)
+{
+    EXPECT_EQ(s_startResult, 0x8001);
+    EXPECT_EQ(s_vexkit->commandCount(0, 0), 1u);
+    EXPECT_EQ(s_vexkit->commandCount(0, 1), 0u);  // nothing registered
+    EXPECT_EQ(s_vexkit->commandCount(0, 9), 0u);  // still loaded until the clean-up
+    EXPECT_FALSE(eventWorker);
+    s_worker->CleanUp();  // as the worker routine does after a failed start
+    EXPECT_EQ(s_vexkit->commandCount(0, 9), 1u);
+    EXPECT_EQ(s_vexkit->commandCount(0, 2), 0u);
+    EXPECT_TRUE(s_client->closedByPeer());
+}
+
+class RefusedSequenceQueryTest : public WorkerFixture {
+protected:
+    static void SetUpTestSuite()
+    {
+        startWorker(1, [] { s_vexkit->failCommand(7, 0, 0x8005, -1); });
+    }
+};
+
+TEST_F(RefusedSequenceQueryTest, TheRegistrationStartsAtTheFirstEventAndEventsStillCount)
+{
+    EXPECT_EQ(s_startResult, 0);
+    _VK_REG_AEN_INPUT_T input;
+    ASSERT_TRUE(s_vexkit->lastRegistration(&input));
+    EXPECT_EQ(input.count, 1u);
+    EXPECT_EQ(input.regAenInfo[0].ctrlId, CTRL_B);
+    EXPECT_EQ(input.regAenInfo[0].evtSeqNum, 1u);  // the zeroed record's 0, plus 1
+    EXPECT_TRUE(contains(readText(TRACE_LOG_PATH),
+                         " : GetEventSequenceInfo : ProcessLibCommandCall failed ; rval = 0x8005\n"));
+    EXPECT_EQ(deliver(CTRL_B, LD_CREATED), 0);
+    EXPECT_EQ(s_client->next(), eventText("QV_EVT_LD_CREATED"));
+}
+
+std::vector<uint32_t> g_unregisterPauses;
+void recordUnregisterPause(uint32_t milliseconds) { g_unregisterPauses.push_back(milliseconds); }
+
+class UnregistrationTest : public WorkerFixture {
+protected:
+    static void SetUpTestSuite() { startWorker(1); }
+    void SetUp() override
+    {
+        WorkerFixture::SetUp();
+        g_unregisterPauses.clear();
+        SetUnregisterPause(&recordUnregisterPause);
+    }
+    void TearDown() override { SetUnregisterPause(nullptr); }
+};
+
+// Refused for good: a hundred tries, each followed by its 5 s pause; the worker the library's event
+// thread may still call stays, and the library is exited and freed anyway.
+TEST_F(UnregistrationTest, ARefusalForGoodEndsAfterAHundredTriesAndTheLibraryIsExitedAnyway)
+{
+    s_vexkit->failCommand(0, 2, 0x8009, -1);
+    s_worker->CleanUp();
+    EXPECT_EQ(s_vexkit->commandCount(0, 2), 100u);
+    EXPECT_EQ(g_unregisterPauses, std::vector<uint32_t>(100, 5000u));
+    EXPECT_TRUE(eventWorker);
+    EXPECT_EQ(s_vexkit->commandCount(0, 9), 1u);
+    std::string const trace = readText(TRACE_LOG_PATH);
+    EXPECT_EQ(countOf(trace, " : UnRegisterAEN failed; reason: 0x8009\n"), 100u);
+    EXPECT_FALSE(contains(trace, "UnregisterAEN successful"));
+}
+
+TEST_F(UnregistrationTest, ARefusalThatEndsLetsTheFourthTryCancelTheRegistration)
+{
+    s_vexkit->failCommand(0, 2, 0x8009, 3);
+    s_worker->CleanUp();
+    EXPECT_EQ(s_vexkit->commandCount(0, 2), 4u);
+    EXPECT_EQ(g_unregisterPauses, std::vector<uint32_t>(3, 5000u));
+    EXPECT_FALSE(eventWorker);
+    EXPECT_EQ(s_vexkit->commandCount(0, 9), 1u);
+    EXPECT_TRUE(contains(readText(TRACE_LOG_PATH), " : UnregisterAEN successful\n"));
 }
 
 }  // namespace

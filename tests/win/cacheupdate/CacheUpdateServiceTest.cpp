@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <thread>
 
+#include "cacheupdate/TraceLog.h"
 #include "tests/win/cacheupdate/TanderTestSupport.h"
 
 using namespace tandertest;
@@ -78,6 +80,50 @@ bool statusPortFree()
     closesocket(s);
     WSACleanup();
     return !listening;
+}
+
+// Runs `use` on the service opened with `access` (not when it cannot be opened) and closes it.
+template <class Use>
+void withService(DWORD access, Use use)
+{
+    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+    SC_HANDLE service = OpenServiceW(manager, L"VantrelTanderSvc", access);
+    if (service != nullptr) {
+        use(service);
+        CloseServiceHandle(service);
+    }
+    CloseServiceHandle(manager);
+}
+
+// The running service's process (to wait for and to end), null when it cannot be had.
+HANDLE serviceProcess()
+{
+    HANDLE process = nullptr;
+    withService(SERVICE_QUERY_STATUS, [&](SC_HANDLE service) {
+        SERVICE_STATUS_PROCESS status{};
+        DWORD needed = 0;
+        if (QueryServiceStatusEx(service, SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&status), sizeof status,
+                                 &needed) &&
+            status.dwProcessId != 0)
+            process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, status.dwProcessId);
+    });
+    return process;
+}
+
+bool startService()
+{
+    bool started = false;
+    withService(SERVICE_START, [&](SC_HANDLE service) { started = StartServiceW(service, 0, nullptr) != FALSE; });
+    return started;
+}
+
+// Sends the stop control; the service manager may hold the call while the service stops.
+void stopService()
+{
+    withService(SERVICE_STOP, [](SC_HANDLE service) {
+        SERVICE_STATUS status{};
+        ControlService(service, SERVICE_CONTROL_STOP, &status);
+    });
 }
 
 class ServiceProgramTest : public ::testing::Test {
@@ -249,6 +295,69 @@ TEST_F(ServiceProgramTest, StartWithoutTheLibraryIsLoggedAsAFailedStart)
     // The worker has ended; a stop completes at once and the service goes.
     std::string removal = run(TANDER_SEAMED_EXE, L"-remove");
     EXPECT_TRUE(contains(removal, "VantrelTanderSvc is stopped.\nVantrelTanderSvc is removed.\n")) << removal;
+}
+
+}  // namespace
+
+namespace {
+
+// A stop while the start-up runs one of its steps ends the service: the lookup's polling, or the
+// library command the stand-in holds once it is let go, and no cycle ever waits for events that
+// the stop signal no longer reaches. Nothing is reported started or failed.
+TEST_F(ServiceProgramTest, AStopDuringEachStepOfTheStartUpEndsTheService)
+{
+    struct Row {
+        char const* name;
+        char const* providers;  // the stand-in lookup's file
+        char const* hold;       // the stand-in library's control file, or none
+    } const rows[] = {
+        // No provider listed: the lookup polls for ten minutes.
+        {"provider lookup", "limit 600\n", nullptr},
+        // The library's start: its newest event asked for, then the registration itself.
+        {"event sequence query", "limit 0\nVantrel Logic|P\n", "hold 7 0\n"},
+        {"event registration", "limit 0\nVantrel Logic|P\n", "hold 0 1\n"},
+    };
+    setProviderKey(true);
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        prepareVantrel();
+        writeFile("C:\\vantrel\\TanderConfigure.Config",
+                  "DEBUG\nWAITTIMER=1\n@@LOOKUPEVENTS_START\nQV_EVT_LD_CREATED\n@@LOOKUPEVENTS_END\n");
+        writeFile("C:\\vantrel\\standin\\providers.txt", row.providers);
+        if (row.hold != nullptr)
+            writeFile("C:\\vantrel\\standin\\vexkit.txt", row.hold);
+        HANDLE const reached = CreateEventW(nullptr, TRUE, FALSE,
+                                            row.hold != nullptr ? L"VexkitStandinHeld" : L"TanderProviderQueried");
+        HANDLE const release = CreateEventW(nullptr, TRUE, FALSE, L"VexkitStandinRelease");
+        EXPECT_EQ(run(TANDER_SEAMED_EXE, L"-install"), "VantrelTanderSvc is installed.\n");
+        ASSERT_TRUE(startService());
+        EXPECT_TRUE(eventually([] { return serviceState() == SERVICE_RUNNING; }));
+        HANDLE const process = serviceProcess();
+        ASSERT_NE(process, nullptr);
+        ASSERT_EQ(WaitForSingleObject(reached, 60000), WAIT_OBJECT_0);
+
+        std::thread stop(stopService);
+        // The stop signal is set while the step still runs (traced once the configuration, read
+        // as the registration begins, switched the trace on); then the held command goes on.
+        if (row.hold != nullptr) {
+            EXPECT_TRUE(eventually([] { return contains(readText(TRACE_LOG_PATH), " : SetSignalEvtPresentinQueue. \n"); }));
+        }
+        SetEvent(release);
+        bool const stopped = eventually([] { return serviceState() == SERVICE_STOPPED; });
+        EXPECT_TRUE(stopped);
+        if (!stopped)
+            TerminateProcess(process, 1);  // the stop was lost: end it, so the test ends too
+        stop.join();
+        EXPECT_EQ(WaitForSingleObject(process, 60000), WAIT_OBJECT_0);
+        std::string const log = readText("C:\\vantrel\\standin\\eventlog.txt");
+        EXPECT_TRUE(contains(log, "information VantrelTanderSvc|Cindral in OnStop\n")) << log;
+        EXPECT_FALSE(contains(log, "Service Start Successfull.")) << log;
+        EXPECT_FALSE(contains(log, "error ")) << log;
+        EXPECT_EQ(run(TANDER_SEAMED_EXE, L"-remove"), "VantrelTanderSvc is removed.\n");
+        CloseHandle(process);
+        CloseHandle(release);
+        CloseHandle(reached);
+    }
 }
 
 }  // namespace

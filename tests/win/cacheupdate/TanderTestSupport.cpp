@@ -90,7 +90,8 @@ void prepareVantrel()
     for (char const* file :
          {"C:\\vantrel\\TanderConfigure.Config", "C:\\vantrel\\VantrelSSTraceLog.txt",
           "C:\\vantrel\\DetailedEvtLog.txt", "C:\\vantrel\\standin\\providers.txt",
-          "C:\\vantrel\\standin\\eventlog.txt", "C:\\vantrel\\recorder\\runs.txt",
+          "C:\\vantrel\\standin\\eventlog.txt", "C:\\vantrel\\standin\\vexkit.txt",
+          "C:\\vantrel\\recorder\\runs.txt",
           "C:\\vantrel\\recorder\\control.txt"})
         removeFile(file);
     RemoveDirectoryA("C:\\vantrel\\DetailedEvtLog.txt");  // a test's unwritable detail log

@@ -1,6 +1,6 @@
 // The WMI conversions against the stand-in class objects: values both ways (single, arrays,
-// dates), method parameters, instances into spawned objects (keys win, undefined properties
-// dropped, embedded instances), object paths and the status map.
+// dates), method parameters, instances into spawned objects (the instance's own keys, undefined
+// properties dropped, embedded instances), object paths and the status map.
 
 #include "cim/adap/wmi/WMIHelper.h"
 
@@ -450,20 +450,21 @@ TEST(WMIHelperMethods, OutParametersIntoTheObject) {
 
 // ---- instances into spawned objects ----
 
-TEST(WMIHelperInstances, KeysWinAndUndefinedPropertiesAreDropped) {
+TEST(WMIHelperInstances, TheInstanceKeepsItsOwnKeysAndUndefinedPropertiesAreDropped) {
     FakeRef<FakeWbemClassObject> thing(thingClass());
     FakeRef<IWbemClassObject> target = spawn(thing.get());
-    CimObjectPath path("root/qvk:QVK_Thing.InstanceID=\"key\"");
-    CimInstance source(path, CimPropertyMap{{"InstanceID", CimValue("property", adap::STRING)},
-                                            {"Name", CimValue("disk", adap::STRING)},
+    // A path that carries other key values than the instance (a request's): the instance's own
+    // key property stays; a key it does not hold as a property comes from the path.
+    CimObjectPath path("root/qvk:QVK_Thing.InstanceID=\"request\",Name=\"from the path\"");
+    CimInstance source(path, CimPropertyMap{{"InstanceID", CimValue("own", adap::STRING)},
                                             {"Count", CimValue("4294967295", adap::UINT32)},
                                             {"NotInTheClass", CimValue("x", adap::STRING)}});
     WMIHelper::convertQelaCimInstanceToWMICimInstance(&source, target.get(), nullptr, nullptr);
     TestVariant id, name, count, wmiPath;
-    EXPECT_EQ(L"key", wide(getInto(target.get(), L"InstanceID", id)->v.bstrVal));
-    EXPECT_EQ(L"disk", wide(getInto(target.get(), L"Name", name)->v.bstrVal));
+    EXPECT_EQ(L"own", wide(getInto(target.get(), L"InstanceID", id)->v.bstrVal));
+    EXPECT_EQ(L"from the path", wide(getInto(target.get(), L"Name", name)->v.bstrVal));
     EXPECT_EQ(-1, getInto(target.get(), L"Count", count)->v.lVal);
-    EXPECT_EQ(L"\\\\HOST\\root\\qvk:QVK_Thing.InstanceID=\"key\"", wide(getInto(target.get(), L"__PATH", wmiPath)->v.bstrVal));
+    EXPECT_EQ(L"\\\\HOST\\root\\qvk:QVK_Thing.InstanceID=\"own\"", wide(getInto(target.get(), L"__PATH", wmiPath)->v.bstrVal));
 }
 
 TEST(WMIHelperInstances, NulAndEmptyValuesKeepTheSpawnedValue) {

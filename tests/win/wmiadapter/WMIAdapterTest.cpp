@@ -10,14 +10,18 @@
 #include "cim/adap/wmi/WMIAdapterFactory.h"
 #include "cim/adap/wmi/WMIHelper.h"
 #include "cim/prov/ProviderFacade.h"
+#include "cim/prov/smi13/VantrelInternalInitialize.h"
+#include "env/System.h"
 #include "standins/win/wbem/FakeWbemClassObject.h"
 #include "standins/win/wbem/FakeWbemServices.h"
 #include "standins/win/wmiclient/RecordingInitSink.h"
 #include "standins/win/wmiclient/WMIClientSeams.h"
 #include "tests/env/EnvSandbox.h"
+#include "tests/win/wmiadapter/WMITestText.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -62,19 +66,15 @@ FakeWbemServices* makeNamespace() {
     add(L"QVK_ComputerSystem", {key(L"CreationClassName"), key(L"Name"), text(L"ElementName"),
                                 text(L"NameFormat"), numbers(L"OperationalStatus")});
     add(L"QVK_NoSuchThing", {key(L"Name")});
+    add(L"QVK_VexKitCmd", {key(L"InstanceID"), text(L"ElementName"), FakeProperty{L"CmdType", CIM_UINT8, false},
+                           FakeProperty{L"Cmd", CIM_UINT8, false}, FakeProperty{L"DataSize", CIM_UINT32, false},
+                           FakeProperty{L"PData", CIM_FLAG_ARRAY | CIM_UINT8, false},
+                           FakeProperty{L"ReturnCode", CIM_UINT32, false}});
     add(L"QVK_AlertIndication", {text(L"Description")});
     return nameSpace;
 }
 
-std::wstring textOf(IWbemClassObject* object, const wchar_t* name) {
-    VARIANT value;
-    VariantInit(&value);
-    std::wstring result = L"<none>";
-    if (SUCCEEDED(object->Get(name, 0, &value, nullptr, nullptr)) && value.vt == VT_BSTR)
-        result = value.bstrVal;
-    VariantClear(&value);
-    return result;
-}
+using wmitest::textOf;
 
 std::vector<HRESULT> statuses(const RecordingObjectSink* sink) {
     std::vector<HRESULT> result;
@@ -89,13 +89,36 @@ struct Bstr {
     BSTR value;
 };
 
+// A new adapter from the factory, initialised with `nameSpace` as WMI would.
+IWbemServices* startAdapter(FakeWbemServices* nameSpace) {
+    IClassFactory* factory = nullptr;
+    EXPECT_EQ(S_OK, DllGetClassObject(cim::adap::wmi::CLSID_WMIAdapter, IID_IClassFactory,
+                                      reinterpret_cast<void**>(&factory)));
+    IWbemServices* services = nullptr;
+    EXPECT_EQ(S_OK, factory->CreateInstance(nullptr, IID_IWbemServices,
+                                            reinterpret_cast<void**>(&services)));
+    factory->Release();
+    IWbemProviderInit* init = nullptr;
+    services->QueryInterface(IID_IWbemProviderInit, reinterpret_cast<void**>(&init));
+    FakeRef<RecordingInitSink> const sink(RecordingInitSink::create());
+    Bstr const name(L"root\\qvk");
+    EXPECT_EQ(WBEM_S_NO_ERROR,
+              init->Initialize(nullptr, 0, name.value, nullptr, nameSpace, nullptr, sink.get()));
+    EXPECT_EQ(std::vector<LONG>{WBEM_S_INITIALIZED}, sink->statuses());
+    init->Release();
+    return services;
+}
+
+void sandboxConfiguration() {
+    envtest::resetAll();
+    envtest::writeFile(envtest::sandboxDir() + "\\morvath.conf",
+                       "DATA_DIR=" + envtest::sandboxDir() + "\nLIBRARY_DIR=" + envtest::sandboxDir() + "\n");
+}
+
 class WMIAdapterTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        envtest::resetAll();
-        envtest::writeFile(envtest::sandboxDir() + "\\morvath.conf",
-                           "DATA_DIR=" + envtest::sandboxDir() + "\nLIBRARY_DIR=" +
-                               envtest::sandboxDir() + "\n");
+        sandboxConfiguration();
         m_Namespace = makeNamespace();
         m_Seams.connectTo(m_Namespace);
         m_Adapter = start();
@@ -110,24 +133,7 @@ protected:
     }
 
     // A new adapter from the factory, initialised with the stand-in namespace.
-    IWbemServices* start() {
-        IClassFactory* factory = nullptr;
-        EXPECT_EQ(S_OK, DllGetClassObject(cim::adap::wmi::CLSID_WMIAdapter, IID_IClassFactory,
-                                          reinterpret_cast<void**>(&factory)));
-        IWbemServices* services = nullptr;
-        EXPECT_EQ(S_OK, factory->CreateInstance(nullptr, IID_IWbemServices,
-                                                reinterpret_cast<void**>(&services)));
-        factory->Release();
-        IWbemProviderInit* init = nullptr;
-        services->QueryInterface(IID_IWbemProviderInit, reinterpret_cast<void**>(&init));
-        FakeRef<RecordingInitSink> const sink(RecordingInitSink::create());
-        Bstr const name(L"root\\qvk");
-        EXPECT_EQ(WBEM_S_NO_ERROR,
-                  init->Initialize(nullptr, 0, name.value, nullptr, m_Namespace, nullptr, sink.get()));
-        EXPECT_EQ(std::vector<LONG>{WBEM_S_INITIALIZED}, sink->statuses());
-        init->Release();
-        return services;
-    }
+    IWbemServices* start() { return startAdapter(m_Namespace); }
 
     HRESULT enumerate(const wchar_t* className, RecordingObjectSink* sink) {
         Bstr const name(className);
@@ -159,12 +165,15 @@ TEST_F(WMIAdapterTest, NameSpacesComeInteropFirstThroughOneConnectionToTheIntern
 }
 
 TEST_F(WMIAdapterTest, ObjectManagerIsFoundByItsPath) {
+    // Its own keys: the SystemName is this host's name.
+    std::string const host = env::System::getHostName();
+    std::wstring const keys =
+        L"\\\\TESTHOST\\root\\qvk:QVK_ObjectManager.CreationClassName=\"QVK_ObjectManager\","
+        L"Name=\"Vantrel : Quorvan ObjectManager\",SystemCreationClassName=\"QVK_ComputerSystem\",SystemName=\"";
+    FakeRef<RecordingObjectSink> const other(RecordingObjectSink::create());
+    EXPECT_EQ(NOT_FOUND, get((keys + L"another host\"").c_str(), other.get()));
     FakeRef<RecordingObjectSink> const sink(RecordingObjectSink::create());
-    EXPECT_EQ(WBEM_S_NO_ERROR,
-              get(L"\\\\TESTHOST\\root\\qvk:QVK_ObjectManager.CreationClassName=\"QVK_ObjectManager\","
-                  L"Name=\"Vantrel : Quorvan ObjectManager\",SystemCreationClassName=\"QVK_ComputerSystem\","
-                  L"SystemName=\"TESTHOST\"",
-                  sink.get()));
+    EXPECT_EQ(WBEM_S_NO_ERROR, get((keys + std::wstring(host.begin(), host.end()) + L"\"").c_str(), sink.get()));
     ASSERT_EQ(1u, sink->indicated().size());
     EXPECT_EQ(L"Vantrel : Quorvan ObjectManager Version Alpha1",
               textOf(sink->indicated()[0].get(), L"Description"));
@@ -362,6 +371,185 @@ TEST_F(WMIAdapterTest, TwoAdaptersReleasedInEitherOrderUnloadOnlyAtTheLast) {
         EXPECT_EQ(0, cim::adap::wmi::getObjectCount());
         EXPECT_EQ(S_OK, DllCanUnloadNow());
     }
+}
+
+// ---- puts that succeed: a client's stored raw command request
+
+// A raw command request as a WMI client makes one: spawned from its class, the key and the command
+// set. Setting the key gives the object a path, new or not.
+FakeRef<IWbemClassObject> commandRequest(FakeWbemServices* nameSpace, const std::wstring& id,
+                                         unsigned char command) {
+    FakeRef<IWbemClassObject> requestClass;
+    Bstr const className(L"QVK_VexKitCmd");
+    EXPECT_EQ(WBEM_S_NO_ERROR, nameSpace->GetObject(className.value, 0, nullptr, requestClass.out(), nullptr));
+    FakeRef<IWbemClassObject> request;
+    EXPECT_EQ(WBEM_S_NO_ERROR, requestClass->SpawnInstance(0, request.out()));
+    VARIANT value;
+    value.vt = VT_BSTR;
+    value.bstrVal = SysAllocString(id.c_str());
+    EXPECT_EQ(WBEM_S_NO_ERROR, request->Put(L"InstanceID", 0, &value, 0));
+    VariantClear(&value);
+    value.vt = VT_UI1;
+    value.bVal = 6;
+    EXPECT_EQ(WBEM_S_NO_ERROR, request->Put(L"CmdType", 0, &value, 0));
+    value.bVal = command;
+    EXPECT_EQ(WBEM_S_NO_ERROR, request->Put(L"Cmd", 0, &value, 0));
+    return request;
+}
+
+TEST_F(WMIAdapterTest, AVexKitCmdIsCreatedModifiedAndDeletedThroughTheAdapter) {
+    // The command of the request at `path` as a get answers it; -1 when no one object comes.
+    auto commandAt = [&](const std::wstring& path) {
+        FakeRef<RecordingObjectSink> const sink(RecordingObjectSink::create());
+        get(path.c_str(), sink.get());
+        if (sink->indicated().size() != 1)
+            return -1L;
+        VARIANT value;
+        VariantInit(&value);
+        sink->indicated()[0]->Get(L"Cmd", 0, &value, nullptr, nullptr);
+        long const command = SUCCEEDED(VariantChangeType(&value, &value, 0, VT_I4)) ? value.lVal : -2L;
+        VariantClear(&value);
+        return command;
+    };
+    auto put = [&](IWbemClassObject* object, long flags) {
+        FakeRef<RecordingObjectSink> const sink(RecordingObjectSink::create());
+        HRESULT const answer = m_Adapter->PutInstanceAsync(object, flags, nullptr, sink.get());
+        EXPECT_EQ(std::vector<HRESULT>{answer}, statuses(sink.get()));
+        return answer;
+    };
+    struct Row {
+        const char* name;
+        long createFlags;
+        long modifyFlags;
+    };
+    Row const rows[] = {
+        {"the flags say create, then update", WBEM_FLAG_CREATE_ONLY, WBEM_FLAG_UPDATE_ONLY},
+        {"no flags: the path decides", WBEM_FLAG_CREATE_OR_UPDATE, WBEM_FLAG_CREATE_OR_UPDATE},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::wstring const id = row.createFlags == WBEM_FLAG_CREATE_ONLY ? L"Request-A" : L"Request-B";
+        std::wstring const path = L"QVK_VexKitCmd.InstanceID=\"" + id + L"\"";
+        EXPECT_EQ(WBEM_S_NO_ERROR, put(commandRequest(m_Namespace, id, 3).get(), row.createFlags));
+        EXPECT_EQ(3, commandAt(path));
+        EXPECT_EQ(WBEM_S_NO_ERROR, put(commandRequest(m_Namespace, id, 7).get(), row.modifyFlags));
+        EXPECT_EQ(7, commandAt(path));
+        {
+            FakeRef<RecordingObjectSink> const sink(RecordingObjectSink::create());
+            EXPECT_EQ(WBEM_S_NO_ERROR, enumerate(L"QVK_VexKitCmd", sink.get()));
+            EXPECT_EQ(1u, sink->indicated().size()) << "a modify makes no second request";
+        }
+        FakeRef<RecordingObjectSink> const deleted(RecordingObjectSink::create());
+        Bstr const pathText(path.c_str());
+        EXPECT_EQ(WBEM_S_NO_ERROR, m_Adapter->DeleteInstanceAsync(pathText.value, 0, nullptr, deleted.get()));
+        EXPECT_EQ(std::vector<HRESULT>{WBEM_S_NO_ERROR}, statuses(deleted.get()));
+        EXPECT_EQ(-1, commandAt(path));
+    }
+    // Modifying a request that is not stored: the provider answers nothing, which is not found.
+    EXPECT_EQ(NOT_FOUND, put(commandRequest(m_Namespace, L"Missing", 1).get(), WBEM_FLAG_UPDATE_ONLY));
+    EXPECT_EQ(-1, commandAt(L"QVK_VexKitCmd.InstanceID=\"Missing\""));
+}
+
+// ---- what the sink sees
+
+TEST(RecordingObjectSinkTest, ARefusedIndicateAndAnIndicateAfterTheClosingStatusAreBothSeen) {
+    FakeRef<FakeWbemClassObject> const definition(
+        FakeWbemClassObject::create(L"TESTHOST", L"root\\qvk", L"QVK_Thing", {key(L"Name")}));
+    FakeRef<IWbemClassObject> object;
+    ASSERT_EQ(WBEM_S_NO_ERROR, definition->SpawnInstance(0, object.out()));
+    IWbemClassObject* objects[] = {object.get()};
+    FakeRef<RecordingObjectSink> const sink(RecordingObjectSink::create());
+    EXPECT_EQ(WBEM_S_NO_ERROR, sink->Indicate(1, objects));
+    EXPECT_EQ(WBEM_S_NO_ERROR, sink->SetStatus(WBEM_STATUS_COMPLETE, WBEM_S_NO_ERROR, nullptr, nullptr));
+    EXPECT_FALSE(sink->indicatedAfterStatus());
+    sink->failIndicate(WBEM_E_CALL_CANCELLED);
+    EXPECT_EQ(static_cast<HRESULT>(WBEM_E_CALL_CANCELLED), sink->Indicate(1, objects));
+    EXPECT_EQ(1u, sink->indicated().size());
+    EXPECT_TRUE(sink->indicatedAfterStatus());
+}
+
+TEST_F(WMIAdapterTest, ARefusedIndicateFailsTheRequestOnceAndNothingFollowsTheStatus) {
+    // The object manager by its own keys: its SystemName is this host's name.
+    std::string const host = env::System::getHostName();
+    std::wstring const objectManagerPath =
+        L"\\\\TESTHOST\\root\\qvk:QVK_ObjectManager.CreationClassName=\"QVK_ObjectManager\","
+        L"Name=\"Vantrel : Quorvan ObjectManager\",SystemCreationClassName=\"QVK_ComputerSystem\","
+        L"SystemName=\"" + std::wstring(host.begin(), host.end()) + L"\"";
+    const wchar_t* const objectManager = objectManagerPath.c_str();
+    struct Row {
+        const char* name;
+        std::function<HRESULT(RecordingObjectSink*)> request;
+        size_t objects;  // what the request indicates when WMI takes it
+    };
+    Row const rows[] = {
+        {"get", [&](RecordingObjectSink* sink) { return get(objectManager, sink); }, 1},
+        {"enumeration", [&](RecordingObjectSink* sink) { return enumerate(L"QVK_NameSpace", sink); }, 2},
+    };
+    HRESULT const cancelled = static_cast<HRESULT>(WBEM_E_CALL_CANCELLED);
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        FakeRef<RecordingObjectSink> const taken(RecordingObjectSink::create());
+        EXPECT_EQ(WBEM_S_NO_ERROR, row.request(taken.get()));
+        EXPECT_EQ(row.objects, taken->indicated().size());
+        EXPECT_FALSE(taken->indicatedAfterStatus());
+
+        FakeRef<RecordingObjectSink> const refusing(RecordingObjectSink::create());
+        refusing->failIndicate(cancelled);
+        EXPECT_EQ(cancelled, row.request(refusing.get()));
+        EXPECT_EQ(std::vector<HRESULT>{cancelled}, statuses(refusing.get()));
+        EXPECT_TRUE(refusing->indicated().empty());
+        EXPECT_FALSE(refusing->indicatedAfterStatus());
+    }
+}
+
+// ---- a start-up that fails
+
+// Initialize still reports the provider initialised; every request then fails instead of
+// answering from a half-built provider side, until the last release takes it down and the next
+// initialisation starts again.
+TEST(WMIStartupFailureTest, InitializeReportsItInitialisedAndEveryRequestFailsUntilTheNextStart) {
+    sandboxConfiguration();
+    FakeWbemServices* const nameSpace = makeNamespace();
+    WMIClientSeams seams;
+    seams.connectTo(nameSpace);
+    cim::prov::smi13::setStorageAdapterFactory(nullptr);  // the start-up fails at its storage adapter
+    IWbemServices* adapter = startAdapter(nameSpace);
+    EXPECT_EQ(1, WMIAdapter::initCount());
+    struct Row {
+        const char* name;
+        std::function<HRESULT(RecordingObjectSink*)> request;
+    };
+    Row const rows[] = {
+        {"enumeration", [&](RecordingObjectSink* sink) {
+             Bstr const name(L"QVK_NameSpace");
+             return adapter->CreateInstanceEnumAsync(name.value, 0, nullptr, sink);
+         }},
+        {"get", [&](RecordingObjectSink* sink) {
+             Bstr const path(L"QVK_NameSpace.Name=\"root/qvk\"");
+             return adapter->GetObjectAsync(path.value, 0, nullptr, sink);
+         }},
+        {"put", [&](RecordingObjectSink* sink) {
+             return adapter->PutInstanceAsync(commandRequest(nameSpace, L"R", 1).get(), 0, nullptr, sink);
+         }},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        FakeRef<RecordingObjectSink> const sink(RecordingObjectSink::create());
+        EXPECT_EQ(FAILED_STATUS, row.request(sink.get()));
+        EXPECT_EQ(std::vector<HRESULT>{FAILED_STATUS}, statuses(sink.get()));
+        EXPECT_TRUE(sink->indicated().empty());
+    }
+    adapter->Release();
+    EXPECT_EQ(0, WMIAdapter::initCount());
+
+    cim::prov::smi13::setStorageAdapterFactory(cim::prov::smi13::defaultStorageAdapterFactory());
+    adapter = startAdapter(nameSpace);
+    FakeRef<RecordingObjectSink> const sink(RecordingObjectSink::create());
+    EXPECT_EQ(WBEM_S_NO_ERROR, rows[0].request(sink.get()));
+    EXPECT_EQ(2u, sink->indicated().size());
+    adapter->Release();
+    nameSpace->Release();
+    EXPECT_EQ(0, cim::adap::wmi::getObjectCount());
 }
 
 } // namespace

@@ -62,6 +62,10 @@ std::unique_ptr<CimInstanceNames> pathsOf(const CimInstances& instances, std::si
     return names;
 }
 
+bool namesCached(const CimObjectPath& own, const CimObjectPath& request) {
+    return CimObjectPath(own.host(), own.nameSpace(), own.className(), {}) == request && request.keysName(own.keyMap());
+}
+
 std::unique_ptr<CimInstance> findCached(const InstanceCache& cache, const std::string& instanceId,
                                         const CimObjectPath& request, const char* loggerName) {
     if (instanceId.empty())
@@ -69,7 +73,7 @@ std::unique_ptr<CimInstance> findCached(const InstanceCache& cache, const std::s
     auto const it = cache.find(instanceId);
     if (it == cache.end())
         return nullptr;
-    if (!(it->second.getObjectPath() == request))
+    if (!namesCached(it->second.objectPath(), request))
         return nullptr;
     auto copy = std::make_unique<CimInstance>(it->second);
     env::Trace::traceDebugFormat("%s:   Returning instance %s", loggerName,

@@ -46,9 +46,7 @@ std::unique_ptr<CimInstances> SpecificAssociationProvider::enumerateInstances(co
     return cimBoundary(QVK_CALL_SITE(fl.name()), CimExceptionStep::CONVERT, [&]() {
         std::unique_ptr<CimInstances> instances = getBaseInstances(path, m_XRefTable);
         QVK_VERIFY(instances != nullptr, fl.name(), "Invalid instances pointer");
-        for (auto& instance : *instances)
-            addClassSpecificAttributes(instance);
-        return instances;
+        return completed(std::move(instances), fl.name());
     });
 }
 
@@ -59,9 +57,7 @@ std::unique_ptr<CimInstances> SpecificAssociationProvider::instancesForRoot(cons
     return cimBoundary(QVK_CALL_SITE(fl.name()), CimExceptionStep::CONVERT, [&]() {
         std::unique_ptr<CimInstances> instances = instancesKeyedFromRoot(rootPath, assocClass);
         QVK_VERIFY(instances != nullptr, fl.name(), "Invalid instances pointer");
-        for (auto& instance : *instances)
-            addClassSpecificAttributes(instance);
-        return instances;
+        return completed(std::move(instances), fl.name());
     });
 }
 
@@ -70,22 +66,46 @@ std::unique_ptr<CimInstance> SpecificAssociationProvider::getInstance(const CimO
     CimExceptionStep const step = m_Shape.getShape == GetInstanceShape::A
                                       ? CimExceptionStep::TRACE_AND_RETHROW
                                       : CimExceptionStep::CONVERT;
-    return cimBoundary(QVK_CALL_SITE(fl.name()), step, [&]() -> std::unique_ptr<CimInstance> {
-        env::Trace::traceDebugFormat("%s:   Input path = %s", fl.name(), pathText(path).c_str());
-        std::unique_ptr<CimAssociationInstance> assoc = associationInstanceFromPath(path);
-        if (assoc == nullptr) {
-            env::Trace::traceErrorFormat("%s: associationInstanceFromPath returned NULL", fl.name());
+    // A path that names no association (an end deleted meanwhile) answers CIM status 6 whatever
+    // the member's shape: the look-ups inside a get never turn a deletion into a failure.
+    std::unique_ptr<cim::adap::CimException> gone;
+    std::unique_ptr<CimInstance> found = cimBoundary(QVK_CALL_SITE(fl.name()), step, [&]() -> std::unique_ptr<CimInstance> {
+        try {
+            return associationOf(path, fl.name());
+        } catch (cim::adap::CimException& e) {
+            if (e.getErrorCode() != cim::adap::CIM_STATUS_NOT_FOUND)
+                throw;
+            gone = std::make_unique<cim::adap::CimException>(e);
             return nullptr;
         }
-        std::unique_ptr<CimInstance> endA;
-        std::unique_ptr<CimInstance> endB;
-        getAssociationInstanceData(assoc.get(), endA, endB);
-        if (!isInstancePairAssociated("", endA.get(), endB.get()))
-            return nullptr;
-        std::unique_ptr<CimInstance> result = std::move(assoc);
-        addClassSpecificAttributes(result);
-        return result;
     });
+    if (gone != nullptr)
+        throw *gone;
+    return found;
+}
+
+std::unique_ptr<CimInstance> SpecificAssociationProvider::associationOf(const CimObjectPath& path, const char* name) {
+    env::Trace::traceDebugFormat("%s:   Input path = %s", name, pathText(path).c_str());
+    std::unique_ptr<CimAssociationInstance> assoc = associationInstanceFromPath(path);
+    if (assoc == nullptr) {
+        env::Trace::traceErrorFormat("%s: associationInstanceFromPath returned NULL", name);
+        associationGone(name, path);
+    }
+    std::unique_ptr<CimInstance> endA;
+    std::unique_ptr<CimInstance> endB;
+    getAssociationInstanceData(assoc.get(), endA, endB);
+    if (!isInstancePairAssociated("", endA.get(), endB.get()))
+        associationGone(name, path);
+    std::unique_ptr<CimInstance> result = std::move(assoc);
+    try {
+        addClassSpecificAttributes(result);
+    } catch (cim::adap::CimException&) {
+        // An end deleted since it was looked up: the path names no association any more.
+        if (result != nullptr && endGone(*result, name))
+            associationGone(name, path);
+        throw;
+    }
+    return result;
 }
 
 void SpecificAssociationProvider::addClassSpecificAttributes(std::unique_ptr<CimInstance>& instance) {
@@ -96,6 +116,31 @@ void SpecificAssociationProvider::addClassSpecificAttributes(std::unique_ptr<Cim
         addOwnProperties(*instance, *properties);
         instance->setProperties(*properties);
     });
+}
+
+std::unique_ptr<CimInstances> SpecificAssociationProvider::completed(std::unique_ptr<CimInstances> instances,
+                                                                    const char* name) {
+    auto kept = std::make_unique<CimInstances>();
+    for (auto& instance : *instances) {
+        // An end deleted since the pairing leaves its instance out. An end that is there again
+        // (a volume made anew on the target of one just deleted) gets one more try; any other
+        // failure stands.
+        for (int attempt = 0;; ++attempt) {
+            try {
+                addClassSpecificAttributes(instance);
+                kept->push_back(std::move(instance));
+                break;
+            } catch (cim::adap::CimException&) {
+                if (instance == nullptr)
+                    throw;
+                if (endGone(*instance, name))
+                    break;
+                if (attempt > 0)
+                    throw;
+            }
+        }
+    }
+    return kept;
 }
 
 void SpecificAssociationProvider::addOwnProperties(CimInstance&, CimPropertyMap&) {}

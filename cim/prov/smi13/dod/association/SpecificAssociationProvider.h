@@ -71,12 +71,14 @@ public:
     std::string getCreationClassName() override;
 
     // Every association instance of the member's rows, each completed by
-    // addClassSpecificAttributes. Any failure fails the whole request with CIM status 1.
+    // addClassSpecificAttributes. An instance one of whose ends was deleted while the request ran
+    // is left out (traced); any other failure fails the whole request with CIM status 1.
     std::unique_ptr<cim::adap::CimInstances> enumerateInstances(
         const cim::adap::CimObjectPath& path) override;
 
     // The association instance `path` names when both ends exist, a row fits them and the pair
-    // passes the pairing test, completed by addClassSpecificAttributes; null otherwise.
+    // passes the pairing test, completed by addClassSpecificAttributes; otherwise CIM status 6
+    // "Object Path could not be resolved".
     std::unique_ptr<cim::adap::CimInstance> getInstance(const cim::adap::CimObjectPath& path) override;
 
     // The instances enumerateInstances lists that have the root at an end, found from the root
@@ -103,9 +105,16 @@ protected:
     // "<provider class>::<operation>".
     std::string loggerName(const char* operation) const;
 
+    // `instances`, each completed by addClassSpecificAttributes, without those one of whose ends
+    // was deleted since they were paired (endGone); other failures pass on.
+    std::unique_ptr<cim::adap::CimInstances> completed(std::unique_ptr<cim::adap::CimInstances> instances,
+                                                       const char* name);
+
     const MemberShape& shape() const { return m_Shape; }
 
 private:
+    // The body of getInstance: the association `path` names, or CIM status 6 when it names none.
+    std::unique_ptr<cim::adap::CimInstance> associationOf(const cim::adap::CimObjectPath& path, const char* name);
     // Files the member's rows in order; called by the constructor only.
     void populateXRefTable();
 

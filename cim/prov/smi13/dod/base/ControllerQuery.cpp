@@ -11,8 +11,12 @@
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/RepositoryObject.h"
 #include "fwk/dtype/StringValue.h"
+#include "vxk/dtype/BBU.h"
 #include "vxk/dtype/Controller.h"
+#include "vxk/dtype/Enclosure.h"
 #include "vxk/dtype/InternalController.h"
+#include "vxk/dtype/PhysicalDrive.h"
+#include "vxk/dtype/VirtualDisk.h"
 
 #include <typeinfo>
 #include <utility>
@@ -124,6 +128,20 @@ std::string rollUp(const std::vector<std::string>& summaries) {
         allOk = allOk && s == OPERATIONALSTATUS_OK;
     }
     return allOk ? OPERATIONALSTATUS_OK : OPERATIONALSTATUS_DEGRADED;
+}
+
+std::string rolledPartsStatus(vxk::dtype::Controller* c, bool withBattery) {
+    std::vector<std::string> summaries;
+    if (withBattery)
+        summaries.push_back(vxk::dtype::BBU::getBbuStatus(c));
+    summaries.push_back(vxk::dtype::PhysicalDrive::getPhysicalDriveStatus(c));
+    summaries.push_back(vxk::dtype::VirtualDisk::getVirtualDriveStatus(c));
+    summaries.push_back(vxk::dtype::Enclosure::getEnclosureFanStatus(c));
+    summaries.push_back(vxk::dtype::Enclosure::getEnclosurePowerSupplyStatus(c));
+    summaries.push_back(vxk::dtype::Enclosure::getEnclosureAlarmstatus(c));
+    summaries.push_back(vxk::dtype::Enclosure::getEnclosureTempratureSensorStatus(c));
+    summaries.push_back(vxk::dtype::Enclosure::getEnclosureESMStatus(c));
+    return rollUp(summaries);
 }
 
 cim::adap::CimException updateFailed(const char* context) {

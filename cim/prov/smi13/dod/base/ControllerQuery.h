@@ -166,6 +166,10 @@ std::string controllerElementName(fwk::dtype::RepositoryObject* controller);
 // Rolled status of "2"/"3"/"6" summaries: "2" when all are "2", else "6" when any is "6",
 // else "3".
 std::string rollUp(const std::vector<std::string>& summaries);
+// rollUp of the summaries of the controller's parts: its battery (when `withBattery`), drives,
+// volumes and its enclosures' fans, power supplies, alarms, temperature sensors and modules, all
+// asked before any is compared (under the read hold).
+std::string rolledPartsStatus(vxk::dtype::Controller* controller, bool withBattery);
 
 // Sets or clears bit `bit` of a settings byte.
 inline void setBit(unsigned char& byte, int bit, bool on) {

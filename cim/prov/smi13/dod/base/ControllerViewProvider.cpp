@@ -7,12 +7,8 @@
 #include "env/FunctionLogger.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
-#include "vxk/dtype/BBU.h"
 #include "vxk/dtype/Controller.h"
-#include "vxk/dtype/Enclosure.h"
 #include "vxk/dtype/InternalController.h"
-#include "vxk/dtype/PhysicalDrive.h"
-#include "vxk/dtype/VirtualDisk.h"
 
 #include <cstdint>
 #include <vector>
@@ -203,14 +199,7 @@ ControllerViewValues ControllerViewProvider::snapshot(fwk::dtype::RepositoryObje
     view.elementName = controllerViewElementName(attrText(c, cattr::PRODUCT_NAME), attrText(c, cattr::PCI_BUS),
                                                  attrText(c, cattr::PCI_DEVICE));
     vxk::dtype::InternalController* root = controllerObjectOf(c, CONTEXT, "dynamic cast on icObj object is failed");
-    // All eight summaries are asked before any is compared.
-    view.rolledStatus = rollUp({vxk::dtype::BBU::getBbuStatus(c), vxk::dtype::PhysicalDrive::getPhysicalDriveStatus(c),
-                                vxk::dtype::VirtualDisk::getVirtualDriveStatus(c),
-                                vxk::dtype::Enclosure::getEnclosureFanStatus(c),
-                                vxk::dtype::Enclosure::getEnclosurePowerSupplyStatus(c),
-                                vxk::dtype::Enclosure::getEnclosureAlarmstatus(c),
-                                vxk::dtype::Enclosure::getEnclosureTempratureSensorStatus(c),
-                                vxk::dtype::Enclosure::getEnclosureESMStatus(c)});
+    view.rolledStatus = rolledPartsStatus(c, true);
     view.cachePinned = attrInt(c, cattr::CACHE_PINNED) != 0;
     view.safeModeBoot = attrInt(c, cattr::SAFE_MODE_BOOT) != 0;
     view.flashCard = c->isTidelane();

@@ -14,10 +14,7 @@
 #include "fwk/dtype/RepositoryObject.h"
 #include "fwk/rep/Repository.h"
 #include "vxk/dtype/Controller.h"
-#include "vxk/dtype/Enclosure.h"
 #include "vxk/dtype/InternalController.h"
-#include "vxk/dtype/PhysicalDrive.h"
-#include "vxk/dtype/VirtualDisk.h"
 
 #include <typeinfo>
 
@@ -36,6 +33,58 @@ const ControllerSystemTraits IR_TRAITS{"IntegratedRAIDController", "IntegratedRA
 const ControllerSystemTraits IT_TRAITS{"InitiatorTargetController", "InitiatorTargetControllerProvider",
                                        PERSONALITY_INITIATOR_TARGET, false, true, METHOD_FORMAT_IT};
 
+namespace kit = cim::prov::kit;
+
+bool systemShowsEnablePI(const ControllerSystemView& v) { return v.enablePI; }
+bool systemIsTidelane(const ControllerSystemView& v) { return v.tidelane; }
+
+// A path without "Name" fails as reading a null value fails; the text is the SAS address.
+const kit::KeyCodec CONTROLLER_SYSTEM_KEY{"Name", kit::KeyForm::TEXT, "",
+                                          {nullptr, env::TRACE_DEBUG, false, false, kit::AbsentKey::FAILS}};
+
+// clang-format off
+const kit::PropertyRow<ControllerSystemView> CONTROLLER_SYSTEM_KEYS[] = {
+    {"CreationClassName", cim::adap::STRING, [](const ControllerSystemView& v) -> kit::Value { return v.creationClass; }},
+    {"Name",              cim::adap::STRING, [](const ControllerSystemView& v) -> kit::Value { return v.sas; }},
+};
+// The Controller's attributes shown as they are stored; a flash card's own ones only for a flash card.
+const kit::AttributeRow<ControllerSystemView> CONTROLLER_SYSTEM_ATTRIBUTES[] = {
+    {"MetaData",                  cim::adap::UINT16, cattr::DDF_SIZE},
+    {"enablePI",                  cim::adap::UINT32, cattr::ENABLE_PI, systemShowsEnablePI},
+    {"ControllerType",            cim::adap::UINT16, cattr::TL_CONTROLLER_TYPE, systemIsTidelane},
+    {"DDStatus",                  cim::adap::UINT32, cattr::TL_DD_STATUS, systemIsTidelane},
+    {"AuxilaryPowerPresent",      cim::adap::UINT16, cattr::TL_AUX_POWER_PRESENT, systemIsTidelane},
+    {"ControllerLifeCurveStatus", cim::adap::UINT16, cattr::TL_LIFE_CURVE_STATUS, systemIsTidelane},
+    {"ControllerSSDLifeLeft",     cim::adap::UINT32, cattr::TL_SSD_LIFE_LEFT, systemIsTidelane},
+    {"ControllerTemperature",     cim::adap::UINT16, cattr::TL_TEMPERATURE, systemIsTidelane},
+    {"DLCEnabled",                cim::adap::UINT8,  cattr::DLC_SUPPORTED},
+};
+// An NVDRAM size the card answered.
+kit::Reader<ControllerSystemView> nvdramSize(int index) {
+    return [index](const ControllerSystemView& v) -> kit::Value { return v.nvdram[index]; };
+}
+const std::vector<kit::PropertyRow<ControllerSystemView>> CONTROLLER_SYSTEM_PROPERTIES = kit::joined({
+    {"ElementName",                    cim::adap::STRING, [](const ControllerSystemView& v) -> kit::Value { return v.elementName; }},
+    {"NameFormat",                     cim::adap::STRING, kit::constant("Other")},
+    {"HealthState",                    cim::adap::UINT16, kit::constant("5")},
+    {"Dedicated",                      cim::adap::UINT16, kit::constantList({"2"})},
+    {"DeviceType",                     cim::adap::STRING, kit::constant("VexKitIR")},
+    {"OtherIdentifyingInfo",           cim::adap::STRING, [](const ControllerSystemView& v) { return kit::Value::list({v.number}); }},
+    {"OperationalStatus",              cim::adap::UINT16, [](const ControllerSystemView& v) {
+         return kit::Value::list({v.operationalStatus}); }},
+    {"MaxConfigureableSizeInMB",       cim::adap::UINT32, nvdramSize(0)},
+    {"MinConfigureableSizeInMB",       cim::adap::UINT32, nvdramSize(1)},
+    {"CurrentConfiguredTotalSizeinMB", cim::adap::UINT32, nvdramSize(2)},
+    {"CurrentProgrammableIOSizeInMB",  cim::adap::UINT32, nvdramSize(3)},
+}, kit::propertyRows(kit::rows(CONTROLLER_SYSTEM_ATTRIBUTES), &ControllerSystemView::texts));
+// clang-format on
+
+kit::ClassRows<ControllerSystemView> controllerSystemRows(const ControllerSystemTraits& traits) {
+    return kit::ClassRows<ControllerSystemView>{traits.providerName, traits.classWord, CONTROLLER_SYSTEM_KEY,
+                                                kit::rows(CONTROLLER_SYSTEM_KEYS),
+                                                kit::rows(CONTROLLER_SYSTEM_PROPERTIES)};
+}
+
 } // namespace
 
 IntegratedRAIDControllerProvider::IntegratedRAIDControllerProvider(cim::prov::ProviderFacade* dispatcher)
@@ -46,7 +95,7 @@ InitiatorTargetControllerProvider::InitiatorTargetControllerProvider(cim::prov::
 
 IntegratedControllerSystemProvider::IntegratedControllerSystemProvider(cim::prov::ProviderFacade* dispatcher,
                                                                        const ControllerSystemTraits& traits)
-    : cim::prov::InstanceProvider(dispatcher),
+    : ControllerRowProvider(dispatcher, controllerSystemRows(traits)),
       LifecycleHooks(*this, controllerListenRow(traits.providerName, ControllerFamily::NOT_LINE)),
       m_Traits(traits) {}
 
@@ -56,44 +105,34 @@ std::string IntegratedControllerSystemProvider::logger(const char* operation) co
     return std::string(m_Traits.providerName) + "::" + operation;
 }
 
-std::string IntegratedControllerSystemProvider::getCreationClassName() {
-    return env::VENDOR_STRING + UNDERSCORE + m_Traits.classWord;
-}
-
-std::unique_ptr<fwk::rep::RepositoryObjectList> IntegratedControllerSystemProvider::getMappedObjectList(
-    const cim::adap::CimObjectPath* path) {
-    env::FunctionLogger fl(logger("getMappedObjectList"));
-    if (path == nullptr) {
-        if (m_Traits.traceObjectPath)
-            env::Trace::traceDebugFormat("%s - objectPath is NULL", fl.name());
-        return controllersWhere(cattr::PERSONALITY, m_Traits.personality);
-    }
+kit::ObjectList IntegratedControllerSystemProvider::all() {
     if (m_Traits.traceObjectPath)
-        env::Trace::traceDebugFormat("%s - objectPath is NOT NULL", fl.name());
-    return controllersBySasAddress(keyText(*path, NAME));
+        env::Trace::traceDebugFormat("%s - objectPath is NULL", logger("getMappedObjectList").c_str());
+    return controllersWhere(cattr::PERSONALITY, m_Traits.personality);
 }
 
-void IntegratedControllerSystemProvider::populateKeyAttributes(CimPropertyMap& properties,
-                                                               fwk::dtype::RepositoryObject* object) {
-    env::FunctionLogger fl(logger("populateKeyAttributes"));
-    vxk::dtype::Controller* c = asController(object, fl.name(), "Controller Object is NULL");
-    properties.emplace(CREATIONCLASSNAME, single(getCreationClassName(), cim::adap::STRING));
-    properties.emplace(NAME, single(attrText(c, cattr::SAS_ADDRESS), cim::adap::STRING));
+kit::ObjectList IntegratedControllerSystemProvider::byKey(const kit::ParsedKey& key) {
+    if (m_Traits.traceObjectPath)
+        env::Trace::traceDebugFormat("%s - objectPath is NOT NULL", logger("getMappedObjectList").c_str());
+    return controllersBySasAddress(key.head);
 }
 
-void IntegratedControllerSystemProvider::populateNonKeyAttributes(CimPropertyMap& properties,
-                                                                  fwk::dtype::RepositoryObject* object) {
-    env::FunctionLogger fl(logger("populateNonKeyAttributes"));
-    vxk::dtype::Controller* c = asController(object, fl.name(), "Controller Object is NULL");
-    auto put = [&](const std::string& name, int id, cim::adap::CimValueType type) {
-        properties.emplace(name, single(attrText(c, id), type));
-    };
-    properties.emplace(ELEMENTNAME, single(controllerElementName(c), cim::adap::STRING));
-    properties.emplace(NAMEFORMAT, single("Other", cim::adap::STRING));
-    properties.emplace(HEALTHSTATE, single(HEALTHSTATE_OK, cim::adap::UINT16));
-    properties.emplace("Dedicated", array({"2"}, cim::adap::UINT16));
-    properties.emplace(DEVICETYPE, single(VEXKITIR, cim::adap::STRING));
-    put("MetaData", cattr::DDF_SIZE, cim::adap::UINT16);
+ControllerSystemView IntegratedControllerSystemProvider::keySnapshot(fwk::dtype::RepositoryObject* object,
+                                                                     kit::Request&) {
+    ControllerSystemView view = controllerSasKeyOf<ControllerSystemView>(
+        object, logger("populateKeyAttributes").c_str(), "Controller Object is NULL");
+    view.creationClass = getCreationClassName();
+    return view;
+}
+
+ControllerSystemView IntegratedControllerSystemProvider::snapshot(fwk::dtype::RepositoryObject* object,
+                                                                  kit::Request&) {
+    std::string const step = logger("populateNonKeyAttributes");
+    vxk::dtype::Controller* c = asController(object, step.c_str(), "Controller Object is NULL");
+    ControllerSystemView view;
+    view.enablePI = m_Traits.hasEnablePI;
+    view.tidelane = c->isTidelane();
+    view.elementName = controllerElementName(c);
 
     // The controller's number across the families: its number in its own family, after every
     // controller-line controller and the controllers of its own family.
@@ -102,53 +141,28 @@ void IntegratedControllerSystemProvider::populateNonKeyAttributes(CimPropertyMap
     uint32_t const b = attrInt(c, cattr::PERSONALITY) == PERSONALITY_CONTROLLER_LINE
                            ? 0u
                            : static_cast<uint32_t>(controllersWhere(cattr::LIBTYPE, attrInt(c, cattr::LIBTYPE))->size());
-    properties.emplace(OTHER_IDENTIFYING_INFO, array({std::to_string(n + a + b)}, cim::adap::STRING));
-
-    properties.emplace(OPERATIONALSTATUS,
-                       array({rollUp({vxk::dtype::PhysicalDrive::getPhysicalDriveStatus(c),
-                                      vxk::dtype::VirtualDisk::getVirtualDriveStatus(c),
-                                      vxk::dtype::Enclosure::getEnclosureFanStatus(c),
-                                      vxk::dtype::Enclosure::getEnclosurePowerSupplyStatus(c),
-                                      vxk::dtype::Enclosure::getEnclosureAlarmstatus(c),
-                                      vxk::dtype::Enclosure::getEnclosureTempratureSensorStatus(c),
-                                      vxk::dtype::Enclosure::getEnclosureESMStatus(c)})},
-                             cim::adap::UINT16));
-    if (m_Traits.hasEnablePI)
-        put(ENABLEPI, cattr::ENABLE_PI, cim::adap::UINT32);
-
-    bool const tidelane = c->isTidelane();
-    env::Trace::traceDebugFormat("%s - isTidelane : %d", fl.name(), tidelane ? 1 : 0);
-    if (tidelane) {
-        put(CONTROLLER_TYPE, cattr::TL_CONTROLLER_TYPE, cim::adap::UINT16);
-        put(DD_STATUS, cattr::TL_DD_STATUS, cim::adap::UINT32);
-        put(AUX_POW_PRESENT, cattr::TL_AUX_POWER_PRESENT, cim::adap::UINT16);
-        put(CONTROLLER_LIFE_CURVE_STATUS, cattr::TL_LIFE_CURVE_STATUS, cim::adap::UINT16);
-        put(CONTROLLER_SSD_LIFE_LEFT, cattr::TL_SSD_LIFE_LEFT, cim::adap::UINT32);
-        put(CONTROLLER_TEMPERATURE, cattr::TL_TEMPERATURE, cim::adap::UINT16);
-    }
-    put("DLCEnabled", cattr::DLC_SUPPORTED, cim::adap::UINT8);
+    view.number = std::to_string(n + a + b);
+    view.operationalStatus = rolledPartsStatus(c, false);
+    env::Trace::traceDebugFormat("%s - isTidelane : %d", step.c_str(), view.tidelane ? 1 : 0);
+    kit::readAttributes(*c, kit::rows(CONTROLLER_SYSTEM_ATTRIBUTES), view, view.texts);
+    if (!view.tidelane)
+        view.root = controllerObjectOf(c, logger("deferNonKeyAttributes").c_str(), "icObj Object is NULL")->getOID();
+    return view;
 }
 
-cim::prov::InstanceProvider::DeferredProperties IntegratedControllerSystemProvider::deferNonKeyAttributes(
-    fwk::dtype::RepositoryObject* object) {
-    env::FunctionLogger fl(logger("deferNonKeyAttributes"));
-    vxk::dtype::Controller* c = asController(object, fl.name(), "Controller Object is NULL");
-    if (c->isTidelane())
-        return DeferredProperties();
-    vxk::dtype::InternalController* root = controllerObjectOf(c, fl.name(), "icObj Object is NULL");
-    return afterTheHold(root->getOID(), [](vxk::dtype::InternalController& card, CimPropertyMap& properties) {
-        _QV_NVDRAM_PROPERTIES nvdram{};
-        if (card.getNvdramProp(nvdram) != 0)
-            return;
-        properties.emplace(MAX_CONFIGURABLE_NVDRAM_SIZE,
-                           single(std::to_string(nvdram.maxConfigureableSizeInMB), cim::adap::UINT32));
-        properties.emplace(MIN_CONFIGURABLE_NVDRAM_SIZE,
-                           single(std::to_string(nvdram.minConfigureableSizeInMB), cim::adap::UINT32));
-        properties.emplace(CURRENT_CONFIGURED_NVDRAM_SIZE,
-                           single(std::to_string(nvdram.currentConfiguredTotalSizeinMB), cim::adap::UINT32));
-        properties.emplace(CURRENT_PIO_SIZE,
-                           single(std::to_string(nvdram.currentProgrammableIOSizeInMB), cim::adap::UINT32));
-    });
+void IntegratedControllerSystemProvider::readCard(ControllerSystemView& view) {
+    if (view.tidelane)
+        return;
+    vxk::dtype::InternalController* card = controllerAgain(view.root);
+    if (card == nullptr)
+        return;
+    _QV_NVDRAM_PROPERTIES nvdram{};
+    if (card->getNvdramProp(nvdram) != 0)
+        return;
+    view.nvdram[0] = std::to_string(nvdram.maxConfigureableSizeInMB);
+    view.nvdram[1] = std::to_string(nvdram.minConfigureableSizeInMB);
+    view.nvdram[2] = std::to_string(nvdram.currentConfiguredTotalSizeinMB);
+    view.nvdram[3] = std::to_string(nvdram.currentProgrammableIOSizeInMB);
 }
 
 CimValue IntegratedControllerSystemProvider::executeMethod(const cim::adap::CimObjectPath& path,

@@ -104,10 +104,105 @@ unsigned numberInField(const std::string& text, long long max, const char* conte
     return static_cast<unsigned>(value);
 }
 
+namespace kit = cim::prov::kit;
+
+bool portRebuildRate(const PortControllerView& v) { return v.rebuildRate; }
+bool portCcRate(const PortControllerView& v) { return v.ccRate; }
+bool portBgiRate(const PortControllerView& v) { return v.bgiRate; }
+bool portPatrolRate(const PortControllerView& v) { return v.patrolRate; }
+
+// A path without "DeviceID" fails as reading a null value fails; the text is the SAS address.
+const kit::KeyCodec PORT_CONTROLLER_KEY{"DeviceID", kit::KeyForm::TEXT, "",
+                                        {nullptr, env::TRACE_DEBUG, false, false, kit::AbsentKey::FAILS}};
+
+// clang-format off
+const kit::PropertyRow<PortControllerView> PORT_CONTROLLER_KEYS[] = {
+    {"SystemCreationClassName", cim::adap::STRING, [](const PortControllerView& v) -> kit::Value { return v.systemClass; }},
+    {"SystemName",              cim::adap::STRING, [](const PortControllerView& v) -> kit::Value { return v.sas; }},
+    {"CreationClassName",       cim::adap::STRING, kit::constant("QVK_PortController")},
+    {"DeviceID",                cim::adap::STRING, [](const PortControllerView& v) -> kit::Value { return v.sas; }},
+};
+// The Controller's attributes shown as they are stored.
+const kit::AttributeRow<PortControllerView> PORT_CONTROLLER_ATTRIBUTES[] = {
+    {"PCIDeviceID",                  cim::adap::UINT16, cattr::PCI_DEV_ID},
+    {"PCISubDeviceID",               cim::adap::UINT16, cattr::PCI_SUB_DEV_ID},
+    {"PCIVendorID",                  cim::adap::UINT16, cattr::PCI_VENDOR_ID},
+    {"PCISubVendorID",               cim::adap::UINT16, cattr::PCI_SUB_VENDOR_ID},
+    {"RebuildRate",                  cim::adap::UINT16, cattr::REBUILD_RATE, portRebuildRate},
+    {"CheckConsistencyRate",         cim::adap::UINT16, cattr::CC_RATE, portCcRate},
+    {"BackgroundInitializationRate", cim::adap::UINT16, cattr::BGI_RATE, portBgiRate},
+    {"ReconstructionRate",           cim::adap::UINT8,  cattr::RECON_RATE},
+    {"PatrolReadRate",               cim::adap::UINT16, cattr::PATROL_READ_RATE, portPatrolRate},
+    {"PredictiveFailurePollRate",    cim::adap::UINT16, cattr::PRED_FAIL_POLL_INTERVAL},
+    {"CacheFlushInterval",           cim::adap::UINT8,  cattr::CACHE_FLUSH_INTERVAL},
+    {"LoadBalanceSetting",           cim::adap::UINT8,  cattr::LOAD_BALANCE_MODE},
+};
+// clang-format on
+
+// The switches shown as booleans: the attribute is non-zero, or zero for an inverted one.
+struct PortSwitch {
+    const char* property;
+    int attribute;
+    bool inverted;
+};
+const PortSwitch PORT_SWITCHES[] = {
+    {"EnableClusterSupport", cattr::CLUSTER_ENABLE, false},
+    {"EnableAutoRebuildSupport", cattr::DISABLE_AUTO_REBUILD, true},
+    {"EnableHotSpareRestore", cattr::RESTORE_HOT_SPARE, false},
+    {"EnableControllerAlarm", cattr::ALARM_ENABLE, false},
+    {"EnableBatteryWarning", cattr::DISABLE_BATTERY_WARNING, true},
+    {"EnableCopyBack", cattr::COPYBACK_DISABLE, true},
+    {"EnableAutoCopyBackOnError", cattr::SMART_ER_ENABLED, false},
+    {"RetainDriveFailureHistory", cattr::MAINTAIN_FAIL_HISTORY, false},
+    {"StopConsistencyCheckOnError", cattr::ABORT_CC_ON_ERROR, false},
+};
+
+// The computed rows, the switches of PORT_SWITCHES, then the attribute rows.
+std::vector<kit::PropertyRow<PortControllerView>> portControllerProperties() {
+    using View = PortControllerView;
+    auto text = [](std::string View::*member) { return [member](const View& v) -> kit::Value { return v.*member; }; };
+    auto lineOnly = [](bool View::*member, bool asNumber) {
+        return [member, asNumber](const View& v) -> kit::Value {
+            if (!v.controllerLine)
+                return kit::Value();
+            return asNumber ? kit::Value(v.*member ? "1" : "0") : kit::boolean(v.*member);
+        };
+    };
+    // clang-format off
+    std::vector<kit::PropertyRow<View>> rows{
+        {"ElementName",            cim::adap::STRING, text(&View::elementName)},
+        {"CoercionSize",           cim::adap::UINT32, text(&View::coercion)},
+        {"DeviceType",             cim::adap::STRING, kit::constant("VexKit")},
+        {"OtherIdentifyingInfo",   cim::adap::STRING, [](const View& v) { return kit::Value::list({v.controllerId}); }},
+        {"EnableSMARTSSDCopyback", cim::adap::UINT8,  lineOnly(&View::ssdCopyback, true)},
+        {"EnableSSDPatrolRead",    cim::adap::UINT8,  lineOnly(&View::ssdPatrolRead, true)},
+        {"HealthState",            cim::adap::UINT16, kit::constant("5")},
+        {"ControllerType",         cim::adap::UINT16, kit::constant("1")},
+        {"OtherControllerType",    cim::adap::STRING, text(&View::otherType)},
+        {"OperationalStatus",      cim::adap::UINT16, [](const View& v) { return kit::Value::list({v.operationalStatus}); }},
+        {"UseFdeOnly",             cim::adap::BOOLEAN, [](const View& v) -> kit::Value {
+             return v.fdeOnlyShown ? kit::boolean(v.useFdeOnly) : kit::Value(); }},
+        {"EncryptionInitialized",  cim::adap::BOOLEAN, lineOnly(&View::encryptionInitialized, false)},
+        {"MaxNumberControlled",    cim::adap::UINT32, text(&View::maxControlled)},
+        {"ProtocolSupported",      cim::adap::UINT16, text(&View::protocol)},
+        {"ProtocolDescription",    cim::adap::STRING, text(&View::description)},
+    };
+    // clang-format on
+    for (std::size_t i = 0; i < std::size(PORT_SWITCHES); ++i)
+        rows.push_back({PORT_SWITCHES[i].property, cim::adap::BOOLEAN,
+                        [i](const View& v) -> kit::Value { return kit::boolean(v.switches[i]); }});
+    return kit::joined(std::move(rows), kit::propertyRows(kit::rows(PORT_CONTROLLER_ATTRIBUTES), &View::texts));
+}
+const std::vector<kit::PropertyRow<PortControllerView>> PORT_CONTROLLER_PROPERTIES = portControllerProperties();
+
+const kit::ClassRows<PortControllerView> PORT_CONTROLLER_ROWS{"PortControllerProvider", "PortController",
+                                                              PORT_CONTROLLER_KEY, kit::rows(PORT_CONTROLLER_KEYS),
+                                                              kit::rows(PORT_CONTROLLER_PROPERTIES)};
+
 } // namespace
 
 PortControllerProvider::PortControllerProvider(cim::prov::ProviderFacade* dispatcher)
-    : cim::prov::InstanceProvider(dispatcher),
+    : ControllerRowProvider(dispatcher, PORT_CONTROLLER_ROWS),
       LifecycleHooks(*this, controllerListenRow("PortControllerProvider", ControllerFamily::ANY)) {}
 
 PortControllerProvider::~PortControllerProvider() = default;
@@ -119,39 +214,22 @@ void PortControllerProvider::registerAsListener() {
     LifecycleHooks::registerAsListener();
 }
 
-std::string PortControllerProvider::getCreationClassName() {
-    return env::VENDOR_STRING + UNDERSCORE + "PortController";
+PortControllerView PortControllerProvider::keySnapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
+    char const* const step = "PortControllerProvider::populateKeyAttributes";
+    vxk::dtype::Controller* c = asController(object, step, "Controller Object is NULL");
+    vxk::dtype::InternalController* root = controllerObjectOf(c, step, "Top Level System NULL");
+    PortControllerView view;
+    view.sas = attrText(c, cattr::SAS_ADDRESS);
+    view.systemClass = systemClassName(root->isQVController(), c->isITControllerType(), INITIATORTARGETCONTROLLER);
+    return view;
 }
 
-std::unique_ptr<fwk::rep::RepositoryObjectList> PortControllerProvider::getMappedObjectList(
-    const cim::adap::CimObjectPath* path) {
-    env::FunctionLogger fl("PortControllerProvider::getMappedObjectList");
-    if (path == nullptr)
-        return allControllers();
-    return controllersBySasAddress(keyText(*path, DEVICEID));
-}
-
-void PortControllerProvider::populateKeyAttributes(CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) {
-    env::FunctionLogger fl("PortControllerProvider::populateKeyAttributes");
-    vxk::dtype::Controller* c = asController(object, fl.name(), "Controller Object is NULL");
-    vxk::dtype::InternalController* root = controllerObjectOf(c, fl.name(), "Top Level System NULL");
-    std::string const sas = attrText(c, cattr::SAS_ADDRESS);
-    properties.emplace(SYSTEMCREATIONCLASSNAME,
-                       single(systemClassName(root->isQVController(), c->isITControllerType(), INITIATORTARGETCONTROLLER),
-                              cim::adap::STRING));
-    properties.emplace(SYSTEMNAME, single(sas, cim::adap::STRING));
-    properties.emplace(CREATIONCLASSNAME, single(getCreationClassName(), cim::adap::STRING));
-    properties.emplace(DEVICEID, single(sas, cim::adap::STRING));
-}
-
-void PortControllerProvider::populateNonKeyAttributes(CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) {
-    env::FunctionLogger fl("PortControllerProvider::populateNonKeyAttributes");
-    vxk::dtype::Controller* c = asController(object, fl.name(), "Controller Object is NULL");
-    vxk::dtype::InternalController* root = controllerObjectOf(c, fl.name(), "topLevelSystem NULL");
-    bool const controllerLine = root->isQVController();
-    auto put = [&](const std::string& name, int id, cim::adap::CimValueType type) {
-        properties.emplace(name, single(attrText(c, id), type));
-    };
+PortControllerView PortControllerProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
+    char const* const step = "PortControllerProvider::populateNonKeyAttributes";
+    vxk::dtype::Controller* c = asController(object, step, "Controller Object is NULL");
+    vxk::dtype::InternalController* root = controllerObjectOf(c, step, "topLevelSystem NULL");
+    PortControllerView view;
+    view.controllerLine = root->isQVController();
     auto flag = [&](int id) { return attrInt(c, id) != 0; };
     auto reads1 = [&](int id) { return attrText(c, id) == "1"; };
 
@@ -166,76 +244,50 @@ void PortControllerProvider::populateNonKeyAttributes(CimPropertyMap& properties
                             {cattr::SAS_3G, &SASRAIDCONTROLLER, "1", "SAS 3G"},
                             {cattr::SATA_3G, &SASSATARAIDCONTROLLER, "48", "SATA 3G"},
                             {cattr::SATA_15G, &SATARAIDCONTROLLER, "48", "SATA 1.5G"}};
-    std::string element, protocol = "2", description = "UNKNOWN";
+    view.protocol = "2";
+    view.description = "UNKNOWN";
     for (auto const& speed : speeds) {
         if (reads1(speed.flag)) {
-            element = *speed.element;
-            protocol = speed.protocol;
-            description = speed.description;
+            view.elementName = *speed.element;
+            view.protocol = speed.protocol;
+            view.description = speed.description;
             break;
         }
     }
-
-    properties.emplace(ELEMENTNAME, single(element, cim::adap::STRING));
-    put("PCIDeviceID", cattr::PCI_DEV_ID, cim::adap::UINT16);
-    put("PCISubDeviceID", cattr::PCI_SUB_DEV_ID, cim::adap::UINT16);
-    put("PCIVendorID", cattr::PCI_VENDOR_ID, cim::adap::UINT16);
-    put("PCISubVendorID", cattr::PCI_SUB_VENDOR_ID, cim::adap::UINT16);
-    if (flag(cattr::OPS_REBUILD_RATE) && attrInt(c, cattr::LIBTYPE) != vxk::dtype::Controller::LIBTYPE_IR)
-        put(REBUILD_RATE, cattr::REBUILD_RATE, cim::adap::UINT16);
-    if (flag(cattr::OPS_CC_RATE))
-        put(CHECK_CONSISTENCY_RATE, cattr::CC_RATE, cim::adap::UINT16);
-    if (flag(cattr::OPS_BGI_RATE))
-        put(BGI_RATE, cattr::BGI_RATE, cim::adap::UINT16);
-    put(RECONSTRUCTION_RATE, cattr::RECON_RATE, cim::adap::UINT8);
-    if (flag(cattr::OPS_PATROL_RATE))
-        put(PATROLREAD_RATE, cattr::PATROL_READ_RATE, cim::adap::UINT16);
+    view.rebuildRate = flag(cattr::OPS_REBUILD_RATE) && attrInt(c, cattr::LIBTYPE) != vxk::dtype::Controller::LIBTYPE_IR;
+    view.ccRate = flag(cattr::OPS_CC_RATE);
+    view.bgiRate = flag(cattr::OPS_BGI_RATE);
+    view.patrolRate = flag(cattr::OPS_PATROL_RATE);
+    kit::readAttributes(*c, kit::rows(PORT_CONTROLLER_ATTRIBUTES), view, view.texts);
 
     long long const mode = attrInt(c, cattr::COERCION_MODE);
     bool const family2 = (root->getControllerId() & 0xFF000000u) == 0x02000000u;
-    std::string coercion;
     if (mode == 0)
-        coercion = family2 ? "1024" : "0";
+        view.coercion = family2 ? "1024" : "0";
     else if (mode == 1)
-        coercion = "128";
+        view.coercion = "128";
     else if (mode == 2 && !family2)
-        coercion = "1024";
-    properties.emplace(COERCION_SIZE, single(coercion, cim::adap::UINT32));
-    properties.emplace(DEVICETYPE, single(VEXKIT, cim::adap::STRING));
-    properties.emplace(OTHER_IDENTIFYING_INFO, array({attrText(c, cattr::CONTROLLER_ID)}, cim::adap::STRING));
-    if (controllerLine) {
+        view.coercion = "1024";
+    view.controllerId = attrText(c, cattr::CONTROLLER_ID);
+    if (view.controllerLine) {
         // One coding on read and write: "1" is enabled, that is the bit set.
-        properties.emplace("EnableSMARTSSDCopyback", single(flag(cattr::SSD_COPYBACK_ENABLED) ? ONE : ZERO, cim::adap::UINT8));
-        properties.emplace("EnableSSDPatrolRead", single(flag(cattr::SSD_PATROL_READ_ENABLED) ? ONE : ZERO, cim::adap::UINT8));
+        view.ssdCopyback = flag(cattr::SSD_COPYBACK_ENABLED);
+        view.ssdPatrolRead = flag(cattr::SSD_PATROL_READ_ENABLED);
     }
-    properties.emplace(HEALTHSTATE, single(HEALTHSTATE_OK, cim::adap::UINT16));
-    properties.emplace(CONTROLLER_TYPE, single(OTHER, cim::adap::UINT16));
-    properties.emplace(OTHER_CONTROLLER_TYPE,
-                       single(reads1(cattr::SAS_3G) ? SAS_3G : (reads1(cattr::SAS_6G) ? SAS_6G : SAS_12G), cim::adap::STRING));
-    put(PREDICTIVE_FAILURE_POLL_RATE, cattr::PRED_FAIL_POLL_INTERVAL, cim::adap::UINT16);
-    put(CACHE_FLUSH_INTERVAL, cattr::CACHE_FLUSH_INTERVAL, cim::adap::UINT8);
-    properties.emplace(ENABLE_CLUSTER_SUPPORT, boolean(flag(cattr::CLUSTER_ENABLE)));
-    properties.emplace(ENABLE_AUTO_REBUILD_SUPPORT, boolean(!flag(cattr::DISABLE_AUTO_REBUILD)));
-    properties.emplace(ENABLE_HOT_SPARE_RESTORE, boolean(flag(cattr::RESTORE_HOT_SPARE)));
-    properties.emplace(ENABLE_CONTROLLER_ALARM, boolean(flag(cattr::ALARM_ENABLE)));
-    properties.emplace(ENABLE_BATTERY_WARNING, boolean(!flag(cattr::DISABLE_BATTERY_WARNING)));
-    properties.emplace(COPY_BACK_ENABLE, boolean(!flag(cattr::COPYBACK_DISABLE)));
-    properties.emplace("EnableAutoCopyBackOnError", boolean(flag(cattr::SMART_ER_ENABLED)));
-    properties.emplace("RetainDriveFailureHistory", boolean(flag(cattr::MAINTAIN_FAIL_HISTORY)));
-    properties.emplace("StopConsistencyCheckOnError", boolean(flag(cattr::ABORT_CC_ON_ERROR)));
-    put("LoadBalanceSetting", cattr::LOAD_BALANCE_MODE, cim::adap::UINT8);
+    view.otherType = reads1(cattr::SAS_3G) ? SAS_3G : (reads1(cattr::SAS_6G) ? SAS_6G : SAS_12G);
+    for (PortSwitch const& row : PORT_SWITCHES)
+        view.switches.push_back(flag(row.attribute) != row.inverted);
     std::string const volumes = vxk::dtype::VirtualDisk::getVirtualDriveStatus(c);
-    properties.emplace(OPERATIONALSTATUS,
-                       array({volumes == OPERATIONALSTATUS_OK || volumes == OPERATIONALSTATUS_DEGRADED
-                                  ? volumes : OPERATIONALSTATUS_ERROR},
-                             cim::adap::UINT16));
-    if (controllerLine && flag(cattr::SUPPORT_SECURITY))
-        properties.emplace(USE_FDE_ONLY, boolean(flag(cattr::USE_FDE_ONLY)));
-    if (controllerLine)
-        properties.emplace(ENCRYPTION_INITIALIZED, boolean(flag(cattr::LOCK_KEY_ASSIGNED)));
-    put(MAX_NO_CONTROLLED, root->isITCtrlTLS() ? cattr::MAX_PDS : cattr::MAX_LDS, cim::adap::UINT32);
-    properties.emplace(PROTOCOL_SUPPORT, single(protocol, cim::adap::UINT16));
-    properties.emplace(PROTOCOL_DESC, single(description, cim::adap::STRING));
+    view.operationalStatus =
+        volumes == OPERATIONALSTATUS_OK || volumes == OPERATIONALSTATUS_DEGRADED ? volumes : OPERATIONALSTATUS_ERROR;
+    if (view.controllerLine && flag(cattr::SUPPORT_SECURITY)) {
+        view.fdeOnlyShown = true;
+        view.useFdeOnly = flag(cattr::USE_FDE_ONLY);
+    }
+    if (view.controllerLine)
+        view.encryptionInitialized = flag(cattr::LOCK_KEY_ASSIGNED);
+    view.maxControlled = attrText(c, root->isITCtrlTLS() ? cattr::MAX_PDS : cattr::MAX_LDS);
+    return view;
 }
 
 std::unique_ptr<cim::adap::CimObjectPath> PortControllerProvider::updateInstance(const cim::adap::CimObjectPath& path,

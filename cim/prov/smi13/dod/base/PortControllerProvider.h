@@ -4,17 +4,35 @@
 // QVK_PortController: every controller, of any family, as a port controller with its PCI
 // identity, link speed and protocol, background-task rates, switches and volume health; its
 // settings are writable through ModifyInstance (read, change the given fields, write the whole
-// record back once), and its Controller objects' changes become lifecycle indications.
+// record back once), and its Controller objects' changes become lifecycle indications. Written on
+// the kit's controller rows; nothing of an instance is asked of the card.
 //
 // Threads: stateless beyond the indication base; instance operations and updateInstance may run
 // on several request threads at once, the indication hooks on the committing thread.
 
+#include "cim/prov/AttributeRows.h"
 #include "cim/prov/ProviderKit.h"
-#include "cim/prov/InstanceProvider.h"
+#include "cim/prov/smi13/dod/base/ControllerQuery.h"
+
+#include <string>
+#include <vector>
 
 namespace cim::prov::smi13::dod::base {
 
-class PortControllerProvider : public cim::prov::InstanceProvider, public cim::prov::kit::LifecycleHooks {
+// What an instance shows of its controller, copied under the read hold.
+struct PortControllerView {
+    std::string sas, systemClass;
+    cim::prov::kit::AttributeTexts texts;  // the Controller's attributes shown as they are stored
+    bool controllerLine = false;
+    bool rebuildRate = false, ccRate = false, bgiRate = false, patrolRate = false, fdeOnlyShown = false;
+    std::string elementName, protocol, description, coercion, controllerId, otherType, operationalStatus,
+        maxControlled;
+    std::vector<bool> switches;  // one per switch row, in row order
+    bool ssdCopyback = false, ssdPatrolRead = false, useFdeOnly = false, encryptionInitialized = false;
+};
+
+class PortControllerProvider : public ControllerRowProvider<PortControllerView>,
+                               public cim::prov::kit::LifecycleHooks {
 public:
     static const std::string OTHER_CONTROLLER_TYPE;
     static const std::string OTHER;
@@ -47,10 +65,6 @@ public:
     // check passed.
     std::unique_ptr<cim::adap::CimObjectPath> updateInstance(const cim::adap::CimObjectPath& path,
                                                              const cim::adap::CimInstance& instance) override;
-    std::string getCreationClassName() override;
-    std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectList(const cim::adap::CimObjectPath* path) override;
-    void populateKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
-    void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
 
     // Registers for Controller events unless the dispatcher is external.
     void registerAsListener() override;
@@ -58,6 +72,10 @@ public:
     int stateChanged(fwk::dtype::RepositoryObject* previous, cim::adap::CimPropertyMap& properties) override;
     static bool isGoodEvent(int n) { return n == 0; }
     static bool isBadEvent(int n) { return !isGoodEvent(n); }
+
+protected:
+    PortControllerView keySnapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
+    PortControllerView snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 };
 
 } // namespace cim::prov::smi13::dod::base

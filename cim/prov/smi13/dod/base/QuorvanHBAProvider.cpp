@@ -13,12 +13,8 @@
 #include "fwk/dtype/RepositoryObject.h"
 #include "fwk/rep/Repository.h"
 #include "vxk/adap/FacadeRecords.h"
-#include "vxk/dtype/BBU.h"
 #include "vxk/dtype/Controller.h"
-#include "vxk/dtype/Enclosure.h"
 #include "vxk/dtype/InternalController.h"
-#include "vxk/dtype/PhysicalDrive.h"
-#include "vxk/dtype/VirtualDisk.h"
 
 #include <typeinfo>
 
@@ -40,127 +36,134 @@ bool givenNumber(const cim::adap::CimInstance& instance, const std::string& name
     return true;
 }
 
+namespace kit = cim::prov::kit;
+
+const char* const QUORVANHBA_PROVIDER = "QuorvanHBAProvider";
+
+bool hbaShowsPowerStates(const QuorvanHBAView& v) { return v.powerStates; }
+bool hbaInCluster(const QuorvanHBAView& v) { return v.haNodes != 0 && v.haNodes != 1; }
+
+// The name of a path without it is looked up as the empty text.
+const kit::KeyCodec QUORVANHBA_KEY{"Name", kit::KeyForm::TEXT, "",
+                                   {nullptr, env::TRACE_DEBUG, false, false, kit::AbsentKey::EMPTY_TEXT}};
+
+// clang-format off
+const kit::PropertyRow<QuorvanHBAView> QUORVANHBA_KEYS[] = {
+    {"CreationClassName", cim::adap::STRING, kit::constant("QVK_QuorvanHBA")},
+    {"Name",              cim::adap::STRING, [](const QuorvanHBAView& v) -> kit::Value { return v.sas; }},
+};
+// The Controller's attributes shown as they are stored.
+const kit::AttributeRow<QuorvanHBAView> QUORVANHBA_ATTRIBUTES[] = {
+    {"MetaData",                     cim::adap::UINT16, cattr::DDF_SIZE},
+    {"SupportVoskerState",           cim::adap::UINT32, cattr::SUPPORT_VOSKER_STATE},
+    {"OnlineFWUpdate",               cim::adap::UINT8,  cattr::SUPPORT_RESET_NOW},
+    {"SpinDownTime",                 cim::adap::UINT16, cattr::SPIN_DOWN_TIME, hbaShowsPowerStates},
+    {"DisableSpinDownHS",            cim::adap::UINT32, cattr::DISABLE_SPIN_DOWN_HS, hbaShowsPowerStates},
+    {"EnableSpinDownUG",             cim::adap::UINT32, cattr::ENABLE_SPIN_DOWN_UG, hbaShowsPowerStates},
+    {"SupportSuspendResumeBGops",    cim::adap::UINT32, cattr::SUPPORT_SUSPEND_RESUME_BGOPS},
+    {"supportPointInTimeProgress",   cim::adap::UINT32, cattr::SUPPORT_POINT_IN_TIME_PROGRESS},
+    {"EnableVoskerState",            cim::adap::UINT32, cattr::ENABLE_VOSKER_STATE},
+    {"UseGlobalSparesForEmergency",  cim::adap::UINT32, cattr::USE_GLOBAL_SPARES_FOR_EMERGENCY},
+    {"UseUnconfGoodForEmergency",    cim::adap::UINT32, cattr::USE_UNCONF_GOOD_FOR_EMERGENCY},
+    {"UseEmergencySparesforSMARTer", cim::adap::UINT32, cattr::USE_EMERGENCY_SPARES_FOR_SMART},
+    {"enablePI",                     cim::adap::UINT32, cattr::ENABLE_PI},
+    {"preventPIImport",              cim::adap::UINT32, cattr::PREVENT_PI_IMPORT},
+    {"SupportKeelPath",              cim::adap::STRING, cattr::SUPPORT_KEEL_PATH},
+    {"SupportKeelPathWB",            cim::adap::UINT32, cattr::SUPPORT_KEEL_PATH_WB},
+    {"SupportPersonalityChange",     cim::adap::UINT32, cattr::SUPPORT_PERSONALITY_CHANGE},
+    {"PeerIsPresent",                cim::adap::UINT32, cattr::PEER_IS_PRESENT},
+    {"SupportCluster",               cim::adap::UINT32, cattr::OPS_CLUSTER_SUPPORTED, hbaInCluster},
+};
+const std::vector<kit::PropertyRow<QuorvanHBAView>> QUORVANHBA_PROPERTIES = kit::joined({
+    {"ElementName",             cim::adap::STRING, [](const QuorvanHBAView& v) -> kit::Value { return v.elementName; }},
+    {"TemperatureROC",          cim::adap::UINT8,  [](const QuorvanHBAView& v) -> kit::Value { return v.temperatureRoc; }},
+    {"TemperatureCtrl",         cim::adap::UINT8,  [](const QuorvanHBAView& v) -> kit::Value { return v.temperatureCtrl; }},
+    {"NameFormat",              cim::adap::STRING, kit::constant("Other")},
+    {"Dedicated",               cim::adap::UINT16, kit::constantList({"2"})},
+    {"DeviceType",              cim::adap::STRING, kit::constant("VexKit")},
+    {"OtherIdentifyingInfo",    cim::adap::STRING, [](const QuorvanHBAView& v) { return kit::Value::list({v.controllerId}); }},
+    {"IdentifyingDescriptions", cim::adap::STRING, [](const QuorvanHBAView& v) {
+         return kit::Value::list({"ControllerID_" + v.controllerId}); }},
+    {"OperationalStatus",       cim::adap::UINT16, [](const QuorvanHBAView& v) { return kit::Value::list(v.operationalStatus); }},
+    {"PrimaryStatus",           cim::adap::UINT16, [](const QuorvanHBAView& v) -> kit::Value { return v.primaryStatus; }},
+    {"HealthState",             cim::adap::UINT16, [](const QuorvanHBAView& v) -> kit::Value { return v.healthState; }},
+    {"StatusDescriptions",      cim::adap::STRING, [](const QuorvanHBAView& v) { return kit::Value::list({v.description}); }},
+    {"TopologyType",            cim::adap::STRING, [](const QuorvanHBAView& v) -> kit::Value {
+         return v.haNodes == 0 ? "None" : v.haNodes == 1 ? "SingleServer" : "ServerStorageCluster"; }},
+    {"DomainId",                cim::adap::STRING, [](const QuorvanHBAView& v) -> kit::Value {
+         return hbaInCluster(v) ? kit::Value(v.texts.text(cattr::CLUSTER_ID)) : kit::Value(); }},
+    // The peer's presence again, for a controller of a cluster.
+    {"ClusterActive",           cim::adap::UINT32, [](const QuorvanHBAView& v) -> kit::Value {
+         return hbaInCluster(v) ? kit::Value(v.texts.text(cattr::PEER_IS_PRESENT)) : kit::Value(); }},
+    {"PatrolReadIterations",    cim::adap::UINT32, [](const QuorvanHBAView& v) -> kit::Value { return v.patrolReadIterations; }},
+}, kit::propertyRows(kit::rows(QUORVANHBA_ATTRIBUTES), &QuorvanHBAView::texts));
+// clang-format on
+
+const kit::ClassRows<QuorvanHBAView> QUORVANHBA_ROWS{QUORVANHBA_PROVIDER, "QuorvanHBA", QUORVANHBA_KEY,
+                                           kit::rows(QUORVANHBA_KEYS), kit::rows(QUORVANHBA_PROPERTIES)};
+
 } // namespace
 
 QuorvanHBAProvider::QuorvanHBAProvider(cim::prov::ProviderFacade* dispatcher)
-    : cim::prov::InstanceProvider(dispatcher),
-      LifecycleHooks(*this, controllerListenRow("QuorvanHBAProvider", ControllerFamily::LINE)) {}
+    : ControllerRowProvider(dispatcher, QUORVANHBA_ROWS, cattr::LIBTYPE, vxk::dtype::Controller::LIBTYPE_QV),
+      LifecycleHooks(*this, controllerListenRow(QUORVANHBA_PROVIDER, ControllerFamily::LINE)) {}
 
 QuorvanHBAProvider::~QuorvanHBAProvider() = default;
 
-std::string QuorvanHBAProvider::getCreationClassName() {
-    return env::VENDOR_STRING + UNDERSCORE + PROPERTY_QUORVANHBA;
+QuorvanHBAView QuorvanHBAProvider::keySnapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
+    return controllerSasKeyOf<QuorvanHBAView>(object, "QuorvanHBAProvider::populateKeyAttributes", "Controller Object is NULL");
 }
 
-std::unique_ptr<fwk::rep::RepositoryObjectList> QuorvanHBAProvider::getMappedObjectList(
-    const cim::adap::CimObjectPath* path) {
-    env::FunctionLogger fl("QuorvanHBAProvider::getMappedObjectList");
-    if (path == nullptr)
-        return controllersWhere(cattr::LIBTYPE, vxk::dtype::Controller::LIBTYPE_QV);
-    return controllersBySasAddress(keyTextOrEmpty(*path, NAME));
-}
+QuorvanHBAView QuorvanHBAProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
+    char const* const step = "QuorvanHBAProvider::populateNonKeyAttributes";
+    vxk::dtype::Controller* c = asController(object, step, "Controller Object is NULL");
+    QuorvanHBAView view;
+    view.powerStates = attrInt(c, cattr::SUPPORT_POWER_STATE) != 0;
+    view.haNodes = static_cast<int32_t>(attrInt(c, cattr::MAX_HA_NODES));
+    kit::readAttributes(*c, kit::rows(QUORVANHBA_ATTRIBUTES), view, view.texts);
+    view.elementName = controllerElementName(c);
+    view.temperatureRoc = attrInt(c, cattr::HW_TEMP_SENSOR_ROC) == 1 ? attrText(c, cattr::TEMPERATURE_ROC) : std::string();
+    view.temperatureCtrl =
+        attrInt(c, cattr::HW_TEMP_SENSOR_CTRL) == 1 ? attrText(c, cattr::TEMPERATURE_CTRL) : std::string();
+    view.controllerId = attrText(c, cattr::CONTROLLER_ID);
 
-void QuorvanHBAProvider::populateKeyAttributes(CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) {
-    env::FunctionLogger fl("QuorvanHBAProvider::populateKeyAttributes");
-    vxk::dtype::Controller* controller = asController(object, fl.name(), "Controller Object is NULL");
-    properties.emplace(CREATIONCLASSNAME, single(getCreationClassName(), cim::adap::STRING));
-    properties.emplace(NAME, single(attrText(controller, cattr::SAS_ADDRESS), cim::adap::STRING));
-}
-
-void QuorvanHBAProvider::populateNonKeyAttributes(CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) {
-    env::FunctionLogger fl("QuorvanHBAProvider::populateNonKeyAttributes");
-    vxk::dtype::Controller* c = asController(object, fl.name(), "Controller Object is NULL");
-    auto put = [&](const std::string& name, int id, cim::adap::CimValueType type) {
-        properties.emplace(name, single(attrText(c, id), type));
-    };
-    properties.emplace(ELEMENTNAME, single(controllerElementName(c), cim::adap::STRING));
-    properties.emplace(TEMPERATURE_ROC, single(attrInt(c, cattr::HW_TEMP_SENSOR_ROC) == 1
-                                                   ? attrText(c, cattr::TEMPERATURE_ROC) : std::string(),
-                                               cim::adap::UINT8));
-    put("MetaData", cattr::DDF_SIZE, cim::adap::UINT16);
-    put("SupportVoskerState", cattr::SUPPORT_VOSKER_STATE, cim::adap::UINT32);
-    put("OnlineFWUpdate", cattr::SUPPORT_RESET_NOW, cim::adap::UINT8);
-    if (attrInt(c, cattr::SUPPORT_POWER_STATE) != 0) {
-        put(SPINDOWNTIME, cattr::SPIN_DOWN_TIME, cim::adap::UINT16);
-        put(DISABLESPINDOWNHS, cattr::DISABLE_SPIN_DOWN_HS, cim::adap::UINT32);
-        put(ENABLESPINDOWNUG, cattr::ENABLE_SPIN_DOWN_UG, cim::adap::UINT32);
-    }
-    put("SupportSuspendResumeBGops", cattr::SUPPORT_SUSPEND_RESUME_BGOPS, cim::adap::UINT32);
-    put("supportPointInTimeProgress", cattr::SUPPORT_POINT_IN_TIME_PROGRESS, cim::adap::UINT32);
-    put("EnableVoskerState", cattr::ENABLE_VOSKER_STATE, cim::adap::UINT32);
-    put("UseGlobalSparesForEmergency", cattr::USE_GLOBAL_SPARES_FOR_EMERGENCY, cim::adap::UINT32);
-    put("UseUnconfGoodForEmergency", cattr::USE_UNCONF_GOOD_FOR_EMERGENCY, cim::adap::UINT32);
-    put("UseEmergencySparesforSMARTer", cattr::USE_EMERGENCY_SPARES_FOR_SMART, cim::adap::UINT32);
-    properties.emplace(TEMPERATURE_CTRL, single(attrInt(c, cattr::HW_TEMP_SENSOR_CTRL) == 1
-                                                    ? attrText(c, cattr::TEMPERATURE_CTRL) : std::string(),
-                                                cim::adap::UINT8));
-    properties.emplace(NAMEFORMAT, single("Other", cim::adap::STRING));
-    put(ENABLEPI, cattr::ENABLE_PI, cim::adap::UINT32);
-    put(PREVENTPIIMPORT, cattr::PREVENT_PI_IMPORT, cim::adap::UINT32);
-    properties.emplace("Dedicated", array({"2"}, cim::adap::UINT16));
-    put("SupportKeelPath", cattr::SUPPORT_KEEL_PATH, cim::adap::STRING);
-    put("SupportKeelPathWB", cattr::SUPPORT_KEEL_PATH_WB, cim::adap::UINT32);
-    properties.emplace(DEVICETYPE, single(VEXKIT, cim::adap::STRING));
-    std::string const id = attrText(c, cattr::CONTROLLER_ID);
-    properties.emplace(OTHER_IDENTIFYING_INFO, array({id}, cim::adap::STRING));
-    properties.emplace(IDENTIFYINGDESCRIPTIONS, array({"ControllerID" + UNDERSCORE + id}, cim::adap::STRING));
-
-    std::string const rolled = rollUp({vxk::dtype::BBU::getBbuStatus(c), vxk::dtype::PhysicalDrive::getPhysicalDriveStatus(c),
-                                       vxk::dtype::VirtualDisk::getVirtualDriveStatus(c),
-                                       vxk::dtype::Enclosure::getEnclosureFanStatus(c),
-                                       vxk::dtype::Enclosure::getEnclosurePowerSupplyStatus(c),
-                                       vxk::dtype::Enclosure::getEnclosureAlarmstatus(c),
-                                       vxk::dtype::Enclosure::getEnclosureTempratureSensorStatus(c),
-                                       vxk::dtype::Enclosure::getEnclosureESMStatus(c)});
-    std::vector<std::string> operational{rolled};
+    std::string const rolled = rolledPartsStatus(c, true);
+    view.operationalStatus = {rolled};
     if (attrInt(c, cattr::CACHE_PINNED) != 0)
-        operational.push_back("32768");
-    properties.emplace(OPERATIONALSTATUS, array(operational, cim::adap::UINT16));
-    std::string primary = "1", description = "OK", health = "5";
+        view.operationalStatus.push_back("32768");
+    view.primaryStatus = "1";
+    view.description = "OK";
+    view.healthState = "5";
     if (rolled == OPERATIONALSTATUS_ERROR) {
-        primary = "3";
-        description = "Error";
-        health = "15";
+        view.primaryStatus = "3";
+        view.description = "Error";
+        view.healthState = "15";
     } else if (rolled == OPERATIONALSTATUS_DEGRADED) {
-        primary = "2";
-        description = "Degraded";
-        health = "10";
+        view.primaryStatus = "2";
+        view.description = "Degraded";
+        view.healthState = "10";
     }
     if (attrInt(c, cattr::SAFE_MODE_BOOT) != 0)
-        health = "30";
-    properties.emplace(PRIMARYSTATUS, single(primary, cim::adap::UINT16));
-    put("SupportPersonalityChange", cattr::SUPPORT_PERSONALITY_CHANGE, cim::adap::UINT32);
-    properties.emplace(HEALTHSTATE, single(health, cim::adap::UINT16));
-    properties.emplace("StatusDescriptions", array({description}, cim::adap::STRING));
-
-    put("PeerIsPresent", cattr::PEER_IS_PRESENT, cim::adap::UINT32);
-    long long const nodes = static_cast<int32_t>(attrInt(c, cattr::MAX_HA_NODES));
-    if (nodes == 0) {
-        properties.emplace("TopologyType", single("None", cim::adap::STRING));
-    } else if (nodes == 1) {
-        properties.emplace("TopologyType", single("SingleServer", cim::adap::STRING));
-    } else {
-        properties.emplace("TopologyType", single("ServerStorageCluster", cim::adap::STRING));
-        std::string const cluster = attrText(c, cattr::CLUSTER_ID);
-        env::Trace::traceDebugFormat("%s clusterId = %s", fl.name(), cluster.c_str());
-        properties.emplace("DomainId", single(cluster, cim::adap::STRING));
-        put("ClusterActive", cattr::PEER_IS_PRESENT, cim::adap::UINT32);
-        put("SupportCluster", cattr::OPS_CLUSTER_SUPPORTED, cim::adap::UINT32);
+        view.healthState = "30";
+    if (hbaInCluster(view)) {
+        view.texts.read(*c, cattr::CLUSTER_ID);
+        env::Trace::traceDebugFormat("%s clusterId = %s", step, view.texts.text(cattr::CLUSTER_ID).c_str());
     }
+    view.root = controllerObjectOf(object, "QuorvanHBAProvider::deferNonKeyAttributes",
+                                   "dynamic cast on icObj object is failed")
+                    ->getOID();
+    return view;
 }
 
-cim::prov::InstanceProvider::DeferredProperties QuorvanHBAProvider::deferNonKeyAttributes(
-    fwk::dtype::RepositoryObject* object) {
-    env::FunctionLogger fl("QuorvanHBAProvider::deferNonKeyAttributes");
-    vxk::dtype::InternalController* root = controllerObjectOf(object, fl.name(), "dynamic cast on icObj object is failed");
-    return afterTheHold(root->getOID(), [](vxk::dtype::InternalController& card, cim::adap::CimPropertyMap& properties) {
-        _QV_PR_STATUS status{};
-        if (card.getPatrolReadStatusInfo(status) == 0)
-            properties.emplace(NUMBER_OF_PATROLREAD_ITERATIONS,
-                               single(std::to_string(qvLe32(&status)), cim::adap::UINT32));
-        else
-            env::Trace::traceDebugFormat("%s getPatrolReadStatusInfo failed", "QuorvanHBAProvider::deferNonKeyAttributes");
-    });
+void QuorvanHBAProvider::readCard(QuorvanHBAView& view) {
+    vxk::dtype::InternalController* card = controllerAgain(view.root);
+    if (card == nullptr)
+        return;
+    _QV_PR_STATUS status{};
+    if (card->getPatrolReadStatusInfo(status) == 0)
+        view.patrolReadIterations = std::to_string(qvLe32(&status));
+    else
+        env::Trace::traceDebugFormat("%s getPatrolReadStatusInfo failed", "QuorvanHBAProvider::deferNonKeyAttributes");
 }
 
 std::unique_ptr<cim::adap::CimObjectPath> QuorvanHBAProvider::updateInstance(const cim::adap::CimObjectPath& path,

@@ -2,6 +2,7 @@
 
 
 #include "cim/adap/CimException.h"
+#include "cim/prov/AttributeRows.h"
 #include "cim/adap/CimText.h"
 #include "cim/prov/ProviderFacade.h"
 #include "cim/prov/smi13/DodConstant.h"
@@ -154,26 +155,98 @@ GeneratedStorageSetting* settingOf(fwk::dtype::RepositoryObject* object, const c
     return setting;
 }
 
-void putText(cim::adap::CimPropertyMap& properties, const char* name, fwk::dtype::RepositoryObject* object, int key,
-             cim::adap::CimValueType type) {
-    properties.emplace(name, CimValue(object->getValueAttributeStr(key), type));
-}
-
-// Settings stored before every creator wrote it may lack the attribute: it is left out then.
-void putOptionalText(cim::adap::CimPropertyMap& properties, const char* name, fwk::dtype::RepositoryObject* object,
-                     int key, cim::adap::CimValueType type) {
-    if (dynamic_cast<fwk::dtype::ValueAttribute*>(object->getAttribute(key)) != nullptr)
-        putText(properties, name, object, key, type);
-}
-
 [[noreturn]] void refuse(const char* context, int status, const char* message, unsigned line) {
     throw cim::adap::CimException(context, status, message, line, __FILE__);
 }
 
+// ---- rows ----
+
+namespace kit = cim::prov::kit;
+using cim::adap::BOOLEAN;
+using cim::adap::STRING;
+using cim::adap::UINT16;
+using cim::adap::UINT32;
+using cim::adap::UINT64;
+using cim::adap::UINT8;
+using Setting = GeneratedSettingValues;
+
+constexpr char SETTING_KEY_CONTEXT[] = "GeneratedStorageSettingProvider::populateKeyAttributes";
+constexpr char SETTING_CONTEXT[] = "GeneratedStorageSettingProvider::populateNonKeyAttributes";
+
+// An InstanceID is looked up as it stands (an empty one too); an absent one fails as an unchecked
+// read does.
+const kit::KeyCodec SETTING_KEY{"InstanceID", kit::KeyForm::TEXT, "",
+                                {nullptr, env::TRACE_ERROR, false, false, kit::AbsentKey::FAILS}};
+
+bool onLine(const Setting& s) { return s.controllerLine; }
+bool withParity(const Setting& s) { return s.parity; }
+
+// The attributes every setting shows, then those of the controller line, read in this order (a
+// stored setting that lacks one fails there).
+// clang-format off
+const kit::AttributeRow<Setting> EVERY_SETTING[] = {
+    {"NoSinglePointOfFailure", BOOLEAN, gattr::NO_SPOF},
+    {"DataRedundancyMax",      UINT16,  gattr::DATA_MAX},
+    {"DataRedundancyMin",      UINT16,  gattr::DATA_MIN},
+    {"DataRedundancyGoal",     UINT16,  gattr::DATA_GOAL},
+    {"PackageRedundancyMax",   UINT16,  gattr::PACKAGE_MAX},
+    {"PackageRedundancyMin",   UINT16,  gattr::PACKAGE_MIN},
+    {"PackageRedundancyGoal",  UINT16,  gattr::PACKAGE_GOAL},
+    {"ChangeableType",         UINT16,  gattr::CHANGEABLE},
+    {"ExtentStripeLength",     UINT16,  gattr::STRIPE_LENGTH},
+    {"ExtentStripeLengthMax",  UINT16,  gattr::STRIPE_LENGTH_MAX},
+    {"ExtentStripeLengthMin",  UINT16,  gattr::STRIPE_LENGTH_MIN},
+    {"UserDataStripeDepth",    UINT64,  gattr::DEPTH},
+    {"UserDataStripeDepthMin", UINT64,  gattr::DEPTH_MIN},
+    {"UserDataStripeDepthMax", UINT64,  gattr::DEPTH_MAX},
+};
+const kit::AttributeRow<Setting> LINE_SETTING[] = {
+    {"DeltaReservationGoal",   UINT8,   gattr::DELTA_GOAL,  &onLine},
+    {"DeltaReservationMax",    UINT8,   gattr::DELTA_MAX,   &onLine},
+    {"DeltaReservationMin",    UINT8,   gattr::DELTA_MIN,   &onLine},
+    {"ParityLayout",           UINT16,  gattr::PARITY,      &withParity},
+    {"CacheUsage",             UINT16,  gattr::CACHE,       &onLine},
+    {"ReadCacheUsage",         UINT16,  gattr::READ_CACHE,  &onLine},
+    {"WriteCacheUsage",        UINT16,  gattr::WRITE_CACHE, &onLine},
+    {"Encryption",             UINT16,  gattr::ENCRYPTION,  &onLine},
+};
+// Copied by the snapshot itself: a setting stored before every creator wrote it may lack it, and
+// leaves it out then.
+const kit::AttributeRow<Setting> PI_SETTING[] = {
+    {"PIType",                 UINT32,  gattr::PI_TYPE},
+};
+const kit::AttributeRow<Setting> LAST_SETTING[] = {
+    {"DataRedundancyDefault",  UINT16,  gattr::DATA_MIN},
+    {"IsSpan",                 BOOLEAN, gattr::IS_SPAN},
+};
+
+const std::vector<kit::PropertyRow<Setting>> COMPUTED_FIRST = {
+    {"ElementName", STRING, [](const Setting& s) -> kit::Value { return s.volumeSetting ? ELEMENT_NAME_STRING : ELEMENT_NAME_STRING_PARENT; }},
+};
+// After the setting's own parity layout: every setting reports rotated parity.
+const std::vector<kit::PropertyRow<Setting>> COMPUTED_LAST = {
+    {"SystemName",   STRING, [](const Setting& s) -> kit::Value { return s.systemName; }},
+    {"ParityLayout", UINT16, kit::constant("2")},
+};
+// clang-format on
+
+const std::vector<kit::PropertyRow<Setting>> SETTING_PROPERTIES = kit::joined(
+    kit::joined(kit::joined(kit::joined(COMPUTED_FIRST, kit::propertyRows(kit::rows(EVERY_SETTING), &Setting::attributes)),
+                            kit::propertyRows(kit::rows(LINE_SETTING), &Setting::attributes)),
+                kit::joined(kit::propertyRows(kit::rows(PI_SETTING), &Setting::attributes), COMPUTED_LAST)),
+    kit::propertyRows(kit::rows(LAST_SETTING), &Setting::attributes));
+
+const kit::PropertyRow<Setting> SETTING_KEYS[] = {
+    {"InstanceID", STRING, [](const Setting& s) -> kit::Value { return s.instanceId; }},
+};
+
+const kit::ClassRows<Setting> SETTING_ROWS{"GeneratedStorageSettingProvider", "GeneratedStorageSetting", SETTING_KEY,
+                                           kit::rows(SETTING_KEYS), kit::rows(SETTING_PROPERTIES)};
+
 } // namespace
 
 GeneratedStorageSettingProvider::GeneratedStorageSettingProvider(cim::prov::ProviderFacade* facade)
-    : cim::prov::InstanceProvider(facade) {}
+    : RowProvider(facade, SETTING_ROWS) {}
 
 GeneratedStorageSettingProvider::~GeneratedStorageSettingProvider() = default;
 
@@ -235,74 +308,48 @@ cim::adap::CimObjectPath GeneratedStorageSettingProvider::storeMadeSetting(
                                     env::VENDOR_STRING + "_GeneratedStorageSetting", keys);
 }
 
-std::string GeneratedStorageSettingProvider::getCreationClassName() {
-    return env::VENDOR_STRING + UNDERSCORE + "GeneratedStorageSetting";
+kit::ObjectList GeneratedStorageSettingProvider::all() {
+    return dl::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(GeneratedStorageSetting)));
 }
 
-std::unique_ptr<fwk::rep::RepositoryObjectList> GeneratedStorageSettingProvider::getMappedObjectList(
-    const cim::adap::CimObjectPath* path) {
-    if (path == nullptr)
-        return dl::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(GeneratedStorageSetting)));
-    std::string const id = path->getKey(INSTANCEID).getValue();
-    dl::ObjectList found = dl::objectsWithText(nullptr, id, gattr::INSTANCE_ID, typeid(GeneratedStorageSetting));
+kit::ObjectList GeneratedStorageSettingProvider::byKey(const kit::ParsedKey& key) {
+    dl::ObjectList found = dl::objectsWithText(nullptr, key.head, gattr::INSTANCE_ID, typeid(GeneratedStorageSetting));
     auto result = std::make_unique<fwk::rep::RepositoryObjectList>();
     if (!found->empty())
         result->push_back(found->front());
     return result;
 }
 
-void GeneratedStorageSettingProvider::populateKeyAttributes(cim::adap::CimPropertyMap& properties,
-                                                            fwk::dtype::RepositoryObject* object) {
-    GeneratedStorageSetting* setting = settingOf(object, "GeneratedStorageSettingProvider::populateKeyAttributes");
-    putText(properties, INSTANCEID.c_str(), setting, gattr::INSTANCE_ID, cim::adap::STRING);
+GeneratedSettingValues GeneratedStorageSettingProvider::keySnapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
+    GeneratedStorageSetting* setting = settingOf(object, SETTING_KEY_CONTEXT);
+    GeneratedSettingValues s;
+    s.instanceId = setting->getValueAttributeStr(gattr::INSTANCE_ID);
+    return s;
 }
 
-void GeneratedStorageSettingProvider::populateNonKeyAttributes(cim::adap::CimPropertyMap& properties,
-                                                               fwk::dtype::RepositoryObject* object) {
-    env::FunctionLogger fl("GeneratedStorageSettingProvider::populateNonKeyAttributes");
-    GeneratedStorageSetting* s = settingOf(object, fl.name());
-    using cim::adap::UINT16;
-    using cim::adap::UINT64;
-    long long const level = s->getValueAttributeInt(gattr::RAID_LEVEL);
-    std::string const id = s->getValueAttributeStr(gattr::INSTANCE_ID);
-    properties.emplace(ELEMENTNAME, CimValue(id.find(ELEMENT_NAME_STRING) != std::string::npos ? ELEMENT_NAME_STRING
-                                                                                                : ELEMENT_NAME_STRING_PARENT,
-                                             cim::adap::STRING));
-    putText(properties, "NoSinglePointOfFailure", s, gattr::NO_SPOF, cim::adap::BOOLEAN);
-    putText(properties, "DataRedundancyMax", s, gattr::DATA_MAX, UINT16);
-    putText(properties, "DataRedundancyMin", s, gattr::DATA_MIN, UINT16);
-    putText(properties, "DataRedundancyGoal", s, gattr::DATA_GOAL, UINT16);
-    putText(properties, "PackageRedundancyMax", s, gattr::PACKAGE_MAX, UINT16);
-    putText(properties, "PackageRedundancyMin", s, gattr::PACKAGE_MIN, UINT16);
-    putText(properties, "PackageRedundancyGoal", s, gattr::PACKAGE_GOAL, UINT16);
-    putText(properties, "ChangeableType", s, gattr::CHANGEABLE, UINT16);
-    putText(properties, "ExtentStripeLength", s, gattr::STRIPE_LENGTH, UINT16);
-    putText(properties, "ExtentStripeLengthMax", s, gattr::STRIPE_LENGTH_MAX, UINT16);
-    putText(properties, "ExtentStripeLengthMin", s, gattr::STRIPE_LENGTH_MIN, UINT16);
-    putText(properties, "UserDataStripeDepth", s, gattr::DEPTH, UINT64);
-    putText(properties, "UserDataStripeDepthMin", s, gattr::DEPTH_MIN, UINT64);
-    putText(properties, "UserDataStripeDepthMax", s, gattr::DEPTH_MAX, UINT64);
-    auto* controller = dynamic_cast<vxk::dtype::InternalController*>(s->getTopLevelSystem());
-    QVK_VERIFY(controller != nullptr, fl.name(), "dynamic cast on topLevelSystem object is failed");
+GeneratedSettingValues GeneratedStorageSettingProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
+    GeneratedStorageSetting* setting = settingOf(object, SETTING_CONTEXT);
+    GeneratedSettingValues s;
+    long long const level = setting->getValueAttributeInt(gattr::RAID_LEVEL);
+    s.volumeSetting = setting->getValueAttributeStr(gattr::INSTANCE_ID).find(ELEMENT_NAME_STRING) != std::string::npos;
+    kit::readAttributes(*setting, kit::rows(EVERY_SETTING), s, s.attributes);
+    auto* controller = dynamic_cast<vxk::dtype::InternalController*>(setting->getTopLevelSystem());
+    QVK_VERIFY(controller != nullptr, SETTING_CONTEXT, "dynamic cast on topLevelSystem object is failed");
+    bool withPiType = false;
     if (controller->isQVController()) {
-        putText(properties, "DeltaReservationGoal", s, gattr::DELTA_GOAL, cim::adap::UINT8);
-        putText(properties, "DeltaReservationMax", s, gattr::DELTA_MAX, cim::adap::UINT8);
-        putText(properties, "DeltaReservationMin", s, gattr::DELTA_MIN, cim::adap::UINT8);
-        if (s->getAttribute(gattr::PARITY) != nullptr && level != 0 && level != 1)
-            putText(properties, "ParityLayout", s, gattr::PARITY, UINT16);
-        putText(properties, "CacheUsage", s, gattr::CACHE, UINT16);
-        putText(properties, "ReadCacheUsage", s, gattr::READ_CACHE, UINT16);
-        putText(properties, "WriteCacheUsage", s, gattr::WRITE_CACHE, UINT16);
-        putText(properties, "Encryption", s, gattr::ENCRYPTION, UINT16);
-        putOptionalText(properties, "PIType", s, gattr::PI_TYPE, cim::adap::UINT32);
+        s.controllerLine = true;
+        s.parity = setting->getAttribute(gattr::PARITY) != nullptr && level != 0 && level != 1;
+        withPiType = true;
     } else if (!controller->isITCtrlTLS() && (controller->isIR2CtrlTLS() || controller->isIR3CtrlTLS())) {
-        putOptionalText(properties, "PIType", s, gattr::PI_TYPE, cim::adap::UINT32);
+        withPiType = true;
     }
+    kit::readAttributes(*setting, kit::rows(LINE_SETTING), s, s.attributes);
+    if (withPiType && dynamic_cast<fwk::dtype::ValueAttribute*>(setting->getAttribute(gattr::PI_TYPE)) != nullptr)
+        s.attributes.read(*setting, gattr::PI_TYPE);
     // The SAS address read with a plain query: this runs under the template's read lock.
-    properties.emplace(SYSTEMNAME, CimValue(inventorySasAddress(controller), cim::adap::STRING));
-    putText(properties, "DataRedundancyDefault", s, gattr::DATA_MIN, UINT16);
-    properties.emplace(PARITYLAYOUT, CimValue(ROTATED_PARITY, UINT16));
-    putText(properties, "IsSpan", s, gattr::IS_SPAN, cim::adap::BOOLEAN);
+    s.systemName = inventorySasAddress(controller);
+    kit::readAttributes(*setting, kit::rows(LAST_SETTING), s, s.attributes);
+    return s;
 }
 
 void GeneratedStorageSettingProvider::deleteInstance(const cim::adap::CimObjectPath& path) {

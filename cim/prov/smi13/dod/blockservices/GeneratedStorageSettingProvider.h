@@ -5,12 +5,15 @@
 // pool capabilities' CreateSetting or by a client's CreateInstance, stored (and persisted) as
 // vxk::dtype::GeneratedStorageSetting repository objects. Shows, creates, modifies and deletes them.
 //
+// Written on the provider kit: its properties are attribute rows over one snapshot of the stored
+// setting, those of the controller line shown only there.
+//
 // Threads: no state of its own. Instance operations run under the template's read lock; the
 // intrinsic writes run without it and change the repository in one update transaction each. Every
 // creation of a generated setting (here and in both CreateSetting methods) takes creationMutex()
 // before the repository's locks, so that checking a name and storing it are one step.
 
-#include "cim/prov/InstanceProvider.h"
+#include "cim/prov/AttributeRows.h"
 #include "cim/prov/ProviderKit.h"
 #include "env/Mutex.h"
 #include "vxk/dtype/Controller.h"
@@ -62,7 +65,17 @@ void writeMadeSettingOrigin(fwk::dtype::RepositoryObject& setting, const std::fu
                             const std::string& owner, long long drives, long long raidLevel, long long spanned,
                             const std::string& systemOid);
 
-class GeneratedStorageSettingProvider : public cim::prov::InstanceProvider {
+// What an instance shows of one generated setting, copied under the read hold.
+struct GeneratedSettingValues {
+    std::string instanceId;
+    bool volumeSetting = false;   // made for volumes (else for pools)
+    bool controllerLine = false;  // the controller line's values are shown
+    bool parity = false;          // the setting's own parity layout is shown
+    std::string systemName;
+    cim::prov::kit::AttributeTexts attributes;
+};
+
+class GeneratedStorageSettingProvider : public cim::prov::kit::RowProvider<GeneratedSettingValues> {
 public:
     explicit GeneratedStorageSettingProvider(cim::prov::ProviderFacade* facade);
     ~GeneratedStorageSettingProvider() override;
@@ -72,10 +85,6 @@ public:
     void deleteInstance(const cim::adap::CimObjectPath& path) override;
     std::unique_ptr<cim::adap::CimObjectPath> updateInstance(const cim::adap::CimObjectPath& path,
                                                              const cim::adap::CimInstance& instance) override;
-    std::string getCreationClassName() override;
-    std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectList(const cim::adap::CimObjectPath* path) override;
-    void populateKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
-    void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
 
     // Held by every creator of a generated setting from choosing its InstanceID to the end of the
     // transaction that stores it; taken before any repository lock.
@@ -99,6 +108,13 @@ public:
         const std::string& settingType, const std::string& nameSpace,
         const std::function<void(fwk::dtype::RepositoryObject& setting, const SettingText& text)>& fill,
         bool usageDefaults = true);
+
+protected:
+    cim::prov::kit::ObjectList all() override;
+    // The setting whose InstanceID is the key's whole text.
+    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+    GeneratedSettingValues keySnapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
+    GeneratedSettingValues snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 };
 
 } // namespace cim::prov::smi13::dod::blockservices

@@ -111,7 +111,7 @@ std::optional<int> goalLevel(const IntegratedParentStoragePoolProvider& provider
     auto const goal = call.inArgs.find(GOAL);
     if (goal == call.inArgs.end() || goal->second.isNul())
         return std::nullopt;
-    return provider.getRaidLevelForGoal(cim::adap::CimObjectPath(goal->second.getValue()), sas);
+    return provider.getRaidLevelForGoal(cim::adap::CimObjectPath::referenceOrNone(goal->second, call.name), sas);
 }
 
 // Thrown inside freeExtents when the controller went away meanwhile: the method answers "5".

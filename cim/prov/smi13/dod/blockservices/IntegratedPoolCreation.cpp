@@ -122,7 +122,7 @@ int IntegratedStorageConfigurationServiceProvider::verifyInputParamsForCreateOrM
             poolArgPresent(in, SIZE) ? env::System::stringToLongLong(in.at(SIZE).getValue().c_str()) : 0;
         // 4. The goal: a generated or predefined setting that names a stored object.
         if (poolArgPresent(in, GOAL)) {
-            goalPath = cim::adap::CimObjectPath(in.at(GOAL).getValue());
+            goalPath = cim::adap::CimObjectPath::referenceOrNone(in.at(GOAL), name);
             std::string const className = cim::adap::toLowerAscii(goalPath.getClassName());
             env::Trace::traceDebugFormat("%s: Classname for Goal: %s", name, className.c_str());
             if (className != poolLowerClassWord("GeneratedStorageSetting") &&

@@ -58,7 +58,8 @@ bool referenceOf(const cim::adap::CimPropertyMap& in, const char* name, cim::ada
     auto const given = in.find(name);
     if (given == in.end() || given->second.isNul())
         return false;
-    path = cim::adap::CimObjectPath(given->second.getValue());
+    // A text that is not a path names no object: refused as a missing one.
+    path = cim::adap::CimObjectPath::referenceOrNone(given->second, name);
     return !path.isEmpty();
 }
 
@@ -222,6 +223,12 @@ CimValue IntegratedStorageConfigurationServiceProvider::deleteStoragePool(const 
     const char* const name = fl.name();
     return converted(name, CIM_PASSES_ELSE_UNEXPECTED, [&]() -> CimValue {
         cim::adap::CimObjectPath path;
+        auto const given = in.find(POOL);
+        if (given != in.end() && !given->second.isNul() && !cim::adap::CimObjectPath::ofReference(given->second, name)) {
+            // A Pool that is not a path names no pool: answered as a pool that is not there.
+            env::Trace::traceErrorFormat("%s -  Pool List is Null or Empty", name);
+            throw cim::adap::CimException(name, 1, "Pool List is Null or Empty", __LINE__, __FILE__);
+        }
         if (!referenceOf(in, POOL.c_str(), path)) {
             env::Trace::traceDebugFormat("%s: storagePool object path is null, cannot continue delete", name);
             return serviceAnswer(RETURN_INVALID_PARAMETER);

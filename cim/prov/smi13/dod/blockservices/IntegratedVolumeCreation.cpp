@@ -243,7 +243,7 @@ int IntegratedStorageConfigurationServiceProvider::verifyInputParamsForCreateVol
         auto const given = in.find("InPool");
         cim::adap::CimObjectPath inPool;
         if (given != in.end() && !given->second.isNul())
-            inPool = cim::adap::CimObjectPath(given->second.getValue());
+            inPool = cim::adap::CimObjectPath::referenceOrNone(given->second, name);
         if (inPool.isEmpty()) {
             env::Trace::traceDebugFormat("%s: Parameter InPool is empty", name);
             return 5;
@@ -339,7 +339,7 @@ int IntegratedStorageConfigurationServiceProvider::verifyInputParamsForCreateVol
     }
     // 8-9.
     if (volumeArgPresent(in, GOAL)) {
-        goalPath = cim::adap::CimObjectPath(in.at(GOAL).getValue());
+        goalPath = cim::adap::CimObjectPath::referenceOrNone(in.at(GOAL), name);
         if (validateGoalParameter(goalPath, pool, stripeDepth) != 0) {
             env::Trace::traceDebugFormat("%s -   Setting object is not in consistent", name);
             return 5;
@@ -423,6 +423,8 @@ CimValue IntegratedStorageConfigurationServiceProvider::createVolume(const std::
         std::string jobPath;
         {
             fwk::rep::RepositoryReadLock hold;
+            // The job's path only: its stored values, not asked the card under the hold.
+            fwk::rep::Repository::StoredValuesOnly const storedValues;
             dl::ObjectList jobs = dl::objectsWithText(nullptr, jobId, 0, typeid(vxk::dtype::LdInitializationJobComponent));
             if (jobs->empty()) {
                 env::Trace::traceErrorFormat("%s -  job object is NULL, Job ID: %s", name, jobId.c_str());

@@ -5,7 +5,6 @@
 #include "cim/prov/ProviderFacade.h"
 #include "cim/prov/smi13/DodConstant.h"
 #include "cim/prov/smi13/ReturnCodes.h"
-#include "cim/prov/smi13/dod/base/RequestDetails.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
 #include "env/Constants.h"
 #include "env/FunctionLogger.h"
@@ -31,7 +30,6 @@ namespace cim::prov::smi13::dod::blockservices {
 
 namespace dl = cim::prov::smi13::dod::diskdrivelite;
 using cim::adap::CimValue;
-using ParentDetails = ParentStoragePoolProvider::ParentStoragePoolDetails;
 
 namespace {
 
@@ -123,65 +121,75 @@ CimValue answer(const std::string& code) {
     return CimValue(code, cim::adap::UINT32);
 }
 
+// ---- rows ----
+
+namespace kit = cim::prov::kit;
+using ParentPool = ParentPoolValues;
+
+constexpr char PARENT_LIST_CONTEXT[] = "ParentStoragePoolProvider::getMappedObjectList";
+
+// An InstanceID "<SAS>_<kind>": split at its first "_" (an empty kind asks for every kind the
+// controller's rules select); one without "_" names nothing, an absent one fails as an unchecked
+// read does.
+const kit::KeyCodec PARENT_KEY{"InstanceID", kit::KeyForm::FIRST_UNDERSCORE, "",
+                               {nullptr, env::TRACE_ERROR, false, false, kit::AbsentKey::FAILS}};
+
+
+// clang-format off
+const kit::PropertyRow<ParentPool> PARENT_KEYS[] = {
+    {"InstanceID", cim::adap::STRING, kit::text(&ParentPool::instanceId)},
+};
+const kit::PropertyRow<ParentPool> PARENT_PROPERTIES[] = {
+    {"ElementName",           cim::adap::STRING,  kit::text(&ParentPool::elementName)},
+    {"ComputerSystem_Name",   cim::adap::STRING,  kit::text(&ParentPool::computerSystemName)},
+    {"PoolID",                cim::adap::STRING,  kit::text(&ParentPool::poolId)},
+    {"Primordial",            cim::adap::BOOLEAN, kit::constant("TRUE")},
+    {"TotalManagedSpace",     cim::adap::UINT64,  kit::text(&ParentPool::totalManagedSpace)},
+    {"RemainingManagedSpace", cim::adap::UINT64,  kit::text(&ParentPool::remainingManagedSpace)},
+    {"OperationalStatus",     cim::adap::UINT16,  kit::constantList({"2"})},
+    {"Usage",                 cim::adap::UINT16,  kit::constant("2")},
+};
+// clang-format on
+
+const kit::ClassRows<ParentPool> PARENT_ROWS{"ParentStoragePoolProvider", "ParentStoragePool", PARENT_KEY,
+                                             kit::rows(PARENT_KEYS), kit::rows(PARENT_PROPERTIES)};
+
 } // namespace
 
 ParentStoragePoolProvider::ParentStoragePoolProvider(cim::prov::ProviderFacade* facade)
-    : cim::prov::InstanceProvider(facade) {}
+    : DetailProvider(facade, PARENT_ROWS, "ParentStoragePoolDetails Object is NULL") {}
 
 ParentStoragePoolProvider::~ParentStoragePoolProvider() = default;
 
-std::string ParentStoragePoolProvider::getCreationClassName() {
-    return env::VENDOR_STRING + UNDERSCORE + "ParentStoragePool";
-}
-
-std::unique_ptr<fwk::rep::RepositoryObjectList>
-ParentStoragePoolProvider::getMappedObjectList(const cim::adap::CimObjectPath* path) {
-    env::FunctionLogger fl("ParentStoragePoolProvider::getMappedObjectList");
-    auto result = std::make_unique<fwk::rep::RepositoryObjectList>();
-    std::string kind;
-    dl::ObjectList controllers;
-    if (path == nullptr) {
-        controllers =
-            dl::objectsWithInt(nullptr, 0, vxk::dtype::Controller::KEY_LIBTYPE, typeid(vxk::dtype::Controller));
-    } else {
-        std::string const id = path->getKey(INSTANCEID).getValue();
-        std::string::size_type const underscore = id.find('_');
-        if (underscore == std::string::npos)
-            return result;
-        kind = id.substr(underscore + 1);
-        controllers = dl::objectsWithText(nullptr, id.substr(0, underscore), vxk::dtype::Controller::KEY_SAS_ADDRESS,
-                                          typeid(vxk::dtype::Controller));
-    }
-    return poolsOf(*controllers, kind, fl.name());
-}
-
-std::unique_ptr<fwk::rep::RepositoryObjectList>
-ParentStoragePoolProvider::getMappedObjectListOfSystem(const fwk::dtype::OID& system) {
-    auto* owner = dynamic_cast<fwk::dtype::TopLevelSystem*>(fwk::rep::RepositoryQueryIntf::getInstance(system, false));
-    if (owner == nullptr)
-        return getMappedObjectList(nullptr);
-    env::FunctionLogger fl("ParentStoragePoolProvider::getMappedObjectList");
-    std::string kind;
+kit::ObjectList ParentStoragePoolProvider::all() {
     dl::ObjectList const controllers =
-        dl::objectsWithInt(owner, 0, vxk::dtype::Controller::KEY_LIBTYPE, typeid(vxk::dtype::Controller));
-    return poolsOf(*controllers, kind, fl.name());
+        dl::objectsWithInt(nullptr, 0, vxk::dtype::Controller::KEY_LIBTYPE, typeid(vxk::dtype::Controller));
+    return poolsOf(*controllers, std::string(), PARENT_LIST_CONTEXT);
 }
 
-std::unique_ptr<fwk::rep::RepositoryObjectList>
-ParentStoragePoolProvider::poolsOf(const fwk::rep::RepositoryObjectList& controllers, std::string& kind,
-                                   const char* context) {
-    auto result = std::make_unique<fwk::rep::RepositoryObjectList>();
-    try {
-        std::list<fwk::dtype::RepositoryObject*>* list = result.get();
-        for (fwk::dtype::RepositoryObject* controller : controllers) {
-            QVK_VERIFY(dynamic_cast<vxk::dtype::Controller*>(controller) != nullptr, context,
-                       "dynamic_cast on Controller failed");
-            populatePoolDetails(controller, list, kind);
-        }
-    } catch (...) {
-        do_cleanup(result.get());
-        throw;
+kit::ObjectList ParentStoragePoolProvider::allOf(fwk::dtype::TopLevelSystem* system) {
+    env::FunctionLogger fl(PARENT_LIST_CONTEXT);
+    dl::ObjectList const controllers =
+        dl::objectsWithInt(system, 0, vxk::dtype::Controller::KEY_LIBTYPE, typeid(vxk::dtype::Controller));
+    return poolsOf(*controllers, std::string(), fl.name());
+}
+
+kit::ObjectList ParentStoragePoolProvider::byKey(const kit::ParsedKey& key) {
+    dl::ObjectList const controllers =
+        dl::objectsWithText(nullptr, key.head, vxk::dtype::Controller::KEY_SAS_ADDRESS, typeid(vxk::dtype::Controller));
+    return poolsOf(*controllers, key.tail, PARENT_LIST_CONTEXT);
+}
+
+kit::ObjectList ParentStoragePoolProvider::poolsOf(const fwk::rep::RepositoryObjectList& controllers,
+                                                   const std::string& kind, const char* context) {
+    std::vector<ParentPoolValues> pools;
+    for (fwk::dtype::RepositoryObject* controller : controllers) {
+        QVK_VERIFY(dynamic_cast<vxk::dtype::Controller*>(controller) != nullptr, context,
+                   "dynamic_cast on Controller failed");
+        populatePoolDetails(controller, pools, kind);
     }
+    auto result = std::make_unique<fwk::rep::RepositoryObjectList>();
+    add(*result, std::move(pools));
     return result;
 }
 
@@ -216,8 +224,7 @@ struct ParentStoragePoolProvider::ControllerScan {
 };
 
 void ParentStoragePoolProvider::populatePoolDetails(fwk::dtype::RepositoryObject* controller,
-                                                    std::list<fwk::dtype::RepositoryObject*>*& list,
-                                                    std::string& kind) {
+                                                    std::vector<ParentPoolValues>& list, const std::string& kind) {
     env::FunctionLogger fl("ParentStoragePoolProvider::populatePoolDetails");
     QVK_VERIFY(dynamic_cast<vxk::dtype::Controller*>(controller) != nullptr, fl.name(),
                "dynamic cast on controller object is failed");
@@ -235,23 +242,23 @@ void ParentStoragePoolProvider::populatePoolDetails(fwk::dtype::RepositoryObject
     for (PoolKind const& row : POOL_KINDS) {
         if (std::find(selected.begin(), selected.end(), row.kind) == selected.end())
             continue;
-        list->push_back(populatePoolDetails(controller, scan, row.elementName, row.kind, row.sas, row.sata, row.ssd,
-                                            row.rotational, row.media2));
+        list.push_back(populatePoolDetails(controller, scan, row.elementName, row.kind, row.sas, row.sata, row.ssd,
+                                           row.rotational, row.media2));
     }
 }
 
-ParentDetails* ParentStoragePoolProvider::populatePoolDetails(fwk::dtype::RepositoryObject* controller,
-                                                        ControllerScan& scan, const std::string& elementName,
-                                                        const std::string& kind,
-                                                        bool sas, bool sata, bool ssd, bool rotational, bool media2) {
+ParentPoolValues ParentStoragePoolProvider::populatePoolDetails(fwk::dtype::RepositoryObject* controller,
+                                                                ControllerScan& scan, const std::string& elementName,
+                                                                const std::string& kind, bool sas, bool sata, bool ssd,
+                                                                bool rotational, bool media2) {
     env::FunctionLogger fl("ParentStoragePoolProvider::populatePoolDetails");
     QVK_VERIFY(dynamic_cast<vxk::dtype::Controller*>(controller) != nullptr, fl.name(),
                "dynamic cast on controller object is failed");
-    auto record = std::make_unique<ParentDetails>();
-    record->elementName = elementName;
-    record->poolId = kind;
-    record->computerSystemName = controller->getValueAttributeStr(vxk::dtype::Controller::KEY_SAS_ADDRESS);
-    record->instanceId = record->computerSystemName + UNDERSCORE + kind;
+    ParentPoolValues record;
+    record.elementName = elementName;
+    record.poolId = kind;
+    record.computerSystemName = controller->getValueAttributeStr(vxk::dtype::Controller::KEY_SAS_ADDRESS);
+    record.instanceId = record.computerSystemName + UNDERSCORE + kind;
 
     fwk::dtype::TopLevelSystem* system = controller->getTopLevelSystem();
     if (scan.drives == nullptr)
@@ -282,39 +289,14 @@ ParentDetails* ParentStoragePoolProvider::populatePoolDetails(fwk::dtype::Reposi
         total += size;
         std::string const descriptor = drive->getValueAttributeStr(dl::pdattr::DRIVE_DESCRIPTOR);
         if (scan.heldDescriptors(fl.name()).count(descriptor) == 0) {
-            record->unassignedDrives.push_back(descriptor);
+            record.unassignedDrives.push_back(descriptor);
             remaining += size;
         }
     }
-    record->totalManagedSpace = env::System::longLongToString(total);
-    record->remainingManagedSpace = env::System::longLongToString(remaining);
-    return record.release();
+    record.totalManagedSpace = env::System::longLongToString(total);
+    record.remainingManagedSpace = env::System::longLongToString(remaining);
+    return record;
 }
-
-void ParentStoragePoolProvider::populateKeyAttributes(cim::adap::CimPropertyMap& properties,
-                                                      fwk::dtype::RepositoryObject* object) {
-    auto* record = dynamic_cast<ParentDetails*>(object);
-    QVK_VERIFY(record != nullptr, "ParentStoragePoolProvider::populateKeyAttributes",
-               "ParentStoragePoolDetails Object is NULL");
-    properties.emplace(INSTANCEID, CimValue(record->instanceId, cim::adap::STRING));
-}
-
-void ParentStoragePoolProvider::populateNonKeyAttributes(cim::adap::CimPropertyMap& properties,
-                                                         fwk::dtype::RepositoryObject* object) {
-    auto* record = dynamic_cast<ParentDetails*>(object);
-    QVK_VERIFY(record != nullptr, "ParentStoragePoolProvider::populateNonKeyAttributes",
-               "ParentStoragePoolDetails Object is NULL");
-    properties.emplace(ELEMENTNAME, CimValue(record->elementName, cim::adap::STRING));
-    properties.emplace(COMPUTERSYSTEMNAME, CimValue(record->computerSystemName, cim::adap::STRING));
-    properties.emplace(POOLID, CimValue(record->poolId, cim::adap::STRING));
-    properties.emplace(PRIMORDIAL, CimValue(cim::adap::BOOLEAN_TRUE, cim::adap::BOOLEAN));
-    properties.emplace(TOTALMANAGEDSPACE, CimValue(record->totalManagedSpace, cim::adap::UINT64));
-    properties.emplace(REMAININGMANAGEDSPACE, CimValue(record->remainingManagedSpace, cim::adap::UINT64));
-    properties.emplace(OPERATIONALSTATUS, dl::uint16Array(OPERATIONALSTATUS_OK));
-    properties.emplace("Usage", CimValue(TWO, cim::adap::UINT16));
-}
-
-void ParentStoragePoolProvider::do_cleanup(fwk::rep::RepositoryObjectList* list) { base::freeRequestDetails(list); }
 
 CimValue ParentStoragePoolProvider::executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
                                                   const cim::adap::CimPropertyMap& in, cim::adap::CimPropertyMap& out) {
@@ -326,10 +308,10 @@ CimValue ParentStoragePoolProvider::executeMethod(const cim::adap::CimObjectPath
             fwk::rep::RepositoryReadLock lock;
             std::unique_ptr<fwk::rep::RepositoryObjectList> records = getMappedObjectList(&path);
             bool const found = records != nullptr && !records->empty();
-            ParentDetails* record = found ? dynamic_cast<ParentDetails*>(records->front()) : nullptr;
+            auto* record = found ? dynamic_cast<kit::Detail<ParentPoolValues>*>(records->front()) : nullptr;
             if (record != nullptr) {
-                sas = record->computerSystemName;
-                drives = record->unassignedDrives;
+                sas = record->value().computerSystemName;
+                drives = record->value().unassignedDrives;
             }
             do_cleanup(records.get());
             QVK_VERIFY(found, fl.name(), "Mallformed object path ");
@@ -348,7 +330,7 @@ CimValue ParentStoragePoolProvider::executeMethod(const cim::adap::CimObjectPath
         int level = -1;
         auto const goal = in.find("Goal");
         if (goal != in.end() && !goal->second.isNul()) {
-            level = getRaidLevelForGoal(cim::adap::CimObjectPath(goal->second.getValue()), sas);
+            level = getRaidLevelForGoal(cim::adap::CimObjectPath::referenceOrNone(goal->second, fl.name()), sas);
             if (level == -1) {
                 env::Trace::traceInfoFormat("%s: Execute Method failed.....Invalid Optional Parameter", fl.name());
                 return answer(RETURN_INVALID_PARAMETER);

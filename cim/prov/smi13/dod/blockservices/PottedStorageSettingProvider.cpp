@@ -1,7 +1,6 @@
 #include "cim/prov/smi13/dod/blockservices/PottedStorageSettingProvider.h"
 
 #include "cim/prov/smi13/DodConstant.h"
-#include "cim/prov/smi13/dod/base/RequestDetails.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
 #include "env/Constants.h"
 #include "env/FunctionLogger.h"
@@ -20,7 +19,6 @@ namespace cim::prov::smi13::dod::blockservices {
 
 namespace dl = cim::prov::smi13::dod::diskdrivelite;
 using cim::adap::CimValue;
-using PottedDetails = PottedStorageSettingProvider::PottedStorageSettingDetails;
 
 namespace {
 
@@ -155,183 +153,181 @@ std::string stripeDepth(std::uint32_t blockSize, long long exponent) {
     return std::to_string(static_cast<std::int32_t>(static_cast<long long>(bytes)));
 }
 
-PottedDetails* detailsOf(fwk::dtype::RepositoryObject* object, const char* context) {
-    auto* details = dynamic_cast<PottedDetails*>(object);
-    QVK_VERIFY(details != nullptr, context, "PottedStorageSettingDetails Object is NULL");
-    return details;
+// ---- rows ----
+
+namespace kit = cim::prov::kit;
+using cim::adap::BOOLEAN;
+using cim::adap::STRING;
+using cim::adap::UINT16;
+using cim::adap::UINT64;
+using cim::adap::UINT8;
+using Potted = PottedSettingValues;
+
+constexpr char POTTED_LIST_CONTEXT[] = "PottedStorageSettingProvider::getMappedObjectList";
+
+// An InstanceID is read up to " Default Storage Setting"; one without it names nothing (INFO), an
+// absent one fails as an unchecked read does.
+const kit::KeyCodec POTTED_KEY{"InstanceID", kit::KeyForm::BEFORE_SUFFIX, " Default Storage Setting",
+                               {"Parsing of ObjectPath Failed", env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}};
+
+// Element `i` of a triple; `ifSet`: left out when empty.
+template <std::size_t N>
+kit::Reader<Potted> pottedOf(std::string (Potted::*member)[N], std::size_t i, bool ifSet = false) {
+    return [member, i, ifSet](const Potted& p) -> kit::Value {
+        std::string const& text = (p.*member)[i];
+        return ifSet && text.empty() ? kit::Value() : kit::Value(text);
+    };
 }
 
-void putIfSet(cim::adap::CimPropertyMap& properties, const char* name, const std::string& value,
-              cim::adap::CimValueType type) {
-    if (!value.empty())
-        properties.emplace(name, CimValue(value, type));
-}
+// clang-format off
+const kit::PropertyRow<Potted> POTTED_KEYS[] = {
+    {"InstanceID", STRING, kit::text(&Potted::instanceId)},
+};
+const kit::PropertyRow<Potted> POTTED_PROPERTIES[] = {
+    {"ElementName",                    STRING,  kit::text(&Potted::elementName)},
+    {"NoSinglePointOfFailure",         BOOLEAN, kit::text(&Potted::noSinglePointOfFailure)},
+    {"DataRedundancyGoal",             UINT16,  pottedOf(&Potted::dataRedundancy, 0)},
+    {"DataRedundancyMax",              UINT16,  pottedOf(&Potted::dataRedundancy, 1)},
+    {"DataRedundancyMin",              UINT16,  pottedOf(&Potted::dataRedundancy, 2)},
+    {"PackageRedundancyGoal",          UINT16,  pottedOf(&Potted::packageRedundancy, 0)},
+    {"PackageRedundancyMax",           UINT16,  pottedOf(&Potted::packageRedundancy, 1)},
+    {"PackageRedundancyMin",           UINT16,  pottedOf(&Potted::packageRedundancy, 2)},
+    {"DeltaReservationGoal",           UINT8,   pottedOf(&Potted::deltaReservation, 0, true)},
+    {"DeltaReservationMax",            UINT8,   pottedOf(&Potted::deltaReservation, 1, true)},
+    {"DeltaReservationMin",            UINT8,   pottedOf(&Potted::deltaReservation, 2, true)},
+    {"ChangeableType",                 UINT16,  kit::text(&Potted::changeableType)},
+    {"ExtentStripeLength",             UINT16,  pottedOf(&Potted::extentStripeLength, 0)},
+    {"ExtentStripeLengthMax",          UINT16,  pottedOf(&Potted::extentStripeLength, 2)},
+    {"ExtentStripeLengthMin",          UINT16,  pottedOf(&Potted::extentStripeLength, 1)},
+    // The level's own parity layout, when it names one; every setting reports rotated parity
+    // otherwise (the row further down).
+    {"ParityLayout",                   UINT16,  [](const Potted& p) {
+         return p.parityLayout == "1" || p.parityLayout == "2" ? kit::Value(p.parityLayout) : kit::Value(); }},
+    {"UserDataStripeDepth",            UINT64,  pottedOf(&Potted::userDataStripeDepth, 0)},
+    {"UserDataStripeDepthMax",         UINT64,  pottedOf(&Potted::userDataStripeDepth, 2)},
+    {"UserDataStripeDepthMin",         UINT64,  pottedOf(&Potted::userDataStripeDepth, 1)},
+    {"StorageCapabilities_InstanceID", STRING,  [](const Potted& p) -> kit::Value { return p.sasAddress + CAPABILITIES_SUFFIX; }},
+    {"CacheUsage",                     UINT16,  pottedOf(&Potted::cacheUsage, 0, true)},
+    {"ReadCacheUsage",                 UINT16,  pottedOf(&Potted::cacheUsage, 1, true)},
+    {"WriteCacheUsage",                UINT16,  pottedOf(&Potted::cacheUsage, 2, true)},
+    {"SystemName",                     STRING,  kit::text(&Potted::sasAddress)},
+    {"Encryption",                     UINT16,  kit::text(&Potted::encryption)},
+    {"Description",                    STRING,  kit::text(&Potted::description)},
+    {"ParityLayout",                   UINT16,  kit::constant("2")},
+    {"DataRedundancyDefault",          UINT16,  pottedOf(&Potted::dataRedundancy, 2)},
+};
+// clang-format on
+
+const kit::ClassRows<Potted> POTTED_ROWS{"PottedStorageSettingProvider", "PottedStorageSetting", POTTED_KEY,
+                                         kit::rows(POTTED_KEYS), kit::rows(POTTED_PROPERTIES)};
 
 } // namespace
 
-PottedStorageSettingProvider::PottedStorageSettingDetails::~PottedStorageSettingDetails() {
-    env::Trace::traceInfoFormat("%s: Destructor for custom class called",
-                                "PottedStorageSettingDetails::~PottedStorageSettingDetails()");
-}
-
 PottedStorageSettingProvider::PottedStorageSettingProvider(cim::prov::ProviderFacade* facade)
-    : cim::prov::InstanceProvider(facade) {}
+    : DetailProvider(facade, POTTED_ROWS, "PottedStorageSettingDetails Object is NULL") {}
 
 PottedStorageSettingProvider::~PottedStorageSettingProvider() = default;
 
-std::string PottedStorageSettingProvider::getCreationClassName() {
-    return env::VENDOR_STRING + UNDERSCORE + "PottedStorageSetting";
+kit::ObjectList PottedStorageSettingProvider::all() {
+    std::vector<PottedSettingValues> settings;
+    dl::ObjectList controllers =
+        dl::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::Controller)));
+    for (fwk::dtype::RepositoryObject* object : *controllers) {
+        auto* controller = dynamic_cast<vxk::dtype::Controller*>(object);
+        QVK_VERIFY(controller != nullptr, POTTED_LIST_CONTEXT, "Controller Object is NULL");
+        callPopulator(controller, -1, settings);
+    }
+    auto result = std::make_unique<fwk::rep::RepositoryObjectList>();
+    add(*result, std::move(settings));
+    return result;
 }
 
-std::unique_ptr<fwk::rep::RepositoryObjectList> PottedStorageSettingProvider::getMappedObjectList(
-    const cim::adap::CimObjectPath* path) {
-    env::FunctionLogger fl("PottedStorageSettingProvider::getMappedObjectList");
+kit::ObjectList PottedStorageSettingProvider::byKey(const kit::ParsedKey& key) {
     auto result = std::make_unique<fwk::rep::RepositoryObjectList>();
-    std::list<fwk::dtype::RepositoryObject*>* list = result.get();
-    try {
-        if (path == nullptr) {
-            dl::ObjectList controllers =
-                dl::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::Controller)));
-            for (fwk::dtype::RepositoryObject* object : *controllers) {
-                auto* controller = dynamic_cast<vxk::dtype::Controller*>(object);
-                QVK_VERIFY(controller != nullptr, fl.name(), "Controller Object is NULL");
-                callPopulator(controller, -1, &list);
-            }
-            return result;
-        }
-        std::string id = path->getKey(INSTANCEID).getValue();
-        std::string::size_type const suffix = id.find(SPACE + DEFAULT_SETTING);
-        if (suffix == std::string::npos) {
-            env::Trace::traceInfoFormat("%s: Parsing of ObjectPath Failed", fl.name());
-            return result;
-        }
-        id.erase(suffix);
-        std::string::size_type const raid = id.find(std::string(UNDERSCORE) + RAID_WORD);
-        if (raid == std::string::npos) {
-            env::Trace::traceInfoFormat("%s: Parsing of ObjectPath Failed", fl.name());
-            return result;
-        }
-        std::string const sas = id.substr(0, raid);
-        std::string::size_type const space = id.find(' ', raid);
-        if (space == std::string::npos)
-            return result;
-        long long const level = levelOfName(id.substr(space + 1));
-        dl::ObjectList controllers =
-            dl::objectsWithText(nullptr, sas, vxk::dtype::Controller::KEY_SAS_ADDRESS, typeid(vxk::dtype::Controller));
-        if (controllers->empty()) {
-            env::Trace::traceInfoFormat("%s: No matching controller object found", fl.name());
-            return result;
-        }
-        auto* controller = dynamic_cast<vxk::dtype::Controller*>(controllers->front());
-        QVK_VERIFY(controller != nullptr, fl.name(), "Controller Object is NULL");
-        callPopulator(controller, level, &list);
+    std::string const& id = key.head;
+    std::string::size_type const raid = id.find(std::string(UNDERSCORE) + RAID_WORD);
+    if (raid == std::string::npos) {
+        env::Trace::traceInfoFormat("%s: Parsing of ObjectPath Failed", POTTED_LIST_CONTEXT);
         return result;
-    } catch (...) {
-        do_cleanup(result.get());
-        throw;
     }
+    std::string const sas = id.substr(0, raid);
+    std::string::size_type const space = id.find(' ', raid);
+    if (space == std::string::npos)
+        return result;
+    long long const level = levelOfName(id.substr(space + 1));
+    dl::ObjectList controllers =
+        dl::objectsWithText(nullptr, sas, vxk::dtype::Controller::KEY_SAS_ADDRESS, typeid(vxk::dtype::Controller));
+    if (controllers->empty()) {
+        env::Trace::traceInfoFormat("%s: No matching controller object found", POTTED_LIST_CONTEXT);
+        return result;
+    }
+    auto* controller = dynamic_cast<vxk::dtype::Controller*>(controllers->front());
+    QVK_VERIFY(controller != nullptr, POTTED_LIST_CONTEXT, "Controller Object is NULL");
+    std::vector<PottedSettingValues> settings;
+    callPopulator(controller, level, settings);
+    add(*result, std::move(settings));
+    return result;
 }
 
 void PottedStorageSettingProvider::callPopulator(vxk::dtype::Controller* controller, long long level,
-                                                 std::list<fwk::dtype::RepositoryObject*>** list) {
+                                                 std::vector<PottedSettingValues>& list) {
     for (LevelRow const& row : LEVELS) {
         if (level != -1 && level != row.code)
             continue;
         if (offers(controller, row.code, level == -1))
-            populatePottedStorageSettingDetails(controller, *list, row.code);
+            populatePottedStorageSettingDetails(controller, list, row.code);
     }
 }
 
-bool PottedStorageSettingProvider::populatePottedStorageSettingDetails(fwk::dtype::RepositoryObject* controller,
-                                                                       std::list<fwk::dtype::RepositoryObject*>* list,
+void PottedStorageSettingProvider::populatePottedStorageSettingDetails(fwk::dtype::RepositoryObject* controller,
+                                                                       std::vector<PottedSettingValues>& list,
                                                                        long long level) {
     env::FunctionLogger fl("PottedStorageSettingProvider::populatePottedStorageSettingDetails");
     LevelRow const* row = rowOf(level);
     if (row == nullptr)
-        return true;
-    auto record = std::make_unique<PottedDetails>();
-    record->cachingModuleNames = controller->getValueAttributeInt(attr::SSM_SUPPORT) == 1;
-    record->raidLevel = level;
-    record->sasAddress = controller->getValueAttributeStr(vxk::dtype::Controller::KEY_SAS_ADDRESS);
+        return;
+    PottedSettingValues record;
+    bool const cachingModuleNames = controller->getValueAttributeInt(attr::SSM_SUPPORT) == 1;
+    record.sasAddress = controller->getValueAttributeStr(vxk::dtype::Controller::KEY_SAS_ADDRESS);
+    record.instanceId = record.sasAddress + UNDERSCORE + RAID_WORD + SPACE +
+                        (cachingModuleNames ? row->cachingName : row->name) + SPACE + DEFAULT_SETTING;
     std::uint32_t const blockSize = BLOCK_SIZE;
-    record->userDataStripeDepth[0] = "65536";
-    record->userDataStripeDepth[1] = stripeDepth(blockSize, controller->getValueAttributeInt(attr::STRIPE_MIN));
-    record->userDataStripeDepth[2] = stripeDepth(blockSize, controller->getValueAttributeInt(attr::STRIPE_MAX));
+    record.userDataStripeDepth[0] = "65536";
+    record.userDataStripeDepth[1] = stripeDepth(blockSize, controller->getValueAttributeInt(attr::STRIPE_MIN));
+    record.userDataStripeDepth[2] = stripeDepth(blockSize, controller->getValueAttributeInt(attr::STRIPE_MAX));
     auto* internal = dynamic_cast<vxk::dtype::InternalController*>(controller->getTopLevelSystem());
     QVK_VERIFY(internal != nullptr, fl.name(), "InternalController Object is NULL");
     bool const controllerLine = internal->isQVController();
     if (controllerLine)
-        record->encryption = NONE;
-    record->elementName = row->elementName;
-    record->noSinglePointOfFailure = row->noSpof;
+        record.encryption = NONE;
+    record.elementName = row->elementName;
+    record.noSinglePointOfFailure = row->noSpof;
     for (int i = 0; i < 3; ++i) {
-        record->dataRedundancy[i] = row->data[i];
-        record->packageRedundancy[i] = row->package[i];
-        record->extentStripeLength[i] = row->stripeLength[i];
+        record.dataRedundancy[i] = row->data[i];
+        record.packageRedundancy[i] = row->package[i];
+        record.extentStripeLength[i] = row->stripeLength[i];
     }
     if (row->delta == ALWAYS || (row->delta == CONTROLLER_LINE && controllerLine))
-        record->deltaReservation[0] = record->deltaReservation[1] = record->deltaReservation[2] = "100";
+        record.deltaReservation[0] = record.deltaReservation[1] = record.deltaReservation[2] = "100";
     if (row->cache == CONTROLLER_LINE && controllerLine) {
-        record->cacheUsage[0] = "3";
-        record->cacheUsage[1] = record->cacheUsage[2] = "2";
+        record.cacheUsage[0] = "3";
+        record.cacheUsage[1] = record.cacheUsage[2] = "2";
     }
     if (level == 10 && controller->getValueAttributeInt(attr::TREAT_R1E_AS_R10) != 0)
-        record->extentStripeLength[0] = record->extentStripeLength[1] = "4";
-    record->changeableType = row->changeable;
-    record->parityLayout = row->parity;
-    record->description = row->description;
-    list->push_back(record.release());
-    return true;
+        record.extentStripeLength[0] = record.extentStripeLength[1] = "4";
+    record.changeableType = row->changeable;
+    record.parityLayout = row->parity;
+    record.description = row->description;
+    list.push_back(std::move(record));
 }
 
-void PottedStorageSettingProvider::populateKeyAttributes(cim::adap::CimPropertyMap& properties,
-                                                         fwk::dtype::RepositoryObject* object) {
-    PottedDetails* details = detailsOf(object, "PottedStorageSettingProvider::populateKeyAttributes");
-    LevelRow const* row = rowOf(details->raidLevel);
-    QVK_VERIFY(row != nullptr, "PottedStorageSettingProvider::populateKeyAttributes",
-               "PottedStorageSettingDetails Object is NULL");
-    std::string const name = details->cachingModuleNames ? row->cachingName : row->name;
-    properties.emplace(INSTANCEID, CimValue(details->sasAddress + UNDERSCORE + RAID_WORD + SPACE + name + SPACE +
-                                                DEFAULT_SETTING,
-                                            cim::adap::STRING));
+void PottedStorageSettingProvider::do_cleanup(fwk::rep::RepositoryObjectList* list) {
+    if (list != nullptr)
+        for (fwk::dtype::RepositoryObject* object : *list)
+            if (object != nullptr)
+                env::Trace::traceInfoFormat("%s: Destructor for custom class called",
+                                            "PottedStorageSettingDetails::~PottedStorageSettingDetails()");
+    DetailProvider::do_cleanup(list);
 }
-
-void PottedStorageSettingProvider::populateNonKeyAttributes(cim::adap::CimPropertyMap& properties,
-                                                            fwk::dtype::RepositoryObject* object) {
-    PottedDetails* d = detailsOf(object, "PottedStorageSettingProvider::populateNonKeyAttributes");
-    using cim::adap::UINT16;
-    properties.emplace(ELEMENTNAME, CimValue(d->elementName, cim::adap::STRING));
-    properties.emplace(NOSINGLEPOINTOFFAILURE, CimValue(d->noSinglePointOfFailure, cim::adap::BOOLEAN));
-    properties.emplace(DATAREDUNDANCYGOAL, CimValue(d->dataRedundancy[0], UINT16));
-    properties.emplace(DATAREDUNDANCYMAX, CimValue(d->dataRedundancy[1], UINT16));
-    properties.emplace(DATAREDUNDANCYMIN, CimValue(d->dataRedundancy[2], UINT16));
-    properties.emplace(PACKAGEREDUNDANCYGOAL, CimValue(d->packageRedundancy[0], UINT16));
-    properties.emplace(PACKAGEREDUNDANCYMAX, CimValue(d->packageRedundancy[1], UINT16));
-    properties.emplace(PACKAGEREDUNDANCYMIN, CimValue(d->packageRedundancy[2], UINT16));
-    putIfSet(properties, DELTARESERVATIONGOAL.c_str(), d->deltaReservation[0], cim::adap::UINT8);
-    putIfSet(properties, DELTARESERVATIONMAX.c_str(), d->deltaReservation[1], cim::adap::UINT8);
-    putIfSet(properties, DELTARESERVATIONMIN.c_str(), d->deltaReservation[2], cim::adap::UINT8);
-    properties.emplace(CHANGEABLETYPE, CimValue(d->changeableType, UINT16));
-    properties.emplace(EXTENTSTRIPELENGTH, CimValue(d->extentStripeLength[0], UINT16));
-    properties.emplace(EXTENTSTRIPELENGTHMAX, CimValue(d->extentStripeLength[2], UINT16));
-    properties.emplace(EXTENTSTRIPELENGTHMIN, CimValue(d->extentStripeLength[1], UINT16));
-    if (d->parityLayout == "1" || d->parityLayout == "2")
-        properties.emplace(PARITYLAYOUT, CimValue(d->parityLayout, UINT16));
-    properties.emplace(USERDATASTRIPEDEPTH, CimValue(d->userDataStripeDepth[0], cim::adap::UINT64));
-    properties.emplace(USERDATASTRIPEDEPTHMAX, CimValue(d->userDataStripeDepth[2], cim::adap::UINT64));
-    properties.emplace(USERDATASTRIPEDEPTHMIN, CimValue(d->userDataStripeDepth[1], cim::adap::UINT64));
-    properties.emplace("StorageCapabilities_InstanceID", CimValue(d->sasAddress + CAPABILITIES_SUFFIX, cim::adap::STRING));
-    putIfSet(properties, CACHEUSAGE.c_str(), d->cacheUsage[0], UINT16);
-    putIfSet(properties, READCACHEUSAGE.c_str(), d->cacheUsage[1], UINT16);
-    putIfSet(properties, WRITECACHEUSAGE.c_str(), d->cacheUsage[2], UINT16);
-    properties.emplace(SYSTEMNAME, CimValue(d->sasAddress, cim::adap::STRING));
-    properties.emplace(ENCRYPTION, CimValue(d->encryption, UINT16));
-    properties.emplace(DESCRIPTION, CimValue(d->description, cim::adap::STRING));
-    // Every setting reports rotated parity; an earlier value of the level wins.
-    properties.emplace(PARITYLAYOUT, CimValue(ROTATED_PARITY, UINT16));
-    properties.emplace(DATAREDUNDANCYDEFAULT, CimValue(d->dataRedundancy[2], UINT16));
-}
-
-void PottedStorageSettingProvider::do_cleanup(fwk::rep::RepositoryObjectList* list) { base::freeRequestDetails(list); }
 
 } // namespace cim::prov::smi13::dod::blockservices

@@ -115,7 +115,7 @@ CimValue Service::rejoinMirror(Call& call) {
     const CimValue* element = mirrorRequired(call.inArgs, THEELEMENT, "TheElement", step);
     if (element == nullptr)
         return mirrorAnswer(RETURN_INVALID_PARAMETER);
-    CimObjectPath const volumePath(element->getValue());
+    CimObjectPath const volumePath = CimObjectPath::referenceOrNone(*element, step);
     std::uint32_t copy = 0;
     auto const copyData = call.inArgs.find("copyDataToVD");
     if (copyData == call.inArgs.end()) {
@@ -157,7 +157,7 @@ CimValue Service::viewMirrorBreak(Call& call) {
     const CimValue* element = mirrorRequired(call.inArgs, THEELEMENT, "TheElement", step);
     if (element == nullptr)
         return mirrorAnswer(RETURN_INVALID_PARAMETER);
-    CimObjectPath const volumePath(element->getValue());
+    CimObjectPath const volumePath = CimObjectPath::referenceOrNone(*element, step);
     try {
         std::optional<PathVolume> volume = volumeOfPath(getDispatcher(), volumePath, step, "vDisk Object is NULL");
         if (!volume)
@@ -200,7 +200,8 @@ CimValue Service::attachCacherail(Call& call) {
         }
         for (std::string const& reference : references) {
             std::optional<PathVolume> volume =
-                volumeOfPath(getDispatcher(), CimObjectPath(reference), step, "dynamic cast on VirtualDisk is Failed");
+                volumeOfPath(getDispatcher(), CimObjectPath::referenceOrNone(CimValue(reference, cim::adap::REF), step), step,
+                             "dynamic cast on VirtualDisk is Failed");
             if (!volume)
                 return mirrorAnswer(RETURN_INVALID_PARAMETER);
             if (volume->controller != service) {
@@ -235,7 +236,8 @@ CimValue Service::enableOrDisableAtomicWrite(Call& call) {
         return mirrorAnswer(RETURN_INVALID_PARAMETER);
     }
     std::optional<PathVolume> volume = converted(step, MIRROR_ATOMIC_TABLE, [&]() {
-        return volumeOfPath(getDispatcher(), CimObjectPath(text), step, "dynamic cast on VirtualDisk is Failed");
+        return volumeOfPath(getDispatcher(), CimObjectPath::referenceOrNone(*given, step), step,
+                            "dynamic cast on VirtualDisk is Failed");
     });
     if (!volume)
         return mirrorAnswer(RETURN_INVALID_PARAMETER);

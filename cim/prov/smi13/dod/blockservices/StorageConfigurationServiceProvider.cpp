@@ -174,18 +174,26 @@ std::unique_ptr<fwk::rep::RepositoryObjectList> Service::getMappedObjectList(con
     kit::ObjectList controllers = byKey(*key);
     QVK_VERIFY(!controllers->empty() && dynamic_cast<vxk::dtype::Controller*>(controllers->front()) != nullptr, fl.name(),
                "controller Object is NULL");
-    return controllers;
+    return namedOnly(std::move(controllers), *path);
 }
 
 std::unique_ptr<cim::adap::CimInstance> Service::getInstance(const CimObjectPath& path) {
     env::FunctionLogger fl("StorageConfigurationServiceProvider::getInstance");
     kit::RequestScope scope;
-    return cim::adap::cimBoundary(QVK_CALL_SITE(fl.name()), cim::adap::CimExceptionStep::CONVERT, [&]() {
+    return cim::adap::cimBoundary(QVK_CALL_SITE(fl.name()), cim::adap::CimExceptionStep::TRACE_AND_RETHROW, [&]() {
         cim::adap::CimPropertyMap keys;
         {
             fwk::rep::RepositoryReadLock hold;
-            std::unique_ptr<fwk::rep::RepositoryObjectList> list = getMappedObjectList(&path);
-            auto* controller = list == nullptr || list->empty() ? nullptr : dynamic_cast<vxk::dtype::Controller*>(list->front());
+            // A Name of no controller, or keys of another service, name no instance.
+            CimValue const name = path.getKey("Name");
+            std::optional<kit::ParsedKey> key = name.isNul() || name.isCollection() || name.isEmbeddedInstance()
+                                                    ? std::nullopt
+                                                    : SERVICE_KEY.split(name.text());
+            kit::ObjectList list = key ? namedOnly(byKey(*key), path) : nullptr;
+            if (list == nullptr || list->empty())
+                throw CimException(fl.name(), cim::adap::CIM_STATUS_NOT_FOUND, "Object Path could not be resolved",
+                                   __LINE__, __FILE__);
+            auto* controller = dynamic_cast<vxk::dtype::Controller*>(list->front());
             QVK_VERIFY(controller != nullptr, fl.name(), "dynamic cast on Controller is failed");
             populateKeyAttributes(keys, controller);
         }
@@ -246,7 +254,7 @@ CimValue Service::returnToStoragePool(Call& call) {
         env::Trace::traceErrorFormat("%s -  inputparameter \"TheElement\" is NULL", step);
         return serviceAnswer(RETURN_INVALID_PARAMETER);
     }
-    CimObjectPath const volumePath(element->second.getValue());
+    CimObjectPath const volumePath = CimObjectPath::referenceOrNone(element->second, step);
     return converted(step, RETURN_TO_POOL_CONVERSION, [&]() -> CimValue {
         std::optional<PathVolume> const volume =
             volumeOfPath(getDispatcher(), volumePath, step, "dynamic cast on VirtualDisk is Failed");
@@ -279,7 +287,7 @@ CimValue Service::deleteStoragePool(Call& call) {
         if (reference->second.isNul())
             refuseParameter(step, "Pool", "NULL");
         vxk::dtype::InternalController* const service = serviceController(call.target);
-        CimObjectPath poolPath(reference->second.getValue());
+        CimObjectPath poolPath = CimObjectPath::referenceOrNone(reference->second, step);
         poolPath.setNameSpace(getDispatcher()->getNameSpace());
         vxk::dtype::InternalController* controller = nullptr;
         std::string poolOid;
@@ -397,7 +405,8 @@ CimValue Service::createOrModifyStoragePool(Call& call) {
                     return RETURN_INVALID_PARAMETER;
                 std::string const owner = record->getValueAttributeStr(vxk::dtype::Controller::KEY_SAS_ADDRESS);
                 for (std::string const& extent : extents) {
-                    CimValue const system = CimObjectPath(extent).getKey("SystemName");
+                    CimValue const system =
+                        CimObjectPath::referenceOrNone(CimValue(extent, cim::adap::REF), step).getKey("SystemName");
                     if (system.isNul() || system.getValue() != owner) {
                         env::Trace::traceErrorFormat("%s -  InExtents names a drive of another controller: %s", step,
                                                      extent.c_str());
@@ -447,7 +456,7 @@ CimValue Service::createOrModifyStoragePool(Call& call) {
                         QVK_VERIFY(spinning != nullptr, step, "topLevelSystem Object is NULL");
                         for (std::string const& extent : extents) {
                             vxk::dtype::PhysicalDrive* drive = nullptr;
-                            getDriveObjectFromPath(drive, CimObjectPath(extent));
+                            getDriveObjectFromPath(drive, CimObjectPath::referenceOrNone(CimValue(extent, cim::adap::REF), step));
                             if (drive != nullptr)
                                 deviceIds.push_back(static_cast<int>(drive->getValueAttributeInt(dl::pdattr::REF_DEVICE_ID)));
                         }

@@ -58,8 +58,8 @@ public:
     ~StorageConfigurationServiceProvider() override;
 
     // The service of the controller the path's Name names (of any family), with the request's host
-    // and class name. A Name that names no controller fails with CIM status 1 "dynamic cast on
-    // Controller is failed" (a Name naming a missing controller, "controller Object is NULL").
+    // and class name and its own keys. A Name that names no controller, or a path naming a key of
+    // another value, answers CIM status 6 "Object Path could not be resolved".
     std::unique_ptr<cim::adap::CimInstance> getInstance(const cim::adap::CimObjectPath& path) override;
     // The method named (compared lower-cased); "1" for a name the service does not have. Only
     // cim::adap::CimException leaves it.
@@ -68,8 +68,9 @@ public:
                                       cim::adap::CimPropertyMap& outArgs) override;
     // Without a path: the controller-line Controller records. With one: the Controller records of
     // the SAS address before "_StorageConfigurationService" in its Name (none without the suffix,
-    // no list without a Name); a Name naming no controller fails the check "controller Object is
-    // NULL". New list, owned by the caller; the caller holds the read lock.
+    // no list without a Name), empty when the path names a key of another value (the key rule); a
+    // Name naming no controller fails the check "controller Object is NULL". New list, owned by the
+    // caller; the caller holds the read lock.
     std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectList(const cim::adap::CimObjectPath* path) override;
 
     // Listener registration for volume changes ("VolumeCreation"); ListeningProvider calls both.

@@ -544,7 +544,7 @@ std::uint32_t Service::verifyInputParamsForCreateOrModifyElementFromPool(const c
                 name = given->getValue();
             }
             if (const CimValue* given = poolGiven(inArgs, THEELEMENT)) {
-                theElement = CimObjectPath(given->getValue());
+                theElement = CimObjectPath::referenceOrNone(*given, fl.name());
                 if (!poolIsClass(theElement, "_StorageVolume")) {
                     env::Trace::traceErrorFormat("%s -   Invalid parameter \" TheElement\".", fl.name());
                     return 5;
@@ -574,7 +574,7 @@ std::uint32_t Service::verifyInputParamsForCreateOrModifyElementFromPool(const c
                     env::Trace::traceDebugFormat("%s: Parameter InPool is NULL", fl.name());
                     return 5;
                 }
-                CimObjectPath const path(inPool->second.getValue());
+                CimObjectPath const path = CimObjectPath::referenceOrNone(inPool->second, fl.name());
                 pool = poolOfReference(path, fl.name());
                 if (pool == nullptr)
                     return 5;
@@ -650,7 +650,7 @@ std::uint32_t Service::verifyInputParamsForCreateOrModifyElementFromElements(con
         long long largest = 0;
         std::unique_ptr<cim::adap::CimInstance> chosen;
         for (std::string const& text : elements->getValueCollection()) {
-            CimObjectPath const path(text);
+            CimObjectPath const path = CimObjectPath::referenceOrNone(CimValue(text, cim::adap::REF), fl.name());
             if (!poolIsClass(path, "_FreeExtent")) {
                 env::Trace::traceErrorFormat("%s -   Invalid input parameter \" InElements\".", fl.name());
                 return 5;

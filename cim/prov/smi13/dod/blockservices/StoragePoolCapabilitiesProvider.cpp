@@ -118,32 +118,83 @@ vxk::dtype::Controller* inventoryOf(const std::string& sas) {
     return controller;
 }
 
+// ---- rows ----
+
+using cim::adap::BOOLEAN;
+using cim::adap::STRING;
+using cim::adap::UINT16;
+using cim::adap::UINT32;
+using cim::adap::UINT64;
+using Capabilities = PoolCapabilityValues;
+
+constexpr char CAPABILITIES_KEY_CONTEXT[] = "StoragePoolCapabilitiesProvider::populateKeyAttributes";
+constexpr char CAPABILITIES_CONTEXT[] = "StoragePoolCapabilitiesProvider::populateNonKeyAttributes";
+
+// An InstanceID is the pool's with "_Storage Capabilities" (its first occurrence is removed); an
+// absent one fails as an unchecked read does, one without the suffix names nothing.
+const kit::KeyCodec CAPABILITIES_KEY{"InstanceID", kit::KeyForm::SUFFIX_REMOVED, "_Storage Capabilities",
+                                     {nullptr, env::TRACE_ERROR, false, false, kit::AbsentKey::FAILS}};
+
+// A text the controller line shows; a policy as a one-element list.
+kit::Reader<Capabilities> lineText(std::string Capabilities::*member) {
+    return [member](const Capabilities& c) -> kit::Value { return c.controllerLine ? kit::Value(c.*member) : kit::Value(); };
+}
+kit::Reader<Capabilities> policies(std::string Capabilities::*member) {
+    return [member](const Capabilities& c) { return kit::Value::list({c.*member}); };
+}
+
+// clang-format off
+const kit::PropertyRow<Capabilities> CAPABILITIES_KEYS[] = {
+    {"InstanceID", STRING, [](const Capabilities& c) -> kit::Value { return c.poolId + "_Storage Capabilities"; }},
+};
+const kit::PropertyRow<Capabilities> CAPABILITIES_PROPERTIES[] = {
+    {"StorageSetting_InstanceID",             STRING,  kit::text(&Capabilities::settingId)},
+    {"PottedSettingCapabilities_InstanceID ", STRING,  kit::constant("")},
+    {"StoragePool_InstanceID",                STRING,  kit::text(&Capabilities::poolId)},
+    {"ElementName",                           STRING,  kit::constant("Storage Capabilities")},
+    {"Caption",                               STRING,  kit::constant("Storage Capabilities")},
+    {"Description",                           STRING,  kit::constant("Storage Capabilities")},
+    {"NoSinglePointOfFailure",                BOOLEAN, kit::text(&Capabilities::noSpof)},
+    {"NoSinglePointOfFailureDefault",         BOOLEAN, kit::constant("FALSE")},
+    {"DataRedundancyMax",                     UINT16,  kit::text(&Capabilities::data)},
+    {"DataRedundancyMin",                     UINT16,  kit::text(&Capabilities::data)},
+    {"DataRedundancyDefault",                 UINT16,  kit::text(&Capabilities::data)},
+    {"PackageRedundancyMax",                  UINT16,  kit::text(&Capabilities::package)},
+    {"PackageRedundancyMin",                  UINT16,  kit::text(&Capabilities::package)},
+    {"PackageRedundancyDefault",              UINT16,  kit::text(&Capabilities::package)},
+    {"ExtentStripeLengthDefault",             UINT16,  kit::text(&Capabilities::stripeLength)},
+    {"UserDataStripeDepthDefault",            UINT64,  kit::constant("65536")},
+    {"ParityLayoutDefault",                   UINT16,  [](const Capabilities& c) { return c.controllerLine ? kit::Value("2") : kit::Value(); }},
+    {"Encryption",                            UINT16,  lineText(&Capabilities::encryption)},
+    {"PIType",                                UINT32,  [](const Capabilities& c) { return kit::Value(c.piType); }},
+    {"SupportedReadCacheSettings",            UINT16,  policies(&Capabilities::readPolicy)},
+    {"SupportedWriteCacheSettings",           UINT16,  policies(&Capabilities::writePolicy)},
+    {"SupportedCacheUsageSettings",           UINT16,  policies(&Capabilities::accessPolicy)},
+};
+// clang-format on
+
+const kit::ClassRows<Capabilities> CAPABILITIES_ROWS{"StoragePoolCapabilitiesProvider", "StoragePoolCapabilities",
+                                                     CAPABILITIES_KEY, kit::rows(CAPABILITIES_KEYS),
+                                                     kit::rows(CAPABILITIES_PROPERTIES)};
+
 } // namespace
 
 StoragePoolCapabilitiesProvider::StoragePoolCapabilitiesProvider(cim::prov::ProviderFacade* facade)
-    : cim::prov::InstanceProvider(facade) {}
+    : RowProvider(facade, CAPABILITIES_ROWS) {}
 
 StoragePoolCapabilitiesProvider::~StoragePoolCapabilitiesProvider() = default;
 
-std::string StoragePoolCapabilitiesProvider::getCreationClassName() {
-    return env::VENDOR_STRING + UNDERSCORE + "StoragePoolCapabilities";
+kit::ObjectList StoragePoolCapabilitiesProvider::all() {
+    return dl::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(Pool)));
 }
 
-std::unique_ptr<fwk::rep::RepositoryObjectList> StoragePoolCapabilitiesProvider::getMappedObjectList(
-    const cim::adap::CimObjectPath* path) {
-    if (path == nullptr)
-        return dl::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(Pool)));
-    std::string id = path->getKey(INSTANCEID).getValue();
-    std::string::size_type const at = id.find(POOL_CAPABILITIES_SUFFIX);
-    if (at == std::string::npos)
-        return std::make_unique<fwk::rep::RepositoryObjectList>();
-    id.erase(at, std::string(POOL_CAPABILITIES_SUFFIX).size());
+kit::ObjectList StoragePoolCapabilitiesProvider::byKey(const kit::ParsedKey& key) {
     auto* pools = dynamic_cast<cim::prov::InstanceProvider*>(
         getDispatcher()->getProvider(cim::adap::CimObjectPath(env::VENDOR_STRING + "_StoragePool")));
     if (pools == nullptr)
         throw env::QelaException(1, "StoragePool provider not found", 0, "");
     cim::adap::CimPropertyMap keys;
-    keys.emplace(INSTANCEID, CimValue(id, cim::adap::STRING));
+    keys.emplace(INSTANCEID, CimValue(key.head, cim::adap::STRING));
     cim::adap::CimObjectPath const poolPath("", "", "", keys);
     return pools->getMappedObjectList(&poolPath);
 }
@@ -161,77 +212,62 @@ std::string StoragePoolCapabilitiesProvider::poolInstanceId(fwk::dtype::Reposito
     return found->second.getValue();
 }
 
-void StoragePoolCapabilitiesProvider::populateKeyAttributes(cim::adap::CimPropertyMap& properties,
-                                                            fwk::dtype::RepositoryObject* object) {
-    env::FunctionLogger fl("StoragePoolCapabilitiesProvider::populateKeyAttributes");
-    QVK_VERIFY(dynamic_cast<Pool*>(object) != nullptr, fl.name(), "Pool Object is NULL");
-    properties.emplace(INSTANCEID, CimValue(poolInstanceId(object) + POOL_CAPABILITIES_SUFFIX, cim::adap::STRING));
+PoolCapabilityValues StoragePoolCapabilitiesProvider::keySnapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
+    QVK_VERIFY(dynamic_cast<Pool*>(object) != nullptr, CAPABILITIES_KEY_CONTEXT, "Pool Object is NULL");
+    PoolCapabilityValues c;
+    c.poolId = poolInstanceId(object);
+    return c;
 }
 
-void StoragePoolCapabilitiesProvider::populateNonKeyAttributes(cim::adap::CimPropertyMap& properties,
-                                                               fwk::dtype::RepositoryObject* object) {
-    env::FunctionLogger fl("StoragePoolCapabilitiesProvider::populateNonKeyAttributes");
+PoolCapabilityValues StoragePoolCapabilitiesProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
+    const char* const context = CAPABILITIES_CONTEXT;
     auto* pool = dynamic_cast<Pool*>(object);
-    QVK_VERIFY(pool != nullptr, fl.name(), "Pool Object is NULL");
-    std::string const poolId = poolInstanceId(pool);
-    QVK_VERIFY(hasValue(pool, Pool::KEY_RAID_LEVEL), fl.name(), "RAID Level attribute is NULL");
+    QVK_VERIFY(pool != nullptr, context, "Pool Object is NULL");
+    PoolCapabilityValues c;
+    c.poolId = poolInstanceId(pool);
+    QVK_VERIFY(hasValue(pool, Pool::KEY_RAID_LEVEL), context, "RAID Level attribute is NULL");
     long long const level = pool->getValueAttributeInt(Pool::KEY_RAID_LEVEL);
-    QVK_VERIFY(hasValue(pool, Pool::KEY_IS_SPANNED), fl.name(), "IsSpanned attribute is NULL");
+    QVK_VERIFY(hasValue(pool, Pool::KEY_IS_SPANNED), context, "IsSpanned attribute is NULL");
     auto* drives = dynamic_cast<fwk::dtype::CollectionAttribute*>(pool->getAttribute(Pool::KEY_DRIVES));
-    QVK_VERIFY(drives != nullptr, fl.name(), "Drives attribute is NULL for Pool: ", pool->toStr(0));
+    QVK_VERIFY(drives != nullptr, context, "Drives attribute is NULL for Pool: ", pool->toStr(0));
     auto* controller = dynamic_cast<vxk::dtype::InternalController*>(pool->getTopLevelSystem());
-    QVK_VERIFY(controller != nullptr, fl.name(), "InternalController Object is NULL");
+    QVK_VERIFY(controller != nullptr, context, "InternalController Object is NULL");
     // Plain queries: this runs under the template's read lock, which is not re-entrant.
     std::string const sas = inventorySasAddress(controller);
-    using cim::adap::BOOLEAN;
-    using cim::adap::STRING;
-    using cim::adap::UINT16;
-    properties.emplace("StorageSetting_InstanceID", CimValue(sas + UNDERSCORE + "RAID" + SPACE + levelTextOf(level) + SPACE +
-                                                              DEFAULT_SETTING,
-                                                          STRING));
-    properties.emplace("PottedSettingCapabilities_InstanceID ", CimValue("", STRING));
-    properties.emplace(STORAGEPOOLINSTANCEID, CimValue(poolId, STRING));
-    properties.emplace(ELEMENTNAME, CimValue(CAPABILITIES_TEXT, STRING));
-    properties.emplace(CAPTION, CimValue(CAPABILITIES_TEXT, STRING));
-    properties.emplace(DESCRIPTION, CimValue(CAPABILITIES_TEXT, STRING));
+    c.settingId = sas + UNDERSCORE + "RAID" + SPACE + levelTextOf(level) + SPACE + DEFAULT_SETTING;
     RedundancyRow const& row = redundancyOf(level);
-    properties.emplace(NOSINGLEPOINTOFFAILURE, CimValue(row.noSpof, BOOLEAN));
-    properties.emplace(NOSINGLEPOINTOFFAILUREDEFAULT, CimValue(cim::adap::BOOLEAN_FALSE, BOOLEAN));
-    for (const std::string* name : {&DATAREDUNDANCYMAX, &DATAREDUNDANCYMIN, &DATAREDUNDANCYDEFAULT})
-        properties.emplace(*name, CimValue(row.data, UINT16));
-    for (const char* name : {"PackageRedundancyMax", "PackageRedundancyMin", "PackageRedundancyDefault"})
-        properties.emplace(name, CimValue(row.package, UINT16));
-    properties.emplace(EXTENTSTRIPELENGTHDEFAULT,
-                       CimValue(level == 1 ? std::string("1") : std::to_string(drives->numElements()), UINT16));
-    properties.emplace(USERDATASTRIPEDEPTHDEFAULT, CimValue("65536", cim::adap::UINT64));
+    c.noSpof = row.noSpof;
+    c.data = row.data;
+    c.package = row.package;
+    c.stripeLength = level == 1 ? std::string("1") : std::to_string(drives->numElements());
     vxk::dtype::Controller* inventory = inventoryOf(sas);
     if (inventory == nullptr) {
-        env::Trace::traceInfoFormat("%s: No matching controller found", fl.name());
-        throw cim::adap::CimException(fl.name(), 1, "controller not found", __LINE__, __FILE__);
+        env::Trace::traceInfoFormat("%s: No matching controller found", context);
+        throw cim::adap::CimException(context, 1, "controller not found", __LINE__, __FILE__);
     }
-    if (controller->isQVController()) {
+    c.controllerLine = controller->isQVController();
+    if (c.controllerLine) {
         long long state = 0;
         std::unique_ptr<std::list<vxk::dtype::VirtualDisk*>> volumes = getVdListfromPool(pool);
         if (!volumes->empty()) {
-            QVK_VERIFY(volumes->front() != nullptr, fl.name(), "virtualDisk Object is NULL");
+            QVK_VERIFY(volumes->front() != nullptr, context, "virtualDisk Object is NULL");
             state = volumes->front()->getValueAttributeInt(vxk::dtype::vdattr::ENCRYPTION_TYPE);
         } else {
             state = pool->getValueAttributeInt(Pool::KEY_ENCRYPTION);
         }
-        std::string encryption = NONE;
+        c.encryption = NONE;
         if (state == 1 || state == 2)
-            encryption = SECURE;
+            c.encryption = SECURE;
         else if (inventory->getValueAttributeInt(capattr::SUPPORT_SECURITY) != 0)
-            encryption = READY;
-        properties.emplace(PARITYLAYOUTDEFAULT, CimValue(ROTATED_PARITY, UINT16));
-        properties.emplace(ENCRYPTION, CimValue(encryption, UINT16));
-        properties.emplace(PITYPE, CimValue(pool->getValueAttributeStr(Pool::KEY_PI_TYPE), cim::adap::UINT32));
+            c.encryption = READY;
+        c.piType = pool->getValueAttributeStr(Pool::KEY_PI_TYPE);
     }
-    if (controller->isIR2CtrlTLS() || controller->isIR3CtrlTLS())
-        properties.emplace(PITYPE, CimValue(pool->getValueAttributeStr(Pool::KEY_PI_TYPE), cim::adap::UINT32));
-    properties.emplace("SupportedReadCacheSettings", dl::uint16Array(inventory->getValueAttributeIntStr(capattr::READ_POLICY)));
-    properties.emplace("SupportedWriteCacheSettings", dl::uint16Array(inventory->getValueAttributeIntStr(capattr::WRITE_POLICY)));
-    properties.emplace("SupportedCacheUsageSettings", dl::uint16Array(inventory->getValueAttributeIntStr(capattr::ACCESS_POLICY)));
+    if ((controller->isIR2CtrlTLS() || controller->isIR3CtrlTLS()) && !c.piType)
+        c.piType = pool->getValueAttributeStr(Pool::KEY_PI_TYPE);
+    c.readPolicy = inventory->getValueAttributeIntStr(capattr::READ_POLICY);
+    c.writePolicy = inventory->getValueAttributeIntStr(capattr::WRITE_POLICY);
+    c.accessPolicy = inventory->getValueAttributeIntStr(capattr::ACCESS_POLICY);
+    return c;
 }
 
 std::unique_ptr<std::list<vxk::dtype::VirtualDisk*>> StoragePoolCapabilitiesProvider::getVdListfromPool(

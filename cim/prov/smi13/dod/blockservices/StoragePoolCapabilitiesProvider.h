@@ -6,16 +6,19 @@
 // encryption and PI state. Methods: CreateSetting (stores a generated volume setting built from
 // these capabilities) and the stripe-depth and stripe-length queries.
 //
+// Written on the provider kit: its properties are rows over one snapshot of the pool and its
+// controller's Controller object, its methods rows over a target snapshot.
+//
 // Threads: no state of its own besides the setting counter. Instance operations run under the
 // template's read lock; methods copy what they need of the pool under a read lock of their own,
 // release it before reading their instance back, and store a setting under the generated-setting
 // creators' mutex.
 
-#include "cim/prov/InstanceProvider.h"
 #include "cim/prov/ProviderKit.h"
 
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace vxk::dtype {
@@ -25,7 +28,23 @@ class VirtualDisk;
 
 namespace cim::prov::smi13::dod::blockservices {
 
-class StoragePoolCapabilitiesProvider : public cim::prov::InstanceProvider {
+// What an instance shows of one pool's capabilities, copied under the read hold.
+struct PoolCapabilityValues {
+    std::string poolId;     // the pool's InstanceID
+    std::string settingId;  // the predefined setting of the pool's level
+    std::string noSpof;
+    std::string data;
+    std::string package;
+    std::string stripeLength;
+    bool controllerLine = false;
+    std::string encryption;           // the controller line's only
+    std::optional<std::string> piType;  // the families with protection information only
+    std::string readPolicy;
+    std::string writePolicy;
+    std::string accessPolicy;
+};
+
+class StoragePoolCapabilitiesProvider : public cim::prov::kit::RowProvider<PoolCapabilityValues> {
 public:
     explicit StoragePoolCapabilitiesProvider(cim::prov::ProviderFacade* facade);
     ~StoragePoolCapabilitiesProvider() override;
@@ -33,10 +52,6 @@ public:
     // Result as UINT32 text; failures inside a method answer "4".
     cim::adap::CimValue executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
                                       const cim::adap::CimPropertyMap& in, cim::adap::CimPropertyMap& out) override;
-    std::string getCreationClassName() override;
-    std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectList(const cim::adap::CimObjectPath* path) override;
-    void populateKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
-    void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
 
     // The pool's virtual disks (one entry per span on the pool's first array), owned by the caller.
     std::unique_ptr<std::list<vxk::dtype::VirtualDisk*>> getVdListfromPool(fwk::dtype::RepositoryObject* pool);
@@ -66,7 +81,17 @@ public:
     cim::adap::CimValue getSupportedStripeDepths(Call& call);
     cim::adap::CimValue getSupportedStripeDepthRange(Call& call);
 
+protected:
+    // Every pool; the pool a key names as the concrete pool provider finds it.
+    cim::prov::kit::ObjectList all() override;
+    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+    PoolCapabilityValues keySnapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
+    // A pool whose controller has no Controller object by its SAS address fails with
+    // CimException code 1 "controller not found".
+    PoolCapabilityValues snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
+
 private:
+    // The pool's InstanceID as the concrete pool provider writes it.
     std::string poolInstanceId(fwk::dtype::RepositoryObject* pool);
 };
 

@@ -39,12 +39,7 @@ using vxk::dtype::Pool;
 const std::string StoragePoolProvider::HARD_DRIVE_WRITE_CACHE_POLICY = "HardDriveWriteCachePolicy";
 
 namespace pooltext {
-const char* const STORAGE_POOL = "Storage Pool";
 const char* const STORAGE_POOL_KEY = "_Storage Pool";
-const char* const UNASSIGNED_STORAGE_POOL = "Unassigned Storage Pool";
-const char* const USAGE = "Usage";
-const char* const PARENT_POOL_ID = "Parentstoragepool_InstanceID";
-const char* const SPACE_CONSUMED = "StoragePool_SpaceConsumed";
 const char* const FREE_EXTENT_PREFIX = "StoragePool_";
 } // namespace pooltext
 
@@ -173,25 +168,71 @@ int statusRank(long long state, std::string& status) {
     }
 }
 
+// ---- rows ----
+
+namespace kit = cim::prov::kit;
+using cim::adap::BOOLEAN;
+using cim::adap::STRING;
+using cim::adap::UINT16;
+using cim::adap::UINT64;
+
+constexpr char POOL_KEY_CONTEXT[] = "StoragePoolProvider::populateKeyAttributes";
+constexpr char POOL_CONTEXT[] = "StoragePoolProvider::populateNonKeyAttributes";
+constexpr char POOL_LIST_CONTEXT[] = "StoragePoolProvider::getMappedObjectList";
+
+// An InstanceID "<SAS> _Storage Pool_<pool OID>" is read whole and split by the class itself
+// (getMappedObjectList): an absent one fails as an unchecked read does.
+const kit::KeyCodec POOL_KEY{"InstanceID", kit::KeyForm::TEXT, "",
+                             {nullptr, env::TRACE_ERROR, false, false, kit::AbsentKey::FAILS}};
+
+// A value shown once the pool's disk type is known (its Controller object found).
+kit::Reader<PoolValues> typedText(std::string PoolValues::*member) {
+    return [member](const PoolValues& p) -> kit::Value { return p.diskTypeKnown ? kit::Value(p.*member) : kit::Value(); };
+}
+
+// clang-format off
+const kit::PropertyRow<PoolValues> POOL_KEYS[] = {
+    {"InstanceID", STRING, [](const PoolValues& p) -> kit::Value { return p.sas + "_Storage Pool_" + p.poolOid; }},
+};
+const kit::PropertyRow<PoolValues> POOL_PROPERTIES[] = {
+    {"StoragePool_InstanceID",       STRING,  [](const PoolValues& p) -> kit::Value { return p.sas + "_Unassigned Storage Pool"; }},
+    {"ComputerSystem_Name",          STRING,  kit::text(&PoolValues::sas)},
+    {"ElementName",                  STRING,  kit::text(&PoolValues::name)},
+    {"Caption",                      STRING,  kit::text(&PoolValues::name)},
+    {"Description",                  STRING,  kit::text(&PoolValues::name)},
+    {"PoolID",                       STRING,  kit::text(&PoolValues::name)},
+    {"Primordial",                   BOOLEAN, kit::constant("FALSE")},
+    {"Parentstoragepool_InstanceID", STRING,  [](const PoolValues& p) { return p.diskTypeKnown ? kit::Value(p.sas + "_" + p.diskType) : kit::Value(); }},
+    {"TotalManagedSpace",            UINT64,  typedText(&PoolValues::totalSpace)},
+    {"StoragePool_SpaceConsumed",    UINT64,  typedText(&PoolValues::consumed)},
+    {"RemainingManagedSpace",        UINT64,  typedText(&PoolValues::remaining)},
+    {"HardDriveWriteCachePolicy",    UINT16,  [](const PoolValues& p) { return p.diskTypeKnown ? kit::Value(p.writeCachePolicy) : kit::Value(); }},
+    {"OperationalStatus",            UINT16,  [](const PoolValues& p) { return p.diskTypeKnown ? kit::Value::list({p.status}) : kit::Value(); }},
+    {"OtherIdentifyingInfo",         STRING,  [](const PoolValues& p) { return p.diskTypeKnown ? kit::Value::list(p.arrayRefs) : kit::Value(); }},
+    {"Usage",                        UINT16,  [](const PoolValues& p) { return p.diskTypeKnown ? kit::Value("2") : kit::Value(); }},
+    {"AffectedComponent",            STRING,  [](const PoolValues& p) { return p.diskTypeKnown ? kit::Value(p.affectedComponent) : kit::Value(); }},
+};
+// clang-format on
+
+const kit::ClassRows<PoolValues> POOL_ROWS{"StoragePoolProvider", "StoragePool", POOL_KEY, kit::rows(POOL_KEYS),
+                                           kit::rows(POOL_PROPERTIES)};
+
+std::string poolIdText(fwk::dtype::RepositoryObject* object, const char* step) {
+    QVK_VERIFY(dynamic_cast<Pool*>(object) != nullptr, step, "pool Object is NULL");
+    vxk::dtype::InternalController* controller = controllerOrNull(object);
+    QVK_VERIFY(controller != nullptr, step, "icObj Object is NULL");
+    return inventorySasAddress(controller);
+}
+
 } // namespace
 
 StoragePoolProvider::StoragePoolProvider(cim::prov::ProviderFacade* facade)
-    : cim::prov::InstanceProvider(facade),
-      LifecycleHooks(*this, cim::prov::kit::ListenRow{
-                                "StoragePoolProvider", &typeid(Pool), "StoragePoolProvider for pool configuration events",
-                                [](fwk::dtype::RepositoryObject* object, const char* step) {
-                                    QVK_VERIFY(dynamic_cast<Pool*>(object) != nullptr, step, "pool Object is NULL");
-                                    vxk::dtype::InternalController* controller = controllerOrNull(object);
-                                    QVK_VERIFY(controller != nullptr, step, "icObj Object is NULL");
-                                    return inventorySasAddress(controller);
-                                },
-                                nullptr, nullptr}) {}
+    : RowProvider(facade, POOL_ROWS),
+      LifecycleHooks(*this, cim::prov::kit::ListenRow{"StoragePoolProvider", &typeid(Pool),
+                                                      "StoragePoolProvider for pool configuration events",
+                                                      &poolIdText, nullptr, nullptr}) {}
 
 StoragePoolProvider::~StoragePoolProvider() = default;
-
-std::string StoragePoolProvider::getCreationClassName() {
-    return env::VENDOR_STRING + UNDERSCORE + "StoragePool";
-}
 
 bool StoragePoolProvider::isShown(fwk::dtype::RepositoryObject* object, const char* context, std::string& why) {
     QVK_VERIFY(dynamic_cast<Pool*>(object) != nullptr, context, "Pool Object is NULL");
@@ -221,55 +262,54 @@ bool StoragePoolProvider::isShown(fwk::dtype::RepositoryObject* object, const ch
     return true;
 }
 
-std::unique_ptr<fwk::rep::RepositoryObjectList>
-StoragePoolProvider::getMappedObjectList(const cim::adap::CimObjectPath* path) {
-    env::FunctionLogger fl("StoragePoolProvider::getMappedObjectList");
+kit::ObjectList StoragePoolProvider::shownOf(kit::ObjectList candidates, const std::string* wantedSas) {
     auto result = std::make_unique<fwk::rep::RepositoryObjectList>();
-    dl::ObjectList candidates;
-    std::string wantedSas;
-    if (path == nullptr) {
-        candidates = dl::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(Pool)));
-    } else {
-        std::string const id = path->getKey(INSTANCEID).getValue();
-        std::string::size_type const first = id.find(pooltext::STORAGE_POOL_KEY);
-        std::string const marker = std::string(pooltext::STORAGE_POOL_KEY) + UNDERSCORE;
-        std::string::size_type const keyed = id.find(marker);
-        if (first == std::string::npos || keyed == std::string::npos) {
-            env::Trace::traceErrorFormat("%s: Parsing of Object Path failed", fl.name());
-            return result;
-        }
-        // The SAS address is the first whitespace-delimited word before the marker.
-        std::string const head = id.substr(0, first);
-        std::string::size_type const begin = head.find_first_not_of(" \t\n\r\f\v");
-        if (begin != std::string::npos)
-            wantedSas = head.substr(begin, head.find_first_of(" \t\n\r\f\v", begin) - begin);
-        std::string const poolOid = id.substr(keyed + marker.size());
-        candidates = dl::objectsWithText(nullptr, poolOid, Pool::KEY_POOL_OID, typeid(Pool));
-    }
     for (fwk::dtype::RepositoryObject* object : *candidates) {
         std::string why;
-        if (!isShown(object, fl.name(), why)) {
+        if (!isShown(object, POOL_LIST_CONTEXT, why)) {
             // One pool that cannot be shown must not hide all the others.
             if (!why.empty())
-                env::Trace::traceErrorFormat("%s: pool left out: %s", fl.name(), why.c_str());
+                env::Trace::traceErrorFormat("%s: pool left out: %s", POOL_LIST_CONTEXT, why.c_str());
             continue;
         }
-        if (path != nullptr && inventorySasAddress(controllerOrNull(object)) != wantedSas)
+        if (wantedSas != nullptr && inventorySasAddress(controllerOrNull(object)) != *wantedSas)
             continue;
         result->push_back(object);
     }
     return result;
 }
 
-void StoragePoolProvider::populateKeyAttributes(cim::adap::CimPropertyMap& properties,
-                                                fwk::dtype::RepositoryObject* object) {
-    env::FunctionLogger fl("StoragePoolProvider::populateKeyAttributes");
-    QVK_VERIFY(dynamic_cast<Pool*>(object) != nullptr, fl.name(), "Pool Object is NULL");
+kit::ObjectList StoragePoolProvider::all() {
+    return shownOf(dl::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(Pool))), nullptr);
+}
+
+kit::ObjectList StoragePoolProvider::byKey(const kit::ParsedKey& key) {
+    std::string const& id = key.head;
+    std::string::size_type const first = id.find(pooltext::STORAGE_POOL_KEY);
+    std::string const marker = std::string(pooltext::STORAGE_POOL_KEY) + UNDERSCORE;
+    std::string::size_type const keyed = id.find(marker);
+    if (first == std::string::npos || keyed == std::string::npos) {
+        env::Trace::traceErrorFormat("%s: Parsing of Object path failed", POOL_LIST_CONTEXT);
+        return std::make_unique<fwk::rep::RepositoryObjectList>();
+    }
+    // The SAS address is the first whitespace-delimited word before the marker.
+    std::string wantedSas;
+    std::string const head = id.substr(0, first);
+    std::string::size_type const begin = head.find_first_not_of(" \t\n\r\f\v");
+    if (begin != std::string::npos)
+        wantedSas = head.substr(begin, head.find_first_of(" \t\n\r\f\v", begin) - begin);
+    std::string const poolOid = id.substr(keyed + marker.size());
+    return shownOf(dl::objectsWithText(nullptr, poolOid, Pool::KEY_POOL_OID, typeid(Pool)), &wantedSas);
+}
+
+PoolValues StoragePoolProvider::keySnapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
+    QVK_VERIFY(dynamic_cast<Pool*>(object) != nullptr, POOL_KEY_CONTEXT, "Pool Object is NULL");
     vxk::dtype::InternalController* controller = controllerOrNull(object);
-    QVK_VERIFY(controller != nullptr, fl.name(), "InternalController Object is NULL");
-    properties.emplace(INSTANCEID, CimValue(inventorySasAddress(controller) + UNDERSCORE + pooltext::STORAGE_POOL +
-                                                UNDERSCORE + object->getValueAttributeStr(Pool::KEY_POOL_OID),
-                                            cim::adap::STRING));
+    QVK_VERIFY(controller != nullptr, POOL_KEY_CONTEXT, "InternalController Object is NULL");
+    PoolValues p;
+    p.sas = inventorySasAddress(controller);
+    p.poolOid = object->getValueAttributeStr(Pool::KEY_POOL_OID);
+    return p;
 }
 
 std::uint64_t StoragePoolProvider::afterRedundancy(std::uint64_t value, long long raidLevel, std::uint64_t drives,
@@ -293,54 +333,51 @@ std::uint64_t StoragePoolProvider::afterRedundancy(std::uint64_t value, long lon
     return (value / drives) * (drives - parity);
 }
 
-void StoragePoolProvider::populateNonKeyAttributes(cim::adap::CimPropertyMap& properties,
-                                                   fwk::dtype::RepositoryObject* object) {
-    env::FunctionLogger fl("StoragePoolProvider::populateNonKeyAttributes");
+PoolValues StoragePoolProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
+    const char* const context = POOL_CONTEXT;
     auto* pool = dynamic_cast<Pool*>(object);
-    QVK_VERIFY(pool != nullptr, fl.name(), "Pool Object is NULL");
+    QVK_VERIFY(pool != nullptr, context, "Pool Object is NULL");
     vxk::dtype::InternalController* controller = controllerOrNull(object);
-    QVK_VERIFY(controller != nullptr, fl.name(), "InternalController Object is NULL");
-    std::string const poolOid = pool->getValueAttributeStr(Pool::KEY_POOL_OID);
-    std::string const sas = inventorySasAddress(controller);
-    properties.emplace(STORAGEPOOLINSTANCEID,
-                       CimValue(sas + UNDERSCORE + pooltext::UNASSIGNED_STORAGE_POOL, cim::adap::STRING));
+    QVK_VERIFY(controller != nullptr, context, "InternalController Object is NULL");
+    PoolValues p;
+    p.poolOid = pool->getValueAttributeStr(Pool::KEY_POOL_OID);
+    p.sas = inventorySasAddress(controller);
 
     // Capacity inputs.
     fwk::dtype::CollectionAttribute* arrayRefs = pool->getCollectionAttribute(Pool::KEY_ARRAY_REF);
-    QVK_VERIFY(arrayRefs != nullptr, fl.name(), "getCollectionAttribute failed");
+    QVK_VERIFY(arrayRefs != nullptr, context, "getCollectionAttribute failed");
     std::vector<std::string> const arrayOids = collectionTexts(arrayRefs);
     std::uint64_t total = 0;
     std::uint64_t used = 0;
     std::uint64_t drives = 0;
     std::uint64_t spans = 0;
-    CimValue otherInfo;
     if (!arrayOids.empty()) {
         spans = arrayOids.size();
         for (auto const& arrayOid : arrayOids) {
             dl::ObjectList arrays =
                 dl::objectsWithText(nullptr, arrayOid, vxk::dtype::Array::KEY_ARRAY_OID, typeid(vxk::dtype::Array));
             if (arrays->empty()) {
-                env::Trace::traceErrorFormat("%s: No array found with the arrayref specified", fl.name());
+                env::Trace::traceErrorFormat("%s: No array found with the arrayref specified", context);
                 break;
             }
             fwk::dtype::RepositoryObject* array = arrays->front();
-            QVK_VERIFY(dynamic_cast<vxk::dtype::Array*>(array) != nullptr, fl.name(), "Array Object is NULL");
+            QVK_VERIFY(dynamic_cast<vxk::dtype::Array*>(array) != nullptr, context, "Array Object is NULL");
             total += static_cast<std::uint64_t>(array->getValueAttributeInt(vxk::dtype::Array::KEY_TOTAL_BLOCKS));
             used += static_cast<std::uint64_t>(array->getValueAttributeInt(vxk::dtype::Array::KEY_USED_BLOCKS));
             drives += static_cast<std::uint64_t>(array->getValueAttributeInt(vxk::dtype::Array::KEY_NUM_DRIVES));
-            otherInfo.addValue(array->getValueAttributeStr(vxk::dtype::Array::KEY_ARRAY_REF), cim::adap::STRING);
+            p.arrayRefs.push_back(array->getValueAttributeStr(vxk::dtype::Array::KEY_ARRAY_REF));
         }
     } else {
-        total = poolBlocksOffered(controller, poolOid, fl.name());
+        total = poolBlocksOffered(controller, p.poolOid, context);
         fwk::dtype::CollectionAttribute* driveList = pool->getCollectionAttribute(Pool::KEY_DRIVES);
-        QVK_VERIFY(driveList != nullptr, fl.name(), "getCollectionAttribute failed");
+        QVK_VERIFY(driveList != nullptr, context, "getCollectionAttribute failed");
         drives = static_cast<std::uint64_t>(driveList->numElements());
         spans = static_cast<std::uint64_t>(pool->getValueAttributeInt(Pool::KEY_SPAN_DEPTH));
     }
     long long const raidLevel = pool->getValueAttributeInt(Pool::KEY_RAID_LEVEL);
     if ((raidLevel == 5 || raidLevel == 6 || raidLevel == 50 || raidLevel == 60) &&
         afterRedundancy(1u << 20, raidLevel, drives, spans) == 0)
-        env::Trace::traceErrorFormat("%s: %llu drives cannot hold RAID %lld over %llu spans, capacity 0", fl.name(),
+        env::Trace::traceErrorFormat("%s: %llu drives cannot hold RAID %lld over %llu spans, capacity 0", context,
                                      static_cast<unsigned long long>(drives), raidLevel,
                                      static_cast<unsigned long long>(spans));
     total = afterRedundancy(total, raidLevel, drives, spans);
@@ -352,16 +389,10 @@ void StoragePoolProvider::populateNonKeyAttributes(cim::adap::CimPropertyMap& pr
     std::uint64_t const consumed = blockSize * used;
     std::uint64_t const remaining = totalSpace - consumed;
 
-    std::string const name = pool->getValueAttributeStr(Pool::KEY_POOL_NAME);
-    properties.emplace(COMPUTERSYSTEMNAME, CimValue(sas, cim::adap::STRING));
-    properties.emplace(ELEMENTNAME, CimValue(name, cim::adap::STRING));
-    properties.emplace(CAPTION, CimValue(name, cim::adap::STRING));
-    properties.emplace(DESCRIPTION, CimValue(name, cim::adap::STRING));
-    properties.emplace(POOLID, CimValue(name, cim::adap::STRING));
-    properties.emplace(PRIMORDIAL, CimValue(cim::adap::BOOLEAN_FALSE, cim::adap::BOOLEAN));
+    p.name = pool->getValueAttributeStr(Pool::KEY_POOL_NAME);
 
     fwk::dtype::CollectionAttribute* driveList = pool->getCollectionAttribute(Pool::KEY_DRIVES);
-    QVK_VERIFY(driveList != nullptr, fl.name(), "Drive CollectionAttribute is NULL");
+    QVK_VERIFY(driveList != nullptr, context, "Drive CollectionAttribute is NULL");
     std::string last;
     vxk::dtype::PhysicalDrive* drive = firstKnownDrive(controller, collectionTexts(driveList), last);
 
@@ -371,30 +402,29 @@ void StoragePoolProvider::populateNonKeyAttributes(cim::adap::CimPropertyMap& pr
     dl::ObjectList inventories =
         dl::objectsWithInt(controller, controllerId, dl::ctrlattr::CONTROLLER_ID, typeid(vxk::dtype::Controller));
     if (inventories->empty()) {
-        env::Trace::traceErrorFormat("%s - Controller not found. Controller id: %d", fl.name(),
+        env::Trace::traceErrorFormat("%s - Controller not found. Controller id: %d", context,
                                      static_cast<int>(controllerId));
-        return;
+        return p;
     }
     auto* inventory = dynamic_cast<vxk::dtype::Controller*>(inventories->front());
-    QVK_VERIFY(inventory != nullptr, fl.name(), "dynamic cast on Controller failed");
+    QVK_VERIFY(inventory != nullptr, context, "dynamic cast on Controller failed");
 
-    std::string diskType;
     if (!controller->isQVController())
-        diskType = DISK_KIND_NAMES[K_GLOBAL];
+        p.diskType = DISK_KIND_NAMES[K_GLOBAL];
     else if (drive != nullptr)
-        getDiskType(inventory, drive, diskType);
-    if (diskType.empty()) {
-        env::Trace::traceErrorFormat("%s - Disk type not supported!", fl.name());
-        return;
+        getDiskType(inventory, drive, p.diskType);
+    if (p.diskType.empty()) {
+        env::Trace::traceErrorFormat("%s - Disk type not supported!", context);
+        return p;
     }
-    properties.emplace(pooltext::PARENT_POOL_ID, CimValue(sas + UNDERSCORE + diskType, cim::adap::STRING));
-    properties.emplace(TOTALMANAGEDSPACE, CimValue(std::to_string(totalSpace), cim::adap::UINT64));
-    env::Trace::traceDebugFormat("%s - SpaceConsumed is: %lld", fl.name(), static_cast<long long>(consumed));
-    properties.emplace(pooltext::SPACE_CONSUMED, CimValue(std::to_string(consumed), cim::adap::UINT64));
-    properties.emplace(REMAININGMANAGEDSPACE, CimValue(std::to_string(remaining), cim::adap::UINT64));
+    p.diskTypeKnown = true;
+    p.totalSpace = std::to_string(totalSpace);
+    env::Trace::traceDebugFormat("%s - SpaceConsumed is: %lld", context, static_cast<long long>(consumed));
+    p.consumed = std::to_string(consumed);
+    p.remaining = std::to_string(remaining);
 
     // Status: the worst state among the volumes of the first array reference that has any.
-    std::string status = arrayOids.empty() ? DORMANT : OPERATIONALSTATUS_UNKNOWN;
+    p.status = arrayOids.empty() ? DORMANT : OPERATIONALSTATUS_UNKNOWN;
     int worst = 0;
     bool found = false;
     // The pool's arrays are its controller's, and so are the volumes on them.
@@ -402,9 +432,9 @@ void StoragePoolProvider::populateNonKeyAttributes(cim::adap::CimPropertyMap& pr
     PoolVolumeSpans const* volumeSpans = nullptr;
     if (!arrayOids.empty()) {
         volumeSpans = cim::prov::AssociationRequest::shared<PoolVolumeSpans>(
-            controller->getOID(), [&]() { return poolVolumeSpansOf(controller, fl.name()); });
+            controller->getOID(), [&]() { return poolVolumeSpansOf(controller, context); });
         if (volumeSpans == nullptr) {
-            ownSpans = poolVolumeSpansOf(controller, fl.name());
+            ownSpans = poolVolumeSpansOf(controller, context);
             volumeSpans = &ownSpans;
         }
     }
@@ -413,37 +443,32 @@ void StoragePoolProvider::populateNonKeyAttributes(cim::adap::CimPropertyMap& pr
             if (spanArrayOid != arrayOid)
                 continue;
             if (!found)
-                properties.emplace(HARD_DRIVE_WRITE_CACHE_POLICY,
-                                   CimValue(volume->getValueAttributeStr(6), cim::adap::UINT16));
+                p.writeCachePolicy = volume->getValueAttributeStr(6);
             found = true;
             std::string candidate;
             int const rank = statusRank(volume->getValueAttributeInt(vxk::dtype::VirtualDisk::KEY_STATE), candidate);
             if (rank > worst) {
                 worst = rank;
-                status = candidate;
+                p.status = candidate;
             }
         }
         if (found)
             break;
     }
-    env::Trace::traceDebugFormat("%s - operationalStatus is: %s", fl.name(), status.c_str());
-    properties.emplace(OPERATIONALSTATUS, dl::uint16Array(status));
-    properties.emplace(OTHER_IDENTIFYING_INFO, otherInfo);
-    properties.emplace(pooltext::USAGE, CimValue(TWO, cim::adap::UINT16));
+    env::Trace::traceDebugFormat("%s - operationalStatus is: %s", context, p.status.c_str());
 
     std::unique_ptr<std::list<vxk::dtype::VirtualDisk*>> lds = pool->getLdList();
     if (lds == nullptr || lds->empty()) {
-        env::Trace::traceDebugFormat("%s -  VD List is null", fl.name());
-        return;
+        env::Trace::traceDebugFormat("%s -  VD List is null", context);
+        return p;
     }
     if (lds->size() == 1) {
-        env::Trace::traceDebugFormat("%s -  Pool contains one Volume", fl.name());
+        env::Trace::traceDebugFormat("%s -  Pool contains one Volume", context);
         vxk::dtype::VirtualDisk* volume = lds->front();
-        QVK_VERIFY(volume != nullptr, fl.name(), "VirtualDisk object not found");
-        properties.emplace(
-            AFFECTEDCOMPONENT,
-            CimValue(sas + volume->getValueAttributeStr(vxk::dtype::VirtualDisk::KEY_TARGET_ID), cim::adap::STRING));
+        QVK_VERIFY(volume != nullptr, context, "VirtualDisk object not found");
+        p.affectedComponent = p.sas + volume->getValueAttributeStr(vxk::dtype::VirtualDisk::KEY_TARGET_ID);
     }
+    return p;
 }
 
 int StoragePoolProvider::getDiskType(vxk::dtype::Controller* controller, vxk::dtype::PhysicalDrive* drive,

@@ -7,16 +7,22 @@
 // methods: the supported size range, the free extents a new volume may use, and the write-cache
 // policy of the drives behind the pool's volume.
 //
+// Written on the provider kit: its properties are rows over one pool snapshot, taken under the
+// template's read hold (the pool's values are all stored ones), its indications the kit's default
+// hooks. Its key is read whole and split here, as the class always read it: the SAS address is
+// the first word before "_Storage Pool", the pool OID what follows "_Storage Pool_".
+//
 // Threads: no state of its own. Instance operations run on request threads under the template's
 // read lock, indication operations on the committing thread, methods on request threads without
 // the read lock (the controller's SAS address look-up takes it, and it is not re-entrant); they
 // copy what they need of the pool before any controller call.
 
 #include "cim/prov/ProviderKit.h"
-#include "cim/prov/InstanceProvider.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace vxk::dtype {
 class Controller;
@@ -27,7 +33,25 @@ class Pool;
 
 namespace cim::prov::smi13::dod::blockservices {
 
-class StoragePoolProvider : public cim::prov::InstanceProvider, public cim::prov::kit::LifecycleHooks {
+// What an instance shows of one concrete pool, copied under the read hold.
+struct PoolValues {
+    std::string sas;  // the SAS address of the controller's Controller object
+    std::string poolOid;
+    std::string name;
+    // The others; only when the Controller object within the pool's controller was found and the
+    // pool's disk type is one its mixing rules name.
+    bool diskTypeKnown = false;
+    std::string diskType;
+    std::string totalSpace;
+    std::string consumed;
+    std::string remaining;
+    std::optional<std::string> writeCachePolicy;  // of the first volume on the pool's arrays
+    std::string status;
+    std::vector<std::string> arrayRefs;
+    std::optional<std::string> affectedComponent;  // a pool of one volume
+};
+
+class StoragePoolProvider : public cim::prov::kit::RowProvider<PoolValues>, public cim::prov::kit::LifecycleHooks {
 public:
     static const std::string HARD_DRIVE_WRITE_CACHE_POLICY; // "HardDriveWriteCachePolicy"
 
@@ -39,12 +63,6 @@ public:
     // Return value as UINT32 text; failures inside the method become "4" (see the source).
     cim::adap::CimValue executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
                                       const cim::adap::CimPropertyMap& in, cim::adap::CimPropertyMap& out) override;
-    std::string getCreationClassName() override;
-    // Null path: every pool that can be shown (a pool that cannot is left out with an ERROR
-    // trace); otherwise the pool the InstanceID names.
-    std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectList(const cim::adap::CimObjectPath* path) override;
-    void populateKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
-    void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
 
     // 1: a volume of the pool is not optimal; 0: one is and none before it was not; -1: no volume.
     int stateChanged(fwk::dtype::RepositoryObject* previous, cim::adap::CimPropertyMap& properties) override;
@@ -72,6 +90,14 @@ public:
         vxk::dtype::InternalController* controller = nullptr; // top-level system: lives as long as the service
     };
 
+protected:
+    // Every pool that can be shown (a pool that cannot is left out with an ERROR trace).
+    cim::prov::kit::ObjectList all() override;
+    // The pool the InstanceID names, if it can be shown.
+    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+    PoolValues keySnapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
+    PoolValues snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
+
 private:
     int objectpath2RaidLevel(const cim::adap::CimObjectPath& settingPath);
     cim::adap::CimValue getAvailableExtents(const PoolFacts& pool);
@@ -85,6 +111,9 @@ private:
     // The pool passes the drive check (controller-line pools need a drive of theirs in the
     // repository); `why` says why not.
     bool isShown(fwk::dtype::RepositoryObject* object, const char* context, std::string& why);
+    // The candidates that pass the drive check, of the controller whose SAS address is `wantedSas`
+    // when it is not null.
+    cim::prov::kit::ObjectList shownOf(cim::prov::kit::ObjectList candidates, const std::string* wantedSas);
 };
 
 } // namespace cim::prov::smi13::dod::blockservices

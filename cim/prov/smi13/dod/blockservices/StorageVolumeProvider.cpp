@@ -43,8 +43,20 @@ const char* const PARAM_INDICATOR_ON = "IndicatorOn";
 
 namespace {
 
+namespace kit = cim::prov::kit;
 using cim::adap::CimValue;
 using diskdrivelite::ObjectList;
+using cim::adap::BOOLEAN;
+using cim::adap::DATETIME;
+using cim::adap::STRING;
+using cim::adap::UINT16;
+using cim::adap::UINT64;
+using cim::adap::UINT8;
+
+// The names the volume's steps carry in their checks and traces.
+constexpr char VOLUME_KEY_CONTEXT[] = "StorageVolumeProvider::populateKeyAttributes";
+constexpr char VOLUME_CONTEXT[] = "StorageVolumeProvider::populateNonKeyAttributes";
+constexpr char VOLUME_DRIVES_CONTEXT[] = "StorageVolumeProvider::deferNonKeyAttributes";
 
 CimValue volumeResult(const std::string& code) { return CimValue(code, cim::adap::UINT32); }
 
@@ -61,14 +73,11 @@ bool optionalFlag(fwk::dtype::RepositoryObject* object, int key) {
     return value != nullptr && value->getIntValue() != 0;
 }
 
-std::string booleanText(bool value) { return value ? cim::adap::BOOLEAN_TRUE : cim::adap::BOOLEAN_FALSE; }
-
 // Status of the controller operations that answer 0, 50 (the volume is busy) or a failure.
 std::string busyOrFailed(std::uint32_t status) {
     return status == 0 ? RETURN_SUCCESS : status == 50 ? RETURN_IN_USE : RETURN_FAILED;
 }
 
-// An erase pattern: up to eight binary digits, most significant first; false for any other text.
 // Parity blocks by primary RAID level; a level whose drive count leaves no divisor has none.
 std::string parityBlocks(const std::string& level, long long size, long long drives) {
     if (level == "1")
@@ -90,271 +99,35 @@ const cim::prov::kit::ListenRow VOLUME_LISTEN{"StorageVolumeProvider", &typeid(v
                                               "StorageVolumeProvider for Virtual Disk configuration events",
                                               &volumeIdText, nullptr, nullptr};
 
-} // namespace
-
-StorageVolumeProvider::StorageVolumeProvider(cim::prov::ProviderFacade* facade)
-    : cim::prov::InstanceProvider(facade), cim::prov::kit::LifecycleHooks(*this, VOLUME_LISTEN) {}
-
-StorageVolumeProvider::~StorageVolumeProvider() = default;
-
-std::string StorageVolumeProvider::getCreationClassName() { return env::VENDOR_STRING + UNDERSCORE + STORAGEVOLUME; }
-
-void StorageVolumeProvider::populateKeyAttributes(cim::adap::CimPropertyMap& properties,
-                                                  fwk::dtype::RepositoryObject* object) {
-    env::FunctionLogger fl("StorageVolumeProvider::populateKeyAttributes");
-    vxk::dtype::VirtualDisk* volume = asVolume(object, fl.name(), "vd Object is NULL");
-    vxk::dtype::InternalController* controller =
-        diskdrivelite::controllerOf(volume, fl.name(), "Top Level System  is NULL");
-    if (controller->isQVController())
-        properties.emplace(SYSTEMCREATIONCLASSNAME, CimValue(env::VENDOR_STRING + UNDERSCORE + QUORVANHBA, cim::adap::STRING));
-    else if (!controller->isITCtrlTLS())
-        properties.emplace(SYSTEMCREATIONCLASSNAME,
-                           CimValue(env::VENDOR_STRING + UNDERSCORE + INTEGRATED_RAID, cim::adap::STRING));
-    std::string const sas = controllerSasAddress(controller);
-    properties.emplace(CREATIONCLASSNAME, CimValue(getCreationClassName(), cim::adap::STRING));
-    properties.emplace(DEVICEID,
-                       CimValue(sas + UNDERSCORE + volume->getValueAttributeStr(vdattr::TARGET_ID), cim::adap::STRING));
-    properties.emplace(SYSTEMNAME, CimValue(sas, cim::adap::STRING));
-}
-
-std::unique_ptr<fwk::rep::RepositoryObjectList> StorageVolumeProvider::getMappedObjectList(
-    const cim::adap::CimObjectPath* path) {
-    env::FunctionLogger fl("StorageVolumeProvider::getMappedObjectList");
-    ObjectList volumes =
-        diskdrivelite::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::VirtualDisk)));
-    if (path == nullptr)
-        return volumes;
-    auto keyText = [path](const std::string& name) {
-        CimValue const value = path->getKey(name);
-        return value.isNul() ? std::string() : value.getValue();
-    };
-    std::string const deviceId = keyText(DEVICEID);
-    std::string const systemName = keyText(SYSTEMNAME);
-    std::string::size_type const underscore = deviceId.find('_');
-    if (underscore == std::string::npos)
-        return nullptr;
-    std::string const targetId = deviceId.substr(underscore + 1);
-    auto result = std::make_unique<fwk::rep::RepositoryObjectList>();
-    for (fwk::dtype::RepositoryObject* object : *volumes) {
-        vxk::dtype::VirtualDisk* volume = asVolume(object, fl.name(), "vd Object is NULL");
-        if (volume->getValueAttributeStr(vdattr::TARGET_ID) != targetId)
-            continue;
-        vxk::dtype::InternalController* controller = diskdrivelite::controllerOf(volume, fl.name(), "icObj Object is NULL");
-        if (controllerSasAddress(controller) == systemName) {
-            result->push_back(volume);
-            break;
-        }
-    }
-    return result;
-}
-
-long long StorageVolumeProvider::getLDCreationTime(fwk::dtype::RepositoryObject* object) {
-    env::FunctionLogger fl("StorageVolumeProvider::getLDCreationTime");
-    auto* page = dynamic_cast<fwk::dtype::ValueAttribute*>(object->getAttribute(vdattr::CREATION_TIME));
-    QVK_VERIFY(page != nullptr, fl.name(), "ldvpd page is null ");
-    std::string const text = page->getStrValue(false).substr(0, 8);
-    std::uint32_t seconds = 0;
-    for (char c : text) {
-        int const digit = env::hexDigitValue(c);
-        if (digit < 0)
-            break;
-        seconds = (seconds << 4) | static_cast<std::uint32_t>(digit);
-    }
-    env::Trace::traceInfoFormat("%s timeinsecs is %ld", fl.name(), static_cast<long>(seconds));
-    return static_cast<long long>(seconds);
-}
-
-void StorageVolumeProvider::populateNonKeyAttributes(cim::adap::CimPropertyMap& properties,
-                                                     fwk::dtype::RepositoryObject* object) {
-    env::FunctionLogger fl("StorageVolumeProvider::populateNonKeyAttributes");
-    vxk::dtype::VirtualDisk* volume = asVolume(object, fl.name(), "vd Object is NULL");
-    vxk::dtype::InternalController* controller = diskdrivelite::controllerOf(volume, fl.name(), "icObj Object is NULL");
-    env::Trace::traceDebugFormat("%s - getting the PD for the LD", fl.name());
-    std::string userBlockSize;
-    std::string emulatedBlockSize;
-    controller->getBlockSizedata(volume, userBlockSize, emulatedBlockSize);
-    std::string const blockSize = reportedBlockSize(userBlockSize);
-
-    std::string const targetId = volume->getValueAttributeStr(vdattr::TARGET_ID);
-    long long const creationTime = getLDCreationTime(volume);
-    std::uint32_t const controllerId = controller->getControllerId();
-    std::string const sas = controllerSasAddress(controller);
-    long long const spanDepth = volume->getValueAttributeInt(vdattr::SPAN_DEPTH);
-
-    fwk::dtype::CollectionAttribute* spans = volume->getCollectionAttribute(vdattr::SPAN);
-    QVK_VERIFY(spans != nullptr, fl.name(), "CollectionAttribute is NULL ");
-    std::string arrayOid;
-    {
-        fwk::dtype::CollectionIterator span = spans->iterator();
-        fwk::dtype::TupleAttribute* first = span.hasNext() ? span.nextTuple() : nullptr;
-        if (first != nullptr && first->getValueAttribute(vxk::dtype::VirtualDisk::KEY_SPAN_ARRAY_OID) != nullptr)
-            arrayOid = first->getStrValue(vxk::dtype::VirtualDisk::KEY_SPAN_ARRAY_OID);
-    }
-    ObjectList arrays =
-        diskdrivelite::objectsWithText(nullptr, arrayOid, vxk::dtype::Array::KEY_ARRAY_OID, typeid(vxk::dtype::Array));
-    fwk::dtype::RepositoryObject* array = nullptr;
-    for (fwk::dtype::RepositoryObject* candidate : *arrays) {
-        QVK_VERIFY(dynamic_cast<vxk::dtype::Array*>(candidate) != nullptr, fl.name(),
-                   "Dynamic_cast failed, NULL array pointer");
-        vxk::dtype::InternalController* owner = diskdrivelite::controllerOf(candidate, fl.name(), "icObj");
-        if (controllerSasAddress(owner) == sas) {
-            array = candidate;
-            env::Trace::traceDebugFormat("%s: Filtered out Array OID = %s", fl.name(),
-                                         candidate->getValueAttributeStr(vxk::dtype::Array::KEY_ARRAY_OID).c_str());
-            break;
-        }
-    }
-    QVK_VERIFY(array != nullptr, fl.name(), "NULL array pointer, failed to find array");
-    long long const arrayRef = array->getValueAttributeInt(vxk::dtype::Array::KEY_ARRAY_REF);
-    env::Trace::traceInfoFormat("%s: getting pool id", fl.name());
-    std::string const poolOid = array->getValueAttributeStr(vxk::dtype::Array::KEY_POOL_OID);
-    env::Trace::traceDebugFormat("%s: volRefId %s: spanDepth = %lld, got Pool_id = %s", fl.name(), targetId.c_str(),
-                                 spanDepth, poolOid.c_str());
-
-    std::string const stripe =
-        std::to_string(std::uint64_t{512} << (volume->getValueAttributeInt(vdattr::STRIPE_SIZE) & 0x3F));
-    std::string const drives = volume->getValueAttributeStr(vdattr::NUM_DRIVES);
-    auto put = [&properties](const std::string& name, const std::string& value, cim::adap::CimValueType type) {
-        properties.emplace(name, CimValue(value, type));
-    };
-    put("TimeOfVdCreation",
-        vxk::dtype::InternalController::convertFirmwareTimeToDateTime(static_cast<std::uint32_t>(creationTime)),
-        cim::adap::DATETIME);
-    put(AFFECTEDCOMPONENT, sas + targetId, cim::adap::STRING);
-    put("AffectedComponent_ForegroundInitJob",
-        std::string(STORAGEVOLUME) + UNDERSCORE + std::to_string(controllerId) + UNDERSCORE + targetId, cim::adap::STRING);
-    put(STORAGEPOOLINSTANCEID, sas + UNDERSCORE + "Storage Pool" + UNDERSCORE + poolOid, cim::adap::STRING);
-    put(USERDATASTRIPEDEPTH, stripe, cim::adap::UINT64);
-    put(USERDATASTRIPEDEPTHMAX, stripe, cim::adap::UINT64);
-    put(USERDATASTRIPEDEPTHMIN, stripe, cim::adap::UINT64);
-    put(EXTENTSTRIPELENGTH, drives, cim::adap::UINT64);
-    put(EXTENTSTRIPELENGTHMAX, drives, cim::adap::UINT16);
-    put(EXTENTSTRIPELENGTHMIN, drives, cim::adap::UINT16);
-    put(ELEMENTNAME,
-        controller->isQVController() ? volume->getValueAttributeStr(vdattr::NAME)
-                                     : std::string(STORAGEVOLUME) + UNDERSCORE + targetId,
-        cim::adap::STRING);
-    properties.emplace(OTHERIDENTIFYINGINFO, CimValue(std::vector<std::string>{targetId}, cim::adap::STRING));
-    put(NAMEFORMAT, "9", cim::adap::UINT16);
-    put(BLOCKSIZE, blockSize, cim::adap::UINT64);
-
-    vxk::dtype::Controller* inventory = diskdrivelite::inventoryBySas(sas, fl.name());
-    if (inventory == nullptr) {
-        env::Trace::traceErrorFormat("%s: Controller not found", fl.name());
-        return;
-    }
-    long long const emulation = inventory->getValueAttributeInt(diskdrivelite::ctrlattr::SUPPORT_EMULATED_DRIVES);
-    env::Trace::traceDebugFormat("%s: Does controller support emulated drives?:%d", fl.name(), static_cast<int>(emulation));
-    if (emulation == 1)
-        put("IsEmulated", booleanText(env::System::stringToInt(emulatedBlockSize) >= 1), cim::adap::BOOLEAN);
-    std::string const size = volume->getValueAttributeStr(vdattr::SIZE);
-    std::string const level = volume->getValueAttributeStr(vdattr::PRL);
-    std::string const state = volume->getValueAttributeStr(vdattr::STATE);
-    put(NUMBEROFBLOCKS, size, cim::adap::UINT64);
-    put(CONSUMABLEBLOCKS, size, cim::adap::UINT64);
-    put("MirrororParityInformationBlocks",
-        parityBlocks(level, volume->getValueAttributeInt(vdattr::SIZE), volume->getValueAttributeInt(vdattr::NUM_DRIVES)),
-        cim::adap::UINT64);
-    put(NAME, volume->getValueAttributeStr(vdattr::VPD_PAGE83), cim::adap::STRING);
-    put("IsBasedOnUnderlyingRedundancy", booleanText(level != "0"), cim::adap::BOOLEAN);
-    if (state == "3")
-        put(DATAREDUNDANCY, level == "1" ? "2" : "1", cim::adap::UINT16);
-    put(PACKAGEREDUNDANCY, level == "6" ? "2" : level == "0" ? "0" : "1", cim::adap::UINT16);
-    put("IsSSCD", booleanText(nonZeroText(volume, vdattr::IS_SSCD)), cim::adap::BOOLEAN);
-    put("IsSSCDEC", booleanText(nonZeroText(volume, vdattr::IS_SSCDEC)), cim::adap::BOOLEAN);
-    put("KeelPathWBEnabled", volume->getValueAttributeStr(vdattr::KEEL_PATH_WB_ENABLED), cim::adap::UINT8);
-    // A controller family that cannot tell a volume's allowed operations leaves both cache flags
-    // out of the volume object: such a volume is not cache-enabled.
-    std::string const cacheEnabled = booleanText(optionalFlag(volume, vdattr::CACHE_ENABLED));
-    std::string const ldCached = booleanText(optionalFlag(volume, vdattr::IS_LD_CACHED));
-    put("cacheEnabled", cacheEnabled, cim::adap::BOOLEAN);
-    put("isLDCached", ldCached, cim::adap::BOOLEAN);
-    env::Trace::traceDebugFormat("%s: Adding CacheEnabled = %s & isLDCached = %s", fl.name(), cacheEnabled.c_str(),
-                                 ldCached.c_str());
-    populateStatusAttributes(properties, volume, controller, arrayRef);
-}
-
-cim::prov::InstanceProvider::DeferredProperties StorageVolumeProvider::deferNonKeyAttributes(
-    fwk::dtype::RepositoryObject* object) {
-    env::FunctionLogger fl("StorageVolumeProvider::deferNonKeyAttributes");
-    vxk::dtype::VirtualDisk* volume = asVolume(object, fl.name(), "vd Object is NULL");
-    vxk::dtype::InternalController* controller = diskdrivelite::controllerOf(volume, fl.name(), "icObj Object is NULL");
-    if (controller->isQVController())
-        return DeferredProperties();
-    // Copied under the hold: whether the bad-block table of each drive of the controller is full
-    // (the first drive of a device id; nothing when the drive lacks the attribute).
-    std::map<int, std::optional<long long>> badBlockFull;
-    ObjectList drives = diskdrivelite::ownedList(
-        fwk::rep::RepositoryQueryIntf::getAllObjectsByType(controller, typeid(vxk::dtype::PhysicalDrive)));
-    for (fwk::dtype::RepositoryObject* drive : *drives)
-        badBlockFull.emplace(static_cast<int>(drive->getValueAttributeInt(diskdrivelite::pdattr::REF_DEVICE_ID)),
-                             base::attrIntIfAny(drive, diskdrivelite::pdattr::BAD_BLOCK_FULL));
-    auto const targetId = static_cast<std::uint8_t>(volume->getValueAttributeInt(vdattr::TARGET_ID));
-    return base::afterTheHold(controller->getOID(), [targetId, badBlockFull](vxk::dtype::InternalController& card,
-                                                                             cim::adap::CimPropertyMap& properties) {
-        const char* const context = "StorageVolumeProvider::deferNonKeyAttributes";
-        std::vector<int> deviceIds;
-        if (card.getAssociatedPhysicalDrives(targetId, deviceIds) != 0) {
-            env::Trace::traceDebugFormat("%s getAssociatedPhysicalDrives failed", context);
-            return;
-        }
-        for (int deviceId : deviceIds) {
-            auto const drive = badBlockFull.find(deviceId);
-            if (drive == badBlockFull.end())
-                continue;
-            QVK_VERIFY(drive->second.has_value(), context, "the drive has no bad-block state");
-            if (*drive->second == 0)
-                continue;
-            auto append = [&properties](const std::string& name, const char* text, cim::adap::CimValueType type) {
-                std::vector<std::string> values = properties.at(name).getValueCollection();
-                values.push_back(text);
-                properties.insert_or_assign(name, cim::adap::CimValue(values, type));
-            };
-            append(OPERATIONALSTATUS, "7", cim::adap::UINT16);
-            append("StatusDescriptions", "NonRecoverableError", cim::adap::STRING);
-            return;
-        }
-    });
-}
-
-void StorageVolumeProvider::populateStatusAttributes(cim::adap::CimPropertyMap& properties,
-                                                     vxk::dtype::VirtualDisk* volume,
-                                                     vxk::dtype::InternalController* controller, long long arrayRef) {
-    env::FunctionLogger fl("StorageVolumeProvider::populateNonKeyAttributes");
-    auto const targetId = static_cast<std::uint8_t>(volume->getValueAttributeInt(vdattr::TARGET_ID));
+// The status, health and extent status of a volume, and the high-availability, atomic-write
+// and DLC values its controller's Controller objects allow (records: those of its controller id).
+void readStatus(VolumeValues& v, vxk::dtype::VirtualDisk* volume, vxk::dtype::InternalController* controller,
+                long long arrayRef) {
     long long const state = volume->getValueAttributeInt(vdattr::STATE);
-
     // A state the controller does not report reads as unknown.
-    std::vector<std::string> status;
-    std::vector<std::string> descriptions;
-    std::string health;
     switch (state) {
     case 0:
-        status = {"6"};
-        descriptions = {"Error"};
-        health = HEALTHSTATE_CRITICAL_FAILURE;
+        v.status = {"6"};
+        v.descriptions = {"Error"};
+        v.health = HEALTHSTATE_CRITICAL_FAILURE;
         break;
     case 1:
     case 2:
-        status = {"3"};
-        descriptions = {"Degraded"};
-        health = state == 1 ? HEALTHSTATE_MINOR_FAILURE : HEALTHSTATE_DEGRADED_WARNING;
+        v.status = {"3"};
+        v.descriptions = {"Degraded"};
+        v.health = state == 1 ? HEALTHSTATE_MINOR_FAILURE : HEALTHSTATE_DEGRADED_WARNING;
         break;
     case 3:
-        status = {"2"};
-        descriptions = {"OK"};
-        health = HEALTHSTATE_OK;
+        v.status = {"2"};
+        v.descriptions = {"OK"};
+        v.health = HEALTHSTATE_OK;
         break;
     default:
-        status = {"0"};
-        descriptions = {"Unknown"};
-        health = HEALTHSTATE_UNKNOWN;
+        v.status = {"0"};
+        v.descriptions = {"Unknown"};
+        v.health = HEALTHSTATE_UNKNOWN;
         break;
     }
-    // A volume of another family with a drive whose bad-block table is full adds "7"
-    // ("NonRecoverableError") once the card named its drives (deferNonKeyAttributes).
-    properties.emplace(OPERATIONALSTATUS, CimValue(status, cim::adap::UINT16));
-    properties.emplace("StatusDescriptions", CimValue(descriptions, cim::adap::STRING));
 
     bool protectedBySpare = false;
     ObjectList spares = diskdrivelite::ownedList(
@@ -377,61 +150,45 @@ void StorageVolumeProvider::populateStatusAttributes(cim::adap::CimPropertyMap& 
         if (protectedBySpare)
             break;
     }
-    std::vector<std::string> extent;
     bool const badBlocks = volume->getValueAttributeInt(vdattr::BAD_BLOCKS) != 0;
     if (protectedBySpare)
-        extent.push_back(SPARE_IN_USE);
+        v.extentStatus.push_back(SPARE_IN_USE);
     else if (badBlocks)
-        extent.push_back(BAD_BLOCKS);
+        v.extentStatus.push_back(BAD_BLOCKS);
     else
-        extent.push_back(NOT_APPLICABLE);
+        v.extentStatus.push_back(NOT_APPLICABLE);
     if (protectedBySpare && badBlocks)
-        extent.push_back(BAD_BLOCKS);
+        v.extentStatus.push_back(BAD_BLOCKS);
     if (volume->getValueAttributeInt(vdattr::PINNED_CACHE) != 0)
-        extent.push_back("32768");
-    properties.emplace(EXTENTSTATUS, CimValue(extent, cim::adap::UINT16));
-
-    properties.emplace(HEALTHSTATE, CimValue(health, cim::adap::UINT16));
-    properties.emplace(NAMENAMESPACE, CimValue("2", cim::adap::UINT16));
-    properties.emplace(NOSINGLEPOINTOFFAILURE, CimValue(cim::adap::BOOLEAN_FALSE, cim::adap::BOOLEAN));
-    properties.emplace(OTHERNAMEFORMAT, CimValue("NONE", cim::adap::STRING));
-    properties.emplace(OTHERNAMENAMESPACE, CimValue("NONE", cim::adap::STRING));
-    properties.emplace(ACCESS, CimValue(ACCESS_READWRITE, cim::adap::UINT16));
-    properties.emplace(DELTARESERVATION, CimValue("100", cim::adap::UINT8));
+        v.extentStatus.push_back("32768");
 
     std::uint32_t const controllerId = controller->getControllerId();
     ObjectList records = diskdrivelite::objectsWithInt(nullptr, controllerId, diskdrivelite::ctrlattr::CONTROLLER_ID,
                                                        typeid(vxk::dtype::Controller));
-    QVK_VERIFY(!records->empty(), fl.name(), "Controller List is NULL");
+    QVK_VERIFY(!records->empty(), VOLUME_CONTEXT, "Controller List is NULL");
     long long nodes = 0;
     for (fwk::dtype::RepositoryObject* record : *records) {
-        QVK_VERIFY(dynamic_cast<vxk::dtype::Controller*>(record) != nullptr, fl.name(), "dynamic cast on controller failed");
+        QVK_VERIFY(dynamic_cast<vxk::dtype::Controller*>(record) != nullptr, VOLUME_CONTEXT,
+                   "dynamic cast on controller failed");
         long long const recordId = record->getValueAttributeInt(diskdrivelite::ctrlattr::CONTROLLER_ID);
-        env::Trace::traceDebugFormat("%s ControllerId from TLS : %d, ControllerId from Controller Object : %d", fl.name(),
-                                     static_cast<int>(controllerId), static_cast<int>(recordId));
+        env::Trace::traceDebugFormat("%s ControllerId from TLS : %d, ControllerId from Controller Object : %d",
+                                     VOLUME_CONTEXT, static_cast<int>(controllerId), static_cast<int>(recordId));
         if (recordId == static_cast<long long>(controllerId)) {
             nodes = record->getValueAttributeInt(vctrlattr::MAX_HA_NODES);
-            env::Trace::traceDebugFormat("%s HaNodes : %d", fl.name(), static_cast<int>(nodes));
+            env::Trace::traceDebugFormat("%s HaNodes : %d", VOLUME_CONTEXT, static_cast<int>(nodes));
             break;
         }
     }
     fwk::dtype::RepositoryObject* first = records->front();
-    QVK_VERIFY(dynamic_cast<vxk::dtype::Controller*>(first) != nullptr, fl.name(), "Controller Object is NULL");
-    if (first->getValueAttributeInt(vctrlattr::EXCLUSIVE_LD_NOT_SUPPORTED) == 1)
-        properties.emplace("NonShareVD", CimValue("1", cim::adap::UINT8));
+    QVK_VERIFY(dynamic_cast<vxk::dtype::Controller*>(first) != nullptr, VOLUME_CONTEXT, "Controller Object is NULL");
+    v.exclusiveNotSupported = first->getValueAttributeInt(vctrlattr::EXCLUSIVE_LD_NOT_SUPPORTED) == 1;
     if (nodes > 1) {
-        std::string guid;
-        if (controller->getAssociatedGUID(targetId, guid) == 0) {
-            env::Trace::traceDebugFormat("%s getAssociatedGUID Passed for volumeId : %d", fl.name(), static_cast<int>(targetId));
-            properties.emplace("GUID", CimValue(guid, cim::adap::STRING));
-        }
-        properties.emplace("NonShareVD", CimValue(volume->getValueAttributeStr(vdattr::NON_SHARED), cim::adap::UINT8));
-        properties.emplace("IsVDOwned", CimValue(volume->getValueAttributeStr(vdattr::IS_VD_OWNED), cim::adap::UINT8));
-        properties.emplace("HostAccessPolicy",
-                           CimValue(volume->getValueAttributeInt(vdattr::ENABLE_HA_SHARE) != 0 ? "Yes" : "No",
-                                    cim::adap::STRING));
-        properties.emplace("PeerHasNoAccess",
-                           CimValue(volume->getValueAttributeStr(vdattr::PEER_HAS_NO_ACCESS), cim::adap::UINT8));
+        // The GUID is the card's (readCard).
+        v.highAvailability = true;
+        v.nonShared = volume->getValueAttributeStr(vdattr::NON_SHARED);
+        v.owned = volume->getValueAttributeStr(vdattr::IS_VD_OWNED);
+        v.haShared = volume->getValueAttributeInt(vdattr::ENABLE_HA_SHARE) != 0;
+        v.peerNoAccess = volume->getValueAttributeStr(vdattr::PEER_HAS_NO_ACCESS);
     }
     // The controller's atomic-write and DLC support are the flags of its inventory record (the
     // record of its own id, as the controller object reads them).
@@ -444,19 +201,312 @@ void StorageVolumeProvider::populateStatusAttributes(cim::adap::CimPropertyMap& 
         return flag != nullptr && flag->getIntValue() != 0;
     };
     if (supports(vctrlattr::SUPPORT_ATOMICITY)) {
-        properties.emplace("AtomicityType",
-                           CimValue(volume->getValueAttributeStr(vdattr::ENABLED_ATOMICITY_TYPE), cim::adap::UINT8));
+        // The data the host wrote is the card's (readCard).
+        v.atomicity = true;
+        v.atomicityType = volume->getValueAttributeStr(vdattr::ENABLED_ATOMICITY_TYPE);
+    }
+    if (supports(vctrlattr::DLC_SUPPORTED)) {
+        v.dlc = true;
+        v.dlcEnabled = volume->getValueAttributeStr(vdattr::ENABLED_DLC);
+    }
+}
+
+// ---- rows ----
+
+// A DeviceID "<SAS>_<target id>": split at its first "_"; one without names nothing and answers
+// no list, an absent one likewise.
+const kit::KeyCodec VOLUME_KEY{"DeviceID", kit::KeyForm::FIRST_UNDERSCORE, "",
+                               {nullptr, env::TRACE_ERROR, true, false, kit::AbsentKey::REFUSED}};
+
+using Volume = VolumeValues;
+
+bool found(const Volume& v) { return v.inventoryFound; }
+
+// A text, a flag, a list and a fixed text shown once the Controller object was found.
+kit::Reader<Volume> foundText(std::string Volume::*member) {
+    return [member](const Volume& v) -> kit::Value { return found(v) ? kit::Value(v.*member) : kit::Value(); };
+}
+kit::Reader<Volume> foundFlag(bool Volume::*member) {
+    return [member](const Volume& v) -> kit::Value { return found(v) ? kit::boolean(v.*member) : kit::Value(); };
+}
+kit::Reader<Volume> foundList(std::vector<std::string> Volume::*member) {
+    return [member](const Volume& v) -> kit::Value { return found(v) ? kit::Value::list(v.*member) : kit::Value(); };
+}
+kit::Reader<Volume> foundFixed(const char* fixed) {
+    return [fixed](const Volume& v) -> kit::Value { return found(v) ? kit::Value(fixed) : kit::Value(); };
+}
+// A text shown when the Controller object was found and `condition` holds.
+kit::Reader<Volume> textWhen(bool Volume::*condition, std::string Volume::*member) {
+    return [condition, member](const Volume& v) -> kit::Value {
+        return found(v) && v.*condition ? kit::Value(v.*member) : kit::Value();
+    };
+}
+kit::Reader<Volume> cardText(std::optional<std::string> Volume::*member) {
+    return [member](const Volume& v) -> kit::Value { return found(v) ? kit::Value(v.*member) : kit::Value(); };
+}
+
+// clang-format off
+const kit::PropertyRow<Volume> VOLUME_KEYS[] = {
+    {"SystemCreationClassName", STRING, [](const Volume& v) { return v.systemClass.empty() ? kit::Value() : kit::Value(v.systemClass); }},
+    {"CreationClassName",       STRING, kit::constant("QVK_StorageVolume")},
+    {"DeviceID",                STRING, [](const Volume& v) -> kit::Value { return v.sas + "_" + v.targetId; }},
+    {"SystemName",              STRING, kit::text(&Volume::sas)},
+};
+const kit::PropertyRow<Volume> VOLUME_PROPERTIES[] = {
+    {"TimeOfVdCreation",                    DATETIME, kit::text(&Volume::creationTime)},
+    {"AffectedComponent",                   STRING,   [](const Volume& v) -> kit::Value { return v.sas + v.targetId; }},
+    {"AffectedComponent_ForegroundInitJob", STRING,   kit::text(&Volume::foregroundJob)},
+    {"StoragePool_InstanceID",              STRING,   [](const Volume& v) -> kit::Value { return v.sas + "_Storage Pool_" + v.pool; }},
+    {"UserDataStripeDepth",                 UINT64,   kit::text(&Volume::stripeDepth)},
+    {"UserDataStripeDepthMax",              UINT64,   kit::text(&Volume::stripeDepth)},
+    {"UserDataStripeDepthMin",              UINT64,   kit::text(&Volume::stripeDepth)},
+    {"ExtentStripeLength",                  UINT64,   kit::text(&Volume::drives)},
+    {"ExtentStripeLengthMax",               UINT16,   kit::text(&Volume::drives)},
+    {"ExtentStripeLengthMin",               UINT16,   kit::text(&Volume::drives)},
+    {"ElementName",                         STRING,   kit::text(&Volume::elementName)},
+    {"OtherIdentifyingInfo",                STRING,   [](const Volume& v) { return kit::Value::list({v.targetId}); }},
+    {"NameFormat",                          UINT16,   kit::constant("9")},
+    {"BlockSize",                           UINT64,   kit::text(&Volume::blockSize)},
+    {"IsEmulated",                          BOOLEAN,  [](const Volume& v) { return found(v) && v.emulation ? kit::boolean(v.emulated) : kit::Value(); }},
+    {"NumberOfBlocks",                      UINT64,   foundText(&Volume::size)},
+    {"ConsumableBlocks",                    UINT64,   foundText(&Volume::size)},
+    {"MirrororParityInformationBlocks",     UINT64,   foundText(&Volume::parityBlocks)},
+    {"Name",                                STRING,   foundText(&Volume::vpdName)},
+    {"IsBasedOnUnderlyingRedundancy",       BOOLEAN,  [](const Volume& v) { return found(v) ? kit::boolean(v.level != "0") : kit::Value(); }},
+    {"DataRedundancy",                      UINT16,   [](const Volume& v) { return found(v) && v.optimal ? kit::Value(v.level == "1" ? "2" : "1") : kit::Value(); }},
+    {"PackageRedundancy",                   UINT16,   [](const Volume& v) { return found(v) ? kit::Value(v.level == "6" ? "2" : v.level == "0" ? "0" : "1") : kit::Value(); }},
+    {"IsSSCD",                              BOOLEAN,  foundFlag(&Volume::ssdCache)},
+    {"IsSSCDEC",                            BOOLEAN,  foundFlag(&Volume::ssdCacheSecond)},
+    {"KeelPathWBEnabled",                   UINT8,    foundText(&Volume::keelPath)},
+    {"cacheEnabled",                        BOOLEAN,  foundFlag(&Volume::cacheEnabled)},
+    {"isLDCached",                          BOOLEAN,  foundFlag(&Volume::ldCached)},
+    {"OperationalStatus",                   UINT16,   foundList(&Volume::status)},
+    {"StatusDescriptions",                  STRING,   foundList(&Volume::descriptions)},
+    {"ExtentStatus",                        UINT16,   foundList(&Volume::extentStatus)},
+    {"HealthState",                         UINT16,   foundText(&Volume::health)},
+    {"NameNamespace",                       UINT16,   foundFixed("2")},
+    {"NoSinglePointOfFailure",              BOOLEAN,  foundFixed("FALSE")},
+    {"OtherNameFormat",                     STRING,   foundFixed("NONE")},
+    {"OtherNameNamespace",                  STRING,   foundFixed("NONE")},
+    {"Access",                              UINT16,   foundFixed("3")},
+    {"DeltaReservation",                    UINT8,    foundFixed("100")},
+    // A controller without exclusive volumes shows "1" whatever the volume's own value.
+    {"NonShareVD",                          UINT8,    [](const Volume& v) {
+         return !found(v) ? kit::Value() : v.exclusiveNotSupported ? kit::Value("1")
+                                         : v.highAvailability ? kit::Value(v.nonShared) : kit::Value(); }},
+    {"GUID",                                STRING,   cardText(&Volume::guid)},
+    {"IsVDOwned",                           UINT8,    textWhen(&Volume::highAvailability, &Volume::owned)},
+    {"HostAccessPolicy",                    STRING,   [](const Volume& v) {
+         return found(v) && v.highAvailability ? kit::Value(v.haShared ? "Yes" : "No") : kit::Value(); }},
+    {"PeerHasNoAccess",                     UINT8,    textWhen(&Volume::highAvailability, &Volume::peerNoAccess)},
+    {"AtomicityType",                       UINT8,    textWhen(&Volume::atomicity, &Volume::atomicityType)},
+    {"HostWrittenData",                     UINT64,   cardText(&Volume::hostWritten)},
+    {"DLCEnabled",                          UINT8,    textWhen(&Volume::dlc, &Volume::dlcEnabled)},
+};
+// clang-format on
+
+const kit::ClassRows<Volume> VOLUME_ROWS{"StorageVolumeProvider", "StorageVolume", VOLUME_KEY, kit::rows(VOLUME_KEYS),
+                                         kit::rows(VOLUME_PROPERTIES)};
+
+} // namespace
+
+StorageVolumeProvider::StorageVolumeProvider(cim::prov::ProviderFacade* facade)
+    : RowProvider(facade, VOLUME_ROWS), cim::prov::kit::LifecycleHooks(*this, VOLUME_LISTEN) {}
+
+StorageVolumeProvider::~StorageVolumeProvider() = default;
+
+kit::ObjectList StorageVolumeProvider::all() {
+    return diskdrivelite::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::VirtualDisk)));
+}
+
+kit::ObjectList StorageVolumeProvider::byKey(const kit::ParsedKey& key) {
+    const char* const context = "StorageVolumeProvider::getMappedObjectList";
+    ObjectList volumes = all();
+    std::string const systemName = base::keyTextOrEmpty(*key.path, SYSTEMNAME);
+    auto result = std::make_unique<fwk::rep::RepositoryObjectList>();
+    for (fwk::dtype::RepositoryObject* object : *volumes) {
+        vxk::dtype::VirtualDisk* volume = asVolume(object, context, "vd Object is NULL");
+        if (volume->getValueAttributeStr(vdattr::TARGET_ID) != key.tail)
+            continue;
+        vxk::dtype::InternalController* controller = diskdrivelite::controllerOf(volume, context, "icObj Object is NULL");
+        if (controllerSasAddress(controller) == systemName) {
+            result->push_back(volume);
+            break;
+        }
+    }
+    return result;
+}
+
+VolumeValues StorageVolumeProvider::keySnapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
+    vxk::dtype::VirtualDisk* volume = asVolume(object, VOLUME_KEY_CONTEXT, "vd Object is NULL");
+    vxk::dtype::InternalController* controller =
+        diskdrivelite::controllerOf(volume, VOLUME_KEY_CONTEXT, "Top Level System  is NULL");
+    VolumeValues v;
+    if (controller->isQVController())
+        v.systemClass = env::VENDOR_STRING + UNDERSCORE + QUORVANHBA;
+    else if (!controller->isITCtrlTLS())
+        v.systemClass = env::VENDOR_STRING + UNDERSCORE + INTEGRATED_RAID;
+    v.sas = controllerSasAddress(controller);
+    v.targetId = volume->getValueAttributeStr(vdattr::TARGET_ID);
+    return v;
+}
+
+long long StorageVolumeProvider::getLDCreationTime(fwk::dtype::RepositoryObject* object) {
+    env::FunctionLogger fl("StorageVolumeProvider::getLDCreationTime");
+    auto* page = dynamic_cast<fwk::dtype::ValueAttribute*>(object->getAttribute(vdattr::CREATION_TIME));
+    QVK_VERIFY(page != nullptr, fl.name(), "ldvpd page is null ");
+    std::string const text = page->getStrValue(false).substr(0, 8);
+    std::uint32_t seconds = 0;
+    for (char c : text) {
+        int const digit = env::hexDigitValue(c);
+        if (digit < 0)
+            break;
+        seconds = (seconds << 4) | static_cast<std::uint32_t>(digit);
+    }
+    env::Trace::traceInfoFormat("%s timeinsecs is %ld", fl.name(), static_cast<long>(seconds));
+    return static_cast<long long>(seconds);
+}
+
+VolumeValues StorageVolumeProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
+    vxk::dtype::VirtualDisk* volume = asVolume(object, VOLUME_CONTEXT, "vd Object is NULL");
+    vxk::dtype::InternalController* controller = diskdrivelite::controllerOf(volume, VOLUME_CONTEXT, "icObj Object is NULL");
+    env::Trace::traceDebugFormat("%s - getting the PD for the LD", VOLUME_CONTEXT);
+    std::string userBlockSize;
+    std::string emulatedBlockSize;
+    controller->getBlockSizedata(volume, userBlockSize, emulatedBlockSize);
+    VolumeValues v;  // the property rows read no key but the SAS address and the target id
+    v.blockSize = reportedBlockSize(userBlockSize);
+    v.targetId = volume->getValueAttributeStr(vdattr::TARGET_ID);
+
+    long long const creationTime = getLDCreationTime(volume);
+    std::uint32_t const controllerId = controller->getControllerId();
+    v.sas = controllerSasAddress(controller);
+    long long const spanDepth = volume->getValueAttributeInt(vdattr::SPAN_DEPTH);
+
+    fwk::dtype::CollectionAttribute* spans = volume->getCollectionAttribute(vdattr::SPAN);
+    QVK_VERIFY(spans != nullptr, VOLUME_CONTEXT, "CollectionAttribute is NULL ");
+    std::string arrayOid;
+    {
+        fwk::dtype::CollectionIterator span = spans->iterator();
+        fwk::dtype::TupleAttribute* first = span.hasNext() ? span.nextTuple() : nullptr;
+        if (first != nullptr && first->getValueAttribute(vxk::dtype::VirtualDisk::KEY_SPAN_ARRAY_OID) != nullptr)
+            arrayOid = first->getStrValue(vxk::dtype::VirtualDisk::KEY_SPAN_ARRAY_OID);
+    }
+    ObjectList arrays =
+        diskdrivelite::objectsWithText(nullptr, arrayOid, vxk::dtype::Array::KEY_ARRAY_OID, typeid(vxk::dtype::Array));
+    fwk::dtype::RepositoryObject* array = nullptr;
+    for (fwk::dtype::RepositoryObject* candidate : *arrays) {
+        QVK_VERIFY(dynamic_cast<vxk::dtype::Array*>(candidate) != nullptr, VOLUME_CONTEXT,
+                   "Dynamic_cast failed, NULL array pointer");
+        vxk::dtype::InternalController* owner = diskdrivelite::controllerOf(candidate, VOLUME_CONTEXT, "icObj");
+        if (controllerSasAddress(owner) == v.sas) {
+            array = candidate;
+            env::Trace::traceDebugFormat("%s: Filtered out Array OID = %s", VOLUME_CONTEXT,
+                                         candidate->getValueAttributeStr(vxk::dtype::Array::KEY_ARRAY_OID).c_str());
+            break;
+        }
+    }
+    QVK_VERIFY(array != nullptr, VOLUME_CONTEXT, "NULL array pointer, failed to find array");
+    long long const arrayRef = array->getValueAttributeInt(vxk::dtype::Array::KEY_ARRAY_REF);
+    env::Trace::traceInfoFormat("%s: getting pool id", VOLUME_CONTEXT);
+    v.pool = array->getValueAttributeStr(vxk::dtype::Array::KEY_POOL_OID);
+    env::Trace::traceDebugFormat("%s: volRefId %s: spanDepth = %lld, got Pool_id = %s", VOLUME_CONTEXT,
+                                 v.targetId.c_str(), spanDepth, v.pool.c_str());
+
+    v.creationTime =
+        vxk::dtype::InternalController::convertFirmwareTimeToDateTime(static_cast<std::uint32_t>(creationTime));
+    v.foregroundJob = std::string(STORAGEVOLUME) + UNDERSCORE + std::to_string(controllerId) + UNDERSCORE + v.targetId;
+    v.stripeDepth = std::to_string(std::uint64_t{512} << (volume->getValueAttributeInt(vdattr::STRIPE_SIZE) & 0x3F));
+    v.drives = volume->getValueAttributeStr(vdattr::NUM_DRIVES);
+    v.elementName = controller->isQVController() ? volume->getValueAttributeStr(vdattr::NAME)
+                                                 : std::string(STORAGEVOLUME) + UNDERSCORE + v.targetId;
+
+    vxk::dtype::Controller* inventory = diskdrivelite::inventoryBySas(v.sas, VOLUME_CONTEXT);
+    if (inventory == nullptr) {
+        env::Trace::traceErrorFormat("%s: Controller not found", VOLUME_CONTEXT);
+        return v;
+    }
+    v.inventoryFound = true;
+    long long const emulation = inventory->getValueAttributeInt(diskdrivelite::ctrlattr::SUPPORT_EMULATED_DRIVES);
+    env::Trace::traceDebugFormat("%s: Does controller support emulated drives?:%d", VOLUME_CONTEXT,
+                                 static_cast<int>(emulation));
+    v.emulation = emulation == 1;
+    v.emulated = v.emulation && env::System::stringToInt(emulatedBlockSize) >= 1;
+    v.size = volume->getValueAttributeStr(vdattr::SIZE);
+    v.level = volume->getValueAttributeStr(vdattr::PRL);
+    v.optimal = volume->getValueAttributeStr(vdattr::STATE) == "3";
+    v.parityBlocks =
+        parityBlocks(v.level, volume->getValueAttributeInt(vdattr::SIZE), volume->getValueAttributeInt(vdattr::NUM_DRIVES));
+    v.vpdName = volume->getValueAttributeStr(vdattr::VPD_PAGE83);
+    v.ssdCache = nonZeroText(volume, vdattr::IS_SSCD);
+    v.ssdCacheSecond = nonZeroText(volume, vdattr::IS_SSCDEC);
+    v.keelPath = volume->getValueAttributeStr(vdattr::KEEL_PATH_WB_ENABLED);
+    // A controller family that cannot tell a volume's allowed operations leaves both cache flags
+    // out of the volume object: such a volume is not cache-enabled.
+    v.cacheEnabled = optionalFlag(volume, vdattr::CACHE_ENABLED);
+    v.ldCached = optionalFlag(volume, vdattr::IS_LD_CACHED);
+    env::Trace::traceDebugFormat("%s: Adding CacheEnabled = %s & isLDCached = %s", VOLUME_CONTEXT,
+                                 v.cacheEnabled ? cim::adap::BOOLEAN_TRUE.c_str() : cim::adap::BOOLEAN_FALSE.c_str(),
+                                 v.ldCached ? cim::adap::BOOLEAN_TRUE.c_str() : cim::adap::BOOLEAN_FALSE.c_str());
+    readStatus(v, volume, controller, arrayRef);
+
+    v.controller = controller->getOID();
+    if (!controller->isQVController()) {
+        // Off the controller line the card names the volume's drives after the hold (a volume
+        // without its Controller object shows no status to add to, and is not asked).
+        vxk::dtype::InternalController* owner = diskdrivelite::controllerOf(volume, VOLUME_DRIVES_CONTEXT, "icObj Object is NULL");
+        v.askDrives = true;
+        ObjectList drives = diskdrivelite::ownedList(
+            fwk::rep::RepositoryQueryIntf::getAllObjectsByType(owner, typeid(vxk::dtype::PhysicalDrive)));
+        for (fwk::dtype::RepositoryObject* drive : *drives)
+            v.badBlockFull.emplace(static_cast<int>(drive->getValueAttributeInt(diskdrivelite::pdattr::REF_DEVICE_ID)),
+                                   base::attrIntIfAny(drive, diskdrivelite::pdattr::BAD_BLOCK_FULL));
+    }
+    return v;
+}
+
+void StorageVolumeProvider::readCard(VolumeValues& v) {
+    if (!v.highAvailability && !v.atomicity && !v.askDrives)
+        return;
+    vxk::dtype::InternalController* controller = base::controllerAgain(v.controller);
+    if (controller == nullptr)
+        return;
+    auto const targetId = static_cast<std::uint8_t>(std::stoul(v.targetId));
+    if (v.highAvailability) {
+        std::string guid;
+        if (controller->getAssociatedGUID(targetId, guid) == 0) {
+            env::Trace::traceDebugFormat("%s getAssociatedGUID Passed for volumeId : %d", VOLUME_CONTEXT,
+                                         static_cast<int>(targetId));
+            v.guid = guid;
+        }
+    }
+    if (v.atomicity) {
         _QV_LD_SMART_INFO smart;
         std::memset(&smart, 0, sizeof smart);
         if (controller->getLDSmartInfo(targetId, smart) == 0) {
-            env::Trace::traceDebugFormat("%s getLDSmartInfo passed. HostWrittenData : %llu", fl.name(),
+            env::Trace::traceDebugFormat("%s getLDSmartInfo passed. HostWrittenData : %llu", VOLUME_CONTEXT,
                                          static_cast<unsigned long long>(smart.hostWrittenInGB));
-            properties.emplace("HostWrittenData",
-                               CimValue(std::to_string(smart.hostWrittenInGB), cim::adap::UINT64));
+            v.hostWritten = std::to_string(smart.hostWrittenInGB);
         }
     }
-    if (supports(vctrlattr::DLC_SUPPORTED))
-        properties.emplace("DLCEnabled", CimValue(volume->getValueAttributeStr(vdattr::ENABLED_DLC), cim::adap::UINT8));
+    if (!v.askDrives)
+        return;
+    std::vector<int> deviceIds;
+    if (controller->getAssociatedPhysicalDrives(targetId, deviceIds) != 0) {
+        env::Trace::traceDebugFormat("%s getAssociatedPhysicalDrives failed", VOLUME_DRIVES_CONTEXT);
+        return;
+    }
+    for (int deviceId : deviceIds) {
+        auto const drive = v.badBlockFull.find(deviceId);
+        if (drive == v.badBlockFull.end())
+            continue;
+        QVK_VERIFY(drive->second.has_value(), VOLUME_DRIVES_CONTEXT, "the drive has no bad-block state");
+        if (*drive->second == 0)
+            continue;
+        v.status.push_back("7");
+        v.descriptions.push_back("NonRecoverableError");
+        return;
+    }
 }
 
 // ---- indications ----
@@ -480,7 +530,6 @@ int StorageVolumeProvider::stateChanged(fwk::dtype::RepositoryObject* previous, 
 
 namespace {
 
-namespace kit = cim::prov::kit;
 using VolumeRow = kit::MethodRow<StorageVolumeProvider, VolumeTarget>;
 
 // The frame traces and re-throws at ERROR; locating re-throws at DEBUG; the protected methods

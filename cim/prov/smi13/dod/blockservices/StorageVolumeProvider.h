@@ -11,19 +11,25 @@
 // A volume that cannot be described is left out of enumerations with an ERROR trace, so one bad
 // logical drive does not hide the others.
 //
-// Written on the provider kit for its methods (one row each over a target snapshot) and its
-// lifecycle indications (the kit's default hooks).
+// Written on the provider kit: its properties are rows over one volume snapshot, its methods one
+// row each over a target snapshot, its lifecycle indications the kit's default hooks. The values
+// only the card tells (the GUID with several high-availability nodes, the data the host wrote
+// with write atomicity, and off the controller line the drives of the volume, one of which may
+// have a full bad-block table) are asked once the read hold is released (readCard); an
+// indication, built inside a commit's delivery, shows the stored values without them.
 //
-// Threads: no state of its own; instance operations run on request threads under the template's
-// read lock, indication operations on the committing thread, methods on the request thread with
-// no repository lock once the target snapshot is taken.
+// Threads: no state of its own; instance operations run on request threads, the snapshot under
+// the template's read hold and the card's questions after it, indication operations on the
+// committing thread, methods on the request thread with no repository lock once the target
+// snapshot is taken.
 
-#include "cim/prov/IndicationProvider.h"
-#include "cim/prov/InstanceProvider.h"
 #include "cim/prov/ProviderKit.h"
 #include "fwk/dtype/OID.h"
 
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace vxk::dtype {
 class InternalController;
@@ -31,6 +37,60 @@ class VirtualDisk;
 } // namespace vxk::dtype
 
 namespace cim::prov::smi13::dod::blockservices {
+
+// What an instance shows of one volume, copied under the read hold; the card's answers are added
+// after it. Kept small: every listed volume keeps one until its instance is built.
+struct VolumeValues {
+    // Keys.
+    std::string systemClass;  // empty for an initiator-target controller
+    std::string sas;
+    std::string targetId;
+    // The properties every volume shows.
+    std::string creationTime;  // DATETIME text
+    std::string foregroundJob;
+    std::string pool;
+    std::string stripeDepth;
+    std::string drives;
+    std::string elementName;
+    std::string blockSize;
+    // The others; only when the controller's Controller object was found by its SAS address.
+    bool inventoryFound = false;
+    bool emulation = false;
+    bool emulated = false;
+    std::string size;
+    std::string level;  // primary RAID level
+    bool optimal = false;  // state 3
+    std::string parityBlocks;  // empty for a level without
+    std::string vpdName;
+    bool ssdCache = false;
+    bool ssdCacheSecond = false;
+    std::string keelPath;
+    bool cacheEnabled = false;
+    bool ldCached = false;
+    std::vector<std::string> status;
+    std::vector<std::string> descriptions;
+    std::vector<std::string> extentStatus;
+    std::string health;
+    bool exclusiveNotSupported = false;  // NonShareVD "1"
+    bool highAvailability = false;       // more than one HA node
+    std::string nonShared;
+    std::string owned;
+    bool haShared = false;  // HostAccessPolicy "Yes", else "No"
+    std::string peerNoAccess;
+    bool atomicity = false;
+    std::string atomicityType;
+    bool dlc = false;
+    std::string dlcEnabled;
+    // For the card's questions after the hold: the controller (found again by its OID) and,
+    // off the controller line, whether the bad-block table of each of its drives is full (by
+    // device id; nothing when the drive lacks the attribute).
+    fwk::dtype::OID controller;
+    bool askDrives = false;
+    std::map<int, std::optional<long long>> badBlockFull;
+    // The card's answers.
+    std::optional<std::string> guid;
+    std::optional<std::string> hostWritten;
+};
 
 // What a method needs of its volume, copied under the read hold.
 struct VolumeTarget {
@@ -41,24 +101,13 @@ struct VolumeTarget {
     long long piType;
 };
 
-class StorageVolumeProvider : public cim::prov::InstanceProvider, public cim::prov::kit::LifecycleHooks {
+class StorageVolumeProvider : public cim::prov::kit::RowProvider<VolumeValues>, public cim::prov::kit::LifecycleHooks {
 public:
     static const char* const STORAGEVOLUME;
 
     explicit StorageVolumeProvider(cim::prov::ProviderFacade* facade);
     ~StorageVolumeProvider() override;
 
-    std::string getCreationClassName() override;
-    std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectList(
-        const cim::adap::CimObjectPath* path) override;
-    void populateKeyAttributes(cim::adap::CimPropertyMap& properties,
-                               fwk::dtype::RepositoryObject* object) override;
-    void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties,
-                                  fwk::dtype::RepositoryObject* object) override;
-    // A volume of a family other than the controller line: the card names its drives once the read
-    // hold is released, and a drive whose bad-block table is full adds "7" ("NonRecoverableError")
-    // to the status populateNonKeyAttributes wrote.
-    DeferredProperties deferNonKeyAttributes(fwk::dtype::RepositoryObject* object) override;
     bool skipsUnfillableObjects() const override { return true; }
 
     cim::adap::CimValue executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
@@ -86,10 +135,19 @@ public:
     cim::adap::CimValue secureEraseStart(Call& call);
     cim::adap::CimValue secureEraseStop(Call& call);
 
-private:
-    // The status, high-availability and feature properties (after the cache flags).
-    void populateStatusAttributes(cim::adap::CimPropertyMap& properties, vxk::dtype::VirtualDisk* volume,
-                                  vxk::dtype::InternalController* controller, long long arrayRef);
+protected:
+    cim::prov::kit::ObjectList all() override;
+    // The volume of the target id after the first "_" of the DeviceID on the controller whose SAS
+    // address is the SystemName (empty when the path has none); a DeviceID without "_" names
+    // nothing, and no list is answered.
+    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+    VolumeValues keySnapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
+    VolumeValues snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
+    bool readsCard() const override { return true; }
+    // The GUID and the host's written data, then off the controller line the volume's drives: a
+    // drive whose bad-block table is full adds "7" ("NonRecoverableError") to the status. A
+    // controller deleted meanwhile is not asked, and its values are left out.
+    void readCard(VolumeValues& volume) override;
 };
 
 } // namespace cim::prov::smi13::dod::blockservices

@@ -108,10 +108,14 @@ bool holdsRepeated(const std::vector<fwk::dtype::RepositoryObject*>& objects) {
 std::unique_ptr<fwk::rep::RepositoryObjectList> resolveReference(cim::prov::ProviderFacade* facade,
                                                                  const std::string& reference,
                                                                  const std::type_info& expected, const char* context) {
-    cim::adap::CimObjectPath const path(reference);
+    // A reference that is not a path names no object.
+    cim::adap::CimObjectPath const path =
+        cim::adap::CimObjectPath::referenceOrNone(cim::adap::CimValue(reference, cim::adap::REF), context);
+    if (path.getClassName().empty())
+        return std::make_unique<fwk::rep::RepositoryObjectList>();
     cim::prov::InstanceProvider* provider =
         instanceProviderFor(facade, path.getClassName(), context, "InstanceProvider is null");
-    std::unique_ptr<fwk::rep::RepositoryObjectList> objects = provider->getMappedObjectList(&path);
+    std::unique_ptr<fwk::rep::RepositoryObjectList> objects = provider->objectsNamedBy(path);
     if (objects == nullptr)
         return std::make_unique<fwk::rep::RepositoryObjectList>();
     fwk::dtype::RepositoryObject* const first = objects->empty() ? nullptr : objects->front();
@@ -146,8 +150,11 @@ std::string jobReference(cim::prov::ProviderFacade* facade, const std::string& c
 }
 
 fwk::dtype::RepositoryObject* jobWithNumber(const std::type_info& jobType, const std::string& jobId) {
+    // Only the jobs' numbers are read: their stored values, without asking the card (the caller
+    // may hold the read hold).
+    fwk::rep::Repository::StoredValuesOnly const storedValues;
     // Through the job number's attribute index: the look-up costs the same however many jobs are
-    // kept, and refreshes only the job it finds (a walk over the class refreshed every one).
+    // kept.
     try {
         fwk::dtype::StringValue const wanted(jobId.c_str());
         std::unique_ptr<fwk::rep::RepositoryObjectList> found(

@@ -120,8 +120,9 @@ bool ofController(const fwk::dtype::TopLevelSystem* owner, const fwk::dtype::Top
 bool holdsRepeated(const std::vector<fwk::dtype::RepositoryObject*>& objects);
 
 // A reference parameter resolved: its text parsed into a path, the path's class provider asked
-// for the objects it names. Returns that provider's list (never null), whose first object must be
-// of `expected` to count; an empty list when it is not. Provider failures as instanceProviderFor.
+// for the objects it names (by the key rule). Returns that provider's list (never null), whose
+// first object must be of `expected` to count; an empty list when it is not, or when the text is
+// not a path. Provider failures as instanceProviderFor.
 std::unique_ptr<fwk::rep::RepositoryObjectList> resolveReference(cim::prov::ProviderFacade* facade,
                                                                  const std::string& reference,
                                                                  const std::type_info& expected, const char* context);
@@ -136,7 +137,7 @@ std::string jobReference(cim::prov::ProviderFacade* facade, const std::string& c
 // The stored job of repository class `jobType` whose attribute 0 reads `jobId` as text; null when
 // none. Found through the job number's attribute index, so its cost does not grow with the jobs
 // kept (a number filed as an integer, as bare jobs hold it, is found by a walk over the class).
-// Only queries: the caller holds the read lock.
+// Only queries of stored values, never the card: the caller holds the read lock.
 fwk::dtype::RepositoryObject* jobWithNumber(const std::type_info& jobType, const std::string& jobId);
 // jobWithNumber as a job of the storage family; null for another object.
 vxk::dtype::StorageJobComponent* storageJobById(const std::type_info& jobType, const std::string& jobId);

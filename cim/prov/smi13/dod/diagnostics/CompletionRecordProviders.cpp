@@ -67,8 +67,10 @@ const kit::PropertyRow<CompletionView> SELF_COMPLETION_PROPERTIES[] = {
     {"ServiceName",        cim::adap::STRING,   kit::constant(SELFCHECKTESTNAME)},
     {"ErrorCount",         cim::adap::UINT32,   kit::constantList({"0"})},
     {"ErrorCode",          cim::adap::STRING,   kit::constantList({"217"})},
-    {"CompletionState",    cim::adap::STRING,   [](const CompletionView& v) -> kit::Value {
-         return v.jobState == DIAG_JOB_COMPLETED ? "ok" : "Failed"; }},
+    // The uint16 of the DMTF class, as the disk default record sends it.
+    {"CompletionState",    cim::adap::UINT16,   [](const CompletionView& v) -> kit::Value {
+         return v.jobState == DIAG_JOB_COMPLETED ? DiskDefaultCompletionRecordProvider::STATE_OK
+                                                       : DiskDefaultCompletionRecordProvider::STATE_FAILED; }},
     {"SystemName",         cim::adap::STRING,   [](const CompletionView& v) -> kit::Value { return v.sas; }},
     {"Job",                cim::adap::STRING,   [](const CompletionView& v) -> kit::Value { return v.jobId; }},
     {"RecordData",         cim::adap::STRING,   [](const CompletionView& v) -> kit::Value { return v.recordData; }},

@@ -77,7 +77,8 @@ CimValue DiskDefaultDiagnosticProvider::runDiagnostic(kit::MethodCall<cim::adap:
     // reference rather than run on device 0.
     if (element == call.inArgs.end() || element->second.isNul())
         return diskDiagRefused(call.name, "ManagedElement names no drive");
-    cim::adap::CimObjectPath const drive(element->second.toStr(false));
+    // A reference that is not a path names no drive of this controller.
+    cim::adap::CimObjectPath const drive = cim::adap::CimObjectPath::referenceOrNone(element->second, call.name);
     if (base::keyTextOrEmpty(drive, PROPERTY_SYSTEMNAME) != systemName)
         return diskDiagRefused(call.name, "ManagedElement is a drive of another controller");
     if (cim::adap::toLowerAscii(drive.getClassName()) != cim::adap::toLowerAscii(kit::creationClassName("DiskDrive")))

@@ -78,7 +78,12 @@ std::string SelfCheckTestProvider::testTimeOf(const cim::adap::CimPropertyMap& i
     auto const setting = inArgs.find("DiagSetting");
     if (setting == inArgs.end() || setting->second.isNul())
         return TEST_DURATION_DEFAULT;
-    cim::adap::CimObjectPath const settingsPath(setting->second.toStr(false));
+    // A setting that is not a path names no settings instance, answered as one of no object.
+    std::optional<cim::adap::CimObjectPath> const parsed = cim::adap::CimObjectPath::ofReference(setting->second, step);
+    if (!parsed)
+        throw cim::adap::CimException(step, cim::adap::CIM_STATUS_NOT_FOUND, "Object Path could not be resolved", __LINE__,
+                                      __FILE__);
+    cim::adap::CimObjectPath const& settingsPath = *parsed;
     env::Trace::traceDebugFormat("%s: to get settings provider: %s", step, settingsPath.getClassName().c_str());
     cim::prov::InstanceProvider* settings =
         bs::instanceProviderFor(getDispatcher(), settingsPath.getClassName(), step, "Failed to get settings provider");

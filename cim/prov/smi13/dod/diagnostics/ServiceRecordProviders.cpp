@@ -1,5 +1,6 @@
 #include "cim/prov/smi13/dod/diagnostics/ServiceRecordProviders.h"
 
+#include "cim/adap/CimException.h"
 #include "cim/prov/smi13/dod/base/ControllerQuery.h"
 #include "cim/prov/smi13/dod/blockservices/VolumeSupport.h"
 #include "cim/prov/smi13/dod/diagnostics/DiagnosticSupport.h"
@@ -7,6 +8,7 @@
 #include "env/Constants.h"
 #include "env/QelaException.h"
 #include "env/System.h"
+#include "env/Trace.h"
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/JobComponents.h"
 
@@ -175,9 +177,13 @@ kit::ObjectList SelfCheckServiceRecordProvider::byKey(const kit::ParsedKey& key)
 }
 
 void SelfCheckServiceRecordProvider::readCard(ServiceRecordView& view) {
+    const char* const step = "SelfCheckServiceRecordProvider::populateNonKeyAttributes";
     vxk::dtype::InternalController::_FW_EVT_LOG event;
-    QVK_VERIFY(view.controller->getEventInfo(event, env::System::stringToUnsignedInt(view.sequenceNumber)) == 0,
-               "SelfCheckServiceRecordProvider::populateNonKeyAttributes", "event is not available");
+    if (view.controller->getEventInfo(event, env::System::stringToUnsignedInt(view.sequenceNumber)) != 0) {
+        env::Trace::traceErrorFormat("%s: event is not available (%s)", step, view.instanceId.c_str());
+        throw cim::adap::CimException(step, cim::adap::CIM_STATUS_NOT_FOUND, "event is not available", __LINE__,
+                                      __FILE__);
+    }
     view.eventDescription = event.description;
     view.eventCode = std::to_string(event.code);
     view.eventTime = vxk::dtype::InternalController::convertFirmwareTimeToDateTime(event.timeStamp);

@@ -57,7 +57,8 @@ protected:
     // controller of that SAS address when there is one, else among all jobs.
     cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
     bool readsCard() const override { return true; }
-    // The record's event, read through its controller; an event the card cannot return fails.
+    // The record's event, read through its controller. An event the card no longer returns names
+    // no record: CimException code 6 (a get answers not found, an enumeration leaves it out).
     void readCard(ServiceRecordView& view) override;
 };
 

@@ -45,33 +45,69 @@ vxk::dtype::InternalController* diskController(const kit::MethodCall<DriveTarget
     return call.target.controller;
 }
 
-// Flash-module properties: attribute id, property name, type, and whether a flash card (T) and a
-// drive with SMART data (S) show it.
-struct SsdPropertyRow {
-    int key;
-    const char* name;
-    cim::adap::CimValueType type;
-    bool onFlashCard;
-    bool withSmart;
-};
+// Flash-module properties shown for a flash card's drive, a drive with SMART data, or either.
+bool ssdOnFlashCard(const DriveView& v) { return v.flashCard; }
+bool ssdWithSmart(const DriveView& v) { return v.smart; }
+bool ssdOnFlashCardOrWithSmart(const DriveView& v) { return v.flashCard || v.smart; }
 
-constexpr SsdPropertyRow SSD_PROPERTIES[] = {
-    {85, "SSDIsOnBoard", cim::adap::UINT8, true, true},
-    {86, "SSDCage", cim::adap::UINT8, true, false},
-    {87, "SSDLocation", cim::adap::UINT8, true, false},
-    {88, "SSDTemperature", cim::adap::UINT16, true, false},
-    {89, "SSDFlashType", cim::adap::UINT16, true, true},
-    {90, "SSDLifeCurveStatus", cim::adap::UINT16, true, true},
-    {91, "SSDLifeLeft", cim::adap::UINT32, true, true},
-    {92, "SSDLifeLeftPrecision", cim::adap::UINT32, true, true},
-    {93, "SSDTemperatureWarningThreshold", cim::adap::UINT32, true, true},
-    {94, "SSDTemperatureErrorThreshold", cim::adap::UINT32, true, true},
-    {95, "SSDLifeLeftWarningThreshold", cim::adap::UINT32, true, true},
-    {96, "SSDLifeLeftErrorThreshold", cim::adap::UINT32, true, true},
-    {97, "SSDThermalThrottle", cim::adap::UINT32, false, true},
-    {98, "SSDLockedUp", cim::adap::UINT32, false, true},
-    {99, "SSDServiceable", cim::adap::UINT32, false, true},
+// The disk's attributes shown as they are stored.
+// clang-format off
+const kit::AttributeRow<DriveView> DISK_ATTRIBUTES[] = {
+    {"PredictiveFailureCount",         cim::adap::UINT32, pdattr::PRED_FAIL_COUNT},
+    {"MediaErrorCount",                cim::adap::UINT32, pdattr::MEDIA_ERR_COUNT},
+    {"NominalRotationRate",            cim::adap::UINT16, pdattr::ROTATIONAL_SPEED},
+    {"MediaType",                      cim::adap::UINT8,  pdattr::MEDIA_TYPE},
+    {"VoskerCounter",                  cim::adap::UINT8,  pdattr::DIAG_COUNTER},
+    {"IneligibleForSSCD",              cim::adap::UINT8,  pdattr::INELIGIBLE_FOR_SSCD},
+    {"IneligibleForLd",                cim::adap::UINT8,  pdattr::INELIGIBLE_FOR_LD},
+    {"SSDIsOnBoard",                   cim::adap::UINT8,  85, ssdOnFlashCardOrWithSmart},
+    {"SSDCage",                        cim::adap::UINT8,  86, ssdOnFlashCard},
+    {"SSDLocation",                    cim::adap::UINT8,  87, ssdOnFlashCard},
+    {"SSDTemperature",                 cim::adap::UINT16, 88, ssdOnFlashCard},
+    {"SSDFlashType",                   cim::adap::UINT16, 89, ssdOnFlashCardOrWithSmart},
+    {"SSDLifeCurveStatus",             cim::adap::UINT16, 90, ssdOnFlashCardOrWithSmart},
+    {"SSDLifeLeft",                    cim::adap::UINT32, 91, ssdOnFlashCardOrWithSmart},
+    {"SSDLifeLeftPrecision",           cim::adap::UINT32, 92, ssdOnFlashCardOrWithSmart},
+    {"SSDTemperatureWarningThreshold", cim::adap::UINT32, 93, ssdOnFlashCardOrWithSmart},
+    {"SSDTemperatureErrorThreshold",   cim::adap::UINT32, 94, ssdOnFlashCardOrWithSmart},
+    {"SSDLifeLeftWarningThreshold",    cim::adap::UINT32, 95, ssdOnFlashCardOrWithSmart},
+    {"SSDLifeLeftErrorThreshold",      cim::adap::UINT32, 96, ssdOnFlashCardOrWithSmart},
+    {"SSDThermalThrottle",             cim::adap::UINT32, 97, ssdWithSmart},
+    {"SSDLockedUp",                    cim::adap::UINT32, 98, ssdWithSmart},
+    {"SSDServiceable",                 cim::adap::UINT32, 99, ssdWithSmart},
+    {"DLCSupported",                   cim::adap::UINT8,  pdattr::DLC_SUPPORTED, [](const DriveView& v) { return v.dlc; }},
 };
+// clang-format on
+
+// A described disk's value that only some drives have.
+kit::Reader<DriveView> diskOptional(std::optional<std::string> DriveView::*member) {
+    return [member](const DriveView& v) -> kit::Value { return v.described ? kit::Value(v.*member) : kit::Value(); };
+}
+
+// The shared rows, then the disk's own.
+std::vector<kit::PropertyRow<DriveView>> diskRows() {
+    kit::ClassRows<DriveView> const& shared = MediaDriveProvider<DiskDriveTraits>::sharedRows();
+    std::vector<kit::PropertyRow<DriveView>> rows(shared.properties.begin(), shared.properties.end());
+    // clang-format off
+    std::vector<kit::PropertyRow<DriveView>> const own{
+        {"Temperature",              cim::adap::UINT8,    mediadrive::describedText(&DriveView::temperature)},
+        {"IsEmulated",               cim::adap::BOOLEAN,  diskOptional(&DriveView::emulated)},
+        {"VoskerDiagCompletionTime", cim::adap::DATETIME, mediadrive::describedText(&DriveView::diagnosticTime)},
+        {"EmergencyHotSpare",        cim::adap::UINT32,   diskOptional(&DriveView::emergencySpare)},
+        {"CommissionedHotSpare",     cim::adap::UINT32,   diskOptional(&DriveView::commissionedSpare)},
+    };
+    // clang-format on
+    rows.insert(rows.end(), own.begin(), own.end());
+    return kit::joined(std::move(rows), kit::propertyRows(kit::rows(DISK_ATTRIBUTES), &DriveView::texts));
+}
+
+const kit::ClassRows<DriveView>& diskClassRows() {
+    static const std::vector<kit::PropertyRow<DriveView>> properties = diskRows();
+    kit::ClassRows<DriveView> const& shared = MediaDriveProvider<DiskDriveTraits>::sharedRows();
+    static const kit::ClassRows<DriveView> rows{shared.providerName, shared.classWord, shared.key, shared.keys,
+                                                kit::rows(properties)};
+    return rows;
+}
 
 // Status of a drive-lock or erase request as its return code.
 std::string lockOrEraseCode(std::uint32_t status) {
@@ -92,7 +128,8 @@ std::string twoDigits(int value) {
 
 } // namespace
 
-DiskDriveProvider::DiskDriveProvider(cim::prov::ProviderFacade* facade) : MediaDriveProvider<DiskDriveTraits>(facade) {}
+DiskDriveProvider::DiskDriveProvider(cim::prov::ProviderFacade* facade)
+    : MediaDriveProvider<DiskDriveTraits>(facade, diskClassRows()) {}
 
 DiskDriveProvider::~DiskDriveProvider() = default;
 
@@ -114,48 +151,35 @@ CimValue DiskDriveProvider::executeMethod(const cim::adap::CimObjectPath& path, 
     return frame.run(*this, path, methodName, inArgs, outArgs);
 }
 
-void DiskDriveProvider::addClassProperties(cim::adap::CimPropertyMap& properties, vxk::dtype::PhysicalDrive* drive,
-                                           vxk::dtype::InternalController* controller,
-                                           vxk::dtype::Controller* inventory, const char* context) {
+void DiskDriveProvider::describeClass(DriveView& view, vxk::dtype::PhysicalDrive* drive,
+                                      vxk::dtype::InternalController* controller, vxk::dtype::Controller* inventory,
+                                      const char* context) {
     auto text = [drive](int key) { return drive->getValueAttributeStr(key); };
     long long const fwState = drive->getValueAttributeInt(pdattr::FW_STATE);
-    properties.emplace("PredictiveFailureCount", CimValue(text(pdattr::PRED_FAIL_COUNT), cim::adap::UINT32));
-    properties.emplace("MediaErrorCount", CimValue(text(pdattr::MEDIA_ERR_COUNT), cim::adap::UINT32));
-    properties.emplace("NominalRotationRate", CimValue(text(pdattr::ROTATIONAL_SPEED), cim::adap::UINT16));
-    properties.emplace("MediaType", CimValue(text(pdattr::MEDIA_TYPE), cim::adap::UINT8));
     bool const temperature = inventory->getValueAttributeInt(ctrlattr::PD_OPS_SUPPORT_TEMPERATURE) != 0;
-    properties.emplace("Temperature", CimValue(temperature ? text(pdattr::TEMPERATURE) : "", cim::adap::UINT8));
+    view.temperature = temperature ? text(pdattr::TEMPERATURE) : "";
 
     long long const emulated = inventory->getValueAttributeInt(ctrlattr::SUPPORT_EMULATED_DRIVES);
     env::Trace::traceDebugFormat("%s: Does controller support emulated drives:%d", context, static_cast<int>(emulated));
     if (emulated == 1)
-        properties.emplace("IsEmulated",
-                           CimValue(drive->getValueAttributeInt(pdattr::EMULATED_BLOCK_SIZE) > 0 ? cim::adap::BOOLEAN_TRUE
-                                                                                               : cim::adap::BOOLEAN_FALSE,
-                                    cim::adap::BOOLEAN));
+        view.emulated = drive->getValueAttributeInt(pdattr::EMULATED_BLOCK_SIZE) > 0 ? cim::adap::BOOLEAN_TRUE
+                                                                                    : cim::adap::BOOLEAN_FALSE;
 
     int date[6];
     for (int i = 0; i < 6; ++i)
         date[i] = static_cast<int>(drive->getValueAttributeInt(pdattr::YEAR + i));
-    properties.emplace("VoskerDiagCompletionTime",
-                       CimValue(str2yeardatetime(date[0], date[1], date[2], date[3], date[4], date[5]),
-                                cim::adap::DATETIME));
-    properties.emplace("VoskerCounter", CimValue(text(pdattr::DIAG_COUNTER), cim::adap::UINT8));
+    view.diagnosticTime = str2yeardatetime(date[0], date[1], date[2], date[3], date[4], date[5]);
     if (inventory->getValueAttributeInt(ctrlattr::SUPPORT_EMERGENCY_SPARES) != 0) {
         bool const emergency =
             (fwState == 2 && inventory->getValueAttributeInt(ctrlattr::USE_GLOBAL_SPARES_FOR_EMERGENCY) != 0) ||
             (fwState == 0 && inventory->getValueAttributeInt(ctrlattr::USE_UNCONF_GOOD_FOR_EMERGENCY) != 0);
-        properties.emplace("EmergencyHotSpare", CimValue(emergency ? "1" : "0", cim::adap::UINT32));
+        view.emergencySpare = emergency ? "1" : "0";
         if (fwState == 24)
-            properties.emplace("CommissionedHotSpare",
-                               CimValue(drive->getValueAttributeInt(pdattr::COMMISSIONED_SPARE) != 0 ? "1" : "0",
-                                        cim::adap::UINT32));
+            view.commissionedSpare = drive->getValueAttributeInt(pdattr::COMMISSIONED_SPARE) != 0 ? "1" : "0";
     }
-    properties.emplace("IneligibleForSSCD", CimValue(text(pdattr::INELIGIBLE_FOR_SSCD), cim::adap::UINT8));
-    properties.emplace("IneligibleForLd", CimValue(text(pdattr::INELIGIBLE_FOR_LD), cim::adap::UINT8));
 
-    bool const flashCard = inventory->isTidelane();
-    env::Trace::traceDebugFormat("%s -  isTJ %d", context, flashCard ? 1 : 0);
+    view.flashCard = inventory->isTidelane();
+    env::Trace::traceDebugFormat("%s -  isTJ %d", context, view.flashCard ? 1 : 0);
     // Drives of the integrated-RAID families are built without the SMART flag; they have no
     // SMART data, so the flag counts as clear instead of costing the drive its whole instance.
     long long smart = 0;
@@ -165,11 +189,9 @@ void DiskDriveProvider::addClassProperties(cim::adap::CimPropertyMap& properties
         env::Trace::traceErrorFormat("%s: drive %s has no SMART flag, taken as clear", context,
                                      text(pdattr::REF_DEVICE_ID).c_str());
     env::Trace::traceDebugFormat("%s -  smartSupported %d", context, static_cast<int>(smart));
-    for (SsdPropertyRow const& row : SSD_PROPERTIES)
-        if ((flashCard && row.onFlashCard) || (smart != 0 && row.withSmart))
-            properties.emplace(row.name, CimValue(text(row.key), row.type));
-    if (dlcEnabledOf(controller))
-        properties.emplace("DLCSupported", CimValue(text(pdattr::DLC_SUPPORTED), cim::adap::UINT8));
+    view.smart = smart != 0;
+    view.dlc = dlcEnabledOf(controller);
+    kit::readAttributes(*drive, kit::rows(DISK_ATTRIBUTES), view, view.texts);
 }
 
 std::string DiskDriveProvider::str2yeardatetime(int year, int month, int day, int hour, int minute, int second) {

@@ -71,9 +71,8 @@ public:
 protected:
     bool systemNameOf(vxk::dtype::InternalController* controller, const std::string& sas, const char* context,
                       std::string& name) override;
-    void addClassProperties(cim::adap::CimPropertyMap& properties, vxk::dtype::PhysicalDrive* drive,
-                            vxk::dtype::InternalController* controller, vxk::dtype::Controller* inventory,
-                            const char* context) override;
+    void describeClass(DriveView& view, vxk::dtype::PhysicalDrive* drive, vxk::dtype::InternalController* controller,
+                       vxk::dtype::Controller* inventory, const char* context) override;
 };
 
 } // namespace cim::prov::smi13::dod::diskdrivelite

@@ -33,13 +33,6 @@ namespace cim::prov::smi13::dod::diskdrivelite {
 // share unity batches) picks "_QuorvanHBA" up in place of the header's "QuorvanHBA".
 namespace extenttext {
 const char* const QUORVANHBA = "_QuorvanHBA";
-const char* const ACCESS = "Access";
-const char* const READWRITESUPPORTED = "3";
-const char* const BLOCKSIZE = "BlockSize";
-const char* const NUMBEROFBLOCKS = "NumberOfBlocks";
-const char* const CONSUMABLEBLOCKS = "ConsumableBlocks";
-const char* const NAMEFORMAT = "NameFormat";
-const char* const EXTENT_STATUS = "ExtentStatus";
 const char* const NONE_NOT_APPLICABLE = "2";
 const char* const SPARE_IN_USE = "13";
 const char* const REBUILD_IN_PROGRESS = "11";
@@ -47,8 +40,6 @@ const char* const STORAGE_POOL = "Storage Pool";
 } // namespace extenttext
 
 namespace {
-
-using cim::adap::CimValue;
 
 // Suffix of the parent (primordial) pool id by the controller's three mix settings, the drive's
 // media (0 HDD, 1 SSD, 2 DFF) and interface (2 SAS, 3 SATA); "" when the row names none.
@@ -86,14 +77,6 @@ std::string extentParentSuffix(bool ssdHddMix, bool ssdMix, bool mix, long long 
 
 bool extentIsDisk(fwk::dtype::RepositoryObject* drive) {
     return drive->getValueAttributeInt(pdattr::SCSI_DEV_TYPE) == DEVICE_TYPE_DISK;
-}
-
-// Adds the id of a pool, parent pool or redundancy set the extent belongs to, by which the
-// default associations pair it; none leaves the property out, as the client sees it, since an
-// empty key value pairs with anything there (with every pool of every controller).
-void addMembership(cim::adap::CimPropertyMap& properties, const char* name, const std::string& id) {
-    if (!id.empty())
-        properties.emplace(name, CimValue(id, cim::adap::STRING));
 }
 
 // Where a controller's drives sit, read once per association request (AssociationRequest::shared)
@@ -244,12 +227,87 @@ fwk::dtype::RepositoryObject* poolHoldingDrive(vxk::dtype::InternalController* c
     return nullptr;
 }
 
+namespace kit = cim::prov::kit;
+
+// Readers of a described extent's values (its controller has an inventory object); none otherwise.
+kit::Reader<ExtentView> extentText(std::string ExtentView::*member) {
+    return [member](const ExtentView& v) -> kit::Value { return v.described ? kit::Value(v.*member) : kit::Value(); };
+}
+kit::Reader<ExtentView> extentOptional(std::optional<std::string> ExtentView::*member) {
+    return [member](const ExtentView& v) -> kit::Value { return v.described ? kit::Value(v.*member) : kit::Value(); };
+}
+// A pairing text: left out when empty.
+kit::Reader<ExtentView> extentPairing(std::string ExtentView::*member) {
+    return [member](const ExtentView& v) -> kit::Value {
+        return v.described && !(v.*member).empty() ? kit::Value(v.*member) : kit::Value();
+    };
+}
+kit::Reader<ExtentView> extentConstant(const char* text) {
+    return [text](const ExtentView& v) -> kit::Value { return v.described ? kit::Value(text) : kit::Value(); };
+}
+
+// The DeviceID, read whole (a path without it fails as an unchecked read does); the drive look-up
+// splits it.
+const kit::KeyCodec EXTENT_KEY{"DeviceID", kit::KeyForm::TEXT, "",
+                               {nullptr, env::TRACE_DEBUG, false, false, kit::AbsentKey::FAILS}};
+
+// clang-format off
+const kit::PropertyRow<ExtentView> EXTENT_KEYS[] = {
+    {"SystemCreationClassName", cim::adap::STRING, [](const ExtentView& v) -> kit::Value {
+         return v.hasDrive ? kit::Value(v.systemClass) : kit::Value(); }},
+    {"CreationClassName",       cim::adap::STRING, [](const ExtentView& v) -> kit::Value {
+         return v.hasDrive ? kit::Value("QVK_DiskExtent") : kit::Value(); }},
+    {"DeviceID",                cim::adap::STRING, [](const ExtentView& v) -> kit::Value {
+         return v.hasDrive ? kit::Value(v.deviceId) : kit::Value(); }},
+    {"SystemName",              cim::adap::STRING, [](const ExtentView& v) -> kit::Value {
+         return v.hasDrive ? kit::Value(v.sas) : kit::Value(); }},
+};
+const kit::PropertyRow<ExtentView> EXTENT_PROPERTIES[] = {
+    {"Access",                                     cim::adap::UINT16,  kit::constant("3")},
+    {"BlockSize",                                  cim::adap::UINT64,  [](const ExtentView& v) -> kit::Value { return v.blockSize; }},
+    {"IsEmulated",                                 cim::adap::BOOLEAN, extentOptional(&ExtentView::emulated)},
+    {"ElementName",                                cim::adap::STRING,  extentText(&ExtentView::elementName)},
+    {"Name",                                       cim::adap::STRING,  extentText(&ExtentView::name)},
+    {"NumberOfBlocks",                             cim::adap::UINT64,  extentText(&ExtentView::numberOfBlocks)},
+    {"Primordial",                                 cim::adap::BOOLEAN, extentConstant("TRUE")},
+    {"ParentStoragePool_InstanceID",               cim::adap::STRING,  extentPairing(&ExtentView::parentPool)},
+    {"ConsumableBlocks",                           cim::adap::UINT64,  extentText(&ExtentView::consumableBlocks)},
+    {"ExtentStatus",                               cim::adap::UINT16,  [](const ExtentView& v) -> kit::Value {
+         return v.described ? kit::Value::list({v.extentStatus}) : kit::Value(); }},
+    {"StorageRedundancySet_InstanceID",            cim::adap::STRING,  extentPairing(&ExtentView::storageRedundancySet)},
+    {"SpareRedundancySet_InstanceID",              cim::adap::STRING,  extentPairing(&ExtentView::spareRedundancySet)},
+    {"OnlinePoolId",                               cim::adap::STRING,  extentOptional(&ExtentView::onlinePoolId)},
+    {"OfflinePoolId",                              cim::adap::STRING,  extentPairing(&ExtentView::offlinePoolId)},
+    {"OperationalStatus",                          cim::adap::UINT16,  [](const ExtentView& v) -> kit::Value {
+         return v.described ? kit::Value::list({v.operationalStatus}) : kit::Value(); }},
+    {"FailoverStorageExtentsCollection_InstanceID", cim::adap::STRING, extentOptional(&ExtentView::failoverCollection)},
+    {"Tag",                                        cim::adap::STRING,  extentText(&ExtentView::tag)},
+    {"StoragePool_InstanceID",                     cim::adap::STRING,  extentPairing(&ExtentView::pool)},
+    {"AffectedComponent",                          cim::adap::STRING,  extentText(&ExtentView::affectedComponent)},
+    {"ForeignExtentsCollection_InstanceID",        cim::adap::STRING,  extentOptional(&ExtentView::foreignCollection)},
+    {"DriveRef",                                   cim::adap::STRING,  extentOptional(&ExtentView::driveRef)},
+    {"HealthState",                                cim::adap::UINT16,  extentText(&ExtentView::healthState)},
+    {"NameFormat",                                 cim::adap::UINT16,  extentConstant("0")},
+    {"NameNamespace",                              cim::adap::UINT16,  extentConstant("0")},
+    {"OtherNameFormat",                            cim::adap::STRING,  extentConstant("NONE")},
+    {"OtherNameNamespace",                         cim::adap::STRING,  extentConstant("NONE")},
+    {"NoSinglePointOfFailure",                     cim::adap::BOOLEAN, extentConstant("FALSE")},
+    {"IsBasedOnUnderlyingRedundancy",              cim::adap::BOOLEAN, extentConstant("FALSE")},
+    {"DataRedundancy",                             cim::adap::UINT16,  extentConstant("1")},
+    {"DeltaReservation",                           cim::adap::UINT8,   extentConstant("100")},
+    {"PackageRedundancy",                          cim::adap::UINT16,  extentConstant("0")},
+};
+// clang-format on
+
+const kit::ClassRows<ExtentView> EXTENT_ROWS{"DiskExtentProvider", "DiskExtent", EXTENT_KEY, kit::rows(EXTENT_KEYS),
+                                             kit::rows(EXTENT_PROPERTIES)};
+
 } // namespace
 
 // Drive and spare events raise the extent's indications; only disks have extents, so a tape or
 // CD-ROM drive's event raises nothing.
 DiskExtentProvider::DiskExtentProvider(cim::prov::ProviderFacade* facade)
-    : cim::prov::InstanceProvider(facade),
+    : RowProvider(facade, EXTENT_ROWS),
       LifecycleHooks(*this, cim::prov::kit::ListenRow{
                                 "DiskExtentProvider", &typeid(vxk::dtype::PhysicalDrive),
                                 "DiskExtentProvider for PhysicalDrive configuration events",
@@ -270,25 +328,18 @@ DiskExtentProvider::DiskExtentProvider(cim::prov::ProviderFacade* facade)
 
 DiskExtentProvider::~DiskExtentProvider() = default;
 
-std::string DiskExtentProvider::getCreationClassName() {
-    return env::VENDOR_STRING + UNDERSCORE + "DiskExtent";
+kit::ObjectList DiskExtentProvider::all() {
+    return objectsWithInt(nullptr, DEVICE_TYPE_DISK, pdattr::SCSI_DEV_TYPE, typeid(vxk::dtype::PhysicalDrive));
 }
 
-std::unique_ptr<fwk::rep::RepositoryObjectList> DiskExtentProvider::getMappedObjectListOfSystem(
-    const fwk::dtype::OID& system) {
-    auto* owner = dynamic_cast<fwk::dtype::TopLevelSystem*>(fwk::rep::RepositoryQueryIntf::getInstance(system, false));
-    if (owner == nullptr)
-        return getMappedObjectList(nullptr);
-    return objectsWithInt(owner, DEVICE_TYPE_DISK, pdattr::SCSI_DEV_TYPE, typeid(vxk::dtype::PhysicalDrive));
+kit::ObjectList DiskExtentProvider::allOf(fwk::dtype::TopLevelSystem* system) {
+    return objectsWithInt(system, DEVICE_TYPE_DISK, pdattr::SCSI_DEV_TYPE, typeid(vxk::dtype::PhysicalDrive));
 }
 
-std::unique_ptr<fwk::rep::RepositoryObjectList> DiskExtentProvider::getMappedObjectList(
-    const cim::adap::CimObjectPath* path) {
-    env::FunctionLogger fl("DiskExtentProvider::getMappedObjectList");
-    if (path == nullptr)
-        return objectsWithInt(nullptr, DEVICE_TYPE_DISK, pdattr::SCSI_DEV_TYPE, typeid(vxk::dtype::PhysicalDrive));
-    env::Trace::traceDebugFormat("%s - Object path not NULL", fl.name());
-    return driveByDeviceIdKey(*path, fl.name(), [](vxk::dtype::InternalController* controller, std::string& name) {
+kit::ObjectList DiskExtentProvider::byKey(const kit::ParsedKey& key) {
+    char const* const step = "DiskExtentProvider::getMappedObjectList";
+    env::Trace::traceDebugFormat("%s - Object path not NULL", step);
+    return driveByDeviceIdKey(key, step, [](vxk::dtype::InternalController* controller, std::string& name) {
         name = sasAddressOf(controller);
         return true;
     });
@@ -307,67 +358,63 @@ vxk::dtype::PhysicalDrive* DiskExtentProvider::driveOf(fwk::dtype::RepositoryObj
     return asDrive(drives->front(), context, "PhysicalDrive Object is NULL");
 }
 
-void DiskExtentProvider::populateKeyAttributes(cim::adap::CimPropertyMap& properties,
-                                               fwk::dtype::RepositoryObject* object) {
-    env::FunctionLogger fl("DiskExtentProvider::populateKeyAttributes");
-    vxk::dtype::PhysicalDrive* drive = driveOf(object, fl.name());
+ExtentView DiskExtentProvider::keySnapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
+    char const* const step = "DiskExtentProvider::populateKeyAttributes";
+    ExtentView view;
+    vxk::dtype::PhysicalDrive* drive = driveOf(object, step);
     if (drive == nullptr) {
-        env::Trace::traceWarn("%s - Physical Drive list was empty, may be unintitialized.", fl.name(), env::INTERNAL);
-        return;
+        env::Trace::traceWarn("%s - Physical Drive list was empty, may be unintitialized.", step, env::INTERNAL);
+        return view;
     }
-    vxk::dtype::InternalController* controller = controllerOf(drive, fl.name(), "top level system  is NULL");
-    std::string systemClass;
+    view.hasDrive = true;
+    vxk::dtype::InternalController* controller = controllerOf(drive, step, "top level system  is NULL");
     if (controller->isQVController())
-        systemClass = env::VENDOR_STRING + extenttext::QUORVANHBA;
+        view.systemClass = env::VENDOR_STRING + extenttext::QUORVANHBA;
     else
-        systemClass = env::VENDOR_STRING + UNDERSCORE + (controller->isITCtrlTLS() ? INITIATORTARGETCONTROLLER : INTEGRATED_RAID);
-    properties.emplace(SYSTEMCREATIONCLASSNAME, CimValue(systemClass, cim::adap::STRING));
-    properties.emplace(CREATIONCLASSNAME, CimValue(getCreationClassName(), cim::adap::STRING));
-    properties.emplace(DEVICEID, CimValue(shortDriveId(drive), cim::adap::STRING));
-    properties.emplace(SYSTEMNAME, CimValue(sasAddressOf(controller), cim::adap::STRING));
+        view.systemClass =
+            env::VENDOR_STRING + UNDERSCORE + (controller->isITCtrlTLS() ? INITIATORTARGETCONTROLLER : INTEGRATED_RAID);
+    view.deviceId = shortDriveId(drive);
+    view.sas = sasAddressOf(controller);
+    return view;
 }
 
-void DiskExtentProvider::populateNonKeyAttributes(cim::adap::CimPropertyMap& properties,
-                                                  fwk::dtype::RepositoryObject* object) {
-    fillNonKeys(properties, object, nullptr);
+ExtentView DiskExtentProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
+    return extentOf(object, nullptr);
 }
 
-void DiskExtentProvider::fillNonKeys(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object,
-                                     const fwk::dtype::OID* ignoredSpare) {
-    env::FunctionLogger fl("DiskExtentProvider::populateNonKeyAttributes");
-    env::Trace::traceDebugFormat("%s - Could be a spare", fl.name());
-    vxk::dtype::PhysicalDrive* drive = driveOf(object, fl.name());
-    env::Trace::traceDebugFormat("%s - Is a Spare", fl.name());
-    QVK_VERIFY(drive != nullptr, fl.name(), "PhysicalDrive Object is NULL");
-    env::Trace::traceDebugFormat("%s - Gathered physical drive pointer", fl.name());
+ExtentView DiskExtentProvider::extentOf(fwk::dtype::RepositoryObject* object, const fwk::dtype::OID* ignoredSpare) {
+    char const* const step = "DiskExtentProvider::populateNonKeyAttributes";
+    env::Trace::traceDebugFormat("%s - Could be a spare", step);
+    vxk::dtype::PhysicalDrive* drive = driveOf(object, step);
+    env::Trace::traceDebugFormat("%s - Is a Spare", step);
+    QVK_VERIFY(drive != nullptr, step, "PhysicalDrive Object is NULL");
+    env::Trace::traceDebugFormat("%s - Gathered physical drive pointer", step);
     auto text = [drive](int key) { return drive->getValueAttributeStr(key); };
+    ExtentView view;
     std::string const userDataBlockSize = text(pdattr::USER_DATA_BLOCK_SIZE);
     long long const emulatedBlockSize = drive->getValueAttributeInt(pdattr::EMULATED_BLOCK_SIZE);
-    properties.emplace(extenttext::ACCESS, CimValue(extenttext::READWRITESUPPORTED, cim::adap::UINT16));
-    properties.emplace(extenttext::BLOCKSIZE,
-                       CimValue(userDataBlockSize == "0" ? "512" : userDataBlockSize, cim::adap::UINT64));
+    view.blockSize = userDataBlockSize == "0" ? "512" : userDataBlockSize;
 
-    vxk::dtype::InternalController* controller = controllerOf(object, fl.name(), "QuorvanHBA Object is NULL");
+    vxk::dtype::InternalController* controller = controllerOf(object, step, "QuorvanHBA Object is NULL");
     std::uint32_t const controllerId = controller->getControllerId();
     std::string const sas = sasAddressOf(controller);
-    vxk::dtype::Controller* inventory = inventoryBySas(sas, fl.name());
+    vxk::dtype::Controller* inventory = inventoryBySas(sas, step);
     if (inventory == nullptr) {
-        env::Trace::traceErrorFormat("%s: Controller not found", fl.name());
-        return;
+        env::Trace::traceErrorFormat("%s: Controller not found", step);
+        return view;
     }
+    view.described = true;
     long long const emulation = inventory->getValueAttributeInt(ctrlattr::SUPPORT_EMULATED_DRIVES);
-    env::Trace::traceDebugFormat("%s - Does controller support emulated drives: %d", fl.name(), static_cast<int>(emulation));
+    env::Trace::traceDebugFormat("%s - Does controller support emulated drives: %d", step, static_cast<int>(emulation));
     if (emulation == 1)
-        properties.emplace("IsEmulated", CimValue(emulatedBlockSize > 0 ? cim::adap::BOOLEAN_TRUE : cim::adap::BOOLEAN_FALSE,
-                                                  cim::adap::BOOLEAN));
+        view.emulated = emulatedBlockSize > 0 ? cim::adap::BOOLEAN_TRUE : cim::adap::BOOLEAN_FALSE;
     std::string const encl = text(pdattr::ENCL_DEVICE_ID);
     std::string const dev = text(pdattr::REF_DEVICE_ID);
-    properties.emplace(ELEMENTNAME, CimValue("DiskExtent_" + encl + UNDERSCORE + dev, cim::adap::STRING));
-    properties.emplace(NAME, CimValue(encl + UNDERSCORE + dev, cim::adap::STRING));
-    properties.emplace(extenttext::NUMBEROFBLOCKS, CimValue(text(pdattr::RAW_SIZE), cim::adap::UINT64));
-    properties.emplace(PRIMORDIAL, CimValue(cim::adap::BOOLEAN_TRUE, cim::adap::BOOLEAN));
+    view.elementName = "DiskExtent_" + encl + UNDERSCORE + dev;
+    view.name = encl + UNDERSCORE + dev;
+    view.numberOfBlocks = text(pdattr::RAW_SIZE);
     long long const fwState = drive->getValueAttributeInt(pdattr::FW_STATE);
-    env::Trace::traceDebugFormat("%s - Drive state: %d", fl.name(), static_cast<int>(fwState));
+    env::Trace::traceDebugFormat("%s - Drive state: %d", step, static_cast<int>(fwState));
 
     std::string const suffix = extentParentSuffix(inventory->getValueAttributeInt(ctrlattr::ALLOW_SSD_HDD_MIX_IN_LD) != 0,
                                                   inventory->getValueAttributeInt(ctrlattr::ALLOW_SSD_MIX_IN_LD) != 0,
@@ -375,7 +422,7 @@ void DiskExtentProvider::fillNonKeys(cim::adap::CimPropertyMap& properties, fwk:
                                                   drive->getValueAttributeInt(pdattr::MEDIA_TYPE),
                                                   drive->getValueAttributeInt(pdattr::STATE_DDF_INTF));
     std::string const parentPool = suffix.empty() ? "" : sas + UNDERSCORE + suffix;
-    addMembership(properties, "ParentStoragePool_InstanceID", parentPool);
+    view.parentPool = parentPool;
 
     std::string redundancySet;
     std::string poolId;
@@ -384,10 +431,10 @@ void DiskExtentProvider::fillNonKeys(cim::adap::CimPropertyMap& properties, fwk:
         bool dedicated = false;
         ObjectList spares = objectsWithInt(controller, deviceId, vxk::dtype::Spare::KEY_DEVICE_ID, typeid(vxk::dtype::Spare));
         for (fwk::dtype::RepositoryObject* spare : *spares) {
-            QVK_VERIFY(dynamic_cast<vxk::dtype::Spare*>(spare) != nullptr, fl.name(), "Spare Object is NULL");
+            QVK_VERIFY(dynamic_cast<vxk::dtype::Spare*>(spare) != nullptr, step, "Spare Object is NULL");
             if (ignoredSpare != nullptr && !(spare->getOID() < *ignoredSpare) && !(*ignoredSpare < spare->getOID()))
                 continue;
-            env::Trace::traceDebugFormat("%s -Spare Found", fl.name());
+            env::Trace::traceDebugFormat("%s -Spare Found", step);
             if (spare->getValueAttributeInt(vxk::dtype::Spare::KEY_IS_DEDICATED) == 1)
                 dedicated = true;
         }
@@ -399,7 +446,7 @@ void DiskExtentProvider::fillNonKeys(cim::adap::CimPropertyMap& properties, fwk:
         else
             redundancySet = sas + "_Global";
     } else {
-        fwk::dtype::RepositoryObject* array = arrayHoldingDevice(controller, deviceId, fl.name());
+        fwk::dtype::RepositoryObject* array = arrayHoldingDevice(controller, deviceId, step);
         bool const found = array != nullptr;
         if (found) {
             redundancySet = sas + LOCAL_REDUNDANCY_SET + array->getValueAttributeStr(vxk::dtype::Array::KEY_ARRAY_REF);
@@ -409,56 +456,44 @@ void DiskExtentProvider::fillNonKeys(cim::adap::CimPropertyMap& properties, fwk:
         if (!found)
             redundancySet = controller->isQVController() ? parentPool : sas + "_Global";
     }
-    properties.emplace(extenttext::CONSUMABLEBLOCKS, CimValue(text(pdattr::COERCED_SIZE), cim::adap::UINT64));
+    view.consumableBlocks = text(pdattr::COERCED_SIZE);
 
     if (fwState == 20) {
-        properties.emplace(extenttext::EXTENT_STATUS, uint16Array(extenttext::REBUILD_IN_PROGRESS));
-        addMembership(properties, "StorageRedundancySet_InstanceID", redundancySet);
+        view.extentStatus = extenttext::REBUILD_IN_PROGRESS;
+        view.storageRedundancySet = redundancySet;
         if (vxk::dtype::Pool* online = vxk::dtype::Pool::getPoolForDrive(text(pdattr::DRIVE_DESCRIPTOR)))
-            properties.emplace("OnlinePoolId",
-                               CimValue(online->getValueAttributeStr(vxk::dtype::Pool::KEY_POOL_OID), cim::adap::STRING));
+            view.onlinePoolId = online->getValueAttributeStr(vxk::dtype::Pool::KEY_POOL_OID);
     } else if (fwState == 64) {
-        properties.emplace(extenttext::EXTENT_STATUS, uint16Array(EXTENT_EXPOSED));
+        view.extentStatus = EXTENT_EXPOSED;
     } else if (fwState == 2) {
-        properties.emplace(extenttext::EXTENT_STATUS, uint16Array(extenttext::SPARE_IN_USE));
-        addMembership(properties, "SpareRedundancySet_InstanceID", redundancySet);
+        view.extentStatus = extenttext::SPARE_IN_USE;
+        view.spareRedundancySet = redundancySet;
     } else {
-        properties.emplace(extenttext::EXTENT_STATUS, uint16Array(extenttext::NONE_NOT_APPLICABLE));
-        addMembership(properties, "StorageRedundancySet_InstanceID", redundancySet);
-        std::string const offlinePool = text(pdattr::OFFLINE_POOL_ID);
-        if (!offlinePool.empty())
-            properties.emplace("OfflinePoolId", CimValue(offlinePool, cim::adap::STRING));
+        view.extentStatus = extenttext::NONE_NOT_APPLICABLE;
+        view.storageRedundancySet = redundancySet;
+        view.offlinePoolId = text(pdattr::OFFLINE_POOL_ID);
     }
 
     long long const predFail = drive->getValueAttributeInt(pdattr::PRED_FAIL_COUNT);
-    properties.emplace(OPERATIONALSTATUS, uint16Array(operationalStatusOf(predFail, fwState)));
+    view.operationalStatus = operationalStatusOf(predFail, fwState);
     if (predFail <= 0 && (fwState == 1 || fwState == 17))
-        properties.emplace("FailoverStorageExtentsCollection_InstanceID", CimValue(sas, cim::adap::STRING));
+        view.failoverCollection = sas;
 
     std::string const descriptor = text(pdattr::DRIVE_DESCRIPTOR);
-    fwk::dtype::RepositoryObject* pool = poolHoldingDrive(controller, descriptor, fl.name());
-    properties.emplace(TAG, CimValue(longDriveId(sas, drive), cim::adap::STRING));
+    fwk::dtype::RepositoryObject* pool = poolHoldingDrive(controller, descriptor, step);
+    view.tag = longDriveId(sas, drive);
     if (pool != nullptr)
         poolId = sas + UNDERSCORE + extenttext::STORAGE_POOL + UNDERSCORE + pool->getValueAttributeStr(vxk::dtype::Pool::KEY_POOL_OID);
     if (poolId.empty())
         poolId = controller->isQVController() ? parentPool : sas;
-    addMembership(properties, "StoragePool_InstanceID", poolId);
-    properties.emplace(AFFECTEDCOMPONENT,
-                       CimValue("DiskExtent_" + std::to_string(controllerId) + UNDERSCORE + dev, cim::adap::STRING));
+    view.pool = poolId;
+    view.affectedComponent = "DiskExtent_" + std::to_string(controllerId) + UNDERSCORE + dev;
     if (drive->getValueAttributeInt(pdattr::STATE_DDF_IS_FOREIGN) != 0) {
-        properties.emplace("ForeignExtentsCollection_InstanceID", CimValue("Foreign_" + sas, cim::adap::STRING));
-        properties.emplace("DriveRef", CimValue(text(pdattr::REF), cim::adap::STRING));
+        view.foreignCollection = "Foreign_" + sas;
+        view.driveRef = text(pdattr::REF);
     }
-    properties.emplace(HEALTHSTATE, CimValue(healthStateOf(fwState), cim::adap::UINT16));
-    properties.emplace(extenttext::NAMEFORMAT, CimValue("0", cim::adap::UINT16));
-    properties.emplace(NAMENAMESPACE, CimValue("0", cim::adap::UINT16));
-    properties.emplace(OTHERNAMEFORMAT, CimValue("NONE", cim::adap::STRING));
-    properties.emplace(OTHERNAMENAMESPACE, CimValue("NONE", cim::adap::STRING));
-    properties.emplace("NoSinglePointOfFailure", CimValue(cim::adap::BOOLEAN_FALSE, cim::adap::BOOLEAN));
-    properties.emplace("IsBasedOnUnderlyingRedundancy", CimValue(cim::adap::BOOLEAN_FALSE, cim::adap::BOOLEAN));
-    properties.emplace(DATAREDUNDANCY, CimValue("1", cim::adap::UINT16));
-    properties.emplace("DeltaReservation", CimValue("100", cim::adap::UINT8));
-    properties.emplace(PACKAGEREDUNDANCY, CimValue("0", cim::adap::UINT16));
+    view.healthState = healthStateOf(fwState);
+    return view;
 }
 
 void DiskExtentProvider::processCreationEvent(fwk::dtype::OID oid) {
@@ -491,8 +526,8 @@ bool DiskExtentProvider::handleSpareEvent(fwk::dtype::OID oid, bool created) {
                                             getCreationClassName(), keys);
         cim::adap::CimPropertyMap withSpare = keys;
         cim::adap::CimPropertyMap withoutSpare = keys;
-        fillNonKeys(withSpare, object, nullptr);
-        fillNonKeys(withoutSpare, object, &oid);
+        kit::addProperties(withSpare, classRows().properties, extentOf(object, nullptr));
+        kit::addProperties(withoutSpare, classRows().properties, extentOf(object, &oid));
         if (!ProviderFacade::getIsIndicationsEnabled()) {
             env::Trace::traceDebugFormat("%s - Indications are not enabled, delivering nothing.", fl.name());
             return true;

@@ -11,11 +11,15 @@
 // extent of its drive, so a spare's creation or deletion raises a modification of that extent,
 // and nothing when the extent reads the same with and without the spare.
 //
+// Written on the kit's rows over one extent snapshot; nothing is asked of the card.
+//
 // Threads: no state of its own; instance operations on request threads under the template's read
 // lock, indication operations on the committing thread.
 
-#include "cim/prov/InstanceProvider.h"
 #include "cim/prov/ProviderKit.h"
+
+#include <optional>
+#include <string>
 
 namespace vxk::dtype {
 class PhysicalDrive;
@@ -23,21 +27,27 @@ class PhysicalDrive;
 
 namespace cim::prov::smi13::dod::diskdrivelite {
 
-class DiskExtentProvider : public cim::prov::InstanceProvider, public cim::prov::kit::LifecycleHooks {
+// What an instance shows of its drive's extent, copied under the read hold. An empty pairing text
+// leaves its property out (an empty key value would pair the extent with anything).
+struct ExtentView {
+    // The keys; none for a spare whose drive its controller lacks.
+    bool hasDrive = false;
+    std::string systemClass, deviceId, sas;
+    std::string blockSize;  // with Access, shown even when the controller has no inventory object
+    // The rest; none when the controller has no inventory object.
+    bool described = false;
+    std::optional<std::string> emulated;
+    std::string elementName, name, numberOfBlocks, consumableBlocks, extentStatus, operationalStatus, tag,
+        affectedComponent, healthState;
+    std::string parentPool, storageRedundancySet, spareRedundancySet, pool, offlinePoolId;
+    std::optional<std::string> onlinePoolId, failoverCollection, foreignCollection, driveRef;
+};
+
+class DiskExtentProvider : public cim::prov::kit::RowProvider<ExtentView>, public cim::prov::kit::LifecycleHooks {
 public:
     explicit DiskExtentProvider(cim::prov::ProviderFacade* facade);
     ~DiskExtentProvider() override;
 
-    std::string getCreationClassName() override;
-    std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectList(
-        const cim::adap::CimObjectPath* path) override;
-    // The disks of the one system (an association's far ends), in the order the whole listing
-    // gives them; the whole listing when the system is not stored.
-    std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectListOfSystem(const fwk::dtype::OID& system) override;
-    void populateKeyAttributes(cim::adap::CimPropertyMap& properties,
-                               fwk::dtype::RepositoryObject* object) override;
-    void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties,
-                                  fwk::dtype::RepositoryObject* object) override;
     bool skipsUnfillableObjects() const override { return true; }
 
     // A spare's creation or deletion: the modification of its drive's extent (see above). Other
@@ -45,12 +55,23 @@ public:
     void processCreationEvent(fwk::dtype::OID oid) override;
     void processDeletionEvent(fwk::dtype::OID oid) override;
 
+protected:
+    // The disks of every controller.
+    cim::prov::kit::ObjectList all() override;
+    // The disks of the one system (an association's far ends), in the order the whole listing
+    // gives them.
+    cim::prov::kit::ObjectList allOf(fwk::dtype::TopLevelSystem* system) override;
+    // The disk a DeviceID ("<enclosure>_<device>") of the path's SystemName (the SAS address) names.
+    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+    // Keys and values accept a drive or a hot spare (the indication side reaches them with either).
+    ExtentView keySnapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
+    ExtentView snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
+
 private:
     // The drive of a drive or spare object; null for a spare whose drive its controller lacks.
     vxk::dtype::PhysicalDrive* driveOf(fwk::dtype::RepositoryObject* object, const char* context);
-    // The non-key properties, the spare `ignoredSpare` (when set) counted as gone.
-    void fillNonKeys(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object,
-                     const fwk::dtype::OID* ignoredSpare);
+    // The values of the extent, the spare `ignoredSpare` (when set) counted as gone.
+    ExtentView extentOf(fwk::dtype::RepositoryObject* object, const fwk::dtype::OID* ignoredSpare);
     // True when `oid` is a spare and its event was handled here.
     bool handleSpareEvent(fwk::dtype::OID oid, bool created);
 };

@@ -157,14 +157,14 @@ bool parseDeviceIdKey(const std::string& text, long long& enclosure, long long& 
     return true;
 }
 
-ObjectList driveByDeviceIdKey(const cim::adap::CimObjectPath& path, const char* context,
+ObjectList driveByDeviceIdKey(const cim::prov::kit::ParsedKey& key, const char* context,
                               const std::function<bool(vxk::dtype::InternalController*, std::string&)>& nameOf) {
     auto result = std::make_unique<fwk::rep::RepositoryObjectList>();
     long long enclosure = 0;
     long long device = 0;
-    if (!parseDeviceIdKey(path.getKey(DEVICEID).getValue(), enclosure, device))
+    if (!parseDeviceIdKey(key.head, enclosure, device))
         return result;
-    std::string const systemName = path.getKey(SYSTEMNAME).getValue();
+    std::string const systemName = key.path->getKey(SYSTEMNAME).getValue();
     ObjectList drives = objectsWithInt(nullptr, device, pdattr::REF_DEVICE_ID, typeid(vxk::dtype::PhysicalDrive));
     for (fwk::dtype::RepositoryObject* object : *drives) {
         vxk::dtype::PhysicalDrive* drive = asDrive(object, context, "PhysicalDrive Object is NULL");

@@ -99,12 +99,13 @@ void readTwoNumbers(const std::string& first, const std::string& second, long lo
 // DeviceID of the disk, tape and CD-ROM drives and extents: split at the first "_" (false when
 // there is none), both numbers read by readTwoNumbers. "_4" gives 0 and 4.
 bool parseDeviceIdKey(const std::string& text, long long& enclosure, long long& device);
-// The drive a path's DeviceID ("<enclosure>_<device>", parseDeviceIdKey) and SystemName name: the
-// first drive of that device id and enclosure whose system name `nameOf` gives (false: the drive
-// has none, and is passed over) is the SystemName. An empty list when the DeviceID does not parse
-// or no drive matches; an absent DeviceID or SystemName fails as an unchecked read does. Checks
-// fail with "PhysicalDrive Object is NULL" and "QuorvanHBA Object is NULL".
-ObjectList driveByDeviceIdKey(const cim::adap::CimObjectPath& path, const char* context,
+// The drive a DeviceID ("<enclosure>_<device>", parseDeviceIdKey: the key's head) and its path's
+// SystemName name: the first drive of that device id and enclosure whose system name `nameOf`
+// gives (false: the drive has none, and is passed over) is the SystemName. An empty list when the
+// DeviceID does not parse or no drive matches; an absent SystemName fails as an unchecked read
+// does (it is read only for a DeviceID that parses). Checks fail with "PhysicalDrive Object is
+// NULL" and "QuorvanHBA Object is NULL".
+ObjectList driveByDeviceIdKey(const cim::prov::kit::ParsedKey& key, const char* context,
                               const std::function<bool(vxk::dtype::InternalController*, std::string&)>& nameOf);
 // Tag of the drive package and InstanceID of the firmware identity: "<sas>_<encl>_<dev>", split
 // at the last two "_" so that a SAS address text holding "_" stays whole (false unless there are

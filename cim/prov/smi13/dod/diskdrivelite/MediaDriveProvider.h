@@ -4,8 +4,9 @@
 // The provider of one drive class (disk, tape or CD-ROM drive): the three classes show the
 // physical drives of one SCSI device type each, with the same keys, the same sixteen shared
 // properties, the same requested state change and the same life-cycle indications; they differ
-// only in the words their traits carry. The disk drive provider adds its own properties and
-// methods through the three hooks below.
+// only in the words their traits carry. They are written on the kit's rows over one drive snapshot
+// (DriveView); the disk drive provider adds its own rows, the snapshot's values they read
+// (describeClass) and its methods.
 //
 // Instances: enumeration lists the drives of the class's device type; a path names a drive by its
 // DeviceID ("<enclosure>_<device>") and SystemName, whatever its device type. One drive that
@@ -18,16 +19,19 @@
 //
 // Threads: no state of its own; instance operations run on request threads under the template's
 // read lock, indication operations on the committing thread, methods on a request thread without
-// any lock (the controller commits its own transactions).
+// any lock (the controller commits its own transactions). Nothing of an instance is asked of the
+// card.
 
 #include "cim/adap/CimValue.h"
-#include "cim/prov/InstanceProvider.h"
+#include "cim/prov/AttributeRows.h"
 #include "cim/prov/ProviderKit.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
 #include "fwk/dtype/OID.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace cim::prov::smi13::dod::diskdrivelite {
 
@@ -41,6 +45,23 @@ struct DriveTarget {
     bool locked;
 };
 
+// What an instance shows of its drive, copied under the read hold.
+struct DriveView {
+    // The keys; no SystemName when the class cannot name the drive's system.
+    std::string creationClass, systemClass, deviceId;
+    std::optional<std::string> systemName;
+    // The shared properties; none when the drive's controller has no inventory object.
+    bool described = false;
+    std::string elementName, longId, name, type, sas, operationalStatus, state, maxMediaSize, affectedComponent,
+        availability, blockSize, healthState;
+    std::vector<std::string> capabilities, fdeSecurity;
+    // The disk drive's own (describeClass).
+    cim::prov::kit::AttributeTexts texts;  // the drive's attributes shown as they are stored
+    std::string temperature, diagnosticTime;
+    std::optional<std::string> emulated, emergencySpare, commissionedSpare;
+    bool flashCard = false, smart = false, dlc = false;
+};
+
 // Traits of one class:
 //   DEVICE_TYPE          the scsiDevType the enumeration selects
 //   PROVIDER             provider class name, the prefix of its function-logger names
@@ -50,18 +71,11 @@ struct DriveTarget {
 //   LISTENER_TEXT        description given at listener registration
 //   DRIVE_CHECK, CONTROLLER_CHECK, NEW_CHECK, OLD_CHECK   check messages of the indication side
 template <typename Traits>
-class MediaDriveProvider : public cim::prov::InstanceProvider, public cim::prov::kit::LifecycleHooks {
+class MediaDriveProvider : public cim::prov::kit::RowProvider<DriveView>, public cim::prov::kit::LifecycleHooks {
 public:
     explicit MediaDriveProvider(cim::prov::ProviderFacade* facade);
     ~MediaDriveProvider() override;
 
-    std::string getCreationClassName() override;
-    std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectList(
-        const cim::adap::CimObjectPath* path) override;
-    void populateKeyAttributes(cim::adap::CimPropertyMap& properties,
-                               fwk::dtype::RepositoryObject* object) override;
-    void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties,
-                                  fwk::dtype::RepositoryObject* object) override;
     bool skipsUnfillableObjects() const override { return true; }
 
     // The kit's method frame over the class's method rows: "4" when the path names no drive, "1"
@@ -81,15 +95,30 @@ public:
     static bool isGoodEvent(int state);
     static bool isBadEvent(int state);
 
+    // The shared rows of the three classes: the keys and the sixteen properties.
+    static const cim::prov::kit::ClassRows<DriveView>& sharedRows();
+
 protected:
+    // A class with rows of its own (the disk drive: the shared ones and its own).
+    MediaDriveProvider(cim::prov::ProviderFacade* facade, const cim::prov::kit::ClassRows<DriveView>& rows);
+
+    // Every drive of the class's device type.
+    cim::prov::kit::ObjectList all() override;
+    // The drive a DeviceID ("<enclosure>_<device>") and the path's SystemName name, whatever its
+    // device type.
+    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+    DriveView keySnapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
+    DriveView snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
+
     // The SystemName of a drive of `controller` (SAS address `sas`): false when it has none. Tape
     // and CD-ROM drives answer the SAS address.
     virtual bool systemNameOf(vxk::dtype::InternalController* controller, const std::string& sas,
                               const char* context, std::string& name);
-    // Adds the class's own properties after the shared ones.
-    virtual void addClassProperties(cim::adap::CimPropertyMap& properties, vxk::dtype::PhysicalDrive* drive,
-                                    vxk::dtype::InternalController* controller,
-                                    vxk::dtype::Controller* inventory, const char* context);
+    // Copies the values of the class's own rows into `view`, after the shared ones (under the read
+    // hold; none for tape and CD-ROM drives).
+    virtual void describeClass(DriveView& view, vxk::dtype::PhysicalDrive* drive,
+                               vxk::dtype::InternalController* controller, vxk::dtype::Controller* inventory,
+                               const char* context);
     // Whether the object is a drive of this class's device type.
     static bool ofOwnType(fwk::dtype::RepositoryObject* object);
 };

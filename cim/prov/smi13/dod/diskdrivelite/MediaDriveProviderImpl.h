@@ -25,6 +25,8 @@
 
 namespace cim::prov::smi13::dod::diskdrivelite {
 
+namespace kit = cim::prov::kit;
+
 namespace mediadrive {
 
 inline std::string loggerName(const char* provider, const char* operation) {
@@ -63,6 +65,22 @@ constexpr cim::prov::kit::FailurePolicy DRIVE_FRAME{true, env::TRACE_ERROR, env:
 constexpr cim::prov::kit::FailurePolicy DRIVE_STEP{true, env::TRACE_DEBUG, env::TRACE_DEBUG, env::TRACE_DEBUG,
                                                    nullptr, "Failed", false};
 
+// The DeviceID, read whole (a path without it fails as an unchecked read does); the drive look-up
+// splits it.
+inline const kit::KeyCodec DEVICE_ID_KEY{"DeviceID", kit::KeyForm::TEXT, "",
+                                         {nullptr, env::TRACE_DEBUG, false, false, kit::AbsentKey::FAILS}};
+
+// A reader of a text member of a described drive; nothing for a drive whose controller has no
+// inventory object.
+inline kit::Reader<DriveView> describedText(std::string DriveView::*member) {
+    return [member](const DriveView& v) -> kit::Value { return v.described ? kit::Value(v.*member) : kit::Value(); };
+}
+inline kit::Reader<DriveView> describedList(std::vector<std::string> DriveView::*member) {
+    return [member](const DriveView& v) -> kit::Value {
+        return v.described ? kit::Value::list(v.*member) : kit::Value();
+    };
+}
+
 // The method frame of the class of `Traits`, built on first use.
 template <typename Traits>
 const cim::prov::kit::MethodFrameRows& frameRows() {
@@ -74,8 +92,49 @@ const cim::prov::kit::MethodFrameRows& frameRows() {
 } // namespace mediadrive
 
 template <typename Traits>
+const kit::ClassRows<DriveView>& MediaDriveProvider<Traits>::sharedRows() {
+    using mediadrive::describedList;
+    using mediadrive::describedText;
+    // clang-format off
+    static const kit::PropertyRow<DriveView> keys[] = {
+        {"CreationClassName",        cim::adap::STRING, [](const DriveView& v) -> kit::Value { return v.creationClass; }},
+        {"SystemCreationClassName",  cim::adap::STRING, [](const DriveView& v) -> kit::Value { return v.systemClass; }},
+        {"DeviceID",                 cim::adap::STRING, [](const DriveView& v) -> kit::Value { return v.deviceId; }},
+        {"SystemName",               cim::adap::STRING, [](const DriveView& v) -> kit::Value { return v.systemName; }},
+    };
+    static const kit::PropertyRow<DriveView> properties[] = {
+        {"ElementName",              cim::adap::STRING, describedText(&DriveView::elementName)},
+        {"Tag",                      cim::adap::STRING, describedText(&DriveView::longId)},
+        {"Name",                     cim::adap::STRING, describedText(&DriveView::name)},
+        {"Type",                     cim::adap::STRING, describedText(&DriveView::type)},
+        {"AffectedElement",          cim::adap::STRING, describedText(&DriveView::sas)},
+        {"OperationalStatus",        cim::adap::UINT16, [](const DriveView& v) -> kit::Value {
+             return v.described ? kit::Value::list({v.operationalStatus}) : kit::Value(); }},
+        {Traits::STATUS_PROPERTY,    cim::adap::UINT16, describedText(&DriveView::state)},
+        {"MaxMediaSize",             cim::adap::UINT64, describedText(&DriveView::maxMediaSize)},
+        {"AffectedComponent",        cim::adap::STRING, describedText(&DriveView::affectedComponent)},
+        {"Availability",             cim::adap::UINT16, describedText(&DriveView::availability)},
+        {"DefaultBlockSize",         cim::adap::UINT64, describedText(&DriveView::blockSize)},
+        {"HealthState",              cim::adap::UINT16, describedText(&DriveView::healthState)},
+        {"MaxBlockSize",             cim::adap::UINT64, describedText(&DriveView::blockSize)},
+        {Traits::INSTANCE_ID_PROPERTY, cim::adap::STRING, describedText(&DriveView::longId)},
+        {"Capabilities",             cim::adap::UINT16, describedList(&DriveView::capabilities)},
+        {"FDESecurity",              cim::adap::UINT16, describedList(&DriveView::fdeSecurity)},
+    };
+    // clang-format on
+    static const kit::ClassRows<DriveView> rows{Traits::PROVIDER, Traits::CLASS_WORD, mediadrive::DEVICE_ID_KEY,
+                                                kit::rows(keys), kit::rows(properties)};
+    return rows;
+}
+
+template <typename Traits>
 MediaDriveProvider<Traits>::MediaDriveProvider(cim::prov::ProviderFacade* facade)
-    : cim::prov::InstanceProvider(facade),
+    : MediaDriveProvider(facade, sharedRows()) {}
+
+template <typename Traits>
+MediaDriveProvider<Traits>::MediaDriveProvider(cim::prov::ProviderFacade* facade,
+                                               const kit::ClassRows<DriveView>& rows)
+    : RowProvider(facade, rows),
       LifecycleHooks(*this, cim::prov::kit::ListenRow{
                                 Traits::PROVIDER, &typeid(vxk::dtype::PhysicalDrive), Traits::LISTENER_TEXT,
                                 [](fwk::dtype::RepositoryObject* object, const char* step) {
@@ -94,11 +153,6 @@ template <typename Traits>
 MediaDriveProvider<Traits>::~MediaDriveProvider() = default;
 
 template <typename Traits>
-std::string MediaDriveProvider<Traits>::getCreationClassName() {
-    return env::VENDOR_STRING + UNDERSCORE + Traits::CLASS_WORD;
-}
-
-template <typename Traits>
 bool MediaDriveProvider<Traits>::ofOwnType(fwk::dtype::RepositoryObject* object) {
     auto* drive = dynamic_cast<vxk::dtype::PhysicalDrive*>(object);
     return drive != nullptr && drive->getValueAttributeInt(pdattr::SCSI_DEV_TYPE) == Traits::DEVICE_TYPE;
@@ -112,88 +166,79 @@ bool MediaDriveProvider<Traits>::systemNameOf(vxk::dtype::InternalController*, c
 }
 
 template <typename Traits>
-std::unique_ptr<fwk::rep::RepositoryObjectList> MediaDriveProvider<Traits>::getMappedObjectList(
-    const cim::adap::CimObjectPath* path) {
-    env::FunctionLogger fl(mediadrive::loggerName(Traits::PROVIDER, Traits::MAPPED_LIST_OPERATION));
-    if (path == nullptr)
-        return objectsWithInt(nullptr, Traits::DEVICE_TYPE, pdattr::SCSI_DEV_TYPE, typeid(vxk::dtype::PhysicalDrive));
+kit::ObjectList MediaDriveProvider<Traits>::all() {
+    return objectsWithInt(nullptr, Traits::DEVICE_TYPE, pdattr::SCSI_DEV_TYPE, typeid(vxk::dtype::PhysicalDrive));
+}
 
+template <typename Traits>
+kit::ObjectList MediaDriveProvider<Traits>::byKey(const kit::ParsedKey& key) {
+    std::string const context = mediadrive::loggerName(Traits::PROVIDER, Traits::MAPPED_LIST_OPERATION);
     // A drive of a controller without inventory object has no system name and cannot be the one
     // the path names; the drives of other controllers are still looked at.
-    return driveByDeviceIdKey(*path, fl.name(), [&](vxk::dtype::InternalController* controller, std::string& name) {
-        return systemNameOf(controller, sasAddressOf(controller), fl.name(), name);
+    return driveByDeviceIdKey(key, context.c_str(), [&](vxk::dtype::InternalController* controller, std::string& name) {
+        return systemNameOf(controller, sasAddressOf(controller), context.c_str(), name);
     });
 }
 
 template <typename Traits>
-void MediaDriveProvider<Traits>::populateKeyAttributes(cim::adap::CimPropertyMap& properties,
-                                                       fwk::dtype::RepositoryObject* object) {
-    env::FunctionLogger fl(mediadrive::loggerName(Traits::PROVIDER, "populateKeyAttributes"));
-    vxk::dtype::PhysicalDrive* drive = asDrive(object, fl.name(), "PhysicalDrive Object is NULL");
-    properties.emplace(CREATIONCLASSNAME, cim::adap::CimValue(getCreationClassName(), cim::adap::STRING));
-    vxk::dtype::InternalController* controller = controllerOf(drive, fl.name(), "InternalController Object is NULL");
+DriveView MediaDriveProvider<Traits>::keySnapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
+    std::string const context = mediadrive::loggerName(Traits::PROVIDER, "populateKeyAttributes");
+    vxk::dtype::PhysicalDrive* drive = asDrive(object, context.c_str(), "PhysicalDrive Object is NULL");
+    DriveView view;
+    view.creationClass = getCreationClassName();
+    vxk::dtype::InternalController* controller =
+        controllerOf(drive, context.c_str(), "InternalController Object is NULL");
     std::string const sas = sasAddressOf(controller);
-    properties.emplace(SYSTEMCREATIONCLASSNAME,
-                       cim::adap::CimValue(env::VENDOR_STRING + UNDERSCORE + systemClassWord(controller),
-                                           cim::adap::STRING));
-    properties.emplace(DEVICEID, cim::adap::CimValue(shortDriveId(drive), cim::adap::STRING));
+    view.systemClass = env::VENDOR_STRING + UNDERSCORE + systemClassWord(controller);
+    view.deviceId = shortDriveId(drive);
     std::string name;
-    if (systemNameOf(controller, sas, fl.name(), name))
-        properties.emplace(SYSTEMNAME, cim::adap::CimValue(name, cim::adap::STRING));
+    if (systemNameOf(controller, sas, context.c_str(), name))
+        view.systemName = name;
+    return view;
 }
 
 template <typename Traits>
-void MediaDriveProvider<Traits>::populateNonKeyAttributes(cim::adap::CimPropertyMap& properties,
-                                                          fwk::dtype::RepositoryObject* object) {
-    using cim::adap::CimValue;
-    env::FunctionLogger fl(mediadrive::loggerName(Traits::PROVIDER, "populateNonKeyAttributes"));
-    vxk::dtype::PhysicalDrive* drive = asDrive(object, fl.name(), "Physical Drive Object is NULL");
+DriveView MediaDriveProvider<Traits>::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
+    std::string const context = mediadrive::loggerName(Traits::PROVIDER, "populateNonKeyAttributes");
+    vxk::dtype::PhysicalDrive* drive = asDrive(object, context.c_str(), "Physical Drive Object is NULL");
     std::string const userDataBlockSize = drive->getValueAttributeStr(pdattr::USER_DATA_BLOCK_SIZE);
-    vxk::dtype::InternalController* controller = controllerOf(drive, fl.name(), "QuorvanHBA Object is NULL");
-    std::string const sas = sasAddressOf(controller);
-    vxk::dtype::Controller* inventory = inventoryBySas(sas, fl.name());
+    vxk::dtype::InternalController* controller = controllerOf(drive, context.c_str(), "QuorvanHBA Object is NULL");
+    DriveView view;
+    view.sas = sasAddressOf(controller);
+    vxk::dtype::Controller* inventory = inventoryBySas(view.sas, context.c_str());
     if (inventory == nullptr) {
-        env::Trace::traceErrorFormat("%s: Controller not found", fl.name());
-        return;
+        env::Trace::traceErrorFormat("%s: Controller not found", context.c_str());
+        return view;
     }
+    view.described = true;
     std::string const encl = drive->getValueAttributeStr(pdattr::ENCL_DEVICE_ID);
     std::string const dev = drive->getValueAttributeStr(pdattr::REF_DEVICE_ID);
     long long const fwState = drive->getValueAttributeInt(pdattr::FW_STATE);
     std::uint32_t const blockSize = blockSizeOf(userDataBlockSize);
     BLOCK_SIZE = blockSize;
-    std::string const blockText = std::to_string(blockSize);
+    view.blockSize = std::to_string(blockSize);
 
-    properties.emplace(ELEMENTNAME, CimValue(std::string(Traits::SLOT_WORD) + SPACE +
-                                                 drive->getValueAttributeStr(pdattr::SLOT_NUMBER) + SPACE + TRAY +
-                                                 SPACE + encl,
-                                             cim::adap::STRING));
+    view.elementName = std::string(Traits::SLOT_WORD) + SPACE + drive->getValueAttributeStr(pdattr::SLOT_NUMBER) + SPACE +
+                       TRAY + SPACE + encl;
     // longDriveId of the attributes read above.
-    std::string const longId = sas + UNDERSCORE + encl + UNDERSCORE + dev;
-    properties.emplace(TAG, CimValue(longId, cim::adap::STRING));
-    properties.emplace(NAME, CimValue(std::string(Traits::NAME_WORD) + encl + UNDERSCORE + dev, cim::adap::STRING));
-    properties.emplace("Type", CimValue(drive->getValueAttributeStr(pdattr::STATE_DDF_INTF), cim::adap::STRING));
-    properties.emplace("AffectedElement", CimValue(sas, cim::adap::STRING));
-    properties.emplace(OPERATIONALSTATUS,
-                       uint16Array(operationalStatusOf(drive->getValueAttributeInt(pdattr::PRED_FAIL_COUNT), fwState)));
-    properties.emplace(Traits::STATUS_PROPERTY, CimValue(std::to_string(fwState), cim::adap::UINT16));
-    properties.emplace("MaxMediaSize",
-                       CimValue(maxMediaSizeOf(drive->getValueAttributeInt(pdattr::RAW_SIZE), blockSize), cim::adap::UINT64));
-    properties.emplace(AFFECTEDCOMPONENT, CimValue(sas + dev, cim::adap::STRING));
-    properties.emplace(AVAILABILITY, CimValue(availabilityOf(fwState), cim::adap::UINT16));
-    properties.emplace("DefaultBlockSize", CimValue(blockText, cim::adap::UINT64));
-    properties.emplace(HEALTHSTATE, CimValue(healthStateOf(fwState), cim::adap::UINT16));
-    properties.emplace("MaxBlockSize", CimValue(blockText, cim::adap::UINT64));
-    properties.emplace(Traits::INSTANCE_ID_PROPERTY, CimValue(longId, cim::adap::STRING));
-    properties.emplace(CAPABILITIES, capabilitiesOf(drive));
-    properties.emplace(FDE_SECURITY, fdeSecurityOf(drive));
-    addClassProperties(properties, drive, controller, inventory, fl.name());
+    view.longId = view.sas + UNDERSCORE + encl + UNDERSCORE + dev;
+    view.name = std::string(Traits::NAME_WORD) + encl + UNDERSCORE + dev;
+    view.type = drive->getValueAttributeStr(pdattr::STATE_DDF_INTF);
+    view.operationalStatus = operationalStatusOf(drive->getValueAttributeInt(pdattr::PRED_FAIL_COUNT), fwState);
+    view.state = std::to_string(fwState);
+    view.maxMediaSize = maxMediaSizeOf(drive->getValueAttributeInt(pdattr::RAW_SIZE), blockSize);
+    view.affectedComponent = view.sas + dev;
+    view.availability = availabilityOf(fwState);
+    view.healthState = healthStateOf(fwState);
+    view.capabilities = capabilitiesOf(drive).getValueCollection();
+    view.fdeSecurity = fdeSecurityOf(drive).getValueCollection();
+    describeClass(view, drive, controller, inventory, context.c_str());
+    return view;
 }
 
 template <typename Traits>
-void MediaDriveProvider<Traits>::addClassProperties(cim::adap::CimPropertyMap&, vxk::dtype::PhysicalDrive*,
-                                                    vxk::dtype::InternalController*, vxk::dtype::Controller*,
-                                                    const char*) {}
-
+void MediaDriveProvider<Traits>::describeClass(DriveView&, vxk::dtype::PhysicalDrive*, vxk::dtype::InternalController*,
+                                               vxk::dtype::Controller*, const char*) {}
 
 template <typename Traits>
 DriveTarget MediaDriveProvider<Traits>::target(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request&) {

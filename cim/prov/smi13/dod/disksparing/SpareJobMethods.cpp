@@ -77,6 +77,8 @@ CimValue SpareConfigurationServiceProvider::reportJob(const SpareCall& call, con
         call.out.emplace("Job", CimValue(job.toStr(false), cim::adap::REF));
     }
     fwk::rep::RepositoryReadLock hold;
+    // The stored jobs as they are: a refresh would ask the card under the hold.
+    fwk::rep::Repository::StoredValuesOnly const storedValues;
     dl::ObjectList jobs = dl::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(jobType));
     for (fwk::dtype::RepositoryObject* candidate : *jobs) {
         // Compared as text: the job id is filed as a number.

@@ -240,7 +240,12 @@ kit::ObjectList StorageRedundancySetProvider::byKey(const kit::ParsedKey& key) {
         return sets;
     }
     kit::ObjectList controllers = blockservices::controllersBySas(id.substr(0, cut));
-    QVK_VERIFY(controllers != nullptr && !controllers->empty(), fl.name(), "controllerList is NULL");
+    if (controllers == nullptr || controllers->empty()) {
+        // A key of no controller names no set.
+        env::Trace::traceDebugFormat("%s:  no controller of %s", fl.name(), id.c_str());
+        guard.release();
+        return sets;
+    }
     auto* controller = dynamic_cast<Controller*>(controllers->front());
     QVK_VERIFY(controller != nullptr, fl.name(), "dynamic_cast on Controller failed");
     std::string::size_type const marker = id.find(LOCAL_REDUNDANCY_SET);

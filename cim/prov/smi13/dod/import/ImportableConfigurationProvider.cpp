@@ -19,7 +19,6 @@ namespace cim::prov::smi13::dod::import {
 
 using cim::adap::CimPropertyMap;
 using namespace cim::prov::smi13::dod::base;
-using Details = ImportableConfigurationProvider::ImportableConfigurationDetails;
 using Configuration = vxk::dtype::InternalController::_ImportableConfiguration;
 
 namespace {
@@ -43,35 +42,44 @@ private:
     Configuration& m_Configuration;
 };
 
-void append(fwk::rep::RepositoryObjectList& out, const std::string& sas, const std::string& configId, bool spare,
-            const std::string& missing, const std::list<uint32_t>& drives) {
-    auto details = std::make_unique<Details>();
-    details->sasAddress = sas;
-    details->configId = configId;
-    details->isSpare = spare;
-    details->missingExtentCount = missing;
-    details->driveRefs = drives;
-    out.push_back(details.release());
-}
+namespace kit = cim::prov::kit;
 
-Details* asDetails(fwk::dtype::RepositoryObject* object, const char* context) {
-    auto* details = dynamic_cast<Details*>(object);
-    QVK_VERIFY(details != nullptr, context, "ImportableConfigurationDetails Object is NULL");
-    return details;
-}
+// "Array <SAS> <drive>" or "Spare <SAS> <device>", read whole (a path without it fails as reading
+// a null value fails).
+const kit::KeyCodec IMPORTABLE_KEY{"InstanceID", kit::KeyForm::TEXT, "",
+                                   {nullptr, env::TRACE_DEBUG, false, false, kit::AbsentKey::FAILS}};
+
+// clang-format off
+const kit::PropertyRow<ImportableConfiguration> IMPORTABLE_KEYS[] = {
+    {"InstanceID",         cim::adap::STRING, [](const ImportableConfiguration& d) -> kit::Value {
+         return (d.isSpare ? "Spare " : "Array ") + d.sasAddress + " " + d.configId; }},
+};
+const kit::PropertyRow<ImportableConfiguration> IMPORTABLE_PROPERTIES[] = {
+    {"SystemName",         cim::adap::STRING, [](const ImportableConfiguration& d) -> kit::Value { return d.sasAddress; }},
+    {"ElementName",        cim::adap::STRING, [](const ImportableConfiguration& d) -> kit::Value {
+         return "Foreign Configuration: " + d.configId; }},
+    {"MissingExtentCount", cim::adap::UINT16, [](const ImportableConfiguration& d) -> kit::Value { return d.missingExtentCount; }},
+    {"ElementType",        cim::adap::UINT16, [](const ImportableConfiguration& d) -> kit::Value { return d.isSpare ? "6" : "4"; }},
+    // No drive: the null value.
+    {"DriveRef",           cim::adap::STRING, [](const ImportableConfiguration& d) {
+         std::vector<std::string> drives;
+         for (uint32_t drive : d.driveRefs)
+             drives.push_back(std::to_string(drive));
+         return kit::Value::list(drives); }},
+};
+// clang-format on
+
+const kit::ClassRows<ImportableConfiguration> IMPORTABLE_ROWS{"ImportableConfigurationProvider",
+                                                             "ImportableConfiguration", IMPORTABLE_KEY,
+                                                             kit::rows(IMPORTABLE_KEYS),
+                                                             kit::rows(IMPORTABLE_PROPERTIES)};
 
 } // namespace
 
-ImportableConfigurationProvider::ImportableConfigurationDetails::~ImportableConfigurationDetails() = default;
-
 ImportableConfigurationProvider::ImportableConfigurationProvider(cim::prov::ProviderFacade* dispatcher)
-    : cim::prov::InstanceProvider(dispatcher) {}
+    : DetailProvider(dispatcher, IMPORTABLE_ROWS, "ImportableConfigurationDetails Object is NULL") {}
 
 ImportableConfigurationProvider::~ImportableConfigurationProvider() = default;
-
-std::string ImportableConfigurationProvider::getCreationClassName() {
-    return env::VENDOR_STRING + UNDERSCORE + "ImportableConfiguration";
-}
 
 namespace {
 
@@ -83,11 +91,14 @@ struct ImportableSource {
 
 } // namespace
 
+kit::ObjectList ImportableConfigurationProvider::all() { return configurations(nullptr); }
+
+kit::ObjectList ImportableConfigurationProvider::byKey(const kit::ParsedKey& key) { return configurations(&key.head); }
+
 // The controllers are chosen under a read hold; their foreign configurations are asked for with
 // none held (a controller deleted meanwhile is left out).
-std::unique_ptr<fwk::rep::RepositoryObjectList> ImportableConfigurationProvider::getMappedObjectList(
-    const cim::adap::CimObjectPath* path) {
-    env::FunctionLogger fl("ImportableConfigurationProvider::getMappedObjectList");
+kit::ObjectList ImportableConfigurationProvider::configurations(const std::string* key) {
+    char const* const step = "ImportableConfigurationProvider::getMappedObjectList";
     cim::prov::kit::RequestScope scope;  // the controllers stay readable between the hold and the card
     auto result = std::make_unique<fwk::rep::RepositoryObjectList>();
     std::string instanceId;
@@ -95,10 +106,10 @@ std::unique_ptr<fwk::rep::RepositoryObjectList> ImportableConfigurationProvider:
     {
         fwk::rep::RepositoryReadLock lock;
         ObjectList controllers;
-        if (path == nullptr) {
+        if (key == nullptr) {
             controllers = allControllers();
         } else {
-            instanceId = keyText(*path, INSTANCEID);
+            instanceId = *key;
             std::string::size_type const first = instanceId.find(' ');
             std::string::size_type const last = instanceId.rfind(' ');
             if (first == last)
@@ -106,9 +117,8 @@ std::unique_ptr<fwk::rep::RepositoryObjectList> ImportableConfigurationProvider:
             controllers = controllersBySasAddress(instanceId.substr(first + 1, last - first - 1));
         }
         for (fwk::dtype::RepositoryObject* object : *controllers) {
-            vxk::dtype::Controller* controller = asController(object, fl.name(), "Controller Object is NULL");
-            vxk::dtype::InternalController* root =
-                controllerObjectOf(controller, fl.name(), "topLevelSystem Object is NULL");
+            vxk::dtype::Controller* controller = asController(object, step, "Controller Object is NULL");
+            vxk::dtype::InternalController* root = controllerObjectOf(controller, step, "topLevelSystem Object is NULL");
             sources.push_back(ImportableSource{root->getOID(), attrText(controller, cattr::SAS_ADDRESS)});
         }
     }
@@ -158,11 +168,11 @@ bool ImportableConfigurationProvider::detailsFromConfiguration(const std::string
                                              static_cast<unsigned>(array->arrayRef));
                 continue;
             }
-            append(out, sas, std::to_string(array->drives.front()), false, std::to_string(array->missingDrives),
-                   array->drives);
+            add(out, ImportableConfiguration{sas, std::to_string(array->drives.front()), false,
+                                            std::to_string(array->missingDrives), array->drives});
         }
         for (auto const* spare : configuration.spares)
-            append(out, sas, std::to_string(spare->deviceId), true, "0", {spare->deviceId});
+            add(out, ImportableConfiguration{sas, std::to_string(spare->deviceId), true, "0", {spare->deviceId}});
         return true;
     }
     std::string::size_type const last = instanceId.rfind(' ');
@@ -177,7 +187,7 @@ bool ImportableConfigurationProvider::detailsFromConfiguration(const std::string
             for (uint32_t drive : array->drives) {
                 if (drive != wanted)
                     continue;
-                append(out, sas, wantedText, false, std::to_string(array->missingDrives), array->drives);
+                add(out, ImportableConfiguration{sas, wantedText, false, std::to_string(array->missingDrives), array->drives});
                 env::Trace::traceDebugFormat("%s - Foreign Array found for InstanceID: %s", context, instanceId.c_str());
             }
         }
@@ -185,43 +195,13 @@ bool ImportableConfigurationProvider::detailsFromConfiguration(const std::string
         for (auto const* spare : configuration.spares) {
             if (spare->deviceId != wanted)
                 continue;
-            append(out, sas, wantedText, true, "0", {wanted});
+            add(out, ImportableConfiguration{sas, wantedText, true, "0", {wanted}});
             env::Trace::traceDebugFormat("%s - Foreign Spare found for InstanceID: %s", context, instanceId.c_str());
         }
     } else {
         env::Trace::traceDebugFormat("%s - Foreign Config not found for InstanceID: %s", context, instanceId.c_str());
     }
     return true;
-}
-
-void ImportableConfigurationProvider::populateKeyAttributes(CimPropertyMap& properties,
-                                                            fwk::dtype::RepositoryObject* object) {
-    env::FunctionLogger fl("ImportableConfigurationProvider::populateKeyAttributes");
-    Details* d = asDetails(object, fl.name());
-    properties.emplace(INSTANCEID, single((d->isSpare ? "Spare " : "Array ") + d->sasAddress + " " + d->configId,
-                                          cim::adap::STRING));
-}
-
-void ImportableConfigurationProvider::populateNonKeyAttributes(CimPropertyMap& properties,
-                                                               fwk::dtype::RepositoryObject* object) {
-    env::FunctionLogger fl("ImportableConfigurationProvider::populateNonKeyAttributes");
-    Details* d = asDetails(object, fl.name());
-    properties.emplace(SYSTEMNAME, single(d->sasAddress, cim::adap::STRING));
-    properties.emplace(ELEMENTNAME, single("Foreign Configuration: " + d->configId, cim::adap::STRING));
-    properties.emplace("MissingExtentCount", single(d->missingExtentCount, cim::adap::UINT16));
-    properties.emplace("ElementType", single(d->isSpare ? SIX : FOUR, cim::adap::UINT16));
-    std::vector<std::string> drives;
-    for (uint32_t drive : d->driveRefs)
-        drives.push_back(std::to_string(drive));
-    properties.emplace("DriveRef", drives.empty() ? cim::adap::CimValue() : array(drives, cim::adap::STRING));
-}
-
-void ImportableConfigurationProvider::do_cleanup(fwk::rep::RepositoryObjectList* list) {
-    if (list == nullptr)
-        return;
-    for (fwk::dtype::RepositoryObject* object : *list)
-        delete object;
-    list->clear();
 }
 
 } // namespace cim::prov::smi13::dod::import

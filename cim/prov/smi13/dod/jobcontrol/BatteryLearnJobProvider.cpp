@@ -79,129 +79,162 @@ long long learnModeOf(unsigned long long requested) {
                                                             : BatteryLearnJobProvider::LEARN_AUTO;
 }
 
+namespace kit = cim::prov::kit;
+
+const char* const BATTERY_LEARN_JOB = "BatteryLearnJobProvider";
+// The values read from the battery's refresh (learn) and what the hold copied.
+kit::Reader<JobView> learnText(std::string BatteryLearnValues::*member) {
+    return [member](const JobView& v) -> kit::Value { return v.learn ? kit::Value((*v.learn).*member) : kit::Value(); };
+}
+kit::Reader<JobView> learnOptional(std::optional<std::string> BatteryLearnValues::*member) {
+    return [member](const JobView& v) -> kit::Value { return v.learn ? kit::Value((*v.learn).*member) : kit::Value(); };
+}
+kit::Reader<JobView> learnConstant(const char* text) {
+    return [text](const JobView& v) -> kit::Value { return v.learn ? kit::Value(text) : kit::Value(); };
+}
+
+// "<SAS>_BatteryLearn": the SAS address is the text before the first "_"; a key without one maps
+// nothing.
+const kit::KeyCodec BATTERY_LEARN_JOB_KEY{"InstanceID", kit::KeyForm::BEFORE_SUFFIX, "_",
+                                          {nullptr, env::TRACE_DEBUG, false, false, kit::AbsentKey::FAILS}};
+
+// clang-format off
+const kit::PropertyRow<JobView> BATTERY_LEARN_JOB_KEYS[] = {
+    {"InstanceID",         cim::adap::STRING,   [](const JobView& v) -> kit::Value { return v.jobId; }},
+};
+const kit::PropertyRow<JobView> BATTERY_LEARN_JOB_PROPERTIES[] = {
+    {"SystemName",         cim::adap::STRING,   [](const JobView& v) -> kit::Value {
+         return v.learn ? kit::Value(v.cardName) : kit::Value(); }},
+    {"ElementName",        cim::adap::STRING,   learnConstant("Battery Learn Job")},
+    {"Name",               cim::adap::STRING,   [](const JobView& v) -> kit::Value {
+         return v.learn ? kit::Value("Job" + v.jobId) : kit::Value(); }},
+    {"DeleteOnCompletion", cim::adap::BOOLEAN,  learnConstant("FALSE")},
+    {"RunMonth",           cim::adap::UINT8,    learnOptional(&BatteryLearnValues::runMonth)},
+    {"RunDay",             cim::adap::SINT8,    learnOptional(&BatteryLearnValues::runDay)},
+    {"RunStartInterval",   cim::adap::DATETIME, learnOptional(&BatteryLearnValues::runStartInterval)},
+    {"RunDayOfWeek",       cim::adap::SINT8,    learnConstant("0")},
+    {"JobRunTimes",        cim::adap::UINT32,   learnConstant("0")},
+    {"LocalOrUtcTime",     cim::adap::UINT16,   learnConstant("2")},
+    {"TimeBeforeRemoval",  cim::adap::DATETIME, [](const JobView& v) -> kit::Value {
+         return v.learn ? kit::Value(env::System::getTimeIntervalFromTimeMillis(0)) : kit::Value(); }},
+    {"DelayStart",         cim::adap::UINT16,   learnText(&BatteryLearnValues::delayStart)},
+    {"JobState",           cim::adap::UINT16,   learnText(&BatteryLearnValues::jobState)},
+    // A mode of no known kind: the null value.
+    {"JobStatus",          cim::adap::STRING,   [](const JobView& v) -> kit::Value {
+         if (!v.learn)
+             return kit::Value();
+         return v.learn->jobStatus ? kit::Value(*v.learn->jobStatus) : kit::Value::list({}); }},
+    {"ErrorCode",          cim::adap::UINT16,   learnText(&BatteryLearnValues::errorCode)},
+    {"ErrorDescription",   cim::adap::STRING,   learnText(&BatteryLearnValues::errorDescription)},
+    {"OperationalStatus",  cim::adap::UINT16,   [](const JobView& v) -> kit::Value {
+         return v.learn ? kit::Value::list(v.learn->operationalStatus) : kit::Value(); }},
+    {"StatusDescriptions", cim::adap::STRING,   [](const JobView& v) -> kit::Value {
+         return v.learn ? kit::Value::list({v.learn->description}) : kit::Value(); }},
+};
+// clang-format on
+
+const kit::ClassRows<JobView> BATTERY_LEARN_JOB_ROWS{BATTERY_LEARN_JOB, "BatteryLearnJob", BATTERY_LEARN_JOB_KEY,
+                                                     kit::rows(BATTERY_LEARN_JOB_KEYS),
+                                                     kit::rows(BATTERY_LEARN_JOB_PROPERTIES)};
+
 } // namespace
+
+BatteryLearnJobProvider::BatteryLearnJobProvider(cim::prov::ProviderFacade* dispatcher)
+    : JobProvider(dispatcher, BATTERY_LEARN_JOB_ROWS) {}
 
 BatteryLearnJobProvider::~BatteryLearnJobProvider() = default;
 
-std::string BatteryLearnJobProvider::getCreationClassName() {
-    return env::VENDOR_STRING + UNDERSCORE + "BatteryLearnJob";
+kit::ObjectList BatteryLearnJobProvider::all() {
+    char const* const step = "BatteryLearnJobProvider::getMappedObjectList";
+    return batteriesWhere(step, false, [step](fwk::dtype::RepositoryObject* object) {
+        vxk::dtype::InternalController* controller = jobController(object, step, "internalController pointer is NULL");
+        fwk::dtype::IntegralValue const id(controller->getControllerId());
+        std::unique_ptr<fwk::rep::RepositoryObjectList> inventory(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(
+            id, vxk::dtype::Controller::KEY_CONTROLLER_ID, typeid(vxk::dtype::Controller)));
+        QVK_VERIFY(inventory != nullptr && !inventory->empty(), step, "controller object is null");
+        return inventory->front()->getValueAttributeInt(vxk::dtype::ctrlattr::HW_PRESENT_BBU) != 0;
+    });
 }
 
-std::unique_ptr<fwk::rep::RepositoryObjectList> BatteryLearnJobProvider::getMappedObjectList(
-    const cim::adap::CimObjectPath* path) {
-    env::FunctionLogger fl("BatteryLearnJobProvider::getMappedObjectList");
-    std::unique_ptr<fwk::rep::RepositoryObjectList> batteries = allOfType(typeid(BBU));
-    auto result = std::make_unique<fwk::rep::RepositoryObjectList>();
-    if (path == nullptr) {
-        for (fwk::dtype::RepositoryObject* object : *batteries) {
-            asBattery(object, fl.name(), "BBU object is NULL");
-            vxk::dtype::InternalController* controller =
-                jobController(object, fl.name(), "internalController pointer is NULL");
-            fwk::dtype::IntegralValue const id(controller->getControllerId());
-            std::unique_ptr<fwk::rep::RepositoryObjectList> inventory(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(
-                id, vxk::dtype::Controller::KEY_CONTROLLER_ID, typeid(vxk::dtype::Controller)));
-            QVK_VERIFY(inventory != nullptr && !inventory->empty(), fl.name(), "controller object is null");
-            if (inventory->front()->getValueAttributeInt(vxk::dtype::ctrlattr::HW_PRESENT_BBU) != 0)
-                result->push_back(object);
-        }
-        return result;
-    }
-    std::string const id = path->getKey(INSTANCEID).getValue();
-    std::string::size_type const underscore = id.find('_');
-    if (id.empty() || underscore == std::string::npos)
-        return result;
-    std::string const wanted = id.substr(0, underscore);
-    for (fwk::dtype::RepositoryObject* object : *batteries) {
-        asBattery(object, fl.name(), "BBU object is NULL");
-        if (sasAddressOf(jobController(object, fl.name(), "QuorvanHBA pointer is NULL")) == wanted) {
-            result->push_back(object);
-            break;
-        }
-    }
-    return result;
+kit::ObjectList BatteryLearnJobProvider::byKey(const kit::ParsedKey& key) {
+    return batteryOfSas(key.head, "BatteryLearnJobProvider::getMappedObjectList", "QuorvanHBA pointer is NULL");
 }
 
-void BatteryLearnJobProvider::populateKeyAttributes(cim::adap::CimPropertyMap& properties,
-                                                    fwk::dtype::RepositoryObject* object) {
-    env::FunctionLogger fl("BatteryLearnJobProvider::populateKeyAttributes");
-    asBattery(object, fl.name(), "Enclosure FanSensor object is NULL");
-    vxk::dtype::InternalController* controller = jobController(object, fl.name(), "Toplevelsystem Object is NULL");
-    properties.emplace(INSTANCEID, CimValue(sasAddressOf(controller) + UNDERSCORE + BATTERY_LEARN, cim::adap::STRING));
+JobView BatteryLearnJobProvider::keySnapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
+    char const* const step = "BatteryLearnJobProvider::populateKeyAttributes";
+    asBattery(object, step, "Enclosure FanSensor object is NULL");
+    vxk::dtype::InternalController* controller = jobController(object, step, "Toplevelsystem Object is NULL");
+    JobView view;
+    view.jobId = sasAddressOf(controller) + UNDERSCORE + BATTERY_LEARN;
+    return view;
 }
 
-void BatteryLearnJobProvider::populateNonKeyAttributes(cim::adap::CimPropertyMap& properties,
-                                                       fwk::dtype::RepositoryObject* object) {
-    env::FunctionLogger fl("BatteryLearnJobProvider::populateNonKeyAttributess");
-    BBU* battery = asBattery(asBattery(object, fl.name(), "Enclosure FanSensor object is NULL")->refresh(), fl.name(),
-                             "Enclosure FanSensor object is NULL");
-    std::string const sas = sasAddressOf(jobController(battery, fl.name(), "quorvanHba Object is NULL"));
-    properties.emplace(SYSTEMNAME, CimValue(sas, cim::adap::STRING));
-    properties.emplace(ELEMENTNAME, CimValue("Battery Learn Job", cim::adap::STRING));
-    properties.emplace(NAME, CimValue("Job" + sas + UNDERSCORE + BATTERY_LEARN, cim::adap::STRING));
-    properties.emplace("DeleteOnCompletion", CimValue(cim::adap::BOOLEAN_FALSE, cim::adap::BOOLEAN));
+JobView BatteryLearnJobProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
+    char const* const step = "BatteryLearnJobProvider::populateNonKeyAttributess";
+    BBU* battery = asBattery(object, step, "Enclosure FanSensor object is NULL");
+    JobView view;
+    view.battery = battery->getOID();
+    view.cardName = sasAddressOf(jobController(battery, step, "quorvanHba Object is NULL"));
+    view.jobId = view.cardName + UNDERSCORE + BATTERY_LEARN;
+    return view;
+}
+
+// The battery as its refresh reads it from the card, found again with no lock held (the request
+// keeps it alive).
+void BatteryLearnJobProvider::readCard(JobView& view) {
+    char const* const step = "BatteryLearnJobProvider::populateNonKeyAttributess";
+    BBU* battery = asBattery(kit::RequestScope::resolve(view.battery), step, "Enclosure FanSensor object is NULL");
+    battery = asBattery(battery->refresh(), step, "Enclosure FanSensor object is NULL");
+    BatteryLearnValues learn;
     long long const mode = battery->getValueAttributeInt(vxk::dtype::BBU::KEY_AUTO_LEARN_MODE);
     long long const delay = battery->getValueAttributeInt(vxk::dtype::BBU::KEY_LEARN_DELAY_INTERVAL);
     if (mode == LEARN_AUTO) {
         uint32_t const start = static_cast<uint32_t>(battery->getValueAttributeInt(vxk::dtype::BBU::KEY_NEXT_LEARN_PERIOD)) +
                                static_cast<uint32_t>(delay);
-        properties.emplace("RunMonth", CimValue(std::to_string(vxk::dtype::InternalController::getMonthFromMilliSec(start)),
-                                                cim::adap::UINT8));
-        properties.emplace("RunDay", CimValue(std::to_string(vxk::dtype::InternalController::getDateFromMilliSec(start)),
-                                              cim::adap::SINT8));
-        properties.emplace("RunStartInterval",
-                           CimValue(vxk::dtype::InternalController::convertFirmwareTimeToDateTime(start), cim::adap::DATETIME));
+        learn.runMonth = std::to_string(vxk::dtype::InternalController::getMonthFromMilliSec(start));
+        learn.runDay = std::to_string(vxk::dtype::InternalController::getDateFromMilliSec(start));
+        learn.runStartInterval = vxk::dtype::InternalController::convertFirmwareTimeToDateTime(start);
     }
-    properties.emplace("RunDayOfWeek", CimValue("0", cim::adap::SINT8));
-    properties.emplace("JobRunTimes", CimValue("0", cim::adap::UINT32));
-    properties.emplace("LocalOrUtcTime", CimValue("2", cim::adap::UINT16));
-    properties.emplace("TimeBeforeRemoval", CimValue(env::System::getTimeIntervalFromTimeMillis(0), cim::adap::DATETIME));
-    properties.emplace("DelayStart", CimValue(std::to_string(delay), cim::adap::UINT16));
+    learn.delayStart = std::to_string(delay);
 
     bool const active = battery->getValueAttributeInt(vxk::dtype::BBU::KEY_LEARN_CYCLE_ACTIVE) != 0;
-    std::vector<std::string> status;
     if (active) {
-        properties.emplace("JobState", CimValue("4", cim::adap::UINT16));
-        properties.emplace(JOBSTATUS, CimValue("Running", cim::adap::STRING));
+        learn.jobState = "4";
+        learn.jobStatus = "Running";
     } else if (mode == LEARN_DISABLED) {
-        properties.emplace("JobState", CimValue("32768", cim::adap::UINT16));
-        properties.emplace(JOBSTATUS, CimValue("LearnDisabled", cim::adap::STRING));
+        learn.jobState = "32768";
+        learn.jobStatus = "LearnDisabled";
     } else if (mode == LEARN_WARN) {
-        properties.emplace("JobState", CimValue("32769", cim::adap::UINT16));
-        properties.emplace(JOBSTATUS, CimValue("Warning", cim::adap::STRING));
+        learn.jobState = "32769";
+        learn.jobStatus = "Warning";
     } else if (mode == LEARN_AUTO) {
-        properties.emplace("JobState", CimValue("32770", cim::adap::UINT16));
-        properties.emplace(JOBSTATUS, CimValue("Scheduled", cim::adap::STRING));
-        status.push_back(OTHER);
-    } else {
-        properties.emplace("JobState", CimValue("", cim::adap::UINT16));
-        properties.emplace(JOBSTATUS, CimValue());
+        learn.jobState = "32770";
+        learn.jobStatus = "Scheduled";
+        learn.operationalStatus.push_back(OTHER);
     }
 
     bool const failed = battery->getValueAttributeInt(vxk::dtype::BBU::KEY_LEARN_CYCLE_FAILED) != 0;
     bool const timedOut = battery->getValueAttributeInt(vxk::dtype::BBU::KEY_LEARN_CYCLE_TIMEOUT) != 0;
-    std::string description;
     if (active) {
         // A cycle that runs is healthy but not completed.
-        status.push_back(OPERATIONALSTATUS_OK);
-        description = "Running";
-        properties.emplace("ErrorCode", CimValue("0", cim::adap::UINT16));
-        properties.emplace("ErrorDescription", CimValue("0", cim::adap::STRING));
+        learn.operationalStatus.push_back(OPERATIONALSTATUS_OK);
+        learn.description = "Running";
+        learn.errorCode = "0";
+        learn.errorDescription = "0";
     } else if (!failed && !timedOut) {
-        status.push_back(OPERATIONALSTATUS_OK);
-        status.push_back(OPERATIONALSTATUS_COMPLETED);
-        description = COMPLETED;
-        properties.emplace("ErrorCode", CimValue("0", cim::adap::UINT16));
-        properties.emplace("ErrorDescription", CimValue("0", cim::adap::STRING));
+        learn.operationalStatus.push_back(OPERATIONALSTATUS_OK);
+        learn.operationalStatus.push_back(OPERATIONALSTATUS_COMPLETED);
+        learn.description = COMPLETED;
+        learn.errorCode = "0";
+        learn.errorDescription = "0";
     } else {
-        status.push_back(OPERATIONALSTATUS_ERROR);
-        status.push_back(OPERATIONALSTATUS_COMPLETED);
-        description = STR_ERROR;
-        properties.emplace("ErrorCode", CimValue(timedOut ? "2" : "1", cim::adap::UINT16));
-        properties.emplace("ErrorDescription",
-                           CimValue(timedOut ? "Learn cycle timeout" : "Learn cycle failed", cim::adap::STRING));
+        learn.operationalStatus.push_back(OPERATIONALSTATUS_ERROR);
+        learn.operationalStatus.push_back(OPERATIONALSTATUS_COMPLETED);
+        learn.description = STR_ERROR;
+        learn.errorCode = timedOut ? "2" : "1";
+        learn.errorDescription = timedOut ? "Learn cycle timeout" : "Learn cycle failed";
     }
-    properties.emplace(OPERATIONALSTATUS, CimValue(status, cim::adap::UINT16));
-    properties.emplace("StatusDescriptions", CimValue(std::vector<std::string>{description}, cim::adap::STRING));
+    view.learn = std::move(learn);
 }
 
 CimValue BatteryLearnJobProvider::executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,

@@ -7,10 +7,13 @@
 // automatic learn mode (32768 disabled, 32769 warning only, 32770 scheduled); ModifyInstance of
 // DelayStart moves the next scheduled cycle. Accepted changes are stored on the battery object in
 // one repository transaction. Battery learn jobs send no lifecycle indications and cannot be
-// created or deleted by clients.
+// created or deleted by clients. The learn properties are the battery's as its refresh reads them
+// from the card: instances are the kit's rows over a snapshot the refresh completes once the read
+// hold is released (readCard).
 //
-// Threads: no state; requests run under the template's repository read lock; the changes run
-// without it and take the update delivery's lock for their transaction.
+// Threads: no state; requests copy under the template's repository read hold and refresh the
+// battery after it; the changes run without it and take the update delivery's lock for their
+// transaction.
 
 #include "cim/prov/smi13/dod/jobcontrol/JobProvider.h"
 
@@ -33,15 +36,8 @@ public:
     // The controller keeps the learn delay in one byte.
     static constexpr unsigned long long MAX_DELAY_START = 255;
 
-    explicit BatteryLearnJobProvider(cim::prov::ProviderFacade* dispatcher) : JobProvider(dispatcher) {}
+    explicit BatteryLearnJobProvider(cim::prov::ProviderFacade* dispatcher);
     ~BatteryLearnJobProvider() override;
-
-    std::string getCreationClassName() override;
-    // Without a path: the batteries whose controller reports a battery present. With one: the
-    // first battery of the controller whose SAS address precedes the first "_" of "InstanceID".
-    std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectList(const cim::adap::CimObjectPath* path) override;
-    void populateKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
-    void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
 
     // "GetError": "1"; "RequestStateChange": the learn cycle change; others "1"; no battery "4".
     cim::adap::CimValue executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
@@ -57,6 +53,16 @@ public:
     // accepted, "2" refused by the controller.
     using JobProvider::requestStateChange;
     cim::adap::CimValue requestStateChange(vxk::dtype::BBU& battery, const cim::adap::CimPropertyMap& inArgs);
+
+protected:
+    // Without a path: the batteries whose controller reports a battery present. With one: the
+    // first battery of the controller whose SAS address precedes the first "_" of "InstanceID".
+    cim::prov::kit::ObjectList all() override;
+    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+    JobView keySnapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
+    // The battery's controller's SAS address; the learn values come from the refresh (readCard).
+    JobView snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
+    void readCard(JobView& view) override;
 };
 
 } // namespace cim::prov::smi13::dod::jobcontrol

@@ -4,28 +4,22 @@
 #include "cim/prov/smi13/dod/jobcontrol/JobControlConstants.h"
 #include "cim/prov/smi13/dod/jobcontrol/JobProvider.h"
 #include "env/Constants.h"
-#include "env/FunctionLogger.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
 #include "fwk/dtype/RepositoryObject.h"
 #include "fwk/dtype/StringValue.h"
+#include "fwk/rep/Repository.h"
 #include "vxk/dtype/BBU.h"
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/JobComponents.h"
 
 namespace cim::prov::smi13::dod::jobcontrol {
 
-using cim::adap::CimValue;
 using vxk::dtype::StorageJobComponent;
 
 namespace {
 const char* const CONTROLLER_MESSAGE = "internalController Object is NULL";
 const char* const BATTERY_LEARN_WORD = "BatteryLearn";
-
-void putEditFlags(cim::adap::CimPropertyMap& properties) {
-    properties.emplace(DELETE_ON_COMPLETION_EDIT_SUPPORTED, CimValue("false", cim::adap::BOOLEAN));
-    properties.emplace(TIME_BEFORE_REMOVAL_EDIT_SUPPORTED, CimValue("false", cim::adap::BOOLEAN));
-}
 } // namespace
 
 // clang-format off
@@ -85,11 +79,13 @@ ConcreteJobCapabilitiesProvider::ConcreteJobCapabilitiesProvider(cim::prov::Prov
 
 ConcreteJobCapabilitiesProvider::~ConcreteJobCapabilitiesProvider() = default;
 
-kit::ObjectList ConcreteJobCapabilitiesProvider::all() { return allOfType(*m_Kind.jobType); }
+kit::ObjectList ConcreteJobCapabilitiesProvider::all() {
+    return heldValuesUnderTheHold([this]() { return allOfType(*m_Kind.jobType); });
+}
 
 kit::ObjectList ConcreteJobCapabilitiesProvider::byKey(const kit::ParsedKey& key) {
     // Exact: the repository's text values drop surrounding blanks, so a padded id must not match.
-    kit::ObjectList list = jobsById(*m_Kind.jobType, key.head);
+    kit::ObjectList list = heldValuesUnderTheHold([&]() { return jobsById(*m_Kind.jobType, key.head); });
     list->remove_if([&key](fwk::dtype::RepositoryObject* job) {
         return job->getValueAttributeStr(StorageJobComponent::KEY_JOB_ID) != key.head;
     });
@@ -105,6 +101,21 @@ JobCapabilities ConcreteJobCapabilitiesProvider::keySnapshot(fwk::dtype::Reposit
 JobCapabilities ConcreteJobCapabilitiesProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
     std::string const name = kit::stepName(m_Kind.providerName, "populateNonKeyAttributes");
     QVK_VERIFY(object != nullptr && typeid(*object) == *m_Kind.jobType, name.c_str(), "jobComponent Object is NULL");
+    JobCapabilities caps{object->getValueAttributeStr(StorageJobComponent::KEY_JOB_ID), false, {}, m_Kind.jobWord};
+    caps.job = object;
+    return caps;
+}
+
+void ConcreteJobCapabilitiesProvider::readCard(JobCapabilities& caps) {
+    fwk::dtype::RepositoryObject* current = refreshedAfterTheHold(caps.job, caps.jobId);
+    fwk::rep::RepositoryReadLock hold;
+    fwk::rep::Repository::StoredValuesOnly const held;
+    caps = describe(current);
+}
+
+JobCapabilities ConcreteJobCapabilitiesProvider::describe(fwk::dtype::RepositoryObject* object) const {
+    std::string const name = kit::stepName(m_Kind.providerName, "populateNonKeyAttributes");
+    QVK_VERIFY(object != nullptr && typeid(*object) == *m_Kind.jobType, name.c_str(), "jobComponent Object is NULL");
     JobCapabilities caps{object->getValueAttributeStr(StorageJobComponent::KEY_JOB_ID),
                          m_Kind.offered != OfferedStates::NONE_PUT, {}, m_Kind.jobWord};
     bool const running = object->getValueAttributeInt(StorageJobComponent::KEY_JOB_STATE) == 4;
@@ -118,49 +129,47 @@ JobCapabilities ConcreteJobCapabilitiesProvider::snapshot(fwk::dtype::Repository
 
 // ---- battery learn ----
 
+namespace {
+
+const char* const BATTERY_LEARN_CAPABILITIES = "BatteryLearnConcreteJobCapabilitiesProvider";
+
+// "<SAS>_BatteryLearn": the SAS address is the text before the first "_".
+const kit::KeyCodec BATTERY_LEARN_CAPABILITIES_KEY{KEY_INSTANCEID, kit::KeyForm::BEFORE_SUFFIX, "_",
+                                                   {"failed to form InstanceId from path", env::TRACE_ERROR, false,
+                                                    true, kit::AbsentKey::FAILS}};
+
+} // namespace
+
+BatteryLearnConcreteJobCapabilitiesProvider::BatteryLearnConcreteJobCapabilitiesProvider(
+    cim::prov::ProviderFacade* dispatcher)
+    : RowProvider(dispatcher, kit::ClassRows<JobCapabilities>{BATTERY_LEARN_CAPABILITIES,
+                                                              "BatteryLearnConcreteJobCapabilities",
+                                                              BATTERY_LEARN_CAPABILITIES_KEY,
+                                                              kit::rows(JOB_CAPABILITIES_KEYS),
+                                                              kit::rows(JOB_CAPABILITIES_PROPERTIES)}) {}
+
 BatteryLearnConcreteJobCapabilitiesProvider::~BatteryLearnConcreteJobCapabilitiesProvider() = default;
 
-std::string BatteryLearnConcreteJobCapabilitiesProvider::getCreationClassName() {
-    return env::VENDOR_STRING + UNDERSCORE + "BatteryLearnConcreteJobCapabilities";
+kit::ObjectList BatteryLearnConcreteJobCapabilitiesProvider::all() {
+    return heldValuesUnderTheHold([]() { return allOfType(typeid(vxk::dtype::BBU)); });
 }
 
-std::unique_ptr<fwk::rep::RepositoryObjectList> BatteryLearnConcreteJobCapabilitiesProvider::getMappedObjectList(
-    const cim::adap::CimObjectPath* path) {
-    env::FunctionLogger fl("BatteryLearnConcreteJobCapabilitiesProvider::getMappedObjectList");
-    std::unique_ptr<fwk::rep::RepositoryObjectList> batteries = allOfType(typeid(vxk::dtype::BBU));
-    if (path == nullptr)
-        return batteries;
-    auto result = std::make_unique<fwk::rep::RepositoryObjectList>();
-    std::string const id = path->getKey(INSTANCEID).getValue();
-    std::string::size_type const underscore = id.find('_');
-    if (id.empty() || underscore == std::string::npos) {
-        env::Trace::traceErrorFormat("%s: failed to form InstanceId from path (%s)", fl.name(), path->toStr(false).c_str());
-        return result;
-    }
-    std::string const wanted = id.substr(0, underscore);
-    for (fwk::dtype::RepositoryObject* object : *batteries) {
-        QVK_VERIFY(dynamic_cast<vxk::dtype::BBU*>(object) != nullptr, fl.name(), "BBU object is NULL");
-        if (sasAddressOf(jobController(object, fl.name(), "topLevelSystem pointer is NULL")) == wanted) {
-            result->push_back(object);
-            break;
-        }
-    }
-    return result;
+kit::ObjectList BatteryLearnConcreteJobCapabilitiesProvider::byKey(const kit::ParsedKey& key) {
+    std::string const name = kit::stepName(BATTERY_LEARN_CAPABILITIES, "getMappedObjectList");
+    return batteryOfSas(key.head, name.c_str(), "topLevelSystem pointer is NULL");
 }
 
-void BatteryLearnConcreteJobCapabilitiesProvider::populateKeyAttributes(cim::adap::CimPropertyMap& properties,
-                                                                        fwk::dtype::RepositoryObject* object) {
-    env::FunctionLogger fl("BatteryLearnConcreteJobCapabilitiesProvider::populateKeyAttributes");
-    QVK_VERIFY(dynamic_cast<vxk::dtype::BBU*>(object) != nullptr, fl.name(), "BBU object is NULL");
-    vxk::dtype::InternalController* controller = jobController(object, fl.name(), " top level system Object is NULL");
-    properties.emplace(INSTANCEID, CimValue(sasAddressOf(controller) + UNDERSCORE + BATTERY_LEARN_WORD, cim::adap::STRING));
+JobCapabilities BatteryLearnConcreteJobCapabilitiesProvider::keySnapshot(fwk::dtype::RepositoryObject* object,
+                                                                         kit::Request&) {
+    std::string const name = kit::stepName(BATTERY_LEARN_CAPABILITIES, "populateKeyAttributes");
+    QVK_VERIFY(dynamic_cast<vxk::dtype::BBU*>(object) != nullptr, name.c_str(), "BBU object is NULL");
+    vxk::dtype::InternalController* controller = jobController(object, name.c_str(), " top level system Object is NULL");
+    return JobCapabilities{sasAddressOf(controller) + UNDERSCORE + BATTERY_LEARN_WORD, false, {}, BATTERY_LEARN_WORD};
 }
 
-void BatteryLearnConcreteJobCapabilitiesProvider::populateNonKeyAttributes(cim::adap::CimPropertyMap& properties,
-                                                                           fwk::dtype::RepositoryObject*) {
-    properties.emplace(ELEMENTNAME, CimValue(std::string(BATTERY_LEARN_WORD) + JOB_CAPABILITIES, cim::adap::STRING));
-    properties.emplace(REQUESTED_STATES_SUPPORTED, CimValue());
-    putEditFlags(properties);
+// The property is put, as the null value: a battery's learn cycle takes no requested state here.
+JobCapabilities BatteryLearnConcreteJobCapabilitiesProvider::snapshot(fwk::dtype::RepositoryObject*, kit::Request&) {
+    return JobCapabilities{std::string(), true, {}, BATTERY_LEARN_WORD};
 }
 
 } // namespace cim::prov::smi13::dod::jobcontrol

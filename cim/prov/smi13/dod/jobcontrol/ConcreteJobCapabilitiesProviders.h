@@ -5,18 +5,24 @@
 // one read-only instance keyed like the job that tells which state changes a client may request
 // of it (RequestedStatesSupported), that DeleteOnCompletion and TimeBeforeRemoval cannot be
 // edited, and a display name. The job kinds differ only in data (one descriptor each); the battery
-// learn member maps batteries and is written out. The kinds are written on the provider kit: one
-// set of rows over a snapshot of the job.
+// learn member maps batteries. All are written on the provider kit: one set of rows over a
+// snapshot of the job (of the battery), the battery learn member with a key of its own. The states
+// offered follow the job's state as the firmware reports it: a job is listed under the read hold
+// with the values it holds, refreshed once the hold is released and described under a hold of its
+// own (as the jobs are, JobProvider.h); a battery's values are not read.
 //
-// Threads: no state; requests run under the template's repository read lock.
+// Threads: no state; the snapshot is copied under the template's repository read hold, the job
+// refreshed after it.
 
-#include "cim/prov/InstanceProvider.h"
 #include "cim/prov/ProviderKit.h"
-
-#include <vector>
 
 #include <string>
 #include <typeinfo>
+#include <vector>
+
+namespace fwk::dtype {
+class RepositoryObject;
+} // namespace fwk::dtype
 
 namespace cim::prov::smi13::dod::jobcontrol {
 
@@ -42,6 +48,8 @@ struct JobCapabilities {
     bool putOffered;                  // RequestedStatesSupported is put
     std::vector<std::string> offered; // the requested states offered now (none: the null value)
     const char* jobWord;
+    // A job to refresh after the hold and describe (borrowed for the request); none for a battery.
+    fwk::dtype::RepositoryObject* job = nullptr;
 };
 
 class ConcreteJobCapabilitiesProvider : public cim::prov::kit::RowProvider<JobCapabilities> {
@@ -50,15 +58,22 @@ public:
     ~ConcreteJobCapabilitiesProvider() override;
 
 protected:
-    // Every job of the kind.
+    // Every job of the kind, with the values it holds.
     cim::prov::kit::ObjectList all() override;
     // The job whose number is exactly the path's "InstanceID" (an empty id is refused, ERROR trace).
     cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+    // The job to refresh after the hold.
     JobCapabilities snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
     // The job number only: a path listing does not look at the controller.
     JobCapabilities keySnapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
+    // The job refreshed, then described under a hold of its own.
+    bool readsCard() const override { return true; }
+    void readCard(JobCapabilities& caps) override;
 
 private:
+    // The states the job offers now (under a read hold).
+    JobCapabilities describe(fwk::dtype::RepositoryObject* object) const;
+
     const CapabilitiesKind& m_Kind;
 };
 
@@ -118,16 +133,22 @@ public:
 };
 
 // One instance per battery, keyed by its controller's SAS address, "_" and "BatteryLearn"; never
-// offers a requested state.
-class BatteryLearnConcreteJobCapabilitiesProvider : public cim::prov::InstanceProvider {
+// offers a requested state (RequestedStatesSupported is the null value). The kinds' rows over a
+// key of its own.
+class BatteryLearnConcreteJobCapabilitiesProvider : public cim::prov::kit::RowProvider<JobCapabilities> {
 public:
-    explicit BatteryLearnConcreteJobCapabilitiesProvider(cim::prov::ProviderFacade* dispatcher)
-        : InstanceProvider(dispatcher) {}
+    explicit BatteryLearnConcreteJobCapabilitiesProvider(cim::prov::ProviderFacade* dispatcher);
     ~BatteryLearnConcreteJobCapabilitiesProvider() override;
-    std::string getCreationClassName() override;
-    std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectList(const cim::adap::CimObjectPath* path) override;
-    void populateKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
-    void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
+
+protected:
+    // Every battery.
+    cim::prov::kit::ObjectList all() override;
+    // The first battery whose controller's SAS address is the text before the key's first "_" (a
+    // key without one is refused, ERROR trace).
+    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+    JobCapabilities snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
+    // The battery's controller's SAS address only.
+    JobCapabilities keySnapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 };
 
 } // namespace cim::prov::smi13::dod::jobcontrol

@@ -13,13 +13,11 @@
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/RepositoryObject.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
-#include "vxk/adap/FacadeRecords.h"
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/JobComponents.h"
 #include "vxk/dtype/PhysicalDrive.h"
 #include "vxk/dtype/PhysicalDriveAttributes.h"
 
-#include <cstring>
 
 namespace cim::prov::smi13::dod::jobcontrol {
 
@@ -90,8 +88,21 @@ const JobKind CHECK_CONSISTENCY_KIND{"CheckConsistencyJob", "CheckConsistencyJob
     "CheckConsistencyJobProvider for pool configuration events", TOP_LEVEL_SYSTEM};
 // clang-format on
 
+namespace {
+
+// A path without "InstanceID" maps nothing, with an ERROR trace.
+const cim::prov::kit::KeyCodec DIAGNOSTIC_JOB_KEY{KEY_INSTANCEID, cim::prov::kit::KeyForm::TEXT, "",
+                                                  {"failed to form InstanceId from path", env::TRACE_ERROR, false, true,
+                                                   cim::prov::kit::AbsentKey::REFUSED}};
+
+} // namespace
+
 JobKindProvider::JobKindProvider(cim::prov::ProviderFacade* dispatcher, const JobKind& kind)
-    : JobProvider(dispatcher),
+    : JobKindProvider(dispatcher, kind, JOB_KEY) {}
+
+JobKindProvider::JobKindProvider(cim::prov::ProviderFacade* dispatcher, const JobKind& kind,
+                                 const cim::prov::kit::KeyCodec& key)
+    : JobProvider(dispatcher, jobRows(kind.providerName, kind.classWord, key)),
       LifecycleHooks(*this, cim::prov::kit::ListenRow{
                                 kind.providerName, kind.indications ? kind.jobType : nullptr, kind.listenerName,
                                 [message = kind.noControllerMessage](fwk::dtype::RepositoryObject* object,
@@ -107,77 +118,66 @@ std::string JobKindProvider::context(const char* operation) const {
     return std::string(m_Kind.providerName) + "::" + operation;
 }
 
-std::string JobKindProvider::getCreationClassName() {
-    return env::VENDOR_STRING + UNDERSCORE + m_Kind.classWord;
-}
-
-std::unique_ptr<fwk::rep::RepositoryObjectList> JobKindProvider::getMappedObjectList(
-    const cim::adap::CimObjectPath* path) {
+cim::prov::kit::ObjectList JobKindProvider::all() {
     std::string const name = context("getMappedObjectList");
-    env::FunctionLogger fl(name.c_str());
     std::unique_ptr<fwk::rep::RepositoryObjectList> list =
-        path == nullptr ? allOfType(*m_Kind.jobType) : jobsById(*m_Kind.jobType, path->getKey(KEY_INSTANCEID).getValue());
+        heldValuesUnderTheHold([this]() { return allOfType(*m_Kind.jobType); });
     for (fwk::dtype::RepositoryObject* object : *list)
-        QVK_VERIFY(object != nullptr && typeid(*object) == *m_Kind.jobType, fl.name(), "job object is NULL");
+        QVK_VERIFY(object != nullptr && typeid(*object) == *m_Kind.jobType, name.c_str(), "job object is NULL");
     return list;
 }
 
-void JobKindProvider::populateNonKeyAttributes(cim::adap::CimPropertyMap& properties,
-                                               fwk::dtype::RepositoryObject* object) {
-    std::string const name = context("populateNonKeyAttributes");
-    env::FunctionLogger fl(name.c_str());
-    StorageJobComponent* job = asStorageJob(object, fl.name(), " Job Component  Object is NULL");
-    JobProvider::populateNonKeyAttributes(properties, job);
-    addKindProperties(properties, job);
+cim::prov::kit::ObjectList JobKindProvider::byKey(const cim::prov::kit::ParsedKey& key) {
+    std::string const name = context("getMappedObjectList");
+    std::unique_ptr<fwk::rep::RepositoryObjectList> list =
+        heldValuesUnderTheHold([&]() { return jobsById(*m_Kind.jobType, key.head); });
+    for (fwk::dtype::RepositoryObject* object : *list)
+        QVK_VERIFY(object != nullptr && typeid(*object) == *m_Kind.jobType, name.c_str(), "job object is NULL");
+    return list;
 }
 
-void JobKindProvider::addKindProperties(cim::adap::CimPropertyMap& properties, StorageJobComponent* job) {
+JobView JobKindProvider::describe(fwk::dtype::RepositoryObject* object) {
+    std::string const name = context("populateNonKeyAttributes");
+    StorageJobComponent* job = asStorageJob(object, name.c_str(), " Job Component  Object is NULL");
+    JobView view = JobProvider::describe(job);
+    describeKind(view, job);
+    return view;
+}
+
+void JobKindProvider::describeKind(JobView& view, StorageJobComponent* job) {
     std::string const name = context("populateNonKeyAttributes");
     const vxk::dtype::JobTraits& keys = job->traits();
+    view.kindShown = true;
     if (m_Kind.extra == KindExtra::TEST_DURATION || m_Kind.extra == KindExtra::DRIVE_UNDER_TEST)
-        properties.emplace(PROPERTY_TEST_DURATION,
-                           CimValue(job->getValueAttributeStr(vxk::dtype::SelfCheckJobComponent::KEY_TEST_DURATION),
-                                    cim::adap::STRING));
-    properties.emplace(PROPERTY_ELEMENT_NAME, CimValue(m_Kind.elementName, cim::adap::STRING));
+        view.testDuration = job->getValueAttributeStr(vxk::dtype::SelfCheckJobComponent::KEY_TEST_DURATION);
+    view.elementName = m_Kind.elementName;
     std::string const state = job->getValueAttributeStr(StorageJobComponent::KEY_JOB_STATE);
     long long const error = job->getValueAttributeInt(keys.errorCodeKey);
-    properties.emplace(PROPERTY_JOBSTATE, CimValue(state, cim::adap::UINT16));
-    properties.emplace(PROPERTY_ERROR_CODE, CimValue(job->getValueAttributeStr(keys.errorCodeKey), cim::adap::UINT16));
+    view.jobState = state;
+    view.errorCode = job->getValueAttributeStr(keys.errorCodeKey);
     vxk::dtype::InternalController* controller = jobController(job, name.c_str(), m_Kind.noControllerMessage);
     std::string const element = job->getValueAttributeStr(StorageJobComponent::KEY_AFFECTED_ELEMENT);
     switch (m_Kind.affected) {
     case AffectedForm::ELEMENT:
-        properties.emplace(AFFECTEDCOMPONENT, CimValue(element, cim::adap::STRING));
+        view.affectedComponent = element;
         break;
     case AffectedForm::SAS_AND_ELEMENT:
-        properties.emplace(AFFECTEDCOMPONENT, CimValue(sasAddressOf(controller) + element, cim::adap::STRING));
+        view.affectedComponent = sasAddressOf(controller) + element;
         break;
     case AffectedForm::DISK_EXTENT:
-        properties.emplace(AFFECTEDCOMPONENT,
-                           CimValue("DiskExtent_" + env::System::unsignedLongLongToString(controller->getControllerId()) +
-                                        "_" + element,
-                                    cim::adap::STRING));
+        view.affectedComponent =
+            "DiskExtent_" + env::System::unsignedLongLongToString(controller->getControllerId()) + "_" + element;
         break;
     case AffectedForm::NONE:
         break;
     }
     if (m_Kind.extra == KindExtra::COPYBACK_DRIVES) {
-        properties.emplace("SourceDrive", CimValue(job->getValueAttributeStr(COPYBACK_SOURCE_DRIVE), cim::adap::STRING));
-        properties.emplace("DestDrive", CimValue(job->getValueAttributeStr(COPYBACK_DEST_DRIVE), cim::adap::STRING));
+        view.sourceDrive = job->getValueAttributeStr(COPYBACK_SOURCE_DRIVE);
+        view.destDrive = job->getValueAttributeStr(COPYBACK_DEST_DRIVE);
     }
-    properties.emplace(PROPERTY_TIME_OF_LAST_STATE_CHANGE,
-                       CimValue(firmwareDateTime(job->getValueAttributeStr(keys.lastStateChangeKey)), cim::adap::DATETIME));
-    if (m_Kind.extra == KindExtra::PATROL_READ) {
-        _QV_PR_STATUS status{};
-        if (controller->getPatrolReadStatusInfo(status) != 0) {
-            env::Trace::traceDebugFormat("%s getPatrolReadStatusInfo failed", name.c_str());
-        } else {
-            uint32_t iterations = 0;
-            std::memcpy(&iterations, status.reserved0, sizeof iterations);
-            properties.emplace(NUMBER_OF_PATROLREAD_ITERATIONS,
-                               CimValue(env::System::unsignedLongLongToString(iterations), cim::adap::UINT32));
-        }
-    }
+    view.lastStateChange = firmwareDateTime(job->getValueAttributeStr(keys.lastStateChangeKey));
+    // The iterations are the controller's: asked after the hold (readCard).
+    view.patrolReadAsked = m_Kind.extra == KindExtra::PATROL_READ;
     if (m_Kind.extra == KindExtra::DRIVE_UNDER_TEST && !element.empty()) {
         fwk::dtype::IntegralValue const device(std::stoll(element));
         std::unique_ptr<fwk::rep::RepositoryObjectList> drives(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(
@@ -189,17 +189,18 @@ void JobKindProvider::addKindProperties(cim::adap::CimPropertyMap& properties, S
             vxk::dtype::InternalController* owner = jobController(drive, name.c_str(), "QuorvanHBA Object is NULL");
             std::string const driveId = drive->getValueAttributeStr(vxk::dtype::pdattr::ENCL_DEVICE_ID) + "_" +
                                         drive->getValueAttributeStr(vxk::dtype::pdattr::REF_DEVICE_ID);
-            properties.emplace("Tag", CimValue(sasAddressOf(owner) + "_" + driveId, cim::adap::STRING));
-            properties.emplace("DriveID", CimValue(driveId, cim::adap::STRING));
+            view.tag = sasAddressOf(owner) + "_" + driveId;
+            view.driveId = driveId;
         }
     }
     JobStatusRow const row = statusRowOf(state, error);
-    if (m_Kind.timeLeft && row.running && keys.remainingTimeKey >= 0)
-        properties.emplace(PROPERTY_TIME_LEFT,
-                           CimValue(remainingInterval(job->getValueAttributeInt(keys.remainingTimeKey)), cim::adap::DATETIME));
-    addStatusRow(properties, row);
     if (m_Kind.timeLeft)
-        properties.emplace(PROPERTY_TIME_LEFT, CimValue(remainingInterval(0), cim::adap::DATETIME));
+        view.timeLeft = remainingInterval(row.running && keys.remainingTimeKey >= 0
+                                              ? job->getValueAttributeInt(keys.remainingTimeKey)
+                                              : 0);
+    view.operationalStatus = row.operationalStatus;
+    view.description = row.description;
+    view.jobStatus = row.jobStatus;
 }
 
 void JobKindProvider::deleteInstance(const cim::adap::CimObjectPath& path) {
@@ -213,43 +214,28 @@ void JobKindProvider::deleteInstance(const cim::adap::CimObjectPath& path) {
 CheckConsistencyJobProvider::CheckConsistencyJobProvider(cim::prov::ProviderFacade* dispatcher)
     : JobKindProvider(dispatcher, CHECK_CONSISTENCY_KIND) {}
 
-void CheckConsistencyJobProvider::populateNonKeyAttributes(cim::adap::CimPropertyMap& properties,
-                                                           fwk::dtype::RepositoryObject* object) {
-    env::FunctionLogger fl("CheckConsistencyJobProvider::populateNonKeyAttributes");
-    StorageJobComponent* job = asStorageJob(object, fl.name(), "CheckConsistencyDetails Object is NULL");
+JobView CheckConsistencyJobProvider::describe(fwk::dtype::RepositoryObject* object) {
+    char const* const step = "CheckConsistencyJobProvider::populateNonKeyAttributes";
+    StorageJobComponent* job = asStorageJob(object, step, "CheckConsistencyDetails Object is NULL");
     const vxk::dtype::JobTraits& keys = job->traits();
-    std::string const id = job->getValueAttributeStr(StorageJobComponent::KEY_JOB_ID);
     std::string const state = job->getValueAttributeStr(StorageJobComponent::KEY_JOB_STATE);
-    properties.emplace(PROPERTY_NAME, CimValue("Job " + id, cim::adap::STRING));
-    properties.emplace(PROPERTY_JOBSTATE, CimValue(state, cim::adap::UINT16));
-    properties.emplace(PROPERTY_DELETE_ON_COMPLETION, CimValue(cim::adap::BOOLEAN_TRUE, cim::adap::BOOLEAN));
-    properties.emplace(PROPERTY_PERCENT_COMPLETE,
-                       CimValue(job->getValueAttributeStr(StorageJobComponent::KEY_PERCENT_COMPLETE), cim::adap::UINT16));
-    properties.emplace(PROPERTY_TIME_BEFORE_REMOVAL,
-                       CimValue(env::System::getTimeIntervalFromTimeMillis(ONE_DAY_MILLIS), cim::adap::DATETIME));
-    vxk::dtype::InternalController* controller = jobController(job, fl.name(), "job object is NULL");
+    vxk::dtype::InternalController* controller = jobController(job, step, "job object is NULL");
     std::string const sas = sasAddressOf(controller);
-    properties.emplace(AFFECTEDCOMPONENT,
-                       CimValue(sas + job->getValueAttributeStr(StorageJobComponent::KEY_AFFECTED_ELEMENT), cim::adap::STRING));
-    properties.emplace(PROPERTY_CARD_NAME, CimValue(sas, cim::adap::STRING));
-    // Start and elapsed time as every job shows them; the base's other properties are not part
+    // Start and elapsed time as every job shows them; LocalOrUtcTime and TimeSubmitted are not part
     // of this class.
-    cim::adap::CimPropertyMap common;
-    JobProvider::populateNonKeyAttributes(common, job);
-    for (const char* shared : {PROPERTY_START_TIME, PROPERTY_ELAPSED_TIME}) {
-        auto const found = common.find(shared);
-        if (found != common.end())
-            properties.emplace(shared, found->second);
-    }
-    properties.emplace(PROPERTY_ERROR_CODE, CimValue(job->getValueAttributeStr(keys.errorCodeKey), cim::adap::UINT16));
-    properties.emplace(PROPERTY_ELEMENT_NAME, CimValue(CHECK_CONSISTENCY_KIND.elementName, cim::adap::STRING));
-    properties.emplace(PROPERTY_TIME_OF_LAST_STATE_CHANGE,
-                       CimValue(firmwareDateTime(job->getValueAttributeStr(keys.lastStateChangeKey)), cim::adap::DATETIME));
+    JobView view = commonOf(job);
+    view.kindShown = true;
+    view.jobState = state;
+    view.affectedComponent = sas + job->getValueAttributeStr(StorageJobComponent::KEY_AFFECTED_ELEMENT);
+    view.errorCode = job->getValueAttributeStr(keys.errorCodeKey);
+    view.elementName = CHECK_CONSISTENCY_KIND.elementName;
+    view.lastStateChange = firmwareDateTime(job->getValueAttributeStr(keys.lastStateChangeKey));
     JobStatusRow const row = statusRowOf(state, job->getValueAttributeInt(keys.errorCodeKey));
-    addStatusRow(properties, row);
-    properties.emplace(PROPERTY_TIME_LEFT,
-                       CimValue(remainingInterval(row.running ? job->getValueAttributeInt(keys.remainingTimeKey) : 0),
-                                cim::adap::DATETIME));
+    view.operationalStatus = row.operationalStatus;
+    view.description = row.description;
+    view.jobStatus = row.jobStatus;
+    view.timeLeft = remainingInterval(row.running ? job->getValueAttributeInt(keys.remainingTimeKey) : 0);
+    return view;
 }
 
 void CheckConsistencyJobProvider::deleteInstance(const cim::adap::CimObjectPath& path) {
@@ -260,26 +246,27 @@ void CheckConsistencyJobProvider::deleteInstance(const cim::adap::CimObjectPath&
 // ---- drive default diagnostic ----
 
 DiskDefaultDiagnosticJobProvider::DiskDefaultDiagnosticJobProvider(cim::prov::ProviderFacade* dispatcher)
-    : JobKindProvider(dispatcher, DISK_DEFAULT_DIAGNOSTIC_KIND) {}
+    : JobKindProvider(dispatcher, DISK_DEFAULT_DIAGNOSTIC_KIND, DIAGNOSTIC_JOB_KEY) {}
 
 std::unique_ptr<fwk::rep::RepositoryObjectList> DiskDefaultDiagnosticJobProvider::getMappedObjectList(
     const cim::adap::CimObjectPath* path) {
-    env::FunctionLogger fl("DiskDefaultDiagnosticJobProvider::getMappedObjectList");
-    env::Trace::traceDebugFormat("%s", fl.name());
-    std::unique_ptr<fwk::rep::RepositoryObjectList> all = allOfType(*kind().jobType);
-    if (path == nullptr)
-        return all;
+    env::Trace::traceDebugFormat("%s", "DiskDefaultDiagnosticJobProvider::getMappedObjectList");
+    return JobKindProvider::getMappedObjectList(path);
+}
+
+cim::prov::kit::ObjectList DiskDefaultDiagnosticJobProvider::all() {
+    return heldValuesUnderTheHold([this]() { return allOfType(*kind().jobType); });
+}
+
+cim::prov::kit::ObjectList DiskDefaultDiagnosticJobProvider::byKey(const cim::prov::kit::ParsedKey& key) {
+    char const* const step = "DiskDefaultDiagnosticJobProvider::getMappedObjectList";
+    std::unique_ptr<fwk::rep::RepositoryObjectList> all =
+        heldValuesUnderTheHold([this]() { return allOfType(*kind().jobType); });
     auto result = std::make_unique<fwk::rep::RepositoryObjectList>();
-    CimValue const key = path->getKey(KEY_INSTANCEID);
-    if (key.getType() == cim::adap::NUL) {
-        env::Trace::traceErrorFormat("%s: failed to form InstanceId from path (%s)", fl.name(), path->toStr(false).c_str());
-        return result;
-    }
-    std::string const id = key.getValue();
     for (fwk::dtype::RepositoryObject* object : *all) {
         auto* job = dynamic_cast<vxk::dtype::DiskDefaultDiagnosticJobComponent*>(object);
-        QVK_VERIFY(job != nullptr, fl.name(), "job object is NULL");
-        if (job->getValueAttributeStr(StorageJobComponent::KEY_JOB_ID) == id)
+        QVK_VERIFY(job != nullptr, step, "job object is NULL");
+        if (job->getValueAttributeStr(StorageJobComponent::KEY_JOB_ID) == key.head)
             result->push_back(job);
     }
     return result;

@@ -15,8 +15,11 @@
 // registers once built and unregisters before destruction (ProviderRows' createListeningProvider);
 // the indications are the provider kit's default hooks over the kind's job class.
 //
-// Threads: no state of their own; requests run under the template's repository read lock, the
-// indication hooks on the committing thread.
+// Instances are the kit's rows over the job's snapshot (JobProvider.h); a kind copies what it adds
+// (describeKind), and a patrol-read kind asks the controller's patrol-read status after the hold.
+//
+// Threads: no state of their own; requests copy under the template's repository read hold, the
+// indication hooks run on the committing thread.
 
 #include "cim/prov/ProviderKit.h"
 #include "cim/prov/smi13/dod/jobcontrol/JobProvider.h"
@@ -57,18 +60,23 @@ public:
     JobKindProvider(cim::prov::ProviderFacade* dispatcher, const JobKind& kind);
     ~JobKindProvider() override;
 
-    std::string getCreationClassName() override;
-    // With a path: the kind's job whose number is the path's "InstanceID"; without: all of them.
-    std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectList(const cim::adap::CimObjectPath* path) override;
-    void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
     void deleteInstance(const cim::adap::CimObjectPath& path) override;
 
     const JobKind& kind() const { return m_Kind; }
 
 protected:
+    // A kind whose path look-up refuses in its own way (`key`).
+    JobKindProvider(cim::prov::ProviderFacade* dispatcher, const JobKind& kind, const cim::prov::kit::KeyCodec& key);
+
     std::string context(const char* operation) const;
-    // The kind's additions after the base's properties.
-    virtual void addKindProperties(cim::adap::CimPropertyMap& properties, vxk::dtype::StorageJobComponent* job);
+    // Every job of the kind.
+    cim::prov::kit::ObjectList all() override;
+    // The kind's job whose number is the path's "InstanceID".
+    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+    // The base's properties, then the kind's.
+    JobView describe(fwk::dtype::RepositoryObject* object) override;
+    // Copies the kind's additions after the base's properties.
+    virtual void describeKind(JobView& view, vxk::dtype::StorageJobComponent* job);
 
 private:
     const JobKind& m_Kind;
@@ -145,8 +153,10 @@ public:
 class CheckConsistencyJobProvider : public JobKindProvider {
 public:
     explicit CheckConsistencyJobProvider(cim::prov::ProviderFacade* dispatcher);
-    void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override;
     void deleteInstance(const cim::adap::CimObjectPath& path) override;
+
+protected:
+    JobView describe(fwk::dtype::RepositoryObject* object) override;
 };
 
 // The drive default diagnostic: its path match is exact (no blanks dropped) and a path without
@@ -155,10 +165,15 @@ public:
 class DiskDefaultDiagnosticJobProvider : public JobKindProvider {
 public:
     explicit DiskDefaultDiagnosticJobProvider(cim::prov::ProviderFacade* dispatcher);
+    // Traces its own name, then the kit's look-up.
     std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectList(const cim::adap::CimObjectPath* path) override;
     cim::adap::CimValue executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
                                       const cim::adap::CimPropertyMap& inArgs,
                                       cim::adap::CimPropertyMap& outArgs) override;
+
+protected:
+    cim::prov::kit::ObjectList all() override;
+    cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
 };
 
 } // namespace cim::prov::smi13::dod::jobcontrol

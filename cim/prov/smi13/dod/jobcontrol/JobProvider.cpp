@@ -15,11 +15,17 @@
 #include "fwk/dtype/StringValue.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
 #include "fwk/dvapi/UpdateTransaction.h"
+#include "fwk/rep/Repository.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
+#include "vxk/adap/FacadeRecords.h"
+#include "vxk/dtype/BBU.h"
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/JobComponents.h"
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
+#include <typeinfo>
 
 namespace cim::prov::smi13::dod::jobcontrol {
 
@@ -28,37 +34,72 @@ using vxk::dtype::StorageJobComponent;
 
 namespace {
 
-// Seconds between the job's start and its end, or now while it runs. A job that ended keeps the
-// span it had (its completion time is its end), so its elapsed time stops growing. False when the
-// controller's clock cannot be read: an integrated-RAID controller may not answer, and that must
-// cost the client one property, not the request.
-bool elapsedSeconds(fwk::dtype::JobComponent* job, vxk::dtype::InternalController* controller, uint32_t start,
-                    uint32_t& seconds) {
-    uint32_t end = 0;
-    long long const state = job->getValueAttributeInt(StorageJobComponent::KEY_JOB_STATE);
-    if (state >= StorageJobComponent::STATE_COMPLETED)
-        end = env::System::stringToUnsignedInt(job->getValueAttributeStr(StorageJobComponent::KEY_COMPLETION_TIME));
-    if (end == 0) {
-        try {
-            if (controller->getFirmwareTimeSeconds(end) != 0)
-                return false;
-        } catch (const env::QelaException& e) {
-            env::Trace::traceDebugFormat("%s: firmware time not available: %s", "JobProvider::populateNonKeyAttributes",
-                                         e.toStr().c_str());
-            return false;
-        }
-    }
-    seconds = end > start ? end - start : 0;
-    return true;
+namespace kit = cim::prov::kit;
+
+// A reader of a text a kind adds (none for the base).
+kit::Reader<JobView> kindText(std::string JobView::*member) {
+    return [member](const JobView& v) -> kit::Value { return v.kindShown ? kit::Value(v.*member) : kit::Value(); };
+}
+kit::Reader<JobView> jobOptional(std::optional<std::string> JobView::*member) {
+    return [member](const JobView& v) -> kit::Value { return v.*member; };
+}
+
+// clang-format off
+const kit::PropertyRow<JobView> JOB_KEYS[] = {
+    {KEY_INSTANCEID,                     cim::adap::STRING,   [](const JobView& v) -> kit::Value { return v.jobId; }},
+};
+const kit::PropertyRow<JobView> JOB_PROPERTIES[] = {
+    {PROPERTY_NAME,                      cim::adap::STRING,   [](const JobView& v) -> kit::Value { return v.name; }},
+    {PROPERTY_DELETE_ON_COMPLETION,      cim::adap::BOOLEAN,  [](const JobView&) { return kit::boolean(true); }},
+    {PROPERTY_PERCENT_COMPLETE,          cim::adap::UINT16,   [](const JobView& v) -> kit::Value { return v.percentComplete; }},
+    {PROPERTY_TIME_BEFORE_REMOVAL,       cim::adap::DATETIME, [](const JobView&) -> kit::Value {
+         return env::System::getTimeIntervalFromTimeMillis(ONE_DAY_MILLIS); }},
+    {PROPERTY_START_TIME,                cim::adap::DATETIME, [](const JobView& v) -> kit::Value { return v.startTime; }},
+    {PROPERTY_ELAPSED_TIME,              cim::adap::DATETIME, jobOptional(&JobView::elapsedTime)},
+    {PROPERTY_CARD_NAME,                 cim::adap::STRING,   [](const JobView& v) -> kit::Value { return v.cardName; }},
+    {PROPERTY_LOCAL_OR_UTC_TIME,         cim::adap::UINT16,   [](const JobView& v) -> kit::Value {
+         return v.submitted ? kit::Value("2") : kit::Value(); }},
+    {PROPERTY_TIME_SUBMITTED,            cim::adap::DATETIME, [](const JobView& v) -> kit::Value {
+         return v.submitted ? kit::Value(v.startTime) : kit::Value(); }},
+    {PROPERTY_TEST_DURATION,             cim::adap::STRING,   jobOptional(&JobView::testDuration)},
+    {PROPERTY_ELEMENT_NAME,              cim::adap::STRING,   kindText(&JobView::elementName)},
+    {PROPERTY_JOBSTATE,                  cim::adap::UINT16,   kindText(&JobView::jobState)},
+    {PROPERTY_ERROR_CODE,                cim::adap::UINT16,   kindText(&JobView::errorCode)},
+    {AFFECTEDCOMPONENT,                  cim::adap::STRING,   jobOptional(&JobView::affectedComponent)},
+    {"SourceDrive",                      cim::adap::STRING,   jobOptional(&JobView::sourceDrive)},
+    {"DestDrive",                        cim::adap::STRING,   jobOptional(&JobView::destDrive)},
+    {PROPERTY_TIME_OF_LAST_STATE_CHANGE, cim::adap::DATETIME, kindText(&JobView::lastStateChange)},
+    {NUMBER_OF_PATROLREAD_ITERATIONS,    cim::adap::UINT32,   jobOptional(&JobView::patrolReadIterations)},
+    {"Tag",                              cim::adap::STRING,   jobOptional(&JobView::tag)},
+    {"DriveID",                          cim::adap::STRING,   jobOptional(&JobView::driveId)},
+    {PROPERTY_TIME_LEFT,                 cim::adap::DATETIME, jobOptional(&JobView::timeLeft)},
+    {"OperationalStatus",                cim::adap::UINT16,   [](const JobView& v) -> kit::Value {
+         return v.kindShown ? kit::Value::list(v.operationalStatus) : kit::Value(); }},
+    {PROPERTY_STATUS_DESCRIPTIONS,       cim::adap::STRING,   [](const JobView& v) -> kit::Value {
+         return v.kindShown ? kit::Value::list({v.description}) : kit::Value(); }},
+    {"JobStatus",                        cim::adap::STRING,   kindText(&JobView::jobStatus)},
+};
+// clang-format on
+
+// The elapsed time of `seconds`.
+std::string elapsedInterval(uint32_t seconds) {
+    return env::System::getTimeIntervalFromTimeMillis(1000ULL * seconds);
 }
 
 } // namespace
+
+const kit::KeyCodec JOB_KEY{KEY_INSTANCEID, kit::KeyForm::TEXT, "",
+                            {nullptr, env::TRACE_DEBUG, false, false, kit::AbsentKey::FAILS}};
 
 AbstractJobProvider::~AbstractJobProvider() = default;
 
 CimValue AbstractJobProvider::executeMethod(const cim::adap::CimObjectPath&, const std::string&,
                                             const cim::adap::CimPropertyMap&, cim::adap::CimPropertyMap&) {
     return CimValue();
+}
+
+kit::ClassRows<JobView> JobProvider::jobRows(const char* providerName, const char* classWord, const kit::KeyCodec& key) {
+    return kit::ClassRows<JobView>{providerName, classWord, key, kit::rows(JOB_KEYS), kit::rows(JOB_PROPERTIES)};
 }
 
 JobProvider::~JobProvider() = default;
@@ -97,41 +138,96 @@ std::unique_ptr<cim::adap::CimObjectPath> JobProvider::updateInstance(const cim:
                                   __LINE__, __FILE__);
 }
 
-std::unique_ptr<fwk::rep::RepositoryObjectList> JobProvider::getMappedObjectList(const cim::adap::CimObjectPath*) {
-    env::FunctionLogger fl("JobProvider::getMappedObjectList");
-    env::Trace::traceErrorFormat("%s - Invalid object", fl.name());
+kit::ObjectList JobProvider::all() {
+    env::Trace::traceErrorFormat("%s - Invalid object", "JobProvider::getMappedObjectList");
     return nullptr;
 }
 
-void JobProvider::populateKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) {
-    env::FunctionLogger fl("JobProvider::populateKeyAttributes");
+kit::ObjectList JobProvider::byKey(const kit::ParsedKey&) { return all(); }
+
+JobView JobProvider::keySnapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
     fwk::dtype::JobComponent* job = asJob(object, " Job Provider : populateKeyAttributes", " Job Component  Object is NULL");
-    properties.emplace(KEY_INSTANCEID, CimValue(job->getValueAttributeStr(StorageJobComponent::KEY_JOB_ID), cim::adap::STRING));
+    JobView view;
+    view.jobId = job->getValueAttributeStr(StorageJobComponent::KEY_JOB_ID);
+    return view;
 }
 
-void JobProvider::populateNonKeyAttributes(cim::adap::CimPropertyMap& properties,
-                                           fwk::dtype::RepositoryObject* object) {
-    env::FunctionLogger fl("JobProvider::populateNonKeyAttributes");
+JobView JobProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
+    if (object == nullptr || !object->isVolatile() || kit::buildingIndication())
+        return describe(object);
+    JobView view;
+    view.job = object;
+    view.jobId = object->getValueAttributeStr(StorageJobComponent::KEY_JOB_ID);
+    return view;
+}
+
+JobView JobProvider::describe(fwk::dtype::RepositoryObject* object) {
+    JobView view = commonOf(object);
+    view.submitted = true;
+    return view;
+}
+
+JobView JobProvider::commonOf(fwk::dtype::RepositoryObject* object) {
+    char const* const step = "JobProvider::populateNonKeyAttributes";
     fwk::dtype::JobComponent* job =
         asJob(object, "Job Provider : populateNonKeyAttributes", " Job Component  Object is NULL");
-    vxk::dtype::InternalController* controller = jobController(job, fl.name(), "topLevelSystem object is null");
+    vxk::dtype::InternalController* controller = jobController(job, step, "topLevelSystem object is null");
+    JobView view;
     std::string const id = job->getValueAttributeStr(StorageJobComponent::KEY_JOB_ID);
-    uint32_t const start = env::System::stringToUnsignedInt(job->getValueAttributeStr(StorageJobComponent::KEY_START_TIME));
-    std::string const startText = vxk::dtype::InternalController::convertFirmwareTimeToDateTime(start);
-    properties.emplace(PROPERTY_NAME, CimValue("Job " + id, cim::adap::STRING));
-    properties.emplace(PROPERTY_DELETE_ON_COMPLETION, CimValue(cim::adap::BOOLEAN_TRUE, cim::adap::BOOLEAN));
-    properties.emplace(PROPERTY_PERCENT_COMPLETE,
-                       CimValue(job->getValueAttributeStr(StorageJobComponent::KEY_PERCENT_COMPLETE), cim::adap::UINT16));
-    properties.emplace(PROPERTY_TIME_BEFORE_REMOVAL,
-                       CimValue(env::System::getTimeIntervalFromTimeMillis(ONE_DAY_MILLIS), cim::adap::DATETIME));
-    properties.emplace(PROPERTY_START_TIME, CimValue(startText, cim::adap::DATETIME));
-    uint32_t elapsed = 0;
-    if (elapsedSeconds(job, controller, start, elapsed))
-        properties.emplace(PROPERTY_ELAPSED_TIME,
-                           CimValue(env::System::getTimeIntervalFromTimeMillis(1000ULL * elapsed), cim::adap::DATETIME));
-    properties.emplace(PROPERTY_CARD_NAME, CimValue(sasAddressOf(controller), cim::adap::STRING));
-    properties.emplace(PROPERTY_LOCAL_OR_UTC_TIME, CimValue("2", cim::adap::UINT16));
-    properties.emplace(PROPERTY_TIME_SUBMITTED, CimValue(startText, cim::adap::DATETIME));
+    view.start = env::System::stringToUnsignedInt(job->getValueAttributeStr(StorageJobComponent::KEY_START_TIME));
+    view.startTime = vxk::dtype::InternalController::convertFirmwareTimeToDateTime(view.start);
+    view.name = "Job " + id;
+    view.percentComplete = job->getValueAttributeStr(StorageJobComponent::KEY_PERCENT_COMPLETE);
+    // Seconds between the job's start and its end, or now while it runs. A job that ended keeps the
+    // span it had (its completion time is its end), so its elapsed time stops growing; the clock of
+    // a job that has not ended is the controller's, asked after the hold.
+    uint32_t end = 0;
+    if (job->getValueAttributeInt(StorageJobComponent::KEY_JOB_STATE) >= StorageJobComponent::STATE_COMPLETED)
+        end = env::System::stringToUnsignedInt(job->getValueAttributeStr(StorageJobComponent::KEY_COMPLETION_TIME));
+    if (end != 0)
+        view.elapsedTime = elapsedInterval(end > view.start ? end - view.start : 0);
+    else
+        view.clockAsked = true;
+    view.controller = controller->getOID();
+    view.cardName = sasAddressOf(controller);
+    return view;
+}
+
+// The controller's clock may not be readable: an integrated-RAID controller may not answer, and
+// that must cost the client one property, not the request.
+void JobProvider::readCard(JobView& view) {
+    if (view.job != nullptr) {
+        fwk::dtype::RepositoryObject* current = refreshedAfterTheHold(view.job, view.jobId);
+        fwk::rep::RepositoryReadLock hold;
+        fwk::rep::Repository::StoredValuesOnly const held;
+        view = describe(current);
+    }
+    if (!view.clockAsked && !view.patrolReadAsked)
+        return;
+    auto* controller = dynamic_cast<vxk::dtype::InternalController*>(kit::RequestScope::resolve(view.controller));
+    if (controller == nullptr)
+        return;
+    if (view.clockAsked) {
+        try {
+            uint32_t end = 0;
+            if (controller->getFirmwareTimeSeconds(end) == 0)
+                view.elapsedTime = elapsedInterval(end > view.start ? end - view.start : 0);
+        } catch (const env::QelaException& e) {
+            env::Trace::traceDebugFormat("%s: firmware time not available: %s", "JobProvider::populateNonKeyAttributes",
+                                         e.toStr().c_str());
+        }
+    }
+    if (view.patrolReadAsked) {
+        _QV_PR_STATUS status{};
+        if (controller->getPatrolReadStatusInfo(status) != 0) {
+            env::Trace::traceDebugFormat("%s getPatrolReadStatusInfo failed",
+                                         kit::stepName(classRows().providerName, "populateNonKeyAttributes").c_str());
+        } else {
+            uint32_t iterations = 0;
+            std::memcpy(&iterations, status.reserved0, sizeof iterations);
+            view.patrolReadIterations = env::System::unsignedLongLongToString(iterations);
+        }
+    }
 }
 
 CimValue JobProvider::requestStateChange(fwk::rep::RepositoryObjectList* objects, const std::string& requestedState) {
@@ -205,18 +301,50 @@ JobStatusRow statusRowOf(const std::string& jobState, long long errorCode) {
     return {{OPERATIONALSTATUS_ERROR, OPERATIONALSTATUS_COMPLETED}, STR_ERROR, EXCEPTION, false};
 }
 
-void addStatusRow(cim::adap::CimPropertyMap& properties, const JobStatusRow& row) {
-    properties.emplace(OPERATIONALSTATUS, CimValue(row.operationalStatus, cim::adap::UINT16));
-    properties.emplace(PROPERTY_STATUS_DESCRIPTIONS,
-                       CimValue(std::vector<std::string>{row.description}, cim::adap::STRING));
-    properties.emplace(JOBSTATUS, CimValue(row.jobStatus, cim::adap::STRING));
-}
-
 std::unique_ptr<fwk::rep::RepositoryObjectList> jobsById(const std::type_info& type, const std::string& jobId) {
     fwk::dtype::StringValue const value(jobId.c_str());
     std::unique_ptr<fwk::rep::RepositoryObjectList> list(
         fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(value, StorageJobComponent::KEY_JOB_ID, type));
     return list != nullptr ? std::move(list) : std::make_unique<fwk::rep::RepositoryObjectList>();
+}
+
+fwk::dtype::RepositoryObject* refreshedAfterTheHold(fwk::dtype::RepositoryObject* job, const std::string& jobId) {
+    // Listed again with no lock held, which refreshes the job from the firmware; a job deleted
+    // meanwhile is described as it was (the request keeps it).
+    jobsById(typeid(*job), jobId);
+    fwk::dtype::RepositoryObject* current = kit::RequestScope::resolve(job->getOID());
+    return current != nullptr ? current : job;
+}
+
+std::unique_ptr<fwk::rep::RepositoryObjectList> heldValuesUnderTheHold(
+    const std::function<std::unique_ptr<fwk::rep::RepositoryObjectList>()>& list) {
+    std::optional<fwk::rep::Repository::StoredValuesOnly> held;
+    if (fwk::rep::repositoryReadDepth() > 0)
+        held.emplace();
+    return list();
+}
+
+std::unique_ptr<fwk::rep::RepositoryObjectList> batteriesWhere(
+    const char* context, bool firstOnly, const std::function<bool(fwk::dtype::RepositoryObject*)>& keep) {
+    std::unique_ptr<fwk::rep::RepositoryObjectList> batteries =
+        heldValuesUnderTheHold([]() { return allOfType(typeid(vxk::dtype::BBU)); });
+    auto result = std::make_unique<fwk::rep::RepositoryObjectList>();
+    for (fwk::dtype::RepositoryObject* object : *batteries) {
+        QVK_VERIFY(dynamic_cast<vxk::dtype::BBU*>(object) != nullptr, context, "BBU object is NULL");
+        if (!keep(object))
+            continue;
+        result->push_back(object);
+        if (firstOnly)
+            break;
+    }
+    return result;
+}
+
+std::unique_ptr<fwk::rep::RepositoryObjectList> batteryOfSas(const std::string& sas, const char* context,
+                                                             const char* noController) {
+    return batteriesWhere(context, true, [&](fwk::dtype::RepositoryObject* battery) {
+        return sasAddressOf(jobController(battery, context, noController)) == sas;
+    });
 }
 
 std::unique_ptr<fwk::rep::RepositoryObjectList> allOfType(const std::type_info& type) {

@@ -20,15 +20,15 @@ using cim::adap::CimValue;
 using vxk::dtype::StorageJobComponent;
 
 // clang-format off
-const MethodResultKind BADBLOCKSCAN_METHOD_RESULT{"BadBlockScanMethodResultProvider", "BadBlockScanMethodResult", &typeid(vxk::dtype::BadBlockScanJobComponent), false};
-const MethodResultKind CHECKCONSISTENCY_METHOD_RESULT{"CheckConsistencyMethodResultProvider", "CheckConsistencyMethodResult", &typeid(vxk::dtype::CheckConsistencyJobComponent), false};
-const MethodResultKind COPYBACK_METHOD_RESULT{"CopybackMethodResultProvider", "CopybackMethodResult", &typeid(vxk::dtype::CopybackJobComponent), false};
-const MethodResultKind DISKDEFAULTDIAGNOSTIC_METHOD_RESULT{"DiskDefaultDiagnosticMethodResultProvider", "DiskDefaultDiagnosticMethodResult", &typeid(vxk::dtype::DiskDefaultDiagnosticJobComponent), false};
-const MethodResultKind FOREGROUNDINITIALIZATION_METHOD_RESULT{"ForegroundInitializationMethodResultProvider", "ForegroundInitializationMethodResult", &typeid(vxk::dtype::ForegroundInitializationJobComponent), false};
-const MethodResultKind LDINITIALIZATION_METHOD_RESULT{"LdInitializationMethodResultProvider", "LdInitializationMethodResult", &typeid(vxk::dtype::LdInitializationJobComponent), true};
-const MethodResultKind LDRECONSTRUCTION_METHOD_RESULT{"LdReconstructionMethodResultProvider", "LdReconstructionMethodResult", &typeid(vxk::dtype::LdReconstructionJobComponent), false};
-const MethodResultKind PDREBUILD_METHOD_RESULT{"PdRebuildMethodResultProvider", "PdRebuildMethodResult", &typeid(vxk::dtype::PdRebuildJobComponent), false};
-const MethodResultKind SELFCHECK_METHOD_RESULT{"SelfCheckMethodResultProvider", "SelfCheckMethodResult", &typeid(vxk::dtype::SelfCheckJobComponent), false};
+const MethodResultKind BADBLOCKSCAN_METHOD_RESULT{"BadBlockScanMethodResultProvider", "BadBlockScanMethodResult", &typeid(vxk::dtype::BadBlockScanJobComponent)};
+const MethodResultKind CHECKCONSISTENCY_METHOD_RESULT{"CheckConsistencyMethodResultProvider", "CheckConsistencyMethodResult", &typeid(vxk::dtype::CheckConsistencyJobComponent)};
+const MethodResultKind COPYBACK_METHOD_RESULT{"CopybackMethodResultProvider", "CopybackMethodResult", &typeid(vxk::dtype::CopybackJobComponent)};
+const MethodResultKind DISKDEFAULTDIAGNOSTIC_METHOD_RESULT{"DiskDefaultDiagnosticMethodResultProvider", "DiskDefaultDiagnosticMethodResult", &typeid(vxk::dtype::DiskDefaultDiagnosticJobComponent)};
+const MethodResultKind FOREGROUNDINITIALIZATION_METHOD_RESULT{"ForegroundInitializationMethodResultProvider", "ForegroundInitializationMethodResult", &typeid(vxk::dtype::ForegroundInitializationJobComponent)};
+const MethodResultKind LDINITIALIZATION_METHOD_RESULT{"LdInitializationMethodResultProvider", "LdInitializationMethodResult", &typeid(vxk::dtype::LdInitializationJobComponent)};
+const MethodResultKind LDRECONSTRUCTION_METHOD_RESULT{"LdReconstructionMethodResultProvider", "LdReconstructionMethodResult", &typeid(vxk::dtype::LdReconstructionJobComponent)};
+const MethodResultKind PDREBUILD_METHOD_RESULT{"PdRebuildMethodResultProvider", "PdRebuildMethodResult", &typeid(vxk::dtype::PdRebuildJobComponent)};
+const MethodResultKind SELFCHECK_METHOD_RESULT{"SelfCheckMethodResultProvider", "SelfCheckMethodResult", &typeid(vxk::dtype::SelfCheckJobComponent)};
 // clang-format on
 
 namespace {
@@ -71,10 +71,13 @@ kit::ObjectList MethodResultProvider::withRecord(kit::ObjectList jobs) const {
     return result;
 }
 
-kit::ObjectList MethodResultProvider::all() { return withRecord(allOfType(*m_Kind.jobType)); }
+// The record is the call's, which no refresh changes: the jobs are listed with the values they hold.
+kit::ObjectList MethodResultProvider::all() {
+    return withRecord(heldValuesUnderTheHold([this]() { return allOfType(*m_Kind.jobType); }));
+}
 
 kit::ObjectList MethodResultProvider::byKey(const kit::ParsedKey& key) {
-    return withRecord(jobsById(*m_Kind.jobType, key.head));
+    return withRecord(heldValuesUnderTheHold([&]() { return jobsById(*m_Kind.jobType, key.head); }));
 }
 
 MethodResult MethodResultProvider::keySnapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
@@ -95,16 +98,9 @@ MethodResult MethodResultProvider::snapshot(fwk::dtype::RepositoryObject* object
         getInstMethodCall(method, "", job->getCollectionAttribute(keys.inParamKey), cim::adap::BOOLEAN_TRUE);
     std::unique_ptr<cim::adap::CimInstance> post =
         getInstMethodCall(method, returnCode, job->getCollectionAttribute(keys.outParamKey), cim::adap::BOOLEAN_FALSE);
+    // Every kind, the volume initialisation's too, hands the calls over as embedded instances of
+    // CIM_InstMethodCall, as the DMTF class declares them (never as their text).
     MethodResult result{job->getValueAttributeStr(StorageJobComponent::KEY_JOB_ID), CimValue(), CimValue()};
-    if (m_Kind.callsAsText) {
-        std::string const preText = pre->toStr("");
-        std::string const postText = post->toStr("");
-        env::Trace::traceDebugFormat("The value of preCallString = %s\n and postCallString = %s\n", preText.c_str(),
-                                     postText.c_str());
-        result.preCall = CimValue(preText, cim::adap::STRING);
-        result.postCall = CimValue(postText, cim::adap::STRING);
-        return result;
-    }
     result.preCall = CimValue(std::move(pre));
     result.postCall = CimValue(std::move(post));
     return result;

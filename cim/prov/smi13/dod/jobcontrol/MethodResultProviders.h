@@ -3,9 +3,9 @@
 
 // Method results: for every job object on which the CIM method call that started it was recorded,
 // one instance keyed like the job, whose "PreCallIndication" and "PostCallIndication" hold the
-// call as made and as ended, each a "CIM_InstMethodCall" instance (its text form for the volume
-// initialisation kind). The kinds differ only in data, so they are thin named classes over one
-// descriptor each; the method record is read under the keys the job class declares.
+// call as made and as ended, each an embedded "CIM_InstMethodCall" instance. The kinds differ only
+// in data, so they are thin named classes over one descriptor each; the method record is read under
+// the keys the job class declares.
 //
 // Ownership: the call instances are built as unique_ptr and handed to the INSTANCE value, which
 // shares them; the last value referring to one frees it. Nothing is left without an owner.
@@ -16,7 +16,8 @@
 //
 // Written on the provider kit: one set of rows over a snapshot of the job's record.
 //
-// Threads: no state; requests run under the template's repository read lock.
+// Threads: no state; requests run under the template's repository read lock, the jobs listed with
+// the values they hold (their refresh reads the card and changes nothing of the record).
 
 #include "cim/adap/CimInstance.h"
 #include "cim/prov/ProviderKit.h"
@@ -31,17 +32,15 @@ class CollectionAttribute;
 
 namespace cim::prov::smi13::dod::jobcontrol {
 
-// What a method-result kind is made of: its class word, its job class, and whether the calls are
-// given as their text.
+// What a method-result kind is made of: its class word and its job class.
 struct MethodResultKind {
     const char* providerName;
     const char* classWord;
     const std::type_info* jobType;
-    bool callsAsText;
 };
 
 // What an instance shows of its job: its number and the call as made and as ended (each an
-// embedded instance, or its text).
+// embedded instance).
 struct MethodResult {
     std::string jobId;
     cim::adap::CimValue preCall;

@@ -104,7 +104,7 @@ kit::ObjectList ImageIdentityProvider::byKey(const kit::ParsedKey& key) {
             return list;
         identity = imagePendingOf(std::move(identity), m_Kind.word);
     }
-    identity.instanceId = text;
+    // The identity carries its own key: the key rule then refuses a text that only holds it.
     identity.byKey = true;
     list->push_back(made(std::move(identity), kit::Request::current()));
     return list;

@@ -6,8 +6,9 @@
 // "<SAS>_Pending<Kind>", while it holds image components that wait for activation. Enumeration
 // lists the current identity of every controller the class covers, each followed by its pending
 // identity; a read by key resolves a controller of any family by the key's text before its first
-// "_" and takes the kind from the rest ("_Current<Kind>" anywhere wins). A key that names no
-// controller, no kind, or a pending identity the controller does not hold is not found.
+// "_" and takes the kind from the rest ("_Current<Kind>" anywhere wins), and the kit's key rule
+// then answers only the identity's own text. A key that names no controller, no kind, or a pending
+// identity the controller does not hold is not found.
 //
 // Enumeration and a read by key show different property sets; the snapshot says which of the
 // two built it, and each class's rows choose from it.
@@ -22,7 +23,7 @@ namespace cim::prov::smi13::dod::software {
 
 // One image identity: the current or the pending image of one kind of one controller.
 struct ImageIdentity {
-    std::string instanceId;  // as built, or the client's key text when read by key
+    std::string instanceId;  // "<SAS>_Current<Kind>" or "<SAS>_Pending<Kind>", however it was read
     std::string sas;
     bool pending = false;
     bool byKey = false;  // built by a read by key rather than by an enumeration

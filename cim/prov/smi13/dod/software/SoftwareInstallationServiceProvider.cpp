@@ -254,7 +254,9 @@ std::optional<std::string> SoftwareInstallationServiceProvider::targetClass(kit:
         dynamic_cast<cim::prov::InstanceProvider*>(getDispatcher()->getProvider(cim::adap::CimObjectPath(cls)));
     QVK_VERIFY(provider != nullptr, call.name, "dynamic_cast on InstanceProvider failed");
     fwk::rep::RepositoryReadLock hold;
-    std::unique_ptr<fwk::rep::RepositoryObjectList> list = provider->getMappedObjectList(&path);
+    // The controller the Target names by every key it gives (another class or system named in
+    // them names none).
+    std::unique_ptr<fwk::rep::RepositoryObjectList> list = provider->objectsNamedBy(path);
     if (list == nullptr || list->empty()) {
         env::Trace::traceErrorFormat("%s -   Invalid input parameter \" Target\", specified Object not found.",
                                      call.name);

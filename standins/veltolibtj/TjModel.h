@@ -1,0 +1,94 @@
+// The integrated-RAID library stand-in's inner parts (not exported): the two controllers, what each
+// holds now, its event log with the delivery of new events to the registered callbacks, and the
+// state file that keeps what the commands changed between processes.
+//
+// Threads: the model is read and changed only under modelMutex(), which every command holds
+// (VeltolibTj.cpp). The notifier has a lock of its own, taken after the model's, never before it;
+// it calls the callbacks on its own thread with no lock held.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "cardlib/records/AenRecords.h"
+#include "cardlib/records/DriveRecords.h"
+
+namespace tj {
+
+constexpr uint32_t IR_ID = 0x02000000;
+constexpr uint32_t IT_ID = 0x02000001;
+
+struct Drive {
+    uint16_t deviceId;
+    uint16_t fwState;        // QV_PD_STATE_*
+    uint16_t blockSize = 0;  // 0: 512 bytes
+};
+
+// One image component as the controller information reports it.
+struct Image {
+    std::string version;
+    std::string buildDate;  // "Mmm dd yyyy"
+    std::string buildTime;  // "hh:mm:ss"
+};
+
+// A running operation: 0..65535 (65535 = 100 %), elapsed seconds.
+struct Progress {
+    bool active = false;
+    uint16_t progress = 0;
+    uint16_t elapsed = 0;
+};
+
+// What a controller holds now.
+struct Model {
+    std::vector<Drive> drives;
+    std::vector<_QV_ARRAY> arrays;
+    std::vector<_QV_LD_CONFIG> lds;
+    std::vector<uint16_t> spares;
+    uint16_t nextSeq = 2;
+    int piEnabled = -1;  // -1: the controller properties are not answered
+    Image firmware;      // the active firmware (APP) and BIOS components
+    Image bios;
+    Image pendingFirmware;  // flashed, taken at the next reset
+    Image pendingBios;
+    bool firmwarePending = false;
+    bool biosPending = false;
+    std::map<uint16_t, Progress> rebuilds;  // by device id
+    std::vector<_QV_EVT_DETAIL> events;
+    uint32_t nextEventSeq = 1;
+};
+
+std::mutex& modelMutex();
+// Every controller's model by id, each in its starting state when first asked for, or in the
+// state the state file holds (caller holds modelMutex()).
+std::map<uint32_t, Model>& models();
+// The model of a controller in its starting configuration.
+Model startingModel(uint32_t ctrlId);
+
+// ---- events (TjEvents.cpp) ----
+
+// Registers `callback` for the entries (controller, filter word, first sequence number) and
+// returns the registration's id (never 0). The caller checked the controllers.
+uint32_t registerEvents(VK_AEN_CALLBACK callback, std::vector<_VK_REG_AEN_INFO_T> const& entries);
+// Cancels a registration; false when there is none with that id.
+bool cancelEvents(uint32_t registrationId);
+// Appends an event to the controller's log (caller holds modelMutex()) and hands it to every
+// registration of the controller that its filter lets through, to be delivered on the notifier's
+// thread. `args` (up to 96 bytes) is the argument block of `argType`.
+void logEvent(uint32_t ctrlId, Model& m, uint32_t code, uint16_t locale, int8_t eventClass, uint8_t argType,
+              uint8_t const* args, size_t argSize, std::string const& text);
+// Ends every registration and the notifier's thread, waiting for a delivery that runs; called
+// without modelMutex() held (a callback may send a command).
+void stopEvents();
+
+// ---- the state file (TjState.cpp) ----
+
+// Fills `all` from the state file named by VELTOLIBTJ_STATE when there is one that holds a state of
+// these controllers; otherwise leaves it alone.
+void loadState(std::map<uint32_t, Model>& all);
+// Writes the controllers' state to that file when it changed since it was last read or written.
+void saveState(std::map<uint32_t, Model> const& all);
+
+}  // namespace tj

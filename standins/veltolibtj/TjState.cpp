@@ -1,0 +1,225 @@
+// The integrated-RAID library stand-in's state file: when the environment variable
+// VELTOLIBTJ_STATE names a file, what the commands changed (drives' states, arrays, logical
+// drives, spares, firmware images, running rebuilds, the event log) is written there after each
+// command that changed it and read back by the next process that loads the library. One line per
+// item, fields separated by blanks; records and texts in hexadecimal:
+//   controller <id>
+//   drive <device id> <state> <block size>
+//   array <_QV_ARRAY>          ld <_QV_LD_CONFIG>          spare <device id>
+//   image firmware|bios|pendingFirmware|pendingBios <version> <build date> <build time>
+//   rebuild <device id> <progress> <elapsed>
+//   event <_QV_EVT_DETAIL>     sequence <next sequence number> <next event sequence number>
+// A file that cannot be read whole is ignored: the controllers start from their first state.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "standins/veltolibtj/TjModel.h"
+
+namespace tj {
+namespace {
+
+constexpr char HEX[] = "0123456789abcdef";
+
+std::string hexOf(void const* data, size_t size) {
+    auto const* bytes = static_cast<uint8_t const*>(data);
+    std::string out;
+    for (size_t i = 0; i < size; ++i) {
+        out += HEX[bytes[i] >> 4];
+        out += HEX[bytes[i] & 0x0F];
+    }
+    return out.empty() ? "-" : out;  // an empty text still takes its field
+}
+
+bool fromHex(std::string const& text, std::string& out) {
+    out.clear();
+    if (text == "-")
+        return true;
+    if (text.size() % 2 != 0)
+        return false;
+    for (size_t i = 0; i < text.size(); i += 2) {
+        unsigned value = 0;
+        if (std::sscanf(text.c_str() + i, "%2x", &value) != 1)
+            return false;
+        out += static_cast<char>(value);
+    }
+    return true;
+}
+
+template <class Record>
+bool recordFrom(std::string const& text, Record& record) {
+    std::string bytes;
+    if (!fromHex(text, bytes) || bytes.size() != sizeof record)
+        return false;
+    std::memcpy(&record, bytes.data(), sizeof record);
+    return true;
+}
+
+char const* stateFile() {
+    char const* path = std::getenv("VELTOLIBTJ_STATE");
+    return path != nullptr && path[0] != '\0' ? path : nullptr;
+}
+
+std::string g_written;  // the state as the file holds it; guarded by modelMutex()
+
+std::string textOf(std::map<uint32_t, Model> const& all) {
+    std::ostringstream out;
+    for (auto const& [id, m] : all) {
+        out << "controller " << id << "\n";
+        for (Drive const& d : m.drives)
+            out << "drive " << d.deviceId << " " << d.fwState << " " << d.blockSize << "\n";
+        for (_QV_ARRAY const& a : m.arrays)
+            out << "array " << hexOf(&a, sizeof a) << "\n";
+        for (_QV_LD_CONFIG const& ld : m.lds)
+            out << "ld " << hexOf(&ld, sizeof ld) << "\n";
+        for (uint16_t spare : m.spares)
+            out << "spare " << spare << "\n";
+        auto image = [&out](char const* kind, Image const& i) {
+            out << "image " << kind << " " << hexOf(i.version.data(), i.version.size()) << " "
+                << hexOf(i.buildDate.data(), i.buildDate.size()) << " " << hexOf(i.buildTime.data(), i.buildTime.size())
+                << "\n";
+        };
+        image("firmware", m.firmware);
+        image("bios", m.bios);
+        if (m.firmwarePending)
+            image("pendingFirmware", m.pendingFirmware);
+        if (m.biosPending)
+            image("pendingBios", m.pendingBios);
+        for (auto const& [device, p] : m.rebuilds)
+            if (p.active)
+                out << "rebuild " << device << " " << p.progress << " " << p.elapsed << "\n";
+        for (_QV_EVT_DETAIL const& e : m.events)
+            out << "event " << hexOf(&e, sizeof e) << "\n";
+        out << "sequence " << m.nextSeq << " " << m.nextEventSeq << "\n";
+    }
+    return out.str();
+}
+
+// The controllers of `text`, each complete; false for a text that is not such a state.
+bool parse(std::string const& text, std::map<uint32_t, Model>& all) {
+    std::istringstream in(text);
+    std::string line;
+    Model* m = nullptr;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string kind;
+        fields >> kind;
+        if (kind == "controller") {
+            uint32_t id = 0;
+            if (!(fields >> id) || (id != IR_ID && id != IT_ID) || all.count(id) != 0)
+                return false;
+            m = &all[id];
+            *m = Model{};
+            continue;
+        }
+        if (m == nullptr)
+            return false;
+        if (kind == "drive") {
+            Drive d{0, 0, 0};
+            if (!(fields >> d.deviceId >> d.fwState >> d.blockSize))
+                return false;
+            m->drives.push_back(d);
+        } else if (kind == "array" || kind == "ld" || kind == "event") {
+            std::string hex;
+            fields >> hex;
+            if (kind == "array") {
+                _QV_ARRAY a;
+                if (!recordFrom(hex, a))
+                    return false;
+                m->arrays.push_back(a);
+            } else if (kind == "ld") {
+                _QV_LD_CONFIG ld;
+                if (!recordFrom(hex, ld))
+                    return false;
+                m->lds.push_back(ld);
+            } else {
+                _QV_EVT_DETAIL e;
+                if (!recordFrom(hex, e))
+                    return false;
+                m->events.push_back(e);
+            }
+        } else if (kind == "spare") {
+            uint16_t spare = 0;
+            if (!(fields >> spare))
+                return false;
+            m->spares.push_back(spare);
+        } else if (kind == "image") {
+            std::string which, version, date, time;
+            Image image;
+            if (!(fields >> which >> version >> date >> time) || !fromHex(version, image.version) ||
+                !fromHex(date, image.buildDate) || !fromHex(time, image.buildTime))
+                return false;
+            if (which == "firmware") {
+                m->firmware = image;
+            } else if (which == "bios") {
+                m->bios = image;
+            } else if (which == "pendingFirmware") {
+                m->pendingFirmware = image;
+                m->firmwarePending = true;
+            } else if (which == "pendingBios") {
+                m->pendingBios = image;
+                m->biosPending = true;
+            } else {
+                return false;
+            }
+        } else if (kind == "rebuild") {
+            uint16_t device = 0;
+            Progress p;
+            p.active = true;
+            if (!(fields >> device >> p.progress >> p.elapsed))
+                return false;
+            m->rebuilds[device] = p;
+        } else if (kind == "sequence") {
+            if (!(fields >> m->nextSeq >> m->nextEventSeq))
+                return false;
+        } else if (!kind.empty()) {
+            return false;
+        }
+    }
+    return all.count(IR_ID) == 1 && all.count(IT_ID) == 1;
+}
+
+}  // namespace
+
+void loadState(std::map<uint32_t, Model>& all) {
+    char const* path = stateFile();
+    if (path == nullptr)
+        return;
+    std::ifstream in(path);
+    if (!in)
+        return;
+    std::stringstream text;
+    text << in.rdbuf();
+    std::map<uint32_t, Model> read;
+    if (!parse(text.str(), read))
+        return;
+    // The piEnabled test control is not part of the state.
+    all = std::move(read);
+    g_written = text.str();
+}
+
+void saveState(std::map<uint32_t, Model> const& all) {
+    char const* path = stateFile();
+    if (path == nullptr || all.empty())
+        return;
+    std::string const text = textOf(all);
+    if (text == g_written)
+        return;
+    // Written beside and renamed over the old file, so that a reader never sees half a state.
+    std::string const partial = std::string(path) + ".new";
+    {
+        std::ofstream out(partial, std::ios::trunc);
+        out << text;
+        if (!out)
+            return;
+    }
+#ifdef _WIN32
+    std::remove(path);  // rename does not replace a file there
+#endif
+    if (std::rename(partial.c_str(), path) == 0)
+        g_written = text;
+}
+
+}  // namespace tj

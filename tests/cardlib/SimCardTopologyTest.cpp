@@ -1,0 +1,160 @@
+// What a topology file tells the simulated card beyond its storage, read back through the card
+// library: the state file that keeps the card between processes, the image components' build
+// dates, the patrol read's running window, backplanes on real connectors, and the enclosure
+// services' page 01h laid out as each enclosure line lays it out.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "cardlib/records/PassthruRecords.h"
+#include "tests/cardlib/CmdTestSupport.h"
+
+namespace cardlibtest {
+namespace {
+
+using namespace __QVK_VELTOLIB__;
+
+using SimCardTopology = CmdTest;
+
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// A topology naming a state file loaded again plays the next process of the host: it finds what
+// the commands changed (a spare made, a logical drive deleted, a drive rebuilding half-way, the
+// event log). Another topology meanwhile does not disturb the file; a topology of another shape
+// naming it starts afresh.
+TEST_F(SimCardTopology, AStateFileKeepsWhatTheCommandsChanged) {
+    std::string const state = m_dir.file("card-state.json");
+    std::string const topology = "{\"stateFile\": " + quoted(state) + "}";  // the built-in controllers
+    ASSERT_EQ(0, sim().loadTopologyText(topology.c_str())) << sim().lastError();
+    ASSERT_EQ(0u, pdCmd(10, 10, 1));                        // drive 10 a global hot spare
+    ASSERT_EQ(0u, ldCmd(3, 2, ldInfo(2).ldConfig.properties.seqNum));  // logical drive 2 deleted
+    ASSERT_EQ(0, sim().failDrive(0, 1));
+    ASSERT_EQ(0u, pdCmd(5, 1, pdInfo(1).seqNum));           // its rebuild starts
+    uint8_t progress[32] = {};
+    ASSERT_EQ(0u, pdCmd(7, 1, 0, progress, sizeof progress));
+    uint32_t const newest = newestEvent();
+    std::ifstream written(state);
+    ASSERT_TRUE(written.good()) << "the first change writes the file";
+
+    ASSERT_EQ(0, sim().loadTopologyText(R"({"controllers":[{}]})"));
+    EXPECT_EQ(1u, sim().controllerCount());
+    ASSERT_EQ(0, sim().loadTopologyText(topology.c_str())) << sim().lastError();
+    EXPECT_EQ(2u, sim().controllerCount());
+    EXPECT_EQ(QV_PD_STATE_HOT_SPARE, pdState(10));
+    EXPECT_EQ(QV_PD_STATE_UNCONFIGURED_GOOD, pdState(4)) << "the deleted logical drive's drives are free";
+    std::vector<uint8_t> const lds = ldList();
+    EXPECT_EQ(2u, qvLe32(lds.data(), 0));
+    EXPECT_EQ(QV_PD_STATE_REBUILD, pdState(1));
+    EXPECT_EQ(0x4000, pdInfo(1).progress[0]) << "the rebuild goes on where it was";
+    EXPECT_EQ(3, runPdToEnd(1));
+    // The event log goes on: the rebuild's end, the drive's state change and those of the two
+    // logical drives of its array.
+    EXPECT_EQ(newest + 4, newestEvent());
+
+    std::string const other = "{\"stateFile\": " + quoted(state) + ", \"controllers\": [{}]}";
+    ASSERT_EQ(0, sim().loadTopologyText(other.c_str())) << sim().lastError();
+    EXPECT_EQ(1u, sim().controllerCount());
+    EXPECT_EQ(0u, newestEvent());
+}
+
+// The image components' build dates and times come from the topology, and a patrol read stays
+// active for the topology's window of status reads (0: until it is stopped); a test may change the
+// window of the one that runs.
+TEST_F(SimCardTopology, BuildDatesAndThePatrolReadWindow) {
+    ASSERT_EQ(0, sim().loadTopologyText(R"({"controllers":[{"firmwareBuildDate":"Jun 14 2024",
+        "firmwareBuildTime":"09:30:00","biosBuildDate":"Feb 01 2023","biosBuildTime":"23:59:59",
+        "patrolReadWindow":0}]})"))
+        << sim().lastError();
+    _QV_CTRL_INFO info{};
+    ASSERT_EQ(0u, dcmd(0, 0x01010000, VK_DIR_FROM_DEVICE, &info, sizeof info));
+    EXPECT_STREQ("Jun 14 2024", info.imageComponent[0].buildDate);
+    EXPECT_STREQ("09:30:00", info.imageComponent[0].buildTime);
+    EXPECT_STREQ("Feb 01 2023", info.imageComponent[1].buildDate);
+    EXPECT_STREQ("23:59:59", info.imageComponent[1].buildTime);
+
+    uint8_t status[16] = {};
+    ASSERT_EQ(0u, send(1, 17, 0, nullptr, 0));
+    for (int read = 0; read < 10; ++read) {
+        ASSERT_EQ(0u, send(1, 14, 0, status, 16));
+        ASSERT_EQ(2, status[4]) << "read " << read;
+    }
+    EXPECT_NE(0u, send(1, 17, 0, nullptr, 0)) << "a patrol read runs already";
+    using SetWindow = int (*)(uint32_t, uint32_t);
+    auto const setWindow = reinterpret_cast<SetWindow>(simSymbol("DrovSimCmdSetPatrolReadWindow"));
+    ASSERT_EQ(0, setWindow(0, 2));
+    ASSERT_EQ(0u, send(1, 14, 0, status, 16));
+    EXPECT_EQ(2, status[4]);
+    ASSERT_EQ(0u, send(1, 14, 0, status, 16));
+    EXPECT_EQ(1, status[4]) << "the window of two reads is over";
+    EXPECT_EQ(-1, setWindow(7, 0));
+}
+
+// A backplane hangs on one of the controller's connectors (its list entry names it) and holds no
+// expander; an enclosure on connector 255 is a backplane as before.
+TEST_F(SimCardTopology, BackplanesHangOnRealConnectors) {
+    ASSERT_EQ(0, sim().loadTopologyText(R"({"controllers":[{"enclosures":[
+        {"deviceId":20,"connector":1,"backplane":true,"slots":4,"product":"BACKPLANE"},
+        {"deviceId":21,"connector":255,"slots":2},
+        {"deviceId":22,"connector":0,"slots":2}]}]})"))
+        << sim().lastError();
+    std::vector<uint8_t> list(QV_ENCL_LIST_SIZE, 0);
+    ASSERT_EQ(0u, send(1, 5, 0, list.data(), static_cast<uint32_t>(list.size())));
+    struct Row {
+        size_t entry;
+        uint8_t type, connector;
+    } const rows[] = {{0, 0xFF, 1}, {1, 0xFF, 255}, {2, 1, 0}};
+    auto const encl = recordAt<_QV_ENCL_LIST>(list, 0);
+    for (Row const& r : rows) {
+        SCOPED_TRACE(r.entry);
+        EXPECT_EQ(r.type, encl.entries[r.entry].enclType);
+        EXPECT_EQ(r.connector, encl.entries[r.entry].connectorIndex);
+    }
+}
+
+// Page 01h of an enclosure's services device: the FRU text in bytes 8-15, and the serial number
+// where the enclosure's line keeps it: a KLX module's six characters in bytes 26-31, a chassis'
+// twelve in bytes 20-31. Texts wider than their fields are refused with the topology.
+TEST_F(SimCardTopology, PageOneHoldsTheSerialNumberWhereTheLineKeepsIt) {
+    ASSERT_EQ(0, sim().loadTopologyText(R"({"controllers":[{"enclosures":[
+        {"deviceId":20,"slots":2,"vendor":"KLX","product":"QDA3308","sku":"FRU-4711","serialNo":"ESM-01"},
+        {"deviceId":21,"slots":2,"vendor":"SIMENC","sku":"CHASSIS","serialNo":"CHASSIS-0042"}]}]})"))
+        << sim().lastError();
+    auto page = [&](uint16_t device) {
+        std::vector<uint8_t> buf(64 + 64, 0);
+        auto* r = reinterpret_cast<_VK_SCSI_PASSTHRU_T*>(buf.data());
+        r->target = device;
+        r->targetType = 1;
+        r->direction = VK_DIR_FROM_DEVICE;
+        r->cdbLength = 6;
+        const uint8_t cdb[6] = {0x12, 0x01, 0x01, 0x00, 64, 0x00};
+        std::memcpy(r->cdb, cdb, sizeof cdb);
+        r->dataSize = 64;
+        EXPECT_EQ(0u, send(6, 0, 0, buf.data(), static_cast<uint32_t>(buf.size())));
+        return std::string(reinterpret_cast<const char*>(buf.data()) + 64, 64);
+    };
+    std::string const klx = page(20);
+    EXPECT_EQ("FRU-4711", klx.substr(8, 8));
+    EXPECT_EQ("ESM-01", klx.substr(26, 6));
+    std::string const chassis = page(21);
+    EXPECT_EQ("CHASSIS ", chassis.substr(8, 8));
+    EXPECT_EQ("CHASSIS-0042", chassis.substr(20, 12));
+    struct Refusal {
+        const char* name;
+        const char* json;
+    } const refusals[] = {
+        {"a KLX serial of seven", R"({"controllers":[{"enclosures":[{"deviceId":20,"vendor":"KLX","serialNo":"ESMSN-01"}]}]})"},
+        {"a chassis serial of thirteen", R"({"controllers":[{"enclosures":[{"deviceId":20,"serialNo":"CHASSIS-00421"}]}]})"},
+        {"a zoning text of five", R"({"controllers":[{"enclosures":[{"deviceId":20,"zoning":"ZONED"}]}]})"},
+    };
+    for (Refusal const& r : refusals) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(-1, sim().loadTopologyText(r.json));
+        EXPECT_NE(std::string(), std::string(sim().lastError()));
+    }
+}
+
+}  // namespace
+}  // namespace cardlibtest

@@ -1,0 +1,126 @@
+// The stand-ins' state files through the host: what one run of the provider changes on the
+// simulated card or on the integrated-RAID library, the next run finds, as scripts/cimhost.sh
+// runs one process per call. A run ends with the provider's unload; the next one starts from the
+// card reloaded from its topology and the library from its file, as a new process would.
+
+#include "tests/cim/smi13/ControllerProviderFixture.h"
+#include "tests/cim/smi13/IntegratedRaidFixture.h"
+#include "tests/cim/smi13/StoredObjectEdits.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace ctrltest {
+namespace {
+
+const std::string SAS0 = "500605B000000000";
+const std::string SERVICE = "root/qvk:QVK_StorageConfigurationService.CreationClassName=\"QVK_StorageConfigurationService\","
+                            "Name=\"" + SAS0 + "_StorageConfigurationService\",SystemCreationClassName=\"QVK_QuorvanHBA\","
+                            "SystemName=\"" + SAS0 + "\"";
+const std::string POOL0 = "root/qvk:QVK_StoragePool.InstanceID=\"" + SAS0 + "_Storage Pool_Sim RAID 8i:SIM000000010:Pool:0\"";
+
+class CardStateHostTest : public ControllerProviderTest {
+protected:
+    void SetUp() override {
+        std::string base = ::testing::TempDir() + "qvk-cardstate-XXXXXX";
+        ASSERT_NE(nullptr, ::mkdtemp(base.data()));
+        m_Dir = base;
+        ControllerProviderTest::SetUp();
+    }
+    void TearDown() override {
+        ::unsetenv("VELTOLIBTJ_STATE");
+        integrated::tjControl<void (*)()>("VeltolibTjReset")();
+        ControllerProviderTest::TearDown();
+        EXPECT_EQ(0, std::system(("rm -rf '" + m_Dir + "'").c_str()));
+    }
+    // The provider unloads and starts again over the card loaded from `topology` and the library
+    // from its state file.
+    void nextRun(const std::string& topology) {
+        m_Host->cleanupAll(true);
+        ASSERT_EQ(0, adaptertest::SimCard::get().loadTopologyText(topology.c_str()))
+            << adaptertest::SimCard::get().lastError();
+        integrated::tjControl<void (*)()>("VeltolibTjReset")();
+        ASSERT_EQ(0, m_Host->createMIs().rc);
+    }
+    // The ElementName of each volume of the first controller, by DeviceID.
+    std::vector<std::string> volumeNames() {
+        std::vector<std::string> names;
+        for (std::string const& item : instances("QVK_StorageVolume").items)
+            if (prop(item, "SystemName") == SAS0)
+                names.push_back(prop(item, "DeviceID") + "=" + prop(item, "ElementName"));
+        return names;
+    }
+    std::string m_Dir;
+};
+
+// A volume created in one run is listed by the next, and gone from the one after its deletion; a
+// topology without a state file forgets it.
+TEST_F(CardStateHostTest, AVolumeCreatedInOneRunIsListedByTheNext) {
+    std::string const topology = "{\"stateFile\": \"" + m_Dir + "/simcard-state.json\"}";
+    nextRun(topology);
+    std::vector<std::string> const before = volumeNames();
+    std::vector<std::string> out;
+    ASSERT_EQ("4096", invoke(SERVICE, "CreateOrModifyElementFromStoragePool",
+                             {"InPool:ref=" + POOL0, "ElementType:uint16=2", "Size:uint64=1073741824", "ElementName=scratch"},
+                             &out));
+    std::string const element = integrated::outOf(out, "TheElement");
+    ASSERT_TRUE(contains(element, "DeviceID=\"" + SAS0 + "_3\"")) << element;
+
+    nextRun(topology);
+    std::vector<std::string> expected = before;
+    expected.push_back(SAS0 + "_3=scratch");
+    EXPECT_EQ(expected, volumeNames());
+    ASSERT_EQ("0", invoke(SERVICE, "ReturnToStoragePool", {"TheElement:ref=" + integrated::local(element)}));
+
+    nextRun(topology);
+    EXPECT_EQ(before, volumeNames());
+    ASSERT_EQ("4096", invoke(SERVICE, "CreateOrModifyElementFromStoragePool",
+                             {"InPool:ref=" + POOL0, "ElementType:uint16=2", "Size:uint64=1073741824", "ElementName=again"}));
+    nextRun("{}");
+    EXPECT_EQ(before, volumeNames()) << "the built-in topology without a state file starts afresh";
+}
+
+// An image the integrated-RAID library flashed in one run (and took at the reset that followed)
+// is the controller's firmware in the next, with its build date; a drive made a spare stays one.
+TEST_F(CardStateHostTest, AnIntegratedRaidFirmwareUpdateIsTheControllersInTheNextRun) {
+    ASSERT_EQ(0, ::setenv("VELTOLIBTJ_STATE", (m_Dir + "/veltolibtj-state.txt").c_str(), 1));
+    nextRun("{}");
+    std::string const ir = sasOf(IR_ID);
+    std::string const image = m_Dir + "/image.bin";
+    {
+        std::string bytes(4096, '\0');
+        bytes.replace(512, 36, "@(#)2.10.40.00 Jun 14 2024 09:30:00 ");
+        FILE* f = std::fopen(image.c_str(), "wb");
+        ASSERT_NE(nullptr, f);
+        ASSERT_EQ(bytes.size(), std::fwrite(bytes.data(), 1, bytes.size(), f));
+        std::fclose(f);
+    }
+    std::string const service = "root/qvk:QVK_SoftwareInstallationService.CreationClassName=\"QVK_SoftwareInstallationService\","
+                                "Name=\"Software Installation Service\",SystemCreationClassName=\"QVK_IntegratedRAIDController\","
+                                "SystemName=\"" + ir + "\"";
+    ASSERT_EQ("0", invoke(service, "InstallFromURI", {"URI=" + image, "InstallOptionsValues:string[]=0"}));
+    std::string const spareService = "root/qvk:QVK_SpareConfigurationService.CreationClassName=\"QVK_SpareConfigurationService\","
+                                     "Name=\"Spare Configuration Service\",SystemCreationClassName=\"QVK_IntegratedRAID\","
+                                     "SystemName=\"" + ir + "\"";
+    ASSERT_EQ("0", invoke(spareService, "AssignSpares",
+                          {"InExtents:ref[]=root/qvk:QVK_DiskExtent.CreationClassName=\"QVK_DiskExtent\",DeviceID=\"65535_2\","
+                           "SystemCreationClassName=\"QVK_IntegratedRAID\",SystemName=\"" + ir + "\""}));
+
+    nextRun("{}");
+    cimhost::Answer const current =
+        m_Host->getInstance("root/qvk:QVK_ControllerFirmwareIdentity.InstanceID=\"" + ir + "_CurrentFirmware\"");
+    ASSERT_EQ(0, current.rc) << current.message;
+    EXPECT_EQ("2.10.40.00", prop(current.items.at(0), "VersionString"));
+    EXPECT_EQ("20240614093000.000000+000", prop(current.items.at(0), "ReleaseDate"));
+    cimhost::Answer const global =
+        m_Host->getInstance("root/qvk:QVK_StorageRedundancySet.InstanceID=\"" + ir + "_Global\"");
+    ASSERT_EQ(0, global.rc) << global.message;
+    EXPECT_TRUE(contains(prop(global.items.at(0), "OtherInstanceId"), ir + "_Global Redundancy Set2"))
+        << global.items.at(0);
+}
+
+} // namespace
+} // namespace ctrltest

@@ -1,0 +1,589 @@
+// One conformance suite over every class the dispatchers' provider tables serve, through the CIM
+// host, on the simulated card with every feature it can show switched on (the integrated-RAID
+// stand-in's controllers beside it): each enumerated path gets back the instance the enumeration
+// showed; each key of it altered in turn names no instance (6); each answer's keys are its own and
+// equal its key properties, in one CIM type in path and instance; a key the class does not have
+// names no instance. Then the malformed requests a client may send (wrong, empty, huge or
+// non-UTF-8 class names, blanks, prefixes, keys of another type, key names in another case) answer
+// 6 without a command to the card, and every method that reads a reference argument answers a text
+// that is not a path as it answers a path naming no object.
+
+#include "cim/adap/CimObjectPath.h"
+#include "cim/adap/CimText.h"
+#include "cim/prov/ProviderFacade.h"
+#include "fwk/dvapi/UpdateDeliveryIntf.h"
+#include "cim/adap/CimException.h"
+#include "cim/adap/CimInstance.h"
+#include "env/Constants.h"
+#include "standins/cimhost/CimHost.h"
+#include "tests/cim/LinkedProvider.h"
+#include "tests/cim/SimCardHostTest.h"
+#include "tests/cim/smi13/ShapedCard.h"
+#include "tests/cim/smi13/StoredObjectEdits.h"
+#include "tests/vxk/adapter/AdapterSandbox.h"
+#include "vxk/dtype/ComponentUtil.h"
+#include "vxk/dtype/JobComponents.h"
+#include "vxk/dtype/QuorvanHba.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using cim::adap::CimObjectPath;
+using cim::adap::CimValue;
+using cim::adap::toLowerAscii;
+using cimtest::pathOf;
+
+// The default card's controller 0 (which the shaping expects) with every element kind the
+// simulated card knows added: protection information, emulated drives, two paths, a current
+// sensor and a critical fan, a Balmoth enclosure with its vendor bytes and tags reached over two
+// connectors, a backplane, a drive with a second path, a directly attached drive, a dedicated
+// spare and logged events; controller 1 with a cache backup module and a volume; controller 2
+// without battery or alarm.
+constexpr char FULL_CARD[] = R"({"controllers": [
+  {"productName": "Sim RAID 8i", "serialNo": "SIM00000001", "firmwareVersion": "2.130.403-4660",
+   "biosVersion": "3.30.02.2", "packageVersion": "12.15.0-0239", "battery": {"type": 1},
+   "protectionInformation": true, "emulatedDrives": true, "multipath": true,
+   "enclosures": [
+     {"deviceId": 252, "slots": 12, "powerSupplies": 2, "fans": [1, 1, 2], "tempSensors": 2, "alarms": 1,
+      "sims": 1, "currentSensors": 1, "vendor": "SIMENC", "product": "SIM-JBOD-12"},
+     {"deviceId": 40, "connector": 1, "secondConnector": 0, "slots": 8, "product": "BH-SIM-2U",
+      "sims": [1, 1], "powerSupplies": 1, "moduleFirmware": ["0A01", "0A02"], "moduleSkus": ["SKU-A", "SKU-B"],
+      "powerSupplySkus": ["PSU-A"],
+      "vendorConfig": {"mode": 3, "type": "SAS-12G", "part": "PN-0042", "firmwareVersion": "0107"},
+      "serviceTag": "SVC0000001", "assetTag": "ASSET00002", "assetName": "rack 4"},
+     {"deviceId": 41, "connector": 255, "slots": 4, "vendor": "SIMBP", "product": "BACKPLANE",
+      "vendorConfig": {"mode": 1, "type": "8-bay", "part": "BP-0008", "kernelRevision": "0K01",
+                       "firmwareVersion": "0A07"}}],
+   "drives": [
+     {"deviceId": 0, "enclosure": 252, "slot": 0, "sizeGiB": 300}, {"deviceId": 1, "enclosure": 252, "slot": 1, "sizeGiB": 300},
+     {"deviceId": 2, "enclosure": 252, "slot": 2, "sizeGiB": 300}, {"deviceId": 3, "enclosure": 252, "slot": 3, "sizeGiB": 300},
+     {"deviceId": 4, "enclosure": 252, "slot": 4, "sizeGiB": 300}, {"deviceId": 5, "enclosure": 252, "slot": 5, "sizeGiB": 300},
+     {"deviceId": 6, "enclosure": 252, "slot": 6, "sizeGiB": 300}, {"deviceId": 7, "enclosure": 252, "slot": 7, "sizeGiB": 300},
+     {"deviceId": 8, "enclosure": 252, "slot": 8, "sizeGiB": 200, "interface": "SATA", "media": "SSD"},
+     {"deviceId": 9, "enclosure": 252, "slot": 9, "sizeGiB": 200, "interface": "SATA", "media": "SSD"},
+     {"deviceId": 10, "enclosure": 252, "slot": 10, "sizeGiB": 300}, {"deviceId": 11, "enclosure": 252, "slot": 11, "sizeGiB": 300},
+     {"deviceId": 12, "enclosure": 40, "slot": 0, "sizeGiB": 300, "blockSize": 4096, "emulatedBlockSize": 3},
+     {"deviceId": 13, "enclosure": 40, "slot": 1, "sizeGiB": 300, "secondPathSasAddress": "0x5000C50000000D01"},
+     {"deviceId": 14, "enclosure": 41, "slot": 1, "sizeGiB": 300},
+     {"deviceId": 15, "sizeGiB": 300},
+     {"deviceId": 16, "enclosure": 40, "slot": 2, "sizeGiB": 300}],
+   "arrays": [{"ref": 0, "drives": [0, 1, 2, 3]}, {"ref": 1, "drives": [4, 5]}],
+   "logicalDrives": [
+     {"targetId": 0, "name": "database", "raidLevel": 5, "arrays": [0], "sizeGiB": 400},
+     {"targetId": 1, "name": "logs", "raidLevel": 5, "arrays": [0], "sizeGiB": 200},
+     {"targetId": 2, "name": "boot", "raidLevel": 1, "arrays": [1], "sizeGiB": 100}],
+   "spares": [{"deviceId": 7}, {"deviceId": 16, "arrays": [0]}],
+   "events": [{"code": 16, "locale": 32, "class": 0, "description": "conformance"}]},
+  {"productName": "Sim RAID 4i", "serialNo": "SIM00000002", "battery": {"type": 6},
+   "drives": [{"deviceId": 0, "sizeGiB": 500}, {"deviceId": 1, "sizeGiB": 500}, {"deviceId": 2, "sizeGiB": 500},
+              {"deviceId": 3, "sizeGiB": 500}],
+   "arrays": [{"ref": 0, "drives": [0, 1]}],
+   "logicalDrives": [{"targetId": 0, "name": "scratch", "raidLevel": 1, "arrays": [0]}]},
+  {"productName": "Sim RAID 2e", "serialNo": "SIM00000003", "alarm": false}]})";
+
+// The classes that show no instance even on the full card, each with its reason. Every other
+// class must list instances.
+struct WithoutInstances {
+    const char* key;  // "<namespace>:<dispatcher key>"
+    const char* reason;
+};
+const WithoutInstances WITHOUT_INSTANCES[] = {
+    {"root/qvk:alertindication", "an indication class: its instances are delivered, never listed"},
+    {"root/qvk:diskpartition", "no disk of this host presents a volume or drive of the simulated card"},
+    {"root/qvk:diskpartitionbasedonvolume", "pairs the disk partitions, of which there are none"},
+    {"root/qvk:scsiinitiatortargetlogicalunitpath", "its logical units are the disk partitions, of which there are none"},
+    {"root/qvk:importableconfiguration",
+     "the simulated card's foreign configurations are its own arrays: none is left to import"},
+    {"root/qvk:integratedavailablesoftware", "the integrated-RAID stand-in holds no image waiting for activation"},
+    {"root/qvk:initiatortargetavailablesoftware", "the integrated-RAID stand-in holds no image waiting for activation"},
+    {"root/qvk:associatedcomponentextent",
+     "the key the default association provider is filed under: its table has no row of this relation"},
+    {"root/qvk:systempackage",
+     "pairs a physical card with an integrated-RAID or initiator-target controller, which are chips without a card"},
+    {"root/qvk:rodazu_computersystem", "the host computer system of the server's own namespace is given by the server"},
+    {"root/PG_InterOp:rodazu_computersystem", "the host computer system of the server's own namespace is given by the server"},
+    {"root/PG_InterOp:hostedaccesspoint", "ties the server's own host computer system to the object manager"},
+};
+
+// The classes whose look-up by key refreshes a stored job from the card (the repository's refresh of
+// a job it hands out): a request that finds a job before its keys are compared sends that read.
+bool refreshesAJob(const std::string& key) {
+    std::string const lower = toLowerAscii(key);
+    return lower.find("job") != std::string::npos || lower.find("methodresult") != std::string::npos;
+}
+
+// The classes whose instance got by its path shows other properties than the enumeration did
+// (its path and keys are the same), each with its reason.
+struct GotOtherwise {
+    const char* key;
+    const char* reason;
+};
+const GotOtherwise GOT_OTHERWISE[] = {
+    {"root/qvk:configlog", "TimeOfLastChange is the time of each request"},
+    {"root/qvk:controllerbiosidentity",
+     "an identity read by key shows the serial number and, pending, the current image's values; listed it does not"},
+    {"root/qvk:uefidriveridentity",
+     "an identity read by key shows the current image's values when pending, and no SystemIdentity"},
+    {"root/qvk:firmwarepackageidentity", "a pending package read by key shows its Classifications; listed it does not"},
+};
+bool gotOtherwise(const std::string& key) {
+    for (GotOtherwise const& g : GOT_OTHERWISE)
+        if (toLowerAscii(key) == g.key)
+            return true;
+    return false;
+}
+
+// "<namespace>:QVK_<key>" and its dispatcher key, for every class a dispatcher of the provider files.
+struct ServedClass {
+    std::string path;
+    std::string key;  // "<namespace>:<dispatcher key>"
+};
+std::vector<ServedClass> servedClasses() {
+    std::vector<ServedClass> classes;
+    for (std::string const& nameSpace : {env::INTERNAL_NAMESPACE, env::INTEROP_NAMESPACE}) {
+        cim::prov::ProviderFacade* dispatcher =
+            cim::prov::ProviderFacade::getDispatcher(CimObjectPath("", nameSpace, "x", {}));
+        for (auto const& entry : dispatcher->getProviderMap())
+            classes.push_back({nameSpace + ":" + env::VENDOR_STRING + "_" + entry.first, nameSpace + ":" + entry.first});
+    }
+    return classes;
+}
+
+// The properties of an instance text ("  name = value" lines after the path).
+std::map<std::string, std::string> propertiesOf(const std::string& instance) {
+    std::map<std::string, std::string> properties;
+    std::string::size_type at = instance.find('\n');
+    while (at != std::string::npos) {
+        std::string::size_type const end = instance.find('\n', at + 1);
+        std::string const line = instance.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+        std::string::size_type const equals = line.find(" = ");
+        if (line.compare(0, 2, "  ") == 0 && equals != std::string::npos)
+            properties[line.substr(2, equals - 2)] = line.substr(equals + 3);
+        at = end;
+    }
+    return properties;
+}
+
+// Answer::keyTypes split: key name -> "pathType/propertyType" (or "pathType" of a path).
+std::map<std::string, std::string> typesOf(const std::string& keyTypes) {
+    std::map<std::string, std::string> types;
+    std::string::size_type start = 0;
+    while (start < keyTypes.size()) {
+        std::string::size_type const end = keyTypes.find(';', start);
+        std::string const entry = keyTypes.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::string::size_type const equals = entry.find('=');
+        types[entry.substr(0, equals)] = entry.substr(equals + 1);
+        start = end == std::string::npos ? keyTypes.size() : end + 1;
+    }
+    return types;
+}
+
+// The value of key `name` changed so that it names another object in every class's rules: a
+// reference names the object its last key names with that key changed, any other text gets one
+// more character.
+CimValue altered(const CimValue& value, bool reference) {
+    if (reference) {
+        CimObjectPath end(value.getValue());
+        if (!end.keyMap().empty()) {
+            auto const last = std::prev(end.keyMap().end());
+            end.setKey(last->first, altered(last->second, false));
+            return CimValue(end.toStr(false), cim::adap::REF);
+        }
+    }
+    return CimValue(value.getValue() + "Z", cim::adap::STRING);
+}
+
+// The card commands a request sent from the test's thread (the event and job threads poll the card
+// on their own).
+thread_local bool t_Counting = false;
+std::atomic<int> g_Commands{0};
+void countCommand(uint32_t, uint32_t) {
+    if (t_Counting)
+        ++g_Commands;
+}
+struct CountedCommands {
+    CountedCommands() {
+        g_Commands = 0;
+        t_Counting = true;
+    }
+    ~CountedCommands() { t_Counting = false; }
+    int sent() const { return g_Commands.load(); }
+};
+
+class ClassConformanceTest : public ::testing::Test {
+protected:
+    // One card for the whole suite: the requests only read, or are refused.
+    static void SetUpTestSuite() {
+        s_Ready = false;
+        s_Sandbox = new adaptertest::AdapterSandbox();
+        ASSERT_EQ(0, adaptertest::SimCard::get().loadTopologyText(FULL_CARD)) << adaptertest::SimCard::get().lastError();
+        s_Host = new cimhost::Host(cimtest::linkedProvider());
+        ASSERT_EQ(0, s_Host->createMIs().rc);
+        cardtest::addJobsOfEveryKind(*s_Host);
+        cardtest::shapeCard(*s_Host);
+        // The two kinds of job the shaping leaves out: the secure erases of a volume and a drive.
+        storeEraseJobs();
+        // What clients make: a self-check setting and a stored raw command request.
+        cimhost::Answer const setting = s_Host->createInstance(
+            "root/qvk:QVK_SelfCheckSettings", {"InstanceID=ConformanceSetting", "LoopControlParameter:string[]=10"});
+        ASSERT_EQ(0, setting.rc) << setting.message;
+        cimhost::Answer const request =
+            s_Host->createInstance("root/qvk:QVK_VexKitCmd", {"InstanceID=ConformanceRequest", "CmdType=1", "Cmd=0"});
+        ASSERT_EQ(0, request.rc) << request.message;
+        for (uint32_t ctrl : {0u, 1u, 2u})
+            ASSERT_TRUE(adaptertest::settleControllerEvents(ctrl, 120)) << ctrl;
+        s_Ready = !::testing::Test::HasFatalFailure();
+    }
+    static void TearDownTestSuite() {
+        adaptertest::SimCard::get().setCommandHook(nullptr);
+        if (s_Host != nullptr)
+            s_Host->cleanupAll(true);
+        delete s_Host;
+        s_Host = nullptr;
+        delete s_Sandbox;
+        s_Sandbox = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(s_Ready) << "the card could not be prepared"; }
+
+    static void storeEraseJobs() {
+        vxk::dtype::QuorvanHba* ctrl = nullptr;
+        for (auto* hba : cimtest::objectsOf<vxk::dtype::QuorvanHba>())
+            if (hba->getControllerId() == 0)
+                ctrl = hba;
+        ASSERT_NE(nullptr, ctrl);
+        auto oid = [](unsigned n) { return computl::Util::makeOid("", std::to_string(n).c_str()); };
+        for (vxk::dtype::StorageJobComponent* job :
+             {static_cast<vxk::dtype::StorageJobComponent*>(new vxk::dtype::LdSecureEraseJobComponent(oid(5201), 5201, 2, ctrl)),
+              static_cast<vxk::dtype::StorageJobComponent*>(new vxk::dtype::PdSecureEraseJobComponent(oid(5202), 5202, 6, ctrl))})
+            cimtest::inTransaction(
+                [job](fwk::dvapi::TransactionId id) { fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(id, job); });
+    }
+
+    // The first listed instance of every class that lists any: its class, path and key types.
+    struct First {
+        ServedClass served;
+        std::string name;
+        CimObjectPath path;
+        std::map<std::string, std::string> types;
+    };
+    static std::vector<First> firstInstances() {
+        std::vector<First> firsts;
+        for (ServedClass const& served : servedClasses()) {
+            cimhost::Answer const names = s_Host->enumerateInstanceNames(served.path);
+            if (names.rc == 0 && !names.items.empty())
+                firsts.push_back({served, names.items.front(), CimObjectPath(names.items.front()),
+                                  typesOf(names.keyTypes.front())});
+        }
+        return firsts;
+    }
+
+    static std::string reason(const std::string& key) {
+        for (WithoutInstances const& w : WITHOUT_INSTANCES)
+            if (toLowerAscii(key) == toLowerAscii(w.key))
+                return w.reason;
+        return std::string();
+    }
+
+    static adaptertest::AdapterSandbox* s_Sandbox;
+    static cimhost::Host* s_Host;
+    static bool s_Ready;
+};
+
+adaptertest::AdapterSandbox* ClassConformanceTest::s_Sandbox = nullptr;
+cimhost::Host* ClassConformanceTest::s_Host = nullptr;
+bool ClassConformanceTest::s_Ready = false;
+
+TEST_F(ClassConformanceTest, EveryClassAnswersOnItsOwnKeysOnly) {
+    std::size_t classes = 0;
+    std::size_t instances = 0;
+    std::set<std::string> reasoned;
+    for (ServedClass const& served : servedClasses()) {
+        SCOPED_TRACE(served.path);
+        cimhost::Answer const names = s_Host->enumerateInstanceNames(served.path);
+        ASSERT_EQ(0, names.rc) << names.message;
+        cimhost::Answer const full = s_Host->enumerateInstances(served.path);
+        ASSERT_EQ(0, full.rc) << full.message;
+        EXPECT_EQ(names.items.size(), full.items.size());
+        std::string const why = reason(served.key);
+        if (!why.empty()) {
+            reasoned.insert(toLowerAscii(served.key));
+            EXPECT_TRUE(names.items.empty()) << "listed although the table says: " << why;
+            continue;
+        }
+        EXPECT_FALSE(names.items.empty()) << "no instance on the full card, and no reason in the table";
+        ++classes;
+        std::map<std::string, std::string> enumerated;  // path -> instance
+        for (std::size_t i = 0; i < full.items.size(); ++i)
+            enumerated[pathOf(full.items[i])] = full.items[i];
+        for (std::size_t n = 0; n < names.items.size(); ++n) {
+            std::string const& name = names.items[n];
+            SCOPED_TRACE(name);
+            ++instances;
+            // The enumerated path gets back the instance the enumeration showed.
+            cimhost::Answer const one = s_Host->getInstance(name);
+            ASSERT_EQ(0, one.rc) << one.message;
+            ASSERT_EQ(1u, one.items.size());
+            EXPECT_EQ(name, pathOf(one.items[0]));
+            if (!gotOtherwise(served.key)) {
+                EXPECT_EQ(enumerated[name], one.items[0]);
+            }
+            // Its keys are its key properties, in one CIM type in path and instance, and the
+            // listed path's types.
+            std::map<std::string, std::string> const properties = propertiesOf(one.items[0]);
+            CimObjectPath const path(name);
+            for (auto const& key : path.keyMap()) {
+                SCOPED_TRACE(key.first);
+                auto const property = properties.find(key.first);
+                ASSERT_NE(properties.end(), property) << "a key that is no property";
+                EXPECT_EQ(key.second.getValue(), property->second);
+            }
+            std::map<std::string, std::string> const listedTypes = typesOf(names.keyTypes[n]);
+            for (auto const& typed : typesOf(one.keyTypes[0])) {
+                SCOPED_TRACE(typed.first);
+                std::string::size_type const slash = typed.second.find('/');
+                ASSERT_NE(std::string::npos, slash);
+                EXPECT_EQ(typed.second.substr(0, slash), typed.second.substr(slash + 1)) << "path / property";
+                EXPECT_EQ(listedTypes.at(typed.first), typed.second.substr(0, slash)) << "listed path / answer";
+            }
+            // Each key altered in turn names no instance (the first two instances of a class).
+            if (n < 2) {
+                for (auto const& key : path.keyMap()) {
+                    SCOPED_TRACE("altered " + key.first);
+                    CimObjectPath other(path);
+                    other.setKey(key.first, altered(key.second, listedTypes.at(key.first) == "ref"));
+                    cimhost::Answer const refused = s_Host->getInstance(other.toStr(false));
+                    EXPECT_EQ(6, refused.rc) << other.toStr(false) << ": " << refused.message
+                                             << (refused.items.empty() ? "" : "\n" + refused.items[0]);
+                }
+            }
+            // A key the class does not have names no instance, beside the class's keys or alone.
+            if (n == 0) {
+                EXPECT_EQ(6, s_Host->getInstance(name + ",Extra=\"hello\"").rc);
+                EXPECT_EQ(6, s_Host->getInstance(served.path + ".Extra=\"hello\"").rc);
+            }
+        }
+    }
+    // The views' ResourceType is the uint16 of their classes, in path and instance alike.
+    for (const char* view : {"QVK_ControllerView", "QVK_DiskDriveView", "QVK_StoragePoolView", "QVK_StorageVolumeView"}) {
+        SCOPED_TRACE(view);
+        cimhost::Answer const listed = s_Host->enumerateInstances(std::string("root/qvk:") + view);
+        ASSERT_FALSE(listed.items.empty());
+        for (std::string const& types : listed.keyTypes)
+            EXPECT_EQ("uint16/uint16", typesOf(types).at("ResourceType"));
+    }
+    // Every row of the table names a class the dispatchers serve.
+    for (WithoutInstances const& w : WITHOUT_INSTANCES)
+        EXPECT_EQ(1u, reasoned.count(toLowerAscii(w.key))) << w.key;
+    EXPECT_GT(classes, 200u);
+    EXPECT_GT(instances, 1000u);
+}
+
+// The malformed requests a client may send, on the first instance of every class: each names no
+// instance (6, never a failure of another code) and sends no command to the card; a key name in
+// another case names the instance (CIM names compare in any case).
+TEST_F(ClassConformanceTest, MalformedKeysNameNoInstanceAndSendNothingToTheCard) {
+    adaptertest::SimCard::get().setCommandHook(&countCommand);
+    std::string huge;
+    while (huge.size() < 522240)
+        huge += "\xc3\xa9";  // 261120 times a non-ASCII letter in UTF-8
+    std::size_t tried = 0;
+    for (First const& first : firstInstances()) {
+        SCOPED_TRACE(first.name);
+        CimObjectPath const& path = first.path;
+        std::map<std::string, std::string> const& types = first.types;
+        for (auto const& key : path.keyMap()) {
+            std::string const own = key.second.getValue();
+            std::vector<std::pair<const char*, std::string>> cases;
+            if (types.at(key.first) == "ref") {
+                cases = {{"a reference that is not a path", own + ","}, {"an empty reference", ""},
+                         {"a reference to a host only", "//host"}};
+            } else if (toLowerAscii(key.first).size() >= 9 &&
+                       toLowerAscii(key.first).compare(key.first.size() - 9, 9, "classname") == 0) {
+                cases = {{"another class name", "QVK_Other"}, {"an empty class name", ""},
+                         {"a huge class name", huge}, {"a class name not in UTF-8", own + "\xff\xfe"},
+                         {"the class name with blanks", " " + own + " "}};
+            } else {
+                cases = {{"the value with blanks", " " + own + " "}, {"the value and more", own + "AAAA"},
+                         {"an empty value", ""}, {"the value not in UTF-8", own + "\xff"}};
+                if (own.size() > 1)
+                    cases.push_back({"a prefix of the value", own.substr(0, own.size() - 1)});
+            }
+            for (auto const& c : cases) {
+                SCOPED_TRACE(key.first + ": " + c.first);
+                if (c.second == own)
+                    continue;
+                CimObjectPath other(path);
+                other.setKey(key.first, CimValue(c.second, cim::adap::STRING));
+                CountedCommands const commands;
+                cimhost::Answer const refused = s_Host->getInstance(other.toStr(false));
+                ++tried;
+                // A changed text may be the key of another object (a prefix of "252_10" names drive
+                // 252_1): that one answers, on exactly its own keys.
+                if (refused.rc == 0 && pathOf(refused.items.at(0)) == other.toStr(false))
+                    continue;
+                EXPECT_EQ(6, refused.rc) << refused.message;
+                if (!refreshesAJob(first.served.key)) {
+                    EXPECT_EQ(0, commands.sent());
+                }
+            }
+            // The key's name in lower case names the instance, on its own keys.
+            CimObjectPath spelled(path.host(), path.nameSpace(), path.className(), {});
+            for (auto const& k : path.keyMap())
+                spelled.setKey(k.first == key.first ? toLowerAscii(k.first) : k.first, k.second);
+            cimhost::Answer const found = s_Host->getInstance(spelled.toStr(false));
+            EXPECT_EQ(0, found.rc) << key.first << " in lower case: " << found.message;
+            if (found.rc == 0) {
+                EXPECT_EQ(first.name, pathOf(found.items.at(0)));
+            }
+        }
+    }
+    adaptertest::SimCard::get().setCommandHook(nullptr);
+    EXPECT_GT(tried, 1000u);
+}
+
+// A key value of another CIM type than the object's own (a reference where a text is due) is
+// compared, never copied: the same text as a reference names the instance, which answers with
+// its own key in its own type; another one names none.
+TEST_F(ClassConformanceTest, AKeyOfAnotherTypeIsComparedNeverCopied) {
+    std::size_t tried = 0;
+    for (First const& first : firstInstances()) {
+        SCOPED_TRACE(first.name);
+        CimObjectPath const& path = first.path;
+        std::map<std::string, std::string> const& types = first.types;
+        cim::prov::ProviderFacade* dispatcher = cim::prov::ProviderFacade::getDispatcher(path);
+        ASSERT_NE(nullptr, dispatcher);
+        std::unique_ptr<cim::adap::CimInstance> own;
+        try {
+            own = dispatcher->getInstanceOnOwnKeys(path);
+        } catch (cim::adap::CimException& e) {
+            ADD_FAILURE() << e.toStr();
+            continue;
+        }
+        ASSERT_NE(nullptr, own);
+        for (auto const& key : path.keyMap()) {
+            if (types.at(key.first) == "ref")
+                continue;
+            SCOPED_TRACE(key.first);
+            ++tried;
+            CimObjectPath asReference(path);
+            asReference.setKey(key.first, CimValue(key.second.getValue(), cim::adap::REF));
+            std::unique_ptr<cim::adap::CimInstance> answer;
+            try {
+                answer = dispatcher->getInstanceOnOwnKeys(asReference);
+            } catch (cim::adap::CimException& e) {
+                ADD_FAILURE() << "the same text as a reference: " << e.toStr();
+                continue;
+            }
+            ASSERT_NE(nullptr, answer);
+            EXPECT_EQ(own->objectPath().getKey(key.first).getType(), answer->objectPath().getKey(key.first).getType());
+            EXPECT_NE(cim::adap::REF, answer->getProperty(key.first).getType());
+            CimObjectPath another(path);
+            another.setKey(key.first, CimValue("root/qvk:QVK_Other.K=\"" + key.second.getValue() + "\"", cim::adap::REF));
+            try {
+                dispatcher->getInstanceOnOwnKeys(another);
+                ADD_FAILURE() << "a reference of another text named the instance";
+            } catch (cim::adap::CimException& e) {
+                EXPECT_EQ(6, e.getErrorCode()) << e.getErrorString();
+            }
+        }
+    }
+    EXPECT_GT(tried, 300u);
+}
+
+// Every method that reads a reference argument answers a text that is not a path (a host alone, an
+// unclosed quote, a key without value) as it answers a path of the right class naming no object.
+// The drive diagnostic differs: for a drive path of its controller that names no drive it asks
+// the card to test that device (whose refusal answers "4"); a text that is no path is refused
+// ("5") before anything is sent.
+TEST_F(ClassConformanceTest, AReferenceArgumentThatIsNotAPathIsAnsweredAsOneNamingNoObject) {
+    struct Row {
+        const char* className;
+        const char* method;
+        std::vector<std::string> arguments;
+        const char* reference;
+        const char* namesNothing;  // a path of the right class that names no object
+        bool list;                 // the argument is an array of references
+    };
+    std::string const volume = "root/qvk:QVK_StorageVolume.DeviceID=\"nothing\",SystemName=\"x\"";
+    std::string const pool = "root/qvk:QVK_StoragePool.InstanceID=\"nothing\"";
+    std::string const generated = "root/qvk:QVK_GeneratedStorageSetting.InstanceID=\"nothing\"";
+    std::vector<Row> const rows = {
+        {"QVK_StorageConfigurationService", "CreateOrModifyStoragePool", {"ElementName=p1", "Size:uint64=1000000"}, "Pool",
+         pool.c_str(), false},
+        {"QVK_StorageConfigurationService", "CreateOrModifyStoragePool", {"ElementName=p1"}, "Goal", generated.c_str(), false},
+        {"QVK_StorageConfigurationService", "CreateOrModifyStoragePool", {"ElementName=p1"}, "InExtents",
+         "root/qvk:QVK_DiskExtent.DeviceID=\"nothing\"", true},
+        {"QVK_StorageConfigurationService", "CreateOrModifyElementFromStoragePool",
+         {"ElementName=v1", "ElementType:uint16=2", "Size:uint64=1000000"}, "InPool", pool.c_str(), false},
+        {"QVK_StorageConfigurationService", "CreateOrModifyElementFromStoragePool", {"ElementName=v1", "ElementType:uint16=2"},
+         "TheElement", volume.c_str(), false},
+        {"QVK_StorageConfigurationService", "CreateOrModifyElementFromElements", {"ElementName=v1", "ElementType:uint16=2"},
+         "InElements", "root/qvk:QVK_FreeExtent.DeviceID=\"nothing\"", true},
+        {"QVK_StorageConfigurationService", "DeleteStoragePool", {}, "Pool", pool.c_str(), false},
+        {"QVK_StorageConfigurationService", "ReturnToStoragePool", {}, "TheElement", volume.c_str(), false},
+        {"QVK_StorageConfigurationService", "RejoinMirror", {}, "TheElement", volume.c_str(), false},
+        {"QVK_StorageConfigurationService", "ViewMirrorBreak", {}, "TheElement", volume.c_str(), false},
+        {"QVK_StorageConfigurationService", "EnableOrDisableAtomicWrite", {"Atomicity:uint16=1"}, "TheLD", volume.c_str(), false},
+        {"QVK_StorageConfigurationService", "AttachCacherail", {}, "InLDs", volume.c_str(), true},
+        {"QVK_IntegratedStorageConfigurationService", "ReturnToStoragePool", {}, "TheElement", volume.c_str(), false},
+        {"QVK_IntegratedStorageConfigurationService", "DeleteStoragePool", {}, "Pool", pool.c_str(), false},
+        {"QVK_IntegratedStorageConfigurationService", "CreateOrModifyElementFromStoragePool",
+         {"ElementName=v1", "ElementType:uint16=2", "Size:uint64=1000000"}, "InPool", pool.c_str(), false},
+        {"QVK_IntegratedStorageConfigurationService", "CreateOrModifyStoragePool", {"ElementName=p1"}, "Goal",
+         generated.c_str(), false},
+        {"QVK_ParentStoragePool", "GetSupportedSizes", {"ElementType:uint16=2"}, "Goal", generated.c_str(), false},
+        {"QVK_ParentStoragePool", "GetAvailableExtents", {}, "Goal", generated.c_str(), false},
+        {"QVK_IntegratedParentStoragePool", "GetSupportedSizes", {"ElementType:uint16=2"}, "Goal", generated.c_str(), false},
+        {"QVK_StoragePool", "GetSupportedSizes", {"ElementType:uint16=2"}, "Goal",
+         "root/qvk:QVK_StorageVolumeSetting.InstanceID=\"nothing\"", false},
+        {"QVK_ErasureService", "Erase", {"ErasureMethod=x"}, "Element", volume.c_str(), false},
+        {"QVK_SpareConfigurationService", "AssignSpares", {}, "InExtents", "root/qvk:QVK_DiskExtent.DeviceID=\"nothing\"", true},
+        {"QVK_SpareConfigurationService", "AssignSpares", {}, "StorageRedundancySet",
+         "root/qvk:QVK_StorageRedundancySet.InstanceID=\"nothing\"", false},
+        {"QVK_SelfCheckTest", "RunDiagnostic", {}, "DiagSetting", "root/qvk:QVK_SelfCheckSettings.InstanceID=\"nothing\"", false},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(std::string(row.className) + "." + row.method + " " + row.reference);
+        cimhost::Answer const services = s_Host->enumerateInstanceNames(std::string("root/qvk:") + row.className);
+        ASSERT_FALSE(services.items.empty());
+        std::string const& service = services.items.front();
+        auto answer = [&](const std::string& text) {
+            std::vector<std::string> arguments = row.arguments;
+            arguments.push_back(std::string(row.reference) + (row.list ? ":string[]=" : "=") + text);
+            cimhost::Answer const a = s_Host->invokeMethod(service, row.method, arguments);
+            return std::to_string(a.rc) + " " + (a.items.empty() ? std::string() : a.items.front());
+        };
+        std::string const namesNothing = answer(row.namesNothing);
+        for (const char* text : {"//host", "//host/", "root/qvk:QVK_X.K=\"1", "root/qvk:QVK_X.K=", "root/qvk:QVK_X.K=\"1\","}) {
+            SCOPED_TRACE(text);
+            EXPECT_EQ(namesNothing, answer(text));
+        }
+    }
+    // The drive diagnostic: a text that is no path is refused before the card is asked.
+    cimhost::Answer const diagnostics = s_Host->enumerateInstanceNames("root/qvk:QVK_DiskDefaultDiagnostic");
+    ASSERT_FALSE(diagnostics.items.empty());
+    adaptertest::SimCard::get().setCommandHook(&countCommand);
+    for (const char* text : {"//host", "root/qvk:QVK_DiskDrive.DeviceID=\"252_1"}) {
+        SCOPED_TRACE(text);
+        CountedCommands const commands;
+        cimhost::Answer const refused =
+            s_Host->invokeMethod(diagnostics.items.front(), "RunDiagnostic", {std::string("ManagedElement=") + text});
+        ASSERT_EQ(0, refused.rc) << refused.message;
+        EXPECT_EQ("return = 5", refused.items.at(0));
+        EXPECT_EQ(0, commands.sent());
+    }
+    adaptertest::SimCard::get().setCommandHook(nullptr);
+}
+
+}  // namespace
