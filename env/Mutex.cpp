@@ -10,8 +10,11 @@ void Mutex::lock() {
 }
 
 void Mutex::unlock() {
+    // Read before the release: once the mutex is free, another thread may take it and destroy it
+    // (the owner of a mutex may delete it as soon as it has locked and unlocked it).
+    LockRank const rank = m_Rank;
     unlockNative();
-    LockRanks::released(this, m_Rank);
+    LockRanks::released(this, rank);
 }
 
 } // namespace env
