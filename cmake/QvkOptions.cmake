@@ -4,6 +4,12 @@ add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 if(WIN32)
   # <windows.h> must not define min and max: they would replace std::min and std::max.
   add_compile_definitions(NOMINMAX)
+  # The Windows trees (cross-built; their programs run under wine, by ctest) keep line tables only,
+  # given after the build type's flags: the full -g of RelWithDebInfo made each compile take half as
+  # long again and its objects eleven times as large, which every static link then reads. A
+  # backtrace under wine needs no more. Empty: the build type's debug information.
+  set(QVK_WIN_DEBUG_INFO "-g1" CACHE STRING "Debug-information flag of the Windows trees")
+  add_compile_options(${QVK_WIN_DEBUG_INFO})
 endif()
 if(QVK_WERROR)
   add_compile_options(-Werror)
@@ -78,6 +84,17 @@ if(QVK_SANITIZE)
   endforeach()
 endif()
 
+# A tree without sanitizers (the optimised gcc tree of scripts/run-tests.sh, build/release, and the
+# Windows trees) builds every test program again. Its product code keeps the deliverables' flags
+# (-O3), which is what the tree is there for; the test programs' own code, straight-line
+# assertions, gets QVK_TEST_PROGRAM_CODEGEN after the build type's flags. A cim test took 1.9 times as long to
+# compile at -O3 as at -O1 (gcc 12), for nothing the tests need; -O1 keeps the warnings gcc only
+# gives with optimisation.
+if(NOT QVK_SANITIZE)
+  set(QVK_TEST_PROGRAM_CODEGEN "-O1" CACHE STRING
+      "Optimisation flags of the test programs in a tree without sanitizers (empty: the build type's)")
+endif()
+
 # One precompiled header for every test program (GoogleTest, GoogleMock and the standard headers
 # the tests use most): built once by qvk_test_pch, reused by each program that qvk_add_gtest makes.
 option(QVK_TEST_PCH "Share a precompiled header among the test programs" ON)
@@ -127,6 +144,9 @@ function(qvk_add_gtest name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   set_target_properties(${name} PROPERTIES UNITY_BUILD ${QVK_UNITY_TESTS})
+  if(QVK_TEST_PROGRAM_CODEGEN)
+    target_compile_options(${name} PRIVATE ${QVK_TEST_PROGRAM_CODEGEN})
+  endif()
   _qvk_collect_test_program(${name})
   if(QVK_TEST_PCH)
     if(NOT TARGET qvk_test_pch)
@@ -134,6 +154,9 @@ function(qvk_add_gtest name)
       file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/qvk_test_pch.cpp CONTENT "int main() { return 0; }\n")
       add_executable(qvk_test_pch ${PROJECT_BINARY_DIR}/qvk_test_pch.cpp)
       target_link_libraries(qvk_test_pch PRIVATE GTest::gtest GTest::gmock)
+      if(QVK_TEST_PROGRAM_CODEGEN)
+        target_compile_options(qvk_test_pch PRIVATE ${QVK_TEST_PROGRAM_CODEGEN})
+      endif()
       target_precompile_headers(qvk_test_pch PRIVATE ${QVK_TEST_PCH_HEADERS})
       if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
         # Without a time stamp the header builds the same bytes each time, so a compiler cache
@@ -164,6 +187,9 @@ function(qvk_add_win_gtest name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   set_target_properties(${name} PROPERTIES UNITY_BUILD ${QVK_UNITY_TESTS})
+  if(QVK_TEST_PROGRAM_CODEGEN)
+    target_compile_options(${name} PRIVATE ${QVK_TEST_PROGRAM_CODEGEN})
+  endif()
   _qvk_collect_test_program(${name})
   if(NOT ARG_NO_DISCOVERY)
     set(_lock)

@@ -71,6 +71,7 @@ enum class LockRank : int {
     // ---- fwk leaves ----
     DEFERRED_CHANGES,
     CLEANUP_HOOKS,
+    KEEP_RULES,
     ATTRIBUTE_GRACE,
     // ---- tests ----
     TEST_LOCAL,
@@ -186,6 +187,8 @@ inline constexpr LockRankRow LOCK_RANKS[] = {
                  "changes found where no commit could be made, until a thread commits them"),
     QVK_RANK_ROW(CLEANUP_HOOKS, "RepositoryManagementIntf hook mutex",
                  "the repository's pre-clean-up hooks"),
+    QVK_RANK_ROW(KEEP_RULES, "KeepRules mutex",
+                 "the registered bounds on what a system keeps (fwk/rep/KeepRules.h)"),
     QVK_RANK_ROW(ATTRIBUTE_GRACE, "AttributeGrace mutex",
                  "reader-section epochs and retirement stamps"),
     QVK_RANK_ROW(TEST_LOCAL, "test lock",

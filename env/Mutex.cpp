@@ -10,8 +10,8 @@ void Mutex::lock() {
 }
 
 void Mutex::unlock() {
-    // Read before the release: once released, another thread may take the mutex and destroy it
-    // (the owner of an object that waited for this thread's unlock).
+    // Read before the release: once the mutex is free, another thread may take it and destroy it
+    // (the owner of a mutex may delete it as soon as it has locked and unlocked it).
     LockRank const rank = m_Rank;
     unlockNative();
     LockRanks::released(this, rank);

@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <climits>
 #include <fstream>
 #include <iterator>
 
@@ -59,6 +60,35 @@ bool System::isLeap(int year) {
 
 unsigned int System::stringToUnsignedInt(const std::string& text) {
     return static_cast<unsigned int>(static_cast<unsigned long long>(std::atoll(text.c_str())));
+}
+
+long long System::boundedDecimal(const char* text, long long low, long long high) {
+    if (text == nullptr)
+        return low > 0 ? low : (high < 0 ? high : 0);
+    const char* c = text;
+    while (*c == ' ' || (*c >= '\t' && *c <= '\r'))
+        ++c;
+    const bool negative = *c == '-';
+    if (*c == '-' || *c == '+')
+        ++c;
+    // Digits beyond the range's reach only keep the value at that reach: it cannot overflow.
+    const unsigned long long reach = negative ? (low < 0 ? 0ULL - static_cast<unsigned long long>(low) : 0ULL)
+                                              : (high > 0 ? static_cast<unsigned long long>(high) : 0ULL);
+    unsigned long long magnitude = 0;
+    for (; *c >= '0' && *c <= '9'; ++c) {
+        if (magnitude > reach)
+            continue;
+        if (magnitude > (ULLONG_MAX - 9) / 10)
+            magnitude = reach + 1;  // ten times it is beyond any reach
+        else
+            magnitude = magnitude * 10 + static_cast<unsigned long long>(*c - '0');
+    }
+    long long value = 0;
+    if (magnitude > reach)
+        value = negative ? (low < 0 ? low : 0) : (high > 0 ? high : 0);
+    else
+        value = negative ? static_cast<long long>(0ULL - magnitude) : static_cast<long long>(magnitude);
+    return value < low ? low : (value > high ? high : value);
 }
 
 unsigned long long System::stringToUnsignedLongLong(const std::string& text) {

@@ -122,6 +122,11 @@ public:
     static unsigned int stringToUnsignedInt(const std::string& text);
     // Strict decimal: any character other than 0-9 (or an empty text) gives 0; wraps mod 2^64.
     static unsigned long long stringToUnsignedLongLong(const std::string& text);
+    // The number at the start of `text` read as atoi reads it (leading white space, an optional
+    // sign, then decimal digits; 0 when no digit follows), held within `low` to `high`: a number
+    // beyond either end gives that end. For numbers read from files (descriptions, configuration,
+    // repository.xml): no overflow whatever the digits, and each character is read once.
+    static long long boundedDecimal(const char* text, long long low, long long high);
     static std::string longLongToString(long long value);
     static std::string unsignedLongLongToString(unsigned long long value);
     // Removes trailing blanks (the blank character only) in place.

@@ -2,13 +2,14 @@
 # Times the stages of the test command (scripts/run-tests.sh) and prints one table: minutes per
 # stage, the lines of code it compiles, and minutes per 1,000 lines.
 # Usage: scripts/time-tests.sh [--cold]
-#   --cold  empty build trees and no compiler cache, as on a fresh CI machine
+#   --cold  empty build trees (all of them) and no compiler cache, as on a fresh CI machine
 # The test command's own output goes to build/time-tests.log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 if [ "${1:-}" = "--cold" ]; then
-  rm -rf build/asan build/tsan
+  # Every tree the test command builds (build/release is also the main job's).
+  rm -rf build/asan build/tsan build/release build/win64 build/win32
   export CCACHE_DISABLE=1
   export QVK_CCACHE_DIR=/nonexistent
 fi

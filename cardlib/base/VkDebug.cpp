@@ -1,5 +1,6 @@
 #include "cardlib/base/VkDebug.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -28,6 +29,16 @@ constexpr size_t TOKEN_MAX = 1023;
 std::vector<std::string>& configDirsOverride() {
     static std::vector<std::string> dirs;
     return dirs;
+}
+
+// The log opened for appending, as fopen(path, "a") opens it, but made 0600 when it is new: it
+// holds the card's commands and answers, for the library's user alone whatever the umask.
+FILE* openLogForAppend(const char* path) {
+    int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return nullptr;
+    FILE* file = ::fdopen(fd, "a");
+    if (file == nullptr) ::close(fd);
+    return file;
 }
 
 bool isDirectory(const char* path) {
@@ -193,13 +204,13 @@ void CVKDebug::restore(uint8_t oldLevel, uint8_t oldAppend) {
 }
 
 uint32_t CVKDebug::Open() {
-    m_logFile = std::fopen(m_logPath, "a");
+    m_logFile = openLogForAppend(m_logPath);
     if (m_logFile == nullptr) return VK_ERR_NULL_POINTER;
     std::fseek(m_logFile, 0, SEEK_END);
     if (std::ftell(m_logFile) >= VK_DEBUG_ROTATE_SIZE) {
         std::fclose(m_logFile);
         RotateLog(m_logPath, VK_DEBUG_GENERATIONS);
-        m_logFile = std::fopen(m_logPath, "a");
+        m_logFile = openLogForAppend(m_logPath);
         if (m_logFile == nullptr) return VK_ERR_NULL_POINTER;
     }
     return VK_SUCCESS;

@@ -28,6 +28,10 @@ const char* const TraceImpl::DEFAULT_LOG_FILE = "/opt/qvk/qela/logs/VeltoTraceLo
 
 namespace {
 
+// Mode of a new trace log: the trace names controllers, drives and requests, so only the
+// provider's user reads it, whatever the umask.
+constexpr mode_t LOG_FILE_MODE = 0600;
+
 void noDataDirectory(const char* who) {
     Trace::traceError(std::string(who) +
                           " - DATA_DIR is empty, providerTraceLog.properties not read",
@@ -159,7 +163,7 @@ void TraceImpl::writeToFile(int level, const std::string& message, const std::st
                             const std::string& device) {
     try {
         const std::string path = getLogFile();
-        int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, LOG_FILE_MODE);
         if (fd < 0) {
             System::logEvent("Unable to open log file", "Trace", TRACE_INFO);
             return;
@@ -172,7 +176,7 @@ void TraceImpl::writeToFile(int level, const std::string& message, const std::st
         }
         if (info.st_size >= FILE_MAX_SIZE && rotate(path)) {
             ::close(fd);
-            fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_TRUNC | O_CLOEXEC, LOG_FILE_MODE);
             if (fd < 0) {
                 System::logEvent("Unable to open log file", "Trace", TRACE_INFO);
                 return;

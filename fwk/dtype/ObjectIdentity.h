@@ -10,6 +10,7 @@
 #include "fwk/dtype/OID.h"
 
 #include <atomic>
+#include <cstdint>
 
 namespace fwk::dtype {
 
@@ -36,9 +37,16 @@ public:
     bool isBeingCommitted() const { return m_BeingCommitted.load(); }
     void setBeingCommitted(bool beingCommitted) { m_BeingCommitted.store(beingCommitted); }
 
+    // When the repository took the object in, as a count over the process (restored objects in
+    // their file's order, then each creation at its commit); 0 while it is not stored. Set by
+    // the repository alone.
+    std::uint64_t enteredOrder() const { return m_EnteredOrder.load(std::memory_order_relaxed); }
+    void setEnteredOrder(std::uint64_t order) { m_EnteredOrder.store(order, std::memory_order_relaxed); }
+
 private:
     OID m_OID;
     std::atomic<bool> m_BeingCommitted;
+    std::atomic<std::uint64_t> m_EnteredOrder{0};
 };
 
 } // namespace fwk::dtype

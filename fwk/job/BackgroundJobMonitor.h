@@ -4,7 +4,10 @@
 // Keeps the job objects of the repository current and removes expired objects: a thread of its
 // own refreshes every job of every managed system at once when started and then every
 // m_BackgroundJobMonitorSleepTime seconds (300), and on its first pass and then on every twelfth
-// pass (about once an hour) deletes every expired object in one update transaction.
+// pass (about once an hour) deletes every expired object in one update transaction. That pass is
+// not what bounds the jobs: a new job takes its system's expired and oldest finished jobs with it
+// when it is made (the jobs' keep rule, vxk/dtype/JobComponents.h and fwk/rep/KeepRules.h); the
+// pass removes what expires while no new job comes.
 //
 // A pass never ends the process: a job whose refresh fails is traced and the pass goes on with
 // the next job; the expiry transaction is always ended; anything escaping a pass is traced at the

@@ -13,8 +13,9 @@ namespace {
 
 std::atomic<FileSystemIntf*> g_installed{nullptr};
 
-// Mode of a new file before the umask, as the C library's fopen gives it.
-constexpr int NEW_FILE_MODE = 0666;
+// Mode of a new file: repository.xml holds the whole configuration the provider keeps, so only
+// the provider's user reads or writes it, whatever the umask.
+constexpr int NEW_FILE_MODE = 0600;
 
 }  // namespace
 

@@ -55,7 +55,7 @@ public:
     int unlink(char const* path) override;
 };
 
-// Creates or truncates `path`, writes the `size` bytes at `data` and flushes them to the disk.
+// Creates (mode 0600: the provider's user's alone) or truncates `path`, writes the `size` bytes at `data` and flushes them to the disk.
 // True when every step worked; false otherwise, with `failedStep` (may be none) naming the step
 // ("open", "write", "fsync" or "close"). On failure the file may hold part of the bytes.
 bool writeFileDurably(std::string const& path, char const* data, std::size_t size,

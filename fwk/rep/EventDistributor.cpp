@@ -11,6 +11,7 @@
 #include "fwk/dtype/Component.h"
 #include "fwk/dtype/RepositoryObject.h"
 #include "fwk/dtype/ValueAttribute.h"
+#include "fwk/rep/KeepRules.h"
 #include "fwk/rep/Repository.h"
 #include "fwk/rep/RepositoryEventListener.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
@@ -208,7 +209,53 @@ void EventDistributor::deliverCreationImpl(TransactionId id, RepositoryObject* o
         ObjectEvent event(fwk::dvapi::OBJECT_CREATED, obj);
         QVK_VERIFY(event.getRepObj() != nullptr, QVK_FUNCTION_NAME("deliverCreationImpl"), "Invalid eventObj pointer");
         appendToEventSet(id, event);
+        applyKeepRules(id, obj);
     });
+}
+
+void EventDistributor::applyKeepRules(TransactionId& id, RepositoryObject* made) {
+    for (const KeepRule* rule : keepRules()) {
+        if (!rule->ofFamily(*made))
+            continue;
+        std::vector<RepositoryObject*> gone;
+        try {
+            env::Lock lock(&m_Mutex);
+            std::vector<OID> pendingGone;
+            std::size_t pendingMade = 0;
+            for (ObjectEvent const& event : findTransaction(id)->events()) {
+                RepositoryObject* object = event.getRepObj();
+                if (object == nullptr || object == made)
+                    continue;
+                if (event.getEventType() == fwk::dvapi::OBJECT_DELETED)
+                    pendingGone.push_back(object->getOID());
+                else if (event.getEventType() == fwk::dvapi::OBJECT_CREATED &&
+                         object->getTopLevelSystem() == made->getTopLevelSystem() && rule->ofFamily(*object) &&
+                         (rule->mayGo == nullptr || rule->mayGo(*object)))
+                    ++pendingMade;
+            }
+            gone = keptObjectsToDelete(*rule, *made, pendingGone, pendingMade);
+        } catch (env::QelaException& e) {
+            // The creation stands (it is the transaction's already); the next one keeps the bound.
+            env::Trace::traceErrorFormat("%s: the bound of the %s could not be kept: %s", "deliverCreationImpl",
+                                         rule->family, e.toStr().c_str());
+            continue;
+        } catch (...) {
+            env::Trace::traceErrorFormat("%s: the bound of the %s could not be kept", "deliverCreationImpl",
+                                         rule->family);
+            continue;
+        }
+        for (RepositoryObject* object : gone) {
+            env::Trace::traceDebugFormat("%s: %s %s goes with the creation of %s (expired, or beyond the bound of %u)",
+                                         "deliverCreationImpl", rule->family, object->getOID().toStr(false).c_str(),
+                                         made->getOID().toStr(false).c_str(), static_cast<unsigned>(rule->bound));
+            try {
+                deliverDeletionImpl(id, object);
+            } catch (env::QelaException& e) {
+                env::Trace::traceErrorFormat("%s: %s %s could not go: %s", "deliverCreationImpl", rule->family,
+                                             object->getOID().toStr(false).c_str(), e.toStr().c_str());
+            }
+        }
+    }
 }
 
 void EventDistributor::deliverModificationImpl(TransactionId id, RepositoryObject* obj) {

@@ -3,7 +3,9 @@
 
 // The one process-wide object through which the repository changes: it implements the update
 // delivery interface (open a transaction, deliver events, end it) and the listener registration
-// interface. Ending a transaction runs its commit on the ending thread:
+// interface. A creation of a family with a keep rule (KeepRules.h) brings the deletions that keep
+// its system within the family's bound into the same transaction, as it is delivered. Ending a
+// transaction runs its commit on the ending thread:
 //   1. check: every event is checked against the repository before anything is applied; a
 //      transaction that cannot be applied as a whole is not applied at all;
 //   2. apply: under the repository's write lock, in delivery order (creations enter the store or
@@ -152,6 +154,10 @@ private:
     void releaseTransactionLock() QVK_REQUIRES(m_Mutex);
     void deliver(char const* context, int eventType, fwk::dvapi::TransactionId& id,
                  fwk::dtype::RepositoryObject* obj);
+    // After the creation of `made` was delivered: delivers, in the same transaction, the deletions
+    // the keep rules of its family ask for (KeepRules.h). A rule that cannot be applied is traced
+    // and leaves the creation as it is.
+    void applyKeepRules(fwk::dvapi::TransactionId& id, fwk::dtype::RepositoryObject* made);
 
     env::ReadWriteLock m_TransactionLock QVK_ACQUIRED_BEFORE(m_Mutex){env::LockRank::TRANSACTION};
     env::Mutex m_Mutex{env::LockRank::DISTRIBUTOR};

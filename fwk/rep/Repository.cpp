@@ -58,6 +58,7 @@ fwk::dtype::ObjectIdentity* Repository::findHeld(OID const& oid) const {
 void Repository::insertHeld(OID const& oid, fwk::dtype::ObjectIdentity* obj) {
     m_InstanceMap.emplace(oid, obj);
     m_Lookup.emplace(oid, obj);
+    obj->setEnteredOrder(++m_EnteredCount);
 }
 
 void Repository::eraseHeld(OID const& oid) {

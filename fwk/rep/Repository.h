@@ -321,7 +321,8 @@ private:
     // The held object of the OID, or null (caller holds the map mutex). Constant time, so that a
     // lookup costs the same in a small and a large repository.
     fwk::dtype::ObjectIdentity* findHeld(fwk::dtype::OID const& oid) const QVK_REQUIRES(m_MapMutex);
-    // Enters / removes an object in both the ordered instance map and the lookup table.
+    // Enters / removes an object in both the ordered instance map and the lookup table; an entered
+    // object gets the next entered order (ObjectIdentity::enteredOrder).
     void insertHeld(fwk::dtype::OID const& oid, fwk::dtype::ObjectIdentity* obj)
         QVK_REQUIRES(m_MapMutex);
     void eraseHeld(fwk::dtype::OID const& oid) QVK_REQUIRES(m_MapMutex);
@@ -351,6 +352,7 @@ private:
     std::atomic<std::uint64_t> m_FoldLimit{0};
     InstanceMap m_InstanceMap QVK_GUARDED_BY(m_MapMutex);   // owns the objects; OID order
     InstanceLookup m_Lookup QVK_GUARDED_BY(m_MapMutex);     // the same entries, hashed
+    std::uint64_t m_EnteredCount QVK_GUARDED_BY(m_MapMutex) = 0;  // objects entered so far
     SystemMapMap m_SystemMap QVK_GUARDED_BY(m_MapMutex);    // owns sets and indexes
     struct RetiredObject {
         fwk::dtype::RepositoryObject* object;  // owned; out of every map

@@ -15,6 +15,7 @@
 #include "env/Hex.h"
 
 #include <algorithm>
+#include <climits>
 #include <string>
 #include <memory>
 #include <set>
@@ -57,6 +58,13 @@ long long parseSignedDecimal(std::string const& text) {
         value = value * 10u + static_cast<unsigned long long>(c - '0');
     }
     return static_cast<long long>(negative ? 0u - value : value);
+}
+
+// An attribute's key as the file gives it, read as atoi reads it but within the int range (atoi
+// has no answer for digits beyond it).
+int attributeKeyOf(DocumentFragment& element) {
+    std::string const text = element.getAttribute(fwk::dtype::ATTR_FLAVOR);
+    return static_cast<int>(env::System::boundedDecimal(text.c_str(), INT_MIN, INT_MAX));
 }
 
 void skipTrace(int key, char const* why) {
@@ -276,7 +284,7 @@ void RepositoryFile::deserializeAttribute(DocumentFragment& element, Attribute*&
                 continue;
             }
             if (tuple) {
-                int key = env::System::stringToInt(child->getAttribute(fwk::dtype::ATTR_FLAVOR));
+                int key = attributeKeyOf(*child);
                 static_cast<fwk::dtype::TupleAttribute*>(made.get())->addElement(key, member);
             } else {
                 static_cast<fwk::dtype::CollectionAttribute*>(made.get())->addElement(member);
@@ -304,7 +312,7 @@ void RepositoryFile::deserialize(RepositoryObject* obj, DocumentFragment& elemen
         } else if (name == fwk::dtype::TLSOID_LABEL) {
             obj->setTLS(restoreOID(child->getData()));
         } else if (name == fwk::dtype::ATTR_LABEL) {
-            int key = env::System::stringToInt(child->getAttribute(fwk::dtype::ATTR_FLAVOR));
+            int key = attributeKeyOf(*child);
             if (env::Trace::isEnabled(env::TRACE_VERBOSE))
                 env::Trace::traceVerboseFormat("%s - restoring attribute %s with key %d", fl.name(),
                                                child->getType().c_str(), key);

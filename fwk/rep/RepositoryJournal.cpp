@@ -25,8 +25,8 @@ constexpr int FORMAT_VERSION = 1;
 constexpr char RECORD_WORD[] = "record";
 // The longest header or record line: words, two 20-digit numbers and the blanks.
 constexpr std::size_t MAX_LINE = 80;
-// Mode of a new journal before the umask, as repository.xml gets it.
-constexpr int NEW_FILE_MODE = 0666;
+// Mode of a new journal, as repository.xml gets it: the provider's user's alone, whatever the umask.
+constexpr int NEW_FILE_MODE = 0600;
 
 std::array<std::uint32_t, 256> makeCrcTable() {
     std::array<std::uint32_t, 256> table{};

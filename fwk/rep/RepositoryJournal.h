@@ -12,7 +12,9 @@
 // Sizes are decimal byte counts, crcs CRC-32 (IEEE, as zlib computes it) in 8 lower-case hex
 // digits. The base is the repository.xml the journal continues: its size and CRC-32. A journal
 // whose base is not the repository.xml beside it (a fold replaced the file and the new journal
-// could not be started) is stale and never replayed. The payload of a record is one XML element
+// could not be started, or the file was changed outside the provider) is never replayed; when it
+// holds records it is kept aside as "repository.xml.journal.unreadable.<seconds>" and named in an
+// ERROR trace, so that records a commit acknowledged are never dropped unseen. The payload of a record is one XML element
 // "Commit" holding, in order, the persisted objects the commit created or changed as they stood
 // after it ("RepositoryObject" elements as in repository.xml) and then the OIDs of the persisted
 // objects it deleted ("Deleted" elements, the OID in hex text form). A record that was cut short

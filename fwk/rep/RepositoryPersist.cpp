@@ -12,7 +12,10 @@
 // file; the clean-up folds and removes the journal. The file-system calls go through
 // fwk::persist::FileSystemIntf. A file that cannot be parsed is renamed
 // "repository.xml.unreadable.<seconds since the epoch>" (with ".1", ".2", ... behind it when that
-// name is taken) and the repository starts empty, its journal ignored. Elements that cannot be
+// name is taken) and the repository starts empty; its journal, when it holds records, is kept
+// aside the same way ("repository.xml.journal.unreadable.<seconds>"), as is a journal with records
+// that continues another file than the one beside it: neither is replayed, and the ERROR trace
+// names the kept file. Elements that cannot be
 // restored (unknown system, unreadable content, duplicate OID) are skipped one by one; unknown
 // types are skipped silently.
 
@@ -148,34 +151,52 @@ bool looksIncomplete(std::string const& path) {
 // Tries names for a kept file until one is free: "<path>.unreadable.<seconds>", then that with
 // ".1", ".2", ... behind it. A name is taken by creating it exclusively, so that an earlier kept
 // file (of the same second, or whatever stands there) is never replaced by the rename over it.
+// `why` says what is wrong with the file and `outcome` what the restore does instead, in the
+// ERROR trace that names the kept file.
 constexpr int KEEP_NAME_TRIES = 1000;
 
-void keepUnreadableFile(std::string const& path, char const* context) {
+void keepFileAside(std::string const& path, char const* context, char const* why, char const* outcome) {
     fwk::persist::FileSystemIntf& fs = fwk::persist::FileSystemIntf::current();
     std::string base = path + UNREADABLE_SUFFIX + std::to_string(static_cast<long long>(::time(nullptr)));
-    char const* why = "no free name";
+    char const* failure = "no free name";
     for (int attempt = 0; attempt < KEEP_NAME_TRIES; ++attempt) {
         std::string kept = attempt == 0 ? base : base + "." + std::to_string(attempt);
         int fd = fs.open(kept.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
-            why = std::strerror(errno);
+            failure = std::strerror(errno);
             break;
         }
         fs.close(fd);
         if (fs.rename(path.c_str(), kept.c_str()) == 0) {
-            env::Trace::traceErrorFormat("%s - %s could not be parsed; kept as %s, starting empty",
-                                         context, path.c_str(), kept.c_str());
+            env::Trace::traceErrorFormat("%s - %s %s; kept as %s, %s", context, path.c_str(), why, kept.c_str(),
+                                         outcome);
             return;
         }
-        env::Trace::traceErrorFormat("%s - %s could not be parsed and could not be renamed to %s",
-                                     context, path.c_str(), kept.c_str());
+        env::Trace::traceErrorFormat("%s - %s %s and could not be renamed to %s", context, path.c_str(), why,
+                                     kept.c_str());
         fs.unlink(kept.c_str());
         return;
     }
-    env::Trace::traceErrorFormat("%s - %s could not be parsed and could not be kept aside: %s",
-                                 context, path.c_str(), why);
+    env::Trace::traceErrorFormat("%s - %s %s and could not be kept aside: %s", context, path.c_str(), why,
+                                 failure);
+}
+
+void keepUnreadableFile(std::string const& path, char const* context) {
+    keepFileAside(path, context, "could not be parsed", "starting empty");
+}
+
+// The journal beside a repository file that was kept aside: it continues that file, so when it
+// holds records it is kept aside too (the next fold would start it afresh over them).
+void keepJournalOfKeptFile(std::string const& journalPath, char const* context) {
+    bool readable = false;
+    std::string const bytes = readWholeFile(journalPath, readable);
+    if (!readable)
+        return;
+    JournalContent const content = JournalContent::parse(bytes.data(), bytes.size());
+    if (content.hasHeader && !content.records.empty())
+        keepFileAside(journalPath, context, "continues a repository file kept aside", "not replayed");
 }
 
 // Moves a complete, flushed temporary file over the repository file and flushes the directory.
@@ -391,9 +412,10 @@ void Repository::recoverPersistedObjects() {
     if (m_Journal == nullptr)
         m_Journal = std::make_unique<RepositoryJournal>(path + JOURNAL_SUFFIX);
     // A partly readable file is not restored in part: it is kept whole for inspection, and the
-    // journal, which continues it, is not replayed over nothing.
+    // journal, which continues it, is not replayed over nothing but kept beside it.
     if (looksIncomplete(path)) {
         keepUnreadableFile(path, fl.name());
+        keepJournalOfKeptFile(m_Journal->path(), fl.name());
         return;
     }
     bool readable = false;
@@ -402,9 +424,11 @@ void Repository::recoverPersistedObjects() {
     std::string const journalBytes = readWholeFile(m_Journal->path(), journalReadable);
     JournalContent const journal = JournalContent::parse(journalBytes.data(), journalBytes.size());
     bool const replay = journal.hasHeader && journal.base == base;
+    // Its records may be commits that were acknowledged and are not in the file (a repository.xml
+    // written by something else, or put back from a copy): they are not replayed over a file they
+    // do not continue, and not lost either.
     if (journal.hasHeader && !replay && !journal.records.empty())
-        env::Trace::traceInfoFormat("%s - %s continues another repository file; not replayed", fl.name(),
-                                    m_Journal->path().c_str());
+        keepFileAside(m_Journal->path(), fl.name(), "continues another repository file", "not replayed");
     fwk::persist::Document document(path, false);
     env::catchConvention(QVK_CALL_SITE(fl.name()), [&]() {
         env::Lock lock(&m_MapMutex);
@@ -419,6 +443,7 @@ void Repository::recoverPersistedObjects() {
         elements.markFileDone();
         if (elements.fileElements() == 0 && holdsUnparsedContent(path)) {
             keepUnreadableFile(path, fl.name());
+            keepJournalOfKeptFile(m_Journal->path(), fl.name());
             return;
         }
         if (replay)

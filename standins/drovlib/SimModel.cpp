@@ -209,6 +209,7 @@ uint32_t logEvent(Controller& c, uint16_t code, uint16_t locale, int8_t eventCla
     e.eventClass = eventClass;
     e.description = text;
     c.events.push_back(e);
+    if (c.events.size() > EVENT_LOG_CAPACITY) c.events.pop_front();
     if (Model::instance().eventLogged != nullptr) Model::instance().eventLogged();
     return e.seqNum;
 }

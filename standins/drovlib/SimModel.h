@@ -11,6 +11,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <cstddef>
+#include <deque>
 #include <vector>
 
 #include "cardlib/records/CtrlRecords.h"
@@ -18,6 +20,8 @@
 namespace drovsim {
 
 constexpr uint16_t NO_DEVICE = 0xFFFF;
+// Events a controller's log holds, as a real controller's bounded log: the newest so many.
+constexpr std::size_t EVENT_LOG_CAPACITY = 4096;
 
 struct Drive {
     uint16_t deviceId = 0;
@@ -226,7 +230,9 @@ struct Controller {
     std::vector<Spare> spares;
     bool hasBattery = false;
     Battery battery;
-    std::vector<Event> events;
+    // The firmware's event log: like a real controller's it holds the newest EVENT_LOG_CAPACITY
+    // events, a new one beyond that dropping the oldest (the oldest sequence number moves on).
+    std::deque<Event> events;
     uint32_t nextEventSeq = 1;
     // The firmware clock a test set (DrovSimCmdSetFirmwareTime): the time the clock command
     // answers and the firmware stamps its new events with; -1 until set (both then follow the
@@ -332,7 +338,8 @@ uint32_t firmwareNow();
 // A controller's clock: the time a test set, else firmwareNow(). Events are stamped with it and the
 // firmware-time command answers it.
 uint32_t firmwareTimeOf(const Controller& c);
-// Appends an event to the controller's log and returns its sequence number.
+// Appends an event to the controller's log (dropping its oldest when the log holds
+// EVENT_LOG_CAPACITY) and returns its sequence number.
 uint32_t logEvent(Controller& c, uint16_t code, uint16_t locale, int8_t eventClass, const std::string& text);
 // Fills the 2048-byte controller information from the model.
 void buildCtrlInfo(const Controller& c, _QV_CTRL_INFO& info);

@@ -11,6 +11,7 @@
 #include "cardlib/base/VkStatus.h"
 #include "cardlib/base/VkSystem.h"
 #include "tests/cardlib/CardlibFixture.h"
+#include "tests/env/ScopedUmask.h"
 
 namespace cardlibtest {
 namespace {
@@ -124,6 +125,23 @@ TEST_F(LibraryTest, RotationPastOneHundredMiB) {
     struct stat st;
     ASSERT_EQ(0, stat((log + ".1").c_str(), &st));
     EXPECT_EQ(VK_DEBUG_ROTATE_SIZE, st.st_size);
+}
+
+// The log is the library's user's alone whatever the umask: when it is first made and when a
+// rotation starts a new one.
+TEST_F(LibraryTest, TheLogIsMadeForTheLibrarysUserOnly) {
+    envtest::ScopedUmask const open(0);
+    writeConfig("DEBUGLEVEL=1 DEBUGDIR=" + m_dir.path());
+    ASSERT_EQ(0u, gVKDebug.Initialize());
+    const std::string log = m_dir.file("vexkitdebug.txt");
+    ::unlink(log.c_str());
+    DebugLog("first line");
+    EXPECT_TRUE(logHas("first line"));
+    EXPECT_EQ(0600, envtest::permissionsOf(log));
+    ASSERT_EQ(0, truncate(log.c_str(), VK_DEBUG_ROTATE_SIZE));
+    DebugLog("after rotation");
+    EXPECT_LT(logText().size(), 200u) << "rotated";
+    EXPECT_EQ(0600, envtest::permissionsOf(log));
 }
 
 TEST_F(LibraryTest, RotateLogResults) {

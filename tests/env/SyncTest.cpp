@@ -122,6 +122,29 @@ TEST_F(SyncTest, TimedWait) {
     EXPECT_TRUE(lastResult);
 }
 
+// The thread that takes a mutex after another released it may destroy it at once (as an object
+// that owns its mutex is deleted by the last thread to use it): the release touches nothing of the
+// mutex once it is free. ThreadSanitizer sees any such touch as a race with the deletion, however
+// the threads were timed; AddressSanitizer sees it when the deletion comes first.
+TEST_F(SyncTest, TheNextHolderMayDestroyAMutexAsSoonAsItIsReleased) {
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        auto* mutex = new env::Mutex{env::LockRank::TEST_LOCAL};
+        std::atomic<bool> started{false};
+        std::optional<env::Thread> next;
+        {
+            env::Lock held(mutex);
+            next.emplace("next", [&] {
+                started = true;
+                { env::Lock lock(mutex); }
+                delete mutex;
+            });
+            spinUntil(started);
+        }
+        next->join();
+    }
+}
+
 TEST_F(SyncTest, ReadersShareAndAWaitingWriterKeepsNewReadersOut) {
     env::ReadWriteLock rw{env::LockRank::TEST_LOCAL};
     std::optional<env::ReadLock> first(std::in_place, rw);

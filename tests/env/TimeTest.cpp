@@ -196,6 +196,36 @@ TEST_F(TimeTest, NumberConversions) {
     EXPECT_EQ(env::System::unsignedLongLongToString(ULLONG_MAX), "18446744073709551615");
 }
 
+// Numbers of files: atoi's reading, held within the caller's range whatever the digits.
+TEST_F(TimeTest, BoundedDecimals) {
+    struct Row {
+        const char* text;
+        long long low, high, value;
+    } const rows[] = {
+        {" \t-12abc", INT_MIN, INT_MAX, -12},
+        {"+7", 0, 10, 7},
+        {"x1", INT_MIN, INT_MAX, 0},
+        {"", INT_MIN, INT_MAX, 0},
+        {"-", INT_MIN, INT_MAX, 0},
+        {"2147483647", INT_MIN, INT_MAX, INT_MAX},
+        {"2147483648", INT_MIN, INT_MAX, INT_MAX},
+        {"-2147483649", INT_MIN, INT_MAX, INT_MIN},
+        {"6666666666666662", INT_MIN, INT_MAX, INT_MAX},
+        {"99999999999999999999999999999999999999", LLONG_MIN, LLONG_MAX, LLONG_MAX},
+        {"-9223372036854775808", LLONG_MIN, LLONG_MAX, LLONG_MIN},
+        {"-99999999999999999999999999999999999999", LLONG_MIN, LLONG_MAX, LLONG_MIN},
+        {"18446744073709551617", 0, 100, 100},
+        {"-5", 0, 100, 0},
+        {"5", 10, 100, 10},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(env::System::boundedDecimal(row.text, row.low, row.high), row.value);
+    }
+    EXPECT_EQ(env::System::boundedDecimal(nullptr, INT_MIN, INT_MAX), 0);
+    EXPECT_EQ(env::System::boundedDecimal(std::string(100000, '9').c_str(), 0, 65535), 65535);
+}
+
 TEST_F(TimeTest, TextHelpers) {
     std::string a = "ab  ";
     env::System::rTrim(a);

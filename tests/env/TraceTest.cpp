@@ -3,6 +3,7 @@
 #include "env/Trace.h"
 #include "env/TraceImpl.h"
 #include "tests/env/EnvSandbox.h"
+#include "tests/env/ScopedUmask.h"
 
 #include <gtest/gtest.h>
 
@@ -174,6 +175,21 @@ TEST_F(TraceTest, RotationAtLimitKeepsFourNumberedLogs) {
     env::Trace::traceError("appended", "", env::INTERNAL);
     EXPECT_EQ(envtest::readFile(log + ".4"), "old 3");
     EXPECT_GT(std::filesystem::file_size(log), static_cast<std::uintmax_t>(env::FILE_MAX_SIZE));
+}
+
+// The log is made for the provider's user alone, whatever the umask: the first line and the new log
+// a rotation starts.
+TEST_F(TraceTest, LogFilesAreMadeForTheProvidersUserOnly) {
+    envtest::ScopedUmask const open(0);
+    const std::string log = envtest::logFile();
+    envtest::removeLog();
+    env::Trace::traceError("first line", "", env::INTERNAL);
+    EXPECT_EQ(envtest::permissionsOf(log), 0600);
+
+    ASSERT_EQ(::truncate(log.c_str(), env::FILE_MAX_SIZE), 0);
+    env::Trace::traceError("after rotation", "", env::INTERNAL);
+    EXPECT_EQ(envtest::logLines().size(), 1u);
+    EXPECT_EQ(envtest::permissionsOf(log), 0600);
 }
 
 TEST_F(TraceTest, RotationWithMissingNumberedLogs) {

@@ -16,6 +16,9 @@
 #include "vxk/adap/VexKitFacade.h"
 #include "vxk/adap/VexKitFacades.h"
 #include "vxk/dtype/InternalController.h"
+#include "fwk/rep/KeepRules.h"
+#include "vxk/dtype/CommandParameters.h"
+#include "vxk/dtype/GeneratedStorageSetting.h"
 #include "vxk/dtype/JobComponents.h"
 
 namespace vxk::adap {
@@ -281,6 +284,10 @@ void VexkitAdapter::startup() {
     dtype::InternalController::setSpinUpHook(&spinUpForCreation);
     // Drive actions that start a rebuild or a clear record their job through the job classes.
     vxk::dtype::installJobFactories();
+    // What clients can make the provider keep stays within its bounds per controller.
+    for (fwk::rep::KeepRule const* rule : {&dtype::StorageJobComponent::KEEP_RULE, &dtype::GeneratedStorageSetting::KEEP_RULE,
+                                           &dtype::CommandParameters::KEEP_RULE})
+        fwk::rep::registerKeepRule(*rule);
     // The handler comes first: every facade constructor registers its controllers with it.
     m_AENHandler = new AENHandler();
     for (std::string const& name : names) {

@@ -38,6 +38,10 @@ int const CommandParameters::numAttributes = sizeof(attributeNames) / sizeof(att
 static_assert(sizeof(CommandParameters::attributeNames) / sizeof(AttributeNameEntry) == 20,
               "command parameters have 20 rows");
 
+fwk::rep::KeepRule const CommandParameters::KEEP_RULE{"stored raw command requests", MAX_KEPT,
+                                                    &fwk::rep::keptClassOf<CommandParameters>,
+                                                    &fwk::rep::keptObjectsOf<CommandParameters>, nullptr, nullptr};
+
 CommandParameters::CommandParameters(OID oid, TopLevelSystem* system) : StorageComponent(oid, system) {}
 
 CommandParameters::CommandParameters(OID oid, bool componentFlag, TopLevelSystem* system)

@@ -6,10 +6,16 @@
 // The raw-command provider stores the request's attributes; the controller's raw command
 // operation stores the answer in a new object of the same OID. Not persisted.
 //
+// Bounded: the requests name no controller; their one home (CommandRequests) keeps at most
+// MAX_KEPT of them (KEEP_RULE, applied to every creation, fwk/rep/KeepRules.h): storing one more
+// deletes, in the same transaction, the one stored longest ago.
+//
 // Threads: as fwk::dtype::RepositoryObject.
 
 #include "fwk/dtype/TopLevelSystem.h"
+#include "fwk/rep/KeepRules.h"
 
+#include <cstddef>
 #include <list>
 #include <memory>
 #include <string>
@@ -31,6 +37,9 @@ public:
 
     static AttributeNameEntry const attributeNames[];
     static int const numAttributes;
+    // The most requests their home keeps (see the top), and the rule that keeps it so.
+    static constexpr std::size_t MAX_KEPT = 64;
+    static fwk::rep::KeepRule const KEEP_RULE;
 
     CommandParameters(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system);
     CommandParameters(fwk::dtype::OID oid, bool componentFlag, fwk::dtype::TopLevelSystem* system);

@@ -44,6 +44,10 @@ int const GeneratedStorageSetting::numAttributes = sizeof(attributeNames) / size
 static_assert(sizeof(GeneratedStorageSetting::attributeNames) / sizeof(AttributeNameEntry) == 32,
               "a generated setting has 32 rows");
 
+fwk::rep::KeepRule const GeneratedStorageSetting::KEEP_RULE{
+    "generated settings", MAX_KEPT, &fwk::rep::keptClassOf<GeneratedStorageSetting>,
+    &fwk::rep::keptObjectsOf<GeneratedStorageSetting>, nullptr, nullptr};
+
 GeneratedStorageSetting::GeneratedStorageSetting() = default;
 
 GeneratedStorageSetting::GeneratedStorageSetting(OID oid, TopLevelSystem* system) : StorageComponent(oid, system) {}

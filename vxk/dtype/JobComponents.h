@@ -25,6 +25,16 @@
 // commit (commitChange), journalled like any other, so that after a kill the job shows what it
 // showed before.
 //
+// Bounded: a controller keeps at most MAX_FINISHED_JOBS finished jobs (state 7 or above) of all
+// kinds together (KEEP_RULE, applied to every job creation, fwk/rep/KeepRules.h). When a new job
+// is recorded, in the same transaction, the finished jobs that have expired go first (their own
+// time to live: TIME_BEFORE_REMOVAL after their start, on the controller's clock as the new job's
+// start reads it), then, while more than the bound would be finished, the finished one recorded
+// longest ago. Running jobs never go and do not count: the controller runs at most one job of a
+// kind on an element. What a job carries goes with it: its method result and, for the diagnostic
+// jobs, its completion and service records and its results log. The job monitor's hourly pass
+// still removes what expires between new jobs.
+//
 // Secrets: updateMethodParamInfo records "name=value" texts; a security key, key identifier or
 // pass phrase among them is recorded with its name and a masked value, and the handed text is
 // wiped, so repository.xml never carries it.
@@ -32,6 +42,7 @@
 // Threads: safe for concurrent use as fwk::dtype::RepositoryObject: each attribute write takes
 // the object's own mutex; the several writes of one operation are not atomic as a group.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -39,6 +50,7 @@
 #include <vector>
 
 #include "fwk/dtype/JobComponent.h"
+#include "fwk/rep/KeepRules.h"
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/StorageComponent.h"
 
@@ -95,6 +107,9 @@ public:
     static constexpr long long STATE_NO_ACTIVITY = 11;
     // The value a secret method parameter is recorded with.
     static char const* const MASKED_VALUE;
+    // The most finished jobs one controller keeps (see the top), and the rule that keeps it so.
+    static constexpr std::size_t MAX_FINISHED_JOBS = 256;
+    static fwk::rep::KeepRule const KEEP_RULE;
 
     StorageJobComponent(StorageJobComponent const&) = delete;
     StorageJobComponent& operator=(StorageJobComponent const&) = delete;

@@ -23,6 +23,7 @@
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/StringValue.h"
 #include "fwk/dtype/ValueAttribute.h"
+#include "fwk/rep/RepositoryQueryIntf.h"
 #include "vxk/adap/CardFunnel.h"
 #include "vxk/dtype/ComponentUtil.h"
 #include "vxk/dtype/Controller.h"
@@ -453,6 +454,45 @@ fwk::dtype::JobComponent* makeFacadeOperationJob(adap::VexKitFacade::JobRequest 
     }
     return nullptr;
 }
+
+namespace {
+
+// A job's integral attribute, when it holds one.
+bool jobNumberAt(fwk::dtype::RepositoryObject& job, int key, long long& value) {
+    auto* held = dynamic_cast<fwk::dtype::ValueAttribute*>(job.getAttribute(key));
+    if (held == nullptr || held->getKind() != fwk::dtype::ValueAttribute::KIND_INTEGER)
+        return false;
+    value = held->getIntValue();
+    return true;
+}
+
+bool isStorageJob(fwk::dtype::RepositoryObject& object) { return dynamic_cast<StorageJobComponent*>(&object) != nullptr; }
+
+fwk::rep::RepositoryObjectList* jobsOfSystem(fwk::dtype::TopLevelSystem* system) {
+    return fwk::rep::RepositoryQueryIntf::getJobs(system);
+}
+
+bool isFinishedJob(fwk::dtype::RepositoryObject& job) {
+    long long state = 0;
+    return jobNumberAt(job, StorageJobComponent::KEY_JOB_STATE, state) && state >= StorageJobComponent::STATE_COMPLETED;
+}
+
+// As isExpired, with the new job's start as the controller's clock (no card read inside the
+// transaction): TIME_BEFORE_REMOVAL in seconds since the finished job's start, the difference taken
+// unsigned, so that a clock that went back expires it at once.
+bool isExpiredAtStartOf(fwk::dtype::RepositoryObject& job, fwk::dtype::RepositoryObject& made) {
+    long long start = 0;
+    long long now = 0;
+    if (!jobNumberAt(job, StorageJobComponent::KEY_START_TIME, start) ||
+        !jobNumberAt(made, StorageJobComponent::KEY_START_TIME, now))
+        return false;
+    return static_cast<unsigned long long>(now - start) >= fwk::dtype::TIME_BEFORE_REMOVAL / 1000;
+}
+
+}  // namespace
+
+fwk::rep::KeepRule const StorageJobComponent::KEEP_RULE{
+    "finished jobs", MAX_FINISHED_JOBS, &isStorageJob, &jobsOfSystem, &isFinishedJob, &isExpiredAtStartOf};
 
 void installJobFactories() {
     InternalController::setDriveJobFactory(&makeDriveActionJob);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <map>
 #include <sstream>
@@ -132,6 +133,39 @@ TEST_F(AlertTrapsTest, TrapsHoldCopiesOfTheirVariablesInTheOrderOfTheirLines) {
     EXPECT_EQ(13, TrapAttrb().getAttrbPosfromMap("pdSlotNo"));
     EXPECT_EQ(-1, TrapAttrb().getAttrbPosfromMap("pdslotno"));
     EXPECT_EQ(41, TrapAttrb().getAttrbPosfromMap("ThresholdTemp"));
+}
+
+// Counts and numbers of any size are read within the int range, and a trap's variables in one pass
+// over each line: a NO_OF_ATTRBS of sixteen digits (read by atoi it asked for 1,249,946,278 rounds
+// of each line) lists what the lines hold, at once.
+TEST_F(AlertTrapsTest, NumbersOfAnySizeAreReadWithinTheirBounds) {
+    read(trapFile("[TRAP_1]\nNO_OF_ATTRBS=6666666666666662\nATTRB_2=3\nATTRB_1=0\nATTRB_1=5 ATTRB_2147483647=4 ATTRB_2147483648=1\n"
+                  "ATTRB_01=2\nCODE=71\nNAME=big\n"
+                  "[TRAP_2]\nNO_OF_ATTRBS=-99999999999999999999\nATTRB_1=1\nCODE=72\n"
+                  "[TRAP_3]\nNO_OF_ATTRBS=2\nATTRB_1=99999999999999999999\nATTRB_2=-99999999999999999999\nCODE=73\n"
+                  "[END]\n",
+                  3));
+    ASSERT_EQ((std::vector<std::string>{"71", "72", "73"}), keysOf(Provider::trapPool));
+    Trap const& big = *Provider::trapPool.at("71");
+    EXPECT_EQ(INT_MAX, big.noOfAttrbs);
+    // In the order of the lines: variable 3 (ATTRB_2), variable 0 (ATTRB_1), then the next line's
+    // ATTRB_1 (5) and ATTRB_2147483647 (4), the last the count reaches; "ATTRB_01" names none.
+    std::vector<std::string> oids;
+    for (TrapAttrb const& attrb : big.attrbList)
+        oids.push_back(attrb.getOID());
+    EXPECT_EQ((std::vector<std::string>{"1.3", "1.0", "1.5", "1.4"}), oids);
+    EXPECT_EQ(INT_MIN, Provider::trapPool.at("72")->noOfAttrbs);
+    EXPECT_TRUE(Provider::trapPool.at("72")->attrbList.empty());
+    // Numbers beyond the int range name no variable section.
+    EXPECT_TRUE(Provider::trapPool.at("73")->attrbList.empty());
+
+    // The counts of the head too: the one variable section is read, and the search for a second
+    // one ends with the text.
+    Provider::resetTrapPoolsForTesting();
+    read("NO_OF_TRAP_ATTRB=99999999999999999999\nNO_OF_TRAPS=18446744073709551617\n" +
+         attrbSection(0, "1.0", "99999999999999999999", "v") + trapSection(1, "71", {0}) + "[END]\n");
+    EXPECT_EQ(1u, Provider::trapAttrbPool.size());
+    EXPECT_TRUE(Provider::trapPool.empty());
 }
 
 // ---- the event record ----

@@ -396,6 +396,28 @@ TEST_F(EventLogProviderTest, ClearLogEndsEveryIterationOnEveryControllerUnlessTh
     EXPECT_EQ("0", returned(call(SAS1, "PositionToFirstRecord")));
 }
 
+// Each controller keeps at most MAX_OPEN_ITERATIONS open iterations: opening one more drops, with
+// its snapshot, the one a client named longest ago (an unknown identifier from then on), never one
+// of another controller; a cancelled one makes room.
+TEST_F(EventLogProviderTest, EachControllerKeepsItsBoundOfOpenIterations) {
+    start(threeControllers());
+    std::string const other = firstIteration(SAS1);
+    std::vector<std::string> opened;
+    for (std::size_t i = 0; i < cim::prov::smi13::dod::logs::EventLogProvider::MAX_OPEN_ITERATIONS; ++i)
+        opened.push_back(firstIteration(SAS0));
+    std::map<std::string, std::string> out;
+    // Naming the first makes the second the one named longest ago.
+    EXPECT_EQ("0", getRecord(opened[0], false, out));
+    std::string const newest = firstIteration(SAS0);
+    EXPECT_EQ("5", getRecord(opened[1], false, out)) << "dropped";
+    for (std::string const& kept : {opened[0], opened[2], opened.back(), newest})
+        EXPECT_EQ("0", getRecord(kept, false, out)) << kept;
+    EXPECT_EQ("0", returned(call(SAS1, "GetRecord", {"IterationIdentifier=" + other})));
+    ok(call(SAS0, "CancelIteration", {"IterationIdentifier=" + opened[2]}));
+    firstIteration(SAS0);
+    EXPECT_EQ("0", getRecord(opened[3], false, out)) << "the cancelled one made the room";
+}
+
 TEST_F(EventLogProviderTest, MethodNamesPathsAndFailures) {
     start(threeControllers());
     // Any letter case reaches the method; another name answers "1" with nothing else.

@@ -11,7 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -275,6 +282,105 @@ TEST(SoftwareInstallationStatusTest, FlashStatusesHaveTheirAnswers) {
     for (Row const& row : rows)
         EXPECT_EQ(row.answer, SoftwareInstallationServiceProvider::flashFailureAnswer(row.status)) << std::hex
                                                                                                     << row.status;
+}
+
+// The opens made under a directory, seen through inotify: the image reader must look at a path
+// before it opens it, so a FIFO, a directory or a device node there is never opened at all.
+class OpenWatch {
+public:
+    explicit OpenWatch(const std::string& dir) : m_Fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        EXPECT_GE(m_Fd, 0);
+        EXPECT_GE(::inotify_add_watch(m_Fd, dir.c_str(), IN_OPEN), 0) << dir;
+    }
+    ~OpenWatch() { ::close(m_Fd); }
+    OpenWatch(const OpenWatch&) = delete;
+    OpenWatch& operator=(const OpenWatch&) = delete;
+    // The names of the entries opened since the last call, in order.
+    std::vector<std::string> opened() {
+        std::vector<std::string> names;
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            ssize_t const got = ::read(m_Fd, buffer, sizeof buffer);
+            if (got <= 0)
+                return names;
+            for (ssize_t at = 0; at < got;) {
+                auto const* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                names.push_back(event->len != 0 ? std::string(event->name) : std::string("."));
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
+private:
+    int m_Fd;
+};
+
+TEST(SoftwareInstallationFileTest, AnImageIsLookedAtBeforeItIsOpenedAndOpenedOnlyAsARegularFile) {
+    std::string base = ::testing::TempDir() + "qvk-image-XXXXXX";
+    ASSERT_NE(nullptr, ::mkdtemp(base.data()));
+    std::string const dir = base;
+    auto path = [&](const char* name) { return dir + "/" + name; };
+    std::ofstream(path("image"), std::ios::binary) << "image bytes";
+    ASSERT_EQ(0, ::mkfifo(path("fifo").c_str(), 0600));
+    ASSERT_EQ(0, ::mkdir(path("subdir").c_str(), 0700));
+    ASSERT_EQ(0, ::symlink("image", path("link-to-image").c_str()));
+    ASSERT_EQ(0, ::symlink("fifo", path("link-to-fifo").c_str()));
+    ASSERT_EQ(0, ::symlink("absent", path("dangling-link").c_str()));
+    // A node of the null device made here, where the test may make one (needs CAP_MKNOD).
+    bool const device = ::mknod(path("device").c_str(), S_IFCHR | 0600, ::makedev(1, 3)) == 0;
+    struct Row {
+        const char* name;
+        std::string uri;
+        bool accepted;
+        std::vector<std::string> opened;  // what the watch sees of the directory's entries
+    } const rows[] = {
+        {"regular file", path("image"), true, {"image"}},
+        {"link to a regular file", path("link-to-image"), true, {"image"}},
+        {"FIFO", path("fifo"), false, {}},
+        {"link to a FIFO", path("link-to-fifo"), false, {}},
+        {"directory", path("subdir"), false, {}},
+        {"dangling link", path("dangling-link"), false, {}},
+        {"missing file", path("absent"), false, {}},
+        {"device node", path("device"), false, {}},
+        // Named, never written: refused by the look alone.
+        {"/dev/null", "/dev/null", false, {}},
+    };
+    OpenWatch watch(dir);
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (std::string(row.name) == "device node" && !device)
+            continue;  // no device node could be made here
+        std::vector<std::uint8_t> image;
+        EXPECT_EQ(row.accepted, SoftwareInstallationServiceProvider::readFromURI(row.uri, image));
+        EXPECT_EQ(row.accepted ? std::string("image bytes") : std::string(),
+                  std::string(image.begin(), image.end()));
+        EXPECT_EQ(row.opened, watch.opened());
+    }
+
+    // Changed between the look and the open. A link turned to a FIFO: the resolved path is opened,
+    // not the new link. The file itself replaced by a FIFO: opened (a look cannot prevent that)
+    // without blocking, found to be another file and refused.
+    SoftwareInstallationServiceProvider::LookedAtImage looked;
+    ASSERT_TRUE(SoftwareInstallationServiceProvider::lookAtImage(path("link-to-image"), looked));
+    EXPECT_EQ(path("image"), looked.path);
+    ASSERT_EQ(0, ::unlink(path("link-to-image").c_str()));
+    ASSERT_EQ(0, ::symlink("fifo", path("link-to-image").c_str()));
+    std::uint64_t size = 0;
+    int fd = SoftwareInstallationServiceProvider::openLookedAtImage(looked, size);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(11u, size);
+    if (fd >= 0)
+        ::close(fd);
+    EXPECT_EQ(std::vector<std::string>{"image"}, watch.opened());
+    ASSERT_EQ(0, ::rename(path("fifo").c_str(), path("image").c_str()));
+    EXPECT_EQ(-1, SoftwareInstallationServiceProvider::openLookedAtImage(looked, size));
+    // A link put in the file's place is not followed.
+    ASSERT_EQ(0, ::unlink(path("image").c_str()));
+    ASSERT_EQ(0, ::symlink("subdir", path("image").c_str()));
+    EXPECT_EQ(-1, SoftwareInstallationServiceProvider::openLookedAtImage(looked, size));
+    std::vector<std::string> const changed = watch.opened();
+    EXPECT_LE(changed.size(), 1u) << "at most the FIFO put in the file's place";
+    EXPECT_EQ(0, std::system(("rm -rf '" + dir + "'").c_str()));
 }
 
 } // namespace

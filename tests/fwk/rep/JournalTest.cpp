@@ -5,6 +5,7 @@
 
 #include "tests/fwk/rep/RepTestSupport.h"
 
+#include "env/Trace.h"
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/StringValue.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
@@ -299,16 +300,63 @@ TEST_F(JournalTest, ATornOrDamagedRecordEndsTheJournal) {
     EXPECT_EQ(foldedText(), whole);
 }
 
-TEST_F(JournalTest, AJournalOfAnotherFileIsNotReplayed) {
+// A journal whose records continue another file than the one beside it, or a file that is kept
+// aside, is not replayed; it is kept aside with its records (the next fold would start it afresh
+// over them) and named in an ERROR trace.
+TEST_F(JournalTest, AJournalOfAnotherFileIsNotReplayedButKeptAside) {
     commitCreation(new PersistentSystem(oidOf("S")));
     commitPool("P1", "one");
-    Image image = capture();
-    // The file beside it is no longer the one the journal continues (a fold replaced it and
-    // the new journal could not be started).
-    image.file.insert(image.file.size() - 1, "\n");
-    restoreFrom(image);
+    Image const image = capture();
+    struct Row {
+        char const* name;
+        std::string file;
+        char const* why;
+        char const* s;  // what restore gives of the file's own system
+    } rows[] = {
+        // A fold replaced the file and the new journal could not be started, or the file was
+        // changed outside the provider.
+        {"another file", image.file.substr(0, image.file.size() - 1) + "\n" + image.file.substr(image.file.size() - 1),
+         "continues another repository file", "-"},
+        {"no file", "", "continues another repository file", "(none)"},
+        {"a file cut short", image.file.substr(0, image.file.size() - 20), "continues a repository file kept aside",
+         "(none)"},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (std::string const& old : keptFilesIn(dataDir()))
+            ::unlink((dataDir() + "/" + old).c_str());
+        env::Trace::setLevel(env::TRACE_ERROR, env::DEVICE_ALL);
+        envtest::removeLog();
+        restoreFrom(Image{row.file, image.journal, true});
+        std::vector<std::string> const lines = envtest::logLines();
+        env::Trace::setLevel(env::TRACE_OFF, env::DEVICE_ALL);
+        EXPECT_EQ(valueOf("S"), row.s);
+        EXPECT_EQ(valueOf("P1"), "(none)");
+        std::string kept;
+        for (std::string const& name : keptFilesIn(dataDir()))
+            if (name.rfind("repository.xml.journal.unreadable.", 0) == 0)
+                kept = dataDir() + "/" + name;
+        ASSERT_FALSE(kept.empty()) << "the journal is kept aside";
+        EXPECT_EQ(envtest::readFile(kept), image.journal);
+        EXPECT_FALSE(exists(journalFile()));
+        std::string const trace = std::string("Repository::recoverPersistedObjects - ") + journalFile() + " " + row.why +
+                                  "; kept as " + kept + ", not replayed";
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [&](std::string const& line) {
+                                    return line.find("[ERROR  ]") != std::string::npos &&
+                                           line.find(trace) != std::string::npos;
+                                }),
+                  1)
+            << ::testing::PrintToString(lines);
+    }
+    // A stale journal without records holds nothing to keep: the next fold starts it afresh.
+    for (std::string const& old : keptFilesIn(dataDir()))
+        ::unlink((dataDir() + "/" + old).c_str());
+    Image stale = image;
+    stale.journal = fwk::rep::journalHeader(JournalBase::of("another file"));
+    restoreFrom(stale);
+    EXPECT_TRUE(keptFilesIn(dataDir()).empty());
     EXPECT_EQ(valueOf("S"), "-");
-    EXPECT_EQ(valueOf("P1"), "(none)");
 }
 
 // A process killed at a random instant while it commits (its journal appends, flushes and
@@ -382,7 +430,13 @@ TEST_F(JournalTest, AKillAtAnyInstantRestoresTheLastAcknowledgedCommitOrTheRunni
         std::string const running = jobState(last + 1);
         EXPECT_TRUE(running == "(none)" || running == "4/0" || running == "7/100") << running;
         EXPECT_EQ("(none)", jobState(last + 2));
-        EXPECT_TRUE(keptFilesIn(dir).empty()) << "the file was whole";
+        // A kill between a fold's rename and the start of its new journal leaves the journal of the
+        // file before: kept aside, as every journal that does not continue the file beside it.
+        std::vector<std::string> kept = keptFilesIn(dir);
+        EXPECT_EQ(std::count_if(kept.begin(), kept.end(),
+                                [](std::string const& name) { return name.rfind("repository.xml.unreadable.", 0) == 0; }),
+                  0)
+            << "the file was whole";
         EXPECT_EQ(valueOf("S"), "-");
     }
 }

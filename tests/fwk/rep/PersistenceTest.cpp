@@ -21,6 +21,7 @@
 #include "fwk/rep/RepositoryFile.h"
 #include "fwk/rep/RepositoryManagementIntf.h"
 #include "tests/env/EnvSandbox.h"
+#include "tests/env/ScopedUmask.h"
 #include "tests/fwk/persist/FaultyFileSystem.h"
 
 #include <dirent.h>
@@ -28,6 +29,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <ctime>
 #include <memory>
 #include <typeinfo>
@@ -190,7 +192,9 @@ TEST_F(PersistenceTest, RestoreSkipsWhatItCannotPlaceAndGoesOn) {
         "<Attribute AttributeKey=\"2\" ElementType=\"N3fwk5dtype11StringValueE\" ByteArray=\"TRUE\">0G:1</Attribute>"
         "<Attribute AttributeKey=\"3\" ElementType=\"N3fwk5dtype19CollectionAttributeE\">"
         "<Attribute ElementType=\"Unknown\">1</Attribute><Attribute ElementType=\"N3fwk5dtype13IntegralValueE\">8</Attribute>"
-        "</Attribute></RepositoryObject>\n"
+        "</Attribute>"
+        "<Attribute AttributeKey=\"99999999999\" ElementType=\"N3fwk5dtype13IntegralValueE\">9</Attribute>"
+        "</RepositoryObject>\n"
         "\t<RepositoryObject ElementType=\"" + poolName() + "\"><OID>50</OID>"
         "<TopLevelSystemOID>53</TopLevelSystemOID></RepositoryObject>\n"
         "</RootElement>\n";
@@ -205,6 +209,9 @@ TEST_F(PersistenceTest, RestoreSkipsWhatItCannotPlaceAndGoesOn) {
     auto* collection = pool->getCollectionAttribute(3);
     ASSERT_NE(collection, nullptr);
     EXPECT_EQ(collection->numElements(), 1);
+    // A key beyond the int range is read as its end, not as atoi's wrapped low bits.
+    EXPECT_EQ(pool->getValueAttributeInt(INT_MAX), 9);
+    EXPECT_EQ(pool->getAttribute(1215752191), nullptr);
     EXPECT_EQ(RepositoryQueryIntf::getInstance(oidOf("Q"), false), nullptr);  // second OID ignored
     EXPECT_EQ(fileText(repositoryFile()), text);
 }
@@ -357,6 +364,25 @@ TEST_F(PersistenceTest, AWriteThatFailsInsideTracesTheExactTextAndKeepsTheFile) 
     EXPECT_EQ(exact, 1);
     EXPECT_EQ(fileText(repositoryFile()), before);
     EXPECT_FALSE(exists(repositoryFile() + ".tmp"));
+}
+
+// Under umask 000 as under any other: the file (the fold's temporary file renamed) and its journal
+// are the provider's user's alone, from the first fold and after later ones.
+TEST_F(PersistenceTest, TheFileAndItsJournalAreMadeForTheProvidersUserOnly) {
+    envtest::ScopedUmask const open(0);
+    TearDown();
+    ::unlink(repositoryFile().c_str());
+    fwk::rep::Repository::createInstance();
+    fwk::rep::EventDistributor::createInstance();
+    PersistentSystem* system = addSystem("S");  // folds: a new file and a new journal
+    commitCreation(new PersistentPool(oidOf("P"), system));
+    std::string const journal = repositoryFile() + ".journal";
+    ASSERT_TRUE(exists(journal));
+    EXPECT_EQ(envtest::permissionsOf(repositoryFile()), 0600);
+    EXPECT_EQ(envtest::permissionsOf(journal), 0600);
+    fwk::rep::RepositoryManagementIntf::persist();
+    EXPECT_EQ(envtest::permissionsOf(repositoryFile()), 0600);
+    EXPECT_EQ(envtest::permissionsOf(journal), 0600);
 }
 
 TEST_F(PersistenceTest, PersistSwitch) {

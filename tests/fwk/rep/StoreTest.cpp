@@ -12,8 +12,10 @@
 #include "fwk/dvapi/UpdateTransaction.h"
 #include "fwk/rep/EventListenerRegistrationIntf.h"
 #include "fwk/rep/Index.h"
+#include "fwk/rep/KeepRules.h"
 #include "fwk/rep/Repository.h"
 
+#include <algorithm>
 #include <functional>
 #include <typeinfo>
 
@@ -315,6 +317,123 @@ TEST_F(StoreTest, RepositoryDump) {
     EXPECT_EQ(RepositoryQueryIntf::toStr("typemap_only"), "");
     // asctime layout without its line end.
     EXPECT_EQ(Repository::time2Str(0).size(), 24u);
+}
+
+// ---- keep rules: what one system keeps of a family of objects ----
+
+// A pool of a family with a keep rule: key 2 "running" may not go, key 3 is its start time.
+class KeptPool : public PersistentPool {
+public:
+    KeptPool() = default;
+    KeptPool(OID oid, fwk::dtype::TopLevelSystem* system, long long start, bool running = false)
+        : PersistentPool(oid, system) {
+        addAttribute(2, new fwk::dtype::StringValue(running ? "running" : "done"));
+        addAttribute(3, new IntegralValue(start));
+    }
+};
+
+bool keptPoolMayGo(RepositoryObject& pool) { return pool.getValueAttributeStr(2) != "running"; }
+// Expired a hundred units after its start, the new pool's start being now.
+bool keptPoolExpired(RepositoryObject& pool, RepositoryObject& made) {
+    return made.getValueAttributeInt(3) - pool.getValueAttributeInt(3) >= 100;
+}
+
+fwk::rep::KeepRule const KEPT_POOLS{"kept pools", 3, &fwk::rep::keptClassOf<KeptPool>,
+                                    &fwk::rep::keptObjectsOf<KeptPool>, &keptPoolMayGo, &keptPoolExpired};
+
+// KeptPool restores from the file like the support's classes.
+bool const g_KeptPoolRestores = [] {
+    extraObjectFactory = [](std::string const& typeName) -> RepositoryObject* {
+        return typeName == typeid(KeptPool).name() ? new KeptPool() : nullptr;
+    };
+    return true;
+}();
+
+class KeepRulesTest : public RepositoryTest {
+protected:
+    void SetUp() override {
+        RepositoryTest::SetUp();
+        fwk::rep::registerKeepRule(KEPT_POOLS);
+        fwk::rep::registerKeepRule(KEPT_POOLS);  // once is what counts
+        m_S = new PersistentSystem(oidOf("S"));
+        commitCreation(m_S);
+    }
+    PersistentSystem* system() {
+        return dynamic_cast<PersistentSystem*>(RepositoryQueryIntf::getInstance(oidOf("S"), false));
+    }
+    // The system's kept pools, as their OIDs in the order they entered.
+    std::vector<std::string> kept(fwk::dtype::TopLevelSystem* of = nullptr) {
+        std::vector<RepositoryObject*> pools =
+            take(RepositoryQueryIntf::getAllObjectsByType(of != nullptr ? of : system(), typeid(KeptPool)));
+        std::stable_sort(pools.begin(), pools.end(), [](RepositoryObject* a, RepositoryObject* b) {
+            return a->enteredOrder() < b->enteredOrder();
+        });
+        return oidsOf(pools);
+    }
+    PersistentSystem* m_S = nullptr;
+};
+
+TEST_F(KeepRulesTest, ACreationBeyondTheBoundTakesTheOnesEnteredLongestAgoWithIt) {
+    std::vector<const fwk::rep::KeepRule*> const rules = fwk::rep::keepRules();
+    EXPECT_EQ(1, std::count(rules.begin(), rules.end(), &KEPT_POOLS));
+    RecordingListener listener("L");
+    fwk::rep::EventListenerRegistrationIntf::registerRepositoryEventListener(typeid(KeptPool).name(), &listener, "");
+    // Entered in this order, whatever their OIDs: the one entered longest ago goes first.
+    for (char const* oid : {"P5", "P1", "P4", "P2", "P3"})
+        commitCreation(new KeptPool(oidOf(oid), system(), 10));
+    EXPECT_EQ(kept(), (std::vector<std::string>{"P4", "P2", "P3"}));
+    std::vector<std::string> const lines = listener.lines();
+    fwk::rep::EventListenerRegistrationIntf::unregisterRepositoryEventListener(typeid(KeptPool).name(), &listener);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](std::string const& line) { return line.find(" deleted ") != std::string::npos; }),
+              2)
+        << ::testing::PrintToString(lines);
+    // The deletions are commits like any other: the file and its journal restore the three, in
+    // the file's order, as entered before any new one.
+    restart();
+    EXPECT_EQ(kept(), (std::vector<std::string>{"P2", "P3", "P4"}));
+    commitCreation(new KeptPool(oidOf("P6"), system(), 10));
+    EXPECT_EQ(kept(), (std::vector<std::string>{"P3", "P4", "P6"}));
+}
+
+TEST_F(KeepRulesTest, ObjectsThatMayNotGoNeitherCountNorGoAndExpiredOnesGoFirst) {
+    commitCreation(new KeptPool(oidOf("R1"), system(), 0, true));
+    commitCreation(new KeptPool(oidOf("R2"), system(), 0, true));
+    for (char const* oid : {"A", "B", "C", "D"})
+        commitCreation(new KeptPool(oidOf(oid), system(), 50));
+    EXPECT_EQ(kept(), (std::vector<std::string>{"R1", "R2", "B", "C", "D"}));
+    // A hundred units on, every one that may go has expired; running ones stay.
+    commitCreation(new KeptPool(oidOf("E"), system(), 150));
+    EXPECT_EQ(kept(), (std::vector<std::string>{"R1", "R2", "E"}));
+    // A running new one counts for nothing either.
+    for (char const* oid : {"F", "G", "H"})
+        commitCreation(new KeptPool(oidOf(oid), system(), 150));
+    commitCreation(new KeptPool(oidOf("R3"), system(), 150, true));
+    EXPECT_EQ(kept(), (std::vector<std::string>{"R1", "R2", "F", "G", "H", "R3"}));
+}
+
+TEST_F(KeepRulesTest, OneTransactionCountsWhatItMakesAndDeletesAndOtherSystemsKeepTheirOwn) {
+    auto* other = new PersistentSystem(oidOf("T"));
+    commitCreation(other);
+    for (char const* oid : {"T1", "T2", "T3"})
+        commitCreation(new KeptPool(oidOf(oid), other, 10));
+    commitCreation(new KeptPool(oidOf("S1"), system(), 10));
+    commitCreation(new KeptPool(oidOf("S2"), system(), 10));
+    {
+        // Made together: the stored ones go as the new ones need room; the new ones themselves
+        // are not stored yet, so the transaction may end above the bound.
+        UpdateTransaction t;
+        UpdateDeliveryIntf::deliverDeletionEvent(t.id(), RepositoryQueryIntf::getInstance(oidOf("S1"), false));
+        for (char const* oid : {"N1", "N2", "N3", "N4"})
+            UpdateDeliveryIntf::deliverCreationEvent(t.id(), new KeptPool(oidOf(oid), system(), 10));
+    }
+    EXPECT_EQ(kept(), (std::vector<std::string>{"N1", "N2", "N3", "N4"}));
+    commitCreation(new KeptPool(oidOf("N5"), system(), 10));
+    EXPECT_EQ(kept(), (std::vector<std::string>{"N3", "N4", "N5"}));
+    EXPECT_EQ(kept(other), (std::vector<std::string>{"T1", "T2", "T3"}));
+    // A creation merging into a stored object of its OID takes nothing else with it.
+    commitCreation(new KeptPool(oidOf("N5"), system(), 10));
+    EXPECT_EQ(kept(), (std::vector<std::string>{"N3", "N4", "N5"}));
 }
 
 TEST(EventValues, TransactionIdsEventsAndSets) {

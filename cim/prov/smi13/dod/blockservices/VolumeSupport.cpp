@@ -129,19 +129,7 @@ std::unique_ptr<fwk::rep::RepositoryObjectList> resolveReference(cim::prov::Prov
 std::string jobReference(cim::prov::ProviderFacade* facade, const std::string& classWord,
                          const std::type_info& jobType, const std::string& jobId, const char* context) {
     std::string const className = env::VENDOR_STRING + UNDERSCORE + classWord;
-    // Compared as text: the controller files the job id as a number, and an attribute query with
-    // a text value on a numeric attribute finds nothing.
-    fwk::dtype::RepositoryObject* found = nullptr;
-    // Only the jobs' numbers are read: their stored values, without asking the card (the caller
-    // may hold the read hold).
-    fwk::rep::Repository::StoredValuesOnly const storedValues;
-    std::unique_ptr<fwk::rep::RepositoryObjectList> jobs(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(jobType));
-    if (jobs != nullptr)
-        for (fwk::dtype::RepositoryObject* candidate : *jobs)
-            if (candidate != nullptr && candidate->getValueAttributeStr(fwk::dtype::JOB_ID_KEY) == jobId) {
-                found = candidate;
-                break;
-            }
+    fwk::dtype::RepositoryObject* found = jobWithNumber(jobType, jobId);
     if (found == nullptr) {
         env::Trace::traceErrorFormat("%s -  Job List is null", context);
         throw cim::adap::CimException(context, cim::adap::CIM_STATUS_FAILED, "Job List is null", __LINE__, __FILE__);
@@ -161,14 +149,32 @@ std::string jobReference(cim::prov::ProviderFacade* facade, const std::string& c
     return text;
 }
 
-vxk::dtype::StorageJobComponent* storageJobById(const std::type_info& jobType, const std::string& jobId) {
-    fwk::rep::Repository::StoredValuesOnly const storedValues;  // found by its number, not asked the card
+fwk::dtype::RepositoryObject* jobWithNumber(const std::type_info& jobType, const std::string& jobId) {
+    // Only the jobs' numbers are read: their stored values, without asking the card (the caller
+    // may hold the read hold).
+    fwk::rep::Repository::StoredValuesOnly const storedValues;
+    // Through the job number's attribute index: the look-up costs the same however many jobs are
+    // kept.
+    try {
+        fwk::dtype::StringValue const wanted(jobId.c_str());
+        std::unique_ptr<fwk::rep::RepositoryObjectList> found(
+            fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(wanted, fwk::dtype::JOB_ID_KEY, jobType));
+        if (found != nullptr && !found->empty() && found->front() != nullptr)
+            return found->front();
+    } catch (const env::QelaException&) {
+        // Numbers filed as integers among texts share no index: the walk compares texts.
+    }
+    // A job whose number is filed as an integer is found by its text over the class.
     std::unique_ptr<fwk::rep::RepositoryObjectList> jobs(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(jobType));
     if (jobs != nullptr)
         for (fwk::dtype::RepositoryObject* job : *jobs)
             if (job != nullptr && job->getValueAttributeStr(fwk::dtype::JOB_ID_KEY) == jobId)
-                return dynamic_cast<vxk::dtype::StorageJobComponent*>(job);
+                return job;
     return nullptr;
+}
+
+vxk::dtype::StorageJobComponent* storageJobById(const std::type_info& jobType, const std::string& jobId) {
+    return dynamic_cast<vxk::dtype::StorageJobComponent*>(jobWithNumber(jobType, jobId));
 }
 
 namespace {

@@ -135,9 +135,12 @@ std::unique_ptr<fwk::rep::RepositoryObjectList> resolveReference(cim::prov::Prov
 std::string jobReference(cim::prov::ProviderFacade* facade, const std::string& classWord,
                          const std::type_info& jobType, const std::string& jobId, const char* context);
 
-// The stored job of repository class `jobType` whose attribute 0 reads `jobId` as text (the
-// controller files the number as an integer); null when none. Only queries: the caller holds the
-// read lock.
+// The stored job of repository class `jobType` whose attribute 0 reads `jobId` as text; null when
+// none. Found through the job number's attribute index, so its cost does not grow with the jobs
+// kept (a number filed as an integer, as bare jobs hold it, is found by a walk over the class).
+// Only queries of stored values, never the card: the caller holds the read lock.
+fwk::dtype::RepositoryObject* jobWithNumber(const std::type_info& jobType, const std::string& jobId);
+// jobWithNumber as a job of the storage family; null for another object.
 vxk::dtype::StorageJobComponent* storageJobById(const std::type_info& jobType, const std::string& jobId);
 
 // Records on `job` the method call that started it: the lower-cased method name, one "name=value"

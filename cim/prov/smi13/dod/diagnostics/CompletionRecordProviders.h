@@ -3,6 +3,8 @@
 
 // Providers of "QVK_DiskDefaultCompletionRecord" and "QVK_SelfCheckCompletionRecord": how one
 // diagnostic run ended, one record per job the run left (a self-check job once it has ended).
+// Bounded with their jobs: a record goes when its job goes (vxk/dtype/JobComponents.h), so a
+// controller shows at most as many as it keeps finished jobs.
 //
 // Threads: no state of their own. Instance requests run under the template's read hold; the
 // self-check record's RecordData (the description of the run's completion event) is read from the

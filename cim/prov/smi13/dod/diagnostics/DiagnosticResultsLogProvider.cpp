@@ -344,23 +344,8 @@ void DiagnosticResultsLogProvider::dropListsOfJobsGone(const ResultsLogSource& s
 }
 
 void DiagnosticResultsLogProvider::makeRoomForIteration(const std::string& controller) {
-    static char const* const NAME = "DiagnosticResultsLogProvider::makeRoomForIteration";
-    for (;;) {
-        std::size_t open = 0;
-        auto oldest = m_IteratorMap.end();
-        for (auto iteration = m_IteratorMap.begin(); iteration != m_IteratorMap.end(); ++iteration) {
-            if (iteration->second.controller != controller)
-                continue;
-            ++open;
-            if (oldest == m_IteratorMap.end() || iteration->second.lastUse < oldest->second.lastUse)
-                oldest = iteration;
-        }
-        if (open < MAX_OPEN_ITERATIONS)
-            return;
-        env::Trace::traceDebugFormat("%s: %u iterations open on %s, dropping %s", NAME, static_cast<unsigned>(open),
-                                     controller.c_str(), oldest->first.c_str());
-        m_IteratorMap.erase(oldest);
-    }
+    logs::dropIterationsNamedLongestAgo(m_IteratorMap, controller, MAX_OPEN_ITERATIONS,
+                                        "DiagnosticResultsLogProvider::makeRoomForIteration");
 }
 
 DiagnosticResultsLogProvider::OpenIteration* DiagnosticResultsLogProvider::useIteration(const std::string& identifier) {

@@ -44,14 +44,7 @@ std::vector<cim::prov::kit::PropertyRow<DiagController>> diagServiceKeys(const c
 }
 
 vxk::dtype::StorageJobComponent* diagnosticJob(const std::type_info& jobType, const std::string& jobId) {
-    // Compared as text: the job id is filed as a number.
-    std::unique_ptr<fwk::rep::RepositoryObjectList> jobs(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(jobType));
-    if (jobs == nullptr)
-        return nullptr;
-    for (fwk::dtype::RepositoryObject* candidate : *jobs)
-        if (candidate != nullptr && candidate->getValueAttributeStr(fwk::dtype::JOB_ID_KEY) == jobId)
-            return dynamic_cast<vxk::dtype::StorageJobComponent*>(candidate);
-    return nullptr;
+    return blockservices::storageJobById(jobType, jobId);
 }
 
 cim::prov::kit::ObjectList diagJobs(const std::type_info& jobType) {

@@ -132,10 +132,21 @@ auto settingsWrite(const char* step, Body&& body) -> decltype(body()) {
     }
 }
 
+// The settings clients made, unlike the start-up defaults, may go to keep the bound.
+bool isClientSettings(fwk::dtype::RepositoryObject& settings) {
+    return !isDefaultSettings(settings.getValueAttributeStr(SelfCheckSettings::KEY_INSTANCE_ID));
+}
+
 } // namespace
 
+fwk::rep::KeepRule const SelfCheckSettingsProvider::KEEP_RULE{
+    "self-check settings clients made", MAX_CLIENT_SETTINGS, &fwk::rep::keptClassOf<SelfCheckSettings>,
+    &fwk::rep::keptObjectsOf<SelfCheckSettings>, &isClientSettings, nullptr};
+
 SelfCheckSettingsProvider::SelfCheckSettingsProvider(cim::prov::ProviderFacade* dispatcher)
-    : RowProvider(dispatcher, SETTINGS_ROWS), LifecycleHooks(*this, settingsListenRow()) {}
+    : RowProvider(dispatcher, SETTINGS_ROWS), LifecycleHooks(*this, settingsListenRow()) {
+    fwk::rep::registerKeepRule(KEEP_RULE);
+}
 
 SelfCheckSettingsProvider::~SelfCheckSettingsProvider() = default;
 

@@ -5,6 +5,10 @@
 // start-up defaults of each controller and those clients create), their creation and deletion,
 // and the lifecycle indications of every settings object.
 //
+// Bounded: a controller keeps at most MAX_CLIENT_SETTINGS settings clients made (KEEP_RULE,
+// registered by the provider, fwk/rep/KeepRules.h): storing one more deletes, in the same
+// transaction, the one stored longest ago; the start-up defaults never go and do not count.
+//
 // Threads: no state of its own. Instance requests run under the template's read hold. A creation
 // checks its InstanceID and stores the object under one class-wide mutex (rank
 // SELF_CHECK_SETTINGS_CREATION, taken before any repository lock), so two creations of one
@@ -12,7 +16,9 @@
 // only read.
 
 #include "cim/prov/ProviderKit.h"
+#include "fwk/rep/KeepRules.h"
 
+#include <cstddef>
 #include <string>
 
 namespace cim::prov::smi13::dod::diagnostics {
@@ -28,6 +34,11 @@ struct SelfCheckSettingsView {
 class SelfCheckSettingsProvider : public cim::prov::kit::RowProvider<SelfCheckSettingsView>,
                                   public cim::prov::kit::LifecycleHooks {
 public:
+    // The most settings clients made one controller keeps (see the top), and the rule.
+    static constexpr std::size_t MAX_CLIENT_SETTINGS = 32;
+    static const fwk::rep::KeepRule KEEP_RULE;
+
+    // Registers KEEP_RULE (once per process).
     explicit SelfCheckSettingsProvider(cim::prov::ProviderFacade* dispatcher);
     ~SelfCheckSettingsProvider() override;
 

@@ -6,7 +6,9 @@
 // the property list stays within its array: positions beyond "IndicationOIDs", variables beyond
 // those the record filled, byte counts beyond the record's CDB and sense areas, texts without
 // their terminating zero, variable numbers that name no section and keys at a line's end are
-// bounded or skipped.
+// bounded or skipped. The files' numbers are read within the int range, and a trap line's variables
+// in one pass over the line whatever count NO_OF_ATTRBS gives, so no number in a file makes the
+// reader overflow or loop longer than the text.
 
 #include "cim/prov/smi13/dod/indications/DodAlertIndicationProvider.h"
 
@@ -16,6 +18,7 @@
 #include "env/System.h"
 #include "env/Trace.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,14 +50,42 @@ bool trapTextValue(const std::string& line, const char* key, std::string& value)
     return true;
 }
 
+// A number of a trap file, as atoi reads it but held within the int range (a file may hold any
+// digits).
+int trapNumberAt(const char* text) {
+    return static_cast<int>(env::System::boundedDecimal(text, INT_MIN, INT_MAX));
+}
+
 // The decimal number after `key` (which ends with its "="), leading blanks skipped; 0 when no
 // digits follow.
 bool trapNumberValue(const std::string& line, const std::string& key, int& value) {
     std::string::size_type const at = line.find(key);
     if (at == std::string::npos)
         return false;
-    value = std::atoi(line.c_str() + at + key.size());
+    value = trapNumberAt(line.c_str() + at + key.size());
     return true;
+}
+
+// The variable numbers a trap's line lists: for each j from 1 to `count` whose "ATTRB_<j>=" the
+// line holds, the number after its first place, in the order of j. One pass over the line's
+// "ATTRB_" places, however large `count` is (a file may say any count).
+void trapVariableNumbers(const std::string& line, int count, std::vector<int>& numbers) {
+    static const std::string key = "ATTRB_";
+    std::map<int, int> listed;  // j -> its number, from the first place that names j
+    for (std::string::size_type at = line.find(key); at != std::string::npos; at = line.find(key, at + 1)) {
+        std::string::size_type digit = at + key.size();
+        // j as std::to_string writes it: no sign, no leading zero.
+        if (digit >= line.size() || line[digit] < '1' || line[digit] > '9')
+            continue;
+        long long j = 0;
+        for (; digit < line.size() && line[digit] >= '0' && line[digit] <= '9' && j <= count; ++digit)
+            j = j * 10 + (line[digit] - '0');
+        if (j > count || digit >= line.size() || line[digit] != '=')
+            continue;
+        listed.emplace(static_cast<int>(j), trapNumberAt(line.c_str() + digit + 1));
+    }
+    for (auto const& entry : listed)
+        numbers.push_back(entry.second);
 }
 
 // What each line's traces and pools are.
@@ -133,11 +164,7 @@ void trapRead(std::istream& file, TrapLine pools) {
             trapNumberValue(line, "NO_OF_ATTRBS=", noOfAttrbs);
             trapTextValue(line, "CODE", code);
             trapTextValue(line, "NAME", name);
-            for (int j = 1; j <= noOfAttrbs; ++j) {
-                int number = 0;
-                if (trapNumberValue(line, "ATTRB_" + std::to_string(j) + "=", number))
-                    numbers.push_back(number);
-            }
+            trapVariableNumbers(line, noOfAttrbs, numbers);
             done = line.find('[') != std::string::npos;
         }
         if (!done)
@@ -306,7 +333,7 @@ int trapHandle(std::map<std::string, cim::adap::CimValue>& properties, CEventInf
             oids[static_cast<std::size_t>(position)] = oid;
         if (var == nullptr)
             continue;
-        if (std::atoi(attrb.getDataType().c_str()) == 2) {
+        if (trapNumberAt(attrb.getDataType().c_str()) == 2) {
             env::Trace::traceErrorFormat("datatype of attribute is Uint8");
             env::Trace::traceErrorFormat("pCEventInfo->m_pTrapVars[i].szVarName: %s", varName.c_str());
             env::Trace::traceErrorFormat("valInInt[%d]: %d", i, var->valInInt);

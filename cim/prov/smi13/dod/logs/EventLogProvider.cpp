@@ -265,10 +265,14 @@ CimValue EventLogProvider::positionToFirstRecord(Call& call) {
     std::string const number = getNextNum();
     std::string const jobId = target.key + UNDERSCORE + env::System::getCurrentTimeDateTime() + UNDERSCORE + number;
     std::string const iterId = target.key + UNDERSCORE + number;
-    auto snapshot = std::make_unique<LogEventList>(jobId, events);
-    auto iterator = std::make_unique<LogIterator>(iterId, jobId, 1, snapshot->getListIteratorBegin());
-    m_EventCache.push_back(std::move(snapshot));
-    m_IteratorCache.push_back(std::move(iterator));
+    makeRoomForIteration(target.key);
+    OpenIteration opened;
+    opened.snapshot = std::make_unique<LogEventList>(jobId, events);
+    opened.walk = LogIterator(iterId, jobId, 1, opened.snapshot->getListIteratorBegin());
+    opened.controller = target.key;
+    opened.lastUse = ++m_Uses;
+    // A counter that wrapped may name an iteration still open: the new one takes its place.
+    m_Iterations[iterId] = std::move(opened);
     call.outArgs[ITERATION_IDENTIFIER] = CimValue(iterId + UNDERSCORE + "1", cim::adap::STRING);
     return kit::returnCode(RETURN_SUCCESS);
 }
@@ -295,8 +299,8 @@ CimValue EventLogProvider::positionAtRecord(Call& call) {
     }
     env::Trace::traceDebugFormat("%s: iterId: %s moveAbsolute: %d recordNumber %lld", call.name, identifier.c_str(),
                                  moveAbsolute ? 1 : 0, recordNumber);
-    int const index = getMatchingObjectIndexFromIteratorCache(identifier);
-    if (index < 0) {
+    OpenIteration* const iteration = iterationNamed(identifier);
+    if (iteration == nullptr) {
         env::Trace::traceDebugFormat("%s: matching iterIdent not found", call.name);
         return kit::returnCode(RETURN_INVALIDPARAMETER);
     }
@@ -304,14 +308,14 @@ CimValue EventLogProvider::positionAtRecord(Call& call) {
         env::Trace::traceDebugFormat("%s: Negative or Zero record number", call.name);
         return kit::returnCode(RETURN_POSITION_BEFORE_START);
     }
-    LogIterator& iterator = *m_IteratorCache[static_cast<std::size_t>(index)];
+    LogIterator& iterator = iteration->walk;
     long long const current = iterator.getRecordNumber();
     // A relative move so far that the sum leaves 64 bits is past any snapshot's end.
     long long target = recordNumber;
     if (!moveAbsolute)
         target = recordNumber > std::numeric_limits<long long>::max() - current ? std::numeric_limits<long long>::max()
                                                                               : current + recordNumber;
-    if (!isValidMove(&iterator, target)) {
+    if (!isValidMove(iteration, target)) {
         env::Trace::traceErrorFormat("%s: invalid move to entry (%lld) requested", call.name, target);
         return kit::returnCode(RETURN_POSITION_AFTER_END);
     }
@@ -342,14 +346,14 @@ CimValue EventLogProvider::getRecord(Call& call) {
     }
     env::Trace::traceDebugFormat("%s: iterId: %s positionToNext: %d", call.name, identifier.c_str(),
                                  positionToNext ? 1 : 0);
-    int const index = getMatchingObjectIndexFromIteratorCache(identifier);
-    if (index < 0) {
+    OpenIteration* const iteration = iterationNamed(identifier);
+    if (iteration == nullptr) {
         env::Trace::traceErrorFormat("%s: matching iterIdent not found", call.name);
         return kit::returnCode(RETURN_INVALIDPARAMETER);
     }
-    LogIterator& iterator = *m_IteratorCache[static_cast<std::size_t>(index)];
+    LogIterator& iterator = iteration->walk;
     std::uint32_t const current = iterator.getRecordNumber();
-    env::Trace::traceDebugFormat("%s: iterIndex: %d recordNumber: %u", call.name, index, current);
+    env::Trace::traceDebugFormat("%s: iterId: %s recordNumber: %u", call.name, iterator.getIterId().c_str(), current);
     call.outArgs[RECORD_NUMBER] = CimValue(std::to_string(current), cim::adap::UINT64);
 
     std::string const text = recordText(*iterator.position());
@@ -363,7 +367,7 @@ CimValue EventLogProvider::getRecord(Call& call) {
         return kit::returnCode(RETURN_SUCCESS);
     }
     long long const next = static_cast<long long>(current) + 1;
-    if (!isValidMove(&iterator, next)) {
+    if (!isValidMove(iteration, next)) {
         env::Trace::traceErrorFormat("%s: invalid move to entry (%u) requested", call.name,
                                      static_cast<unsigned int>(next));
         return kit::returnCode(RETURN_POSITION_AFTER_END);
@@ -378,26 +382,15 @@ CimValue EventLogProvider::cancelIteration(Call& call) {
     auto const given = call.inArgs.find(ITERATION_IDENTIFIER);
     std::string const identifier = given != call.inArgs.end() ? given->second.getValue() : std::string();
     env::Trace::traceDebugFormat("%s: iterId: %s", call.name, identifier.c_str());
-    int const index = getMatchingObjectIndexFromIteratorCache(identifier);
-    if (index < 0) {
+    OpenIteration* const iteration = iterationNamed(identifier);
+    if (iteration == nullptr) {
         env::Trace::traceDebugFormat("%s: cannot find iteration identifier", call.name);
         return kit::returnCode(RETURN_INVALIDPARAMETER);
     }
-    std::string const listId = m_IteratorCache[static_cast<std::size_t>(index)]->getLogEventListId();
-    m_IteratorCache.erase(m_IteratorCache.begin() + index);
+    // The snapshot is the iteration's own: it goes with it.
+    m_Iterations.erase(iteration->walk.getIterId());
     env::Trace::traceDebugFormat("%s: deleted object", call.name);
-    bool const stillWalked = std::any_of(m_IteratorCache.begin(), m_IteratorCache.end(),
-                                         [&](const auto& other) { return other->getLogEventListId() == listId; });
-    if (stillWalked) {
-        env::Trace::traceDebugFormat("%s: cannot delete event list", call.name);
-    } else {
-        env::Trace::traceDebugFormat("%s: deleting the event list", call.name);
-        int const list = getMatchingObjectIndexFromEventCache(listId);
-        if (list < 0)
-            env::Trace::traceDebugFormat("%s: Cannot delete the event list", call.name);
-        else
-            m_EventCache.erase(m_EventCache.begin() + list);
-    }
+    env::Trace::traceDebugFormat("%s: deleting the event list", call.name);
     env::Trace::traceInfo("Leaving EventLogProvider::cancelIteration", "", env::INTERNAL);
     return kit::returnCode(RETURN_SUCCESS);
 }
@@ -520,16 +513,15 @@ CimValue EventLogProvider::clearLog(Call& call) {
         return kit::returnCode(RETURN_FAILED);
     }
     // Every iteration ends, on every controller, not only on the one whose log was cleared.
-    m_IteratorCache.clear();
-    m_EventCache.clear();
+    m_Iterations.clear();
     return kit::returnCode(RETURN_SUCCESS);
 }
 
 // ---- shared operations ----
 
-bool EventLogProvider::isValidMove(const LogIterator* iterator, long long target) const {
+bool EventLogProvider::isValidMove(const OpenIteration* iteration, long long target) const {
     static char const* const NAME = "EventLogProvider::isValidMove";
-    if (iterator == nullptr) {
+    if (iteration == nullptr) {
         env::Trace::traceErrorFormat("%s: NULL DiagIter pointer passed in", NAME);
         return false;
     }
@@ -537,35 +529,27 @@ bool EventLogProvider::isValidMove(const LogIterator* iterator, long long target
         env::Trace::traceErrorFormat("%s:record number is negative (%lld)", NAME, target);
         return false;
     }
-    int const list = getMatchingObjectIndexFromEventCache(iterator->getLogEventListId());
-    if (list < 0) {
-        env::Trace::traceErrorFormat("%s: object not found in event cache", NAME);
-        return false;
-    }
-    auto const size = static_cast<long long>(m_EventCache[static_cast<std::size_t>(list)]->getEventListSize());
+    auto const size = static_cast<long long>(iteration->snapshot->getEventListSize());
     if (target <= size)
         return true;
     env::Trace::traceErrorFormat("%s: record number exceed maximum. size = %lld, new = %lld", NAME, size, target);
     return false;
 }
 
-int EventLogProvider::getMatchingObjectIndexFromIteratorCache(const std::string& identifier) const {
+EventLogProvider::OpenIteration* EventLogProvider::iterationNamed(const std::string& identifier) {
     env::Trace::traceInfo("Entering EventLogProvider::getMatchingObjectIndexFromIteratorCache", "", env::INTERNAL);
     std::optional<std::pair<std::string, std::uint32_t>> const parts = splitIterationIdentifier(identifier);
     if (!parts)
-        return -1;
-    for (std::size_t i = 0; i < m_IteratorCache.size(); ++i)
-        if (m_IteratorCache[i]->getIterId() == parts->first && m_IteratorCache[i]->getRecordNumber() == parts->second)
-            return static_cast<int>(i);
-    return -1;
+        return nullptr;
+    auto const found = m_Iterations.find(parts->first);
+    if (found == m_Iterations.end() || found->second.walk.getRecordNumber() != parts->second)
+        return nullptr;
+    found->second.lastUse = ++m_Uses;
+    return &found->second;
 }
 
-int EventLogProvider::getMatchingObjectIndexFromEventCache(const std::string& jobId) const {
-    for (std::size_t i = 0; i < m_EventCache.size(); ++i)
-        if (m_EventCache[i]->getJobId() == jobId)
-            return static_cast<int>(i);
-    env::Trace::traceInfo("Leaving EventLogProvider::getMatchingObjectIndexFromEventCache", "", env::INTERNAL);
-    return -1;
+void EventLogProvider::makeRoomForIteration(const std::string& controller) {
+    dropIterationsNamedLongestAgo(m_Iterations, controller, MAX_OPEN_ITERATIONS, "EventLogProvider::positionToFirstRecord");
 }
 
 std::string EventLogProvider::normalize(std::string text) {

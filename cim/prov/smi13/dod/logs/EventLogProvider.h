@@ -10,6 +10,12 @@
 // read hold is released; the methods are rows of a frame that lets each find its controller (or
 // its iteration) itself.
 //
+// Bounded memory: the provider lives as long as the server. Each iteration holds its own snapshot
+// of the log, found by its identifier through a map; each controller keeps at most
+// MAX_OPEN_ITERATIONS open iterations: opening one more drops, with its snapshot, the one a client
+// named longest ago. A client naming a dropped iteration gets the answers of an unknown identifier
+// ("5"). CancelIteration and ClearLog end iterations as before.
+//
 // Locks: every method call, of every controller, runs under the class-wide m_LogMutex (one at a
 // time); the iteration counter's m_Mutex is taken inside it, never the other way round. The
 // methods look their controller up under a read hold of their own and send card commands after
@@ -25,7 +31,9 @@
 #include "cim/prov/smi13/dod/logs/LogUtilities.h"
 #include "env/Mutex.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -70,6 +78,8 @@ public:
     static constexpr char ITERATION_DIRECTION[] = "IterationDirection";
     static constexpr char EVENT_LOGS_STRING[] = "EventLogs";
     static constexpr char DELIMITER_STRING[] = ";";
+    // Open iterations kept per controller; one more drops the one named longest ago.
+    static constexpr std::size_t MAX_OPEN_ITERATIONS = 32;
 
     explicit EventLogProvider(cim::prov::ProviderFacade* facade);
     ~EventLogProvider() override;
@@ -117,15 +127,26 @@ private:
     };
     Target lookUp(const Call& call, bool traceKey);
 
-    // Whether `iterator` may move to record `target` (0 to the size of its snapshot).
-    bool isValidMove(const LogIterator* iterator, long long target) const QVK_REQUIRES(m_LogMutex);
-    // Index of the iteration an IterationIdentifier names ("<iteration id>_<record number>"), or -1.
-    int getMatchingObjectIndexFromIteratorCache(const std::string& identifier) const QVK_REQUIRES(m_LogMutex);
-    int getMatchingObjectIndexFromEventCache(const std::string& jobId) const QVK_REQUIRES(m_LogMutex);
+    // An open iteration: its snapshot (its own), its position in it, its controller's SAS address
+    // and when a client last named it.
+    struct OpenIteration {
+        std::unique_ptr<LogEventList> snapshot;
+        LogIterator walk;
+        std::string controller;
+        std::uint64_t lastUse = 0;
+    };
 
-    // The open iterations and their snapshots, in order of creation.
-    std::vector<std::unique_ptr<LogIterator>> m_IteratorCache QVK_GUARDED_BY(m_LogMutex);
-    std::vector<std::unique_ptr<LogEventList>> m_EventCache QVK_GUARDED_BY(m_LogMutex);
+    // Whether `iteration` may move to record `target` (0 to the size of its snapshot).
+    bool isValidMove(const OpenIteration* iteration, long long target) const QVK_REQUIRES(m_LogMutex);
+    // The open iteration an IterationIdentifier names ("<iteration id>_<record number>", the record
+    // number the iteration stands on), marked as named now; null when none.
+    OpenIteration* iterationNamed(const std::string& identifier) QVK_REQUIRES(m_LogMutex);
+    // Drops the iteration of `controller` named longest ago while it has MAX_OPEN_ITERATIONS or more.
+    void makeRoomForIteration(const std::string& controller) QVK_REQUIRES(m_LogMutex);
+
+    // The open iterations by iteration id ("<SAS address>_<number>").
+    std::map<std::string, OpenIteration> m_Iterations QVK_GUARDED_BY(m_LogMutex);
+    std::uint64_t m_Uses QVK_GUARDED_BY(m_LogMutex) = 0;  // iterations named so far
 
     static env::Mutex m_LogMutex;  // every method call, all controllers; taken before m_Mutex
     static env::Mutex m_Mutex;     // m_COUNT

@@ -13,7 +13,9 @@
 // Threads: one thread at a time; the owner serialises access under its own lock.
 
 #include "cim/prov/smi13/dod/logs/LogEventList.h"
+#include "env/Trace.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -45,6 +47,31 @@ private:
     std::uint32_t m_RecordNumber = 0;
     Position m_Position{};
 };
+
+// Keeps a controller's open iterations within `bound`: drops from `iterations` (a map of open
+// iterations by identifier, each with the SAS address of its `controller` and its `lastUse`, the
+// count when a client last named it) the one of `controller` named longest ago while `controller`
+// has `bound` or more, each drop traced at DEBUG under `who`. Call under the owner's lock.
+template <typename IterationMap>
+void dropIterationsNamedLongestAgo(IterationMap& iterations, const std::string& controller, std::size_t bound,
+                                   const char* who) {
+    for (;;) {
+        std::size_t open = 0;
+        auto oldest = iterations.end();
+        for (auto iteration = iterations.begin(); iteration != iterations.end(); ++iteration) {
+            if (iteration->second.controller != controller)
+                continue;
+            ++open;
+            if (oldest == iterations.end() || iteration->second.lastUse < oldest->second.lastUse)
+                oldest = iteration;
+        }
+        if (open < bound)
+            return;
+        env::Trace::traceDebugFormat("%s: %u iterations open on %s, dropping %s", who, static_cast<unsigned>(open),
+                                     controller.c_str(), oldest->first.c_str());
+        iterations.erase(oldest);
+    }
+}
 
 } // namespace cim::prov::smi13::dod::logs
 

@@ -15,6 +15,7 @@
 #include "vxk/dtype/InternalController.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,13 +30,16 @@ using cim::adap::CimValue;
 
 namespace {
 
-// How an image file is opened: non-blocking, so that a FIFO without a writer does not wait (it is
-// refused as not a regular file), and not inherited by programs we start. Windows has neither
-// FIFOs nor exec; there the image is read in binary mode, byte for byte.
+// How an image file is opened, once it was looked at (lookAtImage): by the path its links resolved
+// to, without following a link that stands there now (O_NOFOLLOW), non-blocking and never as a
+// controlling terminal, so that whatever replaced the file since the look cannot hold the request
+// or act on the open (it is refused after the open as another file), and not inherited by programs
+// we start. Windows has neither links to resolve, FIFOs nor exec; there the image is read in binary
+// mode, byte for byte.
 #ifdef _WIN32
 constexpr int INSTALL_IMAGE_OPEN_FLAGS = O_RDONLY | O_BINARY;
 #else
-constexpr int INSTALL_IMAGE_OPEN_FLAGS = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+constexpr int INSTALL_IMAGE_OPEN_FLAGS = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC;
 #endif
 
 constexpr char INSTALL_PROVIDER[] = "SoftwareInstallationServiceProvider";
@@ -322,19 +326,67 @@ std::string SoftwareInstallationServiceProvider::flashFailureAnswer(std::uint32_
     return RETURN_UNKNOWN;
 }
 
-bool SoftwareInstallationServiceProvider::readFromURI(const std::string& uri, std::vector<std::uint8_t>& image) {
-    env::FunctionLogger fl(kit::stepName(INSTALL_PROVIDER, "readFromURI"));
-    InstallFile const file(::open(uri.c_str(), INSTALL_IMAGE_OPEN_FLAGS));
-    if (file.fd < 0) {
-        env::Trace::traceDebugFormat("%s: can not open file %s:", fl.name(), uri.c_str());
+bool SoftwareInstallationServiceProvider::lookAtImage(const std::string& uri, LookedAtImage& looked) {
+    env::FunctionLogger fl(kit::stepName(INSTALL_PROVIDER, "lookAtImage"));
+    struct stat info {};
+#ifdef _WIN32
+    if (uri.empty() || ::stat(uri.c_str(), &info) != 0) {
+        env::Trace::traceDebugFormat("%s: can not find file %s:", fl.name(), uri.c_str());
         return false;
     }
-    struct stat info {};
-    if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    looked.path = uri;
+#else
+    // Every link of the path resolved once: what is looked at here is what is opened.
+    char* const resolved = uri.empty() ? nullptr : ::realpath(uri.c_str(), nullptr);
+    if (resolved == nullptr) {
+        env::Trace::traceDebugFormat("%s: can not find file %s:", fl.name(), uri.c_str());
+        return false;
+    }
+    looked.path = resolved;
+    std::free(resolved);
+    if (::lstat(looked.path.c_str(), &info) != 0) {
+        env::Trace::traceDebugFormat("%s: can not find file %s:", fl.name(), uri.c_str());
+        return false;
+    }
+#endif
+    if (!S_ISREG(info.st_mode)) {
         env::Trace::traceDebugFormat("%s: %s is not a regular file", fl.name(), uri.c_str());
         return false;
     }
-    auto const size = static_cast<std::uint64_t>(info.st_size);
+    looked.device = static_cast<std::uint64_t>(info.st_dev);
+    looked.inode = static_cast<std::uint64_t>(info.st_ino);
+    return true;
+}
+
+int SoftwareInstallationServiceProvider::openLookedAtImage(const LookedAtImage& looked, std::uint64_t& size) {
+    env::FunctionLogger fl(kit::stepName(INSTALL_PROVIDER, "openLookedAtImage"));
+    int const fd = ::open(looked.path.c_str(), INSTALL_IMAGE_OPEN_FLAGS);
+    if (fd < 0) {
+        env::Trace::traceDebugFormat("%s: can not open file %s:", fl.name(), looked.path.c_str());
+        return -1;
+    }
+    // Checked again on what was opened: still a regular file, and the one looked at.
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_dev) != looked.device ||
+        static_cast<std::uint64_t>(info.st_ino) != looked.inode) {
+        env::Trace::traceDebugFormat("%s: %s changed since it was looked at: not a regular file or another one", fl.name(),
+                                     looked.path.c_str());
+        ::close(fd);
+        return -1;
+    }
+    size = static_cast<std::uint64_t>(info.st_size);
+    return fd;
+}
+
+bool SoftwareInstallationServiceProvider::readFromURI(const std::string& uri, std::vector<std::uint8_t>& image) {
+    env::FunctionLogger fl(kit::stepName(INSTALL_PROVIDER, "readFromURI"));
+    LookedAtImage looked;
+    if (!lookAtImage(uri, looked))
+        return false;
+    std::uint64_t size = 0;
+    InstallFile const file(openLookedAtImage(looked, size));
+    if (file.fd < 0)
+        return false;
     if (size == 0 || size > MAX_IMAGE_SIZE) {
         env::Trace::traceDebugFormat("%s: image size %llu of %s is outside 1 to %llu bytes", fl.name(),
                                      static_cast<unsigned long long>(size), uri.c_str(),

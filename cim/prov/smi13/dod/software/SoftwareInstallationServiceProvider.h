@@ -65,9 +65,25 @@ public:
     cim::adap::CimValue installFromURI(Call& call);
     cim::adap::CimValue installFromByteStream(Call& call);
 
-    // The whole regular file `uri` as `image`; false (after a DEBUG trace) when it cannot be
-    // opened, is no regular file, is empty or larger than MAX_IMAGE_SIZE, or cannot be read whole.
-    // A FIFO or device is refused without a read.
+    // The file an image path names, as it was looked at before any open: the path with its links
+    // resolved, and the file's device and inode.
+    struct LookedAtImage {
+        std::string path;
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+    };
+    // Looks at `uri` without opening anything: true, with `looked` filled, when it names a regular
+    // file (through links or not); false (after a DEBUG trace) for a missing path, a directory, a
+    // FIFO, a socket or a device node, which are never opened (an open of some devices acts).
+    static bool lookAtImage(const std::string& uri, LookedAtImage& looked);
+    // Opens the file `looked` names by its resolved path, not following a link that stands there
+    // now, and checks the open file again: the descriptor (the caller's to close) and its size
+    // when it is still a regular file and the one looked at (same device and inode); -1 (after a
+    // DEBUG trace, nothing left open) when it cannot be opened or is something else now.
+    static int openLookedAtImage(const LookedAtImage& looked, std::uint64_t& size);
+    // The whole regular file `uri` as `image` (lookAtImage, then openLookedAtImage); false (after a
+    // DEBUG trace) when it is missing or no regular file (never opened then), changed between the
+    // look and the open, is empty or larger than MAX_IMAGE_SIZE, or cannot be read whole.
     static bool readFromURI(const std::string& uri, std::vector<std::uint8_t>& image);
     // The bytes of a byte-stream image; false (after a DEBUG trace) when an element is not a
     // decimal 0 to 255 of one to three digits (no sign, no blank) or there are more than

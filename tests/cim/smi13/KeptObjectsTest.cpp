@@ -1,0 +1,174 @@
+// What a controller keeps of the objects clients make, through the CIM host over the simulated
+// card: self-check jobs with their method results and records, generated settings and stored raw
+// command requests and self-check settings stay within their bounds however often clients call,
+// the one kept longest goes first, and finished jobs expire by their own time when a new one is made.
+
+#include "tests/cim/smi13/ControllerProviderFixture.h"
+#include "tests/cim/smi13/SelfCheckRunFixture.h"
+
+#include "cim/prov/smi13/dod/diagnostics/SelfCheckSettingsProvider.h"
+#include "fwk/dtype/IntegralValue.h"
+#include "fwk/dtype/TopLevelSystem.h"
+#include "fwk/rep/Repository.h"
+#include "fwk/rep/RepositoryQueryIntf.h"
+#include "vxk/dtype/CommandParameters.h"
+#include "vxk/dtype/Controller.h"
+#include "vxk/dtype/GeneratedStorageSetting.h"
+#include "vxk/dtype/JobComponents.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+namespace diagtest {
+namespace {
+
+using ctrltest::itemWith;
+using vxk::dtype::StorageJobComponent;
+
+// The system (controller object) of controller `ctrlId`.
+fwk::dtype::TopLevelSystem* systemOf(uint32_t ctrlId) {
+    fwk::dtype::IntegralValue const id(static_cast<long long>(ctrlId));
+    std::unique_ptr<fwk::rep::RepositoryObjectList> found(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(
+        id, vxk::dtype::Controller::KEY_CONTROLLER_ID, typeid(vxk::dtype::Controller)));
+    return found == nullptr || found->empty() ? nullptr : found->front()->getTopLevelSystem();
+}
+
+// The job numbers of the controller's finished jobs, and of its jobs of `type`, in the order
+// they were recorded.
+std::vector<std::string> finishedJobsOf(uint32_t ctrlId) {
+    fwk::rep::RepositoryReadLock hold;
+    std::unique_ptr<fwk::rep::RepositoryObjectList> jobs(fwk::rep::RepositoryQueryIntf::getJobs(systemOf(ctrlId)));
+    std::vector<std::string> numbers;
+    for (fwk::dtype::RepositoryObject* job : *jobs)
+        if (!job->isDeleted() && job->getValueAttributeInt(StorageJobComponent::KEY_JOB_STATE) >= StorageJobComponent::STATE_COMPLETED)
+            numbers.push_back(job->getValueAttributeStr(StorageJobComponent::KEY_JOB_ID));
+    return numbers;
+}
+
+std::size_t storedOf(fwk::dtype::TopLevelSystem* system, const std::type_info& type) {
+    fwk::rep::RepositoryReadLock hold;
+    std::unique_ptr<fwk::rep::RepositoryObjectList> all(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(system, type));
+    return all->size();
+}
+
+class KeptObjectsTest : public SelfCheckRunTest {
+protected:
+    std::string selfCheckJobPath(const std::string& jobId) {
+        return "root/qvk:QVK_SelfCheckJob.InstanceID=\"" + jobId + "\"";
+    }
+    // The completion records and method results whose key begins with the job's number.
+    std::size_t recordsOf(const std::string& jobId) {
+        std::size_t count = 0;
+        for (const char* cls : {"QVK_SelfCheckCompletionRecord", "QVK_SelfCheckMethodResult"}) {
+            cimhost::Answer const all = names(cls);
+            EXPECT_EQ(0, all.rc) << cls << ": " << all.message;
+            for (std::string const& item : all.items)
+                if (item.find("InstanceID=\"" + jobId + "\"") != std::string::npos ||
+                    item.find("InstanceID=\"" + jobId + "_") != std::string::npos)
+                    ++count;
+        }
+        return count;
+    }
+};
+
+TEST_F(KeptObjectsTest, SelfCheckJobsBeyondTheBoundTakeTheFinishedJobsRecordedLongestAgoWithTheirRecords) {
+    std::string const otherController = runSelfCheck(1);
+    std::size_t const before = finishedJobsOf(0).size();
+    ASSERT_LT(before, StorageJobComponent::MAX_FINISHED_JOBS);
+    std::vector<std::string> made;
+    for (std::size_t i = 0; i < StorageJobComponent::MAX_FINISHED_JOBS - before + 3; ++i) {
+        made.push_back(runSelfCheck(0));
+        ASSERT_NE("<none>", made.back());
+        ASSERT_LE(finishedJobsOf(0).size(), StorageJobComponent::MAX_FINISHED_JOBS) << "after run " << i;
+    }
+    std::vector<std::string> const kept = finishedJobsOf(0);
+    EXPECT_EQ(StorageJobComponent::MAX_FINISHED_JOBS, kept.size());
+    EXPECT_EQ(made.back(), kept.back());
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(kept.end(), std::find(kept.begin(), kept.end(), made[i])) << "run " << i << " went";
+    EXPECT_EQ(6, m_Host->getInstance(selfCheckJobPath(made[0])).rc) << "its job is gone";
+    EXPECT_EQ(0u, recordsOf(made[0])) << "and what it carried with it";
+    EXPECT_EQ(0, m_Host->getInstance(selfCheckJobPath(made[3])).rc);
+    EXPECT_EQ(2u, recordsOf(made.back()));
+    // Another controller keeps its own.
+    EXPECT_EQ(1u, finishedJobsOf(1).size());
+    EXPECT_EQ(0, m_Host->getInstance(selfCheckJobPath(otherController)).rc);
+}
+
+TEST_F(KeptObjectsTest, FinishedJobsExpireByTheirOwnTimeWhenANewOneIsMade) {
+    constexpr uint32_t START = 0x30000000;
+    ctrltest::setFirmwareTime(0, START);
+    std::string const first = runSelfCheck(0);
+    std::string const second = runSelfCheck(0);
+    // A second short of a day later both are still kept; a day after their start they go.
+    ctrltest::setFirmwareTime(0, START + 86399);
+    std::string const third = runSelfCheck(0);
+    EXPECT_EQ((std::vector<std::string>{first, second, third}), finishedJobsOf(0));
+    ctrltest::setFirmwareTime(0, START + 86400);
+    std::string const fourth = runSelfCheck(0);
+    EXPECT_EQ((std::vector<std::string>{third, fourth}), finishedJobsOf(0));
+    EXPECT_EQ(0u, recordsOf(first));
+    EXPECT_EQ(2u, recordsOf(third));
+}
+
+TEST_F(KeptObjectsTest, GeneratedSettingsBeyondTheBoundTakeTheOneStoredLongestAgo) {
+    std::string const capabilities = itemWith(names("QVK_StoragePoolCapabilities").items, sasOf(0));
+    ASSERT_FALSE(capabilities.empty());
+    fwk::dtype::TopLevelSystem* controller = systemOf(0);
+    std::vector<std::string> made;
+    for (std::size_t i = 0; i < vxk::dtype::GeneratedStorageSetting::MAX_KEPT + 2; ++i) {
+        std::vector<std::string> out;
+        ASSERT_EQ("0", invoke(capabilities, "CreateSetting", {"SettingType:uint16=3"}, &out));
+        ASSERT_EQ(2u, out.size());
+        std::string::size_type const at = out[1].find("InstanceID=\"");
+        ASSERT_NE(std::string::npos, at) << out[1];
+        made.push_back(out[1].substr(at + 12, out[1].find('"', at + 12) - at - 12));
+    }
+    EXPECT_EQ(vxk::dtype::GeneratedStorageSetting::MAX_KEPT, storedOf(controller, typeid(vxk::dtype::GeneratedStorageSetting)));
+    auto settingPath = [](const std::string& id) { return "root/qvk:QVK_GeneratedStorageSetting.InstanceID=\"" + id + "\""; };
+    EXPECT_EQ(6, m_Host->getInstance(settingPath(made[0])).rc);
+    EXPECT_EQ(6, m_Host->getInstance(settingPath(made[1])).rc);
+    EXPECT_EQ(0, m_Host->getInstance(settingPath(made[2])).rc);
+    EXPECT_EQ(0, m_Host->getInstance(settingPath(made.back())).rc);
+}
+
+TEST_F(KeptObjectsTest, StoredRawCommandRequestsBeyondTheBoundTakeTheOneStoredLongestAgo) {
+    auto requestPath = [](std::size_t i) { return "root/qvk:QVK_VexKitCmd.InstanceID=\"request " + std::to_string(i) + "\""; };
+    for (std::size_t i = 0; i < vxk::dtype::CommandParameters::MAX_KEPT + 2; ++i) {
+        cimhost::Answer const made = m_Host->createInstance(
+            "root/qvk:QVK_VexKitCmd", {"InstanceID=request " + std::to_string(i), "CmdType=1", "Cmd=2"});
+        ASSERT_EQ(0, made.rc) << made.message;
+    }
+    cimhost::Answer const all = names("QVK_VexKitCmd");
+    EXPECT_EQ(vxk::dtype::CommandParameters::MAX_KEPT, all.items.size());
+    EXPECT_EQ(6, m_Host->getInstance(requestPath(0)).rc);
+    EXPECT_EQ(6, m_Host->getInstance(requestPath(1)).rc);
+    EXPECT_EQ(0, m_Host->getInstance(requestPath(2)).rc);
+    EXPECT_EQ(0, m_Host->getInstance(requestPath(vxk::dtype::CommandParameters::MAX_KEPT + 1)).rc);
+}
+
+TEST_F(KeptObjectsTest, SelfCheckSettingsClientsMadeBeyondTheBoundTakeTheOneStoredLongestAgoAndSpareTheDefaults) {
+    using cim::prov::smi13::dod::diagnostics::SelfCheckSettingsProvider;
+    auto settingsPath = [](std::size_t i) { return "root/qvk:QVK_SelfCheckSettings.InstanceID=\"made " + std::to_string(i) + "\""; };
+    std::size_t const defaults = names("QVK_SelfCheckSettings").items.size();
+    ASSERT_GT(defaults, 0u);
+    for (std::size_t i = 0; i < SelfCheckSettingsProvider::MAX_CLIENT_SETTINGS + 2; ++i) {
+        cimhost::Answer const made = m_Host->createInstance(
+            "root/qvk:QVK_SelfCheckSettings", {"InstanceID=made " + std::to_string(i), "LoopControlParameter:string[]=3"});
+        ASSERT_EQ(0, made.rc) << made.message;
+    }
+    EXPECT_EQ(defaults + SelfCheckSettingsProvider::MAX_CLIENT_SETTINGS, names("QVK_SelfCheckSettings").items.size());
+    EXPECT_EQ(6, m_Host->getInstance(settingsPath(0)).rc);
+    EXPECT_EQ(6, m_Host->getInstance(settingsPath(1)).rc);
+    EXPECT_EQ(0, m_Host->getInstance(settingsPath(2)).rc);
+    EXPECT_EQ(0, m_Host->getInstance("root/qvk:QVK_SelfCheckSettings.InstanceID=\"Quorvan:SelfCheckTest0\"").rc);
+}
+
+} // namespace
+} // namespace diagtest
