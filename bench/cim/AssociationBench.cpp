@@ -165,12 +165,4 @@ BENCHMARK(enumerateSpared)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Measu
 
 } // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    ServerHost::stop();
-    return 0;
-}
+int main(int argc, char** argv) { return benchsupport::runBenchmarks(argc, argv); }

@@ -196,12 +196,8 @@ void printRatios() {
 
 int main(int argc, char** argv) {
     registerCases();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    ServerHost::stop();
-    printRatios();
-    return 0;
+    int const status = benchsupport::runBenchmarks(argc, argv);
+    if (status == 0)
+        printRatios();
+    return status;
 }

@@ -14,6 +14,8 @@
 #include "tests/cim/LinkedProvider.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
 
+#include <benchmark/benchmark.h>
+
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -90,6 +92,19 @@ private:
     std::unique_ptr<cimhost::Host> m_Host;
     std::string m_Root;
 };
+
+// The body of a CIM benchmark program's main: runs the benchmarks the command line selects, then
+// stops the running host (ServerHost::stop) before the process ends. 1 for an argument the
+// benchmark library does not know, else 0.
+inline int runBenchmarks(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    ServerHost::stop();
+    return 0;
+}
 
 } // namespace benchsupport
 
