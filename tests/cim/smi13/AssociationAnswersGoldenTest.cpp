@@ -22,6 +22,7 @@
 #include "standins/cimhost/CimHost.h"
 #include "tests/cim/CimTestSupport.h"
 #include "tests/cim/LinkedProvider.h"
+#include "tests/cim/smi13/GoldenText.h"
 #include "tests/cim/smi13/ShapedCard.h"
 #include "tests/vxk/CardFunnelFaults.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
@@ -56,22 +57,6 @@ std::string classOf(const std::string& path) {
 std::string lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
-}
-
-std::string firstDifference(const std::string& expected, const std::string& actual) {
-    std::istringstream e(expected);
-    std::istringstream a(actual);
-    std::string el;
-    std::string al;
-    for (int line = 1;; ++line) {
-        bool const moreE = static_cast<bool>(std::getline(e, el));
-        bool const moreA = static_cast<bool>(std::getline(a, al));
-        if (!moreE && !moreA)
-            return "";
-        if (!moreE || !moreA || el != al)
-            return "line " + std::to_string(line) + ":\n  recorded: " + (moreE ? el : "<end>") +
-                   "\n  now:      " + (moreA ? al : "<end>");
-    }
 }
 
 // The batteries' clock of the test (milliseconds): one fixed instant.
@@ -181,29 +166,10 @@ TEST_F(AssociationAnswersGoldenTest, EveryAssociationAnswerOfTheCardIsTheRecorde
     std::string const file = std::string(QVK_GOLDEN_DIR) + "/association-answers.txt";
     std::vector<std::pair<std::string, std::string>> const sections = allSections();
     ASSERT_GT(sections.size(), 100u);
-    const char* const write = std::getenv("QVK_WRITE_GOLDEN");
-    if (write != nullptr && std::string(write) == "1") {
-        std::ofstream out(file, std::ios::trunc);
-        for (auto const& s : sections)
-            out << s.second;
-        ASSERT_TRUE(out.good()) << file;
+    if (goldentest::recordSections(file, sections))
         GTEST_SKIP() << "written " << file;
-    }
-    std::ifstream in(file);
-    ASSERT_TRUE(in.good()) << file;
-    std::stringstream read;
-    read << in.rdbuf();
-    std::string const recorded = read.str();
     // Compared root by root, so that a difference names its root.
-    std::size_t at = 0;
-    for (auto const& s : sections) {
-        SCOPED_TRACE(s.first);
-        std::string::size_type const next = recorded.find("\n== ", at);
-        std::string const expected = recorded.substr(at, next == std::string::npos ? std::string::npos : next + 1 - at);
-        EXPECT_EQ("", firstDifference(expected, s.second));
-        at = next == std::string::npos ? recorded.size() : next + 1;
-    }
-    EXPECT_EQ(recorded.size(), at) << "the file has roots the test no longer asks";
+    goldentest::expectRecordedSections(file, sections, "the file has roots the test no longer asks");
     // Every kind of request answers something somewhere, and every answer succeeded.
     std::size_t answered = 0;
     for (auto const& s : sections) {

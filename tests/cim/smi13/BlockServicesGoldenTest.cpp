@@ -25,6 +25,7 @@
 #include "tests/cim/DeliveredIndications.h"
 #include "tests/cim/LinkedProvider.h"
 #include "tests/cim/SimCardHostTest.h"
+#include "tests/cim/smi13/GoldenText.h"
 #include "tests/cim/smi13/StoredObjectEdits.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
 #include "vxk/dtype/Controller.h"
@@ -283,25 +284,8 @@ TEST_F(BlockServicesGoldenTest, EveryInstanceAndMethodAnswerIsAsBefore) {
     std::string const expected((std::istreambuf_iterator<char>(golden)), std::istreambuf_iterator<char>());
     if (seen != expected) {
         std::ofstream(QVK_BLOCK_SERVICES_ACTUAL) << seen;
-        // The first line that differs, to start from.
-        std::istringstream a(expected);
-        std::istringstream b(seen);
-        std::string lineA;
-        std::string lineB;
-        int line = 0;
-        while (true) {
-            bool const moreA = static_cast<bool>(std::getline(a, lineA));
-            bool const moreB = static_cast<bool>(std::getline(b, lineB));
-            ++line;
-            if (!moreA && !moreB)
-                break;
-            if (!moreA || !moreB || lineA != lineB) {
-                ADD_FAILURE() << "line " << line << "\n  golden: " << (moreA ? lineA : "<end>")
-                              << "\n  seen:   " << (moreB ? lineB : "<end>") << "\nwhat was seen: "
-                              << QVK_BLOCK_SERVICES_ACTUAL;
-                break;
-            }
-        }
+        ADD_FAILURE() << goldentest::firstDifference(expected, seen) << "\nwhat was seen: "
+                      << QVK_BLOCK_SERVICES_ACTUAL;
     }
 }
 

@@ -32,6 +32,7 @@
 #include "fwk/rep/Repository.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "tests/cim/smi13/ControllerProviderFixture.h"
+#include "tests/cim/smi13/GoldenText.h"
 #include "tests/cim/smi13/StoredObjectEdits.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
 #include "vxk/dtype/ComponentUtil.h"
@@ -183,23 +184,6 @@ std::string answerOf(const std::function<std::string()>& request) {
 }
 
 void sortLines(std::vector<std::string>& texts) { std::sort(texts.begin(), texts.end()); }
-
-// "" when the texts are equal; else the first line that differs, in both.
-std::string firstDifference(const std::string& expected, const std::string& actual) {
-    std::istringstream e(expected);
-    std::istringstream a(actual);
-    std::string el;
-    std::string al;
-    for (int line = 1;; ++line) {
-        bool const moreE = static_cast<bool>(std::getline(e, el));
-        bool const moreA = static_cast<bool>(std::getline(a, al));
-        if (!moreE && !moreA)
-            return "";
-        if (!moreE || !moreA || el != al)
-            return "line " + std::to_string(line) + ":\n  recorded: " + (moreE ? el : "<end>") +
-                   "\n  now:      " + (moreA ? al : "<end>");
-    }
-}
 
 class InstanceAnswersGoldenTest : public ctrltest::ControllerProviderTest {
 protected:
@@ -480,30 +464,10 @@ protected:
 TEST_F(InstanceAnswersGoldenTest, EveryAnswerOfTheClassesIsTheRecordedOne) {
     std::string const file = std::string(QVK_GOLDEN_DIR) + "/instance-answers.txt";
     std::vector<std::pair<std::string, std::string>> const sections = allSections();
-    const char* const write = std::getenv("QVK_WRITE_GOLDEN");
-    if (write != nullptr && std::string(write) == "1") {
-        std::ofstream out(file, std::ios::trunc);
-        for (auto const& s : sections)
-            out << s.second;
-        ASSERT_TRUE(out.good()) << file;
+    if (goldentest::recordSections(file, sections))
         GTEST_SKIP() << "written " << file;
-    }
-    std::ifstream in(file);
-    ASSERT_TRUE(in.good()) << file;
-    std::stringstream read;
-    read << in.rdbuf();
-    std::string const recorded = read.str();
     // Compared section by section, so that a difference names its class.
-    std::size_t at = 0;
-    for (auto const& s : sections) {
-        SCOPED_TRACE(s.first);
-        std::string::size_type const next = recorded.find("\n== ", at);
-        std::string const expected =
-            recorded.substr(at, next == std::string::npos ? std::string::npos : next + 1 - at);
-        EXPECT_EQ("", firstDifference(expected, s.second));
-        at = next == std::string::npos ? recorded.size() : next + 1;
-    }
-    EXPECT_EQ(recorded.size(), at) << "the file has sections the test no longer makes";
+    goldentest::expectRecordedSections(file, sections, "the file has sections the test no longer makes");
     // The topology shows what the comparison is for: no class is empty.
     for (auto const& s : sections) {
         SCOPED_TRACE(s.first);
