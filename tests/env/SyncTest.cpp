@@ -141,6 +141,8 @@ TEST_F(SyncTest, TheNextHolderMayDestroyAMutexAsSoonAsItIsReleased) {
             });
             spinUntil(started);
         }
+        // The release forgot its own hold, whatever the other thread did with the mutex then.
+        EXPECT_FALSE(env::LockRanks::holdsFrom(env::LockRank::TEST_LOCAL));
         next->join();
     }
 }
