@@ -6,6 +6,7 @@
 
 #include "cim/prov/smi13/dod/base/ControllerQuery.h"
 #include "fwk/rep/Repository.h"
+#include "vxk/dtype/VirtualDisk.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -105,6 +106,33 @@ TEST_F(ControllerProviderTest, RaidControllerSystemShowsIdentityHealthAndTopolog
     EXPECT_EQ("<absent>", prop(hba, "DomainId"));
     EXPECT_EQ("<absent>", prop(hba, "PatrolReadIterations"));
     EXPECT_EQ("30", prop(hba, "HealthState"));
+}
+
+// The parts' roll-up is kept between requests: each commit to a part must show in the next
+// request's status, of that controller only, and a commit that puts the part back must too.
+TEST_F(ControllerProviderTest, RolledUpStatusFollowsEveryCommitToTheControllersParts) {
+    struct Row {
+        const char* name;
+        long long state;     // the first volume's state
+        const char* status;  // controller 0's OperationalStatus then
+    };
+    Row const rows[] = {{"an offline volume", 0, "{6}"},
+                        {"a partially degraded volume", 1, "{3}"},
+                        {"a degraded volume", 2, "{3}"},
+                        {"an optimal volume again", 3, "{2}"}};
+    std::string const sas0 = sasOf(0);
+    std::string const sas1 = sasOf(1);
+    ASSERT_EQ("{2}", prop(instanceOf("QVK_QuorvanHBA", sas0), "OperationalStatus"));
+    ASSERT_EQ("{2}", prop(instanceOf("QVK_QuorvanHBA", sas1), "OperationalStatus"));
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        setFirstVolumeAttribute(0, vxk::dtype::VirtualDisk::KEY_STATE, row.state);
+        // Asked twice: the second answer comes from what the first kept.
+        for (int ask = 0; ask < 2; ++ask) {
+            EXPECT_EQ(row.status, prop(instanceOf("QVK_QuorvanHBA", sas0), "OperationalStatus"));
+            EXPECT_EQ("{2}", prop(instanceOf("QVK_QuorvanHBA", sas1), "OperationalStatus"));
+        }
+    }
 }
 
 TEST_F(ControllerProviderTest, RaidControllerSystemOfAnotherFamilyIsFoundByNameButCannotBeBuilt) {

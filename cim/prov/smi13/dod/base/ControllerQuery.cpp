@@ -5,12 +5,16 @@
 #include "cim/prov/Request.h"
 #include "cim/prov/smi13/DodConstant.h"
 #include "env/Constants.h"
+#include "env/LockRank.h"
+#include "env/Mutex.h"
 #include "env/QelaException.h"
 #include "env/SecureWipe.h"
 #include "env/System.h"
+#include "env/ThreadSafety.h"
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/RepositoryObject.h"
 #include "fwk/dtype/StringValue.h"
+#include "fwk/rep/Repository.h"
 #include "vxk/dtype/BBU.h"
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/Enclosure.h"
@@ -18,6 +22,9 @@
 #include "vxk/dtype/PhysicalDrive.h"
 #include "vxk/dtype/VirtualDisk.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <map>
 #include <typeinfo>
 #include <utility>
 
@@ -123,10 +130,12 @@ std::string rollUp(const std::vector<std::string>& summaries) {
     return allOk ? OPERATIONALSTATUS_OK : OPERATIONALSTATUS_DEGRADED;
 }
 
-std::string rolledPartsStatus(vxk::dtype::Controller* c, bool withBattery) {
+namespace {
+
+// The roll-up of a controller's drives, volumes and enclosure elements: worked out from stored
+// objects only, walking every one of them.
+std::string workedOutPartsStatus(vxk::dtype::Controller* c) {
     std::vector<std::string> summaries;
-    if (withBattery)
-        summaries.push_back(vxk::dtype::BBU::getBbuStatus(c));
     summaries.push_back(vxk::dtype::PhysicalDrive::getPhysicalDriveStatus(c));
     summaries.push_back(vxk::dtype::VirtualDisk::getVirtualDriveStatus(c));
     summaries.push_back(vxk::dtype::Enclosure::getEnclosureFanStatus(c));
@@ -134,6 +143,63 @@ std::string rolledPartsStatus(vxk::dtype::Controller* c, bool withBattery) {
     summaries.push_back(vxk::dtype::Enclosure::getEnclosureAlarmstatus(c));
     summaries.push_back(vxk::dtype::Enclosure::getEnclosureTempratureSensorStatus(c));
     summaries.push_back(vxk::dtype::Enclosure::getEnclosureESMStatus(c));
+    return rollUp(summaries);
+}
+
+// The stored parts' roll-ups of the repository's change count `madeAt`, per Controller object:
+// one generation only (a commit makes the next request start afresh), at most PARTS_STATUS_LIMIT
+// controllers.
+constexpr std::size_t PARTS_STATUS_LIMIT = 256;
+struct PartsStatuses {
+    env::Mutex mutex{env::LockRank::CONTROLLER_PARTS_STATUS};
+    std::uint64_t madeAt QVK_GUARDED_BY(mutex) = 0;
+    std::map<fwk::dtype::OID, std::string> byController QVK_GUARDED_BY(mutex);
+};
+
+// Built on first use and never destroyed: requests may still run while statics are torn down.
+PartsStatuses& partsStatuses() {
+    static PartsStatuses* kept = new PartsStatuses();
+    return *kept;
+}
+
+// workedOutPartsStatus, kept between requests while no commit changes the repository. Only under
+// a read hold, where no commit can land between the change count read and the walk; without one
+// it is worked out every time.
+std::string storedPartsStatus(vxk::dtype::Controller* c) {
+    if (fwk::rep::repositoryReadDepth() == 0)
+        return workedOutPartsStatus(c);
+    std::uint64_t const now = fwk::rep::Repository::changeCount();
+    fwk::dtype::OID const oid = c->getOID();
+    PartsStatuses& kept = partsStatuses();
+    {
+        env::Lock lock(&kept.mutex);
+        if (kept.madeAt == now) {
+            auto const found = kept.byController.find(oid);
+            if (found != kept.byController.end())
+                return found->second;
+        }
+    }
+    std::string status = workedOutPartsStatus(c);
+    env::Lock lock(&kept.mutex);
+    if (kept.madeAt != now || kept.byController.size() >= PARTS_STATUS_LIMIT) {
+        if (kept.madeAt > now)
+            return status;  // a newer generation is kept already
+        kept.byController.clear();
+        kept.madeAt = now;
+    }
+    kept.byController[oid] = status;
+    return status;
+}
+
+} // namespace
+
+std::string rolledPartsStatus(vxk::dtype::Controller* c, bool withBattery) {
+    // The battery is asked every time: it refreshes itself in place, without a commit. Rolling it
+    // up with the other parts' roll-up gives what rolling up every summary at once gives.
+    std::vector<std::string> summaries;
+    if (withBattery)
+        summaries.push_back(vxk::dtype::BBU::getBbuStatus(c));
+    summaries.push_back(storedPartsStatus(c));
     return rollUp(summaries);
 }
 

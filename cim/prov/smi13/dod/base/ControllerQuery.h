@@ -184,7 +184,10 @@ std::string controllerElementName(fwk::dtype::RepositoryObject* controller);
 std::string rollUp(const std::vector<std::string>& summaries);
 // rollUp of the summaries of the controller's parts: its battery (when `withBattery`), drives,
 // volumes and its enclosures' fans, power supplies, alarms, temperature sensors and modules, all
-// asked before any is compared (under the read hold).
+// asked before any is compared (under the read hold). The roll-up of the parts other than the
+// battery is kept between requests while the repository's change count stays what it was worked
+// out at (one count's roll-ups, of every controller asked, kept at a time; safe for concurrent
+// requests); the battery, which refreshes itself without a commit, is asked every time.
 std::string rolledPartsStatus(vxk::dtype::Controller* controller, bool withBattery);
 
 // Sets or clears bit `bit` of a settings byte.
