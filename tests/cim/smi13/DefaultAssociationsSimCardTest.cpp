@@ -44,6 +44,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <map>
 #include <memory>
@@ -816,6 +817,79 @@ TEST_F(DefaultAssociationsSimCardTest, AListingWithinOneControllerHoldsItsOwnMad
         }
         EXPECT_EQ(all->size(), listed);
     }
+}
+
+// The classes that find an association's far ends from the root's value through the indexes
+// (the number the value ends in) instead of describing the system's every element: for each
+// value, what they find within a controller is exactly what the listing of that controller holds
+// with the value in the property (letter case aside), in the listing's order. The values are the
+// listing's own, written upper-case, and the forms that must find nothing or every element of
+// the other kind: a number with a leading zero, an unknown number, no number, the "NA" form.
+TEST_F(DefaultAssociationsSimCardTest, AFarEndFoundFromAValueIsEveryListedInstanceThatHoldsIt) {
+    cim::prov::ProviderFacade* dispatcher =
+        cim::prov::ProviderFacade::getDispatcher(cim::adap::CimObjectPath("", INTERNAL_NS, "x", {}));
+    ASSERT_NE(nullptr, dispatcher);
+    struct Row {
+        const char* className;
+        const char* property;
+    };
+    Row const rows[] = {{"QVK_ErasureSetting", "StorageVolume_DeviceID"},
+                        {"QVK_ErasureSetting", "DiskExtent_DeviceID"},
+                        {"QVK_DiskPartition", "StorageVolume_DeviceID"}};
+    auto const valueOf = [](const cim::adap::CimInstance& instance, const std::string& property) {
+        auto const properties = instance.getProperties();
+        auto const found = properties->find(property);
+        return found == properties->end() ? std::string() : found->second.getValue();
+    };
+    std::size_t matched = 0;
+    for (Row const& row : rows) {
+        SCOPED_TRACE(std::string(row.className) + "." + row.property);
+        cim::adap::CimObjectPath const classPath("", INTERNAL_NS, row.className, {});
+        cim::prov::Provider* provider = dispatcher->getProvider(classPath);
+        ASSERT_NE(nullptr, provider);
+        for (vxk::dtype::Controller* controller : objectsOf<vxk::dtype::Controller>()) {
+            std::string const sas = controller->getValueAttributeStr(vxk::dtype::Controller::KEY_SAS_ADDRESS);
+            SCOPED_TRACE(sas);
+            fwk::dtype::OID const system = controller->getTopLevelSystem()->getOID();
+            std::unique_ptr<cim::adap::CimInstances> listed;
+            {
+                cim::prov::kit::RequestScope scope;
+                listed = provider->enumerateInstancesOfSystem(classPath, system);
+            }
+            std::vector<std::string> values{sas + "_NA", "NA", sas + "_9999", sas + "_", "0_9999"};
+            if (listed != nullptr)
+                for (auto const& instance : *listed) {
+                    std::string const value = valueOf(*instance, row.property);
+                    std::string upper = value;
+                    std::transform(upper.begin(), upper.end(), upper.begin(),
+                                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+                    values.push_back(upper);
+                    std::string::size_type const last = value.rfind('_');
+                    if (last != std::string::npos)
+                        values.push_back(value.substr(0, last + 1) + "0" + value.substr(last + 1));
+                }
+            for (std::string const& value : values) {
+                SCOPED_TRACE(value);
+                std::vector<std::string> expected;
+                if (listed != nullptr)
+                    for (auto const& instance : *listed)
+                        if (cim::adap::toLowerAscii(valueOf(*instance, row.property)) == cim::adap::toLowerAscii(value))
+                            expected.push_back(instance->objectPath().toStr(false));
+                matched += expected.size();
+                std::unique_ptr<cim::adap::CimInstances> found;
+                {
+                    cim::prov::kit::RequestScope scope;
+                    ASSERT_TRUE(provider->enumerateInstancesRelatedBy(classPath, system, row.property, {value}, found));
+                }
+                std::vector<std::string> got;
+                if (found != nullptr)
+                    for (auto const& instance : *found)
+                        got.push_back(instance->objectPath().toStr(false));
+                EXPECT_EQ(expected, got);
+            }
+        }
+    }
+    EXPECT_GT(matched, 0u) << "no value of the card found anything";
 }
 
 // A drive that lost attributes every drive class reads, as a faulty discovery could leave it:

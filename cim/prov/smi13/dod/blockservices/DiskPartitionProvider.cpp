@@ -182,7 +182,15 @@ std::vector<DiskPartitionTarget> diskPartitionTargets(const std::string* deviceI
         targets.push_back(std::move(target));
     };
     index = -1;
-    auto listed = [system](const std::type_info& type) {
+    auto listed = [system, related](const std::type_info& type) {
+        // Within a system, what `related` names is found from its values; the test below still
+        // keeps only the objects whose StorageVolume_DeviceID it holds.
+        if (system != nullptr && related != nullptr)
+            return diskdrivelite::objectsNumberedAtEnd(system, *related,
+                                                       type == typeid(vxk::dtype::VirtualDisk)
+                                                           ? vdattr::TARGET_ID
+                                                           : diskdrivelite::pdattr::REF_DEVICE_ID,
+                                                       type);
         return diskdrivelite::ownedList(system != nullptr
                                             ? fwk::rep::RepositoryQueryIntf::getAllObjectsByType(system, type)
                                             : fwk::rep::RepositoryQueryIntf::getAllObjectsByType(type));

@@ -13,6 +13,7 @@
 #include "vxk/dtype/VirtualDisk.h"
 
 #include <algorithm>
+#include <map>
 #include <sstream>
 
 namespace cim::prov::smi13::dod::diskdrivelite {
@@ -48,6 +49,25 @@ ObjectList volumesWithTarget(fwk::dtype::TopLevelSystem* system, const std::stri
                                         typeid(vxk::dtype::VirtualDisk));
     volumes->remove_if([](fwk::dtype::RepositoryObject* volume) { return volume->isDeleted(); });
     return volumes;
+}
+
+ObjectList objectsNumberedAtEnd(fwk::dtype::TopLevelSystem* system, const std::set<std::string>& values, int key,
+                                const std::type_info& type) {
+    std::map<fwk::dtype::OID, fwk::dtype::RepositoryObject*> found;
+    for (std::string const& value : values) {
+        std::string const number = value.substr(value.rfind('_') + 1);
+        if (number.empty() || number.size() > 18 || number.find_first_not_of("0123456789") != std::string::npos ||
+            (number.size() > 1 && number[0] == '0'))
+            continue;
+        ObjectList const named = objectsWithInt(system, std::stoll(number), key, type);
+        for (fwk::dtype::RepositoryObject* object : *named)
+            if (!object->isDeleted())
+                found.emplace(object->getOID(), object);
+    }
+    auto list = std::make_unique<fwk::rep::RepositoryObjectList>();
+    for (auto const& entry : found)
+        list->push_back(entry.second);
+    return list;
 }
 
 std::set<std::string> poolOidsNamedBy(const std::vector<std::string>& poolInstanceIds, bool* allNamePools) {

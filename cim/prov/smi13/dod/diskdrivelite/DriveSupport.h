@@ -158,6 +158,14 @@ ObjectList drivesNamedIn(fwk::dtype::TopLevelSystem* system, const std::vector<s
 // listing of the type leaves them out.
 ObjectList volumesWithTarget(fwk::dtype::TopLevelSystem* system, const std::string& target);
 
+// The objects of `type` of `system` whose integer attribute `key` reads the number after the last
+// "_" of one of `values` (decimal, no sign or leading zero, as the attribute's text reads), found
+// through the system's index of that attribute: in the order a listing of the type gives (by
+// OID), each once, deleted ones left out. An association's far ends whose paired text ends in an
+// element's number are found so instead of by describing every element of the system.
+ObjectList objectsNumberedAtEnd(fwk::dtype::TopLevelSystem* system, const std::set<std::string>& values, int key,
+                                const std::type_info& type);
+
 // The pool OIDs that StoragePool_InstanceIDs ("<SAS>_Storage Pool_<pool OID>") name, lower-cased
 // as an association's pairing compares them; a text without the marker names none, and sets
 // `allNamePools` (when given) false.

@@ -9,6 +9,7 @@
 #include "vxk/dtype/VirtualDisk.h"
 #include "vxk/dtype/VirtualDiskAttributes.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <map>
@@ -100,6 +101,11 @@ std::vector<ErasureSettingView> ErasureSettingProvider::settingsOf(fwk::dtype::T
         return base::ownedList(system != nullptr ? fwk::rep::RepositoryQueryIntf::getAllObjectsByType(system, type)
                                                  : fwk::rep::RepositoryQueryIntf::getAllObjectsByType(type));
     };
+    return settingsOf(listed(typeid(vxk::dtype::VirtualDisk)), listed(typeid(vxk::dtype::PhysicalDrive)));
+}
+
+std::vector<ErasureSettingView> ErasureSettingProvider::settingsOf(const base::ObjectList& volumes,
+                                                                   const base::ObjectList& drives) {
     // Each controller's SAS address is read once.
     std::map<vxk::dtype::InternalController*, std::string> addresses;
     auto sasOf = [&addresses](vxk::dtype::InternalController* root) -> const std::string& {
@@ -109,7 +115,6 @@ std::vector<ErasureSettingView> ErasureSettingProvider::settingsOf(fwk::dtype::T
         return known->second;
     };
     std::vector<ErasureSettingView> settings;
-    base::ObjectList volumes = listed(typeid(vxk::dtype::VirtualDisk));
     for (fwk::dtype::RepositoryObject* volume : *volumes) {
         QVK_VERIFY(dynamic_cast<vxk::dtype::VirtualDisk*>(volume) != nullptr, ERASURE_SETTING_LOOKUP_STEP,
                    "Virtual Disk Object is NULL");
@@ -118,7 +123,6 @@ std::vector<ErasureSettingView> ErasureSettingProvider::settingsOf(fwk::dtype::T
         if (root->isQVController())
             settings.push_back(volumeErasureSetting(volume, sasOf(root)));
     }
-    base::ObjectList drives = listed(typeid(vxk::dtype::PhysicalDrive));
     for (fwk::dtype::RepositoryObject* drive : *drives) {
         QVK_VERIFY(dynamic_cast<vxk::dtype::PhysicalDrive*>(drive) != nullptr, ERASURE_SETTING_LOOKUP_STEP,
                    "Physical Drive Object is NULL");
@@ -156,8 +160,22 @@ kit::ObjectList ErasureSettingProvider::relatedBy(const std::string& property, c
     std::set<std::string> wanted;
     for (std::string const& value : values)
         wanted.insert(cim::adap::toLowerAscii(value));
+    // The elements whose setting may hold a value: a volume's StorageVolume_DeviceID and a
+    // drive's DiskExtent_DeviceID end in its target or device id; the other kind holds the "NA"
+    // form, which only a value ending in "na" can meet.
+    bool const anyNa = std::any_of(wanted.begin(), wanted.end(), [](const std::string& value) {
+        return value.size() >= 2 && value.compare(value.size() - 2, 2, "na") == 0;
+    });
+    auto candidates = [&](bool ofVolumes) {
+        const std::type_info& type = ofVolumes ? typeid(vxk::dtype::VirtualDisk) : typeid(vxk::dtype::PhysicalDrive);
+        if (ofVolumes != volume)
+            return anyNa ? base::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(owner, type))
+                         : std::make_unique<fwk::rep::RepositoryObjectList>();
+        return diskdrivelite::objectsNumberedAtEnd(
+            owner, wanted, ofVolumes ? vxk::dtype::vdattr::TARGET_ID : vxk::dtype::pdattr::REF_DEVICE_ID, type);
+    };
     std::vector<ErasureSettingView> settings;
-    for (ErasureSettingView& setting : settingsOf(owner)) {
+    for (ErasureSettingView& setting : settingsOf(candidates(true), candidates(false))) {
         std::string const value = volume ? setting.sas + "_" + setting.volumeDeviceId : setting.diskExtentDeviceId;
         if (wanted.count(cim::adap::toLowerAscii(value)) != 0)
             settings.push_back(std::move(setting));

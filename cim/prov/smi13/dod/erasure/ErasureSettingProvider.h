@@ -48,6 +48,9 @@ private:
     // The settings of the volumes, then the drives, of `system`'s controller-line controller (of
     // every system's when it is null), described before any is made.
     static std::vector<ErasureSettingView> settingsOf(fwk::dtype::TopLevelSystem* system);
+    // The settings of `volumes`, then of `drives`, of controller-line controllers.
+    static std::vector<ErasureSettingView> settingsOf(const cim::prov::kit::ObjectList& volumes,
+                                                      const cim::prov::kit::ObjectList& drives);
 };
 
 } // namespace cim::prov::smi13::dod::erasure
