@@ -763,9 +763,10 @@ TEST_F(DefaultAssociationsSimCardTest, FarEndsOfAControllerEqualTheirEnumeratedI
 }
 
 // The classes an association request lists within the root's system but whose instances are
-// made per controller (no stored object names their system): the listing within one controller's
-// system holds exactly the instances of that controller an enumeration shows, in its order, and
-// every enumerated instance is in the listing of its own controller.
+// made per controller (no stored object names their system), and the drives, listed through the
+// system's own index: the listing within one controller's system holds exactly the instances of
+// that controller an enumeration shows, in its order, and every enumerated instance is in the
+// listing of its own controller.
 TEST_F(DefaultAssociationsSimCardTest, AListingWithinOneControllerHoldsItsOwnMadeInstancesOnly) {
     cim::prov::ProviderFacade* dispatcher =
         cim::prov::ProviderFacade::getDispatcher(cim::adap::CimObjectPath("", INTERNAL_NS, "x", {}));
@@ -789,7 +790,7 @@ TEST_F(DefaultAssociationsSimCardTest, AListingWithinOneControllerHoldsItsOwnMad
     };
     for (const char* className : {"QVK_SASSATAPort", "QVK_InitiatorProtocolEndpoint", "QVK_ConnectivityCollection",
                                   "QVK_StorageRedundancySet", "QVK_ControllerFirmwareIdentity",
-                                  "QVK_ControllerBIOSIdentity"}) {
+                                  "QVK_ControllerBIOSIdentity", "QVK_DiskDrive"}) {
         SCOPED_TRACE(className);
         cim::adap::CimObjectPath const classPath("", INTERNAL_NS, className, {});
         cim::prov::Provider* provider = dispatcher->getProvider(classPath);

@@ -104,6 +104,8 @@ protected:
 
     // Every drive of the class's device type.
     cim::prov::kit::ObjectList all() override;
+    // Those of `system`, through its index of device types.
+    cim::prov::kit::ObjectList allOf(fwk::dtype::TopLevelSystem* system) override;
     // The drive a DeviceID ("<enclosure>_<device>") and the path's SystemName name, whatever its
     // device type.
     cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;

@@ -172,6 +172,11 @@ kit::ObjectList MediaDriveProvider<Traits>::all() {
 }
 
 template <typename Traits>
+kit::ObjectList MediaDriveProvider<Traits>::allOf(fwk::dtype::TopLevelSystem* system) {
+    return objectsWithInt(system, Traits::DEVICE_TYPE, pdattr::SCSI_DEV_TYPE, typeid(vxk::dtype::PhysicalDrive));
+}
+
+template <typename Traits>
 kit::ObjectList MediaDriveProvider<Traits>::byKey(const kit::ParsedKey& key) {
     std::string const context = mediadrive::loggerName(Traits::PROVIDER, Traits::MAPPED_LIST_OPERATION);
     // A drive of a controller without inventory object has no system name and cannot be the one
