@@ -425,19 +425,25 @@ VolumeValues StorageVolumeProvider::snapshot(fwk::dtype::RepositoryObject* objec
         if (first != nullptr && first->getValueAttribute(vxk::dtype::VirtualDisk::KEY_SPAN_ARRAY_OID) != nullptr)
             arrayOid = first->getStrValue(vxk::dtype::VirtualDisk::KEY_SPAN_ARRAY_OID);
     }
-    ObjectList arrays =
-        diskdrivelite::objectsWithText(nullptr, arrayOid, vxk::dtype::Array::KEY_ARRAY_OID, typeid(vxk::dtype::Array));
+    // The first array of that OID whose controller has the volume's SAS address: looked for among
+    // the volume's own system's arrays, and among every system's only when it has none.
     fwk::dtype::RepositoryObject* array = nullptr;
-    for (fwk::dtype::RepositoryObject* candidate : *arrays) {
-        QVK_VERIFY(dynamic_cast<vxk::dtype::Array*>(candidate) != nullptr, VOLUME_CONTEXT,
-                   "Dynamic_cast failed, NULL array pointer");
-        vxk::dtype::InternalController* owner = diskdrivelite::controllerOf(candidate, VOLUME_CONTEXT, "icObj");
-        if (controllerSasAddress(owner) == v.sas) {
-            array = candidate;
-            env::Trace::traceDebugFormat("%s: Filtered out Array OID = %s", VOLUME_CONTEXT,
-                                         candidate->getValueAttributeStr(vxk::dtype::Array::KEY_ARRAY_OID).c_str());
-            break;
+    for (fwk::dtype::TopLevelSystem* within : {volume->getTopLevelSystem(), static_cast<fwk::dtype::TopLevelSystem*>(nullptr)}) {
+        ObjectList arrays =
+            diskdrivelite::objectsWithText(within, arrayOid, vxk::dtype::Array::KEY_ARRAY_OID, typeid(vxk::dtype::Array));
+        for (fwk::dtype::RepositoryObject* candidate : *arrays) {
+            QVK_VERIFY(dynamic_cast<vxk::dtype::Array*>(candidate) != nullptr, VOLUME_CONTEXT,
+                       "Dynamic_cast failed, NULL array pointer");
+            vxk::dtype::InternalController* owner = diskdrivelite::controllerOf(candidate, VOLUME_CONTEXT, "icObj");
+            if (controllerSasAddress(owner) == v.sas) {
+                array = candidate;
+                env::Trace::traceDebugFormat("%s: Filtered out Array OID = %s", VOLUME_CONTEXT,
+                                             candidate->getValueAttributeStr(vxk::dtype::Array::KEY_ARRAY_OID).c_str());
+                break;
+            }
         }
+        if (array != nullptr || within == nullptr)
+            break;
     }
     QVK_VERIFY(array != nullptr, VOLUME_CONTEXT, "NULL array pointer, failed to find array");
     long long const arrayRef = array->getValueAttributeInt(vxk::dtype::Array::KEY_ARRAY_REF);
