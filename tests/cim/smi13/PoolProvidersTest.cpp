@@ -491,6 +491,62 @@ TEST_F(PoolProvidersTest, PrimordialPoolSpaceCountsUsableDrivesAndTheUnassignedO
     EXPECT_EQ("{2}", property(global, "OperationalStatus"));
 }
 
+// The primordial pools' space is kept between requests: a commit that changes a drive's state or
+// gives a drive to a pool is seen by the next request, by its path as in the listing.
+TEST_F(PoolProvidersTest, PrimordialPoolSpaceIsWorkedOutAgainAfterACommit) {
+    start();
+    vxk::dtype::Controller* inventory = inventoryOf(0);
+    modifyInts(inventory, {{dl::ctrlattr::ALLOW_SSD_HDD_MIX_IN_LD, 1}});
+    modifyInts(inventory, {{dl::ctrlattr::ALLOW_SSD_MIX_IN_LD, 1}});
+    modifyInts(inventory, {{dl::ctrlattr::ALLOW_MIX_IN_LD, 1}});
+    // An unconfigured drive of controller 0 that the global pool counts and no pool holds.
+    vxk::dtype::PhysicalDrive* spare = nullptr;
+    for (auto* drive : objects<vxk::dtype::PhysicalDrive>()) {
+        auto* controller = dynamic_cast<vxk::dtype::InternalController*>(drive->getTopLevelSystem());
+        if (controller->isQVController() && controller->getControllerId() == 0 &&
+            drive->getValueAttributeInt(dl::pdattr::MEDIA_TYPE) != 2 &&
+            drive->getValueAttributeInt(dl::pdattr::FW_STATE) == 0 &&
+            Pool::getPoolForDrive(drive->getValueAttributeStr(dl::pdattr::DRIVE_DESCRIPTOR)) == nullptr) {
+            spare = drive;
+            break;
+        }
+    }
+    ASSERT_NE(nullptr, spare);
+    long long const size = spare->getValueAttributeInt(dl::pdattr::COERCED_SIZE) *
+                           dl::blockSizeOf(spare->getValueAttributeStr(dl::pdattr::USER_DATA_BLOCK_SIZE));
+    ASSERT_GT(size, 0);
+    std::string const descriptor = spare->getValueAttributeStr(dl::pdattr::DRIVE_DESCRIPTOR);
+    std::string const path = "root/qvk:QVK_ParentStoragePool.InstanceID=\"" + sasOf(0) + "_Global\"";
+    auto space = [&](const std::string& instance) {
+        return std::make_pair(std::stoll(property(instance, "TotalManagedSpace")),
+                              std::stoll(property(instance, "RemainingManagedSpace")));
+    };
+    auto listed = [&]() { return space(itemWith(instances("QVK_ParentStoragePool"), "_Global\"")); };
+    auto byPath = [&]() {
+        cimhost::Answer const a = m_Host->getInstance(path);
+        EXPECT_EQ(0, a.rc) << a.message;
+        return a.items.empty() ? std::make_pair(-1LL, -1LL) : space(a.items.front());
+    };
+    auto const [total, remaining] = listed();
+    ASSERT_EQ(std::make_pair(total, remaining), byPath());
+
+    // A failed drive (state 1) counts no more, then again once it is back.
+    modifyInts(spare, {{dl::pdattr::FW_STATE, 1}});
+    EXPECT_EQ(std::make_pair(total - size, remaining - size), byPath());
+    EXPECT_EQ(std::make_pair(total - size, remaining - size), listed());
+    modifyInts(spare, {{dl::pdattr::FW_STATE, 0}});
+    EXPECT_EQ(std::make_pair(total, remaining), listed());
+    EXPECT_EQ(std::make_pair(total, remaining), byPath());
+
+    // A pool that takes the drive leaves it counted but no longer unassigned.
+    fwk::dtype::TopLevelSystem* controller = spare->getTopLevelSystem();
+    inTransaction([&](fwk::dvapi::TransactionId id) {
+        fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(id, newPool(controller, "taker", 0, {descriptor}, {}));
+    });
+    EXPECT_EQ(std::make_pair(total, remaining - size), byPath());
+    EXPECT_EQ(std::make_pair(total, remaining - size), listed());
+}
+
 TEST_F(PoolProvidersTest, PrimordialPoolMethodsOnSuccessAndFailurePaths) {
     start();
     vxk::dtype::Controller* inventory = inventoryOf(0);
