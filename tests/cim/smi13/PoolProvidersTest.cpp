@@ -124,6 +124,15 @@ protected:
     // loaded another).
     void SetUp() override { m_Sandbox = std::make_unique<adaptertest::AdapterSandbox>(); }
     void start() { startHost(); }
+    // Starts with controller 0 allowing every drive mix: its primordial pools are "Global" and
+    // "DFF".
+    void startAllowingEveryMix() {
+        start();
+        vxk::dtype::Controller* inventory = inventoryOf(0);
+        modifyInts(inventory, {{dl::ctrlattr::ALLOW_SSD_HDD_MIX_IN_LD, 1}});
+        modifyInts(inventory, {{dl::ctrlattr::ALLOW_SSD_MIX_IN_LD, 1}});
+        modifyInts(inventory, {{dl::ctrlattr::ALLOW_MIX_IN_LD, 1}});
+    }
     std::vector<std::string> instances(const std::string& className) {
         cimhost::Answer const a = m_Host->enumerateInstances("root/qvk:" + className);
         EXPECT_EQ(0, a.rc) << a.message;
@@ -459,11 +468,7 @@ TEST_F(PoolProvidersTest, PrimordialPoolKindsFollowTheMixingRules) {
 }
 
 TEST_F(PoolProvidersTest, PrimordialPoolSpaceCountsUsableDrivesAndTheUnassignedOnes) {
-    start();
-    vxk::dtype::Controller* inventory = inventoryOf(0);
-    modifyInts(inventory, {{dl::ctrlattr::ALLOW_SSD_HDD_MIX_IN_LD, 1}});
-    modifyInts(inventory, {{dl::ctrlattr::ALLOW_SSD_MIX_IN_LD, 1}});
-    modifyInts(inventory, {{dl::ctrlattr::ALLOW_MIX_IN_LD, 1}});
+    startAllowingEveryMix();
     // Expected from the drives themselves: states 0, 20 and 24 count, those in no pool remain.
     long long total = 0;
     long long remaining = 0;
@@ -494,11 +499,7 @@ TEST_F(PoolProvidersTest, PrimordialPoolSpaceCountsUsableDrivesAndTheUnassignedO
 // The primordial pools' space is kept between requests: a commit that changes a drive's state or
 // gives a drive to a pool is seen by the next request, by its path as in the listing.
 TEST_F(PoolProvidersTest, PrimordialPoolSpaceIsWorkedOutAgainAfterACommit) {
-    start();
-    vxk::dtype::Controller* inventory = inventoryOf(0);
-    modifyInts(inventory, {{dl::ctrlattr::ALLOW_SSD_HDD_MIX_IN_LD, 1}});
-    modifyInts(inventory, {{dl::ctrlattr::ALLOW_SSD_MIX_IN_LD, 1}});
-    modifyInts(inventory, {{dl::ctrlattr::ALLOW_MIX_IN_LD, 1}});
+    startAllowingEveryMix();
     // An unconfigured drive of controller 0 that the global pool counts and no pool holds.
     vxk::dtype::PhysicalDrive* spare = nullptr;
     for (auto* drive : objects<vxk::dtype::PhysicalDrive>()) {
@@ -548,11 +549,8 @@ TEST_F(PoolProvidersTest, PrimordialPoolSpaceIsWorkedOutAgainAfterACommit) {
 }
 
 TEST_F(PoolProvidersTest, PrimordialPoolMethodsOnSuccessAndFailurePaths) {
-    start();
+    startAllowingEveryMix();
     vxk::dtype::Controller* inventory = inventoryOf(0);
-    modifyInts(inventory, {{dl::ctrlattr::ALLOW_SSD_HDD_MIX_IN_LD, 1}});
-    modifyInts(inventory, {{dl::ctrlattr::ALLOW_SSD_MIX_IN_LD, 1}});
-    modifyInts(inventory, {{dl::ctrlattr::ALLOW_MIX_IN_LD, 1}});
     std::string const sas = sasOf(0);
     std::string const path = "root/qvk:QVK_ParentStoragePool.InstanceID=\"" + sas + "_Global\"";
     // The free drives of controller 0: three rotating drives of one size, two SSDs of a smaller one.

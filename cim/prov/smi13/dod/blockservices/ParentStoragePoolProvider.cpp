@@ -2,14 +2,13 @@
 
 #include "cim/adap/CimException.h"
 #include "cim/adap/CimText.h"
+#include "cim/prov/KeptValues.h"
 #include "cim/prov/ProviderFacade.h"
 #include "cim/prov/smi13/DodConstant.h"
 #include "cim/prov/smi13/ReturnCodes.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
 #include "env/Constants.h"
 #include "env/FunctionLogger.h"
-#include "env/Lock.h"
-#include "env/Mutex.h"
 #include "env/QelaException.h"
 #include "env/System.h"
 #include "env/Trace.h"
@@ -25,12 +24,11 @@
 #include "vxk/dtype/Pool.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <typeinfo>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace cim::prov::smi13::dod::blockservices {
@@ -126,47 +124,8 @@ vxk::dtype::InternalController* internalOf(const std::string& sas, const char* c
 
 // The primordial pools worked out from a controller's stored drives and pools, kept between
 // requests: each walks every drive of its controller, and every request about a concrete pool
-// asks for the pool it was allocated from. A value is handed out only while the repository's
-// change count is the one it was worked out at (no commit has changed a drive, a pool or the
-// controller since); one generation is kept, the first value filed at a newer count drops the
-// older ones. Values only: nothing kept points into the repository.
-//
-// Threads: any; the mutex guards the map and is a leaf (nothing is looked up or worked out under
-// it).
-class KeptPools {
-public:
-    std::optional<ParentPoolValues> find(const fwk::dtype::OID& controller, const std::string& kind,
-                                         std::uint64_t now) {
-        env::Lock lock(&m_Mutex);
-        if (now != m_MadeAt)
-            return std::nullopt;
-        auto const found = m_Pools.find(std::make_pair(controller, kind));
-        if (found == m_Pools.end())
-            return std::nullopt;
-        return found->second;
-    }
-
-    // Files `values`, worked out at the count `madeAt`, unless a commit has landed since.
-    void file(const fwk::dtype::OID& controller, const std::string& kind, std::uint64_t madeAt,
-              const ParentPoolValues& values) {
-        if (fwk::rep::Repository::changeCount() != madeAt)
-            return;
-        env::Lock lock(&m_Mutex);
-        if (madeAt < m_MadeAt)
-            return;
-        if (madeAt != m_MadeAt) {
-            m_Pools.clear();
-            m_MadeAt = madeAt;
-        }
-        m_Pools[std::make_pair(controller, kind)] = values;
-    }
-
-private:
-    env::Mutex m_Mutex{env::LockRank::PRIMORDIAL_POOLS_KEPT};
-    std::uint64_t m_MadeAt QVK_GUARDED_BY(m_Mutex) = 0;
-    std::map<std::pair<fwk::dtype::OID, std::string>, ParentPoolValues> m_Pools QVK_GUARDED_BY(m_Mutex);
-};
-
+// asks for the pool it was allocated from.
+using KeptPools = cim::prov::kit::KeptValues<std::pair<fwk::dtype::OID, std::string>, ParentPoolValues>;
 KeptPools& keptPools() {
     static KeptPools kept;
     return kept;
@@ -317,17 +276,13 @@ void ParentStoragePoolProvider::populatePoolDetails(fwk::dtype::RepositoryObject
         selected.push_back(kind);
     }
     ControllerScan scan;
-    std::uint64_t const now = fwk::rep::Repository::changeCount();
     for (PoolKind const& row : POOL_KINDS) {
         if (std::find(selected.begin(), selected.end(), row.kind) == selected.end())
             continue;
-        if (std::optional<ParentPoolValues> kept = keptPools().find(controller->getOID(), row.kind, now)) {
-            list.push_back(std::move(*kept));
-            continue;
-        }
-        list.push_back(populatePoolDetails(controller, scan, row.elementName, row.kind, row.sas, row.sata, row.ssd,
-                                           row.rotational, row.media2));
-        keptPools().file(controller->getOID(), row.kind, now, list.back());
+        list.push_back(*keptPools().get(std::make_pair(controller->getOID(), std::string(row.kind)), [&]() {
+            return populatePoolDetails(controller, scan, row.elementName, row.kind, row.sas, row.sata, row.ssd,
+                                       row.rotational, row.media2);
+        }));
     }
 }
 
