@@ -248,6 +248,45 @@ TEST_F(PoolProvidersTest, PoolCapacityForEveryRaidLevelIncludingSpans) {
     }
 }
 
+// A pool's bytes count in the block size of its first drive; that size is kept between requests,
+// and a commit that changes it on the drive is seen by the next listing.
+TEST_F(PoolProvidersTest, PoolCapacityFollowsItsFirstDrivesBlockSizeAcrossCommits) {
+    start();
+    std::string const id = property(poolOfArray0(), "InstanceID");
+    ASSERT_NE("<absent>", id);
+    vxk::dtype::PhysicalDrive* first = nullptr;
+    {
+        fwk::rep::RepositoryReadLock lock;
+        for (Pool* pool : objects<Pool>()) {
+            if (id != sasOf(0) + "_Storage Pool_" + pool->getValueAttributeStr(Pool::KEY_POOL_OID))
+                continue;
+            fwk::dtype::CollectionIterator it = pool->getCollectionAttribute(Pool::KEY_DRIVES)->iterator();
+            dl::ObjectList const found =
+                dl::objectsWithText(pool->getTopLevelSystem(), it.nextValue()->getStrValue(false),
+                                    dl::pdattr::DRIVE_DESCRIPTOR, typeid(vxk::dtype::PhysicalDrive));
+            if (!found->empty())
+                first = dynamic_cast<vxk::dtype::PhysicalDrive*>(found->front());
+        }
+    }
+    ASSERT_NE(nullptr, first);
+    auto total = [&]() {
+        return std::stoull(property(itemWith(instances("QVK_StoragePool"), "InstanceID=\"" + id + "\""),
+                                    "TotalManagedSpace"));
+    };
+    modifyInts(first, {{dl::pdattr::USER_DATA_BLOCK_SIZE, 512}});
+    unsigned long long const at512 = total();
+    ASSERT_GT(at512, 0u);
+    struct Row {
+        long long blockSize;
+        unsigned long long times;
+    } const rows[] = {{4096, 8}, {0, 1}, {4096, 8}, {512, 1}};
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.blockSize);
+        modifyInts(first, {{dl::pdattr::USER_DATA_BLOCK_SIZE, row.blockSize}});
+        EXPECT_EQ(at512 * row.times, total());
+    }
+}
+
 TEST_F(PoolProvidersTest, RedundancyArithmeticGuardsDriveCountsThatCannotHoldTheLevel) {
     struct Row {
         const char* name;
