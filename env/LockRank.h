@@ -58,6 +58,7 @@ enum class LockRank : int {
     CONTROLLER_PARTS_STATUS,
     EVENT_LOG_COUNTER,
     DIAGNOSTIC_RESULTS_CACHES,
+    KEPT_VALUES,
     SOFTWARE_INSTALLS,
     DISPATCHER_REGISTRY,
     CRITICAL_OPERATIONS,
@@ -164,6 +165,9 @@ inline constexpr LockRankRow LOCK_RANKS[] = {
     QVK_RANK_ROW(DIAGNOSTIC_RESULTS_CACHES, "DiagnosticResultsLogProvider::m_CacheMutex",
                  "the results logs' event lists and open iterations: looked up, filed and moved "
                  "under it; no card command and no repository lock inside"),
+    QVK_RANK_ROW(KEPT_VALUES, "KeptValues::m_Mutex",
+                 "values worked out from stored objects, kept between requests until a commit: "
+                 "looked up and filed under it, worked out outside it"),
     QVK_RANK_ROW(SOFTWARE_INSTALLS, "SoftwareInstallationServiceProvider::m_InstallsMutex",
                  "the controllers an image is being installed on (never held across the flash)"),
     QVK_RANK_ROW(DISPATCHER_REGISTRY, "ProviderFacade registryMutex",

@@ -123,9 +123,9 @@ public:
     static Repository* Instance();
     // Stops the job monitor, writes the file, frees every object and the singleton.
     static void cleanup();
-    // How many objects the commits have entered, changed or removed since the process started:
-    // a value worked out from stored objects is still what they hold while the count is the one
-    // it was worked out at.
+    // How many objects the commits have entered, changed or removed since the process started,
+    // and how many repositories were made: a value worked out from stored objects is still what
+    // they hold while the count is the one it was worked out at.
     static std::uint64_t changeCount() { return s_ChangeCount.load(std::memory_order_acquire); }
 
     // ---- locks (taken through RepositoryReadLock and RepositoryWriteLock) ----

@@ -224,6 +224,9 @@ Repository* Repository::createInstance() {
     return env::catchConvention(QVK_CALL_SITE(fl.name()), [&]() {
         if (m_Instance != nullptr)
             return m_Instance;
+        // A new repository holds other objects than the last one did, under the same OIDs too:
+        // nothing worked out from those may pass for current.
+        s_ChangeCount.fetch_add(1, std::memory_order_acq_rel);
         m_Instance = new Repository();
         m_RepositoryQueryIntf_Instance = m_Instance;
         m_Instance->recoverPersistedObjects();

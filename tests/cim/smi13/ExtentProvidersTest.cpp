@@ -10,6 +10,7 @@
 #include "fwk/dtype/StringValue.h"
 #include "fwk/dtype/TupleAttribute.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
+#include "fwk/rep/Repository.h"
 #include "standins/cimhost/CimHost.h"
 #include "tests/cim/LinkedProvider.h"
 #include "tests/cim/SimCardHostTest.h"
@@ -333,6 +334,93 @@ TEST_F(ExtentProvidersTest, DriveStatesShowOnTheirExtents) {
     EXPECT_EQ("20", property(compositeOf(array), "HealthState"));
     modifyInts(driveOf(0, 2), {{dl::pdattr::FW_STATE, 16}});
     EXPECT_EQ("25", property(compositeOf(array), "HealthState"));
+}
+
+// ---- disk extents: where a drive sits ----
+
+// A disk extent names the array and the pool that hold its drive. Where a controller's drives sit
+// is kept between requests: a commit that gives the drive to an array, then to a pool, is seen by
+// the next request.
+TEST_F(ExtentProvidersTest, ADiskExtentFollowsTheCommitsThatPlaceItsDrive) {
+    start();
+    std::string const sas = sasOf(0);
+    // An unconfigured drive of controller 0 that no array or pool holds.
+    PhysicalDrive* drive = nullptr;
+    for (PhysicalDrive* candidate : objectsOf<PhysicalDrive>())
+        if (controllerOf(candidate)->getControllerId() == 0 && candidate->getValueAttributeInt(dl::pdattr::FW_STATE) == 0 &&
+            Pool::getPoolForDrive(candidate->getValueAttributeStr(dl::pdattr::DRIVE_DESCRIPTOR)) == nullptr) {
+            drive = candidate;
+            break;
+        }
+    ASSERT_NE(nullptr, drive);
+    long long const device = drive->getValueAttributeInt(dl::pdattr::REF_DEVICE_ID);
+    std::string const deviceId = drive->getValueAttributeStr(dl::pdattr::ENCL_DEVICE_ID) + "_" + std::to_string(device);
+    std::string const descriptor = drive->getValueAttributeStr(dl::pdattr::DRIVE_DESCRIPTOR);
+    Array* array = arrayOf(0, 0);
+    ASSERT_NE(nullptr, array);
+    std::string const arrayRef = array->getValueAttributeStr(Array::KEY_ARRAY_REF);
+    std::string const arrayPool = array->getValueAttributeStr(Array::KEY_POOL_OID);
+    auto extent = [&]() { return itemWith(instances("QVK_DiskExtent"), "DeviceID=\"" + deviceId + "\""); };
+    std::string const before = extent();
+    ASSERT_NE("", before);
+    std::string const parent = property(before, "ParentStoragePool_InstanceID");
+    EXPECT_EQ(parent, property(before, "StoragePool_InstanceID"));
+    EXPECT_EQ(parent, property(before, "StorageRedundancySet_InstanceID"));
+    EXPECT_EQ(before, get(pathOf(before)));
+
+    // Array 0 takes the drive as one more member.
+    inTransaction([&](fwk::dvapi::TransactionId id) {
+        auto* change = new Array(array->getOID(), array->getTopLevelSystem());
+        fwk::dtype::CollectionAttribute* members;
+        {
+            fwk::rep::RepositoryReadLock lock;
+            members = array->getCollectionAttribute(Array::KEY_PD)->deepCopy();
+        }
+        auto* row = new fwk::dtype::TupleAttribute();
+        row->addElement(Array::KEY_PD_DEVICE_ID, new fwk::dtype::IntegralValue(device));
+        members->addElement(row);
+        change->addAttribute(Array::KEY_PD, members);
+        fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(id, change);
+    });
+    std::string const inArray = extent();
+    EXPECT_EQ(sas + "_Storage Pool_" + arrayPool, property(inArray, "StoragePool_InstanceID"));
+    EXPECT_NE(parent, property(inArray, "StorageRedundancySet_InstanceID"));
+    EXPECT_EQ(arrayRef, property(inArray, "StorageRedundancySet_InstanceID").substr(
+                            property(inArray, "StorageRedundancySet_InstanceID").size() - arrayRef.size()));
+    EXPECT_EQ(inArray, get(pathOf(inArray)));
+    int rc = 0;
+    get("root/qvk:QVK_ComponentExtent.DeviceID=\"" + deviceId + "\",SystemName=\"" + sas + "\"", &rc);
+    EXPECT_EQ(6, rc) << "a drive in no pool has no component extent";
+
+    // A new pool lists the drive: the extent names that pool, and the drive's component extent,
+    // now there, names the pool and array 0.
+    inTransaction([&](fwk::dvapi::TransactionId id) {
+        std::string const oidText = "testpool-placed";
+        auto* pool = new Pool(fwk::dtype::OID(oidText.c_str(), static_cast<int>(oidText.size())), false,
+                              drive->getTopLevelSystem());
+        auto* drives = new fwk::dtype::CollectionAttribute();
+        drives->addElement(new fwk::dtype::StringValue(descriptor.c_str()));
+        pool->addAttribute(Pool::KEY_DRIVES, drives);
+        pool->addAttribute(Pool::KEY_ARRAY_REF, new fwk::dtype::CollectionAttribute());
+        pool->addAttribute(Pool::KEY_POOL_OID, new fwk::dtype::StringValue(oidText.c_str()));
+        pool->addAttribute(Pool::KEY_POOL_NAME, new fwk::dtype::StringValue("placed"));
+        pool->addAttribute(Pool::KEY_RAID_LEVEL, new fwk::dtype::IntegralValue(0));
+        pool->addAttribute(Pool::KEY_SPAN_DEPTH, new fwk::dtype::IntegralValue(1));
+        fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(id, pool);
+    });
+    std::string const inPool = extent();
+    EXPECT_EQ(sas + "_Storage Pool_testpool-placed", property(inPool, "StoragePool_InstanceID"));
+    EXPECT_EQ(inPool, get(pathOf(inPool)));
+    std::string const component = componentOf(0, deviceId);
+    EXPECT_EQ(sas + "_Storage Pool_testpool-placed", property(component, "InstanceID"));
+    EXPECT_EQ(sas + "_Array_" + array->getValueAttributeStr(Array::KEY_ARRAY_OID), property(component, "ExtendedDeviceID"));
+    cimhost::Answer const beside = m_Host->associatorNames(
+        "root/qvk:QVK_StoragePool.InstanceID=\"" + sas + "_Storage Pool_testpool-placed\"", "QVK_ConcreteComponent",
+        nullptr, nullptr, nullptr);
+    ASSERT_EQ(0, beside.rc) << beside.message;
+    EXPECT_EQ(1u, std::count_if(beside.items.begin(), beside.items.end(), [&](const std::string& name) {
+                  return contains(name, "QVK_ComponentExtent") && contains(name, "DeviceID=\"" + deviceId + "\"");
+              }));
 }
 
 // ---- free extents: the hole rule over RAID levels ----

@@ -124,6 +124,15 @@ protected:
     // loaded another).
     void SetUp() override { m_Sandbox = std::make_unique<adaptertest::AdapterSandbox>(); }
     void start() { startHost(); }
+    // Starts with controller 0 allowing every drive mix: its primordial pools are "Global" and
+    // "DFF".
+    void startAllowingEveryMix() {
+        start();
+        vxk::dtype::Controller* inventory = inventoryOf(0);
+        modifyInts(inventory, {{dl::ctrlattr::ALLOW_SSD_HDD_MIX_IN_LD, 1}});
+        modifyInts(inventory, {{dl::ctrlattr::ALLOW_SSD_MIX_IN_LD, 1}});
+        modifyInts(inventory, {{dl::ctrlattr::ALLOW_MIX_IN_LD, 1}});
+    }
     std::vector<std::string> instances(const std::string& className) {
         cimhost::Answer const a = m_Host->enumerateInstances("root/qvk:" + className);
         EXPECT_EQ(0, a.rc) << a.message;
@@ -236,6 +245,45 @@ TEST_F(PoolProvidersTest, PoolCapacityForEveryRaidLevelIncludingSpans) {
         cimhost::Answer const one = m_Host->getInstance(pathOf(pool));
         ASSERT_EQ(0, one.rc) << one.message;
         EXPECT_EQ(pathOf(pool), pathOf(one.items[0]));
+    }
+}
+
+// A pool's bytes count in the block size of its first drive; that size is kept between requests,
+// and a commit that changes it on the drive is seen by the next listing.
+TEST_F(PoolProvidersTest, PoolCapacityFollowsItsFirstDrivesBlockSizeAcrossCommits) {
+    start();
+    std::string const id = property(poolOfArray0(), "InstanceID");
+    ASSERT_NE("<absent>", id);
+    vxk::dtype::PhysicalDrive* first = nullptr;
+    {
+        fwk::rep::RepositoryReadLock lock;
+        for (Pool* pool : objects<Pool>()) {
+            if (id != sasOf(0) + "_Storage Pool_" + pool->getValueAttributeStr(Pool::KEY_POOL_OID))
+                continue;
+            fwk::dtype::CollectionIterator it = pool->getCollectionAttribute(Pool::KEY_DRIVES)->iterator();
+            dl::ObjectList const found =
+                dl::objectsWithText(pool->getTopLevelSystem(), it.nextValue()->getStrValue(false),
+                                    dl::pdattr::DRIVE_DESCRIPTOR, typeid(vxk::dtype::PhysicalDrive));
+            if (!found->empty())
+                first = dynamic_cast<vxk::dtype::PhysicalDrive*>(found->front());
+        }
+    }
+    ASSERT_NE(nullptr, first);
+    auto total = [&]() {
+        return std::stoull(property(itemWith(instances("QVK_StoragePool"), "InstanceID=\"" + id + "\""),
+                                    "TotalManagedSpace"));
+    };
+    modifyInts(first, {{dl::pdattr::USER_DATA_BLOCK_SIZE, 512}});
+    unsigned long long const at512 = total();
+    ASSERT_GT(at512, 0u);
+    struct Row {
+        long long blockSize;
+        unsigned long long times;
+    } const rows[] = {{4096, 8}, {0, 1}, {4096, 8}, {512, 1}};
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.blockSize);
+        modifyInts(first, {{dl::pdattr::USER_DATA_BLOCK_SIZE, row.blockSize}});
+        EXPECT_EQ(at512 * row.times, total());
     }
 }
 
@@ -459,11 +507,7 @@ TEST_F(PoolProvidersTest, PrimordialPoolKindsFollowTheMixingRules) {
 }
 
 TEST_F(PoolProvidersTest, PrimordialPoolSpaceCountsUsableDrivesAndTheUnassignedOnes) {
-    start();
-    vxk::dtype::Controller* inventory = inventoryOf(0);
-    modifyInts(inventory, {{dl::ctrlattr::ALLOW_SSD_HDD_MIX_IN_LD, 1}});
-    modifyInts(inventory, {{dl::ctrlattr::ALLOW_SSD_MIX_IN_LD, 1}});
-    modifyInts(inventory, {{dl::ctrlattr::ALLOW_MIX_IN_LD, 1}});
+    startAllowingEveryMix();
     // Expected from the drives themselves: states 0, 20 and 24 count, those in no pool remain.
     long long total = 0;
     long long remaining = 0;
@@ -491,12 +535,61 @@ TEST_F(PoolProvidersTest, PrimordialPoolSpaceCountsUsableDrivesAndTheUnassignedO
     EXPECT_EQ("{2}", property(global, "OperationalStatus"));
 }
 
+// The primordial pools' space is kept between requests: a commit that changes a drive's state or
+// gives a drive to a pool is seen by the next request, by its path as in the listing.
+TEST_F(PoolProvidersTest, PrimordialPoolSpaceIsWorkedOutAgainAfterACommit) {
+    startAllowingEveryMix();
+    // An unconfigured drive of controller 0 that the global pool counts and no pool holds.
+    vxk::dtype::PhysicalDrive* spare = nullptr;
+    for (auto* drive : objects<vxk::dtype::PhysicalDrive>()) {
+        auto* controller = dynamic_cast<vxk::dtype::InternalController*>(drive->getTopLevelSystem());
+        if (controller->isQVController() && controller->getControllerId() == 0 &&
+            drive->getValueAttributeInt(dl::pdattr::MEDIA_TYPE) != 2 &&
+            drive->getValueAttributeInt(dl::pdattr::FW_STATE) == 0 &&
+            Pool::getPoolForDrive(drive->getValueAttributeStr(dl::pdattr::DRIVE_DESCRIPTOR)) == nullptr) {
+            spare = drive;
+            break;
+        }
+    }
+    ASSERT_NE(nullptr, spare);
+    long long const size = spare->getValueAttributeInt(dl::pdattr::COERCED_SIZE) *
+                           dl::blockSizeOf(spare->getValueAttributeStr(dl::pdattr::USER_DATA_BLOCK_SIZE));
+    ASSERT_GT(size, 0);
+    std::string const descriptor = spare->getValueAttributeStr(dl::pdattr::DRIVE_DESCRIPTOR);
+    std::string const path = "root/qvk:QVK_ParentStoragePool.InstanceID=\"" + sasOf(0) + "_Global\"";
+    auto space = [&](const std::string& instance) {
+        return std::make_pair(std::stoll(property(instance, "TotalManagedSpace")),
+                              std::stoll(property(instance, "RemainingManagedSpace")));
+    };
+    auto listed = [&]() { return space(itemWith(instances("QVK_ParentStoragePool"), "_Global\"")); };
+    auto byPath = [&]() {
+        cimhost::Answer const a = m_Host->getInstance(path);
+        EXPECT_EQ(0, a.rc) << a.message;
+        return a.items.empty() ? std::make_pair(-1LL, -1LL) : space(a.items.front());
+    };
+    auto const [total, remaining] = listed();
+    ASSERT_EQ(std::make_pair(total, remaining), byPath());
+
+    // A failed drive (state 1) counts no more, then again once it is back.
+    modifyInts(spare, {{dl::pdattr::FW_STATE, 1}});
+    EXPECT_EQ(std::make_pair(total - size, remaining - size), byPath());
+    EXPECT_EQ(std::make_pair(total - size, remaining - size), listed());
+    modifyInts(spare, {{dl::pdattr::FW_STATE, 0}});
+    EXPECT_EQ(std::make_pair(total, remaining), listed());
+    EXPECT_EQ(std::make_pair(total, remaining), byPath());
+
+    // A pool that takes the drive leaves it counted but no longer unassigned.
+    fwk::dtype::TopLevelSystem* controller = spare->getTopLevelSystem();
+    inTransaction([&](fwk::dvapi::TransactionId id) {
+        fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(id, newPool(controller, "taker", 0, {descriptor}, {}));
+    });
+    EXPECT_EQ(std::make_pair(total, remaining - size), byPath());
+    EXPECT_EQ(std::make_pair(total, remaining - size), listed());
+}
+
 TEST_F(PoolProvidersTest, PrimordialPoolMethodsOnSuccessAndFailurePaths) {
-    start();
+    startAllowingEveryMix();
     vxk::dtype::Controller* inventory = inventoryOf(0);
-    modifyInts(inventory, {{dl::ctrlattr::ALLOW_SSD_HDD_MIX_IN_LD, 1}});
-    modifyInts(inventory, {{dl::ctrlattr::ALLOW_SSD_MIX_IN_LD, 1}});
-    modifyInts(inventory, {{dl::ctrlattr::ALLOW_MIX_IN_LD, 1}});
     std::string const sas = sasOf(0);
     std::string const path = "root/qvk:QVK_ParentStoragePool.InstanceID=\"" + sas + "_Global\"";
     // The free drives of controller 0: three rotating drives of one size, two SSDs of a smaller one.

@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <ctime>
 #include <memory>
 #include <typeinfo>
@@ -175,6 +176,17 @@ TEST_F(PersistenceTest, RestartRestoresWhatWasPersistedAndKeepsTheFile) {
     EXPECT_EQ(RepositoryQueryIntf::getInstance(oidOf("P2"), false), restored);
     EXPECT_EQ(restored->getValueAttributeStr(1), "fresh");
     EXPECT_EQ(restored->getValueAttributeStr(2), "007FFF");
+}
+
+// A restart makes a repository of other objects, maybe under the same OIDs: a value worked out
+// from the former objects at the former change count must not pass for current.
+TEST_F(PersistenceTest, ARestartMovesTheChangeCount) {
+    auto* system = new TestSystem(oidOf("S"));
+    commitCreation(system);
+    std::uint64_t const before = fwk::rep::Repository::changeCount();
+    restart();
+    EXPECT_EQ(RepositoryQueryIntf::getInstance(oidOf("S"), false), nullptr);
+    EXPECT_NE(before, fwk::rep::Repository::changeCount());
 }
 
 TEST_F(PersistenceTest, RestoreSkipsWhatItCannotPlaceAndGoesOn) {

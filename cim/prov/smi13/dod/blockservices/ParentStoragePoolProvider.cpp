@@ -2,6 +2,7 @@
 
 #include "cim/adap/CimException.h"
 #include "cim/adap/CimText.h"
+#include "cim/prov/KeptValues.h"
 #include "cim/prov/ProviderFacade.h"
 #include "cim/prov/smi13/DodConstant.h"
 #include "cim/prov/smi13/ReturnCodes.h"
@@ -27,6 +28,7 @@
 #include <string>
 #include <typeinfo>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace cim::prov::smi13::dod::blockservices {
@@ -118,6 +120,15 @@ vxk::dtype::InternalController* internalOf(const std::string& sas, const char* c
     auto* controller = dynamic_cast<vxk::dtype::InternalController*>(inventory->getTopLevelSystem());
     QVK_VERIFY(controller != nullptr, context, "internalController object is NULL");
     return controller;
+}
+
+// The primordial pools worked out from a controller's stored drives and pools, kept between
+// requests: each walks every drive of its controller, and every request about a concrete pool
+// asks for the pool it was allocated from.
+using KeptPools = cim::prov::kit::KeptValues<std::pair<fwk::dtype::OID, std::string>, ParentPoolValues>;
+KeptPools& keptPools() {
+    static KeptPools kept;
+    return kept;
 }
 
 CimValue answer(const std::string& code) {
@@ -268,8 +279,10 @@ void ParentStoragePoolProvider::populatePoolDetails(fwk::dtype::RepositoryObject
     for (PoolKind const& row : POOL_KINDS) {
         if (std::find(selected.begin(), selected.end(), row.kind) == selected.end())
             continue;
-        list.push_back(populatePoolDetails(controller, scan, row.elementName, row.kind, row.sas, row.sata, row.ssd,
-                                           row.rotational, row.media2));
+        list.push_back(*keptPools().get(std::make_pair(controller->getOID(), std::string(row.kind)), [&]() {
+            return populatePoolDetails(controller, scan, row.elementName, row.kind, row.sas, row.sata, row.ssd,
+                                       row.rotational, row.media2);
+        }));
     }
 }
 

@@ -5,12 +5,14 @@
 // kind its drive-mixing rules distinguish ("Unassigned SAS Rotational Pool" ...), each counting
 // the usable drives of that kind and those of them no concrete pool holds yet. No stored object
 // stands for a pool: written on the provider kit as Details, each request makes them from the
-// Controller objects and frees them when it ends. Methods: the free extents, the possible volume
+// Controller objects (their values worked out once until a commit changes the repository) and
+// frees them when it ends. Methods: the free extents, the possible volume
 // sizes and their range for a RAID level taken from an optional goal setting.
 //
-// Threads: no state of its own; instance operations on request threads under the template's read
-// lock; methods take the read lock only around look-ups that do not take it themselves, and never
-// across a controller call.
+// Threads: no state of its own beyond the pools' values, kept between requests until a commit
+// (kit::KeptValues, safe for concurrent requests); instance operations on request threads under
+// the template's read lock; methods take the read lock only around look-ups that do not take it
+// themselves, and never across a controller call.
 
 #include "cim/prov/ProviderKit.h"
 

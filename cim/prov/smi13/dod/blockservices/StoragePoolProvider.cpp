@@ -3,6 +3,7 @@
 #include "cim/adap/CimException.h"
 #include "cim/adap/CimText.h"
 #include "cim/prov/AssociationSupport.h"
+#include "cim/prov/KeptValues.h"
 #include "cim/prov/ProviderFacade.h"
 #include "cim/prov/smi13/DodConstant.h"
 #include "cim/prov/smi13/ReturnCodes.h"
@@ -189,6 +190,13 @@ PoolLdLists poolLdListsOf(vxk::dtype::InternalController* controller, const char
         }
     }
     return lists;
+}
+
+// The known block size of a pool's drives (knownBlockSizeOf), kept until a commit: it looks the
+// pool's first drive up again, one more object for each pool of a listing.
+std::uint32_t keptBlockSizeOf(vxk::dtype::InternalController* controller, Pool* pool) {
+    static cim::prov::kit::KeptValues<fwk::dtype::OID, std::uint32_t> kept;
+    return *kept.get(pool->getOID(), [&]() { return knownBlockSizeOf(controller, pool); });
 }
 
 // Volume state's status and its severity: an error outranks a degraded volume, which outranks an
@@ -417,7 +425,8 @@ PoolValues StoragePoolProvider::snapshot(fwk::dtype::RepositoryObject* object, k
     total = afterRedundancy(total, raidLevel, drives, spans);
     used = afterRedundancy(used, raidLevel, drives, spans);
 
-    applyBlockSize(controller, pool);
+    if (std::uint32_t const size = keptBlockSizeOf(controller, pool))
+        BLOCK_SIZE = size;
     std::uint64_t const blockSize = static_cast<std::uint32_t>(BLOCK_SIZE);
     std::uint64_t const totalSpace = blockSize * total;
     std::uint64_t const consumed = blockSize * used;

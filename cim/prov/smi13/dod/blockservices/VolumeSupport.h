@@ -76,7 +76,8 @@ std::string volumeRaidLevelName(fwk::dtype::RepositoryObject* controller, fwk::d
 vxk::dtype::Controller* inventoryOf(vxk::dtype::InternalController* controller);
 std::string controllerSasAddress(vxk::dtype::InternalController* controller);
 // The SAS address the controller's inventory record holds; "" for a null controller or one
-// without a record. Plain queries, as inventoryOf.
+// without a record. Plain queries, as inventoryOf, made once per request for each controller
+// (kit::Request::shared).
 std::string inventorySasAddress(vxk::dtype::InternalController* controller);
 
 // The instance provider the namespace's dispatcher files for `className`; a missing provider, or

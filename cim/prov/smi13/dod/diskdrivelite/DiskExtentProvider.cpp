@@ -1,7 +1,8 @@
 #include "cim/prov/smi13/dod/diskdrivelite/DiskExtentProvider.h"
 
 #include "cim/adap/CimException.h"
-#include "cim/prov/AssociationSupport.h"
+#include "cim/prov/KeptValues.h"
+#include "cim/prov/Request.h"
 #include "cim/prov/ProviderFacade.h"
 #include "cim/prov/smi13/DodConstant.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <set>
 #include <string>
 #include <typeinfo>
@@ -81,24 +83,35 @@ bool extentIsDisk(fwk::dtype::RepositoryObject* drive) {
     return drive->getValueAttributeInt(pdattr::SCSI_DEV_TYPE) == DEVICE_TYPE_DISK;
 }
 
-// Where a controller's drives sit, read once per association request (AssociationRequest::shared)
-// instead of walking every array or pool of the controller for each extent. Each map names, per
-// device id or drive descriptor, the first array or pool in the controller's listing order that
-// holds it, as the walk finds it. The reading stops at the first array or pool whose members
-// cannot be read (`complete` false): an extent not placed before it is then walked for as before,
-// and fails there as it always did.
+// Where a controller's drives sit, read once and kept between requests until a commit
+// (kit::KeptValues) instead of walking every array or pool of the controller for each extent. Each
+// map names, per device id or drive descriptor, the first array or pool in the controller's
+// listing order that holds it, as the walk finds it, by its OID (resolved again by the request
+// that takes it). The reading stops at the first array or pool whose members cannot be read
+// (`complete` false): an extent not placed before it is then walked for as before, and fails
+// there as it always did.
 struct ExtentArrayPlaces {
-    std::vector<fwk::dtype::RepositoryObject*> arrays;
+    std::vector<fwk::dtype::OID> arrays;
     std::unordered_map<long long, std::size_t> firstOf;  // device id -> index into arrays
     bool complete = true;
 };
 
 struct ExtentPoolPlaces {
     bool listed = false;  // the controller's pools could be listed
-    std::vector<fwk::dtype::RepositoryObject*> pools;
+    std::vector<fwk::dtype::OID> pools;
     std::unordered_map<std::string, std::size_t> firstOf;  // drive descriptor -> index into pools
     bool complete = true;
 };
+
+cim::prov::kit::KeptValues<fwk::dtype::OID, ExtentArrayPlaces>& keptArrayPlaces() {
+    static cim::prov::kit::KeptValues<fwk::dtype::OID, ExtentArrayPlaces> kept;
+    return kept;
+}
+
+cim::prov::kit::KeptValues<fwk::dtype::OID, ExtentPoolPlaces>& keptPoolPlaces() {
+    static cim::prov::kit::KeptValues<fwk::dtype::OID, ExtentPoolPlaces> kept;
+    return kept;
+}
 
 ExtentArrayPlaces extentArraysOf(vxk::dtype::InternalController* controller) {
     ExtentArrayPlaces places;
@@ -113,7 +126,7 @@ ExtentArrayPlaces extentArraysOf(vxk::dtype::InternalController* controller) {
                 places.complete = false;
                 break;
             }
-            places.arrays.push_back(array);
+            places.arrays.push_back(array->getOID());
             fwk::dtype::CollectionIterator member = members->iterator();
             while (member.hasNext()) {
                 fwk::dtype::TupleAttribute* row = member.nextTuple();
@@ -145,7 +158,7 @@ ExtentPoolPlaces extentPoolsOf(vxk::dtype::InternalController* controller) {
                 places.complete = false;
                 break;
             }
-            places.pools.push_back(pool);
+            places.pools.push_back(pool->getOID());
             fwk::dtype::CollectionIterator it = drives->iterator();
             while (it.hasNext()) {
                 fwk::dtype::ValueAttribute* value = it.nextValue();
@@ -163,14 +176,14 @@ ExtentPoolPlaces extentPoolsOf(vxk::dtype::InternalController* controller) {
 // The first array of `controller` whose drive rows name `deviceId`; null when none does.
 fwk::dtype::RepositoryObject* arrayHoldingDevice(vxk::dtype::InternalController* controller, long long deviceId,
                                                  const char* context) {
-    ExtentArrayPlaces const* places = cim::prov::AssociationRequest::shared<ExtentArrayPlaces>(
-        controller->getOID(), [controller]() { return extentArraysOf(controller); });
-    if (places != nullptr) {
-        auto const found = places->firstOf.find(deviceId);
-        if (found != places->firstOf.end())
-            return places->arrays[found->second];
-        if (places->complete)
-            return nullptr;
+    std::shared_ptr<const ExtentArrayPlaces> const places =
+        keptArrayPlaces().get(controller->getOID(), [controller]() { return extentArraysOf(controller); });
+    auto const found = places->firstOf.find(deviceId);
+    if (found != places->firstOf.end()) {
+        if (fwk::dtype::RepositoryObject* array = cim::prov::kit::RequestScope::resolve(places->arrays[found->second]))
+            return array;
+    } else if (places->complete) {
+        return nullptr;
     }
     ObjectList arrays =
         ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(controller, typeid(vxk::dtype::Array)));
@@ -192,15 +205,17 @@ fwk::dtype::RepositoryObject* arrayHoldingDevice(vxk::dtype::InternalController*
 // Throws when the controller's pools cannot be listed.
 fwk::dtype::RepositoryObject* poolHoldingDrive(vxk::dtype::InternalController* controller,
                                                const std::string& descriptor, const char* context) {
-    ExtentPoolPlaces const* places = cim::prov::AssociationRequest::shared<ExtentPoolPlaces>(
-        controller->getOID(), [controller]() { return extentPoolsOf(controller); });
-    if (places != nullptr && places->listed) {
+    std::shared_ptr<const ExtentPoolPlaces> const places =
+        keptPoolPlaces().get(controller->getOID(), [controller]() { return extentPoolsOf(controller); });
+    if (places->listed) {
         env::Trace::traceDebugFormat("%s: Got all pools on hba", context);
         auto const found = places->firstOf.find(descriptor);
-        if (found != places->firstOf.end())
-            return places->pools[found->second];
-        if (places->complete)
+        if (found != places->firstOf.end()) {
+            if (fwk::dtype::RepositoryObject* pool = cim::prov::kit::RequestScope::resolve(places->pools[found->second]))
+                return pool;
+        } else if (places->complete) {
             return nullptr;
+        }
     }
     // Only a pool of the drive's own controller can hold it.
     std::unique_ptr<fwk::rep::RepositoryObjectList> pools(
@@ -209,7 +224,7 @@ fwk::dtype::RepositoryObject* poolHoldingDrive(vxk::dtype::InternalController* c
         env::Trace::traceErrorFormat("%s -  Pool List is null", context);
         throw cim::adap::CimException(context, cim::adap::CIM_STATUS_FAILED, "Pool List is null", __LINE__, __FILE__);
     }
-    if (places == nullptr || !places->listed)
+    if (!places->listed)
         env::Trace::traceDebugFormat("%s: Got all pools on hba", context);
     for (fwk::dtype::RepositoryObject* pool : *pools) {
         if (dynamic_cast<vxk::dtype::Pool*>(pool) == nullptr) {

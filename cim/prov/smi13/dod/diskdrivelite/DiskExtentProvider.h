@@ -13,8 +13,10 @@
 //
 // Written on the kit's rows over one extent snapshot; nothing is asked of the card.
 //
-// Threads: no state of its own; instance operations on request threads under the template's read
-// lock, indication operations on the committing thread.
+// Threads: no state of its own beyond where each controller's drives sit among its arrays and
+// pools, kept between requests until a commit (kit::KeptValues, safe for concurrent requests);
+// instance operations on request threads under the template's read lock, indication operations
+// on the committing thread.
 
 #include "cim/prov/ProviderKit.h"
 

@@ -1,6 +1,7 @@
 #include "cim/prov/smi13/dod/extentcomposition/ComponentExtentProvider.h"
 
 #include "cim/adap/CimValue.h"
+#include "cim/prov/KeptValues.h"
 #include "cim/prov/smi13/DodConstant.h"
 #include "cim/prov/smi13/dod/base/ControllerQuery.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
@@ -12,6 +13,7 @@
 #include "fwk/dtype/TopLevelSystem.h"
 #include "fwk/dtype/TupleAttribute.h"
 #include "fwk/dtype/ValueAttribute.h"
+#include "fwk/rep/RepositoryQueryIntf.h"
 #include "vxk/dtype/Array.h"
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/InternalController.h"
@@ -20,6 +22,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -85,15 +88,22 @@ const kit::PropertyRow<ComponentExtent> COMPONENT_PROPERTIES[] = {
 const kit::ClassRows<ComponentExtent> COMPONENT_ROWS{COMPONENT_PROVIDER, "ComponentExtent", COMPONENT_KEY,
                                                      kit::rows(COMPONENT_KEYS), kit::rows(COMPONENT_PROPERTIES)};
 
-// What one object list needs to know of the pools and arrays, read once under its hold: per
+// What one object list needs to know of the pools and arrays, read under its hold: per
 // controller and drive descriptor the first pool (in the repository's order) that lists the drive,
-// and per controller and drive device id the last array (in the repository's order) that holds
-// the drive. A drive is placed among its own controller's pools and arrays only.
-using ComponentPlacementKey = std::pair<fwk::dtype::TopLevelSystem*, std::string>;
+// by its OID, and per controller and drive device id the last array (in the repository's order)
+// that holds the drive. A drive is placed among its own controller's pools and arrays only.
+// Controllers are named by their OIDs: the placement of one controller is kept between requests
+// until a commit (kit::KeptValues), as it walks every pool and array of the controller.
+using ComponentPlacementKey = std::pair<fwk::dtype::OID, std::string>;
 struct Placement {
-    std::map<ComponentPlacementKey, Pool*> poolOfDescriptor;
+    std::map<ComponentPlacementKey, fwk::dtype::OID> poolOfDescriptor;
     std::map<ComponentPlacementKey, std::string> arrayOfDevice;
 };
+
+fwk::dtype::OID systemOidOf(fwk::dtype::RepositoryObject& object) {
+    fwk::dtype::TopLevelSystem* system = object.getTopLevelSystem();
+    return system != nullptr ? system->getOID() : fwk::dtype::OID();
+}
 
 // The pools and arrays of `system`, of every system when it is null.
 Placement readPlacement(fwk::dtype::TopLevelSystem* system, const char* context) {
@@ -110,8 +120,8 @@ Placement readPlacement(fwk::dtype::TopLevelSystem* system, const char* context)
         while (it.hasNext()) {
             fwk::dtype::ValueAttribute* descriptor = it.nextValue();
             if (descriptor != nullptr)
-                placement.poolOfDescriptor.emplace(
-                    ComponentPlacementKey{pool->getTopLevelSystem(), descriptor->getStrValue(false)}, pool);
+                placement.poolOfDescriptor.emplace(ComponentPlacementKey{systemOidOf(*pool), descriptor->getStrValue(false)},
+                                                   pool->getOID());
         }
     }
     dl::ObjectList arrays =
@@ -130,10 +140,25 @@ Placement readPlacement(fwk::dtype::TopLevelSystem* system, const char* context)
             // A member without its device id names no drive.
             auto* device = dynamic_cast<fwk::dtype::ValueAttribute*>(member->getAttributeMap()[Array::KEY_PD_DEVICE_ID]);
             if (device != nullptr)
-                placement.arrayOfDevice[{array->getTopLevelSystem(), device->getStrValue(false)}] = arrayOid;
+                placement.arrayOfDevice[{systemOidOf(*array), device->getStrValue(false)}] = arrayOid;
         }
     }
     return placement;
+}
+
+// The placement of `system`'s drives, kept until a commit; of every system's, read anew, when it
+// is null.
+std::shared_ptr<const Placement> placementOf(fwk::dtype::TopLevelSystem* system, const char* context) {
+    static kit::KeptValues<fwk::dtype::OID, Placement> kept;
+    if (system == nullptr)
+        return std::make_shared<const Placement>(readPlacement(nullptr, context));
+    return kept.get(system->getOID(), [&]() { return readPlacement(system, context); });
+}
+
+// The pool a placement names: the stored object of its OID, as the listing the placement was
+// read from gave it.
+Pool* placedPool(const fwk::dtype::OID& oid) {
+    return dynamic_cast<Pool*>(fwk::rep::RepositoryQueryIntf::getInstance(oid, false));
 }
 
 // Extent status and operational status by firmware drive state.
@@ -187,22 +212,23 @@ std::optional<ComponentExtent> describe(PhysicalDrive& drive, const Placement& p
     c.extentStatus = extentStatusOf(fwState);
     c.operationalStatus = operationalStatusOf(fwState);
     c.healthState = dl::healthStateOf(fwState);
-    auto const pool =
-        placement.poolOfDescriptor.find({controller, drive.getValueAttributeStr(dl::pdattr::DRIVE_DESCRIPTOR)});
-    QVK_VERIFY(pool != placement.poolOfDescriptor.end(), fl.name(), "Pool Object is NULL");
-    long long const raidLevel = pool->second->getValueAttributeInt(Pool::KEY_RAID_LEVEL);
-    c.poolOid = pool->second->getValueAttributeStr(Pool::KEY_POOL_OID);
+    fwk::dtype::OID const system = controller->getOID();
+    auto const placed =
+        placement.poolOfDescriptor.find({system, drive.getValueAttributeStr(dl::pdattr::DRIVE_DESCRIPTOR)});
+    Pool* pool = placed == placement.poolOfDescriptor.end() ? nullptr : placedPool(placed->second);
+    QVK_VERIFY(pool != nullptr, fl.name(), "Pool Object is NULL");
+    long long const raidLevel = pool->getValueAttributeInt(Pool::KEY_RAID_LEVEL);
+    c.poolOid = pool->getValueAttributeStr(Pool::KEY_POOL_OID);
     c.dataRedundancy = dataRedundancyOf(raidLevel);
     c.packageRedundancy = packageRedundancyOf(raidLevel);
-    auto const array = placement.arrayOfDevice.find({controller, c.device});
+    auto const array = placement.arrayOfDevice.find({system, c.device});
     if (array != placement.arrayOfDevice.end())
         c.arrayOid = array->second;
     return c;
 }
 
 bool pooled(PhysicalDrive& drive, const Placement& placement) {
-    return placement.poolOfDescriptor.count(
-               {drive.getTopLevelSystem(), drive.getValueAttributeStr(dl::pdattr::DRIVE_DESCRIPTOR)}) != 0;
+    return placement.poolOfDescriptor.count({systemOidOf(drive), drive.getValueAttributeStr(dl::pdattr::DRIVE_DESCRIPTOR)}) != 0;
 }
 
 } // namespace
@@ -219,7 +245,8 @@ kit::ObjectList ComponentExtentProvider::allOf(fwk::dtype::TopLevelSystem* syste
     env::FunctionLogger fl(kit::stepName(COMPONENT_PROVIDER, "getMappedObjectList"));
     kit::Request& request = kit::Request::current();
     kit::ObjectList list = std::make_unique<fwk::rep::RepositoryObjectList>();
-    Placement const placement = readPlacement(system, fl.name());
+    std::shared_ptr<const Placement> const placed = placementOf(system, fl.name());
+    Placement const& placement = *placed;
     dl::ObjectList drives = dl::ownedList(system != nullptr
                                               ? fwk::rep::RepositoryQueryIntf::getAllObjectsByType(system, typeid(PhysicalDrive))
                                               : fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(PhysicalDrive)));
@@ -246,11 +273,20 @@ kit::ObjectList ComponentExtentProvider::relatedBy(const std::string& property, 
     env::FunctionLogger fl(kit::stepName(COMPONENT_PROVIDER, "getMappedObjectList"));
     kit::Request& request = kit::Request::current();
     kit::ObjectList list = std::make_unique<fwk::rep::RepositoryObjectList>();
-    Placement const placement = readPlacement(owner, fl.name());
-    // The drives whose first pool is a named one, found through the index of descriptors.
+    std::shared_ptr<const Placement> const placed = placementOf(owner, fl.name());
+    Placement const& placement = *placed;
+    // The drives whose first pool is a named one, found through the index of descriptors; each
+    // pool's OID text read once.
+    std::map<fwk::dtype::OID, bool> named;
     std::set<fwk::dtype::RepositoryObject*> seen;
-    for (auto const& [where, pool] : placement.poolOfDescriptor) {
-        if (pools.count(cim::adap::toLowerAscii(pool->getValueAttributeStr(Pool::KEY_POOL_OID))) == 0)
+    for (auto const& [where, poolOid] : placement.poolOfDescriptor) {
+        auto known = named.find(poolOid);
+        if (known == named.end()) {
+            Pool* pool = placedPool(poolOid);
+            QVK_VERIFY(pool != nullptr, fl.name(), "Pool Object is NULL");
+            known = named.emplace(poolOid, pools.count(cim::adap::toLowerAscii(pool->getValueAttributeStr(Pool::KEY_POOL_OID))) != 0).first;
+        }
+        if (!known->second)
             continue;
         dl::ObjectList const drives = dl::objectsWithText(owner, where.second, dl::pdattr::DRIVE_DESCRIPTOR, typeid(PhysicalDrive));
         for (fwk::dtype::RepositoryObject* object : *drives) {
@@ -286,10 +322,10 @@ kit::ObjectList ComponentExtentProvider::byKey(const kit::ParsedKey& key) {
         vxk::dtype::InternalController* controller = controllerOf(drive, fl.name(), "QuorvanHBA Object is NULL");
         if (sasOf(controller, request) != systemName)
             continue;
-        Placement const placement = readPlacement(controller, fl.name());
-        if (!pooled(*drive, placement))
+        std::shared_ptr<const Placement> const placement = placementOf(controller, fl.name());
+        if (!pooled(*drive, *placement))
             continue;
-        if (std::optional<ComponentExtent> extent = describe(*drive, placement, request)) {
+        if (std::optional<ComponentExtent> extent = describe(*drive, *placement, request)) {
             list->push_back(made(std::move(*extent), request));
             break;
         }

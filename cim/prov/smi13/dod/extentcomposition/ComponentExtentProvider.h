@@ -9,9 +9,10 @@
 // each instance is a made-up object drawn from the drive when the list is built; a drive that
 // cannot be described is left out of an enumeration (ERROR trace).
 //
-// Threads: no state of its own; runs under the template's read hold. Sets the request thread's
-// block size (BLOCK_SIZE) from the drive it describes, as the size calculations of other
-// providers do.
+// Threads: no state of its own beyond where one controller's drives sit among its pools and
+// arrays, kept between requests until a commit (kit::KeptValues, safe for concurrent requests);
+// runs under the template's read hold. Sets the request thread's block size (BLOCK_SIZE) from the
+// drive it describes, as the size calculations of other providers do.
 
 #include "cim/prov/ProviderKit.h"
 
