@@ -55,7 +55,6 @@ enum class LockRank : int {
     // ---- cim and CMPI leaves ----
     INDICATION_FILTERS,
     ASSOCIATION_ANSWERS,
-    CONTROLLER_PARTS_STATUS,
     EVENT_LOG_COUNTER,
     DIAGNOSTIC_RESULTS_CACHES,
     KEPT_VALUES,
@@ -157,9 +156,6 @@ inline constexpr LockRankRow LOCK_RANKS[] = {
                  "the filter provider instance, its counters and instance texts"),
     QVK_RANK_ROW(ASSOCIATION_ANSWERS, "AssociationSupport answer cache mutex",
                  "cached class answers of the CIM server"),
-    QVK_RANK_ROW(CONTROLLER_PARTS_STATUS, "ControllerQuery parts status mutex",
-                 "the controllers' rolled-up parts statuses of the repository's current change "
-                 "count; no card command and no repository lock taken inside"),
     QVK_RANK_ROW(EVENT_LOG_COUNTER, "EventLogProvider::m_Mutex",
                  "the number the next iteration or event list is named by"),
     QVK_RANK_ROW(DIAGNOSTIC_RESULTS_CACHES, "DiagnosticResultsLogProvider::m_CacheMutex",

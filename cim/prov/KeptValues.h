@@ -36,10 +36,14 @@ public:
 
     // The value filed under `key` if it was worked out at the count now standing; else the one
     // `make()` works out now, filed unless a commit landed while it was made. `make` may throw;
-    // nothing is filed then. Call it where the objects `make` reads cannot change meanwhile (under
-    // the repository's read hold), so that the count read first is the count they stand at.
+    // nothing is filed then. Values are kept only under the repository's read hold, where no
+    // commit can change the objects `make` reads: a commit moves the count before it changes
+    // them, so outside the hold a value made from the former objects could be filed at the new
+    // count. Without the hold every call works the value out.
     template <typename Make>
     std::shared_ptr<const Value> get(const Key& key, Make&& make) {
+        if (fwk::rep::repositoryReadDepth() == 0)
+            return std::make_shared<const Value>(make());
         std::uint64_t const now = fwk::rep::Repository::changeCount();
         if (std::shared_ptr<const Value> kept = find(key, now))
             return kept;

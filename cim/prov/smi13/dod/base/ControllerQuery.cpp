@@ -1,20 +1,17 @@
 #include "cim/prov/smi13/dod/base/ControllerQuery.h"
 
 #include "cim/prov/InstanceProvider.h"
+#include "cim/prov/KeptValues.h"
 #include "cim/prov/ProviderFacade.h"
 #include "cim/prov/Request.h"
 #include "cim/prov/smi13/DodConstant.h"
 #include "env/Constants.h"
-#include "env/LockRank.h"
-#include "env/Mutex.h"
 #include "env/QelaException.h"
 #include "env/SecureWipe.h"
 #include "env/System.h"
-#include "env/ThreadSafety.h"
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/RepositoryObject.h"
 #include "fwk/dtype/StringValue.h"
-#include "fwk/rep/Repository.h"
 #include "vxk/dtype/BBU.h"
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/Enclosure.h"
@@ -22,9 +19,6 @@
 #include "vxk/dtype/PhysicalDrive.h"
 #include "vxk/dtype/VirtualDisk.h"
 
-#include <cstddef>
-#include <cstdint>
-#include <map>
 #include <typeinfo>
 #include <utility>
 
@@ -146,49 +140,15 @@ std::string workedOutPartsStatus(vxk::dtype::Controller* c) {
     return rollUp(summaries);
 }
 
-// The stored parts' roll-ups of the repository's change count `madeAt`, per Controller object:
-// one generation only (a commit makes the next request start afresh), at most PARTS_STATUS_LIMIT
-// controllers.
-constexpr std::size_t PARTS_STATUS_LIMIT = 256;
-struct PartsStatuses {
-    env::Mutex mutex{env::LockRank::CONTROLLER_PARTS_STATUS};
-    std::uint64_t madeAt QVK_GUARDED_BY(mutex) = 0;
-    std::map<fwk::dtype::OID, std::string> byController QVK_GUARDED_BY(mutex);
-};
-
-// Built on first use and never destroyed: requests may still run while statics are torn down.
-PartsStatuses& partsStatuses() {
-    static PartsStatuses* kept = new PartsStatuses();
-    return *kept;
+// The parts' roll-ups kept between requests while no commit changes the repository.
+cim::prov::kit::KeptValues<fwk::dtype::OID, std::string>& keptPartsStatuses() {
+    static cim::prov::kit::KeptValues<fwk::dtype::OID, std::string> kept;
+    return kept;
 }
 
-// workedOutPartsStatus, kept between requests while no commit changes the repository. Only under
-// a read hold, where no commit can land between the change count read and the walk; without one
-// it is worked out every time.
+// workedOutPartsStatus, kept until a commit.
 std::string storedPartsStatus(vxk::dtype::Controller* c) {
-    if (fwk::rep::repositoryReadDepth() == 0)
-        return workedOutPartsStatus(c);
-    std::uint64_t const now = fwk::rep::Repository::changeCount();
-    fwk::dtype::OID const oid = c->getOID();
-    PartsStatuses& kept = partsStatuses();
-    {
-        env::Lock lock(&kept.mutex);
-        if (kept.madeAt == now) {
-            auto const found = kept.byController.find(oid);
-            if (found != kept.byController.end())
-                return found->second;
-        }
-    }
-    std::string status = workedOutPartsStatus(c);
-    env::Lock lock(&kept.mutex);
-    if (kept.madeAt != now || kept.byController.size() >= PARTS_STATUS_LIMIT) {
-        if (kept.madeAt > now)
-            return status;  // a newer generation is kept already
-        kept.byController.clear();
-        kept.madeAt = now;
-    }
-    kept.byController[oid] = status;
-    return status;
+    return *keptPartsStatuses().get(c->getOID(), [c]() { return workedOutPartsStatus(c); });
 }
 
 } // namespace
