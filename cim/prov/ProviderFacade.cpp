@@ -449,6 +449,24 @@ std::unique_ptr<CimInstances> ProviderFacade::enumerateInstances(const CimObject
     });
 }
 
+bool ProviderFacade::enumerateInstancesInto(const CimObjectPath& path, const cim::adap::CimInstanceSink& sink) {
+    env::FunctionLogger fl("ProviderFacade::enumerateInstances");
+    return routeToProvider(*this, fl.name(), path, UNSUPPORTED_CLASS, false, [&](Provider* provider) {
+        traceCalling(fl.name(), provider, false);
+        int delivered = 0;
+        bool const listed = provider->enumerateInstancesInto(path, [&](std::unique_ptr<CimInstance> instance) {
+            ++delivered;
+            return sink(std::move(instance));
+        });
+        if (!listed)
+            env::Trace::traceErrorFormat("%s - requestedProvider enumerateInstances call returned NULL",
+                                         fl.name());
+        env::Trace::traceDebugFormat("%s -   delivering %d instances for %s", fl.name(), delivered,
+                                     path.toStr(false).c_str());
+        return true;
+    });
+}
+
 std::unique_ptr<CimInstanceNames> ProviderFacade::instanceNames(const CimObjectPath& path) {
     env::FunctionLogger fl("ProviderFacade::instanceNames");
     return routeToProvider(*this, fl.name(), path, UNSUPPORTED_CLASS, false, [&](Provider* provider) {
