@@ -278,7 +278,7 @@ bool keysOfTheClass(Provider& provider, const CimObjectPath& path) {
     }
     if (names == nullptr || names->size() == 0 || *names->begin() == nullptr)
         return true;
-    std::map<std::string, CimValue> const& own = (*names->begin())->keyMap();
+    CimPropertyMap const& own = (*names->begin())->keyMap();
     for (auto const& key : path.keyMap()) {
         bool known = false;
         for (auto const& mine : own)
@@ -368,7 +368,7 @@ std::unique_ptr<CimInstance> onOwnKeys(const char* name, const CimObjectPath& pa
         return nullptr;
     };
     CimObjectPath const& answer = instance->objectPath();
-    std::map<std::string, CimValue> own;
+    CimPropertyMap own;
     for (auto const& key : path.keyMap()) {
         const CimValue* property = propertyOf(key.first);
         if (property == nullptr)
@@ -380,7 +380,7 @@ std::unique_ptr<CimInstance> onOwnKeys(const char* name, const CimObjectPath& pa
         env::Trace::traceErrorFormat("%s: key %s names another instance", name, refused.c_str());
         throw pathNotResolved(name, path);
     }
-    std::map<std::string, CimValue> keys;
+    CimPropertyMap keys;
     bool changed = false;
     for (auto const& key : answer.keyMap()) {
         const CimValue* property = propertyOf(key.first);

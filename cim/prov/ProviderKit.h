@@ -312,6 +312,7 @@ Rows<Row> rows(const Row (&array)[N]) {
 template <typename Snapshot>
 void addProperties(cim::adap::CimPropertyMap& properties, Rows<PropertyRow<Snapshot>> rows,
                    const Snapshot& snapshot) {
+    properties.reserve(properties.size() + rows.count);
     for (PropertyRow<Snapshot> const& row : rows) {
         Value value = row.read(snapshot);
         if (value.present())
