@@ -75,8 +75,9 @@ TEST(CimPropertyMap, AnySequenceOfChangesLeavesWhatAMapWouldHold) {
                 auto const next = map.erase(it);
                 auto const expectedNext = oracle.erase(expected);
                 ASSERT_EQ(expectedNext == oracle.end(), next == map.end());
-                if (next != map.end())
+                if (next != map.end()) {
                     EXPECT_EQ(expectedNext->first, next->first);
+                }
                 break;
             }
             default:
