@@ -1,7 +1,7 @@
 #ifndef CIM_ADAP_CIMINSTANCE_H
 #define CIM_ADAP_CIMINSTANCE_H
 
-// One CIM instance: the object path that names it and a map from property name to value. The
+// One CIM instance: the object path that names it and its properties by name (CimPropertyMap). The
 // path's keys and the properties are separate maps: only the path-only constructor copies the
 // keys into the properties; providers put key properties into the map themselves.
 //
@@ -13,15 +13,13 @@
 // Threads: one thread at a time.
 
 #include "cim/adap/CimObjectPath.h"
+#include "cim/adap/CimPropertyMap.h"
 #include "cim/adap/CimValue.h"
 
-#include <map>
 #include <memory>
 #include <string>
 
 namespace cim::adap {
-
-using CimPropertyMap = std::map<std::string, CimValue>;
 
 class CimInstance {
 public:

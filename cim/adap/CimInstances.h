@@ -16,6 +16,7 @@
 #include "cim/adap/CimInstance.h"
 #include "cim/adap/CimObjectPath.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -74,6 +75,11 @@ public:
     // Traces and checks under the context "CimInstanceNames::front".
     CimObjectPath* front() const;
 };
+
+// The taker of an answer's instances one at a time, as they are made, for a road that hands each
+// on before the next is made instead of building the whole list: it owns each instance it is
+// given (null ones included) and answers false to stop the hand-over (nothing more is made).
+using CimInstanceSink = std::function<bool(std::unique_ptr<CimInstance>)>;
 
 extern template class OwningCollection<CimInstance>;
 extern template class OwningCollection<CimObjectPath>;

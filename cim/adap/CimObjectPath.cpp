@@ -47,7 +47,7 @@ struct Parsed {
     std::string host;
     std::string nameSpace;
     std::string className;
-    std::map<std::string, CimValue> keys;
+    CimPropertyMap keys;
 };
 
 // Reads the keys part: name=value pairs separated by ",". A value is either quoted (backslash
@@ -202,7 +202,7 @@ Parsed parse(const std::string& input) {
 
 // The key of `keys` named `name` in another case (CIM names compare without regard to case), or
 // null.
-const CimValue* findKey(const std::map<std::string, CimValue>& keys, const std::string& name) {
+const CimValue* findKey(const CimPropertyMap& keys, const std::string& name) {
     std::string const wanted = toLowerAscii(name);
     for (auto const& entry : keys)
         if (entry.first.size() == name.size() && toLowerAscii(entry.first) == wanted)
@@ -263,7 +263,7 @@ bool referenceNames(const std::string& asked, const std::string& own) {
 
 CimObjectPath::CimObjectPath(const std::string& host, const std::string& nameSpace,
                              const std::string& className,
-                             const std::map<std::string, CimValue>& keys)
+                             const CimPropertyMap& keys)
     : m_ClassName(className), m_NameSpace(nameSpace), m_Host(host), m_Keys(keys) {}
 
 CimObjectPath::CimObjectPath(std::string text) {
@@ -305,12 +305,12 @@ void CimObjectPath::setKey(const std::string& name, const CimValue& value) {
     m_Keys.insert_or_assign(name, value);
 }
 
-void CimObjectPath::setKeys(const std::map<std::string, CimValue>& keys) {
+void CimObjectPath::setKeys(const CimPropertyMap& keys) {
     for (auto const& entry : keys)
         m_Keys.insert_or_assign(entry.first, entry.second);
 }
 
-bool CimObjectPath::keysName(const std::map<std::string, CimValue>& own, std::string* refused) const {
+bool CimObjectPath::keysName(const CimPropertyMap& own, std::string* refused) const {
     for (auto const& asked : m_Keys) {
         auto const exact = own.find(asked.first);
         const CimValue* mine = exact != own.end() ? &exact->second : findKey(own, asked.first);

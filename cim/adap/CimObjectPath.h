@@ -22,9 +22,9 @@
 //
 // Threads: a value; distinct objects may be used on distinct threads.
 
+#include "cim/adap/CimPropertyMap.h"
 #include "cim/adap/CimValue.h"
 
-#include <map>
 #include <optional>
 #include <string>
 
@@ -35,7 +35,7 @@ public:
     CimObjectPath() = default;
     // The four parts unchanged, without checks or conversion.
     CimObjectPath(const std::string& host, const std::string& nameSpace,
-                  const std::string& className, const std::map<std::string, CimValue>& keys);
+                  const std::string& className, const CimPropertyMap& keys);
     // Parses `text`; a text that does not parse throws CimException code 1 with the parser's
     // message ("Invalid characters in host", "... in NameSpace", "... in ClassName", "Invalid
     // character sequence in input", "Host specified but no namespace"), the input as extra text.
@@ -46,13 +46,13 @@ public:
     std::string getHost() const { return m_Host; }
     std::string getNameSpace() const { return m_NameSpace; }
     std::string getClassName() const { return m_ClassName; }
-    std::map<std::string, CimValue> getKeys() const { return m_Keys; }
+    CimPropertyMap getKeys() const { return m_Keys; }
     // The parts borrowed in place, valid while the path lives and is unchanged (no copy, unlike
     // the getters above).
     const std::string& host() const { return m_Host; }
     const std::string& nameSpace() const { return m_NameSpace; }
     const std::string& className() const { return m_ClassName; }
-    const std::map<std::string, CimValue>& keyMap() const { return m_Keys; }
+    const CimPropertyMap& keyMap() const { return m_Keys; }
     // The named key (the exact name, else the first key of that name in another case, as CIM
     // names compare without regard to case), or a NUL value.
     CimValue getKey(const std::string& name) const;
@@ -78,13 +78,13 @@ public:
     // Sets the key: a new name is added, an existing one takes the new value.
     void setKey(const std::string& name, const CimValue& value);
     // setKey for every entry (their values win); keys not among them stay.
-    void setKeys(const std::map<std::string, CimValue>& keys);
+    void setKeys(const CimPropertyMap& keys);
 
     // Whether the keys of this path (a request's) name the object whose own keys are `own`: every
     // key of this path is among them (names compared without regard to case) with a value that
     // keyValueNames accepts; keys this path leaves out are not asked for. On false, `refused` (may
     // be null) receives the name of the first key that names something else.
-    bool keysName(const std::map<std::string, CimValue>& own, std::string* refused = nullptr) const;
+    bool keysName(const CimPropertyMap& own, std::string* refused = nullptr) const;
     // Whether the key `name` valued `asked` in a request names an object whose own value of that
     // key is `own`. Class names (a key whose name ends in "ClassName") compare without regard to
     // case, as CIM compares class names; a number (`own` of an integer type or CHAR16) by its value,
@@ -120,7 +120,7 @@ private:
     std::string m_ClassName;
     std::string m_NameSpace;
     std::string m_Host;
-    std::map<std::string, CimValue> m_Keys;
+    CimPropertyMap m_Keys;
 };
 
 } // namespace cim::adap

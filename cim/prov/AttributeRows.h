@@ -16,8 +16,8 @@
 #include "cim/prov/ProviderKit.h"
 
 #include <cstddef>
-#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fwk::dtype {
@@ -34,14 +34,22 @@ public:
     void read(fwk::dtype::RepositoryObject& object, int id);
     // Copies attribute `id` when `object` holds it as a value; false (nothing copied) otherwise.
     bool readIfAny(fwk::dtype::RepositoryObject& object, int id);
-    bool has(int id) const { return m_Texts.count(id) != 0; }
+    bool has(int id) const { return find(id) != nullptr; }
+    // The copied text of `id` (borrowed, valid while the texts are unchanged), or null when none was
+    // copied.
+    const std::string* find(int id) const;
     // The copied text of `id`; empty when none was copied.
     const std::string& text(int id) const;
     // The leading decimal integer of the copied text (0 when none was copied).
     long long number(int id) const;
 
 private:
-    std::map<int, std::string> m_Texts;
+    // The text of `id`, made empty when none was copied yet.
+    std::string& slot(int id);
+
+    // (id, text) pairs in ascending id order: a snapshot's texts are read back once per row, when
+    // its instance is made, and an array keeps them in a few cache lines.
+    std::vector<std::pair<int, std::string>> m_Texts;
 };
 
 // One attribute row. `when` (null: always) is asked under the read hold over the snapshot as far
@@ -78,8 +86,8 @@ std::vector<PropertyRow<Snapshot>> propertyRows(Rows<AttributeRow<Snapshot>> tab
     for (AttributeRow<Snapshot> const& row : table) {
         int const id = row.id;
         result.push_back({row.property, row.type, [texts, id](const Snapshot& s) -> Value {
-                              AttributeTexts const& copied = s.*texts;
-                              return copied.has(id) ? Value(copied.text(id)) : Value();
+                              const std::string* copied = (s.*texts).find(id);
+                              return copied != nullptr ? Value(*copied) : Value();
                           }});
     }
     return result;

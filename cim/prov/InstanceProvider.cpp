@@ -165,7 +165,10 @@ struct PendingInstance {
     CimObjectPath path;
     CimPropertyMap properties;
     InstanceProvider::DeferredProperties deferred;
+    // populateNonKeyAttributesAsMade's step, run just before the instance is made.
+    InstanceProvider::DeferredProperties asMade;
     fwk::dtype::OID oid;
+    bool filled = false;  // the deferred step ran (or there was none) and the object is kept
 };
 
 } // namespace
@@ -184,6 +187,12 @@ bool InstanceProvider::fillOrSkip(const char* name, fwk::dtype::RepositoryObject
 void InstanceProvider::do_cleanup(RepositoryObjectList*) {}
 
 InstanceProvider::DeferredProperties InstanceProvider::deferNonKeyAttributes(fwk::dtype::RepositoryObject*) {
+    return DeferredProperties();
+}
+
+InstanceProvider::DeferredProperties InstanceProvider::populateNonKeyAttributesAsMade(
+    CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) {
+    populateNonKeyAttributes(properties, object);
     return DeferredProperties();
 }
 
@@ -257,6 +266,10 @@ std::unique_ptr<CimInstance> InstanceProvider::getInstance(const CimObjectPath& 
 
 std::unique_ptr<CimInstances> InstanceProvider::enumerateInstances(const CimObjectPath& path) {
     return enumerateMapped(path, nullptr, nullptr);
+}
+
+bool InstanceProvider::enumerateInstancesAsMade(const CimObjectPath& path, const cim::adap::CimInstanceSink& sink) {
+    return enumerateMapped(path, nullptr, nullptr, &sink) != nullptr;
 }
 
 std::unique_ptr<CimInstances> InstanceProvider::enumerateInstancesOfSystem(const CimObjectPath& path,
@@ -335,7 +348,8 @@ bool ofSystem(fwk::dtype::RepositoryObject* object, const fwk::dtype::OID* syste
 
 std::unique_ptr<CimInstances> InstanceProvider::enumerateMapped(const CimObjectPath& path,
                                                                 const fwk::dtype::OID* system,
-                                                                const MappedList* listing) {
+                                                                const MappedList* listing,
+                                                                const cim::adap::CimInstanceSink* sink) {
     env::FunctionLogger fl("InstanceProvider::enumerateInstances");
     RequestList list(*this);
     return runRequest(fl.name(), CimExceptionStep::CONVERT, list, [&]() {
@@ -377,23 +391,43 @@ std::unique_ptr<CimInstances> InstanceProvider::enumerateMapped(const CimObjectP
                         else
                             for (auto const& key : newPath.keyMap())
                                 key.second.text();
-                        populateNonKeyAttributes(properties, object);
+                        DeferredProperties asMade;
+                        if (sink != nullptr && !namesOnly)
+                            asMade = populateNonKeyAttributesAsMade(properties, object);
+                        else
+                            populateNonKeyAttributes(properties, object);
                         DeferredProperties deferred = namesOnly ? DeferredProperties() : deferNonKeyAttributes(object);
                         pending.push_back(PendingInstance{std::move(newPath), std::move(properties),
-                                                          std::move(deferred), object->getOID()});
+                                                          std::move(deferred), std::move(asMade), object->getOID()});
                     });
                 }
             }
             list.cleanUp();
         }
         for (PendingInstance& entry : pending) {
-            bool const filled = fillDescribedOrSkip(*this, fl.name(), [&]() { return entry.oid.toStr(false); }, [&]() {
+            entry.filled = fillDescribedOrSkip(*this, fl.name(), [&]() { return entry.oid.toStr(false); }, [&]() {
                 if (entry.deferred)
                     entry.deferred(entry.properties);
             });
             entry.deferred = nullptr;  // what it copied under the hold goes as soon as it ran
-            if (filled)
-                result->push_back(std::make_unique<CimInstance>(std::move(entry.path), std::move(entry.properties)));
+        }
+        // The instances are made once every deferred step has run, so that a card step's failure
+        // still fails the request before any instance is handed on.
+        for (PendingInstance& entry : pending) {
+            if (!entry.filled)
+                continue;
+            if (entry.asMade) {
+                bool const made = fillDescribedOrSkip(*this, fl.name(), [&]() { return entry.oid.toStr(false); },
+                                                      [&]() { entry.asMade(entry.properties); });
+                entry.asMade = nullptr;
+                if (!made)
+                    continue;
+            }
+            auto instance = std::make_unique<CimInstance>(std::move(entry.path), std::move(entry.properties));
+            if (sink == nullptr)
+                result->push_back(std::move(instance));
+            else if (!(*sink)(std::move(instance)))
+                break;
         }
         return result;
     });

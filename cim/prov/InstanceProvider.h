@@ -20,7 +20,9 @@
 //
 // getInstance and enumerateInstances build every object's properties under the read lock, then,
 // with the lock released, run the objects' deferred steps in list order, then make the instances;
-// instanceNames builds keys only and defers nothing.
+// instanceNames builds keys only and defers nothing. An enumeration that hands each instance on as
+// it is made (enumerateInstancesAsMade) may leave a class's other properties to a step run, once
+// the deferred steps ran, just before each instance is made (populateNonKeyAttributesAsMade).
 // Per request the list is obtained once, do_cleanup runs exactly once (after the last instance on
 // success, after the read lock is released on failure), and the result is returned whole or
 // deleted whole. Failures: getInstance passes a CimException on with its own code (code 6 "Object
@@ -124,6 +126,14 @@ public:
     // Called under the read lock after populateNonKeyAttributes for the same object; an empty
     // step (the default) defers nothing.
     virtual DeferredProperties deferNonKeyAttributes(fwk::dtype::RepositoryObject* object);
+    // In an enumeration that hands each instance on as it is made (enumerateInstancesAsMade), in
+    // place of populateNonKeyAttributes under the read lock: adds the other properties now, or
+    // answers a step that adds them once the lock is released, just before the instance is made
+    // (after every deferNonKeyAttributes step ran). Such a step is made under the read lock from
+    // copies of what it needs, sends nothing to the card and must not reach the stored object; it
+    // fails as populateNonKeyAttributes does. Default: populateNonKeyAttributes, no step.
+    virtual DeferredProperties populateNonKeyAttributesAsMade(cim::adap::CimPropertyMap& properties,
+                                                              fwk::dtype::RepositoryObject* object);
     // True: in enumerateInstances and instanceNames an object whose population fails with an
     // env::QelaException is left out with an ERROR trace and the others are listed, instead of
     // the whole request failing. Default false.
@@ -139,13 +149,21 @@ protected:
     // env::QelaException, any other provider the whole request (the failure passes on). True when
     // `fill` completed.
     bool fillOrSkip(const char* name, fwk::dtype::RepositoryObject* object, const std::function<void()>& fill) const;
+    // enumerateInstances with each instance handed to `sink` as it is made, once the deferred steps
+    // of all have run, so that an instance goes before the next is made (the whole answer is never
+    // a list); false when nothing is mapped. For a subclass whose enumerateInstances is this
+    // template's, unchanged (it overrides enumerateInstancesInto with it). Fails as
+    // enumerateInstances does; an instance handed on before a failure stays handed on.
+    bool enumerateInstancesAsMade(const cim::adap::CimObjectPath& path, const cim::adap::CimInstanceSink& sink);
 
 private:
     using MappedList = std::function<std::unique_ptr<fwk::rep::RepositoryObjectList>()>;
     // enumerateInstances of the objects of `system` only, or of every object when it is null;
-    // of the objects `listing` answers (under the hold) when it is set.
+    // of the objects `listing` answers (under the hold) when it is set. With a `sink`, the
+    // instances go to it as they are made and the list answered stays empty.
     std::unique_ptr<cim::adap::CimInstances> enumerateMapped(const cim::adap::CimObjectPath& path,
-                                                             const fwk::dtype::OID* system, const MappedList* listing);
+                                                             const fwk::dtype::OID* system, const MappedList* listing,
+                                                             const cim::adap::CimInstanceSink* sink = nullptr);
 };
 
 } // namespace cim::prov

@@ -59,6 +59,16 @@ std::unique_ptr<CimInstances> Provider::enumerateInstances(const CimObjectPath&)
     return std::make_unique<CimInstances>();
 }
 
+bool Provider::enumerateInstancesInto(const CimObjectPath& path, const cim::adap::CimInstanceSink& sink) {
+    std::unique_ptr<CimInstances> instances = enumerateInstances(path);
+    if (instances == nullptr)
+        return false;
+    for (auto& instance : *instances)
+        if (!sink(std::move(instance)))
+            break;
+    return true;
+}
+
 cim::adap::CimValue Provider::executeMethod(const CimObjectPath&, const std::string&,
                                             const cim::adap::CimPropertyMap&,
                                             cim::adap::CimPropertyMap&) {

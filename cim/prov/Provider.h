@@ -51,6 +51,12 @@ public:
     virtual void deleteInstance(const cim::adap::CimObjectPath& path);
     virtual std::unique_ptr<cim::adap::CimInstances> enumerateInstances(
         const cim::adap::CimObjectPath& path);
+    // The instances enumerateInstances answers, in its order, handed to `sink` one at a time
+    // (until it answers false); false when enumerateInstances answers null. The default makes the
+    // whole list first; a provider that can hand each instance on as it is made overrides it, so
+    // that an answer's instances are never all held at once. Fails as enumerateInstances does.
+    virtual bool enumerateInstancesInto(const cim::adap::CimObjectPath& path,
+                                        const cim::adap::CimInstanceSink& sink);
     // Returns the method's return value; fills `outArgs`.
     virtual cim::adap::CimValue executeMethod(const cim::adap::CimObjectPath& path,
                                               const std::string& methodName,

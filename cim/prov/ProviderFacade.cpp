@@ -278,7 +278,7 @@ bool keysOfTheClass(Provider& provider, const CimObjectPath& path) {
     }
     if (names == nullptr || names->size() == 0 || *names->begin() == nullptr)
         return true;
-    std::map<std::string, CimValue> const& own = (*names->begin())->keyMap();
+    CimPropertyMap const& own = (*names->begin())->keyMap();
     for (auto const& key : path.keyMap()) {
         bool known = false;
         for (auto const& mine : own)
@@ -368,7 +368,7 @@ std::unique_ptr<CimInstance> onOwnKeys(const char* name, const CimObjectPath& pa
         return nullptr;
     };
     CimObjectPath const& answer = instance->objectPath();
-    std::map<std::string, CimValue> own;
+    CimPropertyMap own;
     for (auto const& key : path.keyMap()) {
         const CimValue* property = propertyOf(key.first);
         if (property == nullptr)
@@ -380,7 +380,7 @@ std::unique_ptr<CimInstance> onOwnKeys(const char* name, const CimObjectPath& pa
         env::Trace::traceErrorFormat("%s: key %s names another instance", name, refused.c_str());
         throw pathNotResolved(name, path);
     }
-    std::map<std::string, CimValue> keys;
+    CimPropertyMap keys;
     bool changed = false;
     for (auto const& key : answer.keyMap()) {
         const CimValue* property = propertyOf(key.first);
@@ -446,6 +446,24 @@ std::unique_ptr<CimInstances> ProviderFacade::enumerateInstances(const CimObject
         env::Trace::traceDebugFormat("%s -   delivering %d instances for %s", fl.name(),
                                      static_cast<int>(result->size()), path.toStr(false).c_str());
         return result;
+    });
+}
+
+bool ProviderFacade::enumerateInstancesInto(const CimObjectPath& path, const cim::adap::CimInstanceSink& sink) {
+    env::FunctionLogger fl("ProviderFacade::enumerateInstances");
+    return routeToProvider(*this, fl.name(), path, UNSUPPORTED_CLASS, false, [&](Provider* provider) {
+        traceCalling(fl.name(), provider, false);
+        int delivered = 0;
+        bool const listed = provider->enumerateInstancesInto(path, [&](std::unique_ptr<CimInstance> instance) {
+            ++delivered;
+            return sink(std::move(instance));
+        });
+        if (!listed)
+            env::Trace::traceErrorFormat("%s - requestedProvider enumerateInstances call returned NULL",
+                                         fl.name());
+        env::Trace::traceDebugFormat("%s -   delivering %d instances for %s", fl.name(), delivered,
+                                     path.toStr(false).c_str());
+        return true;
     });
 }
 

@@ -113,6 +113,9 @@ public:
     std::unique_ptr<cim::adap::CimInstance> getInstanceOnOwnKeys(const cim::adap::CimObjectPath& path);
     // Null only for a class without provider; a provider's null becomes an empty collection.
     std::unique_ptr<cim::adap::CimInstances> enumerateInstances(const cim::adap::CimObjectPath& path);
+    // The same instances handed to `sink` one at a time as the provider makes them
+    // (Provider::enumerateInstancesInto); false only for a class without provider.
+    bool enumerateInstancesInto(const cim::adap::CimObjectPath& path, const cim::adap::CimInstanceSink& sink);
     std::unique_ptr<cim::adap::CimInstanceNames> instanceNames(const cim::adap::CimObjectPath& path);
     std::unique_ptr<cim::adap::CimObjectPath> createInstance(const cim::adap::CimObjectPath& path,
                                                              const cim::adap::CimInstance& instance);

@@ -312,6 +312,7 @@ Rows<Row> rows(const Row (&array)[N]) {
 template <typename Snapshot>
 void addProperties(cim::adap::CimPropertyMap& properties, Rows<PropertyRow<Snapshot>> rows,
                    const Snapshot& snapshot) {
+    properties.reserve(properties.size() + rows.count);
     for (PropertyRow<Snapshot> const& row : rows) {
         Value value = row.read(snapshot);
         if (value.present())
@@ -416,6 +417,19 @@ public:
         if (!readsCard() || buildingIndication() || Request::current().namesOnly())
             addProperties(properties, m_Rows.properties, snapshot(object, Request::current()));
     }
+    // In an enumeration that hands each instance on as it is made: the snapshot taken under the
+    // read hold, its rows added once the hold is released, when the instance is made (a class
+    // that reads the card keeps its deferred step and shows its rows there).
+    DeferredProperties populateNonKeyAttributesAsMade(cim::adap::CimPropertyMap& properties,
+                                                      fwk::dtype::RepositoryObject* object) override {
+        if (readsCard() || buildingIndication() || Request::current().namesOnly()) {
+            populateNonKeyAttributes(properties, object);
+            return DeferredProperties();
+        }
+        return [this, view = snapshot(object, Request::current())](cim::adap::CimPropertyMap& made) {
+            addProperties(made, m_Rows.properties, view);
+        };
+    }
     // The objects related by `property`: the class's own look-up (relatedBy), else, for a class
     // whose key names only what it lists, the objects the values name as keys (namedByKeys); null
     // when it has neither.
@@ -443,9 +457,14 @@ public:
         RequestScope scope;
         return InstanceProvider::getInstance(path);
     }
-    std::unique_ptr<cim::adap::CimInstances> enumerateInstances(const cim::adap::CimObjectPath& path) override {
+    // Final: the enumeration that hands each instance on as it is made is this one's.
+    std::unique_ptr<cim::adap::CimInstances> enumerateInstances(const cim::adap::CimObjectPath& path) final {
         RequestScope scope;
         return InstanceProvider::enumerateInstances(path);
+    }
+    bool enumerateInstancesInto(const cim::adap::CimObjectPath& path, const cim::adap::CimInstanceSink& sink) final {
+        RequestScope scope;
+        return enumerateInstancesAsMade(path, sink);
     }
     std::unique_ptr<cim::adap::CimInstanceNames> instanceNames(const cim::adap::CimObjectPath& path) override {
         RequestScope scope;

@@ -369,7 +369,7 @@ std::unique_ptr<CimTernaryAssociationInstance> TernaryAssociationProvider::assoc
             slot[pair[1]] = 1;
             slot[3 - pair[0] - pair[1]] = 2;
             // Named by the row's roles, never in the request's spelling.
-            std::map<std::string, cim::adap::CimValue> keys;
+            cim::adap::CimPropertyMap keys;
             for (std::size_t i = 0; i < 3; ++i)
                 keys.emplace(*roles[i], cim::adap::CimValue(ends[slot[i]].toStr(false), cim::adap::REF));
             CimObjectPath const own(path.getHost(), path.getNameSpace(), path.getClassName(), keys);

@@ -27,7 +27,7 @@ void check(bool condition) {
         std::abort();
 }
 
-void checkOids(const std::map<std::string, cim::adap::CimValue>& properties) {
+void checkOids(const cim::adap::CimPropertyMap& properties) {
     auto const oids = properties.find("IndicationOIDs");
     if (oids != properties.end() && !oids->second.isNul())
         check(oids->second.getValueCollection().size() == 42);
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
     if (DodAlertIndicationProvider::processEventSNMPTrap(&record, info) != 0)
         info.m_NumTrapVars = static_cast<int32_t>(record.evtDetail.argType);  // a count the record did not fill
     check(std::strlen(info.m_szDescription) < sizeof info.m_szDescription);
-    std::map<std::string, cim::adap::CimValue> properties;
+    cim::adap::CimPropertyMap properties;
     DodAlertIndicationProvider::handleSNMPTrap(properties, &info);
     checkOids(properties);
     properties.clear();

@@ -167,7 +167,7 @@ Attribute* RepositoryObject::getAttribute(int key) {
 namespace {
 // The attribute under `key` (null when the entry is null); traces and throws when the object has
 // no attribute under `key`. The caller holds the object's mutex.
-Attribute* attributeOrFail(std::map<int, Attribute*> const& attributes, int key, char const* context,
+Attribute* attributeOrFail(RepositoryObject::AttributeMap const& attributes, int key, char const* context,
                            RepositoryObject& obj) {
     auto it = attributes.find(key);
     if (it == attributes.end()) {
@@ -181,7 +181,7 @@ Attribute* attributeOrFail(std::map<int, Attribute*> const& attributes, int key,
 // The attribute under `key` as a `Wanted` (null when it is of another kind), failing as
 // attributeOrFail does.
 template <class Wanted>
-Wanted* attributeAs(std::map<int, Attribute*> const& attributes, int key, char const* context,
+Wanted* attributeAs(RepositoryObject::AttributeMap const& attributes, int key, char const* context,
                     RepositoryObject& obj) {
     return dynamic_cast<Wanted*>(attributeOrFail(attributes, key, context, obj));
 }
@@ -189,7 +189,7 @@ Wanted* attributeAs(std::map<int, Attribute*> const& attributes, int key, char c
 // Scalars, the attributes read most (every property of every instance), are told apart by a
 // virtual call rather than a dynamic_cast.
 template <>
-ValueAttribute* attributeAs<ValueAttribute>(std::map<int, Attribute*> const& attributes, int key, char const* context,
+ValueAttribute* attributeAs<ValueAttribute>(RepositoryObject::AttributeMap const& attributes, int key, char const* context,
                                             RepositoryObject& obj) {
     Attribute* attribute = attributeOrFail(attributes, key, context, obj);
     return attribute == nullptr ? nullptr : attribute->asValue();

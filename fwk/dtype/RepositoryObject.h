@@ -1,8 +1,8 @@
 #ifndef FWK_DTYPE_REPOSITORYOBJECT_H
 #define FWK_DTYPE_REPOSITORYOBJECT_H
 
-// Every object the repository holds: an identity plus a map from small integer keys to owned
-// attributes, guarded by the object's own recursive mutex. Derived classes (Component,
+// Every object the repository holds: an identity plus a table from small integer keys to owned
+// attributes (AttributeTable: one sorted array), guarded by the object's own recursive mutex. Derived classes (Component,
 // TopLevelSystem, JobComponent and the storage object classes) refine the virtual contract below.
 //
 // Ownership: an attribute handed to addAttribute belongs to the object from then on. An object
@@ -20,6 +20,7 @@
 // Reading several attributes gives no consistent snapshot. Lock order: the repository's locks
 // come before an object's mutex; nothing here calls into the repository while holding it.
 
+#include "fwk/dtype/AttributeTable.h"
 #include "fwk/dtype/ObjectIdentity.h"
 #include "fwk/dtype/OID.h"
 #include "env/Lock.h"
@@ -42,10 +43,10 @@ class ValueAttribute;
 
 class RepositoryObject : public ObjectIdentity {
 public:
-    typedef std::map<int, Attribute*> AttributeMap;
+    typedef AttributeTable AttributeMap;
 
     // Iterator over one object's attribute map. It does not hold the object's mutex between
-    // calls: the map must not change while the iterator is in use. Threads: each call takes the
+    // calls: the map must not change while the iterator is in use (a new key moves the entries). Threads: each call takes the
     // iterator's own mutex.
     class MapIterator {
     public:

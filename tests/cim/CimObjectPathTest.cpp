@@ -229,7 +229,7 @@ TEST(CimObjectPathTest, AKeyNamesTheObjectOnlyByItsOwnValue) {
 
     // A path names an object when each of its keys does; keys it leaves out are not asked for, a
     // key the object has not names nothing, and names compare in any case.
-    std::map<std::string, CimValue> const keys{{"CreationClassName", CimValue("QVK_Drive", cim::adap::STRING)},
+    cim::adap::CimPropertyMap const keys{{"CreationClassName", CimValue("QVK_Drive", cim::adap::STRING)},
                                                {"DeviceID", CimValue("252_1", cim::adap::STRING)}};
     std::string refused;
     EXPECT_TRUE(CimObjectPath("QVK_Drive.deviceid=\"252_1\"").keysName(keys));

@@ -772,3 +772,130 @@ TEST(ProviderKitMethods, APathFramePicksTheRowByNameAndHandsItThePath) {
 }
 
 } // namespace
+
+namespace {
+
+// ---- an enumeration that hands each instance on as it is made ----
+
+// What the rows of the meters saw: the instances handed on so far when each object's rows were
+// added, the read holds open then, and the object whose rows fail.
+struct MeterProbe {
+    int handed = 0;
+    std::vector<int> handedAtRows;
+    std::vector<int> holdsAtRows;
+    std::string failing;
+};
+MeterProbe meterProbe;
+
+struct Meter {
+    std::string name;
+    long long stored = 0;
+};
+
+const kit::PropertyRow<Meter> METER_KEYS[] = {
+    {"DeviceID", cim::adap::STRING, [](const Meter& m) -> kit::Value { return m.name; }}};
+const kit::PropertyRow<Meter> METER_PROPERTIES[] = {
+    {"Stored", cim::adap::UINT32, [](const Meter& m) -> kit::Value {
+         meterProbe.handedAtRows.push_back(meterProbe.handed);
+         meterProbe.holdsAtRows.push_back(fwk::rep::repositoryReadDepth());
+         if (m.name == meterProbe.failing)
+             throw QVK_EXCEPTION("MeterProvider::Stored", 2, "unreadable");
+         return std::to_string(m.stored);
+     }}};
+const kit::ClassRows<Meter> METER_ROWS{"MeterProvider", "Meter", GAUGE_KEY, kit::rows(METER_KEYS),
+                                       kit::rows(METER_PROPERTIES)};
+
+class MeterProvider : public kit::RowProvider<Meter> {
+public:
+    MeterProvider(cim::prov::ProviderFacade* facade, bool skips) : RowProvider(facade, METER_ROWS), m_Skips(skips) {}
+    bool skipsUnfillableObjects() const override { return m_Skips; }
+
+protected:
+    kit::ObjectList all() override {
+        return kit::ObjectList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(reptest::TestComponent)));
+    }
+    kit::ObjectList byKey(const kit::ParsedKey&) override { return all(); }
+    Meter snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) override {
+        return Meter{object->getOID().toStr(false), object->getValueAttributeInt(1)};
+    }
+
+private:
+    bool const m_Skips;
+};
+
+class ProviderKitAsMade : public cimtest::CimRepositoryTest {
+protected:
+    void SetUp() override {
+        CimRepositoryTest::SetUp();
+        meterProbe = MeterProbe();
+    }
+    // The instances enumerateInstancesInto hands on (as texts), until `stopAfter` of them.
+    std::vector<std::string> handedOn(MeterProvider& provider, std::size_t stopAfter = 100) {
+        std::vector<std::string> texts;
+        provider.enumerateInstancesInto(cls, [&](std::unique_ptr<cim::adap::CimInstance> instance) {
+            ++meterProbe.handed;
+            texts.push_back(instance->toStr(""));
+            return texts.size() < stopAfter;
+        });
+        return texts;
+    }
+    static std::vector<std::string> listed(cim::adap::CimInstances const& instances) {
+        std::vector<std::string> texts;
+        for (auto const& instance : instances)
+            texts.push_back(instance->toStr(""));
+        return texts;
+    }
+    cim::adap::CimObjectPath const cls{"", "root/qvk", "QVK_Meter", cim::adap::CimPropertyMap{}};
+};
+
+// The instances are those the list answers, in its order, each made only once the one before it
+// was handed on (its rows added after the read hold, from the snapshot): the answer is never held
+// whole. A sink that stops is offered nothing more, and the rows of the objects after it never run.
+TEST_F(ProviderKitAsMade, EachInstanceIsMadeOnceTheOneBeforeItWasHandedOn) {
+    createComponent("a", 1);
+    createComponent("b", 2);
+    createComponent("c", 3);
+    MeterProvider provider(m_Dispatcher, false);
+    std::unique_ptr<cim::adap::CimInstances> const list = provider.enumerateInstances(cls);
+    ASSERT_NE(nullptr, list);
+    std::vector<std::string> const expected = listed(*list);
+    ASSERT_EQ(3u, expected.size());
+    EXPECT_NE(std::string::npos, expected.front().find("Stored = "));
+
+    meterProbe = MeterProbe();
+    EXPECT_EQ(expected, handedOn(provider));
+    EXPECT_EQ((std::vector<int>{0, 1, 2}), meterProbe.handedAtRows);
+    EXPECT_EQ((std::vector<int>{0, 0, 0}), meterProbe.holdsAtRows);
+
+    meterProbe = MeterProbe();
+    EXPECT_EQ(std::vector<std::string>{expected.front()}, handedOn(provider, 1));
+    EXPECT_EQ(std::vector<int>{0}, meterProbe.handedAtRows);
+}
+
+// An object whose rows fail is left out by a class that skips unfillable objects and fails the
+// whole request of any other class, whichever road the enumeration takes.
+TEST_F(ProviderKitAsMade, AFailingRowLeavesOutItsInstanceOrFailsTheRequestAsTheListDoes) {
+    createComponent("a", 1);
+    createComponent("b", 2);
+    createComponent("c", 3);
+    for (bool const skips : {true, false}) {
+        SCOPED_TRACE(skips ? "skips unfillable objects" : "fails on an unfillable object");
+        MeterProvider provider(m_Dispatcher, skips);
+        meterProbe = MeterProbe();
+        meterProbe.failing = "b";
+        if (!skips) {
+            EXPECT_THROW(provider.enumerateInstances(cls), CimException);
+            EXPECT_THROW(handedOn(provider), CimException);
+            continue;
+        }
+        std::unique_ptr<cim::adap::CimInstances> const list = provider.enumerateInstances(cls);
+        ASSERT_NE(nullptr, list);
+        std::vector<std::string> const expected = listed(*list);
+        EXPECT_EQ(2u, expected.size());
+        for (std::string const& text : expected)
+            EXPECT_EQ(std::string::npos, text.find("DeviceID = b"));
+        EXPECT_EQ(expected, handedOn(provider));
+    }
+}
+
+} // namespace

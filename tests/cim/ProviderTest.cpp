@@ -179,7 +179,7 @@ TEST_F(InstanceProviderTest, AGetAnswersOnlyToTheObjectsOwnKeysAndCarriesThem) {
     auto text = [](const char* value) { return CimValue(value, cim::adap::STRING); };
     struct Row {
         const char* name;
-        std::map<std::string, CimValue> keys;
+        CimPropertyMap keys;
         bool answers;
     } const rows[] = {
         {"its own keys", {{"CreationClassName", text("QVK_Component")}, {"DeviceID", text("C1")}, {"SystemName", text("SYS")}}, true},

@@ -458,7 +458,9 @@ CMPIStatus CMPIAdapter::enumInstances(const void* mi, const CMPIContext* ctx,
     return request(fl.name(), mi && ctx && rslt && op && broker, ctx, op, rslt, broker,
                    "%s: caught CimException(%d): %s",
                    [&](ProviderFacade& d, CimObjectPath& path, CMPIStatus& st, bool& done) {
-        CMPIHelper::ReturnCimInstances(d.enumerateInstances(path), properties, rslt, broker);
+        CMPIHelper::ReturnCimInstancesAsMade(
+            [&](const CimInstanceSink& sink) { return d.enumerateInstancesInto(path, sink); }, properties, rslt,
+            broker);
     });
 }
 

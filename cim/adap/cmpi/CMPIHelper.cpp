@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <exception>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -686,28 +687,70 @@ void CMPIHelper::ConvertMethodParametersToCmpiArgs(CMPIArgs* args, const CimProp
 
 // ---------------------------------------------------------------- results
 
+namespace {
+
+constexpr char RETURN_INSTANCES[] = "CMPIHelper::ReturnCimInstances";
+
+void traceNothingToReturn() {
+    env::Trace::traceErrorFormat("%s: provider returned NULL instances, it has nothing to return.",
+                                 RETURN_INSTANCES);
+}
+
+// One converted instance handed to the server; throws on failure.
+void returnConverted(CMPIInstance* out, const CMPIResult* result) {
+    CMPIStatus const status = result->ft->returnInstance(result, out);
+    if (status.rc != CMPI_RC_OK) {
+        env::Trace::traceErrorFormat("%s: Failed to return instance with rc = %d", RETURN_INSTANCES,
+                                     static_cast<int>(status.rc));
+        throw CimException(RETURN_INSTANCES, CIM_STATUS_FAILED, std::string(RETURN_INSTANCES) + " failed",
+                           __LINE__, __FILE__);
+    }
+}
+
+} // namespace
+
 void CMPIHelper::ReturnCimInstances(std::unique_ptr<CimInstances> instances,
                                     const char** properties, const CMPIResult* result,
                                     const CMPIBroker* broker) {
-    env::FunctionLogger fl("CMPIHelper::ReturnCimInstances");
+    env::FunctionLogger fl(RETURN_INSTANCES);
     guarded(fl.name(), CimExceptionStep::TRACE_AND_RETHROW, [&]() {
         if (instances == nullptr) {
-            env::Trace::traceErrorFormat(
-                "%s: provider returned NULL instances, it has nothing to return.", fl.name());
+            traceNothingToReturn();
             return;
         }
-        for (auto const& instance : *instances) {
-            if (instance == nullptr)
-                continue;
-            CMPIInstance* out = ConvertVantrelInstanceToCmpiInstance(instance.get(), properties, broker);
-            CMPIStatus const status = result->ft->returnInstance(result, out);
-            if (status.rc != CMPI_RC_OK) {
-                env::Trace::traceErrorFormat("%s: Failed to return instance with rc = %d",
-                                             fl.name(), static_cast<int>(status.rc));
-                throw CimException(fl.name(), CIM_STATUS_FAILED,
-                                   std::string(fl.name()) + " failed", __LINE__, __FILE__);
-            }
+        for (auto const& instance : *instances)
+            if (instance != nullptr)
+                returnConverted(ConvertVantrelInstanceToCmpiInstance(instance.get(), properties, broker), result);
+    });
+}
+
+void CMPIHelper::ReturnCimInstancesAsMade(const std::function<bool(const CimInstanceSink&)>& produce,
+                                          const char** properties, const CMPIResult* result,
+                                          const CMPIBroker* broker) {
+    env::FunctionLogger fl(RETURN_INSTANCES);
+    // Each instance is converted as it comes, and freed; the server's instances are handed on once
+    // the provider completed, so that a provider that fails after some of its instances answers
+    // nothing but its failure, as when it answers a list.
+    std::vector<CMPIInstance*> converted;
+    std::exception_ptr failure;
+    bool const listed = produce([&](std::unique_ptr<CimInstance> instance) {
+        if (instance == nullptr)
+            return true;
+        try {
+            converted.push_back(ConvertVantrelInstanceToCmpiInstance(instance.get(), properties, broker));
+            return true;
+        } catch (...) {
+            failure = std::current_exception();
+            return false;
         }
+    });
+    guarded(fl.name(), CimExceptionStep::TRACE_AND_RETHROW, [&]() {
+        if (!listed)
+            traceNothingToReturn();
+        for (CMPIInstance* out : converted)
+            returnConverted(out, result);
+        if (failure)
+            std::rethrow_exception(failure);
     });
 }
 

@@ -24,6 +24,7 @@
 #include "env/QelaException.h"
 
 #include <cstdarg>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -84,6 +85,15 @@ public:
     // Hand every element to the server in order, then free the collection (on every path).
     static void ReturnCimInstances(std::unique_ptr<CimInstances> instances, const char** properties,
                                    const CMPIResult* result, const CMPIBroker* broker);
+    // The same for the instances `produce` hands to the sink it is given, each converted as it
+    // comes and freed, so that the answer is never held whole as a list: `produce` answers false
+    // where the list would be null. The converted instances go to the server in order once
+    // `produce` has returned: a failure of `produce` passes on unchanged and hands on none of them,
+    // as a failed list answers nothing; a conversion failure stops the hand-over (the sink answers
+    // false) and passes on after the instances converted before it, as ReturnCimInstances's does.
+    static void ReturnCimInstancesAsMade(const std::function<bool(const CimInstanceSink&)>& produce,
+                                         const char** properties, const CMPIResult* result,
+                                         const CMPIBroker* broker);
     static void ReturnCimInstanceNames(std::unique_ptr<CimInstanceNames> names,
                                        const CMPIResult* result, const CMPIBroker* broker);
 

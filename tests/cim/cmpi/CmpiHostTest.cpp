@@ -532,6 +532,96 @@ TEST_F(CmpiHostTest, AnInstanceCrossesWithItsOwnKeyPropertiesInPathAndInstance) 
     cimhost::Host::freeThreadObjects();
 }
 
+// The server's result of a request, recording the instances handed to it (as the host prints
+// them); `refuse` makes it answer every one with a failure.
+struct RecordingResult {
+    static RecordingResult& of(const CMPIResult* result) { return *static_cast<RecordingResult*>(result->hdl); }
+    static CMPIStatus returnInstance(const CMPIResult* result, const CMPIInstance* instance) {
+        RecordingResult& self = of(result);
+        if (self.refuse)
+            return CMPIStatus{CMPI_RC_ERR_FAILED, nullptr};
+        CMPIData data{CMPI_instance, CMPI_goodValue, {}};
+        data.value.inst = const_cast<CMPIInstance*>(instance);
+        self.returned.push_back(cimhost::dataText(data));
+        return CMPIStatus{CMPI_RC_OK, nullptr};
+    }
+    RecordingResult() {
+        table.returnInstance = &RecordingResult::returnInstance;
+        result.hdl = this;
+        result.ft = &table;
+    }
+    RecordingResult(const RecordingResult&) = delete;
+    RecordingResult& operator=(const RecordingResult&) = delete;
+
+    CMPIResultFT table{};
+    CMPIResult result{};
+    std::vector<std::string> returned;
+    bool refuse = false;
+};
+
+// Instances handed on one at a time as the provider makes them are converted as they come and
+// reach the server, in order, only once the provider completed: a provider that fails after some
+// of its instances answers its failure alone (as a failed list answers nothing); an instance that
+// cannot be converted stops the provider, the ones before it reach the server and the failure
+// passes on (as with a list); a class without provider returns nothing.
+TEST_F(CmpiHostTest, InstancesMadeOneAtATimeReachTheServerInOrderOnceTheProviderCompleted) {
+    using cim::adap::CimInstance;
+    using cim::adap::CimValue;
+    auto drive = [](const char* id, const char* nameSpace) {
+        cim::adap::CimObjectPath const path("", nameSpace, "QVK_DiskDrive", {{"DeviceID", CimValue(id, cim::adap::STRING)}});
+        return std::make_unique<CimInstance>(path, cim::adap::CimPropertyMap{{"DeviceID", CimValue(id, cim::adap::STRING)}});
+    };
+    std::string const a = "instance of root/QVK:QVK_DiskDrive.DeviceID=\"a\"\n  DeviceID = a";
+    std::string const b = "instance of root/QVK:QVK_DiskDrive.DeviceID=\"b\"\n  DeviceID = b";
+    enum class Ends { COMPLETES, THROWS, NO_PROVIDER };
+    struct Row {
+        const char* name;
+        std::vector<const char*> namespaces;  // of the instances made, in order ("" cannot be converted)
+        Ends ends;
+        bool refuse;
+        std::vector<std::string> returned;
+        int offered;  // instances the sink was offered before the provider stopped
+        bool fails;
+    } const rows[] = {
+        {"completes", {"root/qvk", "root/qvk"}, Ends::COMPLETES, false, {a, b}, 2, false},
+        {"fails after two instances", {"root/qvk", "root/qvk"}, Ends::THROWS, false, {}, 2, true},
+        {"the second cannot be converted", {"root/qvk", "", "root/qvk"}, Ends::COMPLETES, false, {a}, 2, true},
+        {"the server refuses", {"root/qvk", "root/qvk"}, Ends::COMPLETES, true, {}, 2, true},
+        {"no provider", {}, Ends::NO_PROVIDER, false, {}, 0, false},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        RecordingResult server;
+        server.refuse = row.refuse;
+        int offered = 0;
+        auto produce = [&](const cim::adap::CimInstanceSink& sink) {
+            static const char* const IDS[] = {"a", "b", "c"};
+            for (std::size_t i = 0; i < row.namespaces.size(); ++i) {
+                ++offered;
+                if (!sink(drive(IDS[i], row.namespaces[i])))
+                    return true;
+            }
+            if (row.ends == Ends::THROWS)
+                throw cim::adap::CimException("Test::produce", 6, "gone", __LINE__, __FILE__);
+            return row.ends != Ends::NO_PROVIDER;
+        };
+        bool failed = false;
+        try {
+            cim::adap::cmpi::CMPIHelper::ReturnCimInstancesAsMade(produce, nullptr, &server.result, m_Host->broker());
+        } catch (cim::adap::CimException& e) {
+            failed = true;
+            if (row.ends == Ends::THROWS) {
+                EXPECT_EQ(6, e.getErrorCode());
+                EXPECT_EQ("gone", e.getErrorString());
+            }
+        }
+        EXPECT_EQ(row.fails, failed);
+        EXPECT_EQ(row.returned, server.returned);
+        EXPECT_EQ(row.offered, offered);
+    }
+    cimhost::Host::freeThreadObjects();
+}
+
 // ---- indications delivered on another thread while requests and the unload run ----
 
 TEST_F(CmpiHostTest, DeliveryOnAnotherThreadRunsBesideRequests) {

@@ -271,7 +271,7 @@ TEST_F(AlertTrapsTest, EventRecordsBecomeTheirCodesVariables) {
 // ---- the mapping ----
 
 TEST_F(AlertTrapsTest, MainLineMapsVariablesAndIndicationOidsByTheFilesPositions) {
-    std::map<std::string, CimValue> properties;
+    cim::adap::CimPropertyMap properties;
     CEventInfo info = mapped(eventRecord(0, 4));  // one variable, atAdpNumber
     // No trap description: -1 and the map unchanged.
     EXPECT_EQ(-1, Provider::handleSNMPTrap(properties, &info));
@@ -314,7 +314,7 @@ TEST_F(AlertTrapsTest, OutOfRangeNumbersStayWithinTheArrays) {
         text += attrbSection(n, "1." + std::to_string(n), "1", "v" + std::to_string(n));
     text += trapSection(1, "71", {45, 1, 2, 3, 4, 5, 6, 7, 8}) + "[END]\n";
     read(text);
-    std::map<std::string, CimValue> properties;
+    cim::adap::CimPropertyMap properties;
     CEventInfo info = mapped(eventRecord(0, 113, std::vector<uint8_t>(96, 0)));
     ASSERT_EQ(0, Provider::handleSNMPTrap(properties, &info));
     std::vector<std::string> const oids = properties.at("IndicationOIDs").getValueCollection();
@@ -329,7 +329,7 @@ TEST_F(AlertTrapsTest, IntegratedRaidLineTakesTheFixedPositions) {
              trapSection(1, "fff2", {0, 1, 1, 1}) + trapSection(2, "4", {0}) + "[END]\n",
          true);
     EXPECT_TRUE(Provider::trapPool.empty());
-    std::map<std::string, CimValue> properties;
+    cim::adap::CimPropertyMap properties;
     // 65522: atAdpNumber, pdID, pdEncIndex, pdSlotNo.
     std::vector<uint8_t> args(96, 0);
     args[7] = 3;

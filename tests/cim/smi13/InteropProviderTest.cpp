@@ -46,7 +46,7 @@ CimValue texts(const std::vector<std::string>& values) {
     return CimValue(values, cim::adap::STRING);
 }
 
-using Properties = std::map<std::string, CimValue>;
+using Properties = cim::adap::CimPropertyMap;
 
 void expectProperties(const CimInstance& instance, const Properties& expected) {
     std::unique_ptr<cim::adap::CimPropertyMap> const actual = instance.getProperties();

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <future>
 #include <memory>
 #include <thread>
@@ -437,6 +438,49 @@ TEST(RepositoryObjectStaticTest, KeyFromTable) {
     EXPECT_EQ(0, RepositoryObject::getKeyFromTable("alpha", names, 3));
     EXPECT_EQ(-1, RepositoryObject::getKeyFromTable("gamma", names, 3));
     EXPECT_EQ(-1, RepositoryObject::getKeyFromTable("beta", names, 1));
+}
+
+// The attributes are one sorted table: whatever order the keys arrive in (ascending as builders
+// mostly add them, descending, interleaved, a key stored again in between), every key reads back
+// its own value, a key never stored is missing, and the walks go in ascending key order.
+TEST(RepositoryObjectKeyOrder, KeysStoredInAnyOrderReadBackAndWalkAscending) {
+    struct Row {
+        char const* name;
+        std::vector<int> keys;  // stored in this order, each with the value key * 10 + times stored
+    } const rows[] = {
+        {"ascending", {1, 2, 3, 7, 40}},
+        {"descending", {40, 7, 3, 2, 1}},
+        {"interleaved", {7, 1, 40, 3, 2}},
+        {"stored again between others", {3, 1, 3, 40, 1, 2, 7, 40}},
+        {"one key", {5}},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        TopLevelSystem holder(oidOf("h"));
+        std::map<int, long long> expected;
+        for (int key : row.keys) {
+            long long const value = key * 10 + (expected.count(key) != 0 ? expected[key] % 10 + 1 : 0);
+            holder.addAttribute(key, new IntegralValue(value));
+            expected[key] = value;
+        }
+        for (auto const& [key, value] : expected)
+            EXPECT_EQ(value, holder.getValueAttributeInt(key)) << "key " << key;
+        EXPECT_EQ(nullptr, holder.getAttribute(4));
+        EXPECT_EQ(nullptr, holder.getValueAttributePermissive(41));
+        std::vector<int> walked;
+        holder.forEachAttribute([&](int key, Attribute*) { walked.push_back(key); });
+        std::vector<int> ascending;
+        for (auto const& entry : expected)
+            ascending.push_back(entry.first);
+        EXPECT_EQ(ascending, walked);
+        std::vector<int> iterated;
+        for (RepositoryObject::MapIterator it = holder.mapIterator(); it.hasNext();)
+            iterated.push_back(it.nextKey());
+        EXPECT_EQ(ascending, iterated);
+        std::unique_ptr<Component> copy(holder.deepCopy(false));
+        for (auto const& [key, value] : expected)
+            EXPECT_EQ(value, copy->getValueAttributeInt(key)) << "copied key " << key;
+    }
 }
 
 TEST_F(RepositoryObjectTest, MapIteratorWalksInKeyOrder) {

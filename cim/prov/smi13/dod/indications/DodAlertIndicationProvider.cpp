@@ -308,7 +308,7 @@ cim::adap::CimObjectPath DodAlertIndicationProvider::makeContextPath(std::string
 }
 
 void DodAlertIndicationProvider::populateAttributes(vxk::dtype::VxkEvent* event, std::string sasAddress,
-                                                    std::map<std::string, CimValue>& properties,
+                                                    cim::adap::CimPropertyMap& properties,
                                                     cim::adap::CimObjectPath& contextPath) {
     env::FunctionLogger fl("DodAlertIndicationProvider::populateAttributes");
     cim::adap::cimBoundary(QVK_CALL_SITE(fl.name()), cim::adap::CimExceptionStep::CONVERT, [&]() {
@@ -325,7 +325,7 @@ void DodAlertIndicationProvider::populateAttributes(vxk::dtype::VxkEvent* event,
 }
 
 void DodAlertIndicationProvider::populateAttributes(vxk::dtype::VxkEvent* event, std::string sasAddress,
-                                                    std::map<std::string, CimValue>& properties, int eventType,
+                                                    cim::adap::CimPropertyMap& properties, int eventType,
                                                     cim::adap::CimObjectPath& contextPath) {
     env::FunctionLogger fl("DodAlertIndicationProvider::populateAttributes");
     cim::adap::cimBoundary(QVK_CALL_SITE(fl.name()), cim::adap::CimExceptionStep::CONVERT, [&]() {
@@ -344,7 +344,7 @@ void DodAlertIndicationProvider::populateAttributes(vxk::dtype::VxkEvent* event,
 }
 
 void DodAlertIndicationProvider::populateCommonAttributes(vxk::dtype::VxkEvent* event, std::string sasAddress,
-                                                          std::map<std::string, CimValue>& properties,
+                                                          cim::adap::CimPropertyMap& properties,
                                                           cim::adap::CimObjectPath& contextPath) {
     env::FunctionLogger fl("DodAlertIndicationProvider::populateCommonAttributes");
     cim::adap::cimBoundary(QVK_CALL_SITE(fl.name()), cim::adap::CimExceptionStep::CONVERT, [&]() {

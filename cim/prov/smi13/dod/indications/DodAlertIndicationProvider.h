@@ -197,15 +197,15 @@ public:
     cim::adap::CimObjectPath makeContextPath(std::string sasAddress);
     // The event's properties, then the common ones.
     void populateAttributes(vxk::dtype::VxkEvent* event, std::string sasAddress,
-                            std::map<std::string, cim::adap::CimValue>& properties,
+                            cim::adap::CimPropertyMap& properties,
                             cim::adap::CimObjectPath& contextPath);
     // The lifecycle form, naming an object event type instead of the event code (unused).
     void populateAttributes(vxk::dtype::VxkEvent* event, std::string sasAddress,
-                            std::map<std::string, cim::adap::CimValue>& properties, int eventType,
+                            cim::adap::CimPropertyMap& properties, int eventType,
                             cim::adap::CimObjectPath& contextPath);
     // The properties both forms share (time, severity, the alerting element and the names).
     void populateCommonAttributes(vxk::dtype::VxkEvent* event, std::string sasAddress,
-                                  std::map<std::string, cim::adap::CimValue>& properties,
+                                  cim::adap::CimPropertyMap& properties,
                                   cim::adap::CimObjectPath& contextPath);
     // The system name of the controller an object belongs to (unused).
     std::string getContextObjectName(fwk::dtype::RepositoryObject* object);
@@ -246,8 +246,8 @@ public:
     // Appends two upper-case hexadecimal digits per byte to the text in `buffer`; 0.
     static int HexDmp(char* buffer, const unsigned char* bytes, int count);
     // Add the trap variables and "IndicationOIDs" of a filled event to `properties`; 0 or -1.
-    static int handleSNMPTrap(std::map<std::string, cim::adap::CimValue>& properties, CEventInfo* info);
-    static int handleSNMPTrapforIr(std::map<std::string, cim::adap::CimValue>& properties, CEventInfo* info);
+    static int handleSNMPTrap(cim::adap::CimPropertyMap& properties, CEventInfo* info);
+    static int handleSNMPTrapforIr(cim::adap::CimPropertyMap& properties, CEventInfo* info);
 
     // The single alert provider instance that the start-up scan uses; null until one is built.
     static std::atomic<DodAlertIndicationProvider*> m_Instance;

@@ -250,7 +250,7 @@ bool trapCodeIn(uint32_t code, std::initializer_list<std::pair<uint32_t, uint32_
 
 // ---- the mapping ----
 
-int trapHandle(std::map<std::string, cim::adap::CimValue>& properties, CEventInfo* info, bool ir) {
+int trapHandle(cim::adap::CimPropertyMap& properties, CEventInfo* info, bool ir) {
     const char* const who = ir ? "DodAlertIndicationProvider::handleSNMPTrapforIr" : "DodAlertIndicationProvider::handleSNMPTrap";
     env::FunctionLogger fl(who);
     env::Lock lock(&trapPoolsMutex());
@@ -587,12 +587,12 @@ int DodAlertIndicationProvider::processEventSNMPTrap(const _VK_EVENT_DETAIL_T* r
     return 0;
 }
 
-int DodAlertIndicationProvider::handleSNMPTrap(std::map<std::string, cim::adap::CimValue>& properties,
+int DodAlertIndicationProvider::handleSNMPTrap(cim::adap::CimPropertyMap& properties,
                                                CEventInfo* info) {
     return trapHandle(properties, info, false);
 }
 
-int DodAlertIndicationProvider::handleSNMPTrapforIr(std::map<std::string, cim::adap::CimValue>& properties,
+int DodAlertIndicationProvider::handleSNMPTrapforIr(cim::adap::CimPropertyMap& properties,
                                                     CEventInfo* info) {
     return trapHandle(properties, info, true);
 }
