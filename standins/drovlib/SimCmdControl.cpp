@@ -34,6 +34,15 @@ int DrovSimCmdSetFwAllowedOps(uint32_t ctrlId, int on) {
     return 0;
 }
 
+int DrovSimCmdSetLdAllowedOpsRefused(uint32_t ctrlId, int refused) {
+    Model& model = Model::instance();
+    std::lock_guard<std::mutex> lock(model.mutex());
+    Controller* c = model.controller(ctrlId);
+    if (c == nullptr) return -1;
+    drovsim::cmdState(*c).ldAllowedOpsRefused = refused != 0;
+    return 0;
+}
+
 int DrovSimCmdLastFlash(uint32_t ctrlId, uint32_t* size, uint32_t* sum, uint32_t* count) {
     Model& model = Model::instance();
     std::lock_guard<std::mutex> lock(model.mutex());

@@ -10,8 +10,12 @@ extern "C" {
 
 // The firmware answers the allowed-operation queries (QV_DCMD_PD_ALLOWED_OPS, QV_DCMD_LD_ALLOWED_OPS, QV_DCMD_LD_ALL_ALLOWED_OPS,
 // QV_DCMD_CFG_ALLOWED_OPS) itself when `on` is non-zero; otherwise it refuses them as unknown commands and
-// the library computes the answers. 0, or -1 for an unknown controller.
+// the library computes the answers, except the one-logical-drive query, which every firmware answers
+// with the operations the drive's state allows (bits 0 to 5). 0, or -1 for an unknown controller.
 DROV_EXPORT int DrovSimCmdSetFwAllowedOps(uint32_t ctrlId, int on);
+// The one-logical-drive allowed-operations query (QV_DCMD_LD_ALLOWED_OPS) is refused as an unknown
+// command when `refused` is non-zero, as an old firmware does. 0, or -1 for an unknown controller.
+DROV_EXPORT int DrovSimCmdSetLdAllowedOpsRefused(uint32_t ctrlId, int refused);
 // Size, byte sum and count of the firmware images flashed so far; 0, or -1.
 DROV_EXPORT int DrovSimCmdLastFlash(uint32_t ctrlId, uint32_t* size, uint32_t* sum, uint32_t* count);
 // The controller's SSD cache and write atomicity (controller information and the logical drives'

@@ -250,13 +250,52 @@ uint32_t fwLdOps(Controller& c, const LogicalDrive& ld) {
     return bits;
 }
 
+// The operations the state of one logical drive allows (bits 0 to 5), as a firmware without the
+// allowed-operations feature answers the one-drive query: initialise when nothing runs on an
+// optimal drive, check a redundant optimal or partially degraded one, cancel what runs, delete
+// unless a foreground initialisation runs, and reconstruct a drive alone on its one array while
+// nothing runs on it, none of its drives rebuilds and no reconstruction runs on the controller.
+uint32_t ldOpsByState(Controller& c, const LogicalDrive& ld) {
+    const LdOps& ops = cmdState(c).ldOps[ld.targetId];
+    const bool none = !anyActive(ops);
+    uint32_t bits = 0;
+    if (ops.cc.active || ops.bgi.active) bits |= 1u << 3;
+    if (ops.fgi.active) bits |= 1u << 1;
+    if (none && ld.state == QV_LD_STATE_OPTIMAL) bits |= 1u << 0;
+    if (none && (ld.state == QV_LD_STATE_OPTIMAL || ld.state == QV_LD_STATE_PARTIALLY_DEGRADED) && ld.raidLevel != 0)
+        bits |= 1u << 2;
+    if (!ops.fgi.active) bits |= 1u << 5;
+    const size_t spans = std::min<size_t>(ld.arrays.size(), QV_MAX_SPANS);
+    if (!none || ld.state == QV_LD_STATE_OFFLINE || spans > 1 || c.lds.size() >= QV_MAX_LD_LIST_ENTRIES) return bits;
+    bool rebuilding = false;
+    for (size_t s = 0; s < spans && !rebuilding; ++s) {
+        const Array* a = findArray(c, ld.arrays[s]);
+        if (a == nullptr) continue;
+        const size_t slots = std::min<size_t>(a->drives.size(), QV_MAX_ARRAY_DRIVES);
+        for (size_t k = 0; k < slots && !rebuilding; ++k) {
+            const Drive* d = a->drives[k] == NO_DEVICE ? nullptr : findDrive(c, a->drives[k]);
+            rebuilding = d != nullptr && d->fwState == QV_PD_STATE_REBUILD;
+        }
+    }
+    if (rebuilding || spans == 0 || findArray(c, ld.arrays[0]) == nullptr) return bits;
+    size_t sharing = 0;
+    for (const LogicalDrive& other : c.lds) {
+        if (cmdState(c).ldOps[other.targetId].recon.active) return bits;
+        const size_t otherSpans = std::min<size_t>(other.arrays.size(), QV_MAX_SPANS);
+        sharing += static_cast<size_t>(std::count(other.arrays.begin(), other.arrays.begin() + static_cast<std::ptrdiff_t>(otherSpans), ld.arrays[0]));
+    }
+    if (sharing == 1) bits |= 1u << 4;
+    return bits;
+}
+
 uint8_t ldAllowedOps(DcmdContext& ctx) {
-    if (!cmdState(ctx.ctrl).fwAllowedOps) return FW_INVALID_OPCODE;
+    const CmdState& state = cmdState(ctx.ctrl);
+    if (state.ldAllowedOpsRefused) return FW_INVALID_OPCODE;
     uint8_t status;
     LogicalDrive* ld = addressedLd(ctx, false, status);
     if (ld == nullptr) return status;
     uint8_t r[4];
-    qvSetLe32(r, 0, fwLdOps(ctx.ctrl, *ld));
+    qvSetLe32(r, 0, state.fwAllowedOps ? fwLdOps(ctx.ctrl, *ld) : ldOpsByState(ctx.ctrl, *ld));
     ctx.replyBytes(r, sizeof r);
     return FW_OK;
 }

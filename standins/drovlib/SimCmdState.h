@@ -92,6 +92,7 @@ struct CmdState {
     uint32_t bbuLearnReadsLeft = 0;
     std::map<uint16_t, EnclState> encl;  // by enclosure device id
     bool fwAllowedOps = false;           // the firmware answers the allowed-operation queries
+    bool ldAllowedOpsRefused = false;    // the one-logical-drive query is refused as unknown all the same
     uint32_t bootEventSeq = 1;          // sequence number of the last boot (DrovSimSetBootEventSeq)
     uint32_t clearEventSeq = 0;
     std::vector<ForeignConfig> foreign;  // in scan order; index 255 addresses all of them

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "cardlib/base/VkStatus.h"
+#include "cardlib/records/Opcodes.h"
 #include "tests/cardlib/CmdTestSupport.h"
 
 namespace cardlibtest {
@@ -35,8 +37,13 @@ TEST_F(LdCommands, PropertiesAreWrittenAndReadBack) {
     EXPECT_EQ(12u, ldCmd(0, 9, 0, &info, sizeof info));  // no target 9
 }
 
+// A firmware that refuses the one-drive allowed-operations query: the library computes the answer.
 class LdOps : public CmdTest {
 protected:
+    void SetUp() override {
+        CmdTest::SetUp();
+        ASSERT_EQ(0, simCmd().setLdAllowedOpsRefused(0, 1));
+    }
     uint32_t allowedOps(uint8_t target) {
         uint32_t ops = 0xFFFFFFFF;
         EXPECT_EQ(0u, ldCmd(14, target, 0, &ops, 4));
@@ -186,6 +193,61 @@ TEST_F(LdCommands, LocateIsAccepted) {
     EXPECT_EQ(0u, ldCmd(4, 0, 1, nullptr, 0, 5));
     EXPECT_EQ(0u, ldCmd(5, 0, 1));
     EXPECT_EQ(12u, ldCmd(4, 77, 1));
+}
+
+// The firmware's answer to the one-drive query is the answer the library computes when the
+// firmware refuses it, through the states a logical drive passes, and it costs the one command
+// (the computation reads every logical drive's information).
+TEST_F(LdCommands, TheFirmwareAnswerOfOneDriveIsTheComputedOne) {
+    struct Answer {
+        uint32_t status;
+        uint32_t ops;
+    };
+    auto ask = [&](uint8_t target, bool refused) {
+        EXPECT_EQ(0, simCmd().setLdAllowedOpsRefused(0, refused ? 1 : 0));
+        Answer a{0, 0};
+        a.status = ldCmd(14, target, 0, &a.ops, 4);
+        return a;
+    };
+    std::vector<uint8_t> recon(136, 0);
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+    } const steps[] = {
+        {"as loaded", [] {}},
+        {"a check runs on 0", [&] { ASSERT_EQ(0u, ldCmd(6, 0, 1)); }},
+        {"a full initialisation runs on 1", [&] {
+             ASSERT_EQ(0u, ldCmd(7, 0, 1));
+             ASSERT_EQ(0u, ldCmd(9, 1, 1, nullptr, 0, 1));
+         }},
+        {"a reconstruction runs on 2", [&] {
+             ASSERT_EQ(0u, ldCmd(10, 1, 1));
+             ASSERT_EQ(0u, ldCmd(12, 2, 1, recon.data(), 136));
+         }},
+        {"2 degraded", [&] {
+             ASSERT_EQ(4, runLdToEnd(2));
+             ASSERT_EQ(0, sim().failDrive(0, 5));
+         }},
+        {"a drive of 2 rebuilds", [&] { ASSERT_EQ(0u, pdCmd(5, 5, 1)); }},
+        {"0 and 1 degraded", [&] { ASSERT_EQ(0, sim().failDrive(0, 1)); }},
+    };
+    EXPECT_EQ(0x35u, ask(2, false).ops);  // reconstruction too: alone on its array
+    for (Step const& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        ASSERT_FALSE(HasFatalFailure());
+        for (uint8_t target : {0, 1, 2, 42}) {
+            SCOPED_TRACE(static_cast<int>(target));
+            const uint32_t infoReads = sim().commandCount(0, QV_DCMD_LD_GET_INFO);
+            const uint32_t queries = sim().commandCount(0, QV_DCMD_LD_ALLOWED_OPS);
+            const Answer answered = ask(target, false);
+            EXPECT_EQ(infoReads, sim().commandCount(0, QV_DCMD_LD_GET_INFO));
+            EXPECT_EQ(queries + 1, sim().commandCount(0, QV_DCMD_LD_ALLOWED_OPS));
+            const Answer computed = ask(target, true);
+            EXPECT_EQ(computed.status, answered.status);
+            if (computed.status == 0) EXPECT_EQ(computed.ops, answered.ops);
+        }
+    }
 }
 
 TEST_F(LdCommands, FirmwareAnswerAndItsStatusTwelve) {

@@ -60,6 +60,7 @@ inline std::vector<uint8_t> configWith(size_t bytes, uint16_t arrays, uint16_t l
 // The command families' controls of libdrovlib.so (SimCmdControl.h).
 struct SimCmdApi {
     int (*setFwAllowedOps)(uint32_t, int);
+    int (*setLdAllowedOpsRefused)(uint32_t, int);
     int (*lastFlash)(uint32_t, uint32_t*, uint32_t*, uint32_t*);
     int (*getThresholds)(uint32_t, uint16_t, uint32_t, uint8_t*);
     int (*powerSupplyOff)(uint32_t, uint16_t, uint32_t);
@@ -68,6 +69,8 @@ struct SimCmdApi {
             auto sym = simSymbol;
             SimCmdApi a;
             a.setFwAllowedOps = reinterpret_cast<decltype(a.setFwAllowedOps)>(sym("DrovSimCmdSetFwAllowedOps"));
+            a.setLdAllowedOpsRefused =
+                reinterpret_cast<decltype(a.setLdAllowedOpsRefused)>(sym("DrovSimCmdSetLdAllowedOpsRefused"));
             a.lastFlash = reinterpret_cast<decltype(a.lastFlash)>(sym("DrovSimCmdLastFlash"));
             a.getThresholds = reinterpret_cast<decltype(a.getThresholds)>(sym("DrovSimCmdGetThresholds"));
             a.powerSupplyOff = reinterpret_cast<decltype(a.powerSupplyOff)>(sym("DrovSimCmdPowerSupplyOff"));

@@ -46,9 +46,10 @@ Traffic traffic() {
     return Traffic{card.commandTotal(0), card.commandCount(0, DROV_CONFIG_READ_KEY) / 2};
 }
 
-// The firmware requests a pass of each kind sends over the topology above.
-constexpr uint32_t DISCOVERY_REQUESTS = 172;
-constexpr uint32_t STATE_CHANGE_REQUESTS = 12;
+// The firmware requests a pass of each kind sends over the topology above (the firmware answers
+// each logical drive's allowed operations itself).
+constexpr uint32_t DISCOVERY_REQUESTS = 171;
+constexpr uint32_t STATE_CHANGE_REQUESTS = 8;
 
 class PassTraffic : public ::testing::Test {
 protected:
