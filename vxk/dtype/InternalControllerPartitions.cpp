@@ -84,12 +84,9 @@ InternalController::_DiskPartitionInfo* InternalController::getVirtualDiskPartit
     uint32_t const controllerId = getControllerId();
     adap::VexKitFacade* facade = ctrl::facadeOf(controllerId, fl.name());
     if (facade == nullptr) return nullptr;
-    auto info = std::make_unique<_QV_LD_INFO>();
-    if (facade->getVirtualDiskInfo(controllerId, static_cast<uint8_t>(targetId), *info) != 0) {
-        env::Trace::traceErrorFormat("%s - could not get the QV_LD_INFO", fl.name());
-        return nullptr;
-    }
-    uint8_t const target = reinterpret_cast<uint8_t const*>(info.get())[0];
+    // The partitions are the host's: the operating system's device of the target id holds them,
+    // so nothing is asked of the card's firmware (a names request lists them too).
+    auto const target = static_cast<uint8_t>(targetId);
     _VK_DRIVE_DISTRIBUTION_T distribution;
     std::memset(&distribution, 0, sizeof distribution);
     _VK_OS_DRIVE_T const* entry = nullptr;

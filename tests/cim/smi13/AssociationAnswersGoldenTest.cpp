@@ -200,13 +200,12 @@ TEST_F(AssociationAnswersGoldenTest, NamesRequestsOfEveryRootSendNoCardCommand) 
     EXPECT_GT(cardRequests(), beforeFull);
     // The roots of the simulated card's two controllers (the integrated-RAID stand-in's are not
     // counted here), the jobs' own and those beside them too: a names request lists what the
-    // repository holds and refreshes nothing from the card. Left out are the roots that a row of
-    // the table ties to a class whose instances only the card knows (the host's disk partitions of
-    // a volume, the foreign configurations a controller and a foreign drive's extent belong to):
-    // their names are read from the card. So is a direct-attach port, whose ternary path lists
-    // the disk partitions.
-    std::set<std::string> const cardListed = {"diskpartition", "importableconfiguration"};
-    std::set<std::string> besideCardListed = {"qvk_daport"};
+    // repository holds and refreshes nothing from the card; the disk partitions of a volume or a
+    // drive are the host's, listed without the card. Left out are the roots that a row of the
+    // table ties to a class whose instances only the card knows (the foreign configurations a
+    // controller and a foreign drive's extent belong to): their names are read from the card.
+    std::set<std::string> const cardListed = {"importableconfiguration"};
+    std::set<std::string> besideCardListed;
     for (auto const& row : DEFAULT_ASSOCIATION_ROWS) {
         std::string const a = lower(row.classA);
         std::string const b = lower(row.classB);
