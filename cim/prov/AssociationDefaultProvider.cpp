@@ -201,6 +201,7 @@ std::unique_ptr<CimInstances> AssociationDefaultProvider::References(const CimOb
         traceReferenceParams(fl.name(), assocClass, role, rootPath);
         // The other ends are looked for within the root's managed system.
         RootScope const scope(getDispatcher(), rootPath);
+        kit::FarEndsAsNames const farEnds;
         auto result = std::make_unique<CimInstances>();
         std::unique_ptr<XRefTable> const rows =
             filterXrefEntries(assocClass, rootPath, role, CimObjectPath(), "");

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -231,6 +232,9 @@ void AssociationProvider::findFarEnds(const AssociationXRef& row, bool rootIsA, 
     if (provider == nullptr)
         return;
     std::unique_ptr<CimInstances> found;
+    std::optional<kit::NamesOnly> names;
+    if (kit::Request::current().farEndsAsNames())
+        names.emplace();
     if (RootScope::relatedInstancesOf(provider, vendorClassPath(farClass), farKey, values, found))
         far = std::move(found);
 }
@@ -587,6 +591,7 @@ std::unique_ptr<CimInstances> AssociationProvider::References(const CimObjectPat
                                                               std::string role) {
     env::FunctionLogger fl("AssociationProvider::References");
     return cimBoundary(QVK_CALL_SITE(fl.name()), CimExceptionStep::TRACE_AND_RETHROW, [&]() {
+        kit::FarEndsAsNames const farEnds;
         return referencesOf<CimAssociationInstance>(
             QVK_CALL_SITE(fl.name()), *this, rootPath, assocClass, role,
             [&](const CimAssociationInstance& assoc, std::string& sourceRole, CimObjectPath& source) {

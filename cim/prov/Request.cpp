@@ -31,6 +31,7 @@ void Request::clear() {
     m_Objects.clear();
     m_Shared.clear();
     m_NamesOnly = false;
+    m_FarEndsAsNames = false;
     m_BlockSize = 0;
     m_Kept.clear();
 }

@@ -93,6 +93,9 @@ public:
     // EnumerateInstanceNames): the instances it builds on the way show the values stored objects
     // hold, and nothing is read from the card for them (see NamesOnly).
     bool namesOnly() const { return m_NamesOnly; }
+    // True while a References request finds the far ends of its root: only their paths go into
+    // the association instances it answers, so they are built as names are (see FarEndsAsNames).
+    bool farEndsAsNames() const { return m_FarEndsAsNames; }
 
     // Logical block size in bytes this request uses to turn block counts into bytes; 0 until a
     // provider of the request stored one.
@@ -115,12 +118,14 @@ public:
 
 private:
     friend class NamesOnly;
+    friend class FarEndsAsNames;
     struct Shared {
         std::shared_ptr<void> value;
         std::uint64_t madeAt = 0;
     };
     std::map<std::pair<fwk::dtype::OID, std::type_index>, Shared> m_Shared;
     bool m_NamesOnly = false;
+    bool m_FarEndsAsNames = false;
     std::map<std::pair<fwk::dtype::OID, int>, std::string> m_Texts;
     std::map<std::pair<std::string, int>, fwk::dtype::OID> m_Objects;
     std::uint32_t m_BlockSize = 0;
@@ -162,6 +167,20 @@ public:
     ~NamesOnly() { m_Scope.request().m_NamesOnly = m_Was; }
     NamesOnly(const NamesOnly&) = delete;
     NamesOnly& operator=(const NamesOnly&) = delete;
+
+private:
+    RequestScope m_Scope;
+    bool const m_Was;
+};
+
+// While one is open, the far ends the association engines find from a root are built as names
+// (Request::farEndsAsNames): opened by References, whose answer carries only the ends' paths.
+class FarEndsAsNames {
+public:
+    FarEndsAsNames() : m_Was(m_Scope.request().m_FarEndsAsNames) { m_Scope.request().m_FarEndsAsNames = true; }
+    ~FarEndsAsNames() { m_Scope.request().m_FarEndsAsNames = m_Was; }
+    FarEndsAsNames(const FarEndsAsNames&) = delete;
+    FarEndsAsNames& operator=(const FarEndsAsNames&) = delete;
 
 private:
     RequestScope m_Scope;

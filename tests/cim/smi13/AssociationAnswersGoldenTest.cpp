@@ -190,20 +190,12 @@ std::uint64_t cardRequests() {
     return total;
 }
 
-TEST_F(AssociationAnswersGoldenTest, NamesRequestsOfEveryRootSendNoCardCommand) {
-    std::vector<std::pair<std::string, std::string>> const sections = allSections();
-    ASSERT_GT(sections.size(), 100u);
-    // The full requests read the card: what the names requests must not do is not for nothing.
-    std::uint64_t const beforeFull = cardRequests();
-    for (auto const& s : sections)
-        m_Host->associators(s.first, nullptr, nullptr, nullptr, nullptr);
-    EXPECT_GT(cardRequests(), beforeFull);
-    // The roots of the simulated card's two controllers (the integrated-RAID stand-in's are not
-    // counted here), the jobs' own and those beside them too: a names request lists what the
-    // repository holds and refreshes nothing from the card; the disk partitions of a volume or a
-    // drive are the host's, listed without the card. Left out are the roots that a row of the
-    // table ties to a class whose instances only the card knows (the foreign configurations a
-    // controller and a foreign drive's extent belong to): their names are read from the card.
+// The roots of the simulated card's two controllers (the integrated-RAID stand-in's are not
+// counted here), the jobs' own and those beside them too, whose association answers come from what
+// the repository holds: the disk partitions of a volume or a drive are the host's, listed without
+// the card. Left out are the roots that a row of the table ties to a class whose instances only the
+// card knows (the foreign configurations a controller and a foreign drive's extent belong to).
+std::vector<std::string> rootsListedFromTheRepository(std::vector<std::pair<std::string, std::string>> const& sections) {
     std::set<std::string> const cardListed = {"importableconfiguration"};
     std::set<std::string> besideCardListed;
     for (auto const& row : DEFAULT_ASSOCIATION_ROWS) {
@@ -214,23 +206,70 @@ TEST_F(AssociationAnswersGoldenTest, NamesRequestsOfEveryRootSendNoCardCommand) 
         if (cardListed.count(a) != 0)
             besideCardListed.insert("qvk_" + b);
     }
-    std::size_t asked = 0;
+    std::vector<std::string> roots;
     for (auto const& s : sections) {
-        std::string const className = lower(classOf(s.first));
         bool const onTheCard = s.first.find("500605B000000000") != std::string::npos ||
                                s.first.find("500605B000010000") != std::string::npos;
-        if (!onTheCard || besideCardListed.count(className) != 0)
-            continue;
-        ++asked;
-        SCOPED_TRACE(s.first);
+        if (onTheCard && besideCardListed.count(lower(classOf(s.first))) == 0)
+            roots.push_back(s.first);
+    }
+    return roots;
+}
+
+TEST_F(AssociationAnswersGoldenTest, NamesRequestsOfEveryRootSendNoCardCommand) {
+    std::vector<std::pair<std::string, std::string>> const sections = allSections();
+    ASSERT_GT(sections.size(), 100u);
+    // The full requests read the card: what the names requests must not do is not for nothing.
+    std::uint64_t const beforeFull = cardRequests();
+    for (auto const& s : sections)
+        m_Host->associators(s.first, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_GT(cardRequests(), beforeFull);
+    // A names request lists what the repository holds and refreshes nothing from the card.
+    std::vector<std::string> const roots = rootsListedFromTheRepository(sections);
+    for (std::string const& root : roots) {
+        SCOPED_TRACE(root);
         std::uint64_t const before = cardRequests();
-        cimhost::Answer const names = m_Host->associatorNames(s.first, nullptr, nullptr, nullptr, nullptr);
-        cimhost::Answer const refNames = m_Host->referenceNames(s.first, nullptr, nullptr);
+        cimhost::Answer const names = m_Host->associatorNames(root, nullptr, nullptr, nullptr, nullptr);
+        cimhost::Answer const refNames = m_Host->referenceNames(root, nullptr, nullptr);
         EXPECT_EQ(0, names.rc);
         EXPECT_EQ(0, refNames.rc);
         EXPECT_EQ(before, cardRequests());
     }
-    EXPECT_GT(asked, 50u);
+    EXPECT_GT(roots.size(), 50u);
+}
+
+// A References answer carries the far ends' paths only: the far ends found from a root are built
+// without their card reads (a volume's operational capabilities ask the card for its allowed
+// operations, its controller for the patrol read's status), while Associators, which answers them
+// whole, reads them (the answers themselves are the recorded ones, above).
+TEST_F(AssociationAnswersGoldenTest, ReferencesReadNoCardForTheFarEndsFoundFromTheRoot) {
+    constexpr std::uint32_t LD_ALLOWED_OPS = 0x030B0000;
+    constexpr std::uint32_t PATROL_READ_STATUS = 0x01070100;
+    auto farEndReads = [] {
+        std::uint64_t total = 0;
+        for (std::uint32_t controller = 0; controller < 2; ++controller)
+            total += adaptertest::SimCard::get().commandCount(controller, LD_ALLOWED_OPS) +
+                     adaptertest::SimCard::get().commandCount(controller, PATROL_READ_STATUS);
+        return total;
+    };
+    std::vector<std::pair<std::string, std::string>> const sections = allSections();
+    std::size_t volumes = 0;
+    for (auto const& s : sections) {
+        bool const onTheCard = s.first.find("500605B000000000") != std::string::npos ||
+                               s.first.find("500605B000010000") != std::string::npos;
+        if (lower(classOf(s.first)) != "qvk_storagevolume" || !onTheCard)
+            continue;
+        ++volumes;
+        SCOPED_TRACE(s.first);
+        std::uint64_t const before = farEndReads();
+        cimhost::Answer const references = m_Host->references(s.first, nullptr, nullptr);
+        ASSERT_EQ(0, references.rc);
+        EXPECT_FALSE(references.items.empty());
+        EXPECT_EQ(before, farEndReads());
+        ASSERT_EQ(0, m_Host->associators(s.first, nullptr, nullptr, nullptr, nullptr).rc);
+        EXPECT_LT(before, farEndReads());
+    }
+    EXPECT_GE(volumes, 3u);
 }
 
 } // namespace
