@@ -23,6 +23,11 @@ void AttributeTexts::read(fwk::dtype::RepositoryObject& object, int id) {
     slot(id) = std::move(text);
 }
 
+void AttributeTexts::read(fwk::dtype::RepositoryObject::ScalarReads& reads, int id) {
+    std::string text = reads.text(id);
+    slot(id) = std::move(text);
+}
+
 bool AttributeTexts::readIfAny(fwk::dtype::RepositoryObject& object, int id) {
     if (object.getValueAttributePermissive(id) == nullptr)
         return false;

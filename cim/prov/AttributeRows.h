@@ -14,15 +14,12 @@
 
 #include "cim/adap/CimValue.h"
 #include "cim/prov/ProviderKit.h"
+#include "fwk/dtype/RepositoryObject.h"
 
 #include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
-
-namespace fwk::dtype {
-class RepositoryObject;
-} // namespace fwk::dtype
 
 namespace cim::prov::kit {
 
@@ -32,6 +29,8 @@ public:
     // Copies attribute `id` of `object` as text; a missing attribute throws the repository's
     // lookup failure.
     void read(fwk::dtype::RepositoryObject& object, int id);
+    // The same, through a hold of the object's mutex the caller has.
+    void read(fwk::dtype::RepositoryObject::ScalarReads& reads, int id);
     // Copies attribute `id` when `object` holds it as a value; false (nothing copied) otherwise.
     bool readIfAny(fwk::dtype::RepositoryObject& object, int id);
     bool has(int id) const { return find(id) != nullptr; }
@@ -64,17 +63,19 @@ struct AttributeRow {
     bool optional = false;
 };
 
-// Copies into `texts` the attribute of every row of `table` whose condition holds for `snapshot`.
+// Copies into `texts` the attribute of every row of `table` whose condition holds for `snapshot`,
+// under one hold of the object's mutex (the conditions read the snapshot only).
 template <typename Snapshot>
 void readAttributes(fwk::dtype::RepositoryObject& object, Rows<AttributeRow<Snapshot>> table,
                     const Snapshot& snapshot, AttributeTexts& texts) {
+    fwk::dtype::RepositoryObject::ScalarReads reads(object);
     for (AttributeRow<Snapshot> const& row : table) {
         if (row.when != nullptr && !row.when(snapshot))
             continue;
         if (row.optional)
             texts.readIfAny(object, row.id);
         else
-            texts.read(object, row.id);
+            texts.read(reads, row.id);
     }
 }
 

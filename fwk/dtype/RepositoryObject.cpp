@@ -12,6 +12,7 @@
 #include "env/Trace.h"
 
 #include <cstring>
+#include <optional>
 #include <typeinfo>
 
 namespace fwk::dtype {
@@ -220,12 +221,24 @@ ValueAttribute* RepositoryObject::getValueAttributePermissive(int key) {
     }
 }
 
+namespace {
+// The three typed reads of a scalar, with the getter names their failures carry.
+constexpr char INT_CONTEXT[] = "RepositoryObject::getValueAttributeInt";
+constexpr char STR_CONTEXT[] = "RepositoryObject::getValueAttributeStr";
+constexpr char INT_STR_CONTEXT[] = "RepositoryObject::getValueAttributeIntStr";
+constexpr auto AS_INT = [](ValueAttribute const& v) { return v.getIntValue(); };
+constexpr auto AS_STR = [](ValueAttribute const& v) { return v.getStrValue(false); };
+constexpr auto AS_INT_STR = [](ValueAttribute const& v) { return v.getIntStrValue(false); };
+} // namespace
+
 template <typename T, typename Read>
-T RepositoryObject::readValue(int key, char const* context, Read read) {
+T RepositoryObject::readValue(int key, char const* context, Read read, bool held) {
     return env::catchConvention(QVK_CALL_SITE(context), [&]() -> T {
         // The value is read under the object's mutex: a concurrent refresh may replace (and
-        // free) the attribute as soon as the mutex is released.
-        env::Lock lock(&m_Mutex);
+        // free) the attribute as soon as the mutex is released. A ScalarReads holds it already.
+        std::optional<env::Lock> lock;
+        if (!held)
+            lock.emplace(&m_Mutex);
         // A present key is read under this one hold; only a missing one goes through
         // lookupValueAttribute (a second hold and catch frame), which fails with its traces.
         auto const it = m_Attributes.find(key);
@@ -241,19 +254,31 @@ T RepositoryObject::readValue(int key, char const* context, Read read) {
     });
 }
 
-long long RepositoryObject::getValueAttributeInt(int key) {
-    return readValue<long long>(key, "RepositoryObject::getValueAttributeInt",
-                                [](ValueAttribute const& v) { return v.getIntValue(); });
-}
+long long RepositoryObject::getValueAttributeInt(int key) { return readValue<long long>(key, INT_CONTEXT, AS_INT, false); }
 
 std::string RepositoryObject::getValueAttributeStr(int key) {
-    return readValue<std::string>(key, "RepositoryObject::getValueAttributeStr",
-                                  [](ValueAttribute const& v) { return v.getStrValue(false); });
+    return readValue<std::string>(key, STR_CONTEXT, AS_STR, false);
 }
 
 std::string RepositoryObject::getValueAttributeIntStr(int key) {
-    return readValue<std::string>(key, "RepositoryObject::getValueAttributeIntStr",
-                                  [](ValueAttribute const& v) { return v.getIntStrValue(false); });
+    return readValue<std::string>(key, INT_STR_CONTEXT, AS_INT_STR, false);
+}
+
+long long RepositoryObject::ScalarReads::integer(int key) {
+    return m_Object.readValue<long long>(key, INT_CONTEXT, AS_INT, true);
+}
+
+std::string RepositoryObject::ScalarReads::text(int key) {
+    return m_Object.readValue<std::string>(key, STR_CONTEXT, AS_STR, true);
+}
+
+std::string RepositoryObject::ScalarReads::intText(int key) {
+    return m_Object.readValue<std::string>(key, INT_STR_CONTEXT, AS_INT_STR, true);
+}
+
+bool RepositoryObject::ScalarReads::has(int key) const {
+    auto const it = m_Object.m_Attributes.find(key);
+    return it != m_Object.m_Attributes.end() && it->second != nullptr && it->second->asValue() != nullptr;
 }
 
 CollectionAttribute* RepositoryObject::getCollectionAttribute(int key) {

@@ -85,6 +85,27 @@ public:
         env::Lock m_Hold;
     };
 
+    // Several scalar reads under one hold of the object's mutex, for a snapshot that copies many
+    // values of one object: a hold and its rank checks per object instead of one per value.
+    // integer/text/intText read and fail as getValueAttributeInt/Str/IntStr do (same traces, same
+    // exceptions); has(key) tells whether `key` holds a scalar, without a trace and without handing
+    // a pointer out. Threads: holds the object's mutex for its life; meanwhile the holder reads no
+    // other object and takes no repository lock (an object's mutex ranks after them).
+    class ScalarReads {
+    public:
+        explicit ScalarReads(RepositoryObject& object) : m_Object(object), m_Hold(&object.m_Mutex) {}
+        ScalarReads(ScalarReads const&) = delete;
+        ScalarReads& operator=(ScalarReads const&) = delete;
+        long long integer(int key);
+        std::string text(int key);
+        std::string intText(int key);
+        bool has(int key) const;
+
+    private:
+        RepositoryObject& m_Object;
+        env::Lock m_Hold;
+    };
+
     // Null OID (objects read back from the repository file), no attributes, no system.
     RepositoryObject();
     explicit RepositoryObject(OID oid);
@@ -183,9 +204,10 @@ private:
     void storeLocked(int key, Attribute* attribute);
     // getValueAttribute; `expose` marks the key as handed out by pointer. Caller may hold m_Mutex.
     ValueAttribute* lookupValueAttribute(int key, bool expose);
-    // Reads one scalar value under the mutex through `read`, with the failures of the typed getters.
+    // Reads one scalar value under the mutex through `read`, with the failures of the typed getters;
+    // `held`: the caller holds m_Mutex already (a ScalarReads).
     template <typename T, typename Read>
-    T readValue(int key, char const* context, Read read);
+    T readValue(int key, char const* context, Read read, bool held);
 
     std::set<int> m_ExposedKeys;        // guarded by m_Mutex: keys whose attribute was handed out
     // A replaced attribute with the grace stamp it was given when it left the map.

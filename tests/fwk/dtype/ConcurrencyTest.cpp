@@ -133,6 +133,47 @@ TEST(ConcurrentRefreshTest, ReadsAreSafeAgainstReplacement) {
     EXPECT_EQ("value-" + std::to_string(REFRESHES + 1), job.getValueAttributeStr(1));
 }
 
+// A refresh that replaces two attributes under one hold (a batch), read under one hold
+// (ScalarReads) by other threads: each reader sees both values of one refresh, never the number
+// of one and the text of another, and nothing freed (the replaced attributes were never handed
+// out, so they are freed at once).
+TEST(ConcurrentRefreshTest, OneHoldReadsOneRefresh) {
+    TopLevelSystem drive(OID("drv", 3));
+    auto refresh = [&drive](long long round) {
+        RepositoryObject::AttributeBatch batch(drive);
+        batch.add(0, new IntegralValue(round));
+        batch.add(1, new StringValue(std::to_string(round).c_str()));
+    };
+    refresh(1);
+    std::atomic<bool> start(false);
+    std::atomic<int> torn(0);
+    std::thread writer([&] {
+        while (!start.load()) std::this_thread::yield();
+        for (int round = 2; round <= REFRESHES + 1; ++round)
+            refresh(round);
+    });
+    std::vector<std::thread> readers;
+    for (int r = 0; r < READERS; ++r) {
+        readers.emplace_back([&] {
+            while (!start.load()) std::this_thread::yield();
+            for (int i = 0; i < READS; ++i) {
+                RepositoryObject::ScalarReads reads(drive);
+                long long const number = reads.integer(0);
+                if (!inRange(number) || reads.text(1) != std::to_string(number) || !reads.has(1))
+                    ++torn;
+            }
+        });
+    }
+    start.store(true);
+    writer.join();
+    for (std::thread& reader : readers)
+        reader.join();
+
+    EXPECT_EQ(0, torn.load());
+    EXPECT_EQ(REFRESHES + 1, drive.getValueAttributeInt(0));
+    EXPECT_EQ(0u, drive.retiredCountForTesting());
+}
+
 TEST(ConcurrentJobCounterTest, NumbersAreDistinct) {
     dtypetest::FakeRepository repository;
     TopLevelSystem controller(OID("ctl", 3));

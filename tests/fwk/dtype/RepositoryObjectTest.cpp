@@ -261,6 +261,62 @@ TEST_F(RepositoryObjectTest, ABatchStoresAsAddAttributeDoes) {
     EXPECT_EQ(before + 5 + 2 - 2, live);
 }
 
+// Reads under one hold (ScalarReads) answer and fail as the getters do, key by key: the same
+// values, the same exception codes and texts, the same ERROR traces; has() tells a scalar from a
+// missing key, a null entry and a collection. They hand no pointer out, so an attribute read
+// through them and then replaced is freed at once instead of retired.
+TEST_F(RepositoryObjectTest, ScalarReadsAnswerAndFailAsTheGetters) {
+    object.addAttribute(6, nullptr);
+    struct Outcome {
+        std::string value;  // the value, or "<code>: <text>" of the exception
+        int errors;         // ERROR trace lines
+    };
+    TraceCapture trace(env::TRACE_ERROR);
+    auto outcome = [&](std::function<std::string()> const& read) {
+        trace.clear();
+        Outcome o;
+        try {
+            o.value = read();
+        } catch (env::QelaException const& e) {
+            o.value = std::to_string(e.getErrorCode()) + ": " + e.getErrorString();
+        }
+        o.errors = trace.count("ERROR  ", "");
+        return o;
+    };
+    struct Row {
+        char const* name;
+        int key;
+        bool scalar;
+    } const rows[] = {{"integer", 0, true},  {"text", 1, true},      {"collection", 2, false},
+                      {"null entry", 6, false}, {"missing key", 9, false}};
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        Outcome const getters[] = {
+            outcome([&] { return std::to_string(object.getValueAttributeInt(row.key)); }),
+            outcome([&] { return object.getValueAttributeStr(row.key); }),
+            outcome([&] { return object.getValueAttributeIntStr(row.key); })};
+        RepositoryObject::ScalarReads reads(object);
+        Outcome const held[] = {outcome([&] { return std::to_string(reads.integer(row.key)); }),
+                                outcome([&] { return reads.text(row.key); }),
+                                outcome([&] { return reads.intText(row.key); })};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(getters[i].value, held[i].value) << i;
+            EXPECT_EQ(getters[i].errors, held[i].errors) << i;
+        }
+        EXPECT_EQ(row.scalar, reads.has(row.key));
+    }
+
+    object.addAttribute(5, new Probe(1, &live));
+    {
+        RepositoryObject::ScalarReads reads(object);
+        EXPECT_EQ(1, reads.integer(5));
+        EXPECT_EQ("1", reads.text(5));
+    }
+    object.addAttribute(5, new Probe(2, &live));
+    EXPECT_EQ(1, live) << "the attribute read through ScalarReads was never handed out";
+    EXPECT_EQ(0u, object.retiredCountForTesting());
+}
+
 // Holds a reader section on a thread of its own until release() (sections nest per thread, so a
 // second section of the test's own thread would not be a reader of its own).
 class SectionOnOtherThread {

@@ -153,43 +153,46 @@ CimValue DiskDriveProvider::executeMethod(const cim::adap::CimObjectPath& path, 
 void DiskDriveProvider::describeClass(DriveView& view, vxk::dtype::PhysicalDrive* drive,
                                       vxk::dtype::InternalController* controller, vxk::dtype::Controller* inventory,
                                       const char* context) {
-    auto text = [drive](int key) { return drive->getValueAttributeStr(key); };
+    // The controller's values first: the drive's are then read under one hold of its mutex,
+    // during which no other object is read.
     long long const fwState = drive->getValueAttributeInt(pdattr::FW_STATE);
     bool const temperature = inventory->getValueAttributeInt(ctrlattr::PD_OPS_SUPPORT_TEMPERATURE) != 0;
-    view.temperature = temperature ? text(pdattr::TEMPERATURE) : "";
-
     long long const emulated = inventory->getValueAttributeInt(ctrlattr::SUPPORT_EMULATED_DRIVES);
     env::Trace::traceDebugFormat("%s: Does controller support emulated drives:%d", context, static_cast<int>(emulated));
+    bool const spares = inventory->getValueAttributeInt(ctrlattr::SUPPORT_EMERGENCY_SPARES) != 0;
+    bool const emergency =
+        spares && ((fwState == 2 && inventory->getValueAttributeInt(ctrlattr::USE_GLOBAL_SPARES_FOR_EMERGENCY) != 0) ||
+                   (fwState == 0 && inventory->getValueAttributeInt(ctrlattr::USE_UNCONF_GOOD_FOR_EMERGENCY) != 0));
+    view.flashCard = inventory->isTidelane();
+    env::Trace::traceDebugFormat("%s -  isTJ %d", context, view.flashCard ? 1 : 0);
+    view.dlc = dlcEnabledOf(controller);
+
+    fwk::dtype::RepositoryObject::ScalarReads reads(*drive);
+    view.temperature = temperature ? reads.text(pdattr::TEMPERATURE) : "";
     if (emulated == 1)
-        view.emulated = drive->getValueAttributeInt(pdattr::EMULATED_BLOCK_SIZE) > 0 ? cim::adap::BOOLEAN_TRUE
-                                                                                    : cim::adap::BOOLEAN_FALSE;
+        view.emulated =
+            reads.integer(pdattr::EMULATED_BLOCK_SIZE) > 0 ? cim::adap::BOOLEAN_TRUE : cim::adap::BOOLEAN_FALSE;
 
     int date[6];
     for (int i = 0; i < 6; ++i)
-        date[i] = static_cast<int>(drive->getValueAttributeInt(pdattr::YEAR + i));
+        date[i] = static_cast<int>(reads.integer(pdattr::YEAR + i));
     view.diagnosticTime = str2yeardatetime(date[0], date[1], date[2], date[3], date[4], date[5]);
-    if (inventory->getValueAttributeInt(ctrlattr::SUPPORT_EMERGENCY_SPARES) != 0) {
-        bool const emergency =
-            (fwState == 2 && inventory->getValueAttributeInt(ctrlattr::USE_GLOBAL_SPARES_FOR_EMERGENCY) != 0) ||
-            (fwState == 0 && inventory->getValueAttributeInt(ctrlattr::USE_UNCONF_GOOD_FOR_EMERGENCY) != 0);
+    if (spares) {
         view.emergencySpare = emergency ? "1" : "0";
         if (fwState == 24)
-            view.commissionedSpare = drive->getValueAttributeInt(pdattr::COMMISSIONED_SPARE) != 0 ? "1" : "0";
+            view.commissionedSpare = reads.integer(pdattr::COMMISSIONED_SPARE) != 0 ? "1" : "0";
     }
 
-    view.flashCard = inventory->isTidelane();
-    env::Trace::traceDebugFormat("%s -  isTJ %d", context, view.flashCard ? 1 : 0);
     // Drives of the integrated-RAID families are built without the SMART flag; they have no
     // SMART data, so the flag counts as clear instead of costing the drive its whole instance.
     long long smart = 0;
-    if (fwk::dtype::ValueAttribute* flag = drive->getValueAttributePermissive(pdattr::SMART_SUPPORTED))
-        smart = flag->getIntValue();
+    if (reads.has(pdattr::SMART_SUPPORTED))
+        smart = reads.integer(pdattr::SMART_SUPPORTED);
     else
         env::Trace::traceErrorFormat("%s: drive %s has no SMART flag, taken as clear", context,
-                                     text(pdattr::REF_DEVICE_ID).c_str());
+                                     reads.text(pdattr::REF_DEVICE_ID).c_str());
     env::Trace::traceDebugFormat("%s -  smartSupported %d", context, static_cast<int>(smart));
     view.smart = smart != 0;
-    view.dlc = dlcEnabledOf(controller);
     kit::readAttributes(*drive, kit::rows(DISK_ATTRIBUTES), view, view.texts);
 }
 

@@ -173,8 +173,9 @@ bool dlcEnabledOf(vxk::dtype::InternalController* controller) {
 }
 
 std::string shortDriveId(fwk::dtype::RepositoryObject* drive) {
-    return drive->getValueAttributeStr(pdattr::ENCL_DEVICE_ID) + "_" +
-           drive->getValueAttributeStr(pdattr::REF_DEVICE_ID);
+    fwk::dtype::RepositoryObject::ScalarReads reads(*drive);
+    std::string const enclosure = reads.text(pdattr::ENCL_DEVICE_ID);
+    return enclosure + "_" + reads.text(pdattr::REF_DEVICE_ID);
 }
 
 std::string longDriveId(const std::string& sas, fwk::dtype::RepositoryObject* drive) {
@@ -353,8 +354,9 @@ cim::adap::CimValue fdeSecurityOf(fwk::dtype::RepositoryObject* drive) {
                           {pdattr::LOCKED, KEY_WARNING},
                           {pdattr::FOREIGN_LOCK, FOREIGN_KEY}};
     std::vector<std::string> values;
+    fwk::dtype::RepositoryObject::ScalarReads reads(*drive);
     for (Flag const& flag : flags)
-        if (drive->getValueAttributeInt(flag.key) != 0)
+        if (reads.integer(flag.key) != 0)
             values.push_back(flag.value);
     if (values.empty())
         values.push_back(THREE);

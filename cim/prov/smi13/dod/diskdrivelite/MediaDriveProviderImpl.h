@@ -217,27 +217,30 @@ DriveView MediaDriveProvider<Traits>::snapshot(fwk::dtype::RepositoryObject* obj
         return view;
     }
     view.described = true;
-    std::string const encl = drive->getValueAttributeStr(pdattr::ENCL_DEVICE_ID);
-    std::string const dev = drive->getValueAttributeStr(pdattr::REF_DEVICE_ID);
-    long long const fwState = drive->getValueAttributeInt(pdattr::FW_STATE);
     std::uint32_t const blockSize = blockSizeOf(userDataBlockSize);
     BLOCK_SIZE = blockSize;
     view.blockSize = std::to_string(blockSize);
-
-    view.elementName = std::string(Traits::SLOT_WORD) + SPACE + drive->getValueAttributeStr(pdattr::SLOT_NUMBER) + SPACE +
-                       TRAY + SPACE + encl;
-    // longDriveId of the attributes read above.
-    view.longId = view.sas + UNDERSCORE + encl + UNDERSCORE + dev;
-    view.name = std::string(Traits::NAME_WORD) + encl + UNDERSCORE + dev;
-    view.type = drive->getValueAttributeStr(pdattr::STATE_DDF_INTF);
-    view.operationalStatus = operationalStatusOf(drive->getValueAttributeInt(pdattr::PRED_FAIL_COUNT), fwState);
-    view.state = std::to_string(fwState);
-    view.maxMediaSize = maxMediaSizeOf(drive->getValueAttributeInt(pdattr::RAW_SIZE), blockSize);
-    view.affectedComponent = view.sas + dev;
-    view.availability = availabilityOf(fwState);
-    view.healthState = healthStateOf(fwState);
-    view.capabilities = capabilitiesOf(drive).getValueCollection();
-    view.fdeSecurity = fdeSecurityOf(drive).getValueCollection();
+    {
+        // The drive's own values under one hold of its mutex.
+        fwk::dtype::RepositoryObject::ScalarReads reads(*drive);
+        std::string const encl = reads.text(pdattr::ENCL_DEVICE_ID);
+        std::string const dev = reads.text(pdattr::REF_DEVICE_ID);
+        long long const fwState = reads.integer(pdattr::FW_STATE);
+        view.elementName =
+            std::string(Traits::SLOT_WORD) + SPACE + reads.text(pdattr::SLOT_NUMBER) + SPACE + TRAY + SPACE + encl;
+        // longDriveId of the attributes read above.
+        view.longId = view.sas + UNDERSCORE + encl + UNDERSCORE + dev;
+        view.name = std::string(Traits::NAME_WORD) + encl + UNDERSCORE + dev;
+        view.type = reads.text(pdattr::STATE_DDF_INTF);
+        view.operationalStatus = operationalStatusOf(reads.integer(pdattr::PRED_FAIL_COUNT), fwState);
+        view.state = std::to_string(fwState);
+        view.maxMediaSize = maxMediaSizeOf(reads.integer(pdattr::RAW_SIZE), blockSize);
+        view.affectedComponent = view.sas + dev;
+        view.availability = availabilityOf(fwState);
+        view.healthState = healthStateOf(fwState);
+        view.capabilities = capabilitiesOf(drive).getValueCollection();
+        view.fdeSecurity = fdeSecurityOf(drive).getValueCollection();
+    }
     describeClass(view, drive, controller, inventory, context.c_str());
     return view;
 }
