@@ -19,12 +19,14 @@
 #include "tests/vxk/adapter/AdapterSandbox.h"
 #include "vxk/adap/VexKitFacade.h"
 #include "vxk/adap/VexkitAdapter.h"
+#include "vxk/dtype/Array.h"
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/GeneratedStorageSetting.h"
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/PhysicalDrive.h"
 #include "vxk/dtype/Pool.h"
 #include "vxk/dtype/VirtualDisk.h"
+#include "vxk/dtype/VirtualDiskAttributes.h"
 
 #include <gtest/gtest.h>
 
@@ -137,6 +139,21 @@ protected:
         cimhost::Answer const a = m_Host->enumerateInstances("root/qvk:" + className);
         EXPECT_EQ(0, a.rc) << a.message;
         return a.items;
+    }
+    // The first drive of the pool whose InstanceID is `id` (null when none is stored).
+    vxk::dtype::PhysicalDrive* firstDriveOfPool(const std::string& id) {
+        fwk::rep::RepositoryReadLock lock;
+        for (Pool* pool : objects<Pool>()) {
+            if (id != sasOf(0) + "_Storage Pool_" + pool->getValueAttributeStr(Pool::KEY_POOL_OID))
+                continue;
+            fwk::dtype::CollectionIterator it = pool->getCollectionAttribute(Pool::KEY_DRIVES)->iterator();
+            dl::ObjectList const found =
+                dl::objectsWithText(pool->getTopLevelSystem(), it.nextValue()->getStrValue(false),
+                                    dl::pdattr::DRIVE_DESCRIPTOR, typeid(vxk::dtype::PhysicalDrive));
+            if (!found->empty())
+                return dynamic_cast<vxk::dtype::PhysicalDrive*>(found->front());
+        }
+        return nullptr;
     }
     // The instance of controller 0's pool on array 0.
     std::string poolOfArray0() {
@@ -254,20 +271,7 @@ TEST_F(PoolProvidersTest, PoolCapacityFollowsItsFirstDrivesBlockSizeAcrossCommit
     start();
     std::string const id = property(poolOfArray0(), "InstanceID");
     ASSERT_NE("<absent>", id);
-    vxk::dtype::PhysicalDrive* first = nullptr;
-    {
-        fwk::rep::RepositoryReadLock lock;
-        for (Pool* pool : objects<Pool>()) {
-            if (id != sasOf(0) + "_Storage Pool_" + pool->getValueAttributeStr(Pool::KEY_POOL_OID))
-                continue;
-            fwk::dtype::CollectionIterator it = pool->getCollectionAttribute(Pool::KEY_DRIVES)->iterator();
-            dl::ObjectList const found =
-                dl::objectsWithText(pool->getTopLevelSystem(), it.nextValue()->getStrValue(false),
-                                    dl::pdattr::DRIVE_DESCRIPTOR, typeid(vxk::dtype::PhysicalDrive));
-            if (!found->empty())
-                first = dynamic_cast<vxk::dtype::PhysicalDrive*>(found->front());
-        }
-    }
+    vxk::dtype::PhysicalDrive* first = firstDriveOfPool(id);
     ASSERT_NE(nullptr, first);
     auto total = [&]() {
         return std::stoull(property(itemWith(instances("QVK_StoragePool"), "InstanceID=\"" + id + "\""),
@@ -284,6 +288,66 @@ TEST_F(PoolProvidersTest, PoolCapacityFollowsItsFirstDrivesBlockSizeAcrossCommit
         SCOPED_TRACE(row.blockSize);
         modifyInts(first, {{dl::pdattr::USER_DATA_BLOCK_SIZE, row.blockSize}});
         EXPECT_EQ(at512 * row.times, total());
+    }
+}
+
+// What a pool's instance is made from outside the pool itself (its arrays' blocks, its first
+// drive's kind, the controller's mixing rules, the volumes on its array) is kept between requests
+// until a commit: each commit to one of them is seen by the next listing and the next get.
+TEST_F(PoolProvidersTest, APoolInstanceFollowsCommitsToItsArraysDrivesAndVolumes) {
+    ASSERT_EQ(0, adaptertest::SimCard::get().loadTopologyText(ALL_LEVELS_TOPOLOGY))
+        << adaptertest::SimCard::get().lastError();
+    start();
+    // The pool of array 0 is RAID 0 over drives 0 and 1 and holds the one volume r0.
+    std::string const id = property(poolOfArray0(), "InstanceID");
+    ASSERT_NE("<absent>", id);
+    vxk::dtype::Array* array = nullptr;
+    for (auto* candidate : objects<vxk::dtype::Array>())
+        if (dynamic_cast<vxk::dtype::InternalController*>(candidate->getTopLevelSystem())->getControllerId() == 0 &&
+            candidate->getValueAttributeInt(vxk::dtype::Array::KEY_ARRAY_REF) == 0)
+            array = candidate;
+    vxk::dtype::PhysicalDrive* drive = firstDriveOfPool(id);
+    VirtualDisk* volume = volumeOf(0);
+    vxk::dtype::Controller* inventory = inventoryOf(0);
+    ASSERT_NE(nullptr, array);
+    ASSERT_NE(nullptr, drive);
+    ASSERT_NE(nullptr, volume);
+    ASSERT_NE(nullptr, inventory);
+    std::string const sas = sasOf(0);
+    auto commit = [](auto* object, int key, long long value) { modifyInts(object, {{key, value}}); };
+    struct Row {
+        const char* name;
+        std::function<void()> change;
+        const char* property;
+        std::string expected;
+    };
+    Row const rows[] = {
+        {"array blocks", [&] { commit(array, vxk::dtype::Array::KEY_TOTAL_BLOCKS, 8 * GIB / 512); }, "TotalManagedSpace",
+         std::to_string(8 * GIB)},
+        {"array used blocks", [&] { commit(array, vxk::dtype::Array::KEY_USED_BLOCKS, 6 * GIB / 512); },
+         "StoragePool_SpaceConsumed", std::to_string(6 * GIB)},
+        {"controller allows mixing", [&] { commit(inventory, dl::ctrlattr::ALLOW_MIX_IN_LD, 1); },
+         "Parentstoragepool_InstanceID", sas + "_HDD"},
+        {"drive becomes a solid-state one", [&] { commit(drive, dl::pdattr::MEDIA_TYPE, 1); },
+         "Parentstoragepool_InstanceID", sas + "_SASSSD"},
+        {"volume degrades", [&] { commit(volume, VirtualDisk::KEY_STATE, 1); }, "OperationalStatus", "{3}"},
+        {"volume fails", [&] { commit(volume, VirtualDisk::KEY_STATE, 0); }, "OperationalStatus", "{6}"},
+        {"volume's cache policy", [&] { commit(volume, vxk::dtype::vdattr::DISK_CACHE_POLICY, 2); },
+         "HardDriveWriteCachePolicy", "2"},
+        {"volume's target id", [&] { commit(volume, VirtualDisk::KEY_TARGET_ID, 17); }, "AffectedComponent",
+         sas + "17"},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string const listed = itemWith(instances("QVK_StoragePool"), "InstanceID=\"" + id + "\"");
+        ASSERT_NE("", listed);
+        ASSERT_NE(row.expected, property(listed, row.property));
+        row.change();
+        EXPECT_EQ(row.expected,
+                  property(itemWith(instances("QVK_StoragePool"), "InstanceID=\"" + id + "\""), row.property));
+        cimhost::Answer const one = m_Host->getInstance(pathOf(listed));
+        ASSERT_EQ(0, one.rc) << one.message;
+        EXPECT_EQ(row.expected, property(one.items[0], row.property));
     }
 }
 
