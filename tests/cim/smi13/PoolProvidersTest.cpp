@@ -351,6 +351,56 @@ TEST_F(PoolProvidersTest, APoolInstanceFollowsCommitsToItsArraysDrivesAndVolumes
     }
 }
 
+// The volumes allocated from a pool are found through where the controller's arrays and volumes
+// sit, kept between requests until a commit: an array given to the pool brings its volumes, a
+// deleted volume leaves.
+TEST_F(PoolProvidersTest, APoolsVolumesFollowCommitsToItsArraysAndVolumes) {
+    ASSERT_EQ(0, adaptertest::SimCard::get().loadTopologyText(ALL_LEVELS_TOPOLOGY))
+        << adaptertest::SimCard::get().lastError();
+    start();
+    std::string const path = pathOf(poolOfArray0());
+    ASSERT_NE("", path);
+    std::string poolOid;
+    vxk::dtype::Array* array1 = nullptr;
+    for (auto* array : objects<vxk::dtype::Array>()) {
+        if (dynamic_cast<vxk::dtype::InternalController*>(array->getTopLevelSystem())->getControllerId() != 0)
+            continue;
+        if (array->getValueAttributeInt(vxk::dtype::Array::KEY_ARRAY_REF) == 0)
+            poolOid = array->getValueAttributeStr(vxk::dtype::Array::KEY_POOL_OID);
+        if (array->getValueAttributeInt(vxk::dtype::Array::KEY_ARRAY_REF) == 1)
+            array1 = array;
+    }
+    ASSERT_NE("", poolOid);
+    ASSERT_NE(nullptr, array1);
+    VirtualDisk* r0 = volumeOf(0);
+    ASSERT_NE(nullptr, r0);
+    // The target ids of the pool's volumes, in the order answered.
+    auto volumesOfPool = [&]() {
+        cimhost::Answer const a = m_Host->associators(path, nullptr, "QVK_StorageVolume", nullptr, nullptr);
+        EXPECT_EQ(0, a.rc) << a.message;
+        std::vector<std::string> ids;
+        for (std::string const& volume : a.items)
+            ids.push_back(property(volume, "DeviceID"));
+        return ids;
+    };
+    std::vector<std::string> const alone = volumesOfPool();
+    ASSERT_EQ(1u, alone.size());
+    std::string const first = alone[0];
+    ASSERT_NE("<absent>", first);
+    inTransaction([&](fwk::dvapi::TransactionId id) {
+        auto* change = new vxk::dtype::Array(array1->getOID(), array1->getTopLevelSystem());
+        change->addAttribute(vxk::dtype::Array::KEY_POOL_OID, new fwk::dtype::StringValue(poolOid.c_str()));
+        fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(id, change);
+    });
+    std::vector<std::string> const both = volumesOfPool();
+    ASSERT_EQ(2u, both.size());
+    EXPECT_EQ(first, both[0]);
+    inTransaction([&](fwk::dvapi::TransactionId id) {
+        fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(id, new VirtualDisk(r0->getOID(), r0->getTopLevelSystem()));
+    });
+    EXPECT_EQ(std::vector<std::string>{both[1]}, volumesOfPool());
+}
+
 TEST_F(PoolProvidersTest, RedundancyArithmeticGuardsDriveCountsThatCannotHoldTheLevel) {
     struct Row {
         const char* name;
