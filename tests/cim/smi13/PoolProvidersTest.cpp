@@ -1041,6 +1041,50 @@ TEST_F(SettingProvidersTest, PoolCapabilitiesFollowThePoolsLevel) {
     EXPECT_EQ(6, m_Host->invokeMethod(bare, "GetSupportedStripeDepths", {}).rc);
 }
 
+// A pool's capabilities show the encryption of the first volume on its array, found through the
+// controller's volumes by array, kept until a commit: a volume entered on the array, or the first
+// one deleted, is seen by the next listing.
+TEST_F(SettingProvidersTest, PoolCapabilitiesEncryptionFollowsTheVolumesOnItsArrayAcrossCommits) {
+    ASSERT_EQ(0, adaptertest::SimCard::get().loadTopologyText(ALL_LEVELS_TOPOLOGY))
+        << adaptertest::SimCard::get().lastError();
+    start();
+    std::string const id = property(poolOfArray0(), "InstanceID");
+    ASSERT_NE("<absent>", id);
+    VirtualDisk* r0 = volumeOf(0);
+    ASSERT_NE(nullptr, r0);
+    auto encryption = [&]() {
+        return property(itemWith(instances("QVK_StoragePoolCapabilities"), "InstanceID=\"" + id + "_Storage Capabilities\""),
+                        "Encryption");
+    };
+    std::string const clear = encryption();
+    ASSERT_NE("<absent>", clear);
+    fwk::dtype::TopLevelSystem* const system = r0->getTopLevelSystem();
+    // A second volume on array 0, encrypted: once r0 is deleted, it decides.
+    std::string const oidText = "testvolume-on-array-0";
+    inTransaction([&](fwk::dvapi::TransactionId tid) {
+        auto* volume = new VirtualDisk(fwk::dtype::OID(oidText.c_str(), static_cast<int>(oidText.size())), false,
+                                       r0->getTopLevelSystem());
+        r0->forEachAttribute([volume](int key, fwk::dtype::Attribute* attribute) {
+            if (attribute != nullptr && key != VirtualDisk::KEY_TARGET_ID && key != vxk::dtype::vdattr::ENCRYPTION_TYPE)
+                volume->addAttribute(key, attribute->deepCopy());
+        });
+        volume->addAttribute(VirtualDisk::KEY_TARGET_ID, new fwk::dtype::IntegralValue(30));
+        volume->addAttribute(vxk::dtype::vdattr::ENCRYPTION_TYPE, new fwk::dtype::IntegralValue(1));
+        fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(tid, volume);
+    });
+    inTransaction([&](fwk::dvapi::TransactionId tid) {
+        fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(tid, new VirtualDisk(r0->getOID(), r0->getTopLevelSystem()));
+    });
+    std::string const secured = encryption();
+    EXPECT_NE(clear, secured);
+    // Without a volume the pool's own record decides, as for r0.
+    inTransaction([&](fwk::dvapi::TransactionId tid) {
+        fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(
+            tid, new VirtualDisk(fwk::dtype::OID(oidText.c_str(), static_cast<int>(oidText.size())), system));
+    });
+    EXPECT_EQ(clear, encryption());
+}
+
 TEST_F(SettingProvidersTest, PoolCapabilitiesMethodsAndCreateSetting) {
     start();
     std::string const caps = poolCapabilities();
