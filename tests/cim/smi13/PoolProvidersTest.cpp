@@ -473,6 +473,40 @@ TEST_F(PoolProvidersTest, APoolThatCannotBeShownIsLeftOutAndTheOthersListed) {
     }
 }
 
+// A pool's key finds the pools of its OID, kept until a commit: a pool entered later is found by
+// the next get, and not once it is deleted.
+TEST_F(PoolProvidersTest, APoolsKeyFindsItOnlyWhileItIsStored) {
+    start();
+    Pool* existing = poolOfController0();
+    ASSERT_NE(nullptr, existing);
+    fwk::dtype::TopLevelSystem* controller = existing->getTopLevelSystem();
+    std::vector<std::string> drives;
+    std::vector<std::string> arrays;
+    {
+        fwk::rep::RepositoryReadLock lock;
+        fwk::dtype::CollectionIterator it = existing->getCollectionAttribute(Pool::KEY_DRIVES)->iterator();
+        while (it.hasNext())
+            drives.push_back(it.nextValue()->getStrValue(false));
+        fwk::dtype::CollectionIterator refs = existing->getCollectionAttribute(Pool::KEY_ARRAY_REF)->iterator();
+        while (refs.hasNext())
+            arrays.push_back(refs.nextValue()->getStrValue(false));
+    }
+    std::string const path = "root/qvk:QVK_StoragePool.InstanceID=\"" + sasOf(0) + "_Storage Pool_testpool-late\"";
+    EXPECT_NE(0, m_Host->getInstance(path).rc);
+    inTransaction([&](fwk::dvapi::TransactionId id) {
+        fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(id, newPool(controller, "late", 5, drives, arrays));
+    });
+    cimhost::Answer const found = m_Host->getInstance(path);
+    ASSERT_EQ(0, found.rc) << found.message;
+    EXPECT_EQ("late", property(found.items[0], "ElementName"));
+    std::string const oidText = "testpool-late";
+    inTransaction([&](fwk::dvapi::TransactionId id) {
+        fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(
+            id, new Pool(fwk::dtype::OID(oidText.c_str(), static_cast<int>(oidText.size())), controller));
+    });
+    EXPECT_NE(0, m_Host->getInstance(path).rc);
+}
+
 TEST_F(PoolProvidersTest, PoolMethodsOnSuccessAndFailurePaths) {
     start();
     std::string const pool = poolOfArray0();

@@ -454,7 +454,21 @@ kit::ObjectList StoragePoolProvider::byKey(const kit::ParsedKey& key) {
     if (begin != std::string::npos)
         wantedSas = head.substr(begin, head.find_first_of(" \t\n\r\f\v", begin) - begin);
     std::string const poolOid = id.substr(keyed + marker.size());
-    return shownOf(dl::objectsWithText(nullptr, poolOid, Pool::KEY_POOL_OID, typeid(Pool)), &wantedSas);
+    // The pools of that OID among every controller's, kept by OID until a commit: a pool's
+    // association request looks its root up again for each far-end class.
+    static kit::KeptValues<std::string, std::vector<fwk::dtype::OID>> kept;
+    std::shared_ptr<const std::vector<fwk::dtype::OID>> const named = kept.get(poolOid, [&]() {
+        std::vector<fwk::dtype::OID> oids;
+        dl::ObjectList const found = dl::objectsWithText(nullptr, poolOid, Pool::KEY_POOL_OID, typeid(Pool));
+        for (fwk::dtype::RepositoryObject* pool : *found)
+            oids.push_back(pool->getOID());
+        return oids;
+    });
+    auto pools = std::make_unique<fwk::rep::RepositoryObjectList>();
+    for (fwk::dtype::OID const& oid : *named)
+        if (fwk::dtype::RepositoryObject* pool = kit::RequestScope::resolve(oid))
+            pools->push_back(pool);
+    return shownOf(std::move(pools), &wantedSas);
 }
 
 PoolValues StoragePoolProvider::keySnapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
