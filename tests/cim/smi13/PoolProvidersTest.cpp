@@ -19,12 +19,14 @@
 #include "tests/vxk/adapter/AdapterSandbox.h"
 #include "vxk/adap/VexKitFacade.h"
 #include "vxk/adap/VexkitAdapter.h"
+#include "vxk/dtype/Array.h"
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/GeneratedStorageSetting.h"
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/PhysicalDrive.h"
 #include "vxk/dtype/Pool.h"
 #include "vxk/dtype/VirtualDisk.h"
+#include "vxk/dtype/VirtualDiskAttributes.h"
 
 #include <gtest/gtest.h>
 
@@ -137,6 +139,21 @@ protected:
         cimhost::Answer const a = m_Host->enumerateInstances("root/qvk:" + className);
         EXPECT_EQ(0, a.rc) << a.message;
         return a.items;
+    }
+    // The first drive of the pool whose InstanceID is `id` (null when none is stored).
+    vxk::dtype::PhysicalDrive* firstDriveOfPool(const std::string& id) {
+        fwk::rep::RepositoryReadLock lock;
+        for (Pool* pool : objects<Pool>()) {
+            if (id != sasOf(0) + "_Storage Pool_" + pool->getValueAttributeStr(Pool::KEY_POOL_OID))
+                continue;
+            fwk::dtype::CollectionIterator it = pool->getCollectionAttribute(Pool::KEY_DRIVES)->iterator();
+            dl::ObjectList const found =
+                dl::objectsWithText(pool->getTopLevelSystem(), it.nextValue()->getStrValue(false),
+                                    dl::pdattr::DRIVE_DESCRIPTOR, typeid(vxk::dtype::PhysicalDrive));
+            if (!found->empty())
+                return dynamic_cast<vxk::dtype::PhysicalDrive*>(found->front());
+        }
+        return nullptr;
     }
     // The instance of controller 0's pool on array 0.
     std::string poolOfArray0() {
@@ -254,20 +271,7 @@ TEST_F(PoolProvidersTest, PoolCapacityFollowsItsFirstDrivesBlockSizeAcrossCommit
     start();
     std::string const id = property(poolOfArray0(), "InstanceID");
     ASSERT_NE("<absent>", id);
-    vxk::dtype::PhysicalDrive* first = nullptr;
-    {
-        fwk::rep::RepositoryReadLock lock;
-        for (Pool* pool : objects<Pool>()) {
-            if (id != sasOf(0) + "_Storage Pool_" + pool->getValueAttributeStr(Pool::KEY_POOL_OID))
-                continue;
-            fwk::dtype::CollectionIterator it = pool->getCollectionAttribute(Pool::KEY_DRIVES)->iterator();
-            dl::ObjectList const found =
-                dl::objectsWithText(pool->getTopLevelSystem(), it.nextValue()->getStrValue(false),
-                                    dl::pdattr::DRIVE_DESCRIPTOR, typeid(vxk::dtype::PhysicalDrive));
-            if (!found->empty())
-                first = dynamic_cast<vxk::dtype::PhysicalDrive*>(found->front());
-        }
-    }
+    vxk::dtype::PhysicalDrive* first = firstDriveOfPool(id);
     ASSERT_NE(nullptr, first);
     auto total = [&]() {
         return std::stoull(property(itemWith(instances("QVK_StoragePool"), "InstanceID=\"" + id + "\""),
@@ -285,6 +289,116 @@ TEST_F(PoolProvidersTest, PoolCapacityFollowsItsFirstDrivesBlockSizeAcrossCommit
         modifyInts(first, {{dl::pdattr::USER_DATA_BLOCK_SIZE, row.blockSize}});
         EXPECT_EQ(at512 * row.times, total());
     }
+}
+
+// What a pool's instance is made from outside the pool itself (its arrays' blocks, its first
+// drive's kind, the controller's mixing rules, the volumes on its array) is kept between requests
+// until a commit: each commit to one of them is seen by the next listing and the next get.
+TEST_F(PoolProvidersTest, APoolInstanceFollowsCommitsToItsArraysDrivesAndVolumes) {
+    ASSERT_EQ(0, adaptertest::SimCard::get().loadTopologyText(ALL_LEVELS_TOPOLOGY))
+        << adaptertest::SimCard::get().lastError();
+    start();
+    // The pool of array 0 is RAID 0 over drives 0 and 1 and holds the one volume r0.
+    std::string const id = property(poolOfArray0(), "InstanceID");
+    ASSERT_NE("<absent>", id);
+    vxk::dtype::Array* array = nullptr;
+    for (auto* candidate : objects<vxk::dtype::Array>())
+        if (dynamic_cast<vxk::dtype::InternalController*>(candidate->getTopLevelSystem())->getControllerId() == 0 &&
+            candidate->getValueAttributeInt(vxk::dtype::Array::KEY_ARRAY_REF) == 0)
+            array = candidate;
+    vxk::dtype::PhysicalDrive* drive = firstDriveOfPool(id);
+    VirtualDisk* volume = volumeOf(0);
+    vxk::dtype::Controller* inventory = inventoryOf(0);
+    ASSERT_NE(nullptr, array);
+    ASSERT_NE(nullptr, drive);
+    ASSERT_NE(nullptr, volume);
+    ASSERT_NE(nullptr, inventory);
+    std::string const sas = sasOf(0);
+    auto commit = [](auto* object, int key, long long value) { modifyInts(object, {{key, value}}); };
+    struct Row {
+        const char* name;
+        std::function<void()> change;
+        const char* property;
+        std::string expected;
+    };
+    Row const rows[] = {
+        {"array blocks", [&] { commit(array, vxk::dtype::Array::KEY_TOTAL_BLOCKS, 8 * GIB / 512); }, "TotalManagedSpace",
+         std::to_string(8 * GIB)},
+        {"array used blocks", [&] { commit(array, vxk::dtype::Array::KEY_USED_BLOCKS, 6 * GIB / 512); },
+         "StoragePool_SpaceConsumed", std::to_string(6 * GIB)},
+        {"controller allows mixing", [&] { commit(inventory, dl::ctrlattr::ALLOW_MIX_IN_LD, 1); },
+         "Parentstoragepool_InstanceID", sas + "_HDD"},
+        {"drive becomes a solid-state one", [&] { commit(drive, dl::pdattr::MEDIA_TYPE, 1); },
+         "Parentstoragepool_InstanceID", sas + "_SASSSD"},
+        {"volume degrades", [&] { commit(volume, VirtualDisk::KEY_STATE, 1); }, "OperationalStatus", "{3}"},
+        {"volume fails", [&] { commit(volume, VirtualDisk::KEY_STATE, 0); }, "OperationalStatus", "{6}"},
+        {"volume's cache policy", [&] { commit(volume, vxk::dtype::vdattr::DISK_CACHE_POLICY, 2); },
+         "HardDriveWriteCachePolicy", "2"},
+        {"volume's target id", [&] { commit(volume, VirtualDisk::KEY_TARGET_ID, 17); }, "AffectedComponent",
+         sas + "17"},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string const listed = itemWith(instances("QVK_StoragePool"), "InstanceID=\"" + id + "\"");
+        ASSERT_NE("", listed);
+        ASSERT_NE(row.expected, property(listed, row.property));
+        row.change();
+        EXPECT_EQ(row.expected,
+                  property(itemWith(instances("QVK_StoragePool"), "InstanceID=\"" + id + "\""), row.property));
+        cimhost::Answer const one = m_Host->getInstance(pathOf(listed));
+        ASSERT_EQ(0, one.rc) << one.message;
+        EXPECT_EQ(row.expected, property(one.items[0], row.property));
+    }
+}
+
+// The volumes allocated from a pool are found through where the controller's arrays and volumes
+// sit, kept between requests until a commit: an array given to the pool brings its volumes, a
+// deleted volume leaves.
+TEST_F(PoolProvidersTest, APoolsVolumesFollowCommitsToItsArraysAndVolumes) {
+    ASSERT_EQ(0, adaptertest::SimCard::get().loadTopologyText(ALL_LEVELS_TOPOLOGY))
+        << adaptertest::SimCard::get().lastError();
+    start();
+    std::string const path = pathOf(poolOfArray0());
+    ASSERT_NE("", path);
+    std::string poolOid;
+    vxk::dtype::Array* array1 = nullptr;
+    for (auto* array : objects<vxk::dtype::Array>()) {
+        if (dynamic_cast<vxk::dtype::InternalController*>(array->getTopLevelSystem())->getControllerId() != 0)
+            continue;
+        if (array->getValueAttributeInt(vxk::dtype::Array::KEY_ARRAY_REF) == 0)
+            poolOid = array->getValueAttributeStr(vxk::dtype::Array::KEY_POOL_OID);
+        if (array->getValueAttributeInt(vxk::dtype::Array::KEY_ARRAY_REF) == 1)
+            array1 = array;
+    }
+    ASSERT_NE("", poolOid);
+    ASSERT_NE(nullptr, array1);
+    VirtualDisk* r0 = volumeOf(0);
+    ASSERT_NE(nullptr, r0);
+    // The target ids of the pool's volumes, in the order answered.
+    auto volumesOfPool = [&]() {
+        cimhost::Answer const a = m_Host->associators(path, nullptr, "QVK_StorageVolume", nullptr, nullptr);
+        EXPECT_EQ(0, a.rc) << a.message;
+        std::vector<std::string> ids;
+        for (std::string const& volume : a.items)
+            ids.push_back(property(volume, "DeviceID"));
+        return ids;
+    };
+    std::vector<std::string> const alone = volumesOfPool();
+    ASSERT_EQ(1u, alone.size());
+    std::string const first = alone[0];
+    ASSERT_NE("<absent>", first);
+    inTransaction([&](fwk::dvapi::TransactionId id) {
+        auto* change = new vxk::dtype::Array(array1->getOID(), array1->getTopLevelSystem());
+        change->addAttribute(vxk::dtype::Array::KEY_POOL_OID, new fwk::dtype::StringValue(poolOid.c_str()));
+        fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(id, change);
+    });
+    std::vector<std::string> const both = volumesOfPool();
+    ASSERT_EQ(2u, both.size());
+    EXPECT_EQ(first, both[0]);
+    inTransaction([&](fwk::dvapi::TransactionId id) {
+        fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(id, new VirtualDisk(r0->getOID(), r0->getTopLevelSystem()));
+    });
+    EXPECT_EQ(std::vector<std::string>{both[1]}, volumesOfPool());
 }
 
 TEST_F(PoolProvidersTest, RedundancyArithmeticGuardsDriveCountsThatCannotHoldTheLevel) {
@@ -357,6 +471,40 @@ TEST_F(PoolProvidersTest, APoolThatCannotBeShownIsLeftOutAndTheOthersListed) {
         SCOPED_TRACE(key);
         EXPECT_NE(0, m_Host->getInstance("root/qvk:QVK_StoragePool.InstanceID=\"" + key + "\"").rc);
     }
+}
+
+// A pool's key finds the pools of its OID, kept until a commit: a pool entered later is found by
+// the next get, and not once it is deleted.
+TEST_F(PoolProvidersTest, APoolsKeyFindsItOnlyWhileItIsStored) {
+    start();
+    Pool* existing = poolOfController0();
+    ASSERT_NE(nullptr, existing);
+    fwk::dtype::TopLevelSystem* controller = existing->getTopLevelSystem();
+    std::vector<std::string> drives;
+    std::vector<std::string> arrays;
+    {
+        fwk::rep::RepositoryReadLock lock;
+        fwk::dtype::CollectionIterator it = existing->getCollectionAttribute(Pool::KEY_DRIVES)->iterator();
+        while (it.hasNext())
+            drives.push_back(it.nextValue()->getStrValue(false));
+        fwk::dtype::CollectionIterator refs = existing->getCollectionAttribute(Pool::KEY_ARRAY_REF)->iterator();
+        while (refs.hasNext())
+            arrays.push_back(refs.nextValue()->getStrValue(false));
+    }
+    std::string const path = "root/qvk:QVK_StoragePool.InstanceID=\"" + sasOf(0) + "_Storage Pool_testpool-late\"";
+    EXPECT_NE(0, m_Host->getInstance(path).rc);
+    inTransaction([&](fwk::dvapi::TransactionId id) {
+        fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(id, newPool(controller, "late", 5, drives, arrays));
+    });
+    cimhost::Answer const found = m_Host->getInstance(path);
+    ASSERT_EQ(0, found.rc) << found.message;
+    EXPECT_EQ("late", property(found.items[0], "ElementName"));
+    std::string const oidText = "testpool-late";
+    inTransaction([&](fwk::dvapi::TransactionId id) {
+        fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(
+            id, new Pool(fwk::dtype::OID(oidText.c_str(), static_cast<int>(oidText.size())), controller));
+    });
+    EXPECT_NE(0, m_Host->getInstance(path).rc);
 }
 
 TEST_F(PoolProvidersTest, PoolMethodsOnSuccessAndFailurePaths) {
@@ -925,6 +1073,50 @@ TEST_F(SettingProvidersTest, PoolCapabilitiesFollowThePoolsLevel) {
     EXPECT_NE(0, m_Host->getInstance(bare).rc);
     // A method on it never reaches the provider: the host finds no instance to call it on.
     EXPECT_EQ(6, m_Host->invokeMethod(bare, "GetSupportedStripeDepths", {}).rc);
+}
+
+// A pool's capabilities show the encryption of the first volume on its array, found through the
+// controller's volumes by array, kept until a commit: a volume entered on the array, or the first
+// one deleted, is seen by the next listing.
+TEST_F(SettingProvidersTest, PoolCapabilitiesEncryptionFollowsTheVolumesOnItsArrayAcrossCommits) {
+    ASSERT_EQ(0, adaptertest::SimCard::get().loadTopologyText(ALL_LEVELS_TOPOLOGY))
+        << adaptertest::SimCard::get().lastError();
+    start();
+    std::string const id = property(poolOfArray0(), "InstanceID");
+    ASSERT_NE("<absent>", id);
+    VirtualDisk* r0 = volumeOf(0);
+    ASSERT_NE(nullptr, r0);
+    auto encryption = [&]() {
+        return property(itemWith(instances("QVK_StoragePoolCapabilities"), "InstanceID=\"" + id + "_Storage Capabilities\""),
+                        "Encryption");
+    };
+    std::string const clear = encryption();
+    ASSERT_NE("<absent>", clear);
+    fwk::dtype::TopLevelSystem* const system = r0->getTopLevelSystem();
+    // A second volume on array 0, encrypted: once r0 is deleted, it decides.
+    std::string const oidText = "testvolume-on-array-0";
+    inTransaction([&](fwk::dvapi::TransactionId tid) {
+        auto* volume = new VirtualDisk(fwk::dtype::OID(oidText.c_str(), static_cast<int>(oidText.size())), false,
+                                       r0->getTopLevelSystem());
+        r0->forEachAttribute([volume](int key, fwk::dtype::Attribute* attribute) {
+            if (attribute != nullptr && key != VirtualDisk::KEY_TARGET_ID && key != vxk::dtype::vdattr::ENCRYPTION_TYPE)
+                volume->addAttribute(key, attribute->deepCopy());
+        });
+        volume->addAttribute(VirtualDisk::KEY_TARGET_ID, new fwk::dtype::IntegralValue(30));
+        volume->addAttribute(vxk::dtype::vdattr::ENCRYPTION_TYPE, new fwk::dtype::IntegralValue(1));
+        fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(tid, volume);
+    });
+    inTransaction([&](fwk::dvapi::TransactionId tid) {
+        fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(tid, new VirtualDisk(r0->getOID(), r0->getTopLevelSystem()));
+    });
+    std::string const secured = encryption();
+    EXPECT_NE(clear, secured);
+    // Without a volume the pool's own record decides, as for r0.
+    inTransaction([&](fwk::dvapi::TransactionId tid) {
+        fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(
+            tid, new VirtualDisk(fwk::dtype::OID(oidText.c_str(), static_cast<int>(oidText.size())), system));
+    });
+    EXPECT_EQ(clear, encryption());
 }
 
 TEST_F(SettingProvidersTest, PoolCapabilitiesMethodsAndCreateSetting) {

@@ -3,6 +3,7 @@
 
 #include "cim/adap/CimException.h"
 #include "cim/adap/CimText.h"
+#include "cim/prov/KeptValues.h"
 #include "cim/prov/ProviderFacade.h"
 #include "cim/prov/Request.h"
 #include "cim/prov/smi13/DodConstant.h"
@@ -36,6 +37,7 @@
 #include <cctype>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -295,10 +297,10 @@ PoolCapabilityValues StoragePoolCapabilitiesProvider::snapshot(fwk::dtype::Repos
 namespace {
 
 // A controller's volumes by the array OID each one's spans name (only its first span unless it is
-// spanned), in the controller's listing order: worked out once per request for every pool of the
-// controller, instead of walking every volume of every controller for each pool.
+// spanned), in the controller's listing order: kept by OID until a commit for every pool of the
+// controller, instead of walking every volume of the controller for each pool.
 struct VolumesByArray {
-    std::map<std::string, std::vector<vxk::dtype::VirtualDisk*>> byArray;
+    std::map<std::string, std::vector<fwk::dtype::OID>> byArray;
 };
 
 VolumesByArray volumesByArrayOf(fwk::dtype::TopLevelSystem* controller, const char* context) {
@@ -316,7 +318,7 @@ VolumesByArray volumesByArrayOf(fwk::dtype::TopLevelSystem* controller, const ch
         while (tuples.hasNext()) {
             fwk::dtype::TupleAttribute* tuple = tuples.nextTuple();
             if (tuple != nullptr && tuple->getValueAttribute(vxk::dtype::VirtualDisk::KEY_SPAN_ARRAY_OID) != nullptr)
-                found.byArray[tuple->getStrValue(vxk::dtype::VirtualDisk::KEY_SPAN_ARRAY_OID)].push_back(volume);
+                found.byArray[tuple->getStrValue(vxk::dtype::VirtualDisk::KEY_SPAN_ARRAY_OID)].push_back(volume->getOID());
             if (!spanned)
                 break;
         }
@@ -342,11 +344,14 @@ std::unique_ptr<std::list<vxk::dtype::VirtualDisk*>> StoragePoolCapabilitiesProv
     // The pool's array is its controller's, and so are the volumes on it.
     fwk::dtype::TopLevelSystem* controller = pool->getTopLevelSystem();
     QVK_VERIFY(controller != nullptr, fl.name(), "InternalController Object is NULL");
-    VolumesByArray const* volumes = kit::Request::current().shared<VolumesByArray>(
-        controller->getOID(), [&]() { return volumesByArrayOf(controller, fl.name()); });
+    static kit::KeptValues<fwk::dtype::OID, VolumesByArray> kept;
+    std::shared_ptr<const VolumesByArray> const volumes =
+        kept.get(controller->getOID(), [&]() { return volumesByArrayOf(controller, fl.name()); });
     auto const onArray = volumes->byArray.find(arrayRef);
     if (onArray != volumes->byArray.end())
-        result->assign(onArray->second.begin(), onArray->second.end());
+        for (fwk::dtype::OID const& oid : onArray->second)
+            if (auto* volume = dynamic_cast<vxk::dtype::VirtualDisk*>(kit::RequestScope::resolve(oid)))
+                result->push_back(volume);
     return result;
 }
 

@@ -46,6 +46,20 @@ const char* const STORAGE_POOL_KEY = "_Storage Pool";
 const char* const FREE_EXTENT_PREFIX = "StoragePool_";
 } // namespace pooltext
 
+// What a pool's drives and its controller's inventory record tell its instance: for a
+// controller-line pool, how many drives it lists, whether one of them is stored (the first so
+// found is the pool's drive) and the last descriptor tried (the one traced when none is); whether
+// the controller's inventory record is stored, and the pool's disk type ("" when no kind of the
+// controller's mixing rules matches its drive). Kept until a commit, per pool: the look-ups run
+// over the controller's drives and records, and the drive check and the instance both asked them.
+struct PoolDriveFacts {
+    std::size_t descriptors = 0;
+    bool driveKnown = false;
+    std::string lastTried;
+    bool inventoryKnown = false;
+    std::string diskType;
+};
+
 namespace {
 
 // Disk-type candidates in the order they are tried; a later match wins.
@@ -141,11 +155,30 @@ std::string firstSpanArrayOid(fwk::dtype::RepositoryObject* volume) {
     return span->getStrValue(vxk::dtype::VirtualDisk::KEY_SPAN_ARRAY_OID);
 }
 
-// The volumes of one controller, each with the array OID of its first span, in listing order:
-// read once per association request for all the controller's pools (AssociationRequest::shared),
-// once per pool otherwise. Fails as the pool's walk of the volumes did (context: its name).
+// Volume state's status and its severity: an error outranks a degraded volume, which outranks an
+// optimal one; an unknown state ranks nothing.
+int statusRank(long long state, std::string& status) {
+    switch (state) {
+    case 0: status = OPERATIONALSTATUS_ERROR; return 3;
+    case 1:
+    case 2: status = OPERATIONALSTATUS_DEGRADED; return 2;
+    case 3: status = OPERATIONALSTATUS_OK; return 1;
+    default: return 0;
+    }
+}
+
+// What the volumes of one controller show of each array their first span is on, in listing
+// order: the disk cache policy of the first, and the worst state among them (statusRank). Kept
+// until a commit for all the controller's pools, instead of walking every volume for each pool.
+// Fails as the pool's walk of the volumes did (context: its name).
+struct FirstSpanVolumes {
+    bool any = false;
+    std::string writeCachePolicy;
+    int worst = 0;
+    std::string status;
+};
 struct PoolVolumeSpans {
-    std::vector<std::pair<fwk::dtype::RepositoryObject*, std::string>> volumes;
+    std::map<std::string, FirstSpanVolumes> onArray;
 };
 
 PoolVolumeSpans poolVolumeSpansOf(vxk::dtype::InternalController* controller, const char* context) {
@@ -154,21 +187,38 @@ PoolVolumeSpans poolVolumeSpansOf(vxk::dtype::InternalController* controller, co
         dl::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(controller, typeid(vxk::dtype::VirtualDisk)));
     for (fwk::dtype::RepositoryObject* volume : *volumes) {
         QVK_VERIFY(dynamic_cast<vxk::dtype::VirtualDisk*>(volume) != nullptr, context, "VD Object is NULL");
-        spans.volumes.emplace_back(volume, firstSpanArrayOid(volume));
+        FirstSpanVolumes& on = spans.onArray[firstSpanArrayOid(volume)];
+        if (!on.any)
+            on.writeCachePolicy = volume->getValueAttributeStr(vxk::dtype::vdattr::DISK_CACHE_POLICY);
+        on.any = true;
+        std::string candidate;
+        int const rank = statusRank(volume->getValueAttributeInt(vxk::dtype::VirtualDisk::KEY_STATE), candidate);
+        if (rank > on.worst) {
+            on.worst = rank;
+            on.status = candidate;
+        }
     }
     return spans;
 }
 
-// The controller's volumes on each array as Pool::getLdList takes them (a spanned volume on the
-// array of any of its spans, another on the array of its first span), in listing order: worked
-// out once per request for all the controller's pools (kit::Request::shared) instead of walking
-// every volume for each pool.
+// How many of the controller's volumes each array holds as Pool::getLdList takes them (a spanned
+// volume on the array of any of its spans, another on the array of its first span), and the OID
+// of the first: kept until a commit for all the controller's pools instead of walking every
+// volume for each pool.
+struct ArrayVolumes {
+    std::size_t count = 0;
+    fwk::dtype::OID first;
+    // The target id of the only one, when it could be read.
+    bool targetRead = false;
+    std::string target;
+};
 struct PoolLdLists {
-    std::map<std::string, std::vector<vxk::dtype::VirtualDisk*>> onArray;
+    std::map<std::string, ArrayVolumes> onArray;
 };
 
 PoolLdLists poolLdListsOf(vxk::dtype::InternalController* controller, const char* context) {
     PoolLdLists lists;
+    std::map<ArrayVolumes*, vxk::dtype::VirtualDisk*> firsts;
     dl::ObjectList volumes =
         dl::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(controller, typeid(vxk::dtype::VirtualDisk)));
     for (fwk::dtype::RepositoryObject* object : *volumes) {
@@ -183,13 +233,58 @@ PoolLdLists poolLdListsOf(vxk::dtype::InternalController* controller, const char
             fwk::dtype::TupleAttribute* row = spanIt.nextTuple();
             fwk::dtype::ValueAttribute* arrayOid =
                 row != nullptr ? row->getValueAttribute(vxk::dtype::VirtualDisk::KEY_SPAN_ARRAY_OID) : nullptr;
-            if (arrayOid != nullptr && taken.insert(arrayOid->getStrValue(false)).second)
-                lists.onArray[arrayOid->getStrValue(false)].push_back(volume);
+            if (arrayOid != nullptr && taken.insert(arrayOid->getStrValue(false)).second) {
+                ArrayVolumes& on = lists.onArray[arrayOid->getStrValue(false)];
+                if (on.count++ == 0) {
+                    on.first = volume->getOID();
+                    firsts[&on] = volume;
+                }
+            }
             if (!anySpan)
                 break;
         }
     }
+    for (auto const& [on, volume] : firsts) {
+        if (on->count != 1)
+            continue;
+        // A volume without a target id fails the pool that shows it, when it is read there.
+        try {
+            on->target = volume->getValueAttributeStr(vxk::dtype::VirtualDisk::KEY_TARGET_ID);
+            on->targetRead = true;
+        } catch (const env::QelaException&) {
+        }
+    }
     return lists;
+}
+
+// What a pool's arrays add up to, up to the first of them not stored (then `missing`): their
+// blocks, used blocks and drives, and their references. Kept until a commit, per pool.
+struct PoolArrays {
+    bool missing = false;
+    std::uint64_t total = 0;
+    std::uint64_t used = 0;
+    std::uint64_t drives = 0;
+    std::vector<std::string> refs;
+};
+
+PoolArrays poolArraysOf(vxk::dtype::InternalController* controller, const std::vector<std::string>& arrayOids,
+                        const char* context) {
+    PoolArrays sum;
+    for (auto const& arrayOid : arrayOids) {
+        dl::ObjectList arrays =
+            dl::objectsWithText(controller, arrayOid, vxk::dtype::Array::KEY_ARRAY_OID, typeid(vxk::dtype::Array));
+        if (arrays->empty()) {
+            sum.missing = true;
+            break;
+        }
+        fwk::dtype::RepositoryObject* array = arrays->front();
+        QVK_VERIFY(dynamic_cast<vxk::dtype::Array*>(array) != nullptr, context, "Array Object is NULL");
+        sum.total += static_cast<std::uint64_t>(array->getValueAttributeInt(vxk::dtype::Array::KEY_TOTAL_BLOCKS));
+        sum.used += static_cast<std::uint64_t>(array->getValueAttributeInt(vxk::dtype::Array::KEY_USED_BLOCKS));
+        sum.drives += static_cast<std::uint64_t>(array->getValueAttributeInt(vxk::dtype::Array::KEY_NUM_DRIVES));
+        sum.refs.push_back(array->getValueAttributeStr(vxk::dtype::Array::KEY_ARRAY_REF));
+    }
+    return sum;
 }
 
 // The known block size of a pool's drives (knownBlockSizeOf), kept until a commit: it looks the
@@ -199,17 +294,6 @@ std::uint32_t keptBlockSizeOf(vxk::dtype::InternalController* controller, Pool* 
     return *kept.get(pool->getOID(), [&]() { return knownBlockSizeOf(controller, pool); });
 }
 
-// Volume state's status and its severity: an error outranks a degraded volume, which outranks an
-// optimal one; an unknown state ranks nothing.
-int statusRank(long long state, std::string& status) {
-    switch (state) {
-    case 0: status = OPERATIONALSTATUS_ERROR; return 3;
-    case 1:
-    case 2: status = OPERATIONALSTATUS_DEGRADED; return 2;
-    case 3: status = OPERATIONALSTATUS_OK; return 1;
-    default: return 0;
-    }
-}
 
 // ---- rows ----
 
@@ -290,18 +374,47 @@ bool StoragePoolProvider::isShown(fwk::dtype::RepositoryObject* object, const ch
         why = "Drive CollectionAttribute is NULL";
         return false;
     }
-    std::vector<std::string> const descriptors = collectionTexts(drives);
-    if (descriptors.empty()) {
+    std::shared_ptr<const PoolDriveFacts> const facts = driveFactsOf(controller, object);
+    if (facts->descriptors == 0) {
         why = "Drive list is empty in Pool";
         return false;
     }
-    std::string last;
-    if (firstKnownDrive(controller, descriptors, last) == nullptr) {
-        env::Trace::traceErrorFormat("%s:PD with driveDescriptor: %s not found", context, last.c_str());
+    if (!facts->driveKnown) {
+        env::Trace::traceErrorFormat("%s:PD with driveDescriptor: %s not found", context, facts->lastTried.c_str());
         why.clear();
         return false;
     }
     return true;
+}
+
+std::shared_ptr<const PoolDriveFacts> StoragePoolProvider::driveFactsOf(vxk::dtype::InternalController* controller,
+                                                                        fwk::dtype::RepositoryObject* pool) {
+    static cim::prov::kit::KeptValues<fwk::dtype::OID, PoolDriveFacts> kept;
+    return kept.get(pool->getOID(), [&]() {
+        PoolDriveFacts facts;
+        bool const line = controller->isQVController();
+        vxk::dtype::PhysicalDrive* drive = nullptr;
+        if (line) {
+            std::vector<std::string> const descriptors = collectionTexts(pool->getCollectionAttribute(Pool::KEY_DRIVES));
+            facts.descriptors = descriptors.size();
+            drive = firstKnownDrive(controller, descriptors, facts.lastTried);
+            facts.driveKnown = drive != nullptr;
+        }
+        // Controller ids repeat across library families: the inventory object is looked up
+        // within the pool's own controller.
+        dl::ObjectList inventories = dl::objectsWithInt(controller, controller->getControllerId(),
+                                                        dl::ctrlattr::CONTROLLER_ID, typeid(vxk::dtype::Controller));
+        if (inventories->empty())
+            return facts;
+        auto* inventory = dynamic_cast<vxk::dtype::Controller*>(inventories->front());
+        QVK_VERIFY(inventory != nullptr, POOL_CONTEXT, "dynamic cast on Controller failed");
+        facts.inventoryKnown = true;
+        if (!line)
+            facts.diskType = DISK_KIND_NAMES[K_GLOBAL];
+        else if (drive != nullptr)
+            getDiskType(inventory, drive, facts.diskType);
+        return facts;
+    });
 }
 
 kit::ObjectList StoragePoolProvider::shownOf(kit::ObjectList candidates, const std::string* wantedSas) {
@@ -341,7 +454,21 @@ kit::ObjectList StoragePoolProvider::byKey(const kit::ParsedKey& key) {
     if (begin != std::string::npos)
         wantedSas = head.substr(begin, head.find_first_of(" \t\n\r\f\v", begin) - begin);
     std::string const poolOid = id.substr(keyed + marker.size());
-    return shownOf(dl::objectsWithText(nullptr, poolOid, Pool::KEY_POOL_OID, typeid(Pool)), &wantedSas);
+    // The pools of that OID among every controller's, kept by OID until a commit: a pool's
+    // association request looks its root up again for each far-end class.
+    static kit::KeptValues<std::string, std::vector<fwk::dtype::OID>> kept;
+    std::shared_ptr<const std::vector<fwk::dtype::OID>> const named = kept.get(poolOid, [&]() {
+        std::vector<fwk::dtype::OID> oids;
+        dl::ObjectList const found = dl::objectsWithText(nullptr, poolOid, Pool::KEY_POOL_OID, typeid(Pool));
+        for (fwk::dtype::RepositoryObject* pool : *found)
+            oids.push_back(pool->getOID());
+        return oids;
+    });
+    auto pools = std::make_unique<fwk::rep::RepositoryObjectList>();
+    for (fwk::dtype::OID const& oid : *named)
+        if (fwk::dtype::RepositoryObject* pool = kit::RequestScope::resolve(oid))
+            pools->push_back(pool);
+    return shownOf(std::move(pools), &wantedSas);
 }
 
 PoolValues StoragePoolProvider::keySnapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
@@ -395,20 +522,15 @@ PoolValues StoragePoolProvider::snapshot(fwk::dtype::RepositoryObject* object, k
     std::uint64_t spans = 0;
     if (!arrayOids.empty()) {
         spans = arrayOids.size();
-        for (auto const& arrayOid : arrayOids) {
-            dl::ObjectList arrays =
-                dl::objectsWithText(controller, arrayOid, vxk::dtype::Array::KEY_ARRAY_OID, typeid(vxk::dtype::Array));
-            if (arrays->empty()) {
-                env::Trace::traceErrorFormat("%s: No array found with the arrayref specified", context);
-                break;
-            }
-            fwk::dtype::RepositoryObject* array = arrays->front();
-            QVK_VERIFY(dynamic_cast<vxk::dtype::Array*>(array) != nullptr, context, "Array Object is NULL");
-            total += static_cast<std::uint64_t>(array->getValueAttributeInt(vxk::dtype::Array::KEY_TOTAL_BLOCKS));
-            used += static_cast<std::uint64_t>(array->getValueAttributeInt(vxk::dtype::Array::KEY_USED_BLOCKS));
-            drives += static_cast<std::uint64_t>(array->getValueAttributeInt(vxk::dtype::Array::KEY_NUM_DRIVES));
-            p.arrayRefs.push_back(array->getValueAttributeStr(vxk::dtype::Array::KEY_ARRAY_REF));
-        }
+        static kit::KeptValues<fwk::dtype::OID, PoolArrays> kept;
+        std::shared_ptr<const PoolArrays> const arrays =
+            kept.get(pool->getOID(), [&]() { return poolArraysOf(controller, arrayOids, context); });
+        if (arrays->missing)
+            env::Trace::traceErrorFormat("%s: No array found with the arrayref specified", context);
+        total = arrays->total;
+        used = arrays->used;
+        drives = arrays->drives;
+        p.arrayRefs = arrays->refs;
     } else {
         total = poolBlocksOffered(controller, p.poolOid, context);
         fwk::dtype::CollectionAttribute* driveList = pool->getCollectionAttribute(Pool::KEY_DRIVES);
@@ -434,28 +556,14 @@ PoolValues StoragePoolProvider::snapshot(fwk::dtype::RepositoryObject* object, k
 
     p.name = pool->getValueAttributeStr(Pool::KEY_POOL_NAME);
 
-    fwk::dtype::CollectionAttribute* driveList = pool->getCollectionAttribute(Pool::KEY_DRIVES);
-    QVK_VERIFY(driveList != nullptr, context, "Drive CollectionAttribute is NULL");
-    std::string last;
-    vxk::dtype::PhysicalDrive* drive = firstKnownDrive(controller, collectionTexts(driveList), last);
-
-    std::uint32_t const controllerId = controller->getControllerId();
-    // Controller ids repeat across library families: the inventory object is looked up within the
-    // pool's own controller.
-    dl::ObjectList inventories =
-        dl::objectsWithInt(controller, controllerId, dl::ctrlattr::CONTROLLER_ID, typeid(vxk::dtype::Controller));
-    if (inventories->empty()) {
+    QVK_VERIFY(pool->getCollectionAttribute(Pool::KEY_DRIVES) != nullptr, context, "Drive CollectionAttribute is NULL");
+    std::shared_ptr<const PoolDriveFacts> const facts = driveFactsOf(controller, pool);
+    if (!facts->inventoryKnown) {
         env::Trace::traceErrorFormat("%s - Controller not found. Controller id: %d", context,
-                                     static_cast<int>(controllerId));
+                                     static_cast<int>(controller->getControllerId()));
         return p;
     }
-    auto* inventory = dynamic_cast<vxk::dtype::Controller*>(inventories->front());
-    QVK_VERIFY(inventory != nullptr, context, "dynamic cast on Controller failed");
-
-    if (!controller->isQVController())
-        p.diskType = DISK_KIND_NAMES[K_GLOBAL];
-    else if (drive != nullptr)
-        getDiskType(inventory, drive, p.diskType);
+    p.diskType = facts->diskType;
     if (p.diskType.empty()) {
         env::Trace::traceErrorFormat("%s - Disk type not supported!", context);
         return p;
@@ -468,56 +576,46 @@ PoolValues StoragePoolProvider::snapshot(fwk::dtype::RepositoryObject* object, k
 
     // Status: the worst state among the volumes of the first array reference that has any.
     p.status = arrayOids.empty() ? DORMANT : OPERATIONALSTATUS_UNKNOWN;
-    int worst = 0;
-    bool found = false;
-    // The pool's arrays are its controller's, and so are the volumes on them.
-    PoolVolumeSpans ownSpans;
-    PoolVolumeSpans const* volumeSpans = nullptr;
     if (!arrayOids.empty()) {
-        volumeSpans = cim::prov::AssociationRequest::shared<PoolVolumeSpans>(
-            controller->getOID(), [&]() { return poolVolumeSpansOf(controller, context); });
-        if (volumeSpans == nullptr) {
-            ownSpans = poolVolumeSpansOf(controller, context);
-            volumeSpans = &ownSpans;
-        }
-    }
-    for (auto const& arrayOid : arrayOids) {
-        for (auto const& [volume, spanArrayOid] : volumeSpans->volumes) {
-            if (spanArrayOid != arrayOid)
+        // The pool's arrays are its controller's, and so are the volumes on them.
+        static kit::KeptValues<fwk::dtype::OID, PoolVolumeSpans> keptSpans;
+        std::shared_ptr<const PoolVolumeSpans> const volumeSpans =
+            keptSpans.get(controller->getOID(), [&]() { return poolVolumeSpansOf(controller, context); });
+        for (auto const& arrayOid : arrayOids) {
+            auto const on = volumeSpans->onArray.find(arrayOid);
+            if (on == volumeSpans->onArray.end())
                 continue;
-            if (!found)
-                p.writeCachePolicy = volume->getValueAttributeStr(vxk::dtype::vdattr::DISK_CACHE_POLICY);
-            found = true;
-            std::string candidate;
-            int const rank = statusRank(volume->getValueAttributeInt(vxk::dtype::VirtualDisk::KEY_STATE), candidate);
-            if (rank > worst) {
-                worst = rank;
-                p.status = candidate;
-            }
-        }
-        if (found)
+            p.writeCachePolicy = on->second.writeCachePolicy;
+            if (on->second.worst > 0)
+                p.status = on->second.status;
             break;
+        }
     }
     env::Trace::traceDebugFormat("%s - operationalStatus is: %s", context, p.status.c_str());
 
-    // The volumes on the pool's first array (Pool::getLdList), from the controller's index.
-    auto lds = std::make_unique<std::list<vxk::dtype::VirtualDisk*>>();
+    // The volumes on the pool's first array (Pool::getLdList), from the controller's volumes.
+    ArrayVolumes lds;
     if (arrayRefs->numElements() != 0) {
         fwk::dtype::CollectionIterator firstArray = arrayRefs->iterator();
         fwk::dtype::ValueAttribute* first = firstArray.nextValue();
-        PoolLdLists const* onArrays = kit::Request::current().shared<PoolLdLists>(
-            controller->getOID(), [&]() { return poolLdListsOf(controller, context); });
+        static kit::KeptValues<fwk::dtype::OID, PoolLdLists> keptLists;
+        std::shared_ptr<const PoolLdLists> const onArrays =
+            keptLists.get(controller->getOID(), [&]() { return poolLdListsOf(controller, context); });
         auto const found = onArrays->onArray.find(first != nullptr ? first->getStrValue(false) : std::string());
         if (found != onArrays->onArray.end())
-            lds->assign(found->second.begin(), found->second.end());
+            lds = found->second;
     }
-    if (lds == nullptr || lds->empty()) {
+    if (lds.count == 0) {
         env::Trace::traceDebugFormat("%s -  VD List is null", context);
         return p;
     }
-    if (lds->size() == 1) {
+    if (lds.count == 1) {
         env::Trace::traceDebugFormat("%s -  Pool contains one Volume", context);
-        vxk::dtype::VirtualDisk* volume = lds->front();
+        if (lds.targetRead) {
+            p.affectedComponent = p.sas + lds.target;
+            return p;
+        }
+        auto* volume = dynamic_cast<vxk::dtype::VirtualDisk*>(kit::RequestScope::resolve(lds.first));
         QVK_VERIFY(volume != nullptr, context, "VirtualDisk object not found");
         p.affectedComponent = p.sas + volume->getValueAttributeStr(vxk::dtype::VirtualDisk::KEY_TARGET_ID);
     }

@@ -20,6 +20,7 @@
 #include "cim/prov/ProviderKit.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +33,8 @@ class Pool;
 } // namespace vxk::dtype
 
 namespace cim::prov::smi13::dod::blockservices {
+
+struct PoolDriveFacts;
 
 // What an instance shows of one concrete pool, copied under the read hold.
 struct PoolValues {
@@ -116,6 +119,10 @@ private:
     // The candidates that pass the drive check, of the controller whose SAS address is `wantedSas`
     // when it is not null.
     cim::prov::kit::ObjectList shownOf(cim::prov::kit::ObjectList candidates, const std::string* wantedSas);
+    // What the drive check and the instance read of `pool`'s drives and of `controller`'s
+    // inventory record, kept until a commit.
+    std::shared_ptr<const PoolDriveFacts> driveFactsOf(vxk::dtype::InternalController* controller,
+                                                       fwk::dtype::RepositoryObject* pool);
 };
 
 } // namespace cim::prov::smi13::dod::blockservices

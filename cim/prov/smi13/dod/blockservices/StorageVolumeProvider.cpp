@@ -2,6 +2,7 @@
 
 #include "cim/adap/CimException.h"
 #include "cim/adap/CimText.h"
+#include "cim/prov/KeptValues.h"
 #include "cim/prov/ProviderFacade.h"
 #include "cim/prov/smi13/DodConstant.h"
 #include "cim/prov/smi13/ReturnCodes.h"
@@ -29,6 +30,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <typeinfo>
@@ -341,32 +343,76 @@ kit::ObjectList StorageVolumeProvider::byKey(const kit::ParsedKey& key) {
     return result;
 }
 
+namespace {
+
+// Where a controller's volumes sit: the arrays of each pool (by the pool OID in lower case), and
+// the volumes in listing order with the positions of those with a span on each array, or with no
+// spans. Kept until a commit, by OID, so that the volumes of a pool are found without reading
+// every array and volume of the controller.
+struct VolumesOnArrays {
+    std::map<std::string, std::vector<std::string>> arraysOfPool;
+    std::vector<fwk::dtype::OID> volumes;
+    std::map<std::string, std::vector<std::size_t>> volumesOnArray;
+    std::vector<std::size_t> spanless;
+};
+
+std::shared_ptr<const VolumesOnArrays> volumesOnArraysOf(fwk::dtype::TopLevelSystem* owner) {
+    static kit::KeptValues<fwk::dtype::OID, VolumesOnArrays> kept;
+    return kept.get(owner->getOID(), [owner]() {
+        VolumesOnArrays where;
+        ObjectList const arrays =
+            diskdrivelite::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(owner, typeid(vxk::dtype::Array)));
+        for (fwk::dtype::RepositoryObject* array : *arrays)
+            where.arraysOfPool[cim::adap::toLowerAscii(array->getValueAttributeStr(vxk::dtype::Array::KEY_POOL_OID))]
+                .push_back(array->getValueAttributeStr(vxk::dtype::Array::KEY_ARRAY_OID));
+        ObjectList const volumes =
+            diskdrivelite::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(owner, typeid(vxk::dtype::VirtualDisk)));
+        for (fwk::dtype::RepositoryObject* volume : *volumes) {
+            std::size_t const at = where.volumes.size();
+            where.volumes.push_back(volume->getOID());
+            auto* spans = dynamic_cast<fwk::dtype::CollectionAttribute*>(volume->getAttribute(vxk::dtype::VirtualDisk::KEY_SPAN));
+            if (spans == nullptr) {
+                where.spanless.push_back(at);
+                continue;
+            }
+            fwk::dtype::CollectionIterator span = spans->iterator();
+            while (span.hasNext()) {
+                fwk::dtype::TupleAttribute* row = span.nextTuple();
+                fwk::dtype::ValueAttribute* oid = row != nullptr ? row->getValueAttribute(vxk::dtype::VirtualDisk::KEY_SPAN_ARRAY_OID) : nullptr;
+                if (oid != nullptr)
+                    where.volumesOnArray[oid->getStrValue(false)].push_back(at);
+            }
+        }
+        return where;
+    });
+}
+
+} // namespace
+
 kit::ObjectList StorageVolumeProvider::relatedBy(const std::string& property, const std::vector<std::string>& values,
                                                 const fwk::dtype::OID& system) {
     fwk::dtype::TopLevelSystem* owner = nullptr;
     std::set<std::string> pools;
     if (!diskdrivelite::poolsNamedWithin(property, "storagepool_instanceid", values, system, false, owner, pools))
         return nullptr;
-    // The arrays of those pools, then the volumes with a span on one of them.
-    std::set<std::string> arrays;
-    ObjectList const stored = diskdrivelite::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(owner, typeid(vxk::dtype::Array)));
-    for (fwk::dtype::RepositoryObject* array : *stored)
-        if (pools.count(cim::adap::toLowerAscii(array->getValueAttributeStr(vxk::dtype::Array::KEY_POOL_OID))) != 0)
-            arrays.insert(array->getValueAttributeStr(vxk::dtype::Array::KEY_ARRAY_OID));
-    ObjectList volumes = diskdrivelite::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(owner, typeid(vxk::dtype::VirtualDisk)));
-    volumes->remove_if([&arrays](fwk::dtype::RepositoryObject* volume) {
-        auto* spans = dynamic_cast<fwk::dtype::CollectionAttribute*>(volume->getAttribute(vxk::dtype::VirtualDisk::KEY_SPAN));
-        if (spans == nullptr)
-            return false;  // described (and failed) as the listing would
-        fwk::dtype::CollectionIterator span = spans->iterator();
-        while (span.hasNext()) {
-            fwk::dtype::TupleAttribute* row = span.nextTuple();
-            fwk::dtype::ValueAttribute* oid = row != nullptr ? row->getValueAttribute(vxk::dtype::VirtualDisk::KEY_SPAN_ARRAY_OID) : nullptr;
-            if (oid != nullptr && arrays.count(oid->getStrValue(false)) != 0)
-                return false;
+    // The arrays of those pools, then the volumes with a span on one of them (one without spans
+    // too: it is described, and fails, as the listing would), in listing order.
+    std::shared_ptr<const VolumesOnArrays> const kept = volumesOnArraysOf(owner);
+    std::set<std::size_t> taken(kept->spanless.begin(), kept->spanless.end());
+    for (std::string const& pool : pools) {
+        auto const arrays = kept->arraysOfPool.find(pool);
+        if (arrays == kept->arraysOfPool.end())
+            continue;
+        for (std::string const& array : arrays->second) {
+            auto const on = kept->volumesOnArray.find(array);
+            if (on != kept->volumesOnArray.end())
+                taken.insert(on->second.begin(), on->second.end());
         }
-        return true;
-    });
+    }
+    auto volumes = std::make_unique<fwk::rep::RepositoryObjectList>();
+    for (std::size_t const at : taken)
+        if (fwk::dtype::RepositoryObject* volume = kit::RequestScope::resolve(kept->volumes[at]))
+            volumes->push_back(volume);
     return volumes;
 }
 
