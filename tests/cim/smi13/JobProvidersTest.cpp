@@ -11,6 +11,7 @@
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/StringValue.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
+#include "fwk/job/BackgroundJobMonitor.h"
 #include "fwk/rep/Repository.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "standins/cimhost/CimHost.h"
@@ -482,18 +483,48 @@ TEST_F(JobProvidersTest, LifecycleIndicationsFollowTheJobObjects) {
         fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(id, change);
         fwk::dvapi::UpdateDeliveryIntf::endTransaction(id);
     }
-    std::vector<std::string> const changed = indicationsOf(mark, "QVK_InstModification", "QVK_LdPoolExpansionJob");
-    ASSERT_EQ(1u, changed.size());
-    std::string const& modification = changed[0];
-    std::string::size_type const previous = modification.find("PreviousInstance");
-    std::string::size_type const source = modification.find("SourceInstance");
-    ASSERT_NE(std::string::npos, previous);
-    ASSERT_NE(std::string::npos, source);
-    std::string const before = previous < source ? modification.substr(previous, source - previous) : modification.substr(previous);
-    std::string const after = source < previous ? modification.substr(source, previous - source) : modification.substr(source);
-    EXPECT_TRUE(contains(before, "JobState = 4")) << modification;
-    EXPECT_TRUE(contains(after, "JobState = 8")) << modification;
-    EXPECT_TRUE(contains(after, "JobStatus = Terminated")) << modification;
+    // The change leaves the stopped job without a completion time, which the next refresh gives
+    // it: a change of its own, reported as one. The job monitor's first pass may come only now
+    // on a loaded machine; here a pass comes in every run, twice, and the second finds nothing
+    // to do. The monitor's thread may be committing the completion time meanwhile (its value is
+    // seen before its listeners have run): an empty transaction starts only once that commit
+    // has ended.
+    fwk::job::BackgroundJobMonitor::refreshJobs();
+    fwk::job::BackgroundJobMonitor::refreshJobs();
+    {
+        fwk::dvapi::TransactionId settled = fwk::dvapi::UpdateDeliveryIntf::startTransaction();
+        fwk::dvapi::UpdateDeliveryIntf::endTransaction(settled);
+    }
+    // The previous and the current instance of each modification of the job.
+    struct Sides {
+        std::string before, after;
+    };
+    std::vector<Sides> sides;
+    for (std::string const& modification : indicationsOf(mark, "QVK_InstModification", "QVK_LdPoolExpansionJob")) {
+        std::string::size_type const previous = modification.find("PreviousInstance");
+        std::string::size_type const source = modification.find("SourceInstance");
+        ASSERT_NE(std::string::npos, previous) << modification;
+        ASSERT_NE(std::string::npos, source) << modification;
+        sides.push_back({previous < source ? modification.substr(previous, source - previous) : modification.substr(previous),
+                         source < previous ? modification.substr(source, previous - source) : modification.substr(source)});
+    }
+    // The committed change is reported once, whatever the monitor did.
+    std::size_t ownChanges = 0;
+    for (Sides const& each : sides) {
+        if (!contains(each.before, "JobState = 4"))
+            continue;
+        ++ownChanges;
+        EXPECT_TRUE(contains(each.after, "JobState = 8")) << each.after;
+        EXPECT_TRUE(contains(each.after, "JobStatus = Terminated")) << each.after;
+    }
+    EXPECT_EQ(1u, ownChanges);
+    // The completion time, given once: the stopped job's elapsed time is now known.
+    ASSERT_EQ(2u, sides.size());
+    Sides const& stamped = contains(sides[0].before, "JobState = 4") ? sides[1] : sides[0];
+    EXPECT_TRUE(contains(stamped.before, "JobState = 8")) << stamped.before;
+    EXPECT_EQ("<absent>", prop(stamped.before, "ElapsedTime")) << stamped.before;
+    EXPECT_TRUE(contains(stamped.after, "JobState = 8")) << stamped.after;
+    EXPECT_NE("<absent>", prop(stamped.after, "ElapsedTime")) << stamped.after;
     EXPECT_EQ(0, m_Host->deleteInstance(jobPath("QVK_LdPoolExpansionJob", "9001")).rc);
     EXPECT_EQ(1u, indicationsOf(mark, "QVK_InstDeletion", "QVK_LdPoolExpansionJob").size());
     // The other kinds' providers are not told.

@@ -65,6 +65,20 @@ bool eventually(Done done)
     return done();
 }
 
+// True once the service manager holds no service of the name. A removed service is only marked
+// for deletion while something still refers to it (a handle, or its process until the manager
+// has seen it end); until it goes, installing again fails with 0x430.
+bool serviceDeleted()
+{
+    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+    SC_HANDLE service = OpenServiceW(manager, L"VantrelTanderSvc", SERVICE_QUERY_STATUS);
+    DWORD const error = service == nullptr ? GetLastError() : ERROR_SUCCESS;
+    if (service != nullptr)
+        CloseServiceHandle(service);
+    CloseServiceHandle(manager);
+    return error == ERROR_SERVICE_DOES_NOT_EXIST;
+}
+
 // True once nothing listens on the status port any more (a stopped service's process may still
 // be ending); the next test that starts a worker needs the port.
 bool statusPortFree()
@@ -132,11 +146,13 @@ protected:
     {
         prepareVantrel();
         run(TANDER_SERVICE_EXE, L"-remove");  // nothing left from an earlier run
+        ASSERT_TRUE(eventually(serviceDeleted));
         setProviderKey(false);
     }
     void TearDown() override
     {
         run(TANDER_SERVICE_EXE, L"-remove");
+        EXPECT_TRUE(eventually(serviceDeleted));
         setProviderKey(false);
         EXPECT_TRUE(eventually(statusPortFree));
     }
@@ -239,6 +255,24 @@ TEST_F(ServiceProgramTest, InstallRegistersTheServiceOnceAndRemoveDeletesIt)
     // Not running: removal prints no stopping text.
     EXPECT_EQ(run(TANDER_SERVICE_EXE, L"-remove"), "VantrelTanderSvc is removed.\n");
     EXPECT_EQ(run(TANDER_SERVICE_EXE, L"-remove"), "OpenService failed w/err 0x00000424\n");
+}
+
+// A removal while something still refers to the service only marks it: installing again fails
+// until the last reference goes (as after a run, until the manager has seen the process end).
+TEST_F(ServiceProgramTest, InstallWaitsForTheFormerServiceToBeDeleted)
+{
+    setProviderKey(true);
+    ASSERT_EQ(run(TANDER_SERVICE_EXE, L"-install"), "VantrelTanderSvc is installed.\n");
+    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+    SC_HANDLE held = OpenServiceW(manager, L"VantrelTanderSvc", SERVICE_QUERY_STATUS);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(run(TANDER_SERVICE_EXE, L"-remove"), "VantrelTanderSvc is removed.\n");
+    EXPECT_FALSE(serviceDeleted());
+    EXPECT_EQ(run(TANDER_SERVICE_EXE, L"-install"), "CreateService failed w/err 0x00000430\n");
+    CloseServiceHandle(held);
+    CloseServiceHandle(manager);
+    EXPECT_TRUE(eventually(serviceDeleted));
+    EXPECT_EQ(run(TANDER_SERVICE_EXE, L"-install"), "VantrelTanderSvc is installed.\n");
 }
 
 TEST_F(ServiceProgramTest, StartedFromAConsoleItPrintsUsageAndTheRunFailure)
@@ -354,6 +388,8 @@ TEST_F(ServiceProgramTest, AStopDuringEachStepOfTheStartUpEndsTheService)
         EXPECT_FALSE(contains(log, "Service Start Successfull.")) << log;
         EXPECT_FALSE(contains(log, "error ")) << log;
         EXPECT_EQ(run(TANDER_SEAMED_EXE, L"-remove"), "VantrelTanderSvc is removed.\n");
+        // The next row installs it again.
+        EXPECT_TRUE(eventually(serviceDeleted));
         CloseHandle(process);
         CloseHandle(release);
         CloseHandle(reached);

@@ -249,6 +249,11 @@ DWORD runCaptured(std::wstring const& commandLine, std::string& output)
     line.push_back(L'\0');
     output.clear();
     if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+        // Told in the output, which the caller compares: a program that never ran is not one
+        // that printed nothing.
+        char reason[64];
+        std::snprintf(reason, sizeof reason, "CreateProcessW failed w/err 0x%08lx\n", GetLastError());
+        output = reason;
         CloseHandle(readEnd);
         CloseHandle(writeEnd);
         return static_cast<DWORD>(-1);

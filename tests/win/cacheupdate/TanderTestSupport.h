@@ -80,7 +80,8 @@ private:
 };
 
 // Runs `commandLine` with standard input closed; returns the exit code and fills `output` with
-// what it wrote to standard output.
+// what it wrote to standard output. A program that cannot be started returns 0xFFFFFFFF, and
+// `output` says why ("CreateProcessW failed w/err 0x...").
 DWORD runCaptured(std::wstring const& commandLine, std::string& output);
 
 }  // namespace tandertest
