@@ -245,7 +245,9 @@ TEST_F(LdCommands, TheFirmwareAnswerOfOneDriveIsTheComputedOne) {
             EXPECT_EQ(queries + 1, sim().commandCount(0, QV_DCMD_LD_ALLOWED_OPS));
             const Answer computed = ask(target, true);
             EXPECT_EQ(computed.status, answered.status);
-            if (computed.status == 0) EXPECT_EQ(computed.ops, answered.ops);
+            if (computed.status == 0) {
+                EXPECT_EQ(computed.ops, answered.ops);
+            }
         }
     }
 }
