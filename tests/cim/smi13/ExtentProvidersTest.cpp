@@ -20,6 +20,7 @@
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/PhysicalDrive.h"
 #include "vxk/dtype/Pool.h"
+#include "vxk/dtype/VirtualDisk.h"
 
 #include <gtest/gtest.h>
 
@@ -337,6 +338,34 @@ TEST_F(ExtentProvidersTest, DriveStatesShowOnTheirExtents) {
 }
 
 // ---- disk extents: where a drive sits ----
+
+// The composite and free extents roll up the states of the volumes on their arrays. What volumes
+// lie on a controller's arrays is kept between requests: a commit that takes every volume of
+// controller 0 offline, then one that brings each back, is seen by the next request.
+TEST_F(ExtentProvidersTest, CompositeAndFreeExtentsFollowTheCommitsToTheirVolumesStates) {
+    start();
+    Array* array = arrayOf(0, 0);
+    ASSERT_NE(nullptr, array);
+    Pool* pool = poolOf(array);
+    ASSERT_NE(nullptr, pool);
+    std::vector<std::pair<vxk::dtype::VirtualDisk*, long long>> volumes;
+    for (vxk::dtype::VirtualDisk* volume : objectsOf<vxk::dtype::VirtualDisk>())
+        if (controllerOf(volume)->getControllerId() == 0)
+            volumes.emplace_back(volume, volume->getValueAttributeInt(vxk::dtype::VirtualDisk::KEY_STATE));
+    ASSERT_FALSE(volumes.empty());
+    auto shown = [&]() {
+        return property(compositeOf(array), "OperationalStatus") + " " + property(freeOf(pool), "HealthState");
+    };
+    std::string const before = shown();
+    ASSERT_EQ(std::string::npos, before.find("<absent>")) << before;
+    for (auto const& v : volumes)
+        modifyInts(v.first, {{vxk::dtype::VirtualDisk::KEY_STATE, 0}});
+    std::string const offline = shown();
+    EXPECT_NE(before, offline);
+    for (auto const& v : volumes)
+        modifyInts(v.first, {{vxk::dtype::VirtualDisk::KEY_STATE, v.second}});
+    EXPECT_EQ(before, shown());
+}
 
 // A disk extent names the array and the pool that hold its drive. Where a controller's drives sit
 // is kept between requests: a commit that gives the drive to an array, then to a pool, is seen by

@@ -1,5 +1,7 @@
 #include "cim/prov/smi13/dod/extentcomposition/ExtentSupport.h"
 
+#include "cim/prov/KeptValues.h"
+
 #include "env/QelaException.h"
 #include "fwk/dtype/CollectionAttribute.h"
 #include "fwk/dtype/TupleAttribute.h"
@@ -72,7 +74,8 @@ std::string packageRedundancyOf(long long raidLevel) {
 
 long long dataDrives(long long drives, long long parity) { return drives > parity ? drives - parity : 0; }
 
-VolumesByArray volumesByArray(fwk::dtype::TopLevelSystem* system) {
+namespace {
+VolumesByArray workedOutVolumesByArray(fwk::dtype::TopLevelSystem* system) {
     VolumesByArray byArray;
     std::unique_ptr<fwk::rep::RepositoryObjectList> volumes(
         system != nullptr ? fwk::rep::RepositoryQueryIntf::getAllObjectsByType(system, typeid(vxk::dtype::VirtualDisk))
@@ -104,6 +107,14 @@ VolumesByArray volumesByArray(fwk::dtype::TopLevelSystem* system) {
         }
     }
     return byArray;
+}
+} // namespace
+
+std::shared_ptr<const VolumesByArray> volumesByArray(fwk::dtype::TopLevelSystem* system) {
+    if (system == nullptr)
+        return std::make_shared<const VolumesByArray>(workedOutVolumesByArray(nullptr));
+    static cim::prov::kit::KeptValues<fwk::dtype::OID, VolumesByArray> kept;
+    return kept.get(system->getOID(), [system]() { return workedOutVolumesByArray(system); });
 }
 
 } // namespace cim::prov::smi13::dod::extentcomposition

@@ -12,6 +12,7 @@
 #include "cim/prov/ProviderKit.h"
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -68,9 +69,10 @@ struct VolumeOnArray {
 // its spans (once per array), each list in the repository's order of volumes. A volume without a
 // span tuple, or whose first tuple names no array, lies on no array. Read under the caller's hold,
 // once per object list, so that a list of many extents walks the volumes once: the volumes of
-// `system` (a volume's arrays are its own controller's), of every system when it is null.
+// `system` (a volume's arrays are its own controller's), of every system when it is null. A
+// system's are kept between requests until a commit (kit::KeptValues).
 using VolumesByArray = std::map<std::string, std::vector<VolumeOnArray>>;
-VolumesByArray volumesByArray(fwk::dtype::TopLevelSystem* system);
+std::shared_ptr<const VolumesByArray> volumesByArray(fwk::dtype::TopLevelSystem* system);
 
 } // namespace cim::prov::smi13::dod::extentcomposition
 

@@ -289,12 +289,12 @@ kit::ObjectList FreeExtentProvider::holesOfPools(fwk::dtype::TopLevelSystem* sys
         });
     if (pools->empty())
         return list;
-    VolumesByArray const volumes = volumesByArray(system);
+    std::shared_ptr<const VolumesByArray> const volumes = volumesByArray(system);
     for (fwk::dtype::RepositoryObject* object : *pools) {
         addMade(*list, request, [&]() {
             auto* pool = dynamic_cast<Pool*>(object);
             QVK_VERIFY(pool != nullptr, fl.name(), "Pool Object is NULL");
-            return holesOf(*pool, ALL_HOLES, volumes, request);
+            return holesOf(*pool, ALL_HOLES, *volumes, request);
         });
     }
     return list;
@@ -324,7 +324,7 @@ kit::ObjectList FreeExtentProvider::byKey(const kit::ParsedKey& key) {
     vxk::dtype::InternalController* controller = controllerOf(pool, fl.name(), "QuorvanHBA Object is NULL");
     if (sasOf(controller, request) != systemName)
         return list;
-    for (FreeExtent& hole : holesOf(*pool, *index, volumesByArray(controller), request))
+    for (FreeExtent& hole : holesOf(*pool, *index, *volumesByArray(controller), request))
         list->push_back(made(std::move(hole), request));
     return list;
 }

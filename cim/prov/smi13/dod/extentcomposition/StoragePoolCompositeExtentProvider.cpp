@@ -294,14 +294,14 @@ kit::ObjectList StoragePoolCompositeExtentProvider::compositesOf(fwk::dtype::Top
         arrays->remove_if([&](fwk::dtype::RepositoryObject* object) {
             return pools->count(cim::adap::toLowerAscii(object->getValueAttributeStr(Array::KEY_POOL_OID))) == 0;
         });
-    VolumesByArray const volumes = volumesByArray(system);
+    std::shared_ptr<const VolumesByArray> const volumes = volumesByArray(system);
     for (fwk::dtype::RepositoryObject* object : *arrays) {
         addMade(*list, request, [&]() {
             Array* array = asArray(object, fl.name());
             vxk::dtype::InternalController* controller = controllerOf(array, fl.name(), "Top Level Syatem is NULL");
             std::vector<CompositeExtent> extents;
             if (controller->isQVController())
-                extents.push_back(describe(*array, volumes, request));
+                extents.push_back(describe(*array, *volumes, request));
             return extents;
         });
     }
@@ -332,7 +332,7 @@ kit::ObjectList StoragePoolCompositeExtentProvider::byKey(const kit::ParsedKey& 
     vxk::dtype::InternalController* controller = controllerOf(array, fl.name(), "QuorvanHBA Object is NULL");
     if (sasOf(controller, request) != sas)
         return list;
-    list->push_back(made(describe(*array, volumesByArray(controller), request), request));
+    list->push_back(made(describe(*array, *volumesByArray(controller), request), request));
     return list;
 }
 
