@@ -9,8 +9,10 @@
 //   - EnumerateInstances of the extents, pools and drives, and GetInstance of one volume and of the
 //     first controller.
 // Counters per request: the items answered and the card's firmware requests; the enumerations
-// add the time per instance. At the end the program prints, from the same run, the time of each
-// request at 8 x 240 over its time at 1 x 24 and at 1 x 240 (per instance for the enumerations).
+// add the time per instance. At the end the program prints, from the same run, the median time of
+// each request at 8 x 240 over its median at 1 x 24 and at 1 x 240 (per instance for the
+// enumerations): the median, since a request that another process or the machine's host delays
+// now and then would move a mean by more than the storage beside the object does.
 // Run in a Release build without sanitizers.
 
 #include "bench/ServerTopology.h"
@@ -18,12 +20,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -38,7 +42,7 @@ const char* const SHAPE_NAME[SHAPES] = {"1x24", "1x240", "8x240"};
 
 ServerHost& hostOf(benchmark::State& state) { return ServerHost::over(SHAPE[state.range(0)]); }
 
-// Time per request (per instance for an enumeration) of each case at each shape, in ms.
+// Median time per request (per instance for an enumeration) of each case at each shape, in ms.
 std::map<std::string, double>& figures(int shape) {
     static std::map<std::string, double> byShape[SHAPES];
     return byShape[shape];
@@ -50,8 +54,19 @@ std::string firstName(ServerHost& s, const char* classPath) {
     return names.items.empty() ? std::string() : names.items.front();
 }
 
+// The median of `times` (0 when empty).
+double medianOf(std::vector<double> times) {
+    if (times.empty())
+        return 0;
+    auto const middle = times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2);
+    std::nth_element(times.begin(), middle, times.end());
+    if (times.size() % 2 != 0)
+        return *middle;
+    return (*middle + *std::max_element(times.begin(), middle)) / 2;
+}
+
 // Runs `request` once per iteration after one warm-up and sets the counters; `perInstance` divides
-// the time kept for the ratios by the items answered.
+// the median time kept for the ratios by the items answered.
 void timed(benchmark::State& state, const std::string& name, const std::function<cimhost::Answer()>& request,
            bool perInstance = false) {
     ServerHost& s = hostOf(state);
@@ -62,11 +77,11 @@ void timed(benchmark::State& state, const std::string& name, const std::function
     }
     std::size_t items = first.items.size();
     CardTraffic const before = CardTraffic::read(s.cardControllers());
-    double spent = 0;
+    std::vector<double> times;
     for (auto _ : state) {
         auto const start = std::chrono::steady_clock::now();
         cimhost::Answer const a = request();
-        spent += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         if (a.rc != 0) {
             state.SkipWithError(("request failed: " + a.message).c_str());
             return;
@@ -78,7 +93,7 @@ void timed(benchmark::State& state, const std::string& name, const std::function
     double const requests = static_cast<double>(state.iterations());
     state.counters["items"] = static_cast<double>(items);
     state.counters["card_requests"] = static_cast<double>(used.requests) / requests;
-    double perRequest = spent / requests;
+    double perRequest = medianOf(times);
     if (perInstance) {
         state.counters["us_per_instance"] = items == 0 ? 0 : 1000.0 * perRequest / static_cast<double>(items);
         perRequest = items == 0 ? 0 : perRequest / static_cast<double>(items);
