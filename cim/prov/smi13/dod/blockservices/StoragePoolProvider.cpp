@@ -7,6 +7,7 @@
 #include "cim/prov/ProviderFacade.h"
 #include "cim/prov/smi13/DodConstant.h"
 #include "cim/prov/smi13/ReturnCodes.h"
+#include "cim/prov/smi13/dod/blockservices/VolumeSpans.h"
 #include "cim/prov/smi13/dod/blockservices/VolumeSupport.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
 #include "env/Constants.h"
@@ -183,16 +184,19 @@ struct PoolVolumeSpans {
 
 PoolVolumeSpans poolVolumeSpansOf(vxk::dtype::InternalController* controller, const char* context) {
     PoolVolumeSpans spans;
-    dl::ObjectList volumes =
-        dl::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(controller, typeid(vxk::dtype::VirtualDisk)));
-    for (fwk::dtype::RepositoryObject* volume : *volumes) {
-        QVK_VERIFY(dynamic_cast<vxk::dtype::VirtualDisk*>(volume) != nullptr, context, "VD Object is NULL");
-        FirstSpanVolumes& on = spans.onArray[firstSpanArrayOid(volume)];
+    std::shared_ptr<const VolumeSpanTable> const table = volumeSpansOf(controller);
+    for (VolumeSpanRow const& row : table->volumes) {
+        // A volume without spans, or whose first span names no array, counts under "".
+        std::string const first = row.spans.empty() ? std::string() : row.spans.front().value_or(std::string());
+        FirstSpanVolumes& on = spans.onArray[first];
         if (!on.any)
-            on.writeCachePolicy = volume->getValueAttributeStr(vxk::dtype::vdattr::DISK_CACHE_POLICY);
+            on.writeCachePolicy = row.cachePolicy ? *row.cachePolicy
+                                                  : readAgain(row, context)->getValueAttributeStr(vxk::dtype::vdattr::DISK_CACHE_POLICY);
         on.any = true;
         std::string candidate;
-        int const rank = statusRank(volume->getValueAttributeInt(vxk::dtype::VirtualDisk::KEY_STATE), candidate);
+        long long const state =
+            row.state ? *row.state : readAgain(row, context)->getValueAttributeInt(vxk::dtype::VirtualDisk::KEY_STATE);
+        int const rank = statusRank(state, candidate);
         if (rank > on.worst) {
             on.worst = rank;
             on.status = candidate;
@@ -218,38 +222,32 @@ struct PoolLdLists {
 
 PoolLdLists poolLdListsOf(vxk::dtype::InternalController* controller, const char* context) {
     PoolLdLists lists;
-    std::map<ArrayVolumes*, vxk::dtype::VirtualDisk*> firsts;
-    dl::ObjectList volumes =
-        dl::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(controller, typeid(vxk::dtype::VirtualDisk)));
-    for (fwk::dtype::RepositoryObject* object : *volumes) {
-        auto* volume = dynamic_cast<vxk::dtype::VirtualDisk*>(object);
-        QVK_VERIFY(volume != nullptr, context, "VirtualDisk object not found");
-        auto* spans = dynamic_cast<fwk::dtype::CollectionAttribute*>(volume->getAttribute(vxk::dtype::VirtualDisk::KEY_SPAN));
-        QVK_VERIFY(spans != nullptr, context, "Span Attribute not found");
-        bool const anySpan = volume->getValueAttributeInt(vxk::dtype::VirtualDisk::KEY_SPAN_DEPTH) > 1;
+    std::map<ArrayVolumes*, const VolumeSpanRow*> firsts;
+    std::shared_ptr<const VolumeSpanTable> const table = volumeSpansOf(controller);
+    for (VolumeSpanRow const& row : table->volumes) {
+        QVK_VERIFY(row.spanList, context, "Span Attribute not found");
+        bool const anySpan =
+            (row.depth ? *row.depth
+                       : readAgain(row, context)->getValueAttributeInt(vxk::dtype::VirtualDisk::KEY_SPAN_DEPTH)) > 1;
         std::set<std::string> taken;
-        fwk::dtype::CollectionIterator spanIt = spans->iterator();
-        while (spanIt.hasNext()) {
-            fwk::dtype::TupleAttribute* row = spanIt.nextTuple();
-            fwk::dtype::ValueAttribute* arrayOid =
-                row != nullptr ? row->getValueAttribute(vxk::dtype::VirtualDisk::KEY_SPAN_ARRAY_OID) : nullptr;
-            if (arrayOid != nullptr && taken.insert(arrayOid->getStrValue(false)).second) {
-                ArrayVolumes& on = lists.onArray[arrayOid->getStrValue(false)];
+        for (std::optional<std::string> const& array : row.spans) {
+            if (array && taken.insert(*array).second) {
+                ArrayVolumes& on = lists.onArray[*array];
                 if (on.count++ == 0) {
-                    on.first = volume->getOID();
-                    firsts[&on] = volume;
+                    on.first = row.oid;
+                    firsts[&on] = &row;
                 }
             }
             if (!anySpan)
                 break;
         }
     }
-    for (auto const& [on, volume] : firsts) {
+    for (auto const& [on, row] : firsts) {
         if (on->count != 1)
             continue;
         // A volume without a target id fails the pool that shows it, when it is read there.
         try {
-            on->target = volume->getValueAttributeStr(vxk::dtype::VirtualDisk::KEY_TARGET_ID);
+            on->target = readAgain(*row, context)->getValueAttributeStr(vxk::dtype::VirtualDisk::KEY_TARGET_ID);
             on->targetRead = true;
         } catch (const env::QelaException&) {
         }
