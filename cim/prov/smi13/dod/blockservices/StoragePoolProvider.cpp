@@ -31,6 +31,7 @@
 #include <set>
 #include <string>
 #include <typeinfo>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -62,6 +63,14 @@ struct PoolDriveFacts {
 };
 
 namespace {
+
+// Values kept per pool, by its OID: a listing looks one up for each pool of every controller, in a
+// hashed map so that each look-up costs the same however many pools the server has.
+template <typename Value>
+using KeptPerPool = cim::prov::kit::KeptValues<
+    fwk::dtype::OID, Value,
+    std::unordered_map<fwk::dtype::OID, std::shared_ptr<const Value>, fwk::rep::Repository::OidHash,
+                       fwk::rep::Repository::OidEqual>>;
 
 // Disk-type candidates in the order they are tried; a later match wins.
 enum DiskKind { K_GLOBAL, K_HDD, K_SSD, K_SAS, K_SATA, K_SASHDD, K_SATAHDD, K_SASSSD, K_SATASSD, K_DFF, K_COUNT };
@@ -288,7 +297,7 @@ PoolArrays poolArraysOf(vxk::dtype::InternalController* controller, const std::v
 // The known block size of a pool's drives (knownBlockSizeOf), kept until a commit: it looks the
 // pool's first drive up again, one more object for each pool of a listing.
 std::uint32_t keptBlockSizeOf(vxk::dtype::InternalController* controller, Pool* pool) {
-    static cim::prov::kit::KeptValues<fwk::dtype::OID, std::uint32_t> kept;
+    static KeptPerPool<std::uint32_t> kept;
     return *kept.get(pool->getOID(), [&]() { return knownBlockSizeOf(controller, pool); });
 }
 
@@ -387,7 +396,7 @@ bool StoragePoolProvider::isShown(fwk::dtype::RepositoryObject* object, const ch
 
 std::shared_ptr<const PoolDriveFacts> StoragePoolProvider::driveFactsOf(vxk::dtype::InternalController* controller,
                                                                         fwk::dtype::RepositoryObject* pool) {
-    static cim::prov::kit::KeptValues<fwk::dtype::OID, PoolDriveFacts> kept;
+    static KeptPerPool<PoolDriveFacts> kept;
     return kept.get(pool->getOID(), [&]() {
         PoolDriveFacts facts;
         bool const line = controller->isQVController();
@@ -520,7 +529,7 @@ PoolValues StoragePoolProvider::snapshot(fwk::dtype::RepositoryObject* object, k
     std::uint64_t spans = 0;
     if (!arrayOids.empty()) {
         spans = arrayOids.size();
-        static kit::KeptValues<fwk::dtype::OID, PoolArrays> kept;
+        static KeptPerPool<PoolArrays> kept;
         std::shared_ptr<const PoolArrays> const arrays =
             kept.get(pool->getOID(), [&]() { return poolArraysOf(controller, arrayOids, context); });
         if (arrays->missing)
