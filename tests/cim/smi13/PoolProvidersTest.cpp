@@ -292,9 +292,43 @@ TEST_F(PoolProvidersTest, PoolCapacityFollowsItsFirstDrivesBlockSizeAcrossCommit
     }
 }
 
-// What a pool's instance is made from outside the pool itself (its arrays' blocks, its first
-// drive's kind, the controller's mixing rules, the volumes on its array) is kept between requests
-// until a commit: each commit to one of them is seen by the next listing and the next get.
+// A pool whose drive tells no known block size counts its bytes in the block size its request
+// stands at: in a listing, that of the pool before it; in a get of the pool alone, none. What a
+// pool shows is kept between requests, its bytes are not: each request counts them anew.
+TEST_F(PoolProvidersTest, APoolWhoseDriveTellsNoBlockSizeCountsInItsRequestsBlockSize) {
+    start();
+    std::vector<std::string> const listed = instances("QVK_StoragePool");
+    ASSERT_GT(listed.size(), 1u);
+    // The last pool listed of controller 0: a pool with a known block size is listed before it.
+    std::string last;
+    for (std::string const& pool : listed)
+        if (contains(pool, "InstanceID=\"" + sasOf(0) + "_Storage Pool_"))
+            last = pool;
+    ASSERT_NE("", last);
+    ASSERT_NE(listed.front(), last);
+    std::string const id = property(last, "InstanceID");
+    vxk::dtype::PhysicalDrive* first = firstDriveOfPool(id);
+    ASSERT_NE(nullptr, first);
+    modifyInts(first, {{dl::pdattr::USER_DATA_BLOCK_SIZE, 1024}});
+    auto inListing = [&]() {
+        return property(itemWith(instances("QVK_StoragePool"), "InstanceID=\"" + id + "\""), "TotalManagedSpace");
+    };
+    auto alone = [&]() {
+        cimhost::Answer const one = m_Host->getInstance(pathOf(last));
+        EXPECT_EQ(0, one.rc) << one.message;
+        return one.items.empty() ? std::string("<none>") : property(one.items[0], "TotalManagedSpace");
+    };
+    std::string const listedBytes = inListing();
+    EXPECT_NE("0", listedBytes);
+    EXPECT_EQ(property(last, "TotalManagedSpace"), listedBytes);
+    EXPECT_EQ("0", alone());
+    EXPECT_EQ(listedBytes, inListing());
+    EXPECT_EQ("0", alone());
+}
+
+// What a pool's instance is made from (its own values, its arrays' blocks, its first drive's kind,
+// the controller's mixing rules, the volumes on its array) is kept between requests until a
+// commit: each commit to one of them is seen by the next listing and the next get.
 TEST_F(PoolProvidersTest, APoolInstanceFollowsCommitsToItsArraysDrivesAndVolumes) {
     ASSERT_EQ(0, adaptertest::SimCard::get().loadTopologyText(ALL_LEVELS_TOPOLOGY))
         << adaptertest::SimCard::get().lastError();
@@ -337,6 +371,22 @@ TEST_F(PoolProvidersTest, APoolInstanceFollowsCommitsToItsArraysDrivesAndVolumes
          "HardDriveWriteCachePolicy", "2"},
         {"volume's target id", [&] { commit(volume, VirtualDisk::KEY_TARGET_ID, 17); }, "AffectedComponent",
          sas + "17"},
+        {"pool renamed",
+         [&] {
+             fwk::dtype::TopLevelSystem* const system = array->getTopLevelSystem();
+             std::vector<Pool*> const pools = objects<Pool>();
+             auto const named = std::find_if(pools.begin(), pools.end(), [&](Pool* candidate) {
+                 return candidate->getTopLevelSystem() == system &&
+                        id == sas + "_Storage Pool_" + candidate->getValueAttributeStr(Pool::KEY_POOL_OID);
+             });
+             ASSERT_NE(pools.end(), named);
+             inTransaction([&](fwk::dvapi::TransactionId tid) {
+                 auto* change = new Pool((*named)->getOID(), system);
+                 change->addAttribute(Pool::KEY_POOL_NAME, new fwk::dtype::StringValue("renamed"));
+                 fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(tid, change);
+             });
+         },
+         "ElementName", "renamed"},
     };
     for (Row const& row : rows) {
         SCOPED_TRACE(row.name);

@@ -265,7 +265,7 @@ PoolLdLists poolLdListsOf(vxk::dtype::InternalController* controller, const char
 }
 
 // What a pool's arrays add up to, up to the first of them not stored (then `missing`): their
-// blocks, used blocks and drives, and their references. Kept until a commit, per pool.
+// blocks, used blocks and drives, and their references.
 struct PoolArrays {
     bool missing = false;
     std::uint64_t total = 0;
@@ -293,14 +293,6 @@ PoolArrays poolArraysOf(vxk::dtype::InternalController* controller, const std::v
     }
     return sum;
 }
-
-// The known block size of a pool's drives (knownBlockSizeOf), kept until a commit: it looks the
-// pool's first drive up again, one more object for each pool of a listing.
-std::uint32_t keptBlockSizeOf(vxk::dtype::InternalController* controller, Pool* pool) {
-    static KeptPerPool<std::uint32_t> kept;
-    return *kept.get(pool->getOID(), [&]() { return knownBlockSizeOf(controller, pool); });
-}
-
 
 // ---- rows ----
 
@@ -509,13 +501,53 @@ std::uint64_t StoragePoolProvider::afterRedundancy(std::uint64_t value, long lon
     return (value / drives) * (drives - parity);
 }
 
-PoolValues StoragePoolProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
+// What a pool's instance shows, worked out from stored objects and kept per pool until a commit:
+// every value but the bytes, since its blocks count in the block size its request stands at when
+// the pool's drive tells none. What was traced as it was worked out is told again by every
+// request that finds it kept.
+struct PoolShown {
+    PoolValues values;  // without the byte texts
+    std::uint32_t blockSize = 0;  // of the pool's first drive; 0 when not known
+    std::uint64_t total = 0;      // blocks, after redundancy
+    std::uint64_t used = 0;
+    std::size_t volumesOnFirstArray = 0;  // as Pool::getLdList counts them
+    // The error traces.
+    bool arraysMissing = false;
+    bool roomless = false;  // a parity level its drives cannot hold over its spans
+    std::uint64_t drives = 0;
+    std::uint64_t spans = 0;
+    long long raidLevel = 0;
+    bool inventoryMissing = false;
+    int controllerId = 0;
+    bool diskTypeUnsupported = false;
+};
+
+namespace {
+
+void traceArraysMissing(const char* context) {
+    env::Trace::traceErrorFormat("%s: No array found with the arrayref specified", context);
+}
+
+void traceRoomless(const char* context, const PoolShown& shown) {
+    env::Trace::traceErrorFormat("%s: %llu drives cannot hold RAID %lld over %llu spans, capacity 0", context,
+                                 static_cast<unsigned long long>(shown.drives), shown.raidLevel,
+                                 static_cast<unsigned long long>(shown.spans));
+}
+
+void traceInventoryMissing(const char* context, int controllerId) {
+    env::Trace::traceErrorFormat("%s - Controller not found. Controller id: %d", context, controllerId);
+}
+
+void traceDiskTypeUnsupported(const char* context) {
+    env::Trace::traceErrorFormat("%s - Disk type not supported!", context);
+}
+
+} // namespace
+
+PoolShown StoragePoolProvider::poolShownOf(Pool* pool, vxk::dtype::InternalController* controller) {
     const char* const context = POOL_CONTEXT;
-    auto* pool = dynamic_cast<Pool*>(object);
-    QVK_VERIFY(pool != nullptr, context, "Pool Object is NULL");
-    vxk::dtype::InternalController* controller = controllerOrNull(object);
-    QVK_VERIFY(controller != nullptr, context, "InternalController Object is NULL");
-    PoolValues p;
+    PoolShown shown;
+    PoolValues& p = shown.values;
     p.poolOid = pool->getValueAttributeStr(Pool::KEY_POOL_OID);
     p.sas = inventorySasAddress(controller);
 
@@ -529,15 +561,14 @@ PoolValues StoragePoolProvider::snapshot(fwk::dtype::RepositoryObject* object, k
     std::uint64_t spans = 0;
     if (!arrayOids.empty()) {
         spans = arrayOids.size();
-        static KeptPerPool<PoolArrays> kept;
-        std::shared_ptr<const PoolArrays> const arrays =
-            kept.get(pool->getOID(), [&]() { return poolArraysOf(controller, arrayOids, context); });
-        if (arrays->missing)
-            env::Trace::traceErrorFormat("%s: No array found with the arrayref specified", context);
-        total = arrays->total;
-        used = arrays->used;
-        drives = arrays->drives;
-        p.arrayRefs = arrays->refs;
+        PoolArrays const arrays = poolArraysOf(controller, arrayOids, context);
+        shown.arraysMissing = arrays.missing;
+        if (arrays.missing)
+            traceArraysMissing(context);
+        total = arrays.total;
+        used = arrays.used;
+        drives = arrays.drives;
+        p.arrayRefs = arrays.refs;
     } else {
         total = poolBlocksOffered(controller, p.poolOid, context);
         fwk::dtype::CollectionAttribute* driveList = pool->getCollectionAttribute(Pool::KEY_DRIVES);
@@ -546,40 +577,38 @@ PoolValues StoragePoolProvider::snapshot(fwk::dtype::RepositoryObject* object, k
         spans = static_cast<std::uint64_t>(pool->getValueAttributeInt(Pool::KEY_SPAN_DEPTH));
     }
     long long const raidLevel = pool->getValueAttributeInt(Pool::KEY_RAID_LEVEL);
-    if ((raidLevel == 5 || raidLevel == 6 || raidLevel == 50 || raidLevel == 60) &&
-        afterRedundancy(1u << 20, raidLevel, drives, spans) == 0)
-        env::Trace::traceErrorFormat("%s: %llu drives cannot hold RAID %lld over %llu spans, capacity 0", context,
-                                     static_cast<unsigned long long>(drives), raidLevel,
-                                     static_cast<unsigned long long>(spans));
-    total = afterRedundancy(total, raidLevel, drives, spans);
-    used = afterRedundancy(used, raidLevel, drives, spans);
+    shown.drives = drives;
+    shown.spans = spans;
+    shown.raidLevel = raidLevel;
+    shown.roomless = (raidLevel == 5 || raidLevel == 6 || raidLevel == 50 || raidLevel == 60) &&
+                     afterRedundancy(1u << 20, raidLevel, drives, spans) == 0;
+    if (shown.roomless)
+        traceRoomless(context, shown);
+    shown.total = afterRedundancy(total, raidLevel, drives, spans);
+    shown.used = afterRedundancy(used, raidLevel, drives, spans);
 
-    if (std::uint32_t const size = keptBlockSizeOf(controller, pool))
-        BLOCK_SIZE = size;
-    std::uint64_t const blockSize = static_cast<std::uint32_t>(BLOCK_SIZE);
-    std::uint64_t const totalSpace = blockSize * total;
-    std::uint64_t const consumed = blockSize * used;
-    std::uint64_t const remaining = totalSpace - consumed;
+    // The request's block size follows the pool's drive from here on, as the bytes do.
+    shown.blockSize = knownBlockSizeOf(controller, pool);
+    if (shown.blockSize != 0)
+        BLOCK_SIZE = shown.blockSize;
 
     p.name = pool->getValueAttributeStr(Pool::KEY_POOL_NAME);
 
     QVK_VERIFY(pool->getCollectionAttribute(Pool::KEY_DRIVES) != nullptr, context, "Drive CollectionAttribute is NULL");
     std::shared_ptr<const PoolDriveFacts> const facts = driveFactsOf(controller, pool);
     if (!facts->inventoryKnown) {
-        env::Trace::traceErrorFormat("%s - Controller not found. Controller id: %d", context,
-                                     static_cast<int>(controller->getControllerId()));
-        return p;
+        shown.inventoryMissing = true;
+        shown.controllerId = static_cast<int>(controller->getControllerId());
+        traceInventoryMissing(context, shown.controllerId);
+        return shown;
     }
     p.diskType = facts->diskType;
     if (p.diskType.empty()) {
-        env::Trace::traceErrorFormat("%s - Disk type not supported!", context);
-        return p;
+        shown.diskTypeUnsupported = true;
+        traceDiskTypeUnsupported(context);
+        return shown;
     }
     p.diskTypeKnown = true;
-    p.totalSpace = std::to_string(totalSpace);
-    env::Trace::traceDebugFormat("%s - SpaceConsumed is: %lld", context, static_cast<long long>(consumed));
-    p.consumed = std::to_string(consumed);
-    p.remaining = std::to_string(remaining);
 
     // Status: the worst state among the volumes of the first array reference that has any.
     p.status = arrayOids.empty() ? DORMANT : OPERATIONALSTATUS_UNKNOWN;
@@ -598,7 +627,6 @@ PoolValues StoragePoolProvider::snapshot(fwk::dtype::RepositoryObject* object, k
             break;
         }
     }
-    env::Trace::traceDebugFormat("%s - operationalStatus is: %s", context, p.status.c_str());
 
     // The volumes on the pool's first array (Pool::getLdList), from the controller's volumes.
     ArrayVolumes lds;
@@ -612,20 +640,59 @@ PoolValues StoragePoolProvider::snapshot(fwk::dtype::RepositoryObject* object, k
         if (found != onArrays->onArray.end())
             lds = found->second;
     }
-    if (lds.count == 0) {
-        env::Trace::traceDebugFormat("%s -  VD List is null", context);
-        return p;
-    }
+    shown.volumesOnFirstArray = lds.count;
     if (lds.count == 1) {
-        env::Trace::traceDebugFormat("%s -  Pool contains one Volume", context);
         if (lds.targetRead) {
             p.affectedComponent = p.sas + lds.target;
-            return p;
+            return shown;
         }
         auto* volume = dynamic_cast<vxk::dtype::VirtualDisk*>(kit::RequestScope::resolve(lds.first));
         QVK_VERIFY(volume != nullptr, context, "VirtualDisk object not found");
         p.affectedComponent = p.sas + volume->getValueAttributeStr(vxk::dtype::VirtualDisk::KEY_TARGET_ID);
     }
+    return shown;
+}
+
+PoolValues StoragePoolProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
+    const char* const context = POOL_CONTEXT;
+    auto* pool = dynamic_cast<Pool*>(object);
+    QVK_VERIFY(pool != nullptr, context, "Pool Object is NULL");
+    vxk::dtype::InternalController* controller = controllerOrNull(object);
+    QVK_VERIFY(controller != nullptr, context, "InternalController Object is NULL");
+    static KeptPerPool<PoolShown> kept;
+    bool made = false;
+    std::shared_ptr<const PoolShown> const shown = kept.get(pool->getOID(), [&]() {
+        made = true;
+        return poolShownOf(pool, controller);
+    });
+    if (!made) {
+        // Told as the values were worked out, and told again for the values kept.
+        if (shown->arraysMissing)
+            traceArraysMissing(context);
+        if (shown->roomless)
+            traceRoomless(context, *shown);
+        if (shown->blockSize != 0)
+            BLOCK_SIZE = shown->blockSize;
+        if (shown->inventoryMissing)
+            traceInventoryMissing(context, shown->controllerId);
+        else if (shown->diskTypeUnsupported)
+            traceDiskTypeUnsupported(context);
+    }
+    PoolValues p = shown->values;
+    if (!p.diskTypeKnown)
+        return p;
+    std::uint64_t const blockSize = static_cast<std::uint32_t>(BLOCK_SIZE);
+    std::uint64_t const totalSpace = blockSize * shown->total;
+    std::uint64_t const consumed = blockSize * shown->used;
+    p.totalSpace = std::to_string(totalSpace);
+    env::Trace::traceDebugFormat("%s - SpaceConsumed is: %lld", context, static_cast<long long>(consumed));
+    p.consumed = std::to_string(consumed);
+    p.remaining = std::to_string(totalSpace - consumed);
+    env::Trace::traceDebugFormat("%s - operationalStatus is: %s", context, p.status.c_str());
+    if (shown->volumesOnFirstArray == 0)
+        env::Trace::traceDebugFormat("%s -  VD List is null", context);
+    else if (shown->volumesOnFirstArray == 1)
+        env::Trace::traceDebugFormat("%s -  Pool contains one Volume", context);
     return p;
 }
 

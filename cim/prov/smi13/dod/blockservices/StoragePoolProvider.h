@@ -35,6 +35,7 @@ class Pool;
 namespace cim::prov::smi13::dod::blockservices {
 
 struct PoolDriveFacts;
+struct PoolShown;
 
 // What an instance shows of one concrete pool, copied under the read hold.
 struct PoolValues {
@@ -123,6 +124,9 @@ private:
     // inventory record, kept until a commit.
     std::shared_ptr<const PoolDriveFacts> driveFactsOf(vxk::dtype::InternalController* controller,
                                                        fwk::dtype::RepositoryObject* pool);
+    // What the instance of `pool` (of `controller`) shows, worked out from stored objects: the
+    // snapshot keeps it until a commit. Fails as the snapshot does.
+    PoolShown poolShownOf(vxk::dtype::Pool* pool, vxk::dtype::InternalController* controller);
 };
 
 } // namespace cim::prov::smi13::dod::blockservices
