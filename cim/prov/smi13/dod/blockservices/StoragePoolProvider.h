@@ -8,9 +8,10 @@
 // policy of the drives behind the pool's volume.
 //
 // Written on the provider kit: its properties are rows over one pool snapshot, taken under the
-// template's read hold (the pool's values are all stored ones), its indications the kit's default
-// hooks. Its key is read whole and split here, as the class always read it: the SAS address is
-// the first word before "_Storage Pool", the pool OID what follows "_Storage Pool_".
+// template's read hold (the pool's values are all stored ones, so what a snapshot shows is kept
+// per pool until a commit, kit::KeptValues), its indications the kit's default hooks. Its key is
+// read whole and split here, as the class always read it: the SAS address is the first word
+// before "_Storage Pool", the pool OID what follows "_Storage Pool_".
 //
 // Threads: no state of its own. Instance operations run on request threads under the template's
 // read lock, indication operations on the committing thread, methods on request threads without
