@@ -14,6 +14,9 @@
 //
 // Threads: any. The mutex guards the map only and is a leaf: nothing is looked up, worked out or
 // locked under it. A value is shared, immutable, between the requests that take it.
+//
+// Map: the values by key; a hashed map for keys of which every request looks many up (one value
+// per pool of every controller), so that a look-up costs the same however many are kept.
 
 #include "env/Lock.h"
 #include "env/Mutex.h"
@@ -27,7 +30,7 @@
 
 namespace cim::prov::kit {
 
-template <typename Key, typename Value>
+template <typename Key, typename Value, typename Map = std::map<Key, std::shared_ptr<const Value>>>
 class KeptValues {
 public:
     KeptValues() = default;
@@ -76,7 +79,7 @@ private:
 
     env::Mutex m_Mutex{env::LockRank::KEPT_VALUES};
     std::uint64_t m_MadeAt QVK_GUARDED_BY(m_Mutex) = 0;
-    std::map<Key, std::shared_ptr<const Value>> m_Values QVK_GUARDED_BY(m_Mutex);
+    Map m_Values QVK_GUARDED_BY(m_Mutex);
 };
 
 } // namespace cim::prov::kit

@@ -21,6 +21,7 @@
 #include <memory>
 #include <stdexcept>
 #include <typeinfo>
+#include <unordered_map>
 #include <vector>
 #include <string>
 #include <vector>
@@ -446,45 +447,54 @@ TEST_F(ProviderKitCardReads, ASharedValueIsMadeOncePerRequestAndAgainAfterACommi
 // A value kept between requests is made once while no commit lands, and made again after one;
 // it is kept only under the repository's read hold (a commit moves the change count before it
 // changes the objects, so a value made outside the hold may come from the former objects), and
-// only one generation of values is kept.
+// only one generation of values is kept: in the ordered map and in a hashed one alike.
 TEST_F(ProviderKitCardReads, AKeptValueLastsUntilACommitAndIsKeptOnlyUnderTheReadHold) {
-    reptest::TestComponent* const a = createComponent("a", 1);
-    fwk::dtype::OID const oid = a->getOID();
-    kit::KeptValues<fwk::dtype::OID, int> kept;
-    int made = 0;
-    auto make = [&made]() { return ++made; };
-    {
-        fwk::rep::RepositoryReadLock const hold;
-        EXPECT_EQ(1, *kept.get(oid, make));
-        EXPECT_EQ(1, *kept.get(oid, make));
-    }
-    {
-        fwk::rep::RepositoryReadLock const hold;
-        EXPECT_EQ(1, *kept.get(oid, make));  // another request, no commit between
-    }
-    EXPECT_EQ(1, made);
-    createComponent("b", 2);
-    {
-        fwk::rep::RepositoryReadLock const hold;
-        EXPECT_EQ(2, *kept.get(oid, make));
-        EXPECT_EQ(2, *kept.get(oid, make));
-    }
-    // Outside the hold every call works the value out, and files nothing.
-    EXPECT_EQ(3, *kept.get(oid, make));
-    EXPECT_EQ(4, *kept.get(oid, make));
-    {
-        fwk::rep::RepositoryReadLock const hold;
-        EXPECT_EQ(2, *kept.get(oid, make));
-    }
-    // A throwing make files nothing and leaves the kept value of the count standing.
-    reptest::TestComponent* const c = createComponent("c", 3);
-    {
-        fwk::rep::RepositoryReadLock const hold;
-        EXPECT_THROW(kept.get(c->getOID(), []() -> int { throw std::runtime_error("no"); }), std::runtime_error);
-        EXPECT_EQ(5, *kept.get(c->getOID(), make));
-        EXPECT_EQ(6, *kept.get(oid, make));  // the former generation is gone
-        EXPECT_EQ(5, *kept.get(c->getOID(), make));
-    }
+    auto lifecycle = [this](auto& kept, const std::string& run) {
+        SCOPED_TRACE(run);
+        reptest::TestComponent* const a = createComponent(run + "a", 1);
+        fwk::dtype::OID const oid = a->getOID();
+        int made = 0;
+        auto make = [&made]() { return ++made; };
+        {
+            fwk::rep::RepositoryReadLock const hold;
+            EXPECT_EQ(1, *kept.get(oid, make));
+            EXPECT_EQ(1, *kept.get(oid, make));
+        }
+        {
+            fwk::rep::RepositoryReadLock const hold;
+            EXPECT_EQ(1, *kept.get(oid, make));  // another request, no commit between
+        }
+        EXPECT_EQ(1, made);
+        createComponent(run + "b", 2);
+        {
+            fwk::rep::RepositoryReadLock const hold;
+            EXPECT_EQ(2, *kept.get(oid, make));
+            EXPECT_EQ(2, *kept.get(oid, make));
+        }
+        // Outside the hold every call works the value out, and files nothing.
+        EXPECT_EQ(3, *kept.get(oid, make));
+        EXPECT_EQ(4, *kept.get(oid, make));
+        {
+            fwk::rep::RepositoryReadLock const hold;
+            EXPECT_EQ(2, *kept.get(oid, make));
+        }
+        // A throwing make files nothing and leaves the kept value of the count standing.
+        reptest::TestComponent* const c = createComponent(run + "c", 3);
+        {
+            fwk::rep::RepositoryReadLock const hold;
+            EXPECT_THROW(kept.get(c->getOID(), []() -> int { throw std::runtime_error("no"); }), std::runtime_error);
+            EXPECT_EQ(5, *kept.get(c->getOID(), make));
+            EXPECT_EQ(6, *kept.get(oid, make));  // the former generation is gone
+            EXPECT_EQ(5, *kept.get(c->getOID(), make));
+        }
+    };
+    kit::KeptValues<fwk::dtype::OID, int> ordered;
+    lifecycle(ordered, "ordered ");
+    kit::KeptValues<fwk::dtype::OID, int,
+                    std::unordered_map<fwk::dtype::OID, std::shared_ptr<const int>, fwk::rep::Repository::OidHash,
+                                       fwk::rep::Repository::OidEqual>>
+        hashed;
+    lifecycle(hashed, "hashed ");
 }
 
 // The gauges found by their stored value, as an association finds its far ends from a root: only

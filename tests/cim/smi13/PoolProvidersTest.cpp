@@ -9,6 +9,7 @@
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/RepositoryObject.h"
 #include "fwk/dtype/StringValue.h"
+#include "fwk/dtype/TupleAttribute.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
 #include "fwk/rep/Repository.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
@@ -291,9 +292,43 @@ TEST_F(PoolProvidersTest, PoolCapacityFollowsItsFirstDrivesBlockSizeAcrossCommit
     }
 }
 
-// What a pool's instance is made from outside the pool itself (its arrays' blocks, its first
-// drive's kind, the controller's mixing rules, the volumes on its array) is kept between requests
-// until a commit: each commit to one of them is seen by the next listing and the next get.
+// A pool whose drive tells no known block size counts its bytes in the block size its request
+// stands at: in a listing, that of the pool before it; in a get of the pool alone, none. What a
+// pool shows is kept between requests, its bytes are not: each request counts them anew.
+TEST_F(PoolProvidersTest, APoolWhoseDriveTellsNoBlockSizeCountsInItsRequestsBlockSize) {
+    start();
+    std::vector<std::string> const listed = instances("QVK_StoragePool");
+    ASSERT_GT(listed.size(), 1u);
+    // The last pool listed of controller 0: a pool with a known block size is listed before it.
+    std::string last;
+    for (std::string const& pool : listed)
+        if (contains(pool, "InstanceID=\"" + sasOf(0) + "_Storage Pool_"))
+            last = pool;
+    ASSERT_NE("", last);
+    ASSERT_NE(listed.front(), last);
+    std::string const id = property(last, "InstanceID");
+    vxk::dtype::PhysicalDrive* first = firstDriveOfPool(id);
+    ASSERT_NE(nullptr, first);
+    modifyInts(first, {{dl::pdattr::USER_DATA_BLOCK_SIZE, 1024}});
+    auto inListing = [&]() {
+        return property(itemWith(instances("QVK_StoragePool"), "InstanceID=\"" + id + "\""), "TotalManagedSpace");
+    };
+    auto alone = [&]() {
+        cimhost::Answer const one = m_Host->getInstance(pathOf(last));
+        EXPECT_EQ(0, one.rc) << one.message;
+        return one.items.empty() ? std::string("<none>") : property(one.items[0], "TotalManagedSpace");
+    };
+    std::string const listedBytes = inListing();
+    EXPECT_NE("0", listedBytes);
+    EXPECT_EQ(property(last, "TotalManagedSpace"), listedBytes);
+    EXPECT_EQ("0", alone());
+    EXPECT_EQ(listedBytes, inListing());
+    EXPECT_EQ("0", alone());
+}
+
+// What a pool's instance is made from (its own values, its arrays' blocks, its first drive's kind,
+// the controller's mixing rules, the volumes on its array) is kept between requests until a
+// commit: each commit to one of them is seen by the next listing and the next get.
 TEST_F(PoolProvidersTest, APoolInstanceFollowsCommitsToItsArraysDrivesAndVolumes) {
     ASSERT_EQ(0, adaptertest::SimCard::get().loadTopologyText(ALL_LEVELS_TOPOLOGY))
         << adaptertest::SimCard::get().lastError();
@@ -336,6 +371,22 @@ TEST_F(PoolProvidersTest, APoolInstanceFollowsCommitsToItsArraysDrivesAndVolumes
          "HardDriveWriteCachePolicy", "2"},
         {"volume's target id", [&] { commit(volume, VirtualDisk::KEY_TARGET_ID, 17); }, "AffectedComponent",
          sas + "17"},
+        {"pool renamed",
+         [&] {
+             fwk::dtype::TopLevelSystem* const system = array->getTopLevelSystem();
+             std::vector<Pool*> const pools = objects<Pool>();
+             auto const named = std::find_if(pools.begin(), pools.end(), [&](Pool* candidate) {
+                 return candidate->getTopLevelSystem() == system &&
+                        id == sas + "_Storage Pool_" + candidate->getValueAttributeStr(Pool::KEY_POOL_OID);
+             });
+             ASSERT_NE(pools.end(), named);
+             inTransaction([&](fwk::dvapi::TransactionId tid) {
+                 auto* change = new Pool((*named)->getOID(), system);
+                 change->addAttribute(Pool::KEY_POOL_NAME, new fwk::dtype::StringValue("renamed"));
+                 fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(tid, change);
+             });
+         },
+         "ElementName", "renamed"},
     };
     for (Row const& row : rows) {
         SCOPED_TRACE(row.name);
@@ -399,6 +450,175 @@ TEST_F(PoolProvidersTest, APoolsVolumesFollowCommitsToItsArraysAndVolumes) {
         fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(id, new VirtualDisk(r0->getOID(), r0->getTopLevelSystem()));
     });
     EXPECT_EQ(std::vector<std::string>{both[1]}, volumesOfPool());
+}
+
+// Each reader of where a controller's volumes lie counts a volume on an array by its own rule. With
+// array 0 emptied, one volume (degraded, encrypted, cache policy 2) is entered with the spans of a
+// row, and each view of array 0 and its pool tells whether it counted the volume there:
+//   - the pool's single volume (AffectedComponent): the first span, every span once when spanned;
+//   - the pool's status and cache policy: the first span only;
+//   - the pool capabilities' encryption: the first span, every span when spanned;
+//   - the pool's volumes (Associators): the first span only;
+//   - the array's composite extent: a volume whose first span is on it;
+//   - the pool's free extent: the first span, every span once when spanned, nothing of a volume
+//     whose first span names no array.
+// A volume without a span list or a span depth fails the pool's instance and its association
+// requests; one without a span depth fails the pool's capabilities.
+TEST_F(PoolProvidersTest, EachReaderOfAVolumesSpansCountsItByItsOwnRule) {
+    ASSERT_EQ(0, adaptertest::SimCard::get().loadTopologyText(ALL_LEVELS_TOPOLOGY))
+        << adaptertest::SimCard::get().lastError();
+    start();
+    std::string const sas = sasOf(0);
+    std::string arrayOid[2];
+    std::string poolOid;
+    for (auto* array : objects<vxk::dtype::Array>()) {
+        if (dynamic_cast<vxk::dtype::InternalController*>(array->getTopLevelSystem())->getControllerId() != 0)
+            continue;
+        long long const ref = array->getValueAttributeInt(vxk::dtype::Array::KEY_ARRAY_REF);
+        if (ref == 0)
+            poolOid = array->getValueAttributeStr(vxk::dtype::Array::KEY_POOL_OID);
+        if (ref == 0 || ref == 1)
+            arrayOid[ref] = array->getValueAttributeStr(vxk::dtype::Array::KEY_ARRAY_OID);
+    }
+    ASSERT_NE("", poolOid);
+    ASSERT_NE("", arrayOid[0]);
+    ASSERT_NE("", arrayOid[1]);
+    std::string const poolPath = pathOf(poolOfArray0());
+    ASSERT_NE("", poolPath);
+    std::string const poolId = property(poolOfArray0(), "InstanceID");
+    std::string const capsPath = "root/qvk:QVK_StoragePoolCapabilities.InstanceID=\"" + poolId + "_Storage Capabilities\"";
+    std::string const compositePath = "root/qvk:QVK_StoragePoolCompositeExtent.DeviceID=\"" + sas + "_Array_" +
+                                      arrayOid[0] + "\",SystemName=\"" + sas + "\"";
+    std::string const freePath =
+        "root/qvk:QVK_FreeExtent.DeviceID=\"StoragePool_" + poolOid + "_0\",SystemName=\"" + sas + "\"";
+    VirtualDisk* r0 = volumeOf(0);
+    VirtualDisk* r1 = volumeOf(1);
+    ASSERT_NE(nullptr, r0);
+    ASSERT_NE(nullptr, r1);
+    fwk::dtype::TopLevelSystem* const system = r0->getTopLevelSystem();
+    inTransaction([&](fwk::dvapi::TransactionId tid) {
+        fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(tid, new VirtualDisk(r0->getOID(), system));
+    });
+
+    struct Seen {
+        bool poolShown = false;
+        std::string affected, status, cachePolicy;
+        bool capsShown = false;
+        std::string encryption;
+        int volumesRc = -1;
+        std::size_t volumes = 0;
+        std::string composite, freeHealth;
+    };
+    auto seen = [&]() {
+        Seen s;
+        cimhost::Answer const pool = m_Host->getInstance(poolPath);
+        s.poolShown = pool.rc == 0 && pool.items.size() == 1;
+        if (s.poolShown) {
+            s.affected = property(pool.items[0], "AffectedComponent");
+            s.status = property(pool.items[0], "OperationalStatus");
+            s.cachePolicy = property(pool.items[0], "HardDriveWriteCachePolicy");
+        }
+        cimhost::Answer const caps = m_Host->getInstance(capsPath);
+        s.capsShown = caps.rc == 0 && caps.items.size() == 1;
+        if (s.capsShown)
+            s.encryption = property(caps.items[0], "Encryption");
+        cimhost::Answer const volumes = m_Host->associators(poolPath, nullptr, "QVK_StorageVolume", nullptr, nullptr);
+        s.volumesRc = volumes.rc;
+        s.volumes = volumes.items.size();
+        cimhost::Answer const composite = m_Host->getInstance(compositePath);
+        EXPECT_EQ(0, composite.rc) << composite.message;
+        s.composite = composite.items.empty() ? "<none>" : property(composite.items[0], "OperationalStatus");
+        cimhost::Answer const free = m_Host->getInstance(freePath);
+        EXPECT_EQ(0, free.rc) << free.message;
+        s.freeHealth = free.items.empty() ? "<none>" : property(free.items[0], "HealthState");
+        return s;
+    };
+    Seen const empty = seen();
+    ASSERT_TRUE(empty.poolShown);
+    ASSERT_TRUE(empty.capsShown);
+    ASSERT_EQ(0, empty.volumesRc);
+    ASSERT_EQ(0u, empty.volumes);
+    ASSERT_NE("2", empty.cachePolicy);
+
+    // Spans by the array they name: 0 and 1, or -1 for a span that names none.
+    struct Row {
+        const char* name;
+        bool spanList;
+        std::vector<int> spans;
+        long long depth;  // -1: no span depth
+        bool poolShown, single, firstSpan, capsShown, encrypted, volumes, composite, freeExtent;
+    };
+    Row const rows[] = {
+        {"one span on array 0", true, {0}, 1, true, true, true, true, true, true, true, true},
+        {"depth 1, array 1 then array 0", true, {1, 0}, 1, true, false, false, true, false, false, false, false},
+        {"depth 2, array 1 then array 0", true, {1, 0}, 2, true, true, false, true, true, false, false, true},
+        {"depth 2, array 0 twice", true, {0, 0}, 2, true, true, true, true, true, true, true, true},
+        {"depth 2, no array then array 0", true, {-1, 0}, 2, true, true, false, true, true, false, false, false},
+        {"depth 1, no array then array 0", true, {-1, 0}, 1, true, false, false, true, false, false, false, false},
+        {"an empty span list", true, {}, 1, true, false, false, true, false, false, false, false},
+        {"no span list", false, {}, 1, false, false, false, true, false, false, false, false},
+        {"no span depth, array 1 then array 0", true, {1, 0}, -1, false, false, false, false, false, false, false, false},
+    };
+    fwk::dtype::TupleAttribute* spanOfR1 = nullptr;
+    {
+        fwk::rep::RepositoryReadLock lock;
+        fwk::dtype::CollectionIterator it = r1->getCollectionAttribute(VirtualDisk::KEY_SPAN)->iterator();
+        spanOfR1 = it.nextTuple();
+    }
+    ASSERT_NE(nullptr, spanOfR1);
+    int made = 0;
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string const oidText = "testvolume-spans-" + std::to_string(made++);
+        fwk::dtype::OID const oid(oidText.c_str(), static_cast<int>(oidText.size()));
+        inTransaction([&](fwk::dvapi::TransactionId tid) {
+            auto* volume = new VirtualDisk(oid, false, system);
+            r1->forEachAttribute([volume](int key, fwk::dtype::Attribute* attribute) {
+                if (attribute != nullptr)
+                    volume->addAttribute(key, attribute->deepCopy());
+            });
+            volume->addAttribute(VirtualDisk::KEY_TARGET_ID, new fwk::dtype::IntegralValue(30));
+            volume->addAttribute(VirtualDisk::KEY_STATE, new fwk::dtype::IntegralValue(1));
+            volume->addAttribute(vxk::dtype::vdattr::DISK_CACHE_POLICY, new fwk::dtype::IntegralValue(2));
+            volume->addAttribute(vxk::dtype::vdattr::ENCRYPTION_TYPE, new fwk::dtype::IntegralValue(1));
+            volume->addAttribute(VirtualDisk::KEY_SPAN_DEPTH,
+                                 row.depth < 0 ? nullptr : new fwk::dtype::IntegralValue(row.depth));
+            fwk::dtype::CollectionAttribute* spans = nullptr;
+            if (row.spanList) {
+                spans = new fwk::dtype::CollectionAttribute();
+                for (int on : row.spans) {
+                    fwk::dtype::TupleAttribute* span = spanOfR1->deepCopy();
+                    // A span that names no array holds no text under the array's OID.
+                    if (on >= 0)
+                        span->addElement(VirtualDisk::KEY_SPAN_ARRAY_OID, new fwk::dtype::StringValue(arrayOid[on].c_str()));
+                    else
+                        span->addElement(VirtualDisk::KEY_SPAN_ARRAY_OID, new fwk::dtype::CollectionAttribute());
+                    spans->addElement(span);
+                }
+            }
+            volume->addAttribute(VirtualDisk::KEY_SPAN, spans);
+            fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(tid, volume);
+        });
+        Seen const s = seen();
+        EXPECT_EQ(row.poolShown, s.poolShown);
+        if (row.poolShown && s.poolShown) {
+            EXPECT_EQ(row.single ? sas + "30" : empty.affected, s.affected);
+            EXPECT_EQ(row.firstSpan ? "{3}" : empty.status, s.status);
+            EXPECT_EQ(row.firstSpan ? "2" : empty.cachePolicy, s.cachePolicy);
+        }
+        EXPECT_EQ(row.capsShown, s.capsShown);
+        if (row.capsShown && s.capsShown)
+            EXPECT_EQ(row.encrypted, s.encryption != empty.encryption) << s.encryption;
+        // The pool's association requests fail with its instance.
+        EXPECT_EQ(row.poolShown, s.volumesRc == 0);
+        if (row.poolShown)
+            EXPECT_EQ(row.volumes ? 1u : 0u, s.volumes);
+        EXPECT_EQ(row.composite, s.composite != empty.composite) << s.composite;
+        EXPECT_EQ(row.freeExtent, s.freeHealth != empty.freeHealth) << s.freeHealth;
+        inTransaction([&](fwk::dvapi::TransactionId tid) {
+            fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(tid, new VirtualDisk(oid, system));
+        });
+    }
 }
 
 TEST_F(PoolProvidersTest, RedundancyArithmeticGuardsDriveCountsThatCannotHoldTheLevel) {

@@ -9,6 +9,7 @@
 #include "cim/prov/smi13/DodConstant.h"
 #include "cim/prov/smi13/ReturnCodes.h"
 #include "cim/prov/smi13/dod/blockservices/GeneratedStorageSettingProvider.h"
+#include "cim/prov/smi13/dod/blockservices/VolumeSpans.h"
 #include "cim/prov/smi13/dod/blockservices/VolumeSupport.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
 #include "env/Constants.h"
@@ -297,28 +298,24 @@ PoolCapabilityValues StoragePoolCapabilitiesProvider::snapshot(fwk::dtype::Repos
 namespace {
 
 // A controller's volumes by the array OID each one's spans name (only its first span unless it is
-// spanned), in the controller's listing order: kept by OID until a commit for every pool of the
-// controller, instead of walking every volume of the controller for each pool.
+// spanned), in the controller's listing order: worked out from its volume spans (volumeSpansOf)
+// and kept by OID until a commit for every pool of the controller.
 struct VolumesByArray {
     std::map<std::string, std::vector<fwk::dtype::OID>> byArray;
 };
 
 VolumesByArray volumesByArrayOf(fwk::dtype::TopLevelSystem* controller, const char* context) {
     VolumesByArray found;
-    dl::ObjectList volumes = dl::ownedList(
-        fwk::rep::RepositoryQueryIntf::getAllObjectsByType(controller, typeid(vxk::dtype::VirtualDisk)));
-    for (fwk::dtype::RepositoryObject* object : *volumes) {
-        auto* volume = dynamic_cast<vxk::dtype::VirtualDisk*>(object);
-        QVK_VERIFY(volume != nullptr, context, "vd Object is NULL");
-        auto* spans = dynamic_cast<fwk::dtype::CollectionAttribute*>(volume->getAttribute(vxk::dtype::VirtualDisk::KEY_SPAN));
-        if (spans == nullptr)
+    std::shared_ptr<const VolumeSpanTable> const table = volumeSpansOf(controller);
+    for (VolumeSpanRow const& row : table->volumes) {
+        if (!row.spanList)
             continue;
-        bool const spanned = volume->getValueAttributeInt(vxk::dtype::VirtualDisk::KEY_SPAN_DEPTH) > 1;
-        fwk::dtype::CollectionIterator tuples = spans->iterator();
-        while (tuples.hasNext()) {
-            fwk::dtype::TupleAttribute* tuple = tuples.nextTuple();
-            if (tuple != nullptr && tuple->getValueAttribute(vxk::dtype::VirtualDisk::KEY_SPAN_ARRAY_OID) != nullptr)
-                found.byArray[tuple->getStrValue(vxk::dtype::VirtualDisk::KEY_SPAN_ARRAY_OID)].push_back(volume->getOID());
+        bool const spanned =
+            (row.depth ? *row.depth
+                       : readAgain(row, context)->getValueAttributeInt(vxk::dtype::VirtualDisk::KEY_SPAN_DEPTH)) > 1;
+        for (std::optional<std::string> const& array : row.spans) {
+            if (array)
+                found.byArray[*array].push_back(row.oid);
             if (!spanned)
                 break;
         }

@@ -7,6 +7,7 @@
 #include "cim/prov/ProviderFacade.h"
 #include "cim/prov/smi13/DodConstant.h"
 #include "cim/prov/smi13/ReturnCodes.h"
+#include "cim/prov/smi13/dod/blockservices/VolumeSpans.h"
 #include "cim/prov/smi13/dod/blockservices/VolumeSupport.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
 #include "env/Constants.h"
@@ -30,6 +31,7 @@
 #include <set>
 #include <string>
 #include <typeinfo>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -61,6 +63,14 @@ struct PoolDriveFacts {
 };
 
 namespace {
+
+// Values kept per pool, by its OID: a listing looks one up for each pool of every controller, in a
+// hashed map so that each look-up costs the same however many pools the server has.
+template <typename Value>
+using KeptPerPool = cim::prov::kit::KeptValues<
+    fwk::dtype::OID, Value,
+    std::unordered_map<fwk::dtype::OID, std::shared_ptr<const Value>, fwk::rep::Repository::OidHash,
+                       fwk::rep::Repository::OidEqual>>;
 
 // Disk-type candidates in the order they are tried; a later match wins.
 enum DiskKind { K_GLOBAL, K_HDD, K_SSD, K_SAS, K_SATA, K_SASHDD, K_SATAHDD, K_SASSSD, K_SATASSD, K_DFF, K_COUNT };
@@ -183,16 +193,19 @@ struct PoolVolumeSpans {
 
 PoolVolumeSpans poolVolumeSpansOf(vxk::dtype::InternalController* controller, const char* context) {
     PoolVolumeSpans spans;
-    dl::ObjectList volumes =
-        dl::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(controller, typeid(vxk::dtype::VirtualDisk)));
-    for (fwk::dtype::RepositoryObject* volume : *volumes) {
-        QVK_VERIFY(dynamic_cast<vxk::dtype::VirtualDisk*>(volume) != nullptr, context, "VD Object is NULL");
-        FirstSpanVolumes& on = spans.onArray[firstSpanArrayOid(volume)];
+    std::shared_ptr<const VolumeSpanTable> const table = volumeSpansOf(controller);
+    for (VolumeSpanRow const& row : table->volumes) {
+        // A volume without spans, or whose first span names no array, counts under "".
+        std::string const first = row.spans.empty() ? std::string() : row.spans.front().value_or(std::string());
+        FirstSpanVolumes& on = spans.onArray[first];
         if (!on.any)
-            on.writeCachePolicy = volume->getValueAttributeStr(vxk::dtype::vdattr::DISK_CACHE_POLICY);
+            on.writeCachePolicy = row.cachePolicy ? *row.cachePolicy
+                                                  : readAgain(row, context)->getValueAttributeStr(vxk::dtype::vdattr::DISK_CACHE_POLICY);
         on.any = true;
         std::string candidate;
-        int const rank = statusRank(volume->getValueAttributeInt(vxk::dtype::VirtualDisk::KEY_STATE), candidate);
+        long long const state =
+            row.state ? *row.state : readAgain(row, context)->getValueAttributeInt(vxk::dtype::VirtualDisk::KEY_STATE);
+        int const rank = statusRank(state, candidate);
         if (rank > on.worst) {
             on.worst = rank;
             on.status = candidate;
@@ -218,38 +231,32 @@ struct PoolLdLists {
 
 PoolLdLists poolLdListsOf(vxk::dtype::InternalController* controller, const char* context) {
     PoolLdLists lists;
-    std::map<ArrayVolumes*, vxk::dtype::VirtualDisk*> firsts;
-    dl::ObjectList volumes =
-        dl::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(controller, typeid(vxk::dtype::VirtualDisk)));
-    for (fwk::dtype::RepositoryObject* object : *volumes) {
-        auto* volume = dynamic_cast<vxk::dtype::VirtualDisk*>(object);
-        QVK_VERIFY(volume != nullptr, context, "VirtualDisk object not found");
-        auto* spans = dynamic_cast<fwk::dtype::CollectionAttribute*>(volume->getAttribute(vxk::dtype::VirtualDisk::KEY_SPAN));
-        QVK_VERIFY(spans != nullptr, context, "Span Attribute not found");
-        bool const anySpan = volume->getValueAttributeInt(vxk::dtype::VirtualDisk::KEY_SPAN_DEPTH) > 1;
+    std::map<ArrayVolumes*, const VolumeSpanRow*> firsts;
+    std::shared_ptr<const VolumeSpanTable> const table = volumeSpansOf(controller);
+    for (VolumeSpanRow const& row : table->volumes) {
+        QVK_VERIFY(row.spanList, context, "Span Attribute not found");
+        bool const anySpan =
+            (row.depth ? *row.depth
+                       : readAgain(row, context)->getValueAttributeInt(vxk::dtype::VirtualDisk::KEY_SPAN_DEPTH)) > 1;
         std::set<std::string> taken;
-        fwk::dtype::CollectionIterator spanIt = spans->iterator();
-        while (spanIt.hasNext()) {
-            fwk::dtype::TupleAttribute* row = spanIt.nextTuple();
-            fwk::dtype::ValueAttribute* arrayOid =
-                row != nullptr ? row->getValueAttribute(vxk::dtype::VirtualDisk::KEY_SPAN_ARRAY_OID) : nullptr;
-            if (arrayOid != nullptr && taken.insert(arrayOid->getStrValue(false)).second) {
-                ArrayVolumes& on = lists.onArray[arrayOid->getStrValue(false)];
+        for (std::optional<std::string> const& array : row.spans) {
+            if (array && taken.insert(*array).second) {
+                ArrayVolumes& on = lists.onArray[*array];
                 if (on.count++ == 0) {
-                    on.first = volume->getOID();
-                    firsts[&on] = volume;
+                    on.first = row.oid;
+                    firsts[&on] = &row;
                 }
             }
             if (!anySpan)
                 break;
         }
     }
-    for (auto const& [on, volume] : firsts) {
+    for (auto const& [on, row] : firsts) {
         if (on->count != 1)
             continue;
         // A volume without a target id fails the pool that shows it, when it is read there.
         try {
-            on->target = volume->getValueAttributeStr(vxk::dtype::VirtualDisk::KEY_TARGET_ID);
+            on->target = readAgain(*row, context)->getValueAttributeStr(vxk::dtype::VirtualDisk::KEY_TARGET_ID);
             on->targetRead = true;
         } catch (const env::QelaException&) {
         }
@@ -258,7 +265,7 @@ PoolLdLists poolLdListsOf(vxk::dtype::InternalController* controller, const char
 }
 
 // What a pool's arrays add up to, up to the first of them not stored (then `missing`): their
-// blocks, used blocks and drives, and their references. Kept until a commit, per pool.
+// blocks, used blocks and drives, and their references.
 struct PoolArrays {
     bool missing = false;
     std::uint64_t total = 0;
@@ -286,14 +293,6 @@ PoolArrays poolArraysOf(vxk::dtype::InternalController* controller, const std::v
     }
     return sum;
 }
-
-// The known block size of a pool's drives (knownBlockSizeOf), kept until a commit: it looks the
-// pool's first drive up again, one more object for each pool of a listing.
-std::uint32_t keptBlockSizeOf(vxk::dtype::InternalController* controller, Pool* pool) {
-    static cim::prov::kit::KeptValues<fwk::dtype::OID, std::uint32_t> kept;
-    return *kept.get(pool->getOID(), [&]() { return knownBlockSizeOf(controller, pool); });
-}
-
 
 // ---- rows ----
 
@@ -389,7 +388,7 @@ bool StoragePoolProvider::isShown(fwk::dtype::RepositoryObject* object, const ch
 
 std::shared_ptr<const PoolDriveFacts> StoragePoolProvider::driveFactsOf(vxk::dtype::InternalController* controller,
                                                                         fwk::dtype::RepositoryObject* pool) {
-    static cim::prov::kit::KeptValues<fwk::dtype::OID, PoolDriveFacts> kept;
+    static KeptPerPool<PoolDriveFacts> kept;
     return kept.get(pool->getOID(), [&]() {
         PoolDriveFacts facts;
         bool const line = controller->isQVController();
@@ -502,13 +501,53 @@ std::uint64_t StoragePoolProvider::afterRedundancy(std::uint64_t value, long lon
     return (value / drives) * (drives - parity);
 }
 
-PoolValues StoragePoolProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
+// What a pool's instance shows, worked out from stored objects and kept per pool until a commit:
+// every value but the bytes, since its blocks count in the block size its request stands at when
+// the pool's drive tells none. What was traced as it was worked out is told again by every
+// request that finds it kept.
+struct PoolShown {
+    PoolValues values;  // without the byte texts
+    std::uint32_t blockSize = 0;  // of the pool's first drive; 0 when not known
+    std::uint64_t total = 0;      // blocks, after redundancy
+    std::uint64_t used = 0;
+    std::size_t volumesOnFirstArray = 0;  // as Pool::getLdList counts them
+    // The error traces.
+    bool arraysMissing = false;
+    bool roomless = false;  // a parity level its drives cannot hold over its spans
+    std::uint64_t drives = 0;
+    std::uint64_t spans = 0;
+    long long raidLevel = 0;
+    bool inventoryMissing = false;
+    int controllerId = 0;
+    bool diskTypeUnsupported = false;
+};
+
+namespace {
+
+void traceArraysMissing(const char* context) {
+    env::Trace::traceErrorFormat("%s: No array found with the arrayref specified", context);
+}
+
+void traceRoomless(const char* context, const PoolShown& shown) {
+    env::Trace::traceErrorFormat("%s: %llu drives cannot hold RAID %lld over %llu spans, capacity 0", context,
+                                 static_cast<unsigned long long>(shown.drives), shown.raidLevel,
+                                 static_cast<unsigned long long>(shown.spans));
+}
+
+void traceInventoryMissing(const char* context, int controllerId) {
+    env::Trace::traceErrorFormat("%s - Controller not found. Controller id: %d", context, controllerId);
+}
+
+void traceDiskTypeUnsupported(const char* context) {
+    env::Trace::traceErrorFormat("%s - Disk type not supported!", context);
+}
+
+} // namespace
+
+PoolShown StoragePoolProvider::poolShownOf(Pool* pool, vxk::dtype::InternalController* controller) {
     const char* const context = POOL_CONTEXT;
-    auto* pool = dynamic_cast<Pool*>(object);
-    QVK_VERIFY(pool != nullptr, context, "Pool Object is NULL");
-    vxk::dtype::InternalController* controller = controllerOrNull(object);
-    QVK_VERIFY(controller != nullptr, context, "InternalController Object is NULL");
-    PoolValues p;
+    PoolShown shown;
+    PoolValues& p = shown.values;
     p.poolOid = pool->getValueAttributeStr(Pool::KEY_POOL_OID);
     p.sas = inventorySasAddress(controller);
 
@@ -522,15 +561,14 @@ PoolValues StoragePoolProvider::snapshot(fwk::dtype::RepositoryObject* object, k
     std::uint64_t spans = 0;
     if (!arrayOids.empty()) {
         spans = arrayOids.size();
-        static kit::KeptValues<fwk::dtype::OID, PoolArrays> kept;
-        std::shared_ptr<const PoolArrays> const arrays =
-            kept.get(pool->getOID(), [&]() { return poolArraysOf(controller, arrayOids, context); });
-        if (arrays->missing)
-            env::Trace::traceErrorFormat("%s: No array found with the arrayref specified", context);
-        total = arrays->total;
-        used = arrays->used;
-        drives = arrays->drives;
-        p.arrayRefs = arrays->refs;
+        PoolArrays const arrays = poolArraysOf(controller, arrayOids, context);
+        shown.arraysMissing = arrays.missing;
+        if (arrays.missing)
+            traceArraysMissing(context);
+        total = arrays.total;
+        used = arrays.used;
+        drives = arrays.drives;
+        p.arrayRefs = arrays.refs;
     } else {
         total = poolBlocksOffered(controller, p.poolOid, context);
         fwk::dtype::CollectionAttribute* driveList = pool->getCollectionAttribute(Pool::KEY_DRIVES);
@@ -539,40 +577,38 @@ PoolValues StoragePoolProvider::snapshot(fwk::dtype::RepositoryObject* object, k
         spans = static_cast<std::uint64_t>(pool->getValueAttributeInt(Pool::KEY_SPAN_DEPTH));
     }
     long long const raidLevel = pool->getValueAttributeInt(Pool::KEY_RAID_LEVEL);
-    if ((raidLevel == 5 || raidLevel == 6 || raidLevel == 50 || raidLevel == 60) &&
-        afterRedundancy(1u << 20, raidLevel, drives, spans) == 0)
-        env::Trace::traceErrorFormat("%s: %llu drives cannot hold RAID %lld over %llu spans, capacity 0", context,
-                                     static_cast<unsigned long long>(drives), raidLevel,
-                                     static_cast<unsigned long long>(spans));
-    total = afterRedundancy(total, raidLevel, drives, spans);
-    used = afterRedundancy(used, raidLevel, drives, spans);
+    shown.drives = drives;
+    shown.spans = spans;
+    shown.raidLevel = raidLevel;
+    shown.roomless = (raidLevel == 5 || raidLevel == 6 || raidLevel == 50 || raidLevel == 60) &&
+                     afterRedundancy(1u << 20, raidLevel, drives, spans) == 0;
+    if (shown.roomless)
+        traceRoomless(context, shown);
+    shown.total = afterRedundancy(total, raidLevel, drives, spans);
+    shown.used = afterRedundancy(used, raidLevel, drives, spans);
 
-    if (std::uint32_t const size = keptBlockSizeOf(controller, pool))
-        BLOCK_SIZE = size;
-    std::uint64_t const blockSize = static_cast<std::uint32_t>(BLOCK_SIZE);
-    std::uint64_t const totalSpace = blockSize * total;
-    std::uint64_t const consumed = blockSize * used;
-    std::uint64_t const remaining = totalSpace - consumed;
+    // The request's block size follows the pool's drive from here on, as the bytes do.
+    shown.blockSize = knownBlockSizeOf(controller, pool);
+    if (shown.blockSize != 0)
+        BLOCK_SIZE = shown.blockSize;
 
     p.name = pool->getValueAttributeStr(Pool::KEY_POOL_NAME);
 
     QVK_VERIFY(pool->getCollectionAttribute(Pool::KEY_DRIVES) != nullptr, context, "Drive CollectionAttribute is NULL");
     std::shared_ptr<const PoolDriveFacts> const facts = driveFactsOf(controller, pool);
     if (!facts->inventoryKnown) {
-        env::Trace::traceErrorFormat("%s - Controller not found. Controller id: %d", context,
-                                     static_cast<int>(controller->getControllerId()));
-        return p;
+        shown.inventoryMissing = true;
+        shown.controllerId = static_cast<int>(controller->getControllerId());
+        traceInventoryMissing(context, shown.controllerId);
+        return shown;
     }
     p.diskType = facts->diskType;
     if (p.diskType.empty()) {
-        env::Trace::traceErrorFormat("%s - Disk type not supported!", context);
-        return p;
+        shown.diskTypeUnsupported = true;
+        traceDiskTypeUnsupported(context);
+        return shown;
     }
     p.diskTypeKnown = true;
-    p.totalSpace = std::to_string(totalSpace);
-    env::Trace::traceDebugFormat("%s - SpaceConsumed is: %lld", context, static_cast<long long>(consumed));
-    p.consumed = std::to_string(consumed);
-    p.remaining = std::to_string(remaining);
 
     // Status: the worst state among the volumes of the first array reference that has any.
     p.status = arrayOids.empty() ? DORMANT : OPERATIONALSTATUS_UNKNOWN;
@@ -591,7 +627,6 @@ PoolValues StoragePoolProvider::snapshot(fwk::dtype::RepositoryObject* object, k
             break;
         }
     }
-    env::Trace::traceDebugFormat("%s - operationalStatus is: %s", context, p.status.c_str());
 
     // The volumes on the pool's first array (Pool::getLdList), from the controller's volumes.
     ArrayVolumes lds;
@@ -605,20 +640,59 @@ PoolValues StoragePoolProvider::snapshot(fwk::dtype::RepositoryObject* object, k
         if (found != onArrays->onArray.end())
             lds = found->second;
     }
-    if (lds.count == 0) {
-        env::Trace::traceDebugFormat("%s -  VD List is null", context);
-        return p;
-    }
+    shown.volumesOnFirstArray = lds.count;
     if (lds.count == 1) {
-        env::Trace::traceDebugFormat("%s -  Pool contains one Volume", context);
         if (lds.targetRead) {
             p.affectedComponent = p.sas + lds.target;
-            return p;
+            return shown;
         }
         auto* volume = dynamic_cast<vxk::dtype::VirtualDisk*>(kit::RequestScope::resolve(lds.first));
         QVK_VERIFY(volume != nullptr, context, "VirtualDisk object not found");
         p.affectedComponent = p.sas + volume->getValueAttributeStr(vxk::dtype::VirtualDisk::KEY_TARGET_ID);
     }
+    return shown;
+}
+
+PoolValues StoragePoolProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
+    const char* const context = POOL_CONTEXT;
+    auto* pool = dynamic_cast<Pool*>(object);
+    QVK_VERIFY(pool != nullptr, context, "Pool Object is NULL");
+    vxk::dtype::InternalController* controller = controllerOrNull(object);
+    QVK_VERIFY(controller != nullptr, context, "InternalController Object is NULL");
+    static KeptPerPool<PoolShown> kept;
+    bool made = false;
+    std::shared_ptr<const PoolShown> const shown = kept.get(pool->getOID(), [&]() {
+        made = true;
+        return poolShownOf(pool, controller);
+    });
+    if (!made) {
+        // Told as the values were worked out, and told again for the values kept.
+        if (shown->arraysMissing)
+            traceArraysMissing(context);
+        if (shown->roomless)
+            traceRoomless(context, *shown);
+        if (shown->blockSize != 0)
+            BLOCK_SIZE = shown->blockSize;
+        if (shown->inventoryMissing)
+            traceInventoryMissing(context, shown->controllerId);
+        else if (shown->diskTypeUnsupported)
+            traceDiskTypeUnsupported(context);
+    }
+    PoolValues p = shown->values;
+    if (!p.diskTypeKnown)
+        return p;
+    std::uint64_t const blockSize = static_cast<std::uint32_t>(BLOCK_SIZE);
+    std::uint64_t const totalSpace = blockSize * shown->total;
+    std::uint64_t const consumed = blockSize * shown->used;
+    p.totalSpace = std::to_string(totalSpace);
+    env::Trace::traceDebugFormat("%s - SpaceConsumed is: %lld", context, static_cast<long long>(consumed));
+    p.consumed = std::to_string(consumed);
+    p.remaining = std::to_string(totalSpace - consumed);
+    env::Trace::traceDebugFormat("%s - operationalStatus is: %s", context, p.status.c_str());
+    if (shown->volumesOnFirstArray == 0)
+        env::Trace::traceDebugFormat("%s -  VD List is null", context);
+    else if (shown->volumesOnFirstArray == 1)
+        env::Trace::traceDebugFormat("%s -  Pool contains one Volume", context);
     return p;
 }
 

@@ -8,9 +8,10 @@
 // policy of the drives behind the pool's volume.
 //
 // Written on the provider kit: its properties are rows over one pool snapshot, taken under the
-// template's read hold (the pool's values are all stored ones), its indications the kit's default
-// hooks. Its key is read whole and split here, as the class always read it: the SAS address is
-// the first word before "_Storage Pool", the pool OID what follows "_Storage Pool_".
+// template's read hold (the pool's values are all stored ones, so what a snapshot shows is kept
+// per pool until a commit, kit::KeptValues), its indications the kit's default hooks. Its key is
+// read whole and split here, as the class always read it: the SAS address is the first word
+// before "_Storage Pool", the pool OID what follows "_Storage Pool_".
 //
 // Threads: no state of its own. Instance operations run on request threads under the template's
 // read lock, indication operations on the committing thread, methods on request threads without
@@ -35,6 +36,7 @@ class Pool;
 namespace cim::prov::smi13::dod::blockservices {
 
 struct PoolDriveFacts;
+struct PoolShown;
 
 // What an instance shows of one concrete pool, copied under the read hold.
 struct PoolValues {
@@ -123,6 +125,9 @@ private:
     // inventory record, kept until a commit.
     std::shared_ptr<const PoolDriveFacts> driveFactsOf(vxk::dtype::InternalController* controller,
                                                        fwk::dtype::RepositoryObject* pool);
+    // What the instance of `pool` (of `controller`) shows, worked out from stored objects: the
+    // snapshot keeps it until a commit. Fails as the snapshot does.
+    PoolShown poolShownOf(vxk::dtype::Pool* pool, vxk::dtype::InternalController* controller);
 };
 
 } // namespace cim::prov::smi13::dod::blockservices

@@ -7,6 +7,7 @@
 #include "cim/prov/smi13/DodConstant.h"
 #include "cim/prov/smi13/ReturnCodes.h"
 #include "cim/prov/smi13/dod/base/ControllerQuery.h"
+#include "cim/prov/smi13/dod/blockservices/VolumeSpans.h"
 #include "cim/prov/smi13/dod/blockservices/VolumeSupport.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
 #include "env/Constants.h"
@@ -347,8 +348,8 @@ namespace {
 
 // Where a controller's volumes sit: the arrays of each pool (by the pool OID in lower case), and
 // the volumes in listing order with the positions of those with a span on each array, or with no
-// spans. Kept until a commit, by OID, so that the volumes of a pool are found without reading
-// every array and volume of the controller.
+// spans (from its volume spans, volumeSpansOf). Kept until a commit, by OID, so that the volumes of
+// a pool are found without reading every array and volume of the controller.
 struct VolumesOnArrays {
     std::map<std::string, std::vector<std::string>> arraysOfPool;
     std::vector<fwk::dtype::OID> volumes;
@@ -365,23 +366,17 @@ std::shared_ptr<const VolumesOnArrays> volumesOnArraysOf(fwk::dtype::TopLevelSys
         for (fwk::dtype::RepositoryObject* array : *arrays)
             where.arraysOfPool[cim::adap::toLowerAscii(array->getValueAttributeStr(vxk::dtype::Array::KEY_POOL_OID))]
                 .push_back(array->getValueAttributeStr(vxk::dtype::Array::KEY_ARRAY_OID));
-        ObjectList const volumes =
-            diskdrivelite::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(owner, typeid(vxk::dtype::VirtualDisk)));
-        for (fwk::dtype::RepositoryObject* volume : *volumes) {
+        std::shared_ptr<const VolumeSpanTable> const table = volumeSpansOf(owner);
+        for (VolumeSpanRow const& row : table->volumes) {
             std::size_t const at = where.volumes.size();
-            where.volumes.push_back(volume->getOID());
-            auto* spans = dynamic_cast<fwk::dtype::CollectionAttribute*>(volume->getAttribute(vxk::dtype::VirtualDisk::KEY_SPAN));
-            if (spans == nullptr) {
+            where.volumes.push_back(row.oid);
+            if (!row.spanList) {
                 where.spanless.push_back(at);
                 continue;
             }
-            fwk::dtype::CollectionIterator span = spans->iterator();
-            while (span.hasNext()) {
-                fwk::dtype::TupleAttribute* row = span.nextTuple();
-                fwk::dtype::ValueAttribute* oid = row != nullptr ? row->getValueAttribute(vxk::dtype::VirtualDisk::KEY_SPAN_ARRAY_OID) : nullptr;
-                if (oid != nullptr)
-                    where.volumesOnArray[oid->getStrValue(false)].push_back(at);
-            }
+            for (std::optional<std::string> const& array : row.spans)
+                if (array)
+                    where.volumesOnArray[*array].push_back(at);
         }
         return where;
     });

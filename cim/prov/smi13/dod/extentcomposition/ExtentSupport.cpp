@@ -1,10 +1,10 @@
 #include "cim/prov/smi13/dod/extentcomposition/ExtentSupport.h"
 
 #include "cim/prov/KeptValues.h"
+#include "cim/prov/smi13/dod/blockservices/VolumeSpans.h"
 
 #include "env/QelaException.h"
 #include "fwk/dtype/CollectionAttribute.h"
-#include "fwk/dtype/TupleAttribute.h"
 #include "fwk/dtype/ValueAttribute.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "vxk/dtype/InternalController.h"
@@ -17,15 +17,6 @@
 namespace cim::prov::smi13::dod::extentcomposition {
 
 namespace {
-
-// The array OID text of a span tuple; empty when the tuple names none.
-std::string spanArrayOf(fwk::dtype::TupleAttribute* span) {
-    if (span == nullptr)
-        return std::string();
-    fwk::dtype::Attribute* element = span->getAttributeMap()[vxk::dtype::VirtualDisk::KEY_SPAN_ARRAY_OID];
-    auto* value = dynamic_cast<fwk::dtype::ValueAttribute*>(element);
-    return value != nullptr ? value->getStrValue(false) : std::string();
-}
 
 long long intOr(fwk::dtype::RepositoryObject* object, int key, long long otherwise) {
     fwk::dtype::ValueAttribute* value = object->getValueAttributePermissive(key);
@@ -75,35 +66,30 @@ std::string packageRedundancyOf(long long raidLevel) {
 long long dataDrives(long long drives, long long parity) { return drives > parity ? drives - parity : 0; }
 
 namespace {
-VolumesByArray workedOutVolumesByArray(fwk::dtype::TopLevelSystem* system) {
+// A volume of span depth 1 or less under the array of its first span, a deeper one under the
+// array of each of its spans once; a volume without spans, or whose first span names no array,
+// under none.
+VolumesByArray workedOutVolumesByArray(const blockservices::VolumeSpanTable& table) {
     VolumesByArray byArray;
-    std::unique_ptr<fwk::rep::RepositoryObjectList> volumes(
-        system != nullptr ? fwk::rep::RepositoryQueryIntf::getAllObjectsByType(system, typeid(vxk::dtype::VirtualDisk))
-                          : fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::VirtualDisk)));
-    if (volumes == nullptr)
-        return byArray;
-    for (fwk::dtype::RepositoryObject* volume : *volumes) {
-        QVK_VERIFY(dynamic_cast<vxk::dtype::VirtualDisk*>(volume) != nullptr, "volumesByArray",
-                   "VD Object is NULL");
-        auto* spans = dynamic_cast<fwk::dtype::CollectionAttribute*>(volume->getAttribute(vxk::dtype::VirtualDisk::KEY_SPAN));
-        if (spans == nullptr || spans->numElements() == 0)
+    for (blockservices::VolumeSpanRow const& row : table.volumes) {
+        if (row.spans.empty())
             continue;
-        bool const single = intOr(volume, vxk::dtype::VirtualDisk::KEY_SPAN_DEPTH, 1) <= 1;
-        long long const state = intOr(volume, vxk::dtype::VirtualDisk::KEY_STATE, -1);
-        fwk::dtype::CollectionIterator it(*spans);
-        std::string const first = spanArrayOf(it.nextTuple());
+        bool const single =
+            (row.depth ? *row.depth : intOr(blockservices::readAgain(row, "volumesByArray"), vxk::dtype::VirtualDisk::KEY_SPAN_DEPTH, 1)) <= 1;
+        long long const state =
+            row.state ? *row.state : intOr(blockservices::readAgain(row, "volumesByArray"), vxk::dtype::VirtualDisk::KEY_STATE, -1);
+        std::string const first = row.spans.front().value_or(std::string());
         if (first.empty())
             continue;
         byArray[first].push_back(VolumeOnArray{true, single, state});
         if (single)
             continue;
         std::vector<std::string> named{first};
-        while (it.hasNext()) {
-            std::string const array = spanArrayOf(it.nextTuple());
-            if (array.empty() || std::find(named.begin(), named.end(), array) != named.end())
+        for (auto span = row.spans.begin() + 1; span != row.spans.end(); ++span) {
+            if (!*span || (*span)->empty() || std::find(named.begin(), named.end(), **span) != named.end())
                 continue;
-            named.push_back(array);
-            byArray[array].push_back(VolumeOnArray{false, false, state});
+            named.push_back(**span);
+            byArray[**span].push_back(VolumeOnArray{false, false, state});
         }
     }
     return byArray;
@@ -112,9 +98,9 @@ VolumesByArray workedOutVolumesByArray(fwk::dtype::TopLevelSystem* system) {
 
 std::shared_ptr<const VolumesByArray> volumesByArray(fwk::dtype::TopLevelSystem* system) {
     if (system == nullptr)
-        return std::make_shared<const VolumesByArray>(workedOutVolumesByArray(nullptr));
+        return std::make_shared<const VolumesByArray>(workedOutVolumesByArray(*blockservices::volumeSpansOf(nullptr)));
     static cim::prov::kit::KeptValues<fwk::dtype::OID, VolumesByArray> kept;
-    return kept.get(system->getOID(), [system]() { return workedOutVolumesByArray(system); });
+    return kept.get(system->getOID(), [system]() { return workedOutVolumesByArray(*blockservices::volumeSpansOf(system)); });
 }
 
 } // namespace cim::prov::smi13::dod::extentcomposition

@@ -70,7 +70,8 @@ struct VolumeOnArray {
 // span tuple, or whose first tuple names no array, lies on no array. Read under the caller's hold,
 // once per object list, so that a list of many extents walks the volumes once: the volumes of
 // `system` (a volume's arrays are its own controller's), of every system when it is null. A
-// system's are kept between requests until a commit (kit::KeptValues).
+// system's are kept between requests until a commit (kit::KeptValues), worked out from the
+// system's volume span table (blockservices::volumeSpansOf).
 using VolumesByArray = std::map<std::string, std::vector<VolumeOnArray>>;
 std::shared_ptr<const VolumesByArray> volumesByArray(fwk::dtype::TopLevelSystem* system);
 
