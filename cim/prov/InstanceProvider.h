@@ -22,7 +22,9 @@
 // with the lock released, run the objects' deferred steps in list order, then make the instances;
 // instanceNames builds keys only and defers nothing. An enumeration that hands each instance on as
 // it is made (enumerateInstancesAsMade) may leave a class's other properties to a step run, once
-// the deferred steps ran, just before each instance is made (populateNonKeyAttributesAsMade).
+// the deferred steps ran, just before each instance is made (populateNonKeyAttributesAsMade); a
+// class that keeps its answer between requests (keptListing) hands on the kept instances instead,
+// after the read lock is released.
 // Per request the list is obtained once, do_cleanup runs exactly once (after the last instance on
 // success, after the read lock is released on failure), and the result is returned whole or
 // deleted whole. Failures: getInstance passes a CimException on with its own code (code 6 "Object
