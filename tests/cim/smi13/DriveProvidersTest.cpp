@@ -270,6 +270,9 @@ TEST_F(DriveProvidersTest, ADiskDriveListingShowsEveryChangeCommittedSinceTheLis
          "Temperature"},
         {"temperature of the drive alone", {{dl::pdattr::TEMPERATURE, 42}}, {{dl::ctrlattr::PD_OPS_SUPPORT_TEMPERATURE, 1}},
          "Temperature = 42", nullptr},
+        {"unconfigured drives as emergency spares", {},
+         {{dl::ctrlattr::SUPPORT_EMERGENCY_SPARES, 1}, {dl::ctrlattr::USE_UNCONF_GOOD_FOR_EMERGENCY, 1}},
+         "EmergencyHotSpare = 1", nullptr},
         {"no emergency spares", {}, {{dl::ctrlattr::SUPPORT_EMERGENCY_SPARES, 0}}, "Temperature = 42",
          "EmergencyHotSpare"},
     };
