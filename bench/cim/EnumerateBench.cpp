@@ -3,7 +3,9 @@
 // drives' extents, the pools and the volumes' view with 8, through the CIM host and the CMPI layer as a CIM server sends it.
 // Counters: the instances one request returns, the CPU time per instance, and per instance the
 // card's firmware requests and whole-configuration reads. The volume view's read hold is measured
-// on its own: the longest hold of one enumeration. Run in a Release build without sanitizers.
+// on its own: the longest hold of one enumeration. A drive listing is kept until a commit: the
+// drives are also listed after a commit each time (one drive's media error count changed, not
+// timed), as the first listing after any change runs. Run in a Release build without sanitizers.
 
 #include "bench/ServerTopology.h"
 #include "bench/cim/ServerHost.h"
@@ -11,13 +13,21 @@
 #include "cim/prov/InstanceProvider.h"
 #include "cim/prov/ProviderFacade.h"
 #include "cim/prov/Request.h"
+#include "fwk/dtype/IntegralValue.h"
+#include "fwk/dvapi/UpdateDeliveryIntf.h"
+#include "fwk/dvapi/UpdateTransaction.h"
 #include "fwk/rep/Repository.h"
+#include "fwk/rep/RepositoryQueryIntf.h"
+#include "vxk/dtype/PhysicalDrive.h"
+#include "vxk/dtype/PhysicalDriveAttributes.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -46,6 +56,48 @@ void enumerate(benchmark::State& state, const char* classPath) {
                                                             benchmark::Counter::kInvert);
     state.counters["card_requests_per_instance"] = instances == 0 ? 0 : static_cast<double>(used.requests) / instances;
     state.counters["config_reads_per_instance"] = instances == 0 ? 0 : used.wholeConfigReads() / instances;
+}
+
+// The drives listed after a commit that changed one of them, each time.
+void disksAfterACommit(benchmark::State& state) {
+    ServerHost& s = ServerHost::over(static_cast<int>(state.range(0)));
+    char const* const classPath = "root/qvk:QVK_DiskDrive";
+    std::size_t found = s.host().enumerateInstances(classPath).items.size();
+    long long count = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            fwk::dvapi::UpdateTransaction transaction;
+            fwk::dtype::RepositoryObject* drive = nullptr;
+            {
+                fwk::rep::RepositoryReadLock hold;
+                std::unique_ptr<fwk::rep::RepositoryObjectList> drives(
+                    fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::PhysicalDrive)));
+                if (drives != nullptr && !drives->empty())
+                    drive = drives->front();
+            }
+            if (drive == nullptr) {
+                state.SkipWithError("no drive to change");
+                return;
+            }
+            auto* change = new vxk::dtype::PhysicalDrive(drive->getOID(), drive->getTopLevelSystem());
+            change->addAttribute(vxk::dtype::pdattr::MEDIA_ERR_COUNT, new fwk::dtype::IntegralValue(++count % 2));
+            fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction.id(), change);
+            transaction.end();
+        }
+        state.ResumeTiming();
+        cimhost::Answer const a = s.host().enumerateInstances(classPath);
+        if (a.rc != 0) {
+            state.SkipWithError(("request failed: " + a.message).c_str());
+            return;
+        }
+        found = a.items.size();
+        benchmark::DoNotOptimize(a.items.data());
+    }
+    state.counters["instances"] = static_cast<double>(found);
+    state.counters["per_instance"] = benchmark::Counter(static_cast<double>(found),
+                                                        benchmark::Counter::kIsIterationInvariantRate |
+                                                            benchmark::Counter::kInvert);
 }
 
 // The enumeration's read hold, taken as the instance template takes it: the mapping, then every
@@ -92,6 +144,7 @@ void volumeViewHold(benchmark::State& state) {
 
 BENCHMARK_CAPTURE(enumerate, disk_drives, "root/qvk:QVK_DiskDrive")
     ->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(disksAfterACommit)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(enumerate, disk_extents, "root/qvk:QVK_DiskExtent")
     ->Arg(8)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK_CAPTURE(enumerate, storage_volumes, "root/qvk:QVK_StorageVolume")

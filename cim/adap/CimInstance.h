@@ -6,7 +6,9 @@
 // keys into the properties; providers put key properties into the map themselves.
 //
 // Ownership: the instance owns its path and properties by value; embedded instances that its
-// values point to are shared (see CimValue). Instances are handed on by pointer; whoever holds
+// values point to are shared (see CimValue). An instance may instead share properties kept
+// elsewhere, unchanged (a provider's instance kept between requests): it never writes them, and
+// the first change it is given makes the properties its own copy. Instances are handed on by pointer; whoever holds
 // the pointer (an owning collection, a unique_ptr) deletes it. The association instances derive
 // from this class, so delete through this type is complete.
 //
@@ -30,6 +32,9 @@ public:
     CimInstance(const CimObjectPath& path, const CimPropertyMap& properties);
     // The same, taking over the properties (an instance built once and handed on copies none).
     CimInstance(CimObjectPath path, CimPropertyMap&& properties);
+    // An instance of the path and properties shared with their keeper (null: none), read in place
+    // and copied only when the instance is changed.
+    static std::unique_ptr<CimInstance> sharing(CimObjectPath path, std::shared_ptr<const CimPropertyMap> properties);
     CimInstance(const CimInstance& other) = default;
     CimInstance& operator=(const CimInstance& other) = default;
     virtual ~CimInstance();
@@ -48,16 +53,17 @@ public:
     virtual std::unique_ptr<CimPropertyMap> getProperties() const;
     // The property (exact name), or a NUL value.
     virtual CimValue getProperty(const std::string& name) const;
-    virtual std::size_t getPropertyCount() const { return m_Properties.size(); }
+    virtual std::size_t getPropertyCount() const { return propertyMap().size(); }
     // The properties borrowed in place, valid while the instance is unchanged (no copy, unlike
     // getProperties).
-    const CimPropertyMap& propertyMap() const { return m_Properties; }
+    const CimPropertyMap& propertyMap() const { return m_Shared != nullptr ? *m_Shared : m_Properties; }
     // The property (exact name) borrowed in place, valid while the instance is unchanged; null
     // when the instance has no such property (unlike getProperty, which cannot tell a missing
     // property from a NUL one).
     const CimValue* findProperty(const std::string& name) const {
-        auto const it = m_Properties.find(name);
-        return it == m_Properties.end() ? nullptr : &it->second;
+        CimPropertyMap const& properties = propertyMap();
+        auto const it = properties.find(name);
+        return it == properties.end() ? nullptr : &it->second;
     }
 
     // Sets `name` to a single STRING value, replacing any property of that name.
@@ -72,8 +78,14 @@ public:
     std::string toStr(const std::string& header) const;
 
 private:
+    struct Shared {};
+    CimInstance(CimObjectPath path, std::shared_ptr<const CimPropertyMap> properties, Shared);
+    // The properties to change: shared ones are copied first.
+    CimPropertyMap& ownProperties();
+
     CimObjectPath m_ObjectPath;
-    CimPropertyMap m_Properties;
+    CimPropertyMap m_Properties;  // unused while the properties are shared
+    std::shared_ptr<const CimPropertyMap> m_Shared;
 };
 
 } // namespace cim::adap

@@ -196,6 +196,10 @@ InstanceProvider::DeferredProperties InstanceProvider::populateNonKeyAttributesA
     return DeferredProperties();
 }
 
+std::shared_ptr<const InstanceProvider::KeptListing> InstanceProvider::keptListing(const char*) {
+    return nullptr;
+}
+
 bool InstanceProvider::answersTo(const CimObjectPath& path, fwk::dtype::RepositoryObject* object) {
     if (path.keyMap().empty())
         return true;
@@ -357,6 +361,16 @@ std::unique_ptr<CimInstances> InstanceProvider::enumerateMapped(const CimObjectP
         std::unique_ptr<CimInstances> result;
         std::vector<PendingInstance> pending;
         bool const namesOnly = kit::Request::current().namesOnly();
+        if (sink != nullptr && !namesOnly && system == nullptr && listing == nullptr &&
+            dynamic_cast<ListsFromTheCard*>(this) == nullptr) {
+            std::shared_ptr<const KeptListing> kept;
+            {
+                fwk::rep::RepositoryReadLock lock;
+                kept = keptListing(fl.name());
+            }
+            if (kept != nullptr)
+                return handOnKept(fl.name(), path, kept, *sink);
+        }
         if (listing != nullptr)
             list.fetchWithBeforeTheHold(*listing);
         else
@@ -431,6 +445,30 @@ std::unique_ptr<CimInstances> InstanceProvider::enumerateMapped(const CimObjectP
         }
         return result;
     });
+}
+
+std::unique_ptr<CimInstances> InstanceProvider::handOnKept(const char* name, const CimObjectPath& path,
+                                                           const std::shared_ptr<const KeptListing>& kept,
+                                                           const cim::adap::CimInstanceSink& sink) {
+    std::unique_ptr<CimInstances> result;
+    if (!kept->listed)
+        return result;
+    result = std::make_unique<CimInstances>();
+    std::string host;
+    std::string nameSpace;
+    resolveHostAndNameSpace(name, path, getDispatcher(), host, nameSpace);
+    if (!nameSpace.empty())
+        nameSpace = CimObjectPath::backslashConvert(nameSpace);  // as setNameSpace writes it
+    for (KeptInstance const& one : kept->instances) {
+        CimObjectPath newPath(host, nameSpace, path.className(), one.keys);
+        if (env::Trace::isEnabled(env::TRACE_DEBUG))
+            env::Trace::traceDebugFormat("%s:   newPath  = %s", name, newPath.toStr(false).c_str());
+        std::unique_ptr<CimInstance> instance =
+            CimInstance::sharing(std::move(newPath), std::shared_ptr<const CimPropertyMap>(kept, &one.properties));
+        if (!sink(std::move(instance)))
+            break;
+    }
+    return result;
 }
 
 std::unique_ptr<CimInstanceNames> InstanceProvider::instanceNames(const CimObjectPath& path) {

@@ -22,7 +22,9 @@
 // with the lock released, run the objects' deferred steps in list order, then make the instances;
 // instanceNames builds keys only and defers nothing. An enumeration that hands each instance on as
 // it is made (enumerateInstancesAsMade) may leave a class's other properties to a step run, once
-// the deferred steps ran, just before each instance is made (populateNonKeyAttributesAsMade).
+// the deferred steps ran, just before each instance is made (populateNonKeyAttributesAsMade); a
+// class that keeps its answer between requests (keptListing) hands on the kept instances instead,
+// after the read lock is released.
 // Per request the list is obtained once, do_cleanup runs exactly once (after the last instance on
 // success, after the read lock is released on failure), and the result is returned whole or
 // deleted whole. Failures: getInstance passes a CimException on with its own code (code 6 "Object
@@ -134,6 +136,25 @@ public:
     // fails as populateNonKeyAttributes does. Default: populateNonKeyAttributes, no step.
     virtual DeferredProperties populateNonKeyAttributesAsMade(cim::adap::CimPropertyMap& properties,
                                                               fwk::dtype::RepositoryObject* object);
+    // One object's instance as a class keeps it between requests: its keys, and every property
+    // with the keys among them. Instances made of it share the properties unchanged.
+    struct KeptInstance {
+        cim::adap::CimPropertyMap keys;
+        cim::adap::CimPropertyMap properties;
+    };
+    // An enumeration of every object as a class keeps it between requests: whether anything was
+    // mapped, and the instances of the listed objects in the listing's order (an object a class
+    // that skips unfillable objects could not describe left out).
+    struct KeptListing {
+        bool listed = false;
+        std::vector<KeptInstance> instances;
+    };
+    // In an enumeration of every object that hands each instance on as it is made, in place of the
+    // listing and the populate hooks (under the read lock; `step` names the enumeration in the
+    // traces of skipped objects): the answer the class kept from an earlier request while no
+    // commit landed, or made now and kept; null (the default) for a class that keeps none. Throws
+    // as the listing and the populate hooks do.
+    virtual std::shared_ptr<const KeptListing> keptListing(const char* step);
     // True: in enumerateInstances and instanceNames an object whose population fails with an
     // env::QelaException is left out with an ERROR trace and the others are listed, instead of
     // the whole request failing. Default false.
@@ -164,6 +185,11 @@ private:
     std::unique_ptr<cim::adap::CimInstances> enumerateMapped(const cim::adap::CimObjectPath& path,
                                                              const fwk::dtype::OID* system, const MappedList* listing,
                                                              const cim::adap::CimInstanceSink* sink = nullptr);
+    // The instances of a kept enumeration handed to `sink` (the instances share `kept`'s
+    // properties); null when nothing was mapped.
+    std::unique_ptr<cim::adap::CimInstances> handOnKept(const char* name, const cim::adap::CimObjectPath& path,
+                                                        const std::shared_ptr<const KeptListing>& kept,
+                                                        const cim::adap::CimInstanceSink& sink);
 };
 
 } // namespace cim::prov

@@ -92,6 +92,7 @@
 #include "cim/adap/CimValue.h"
 #include "cim/prov/IndicationProvider.h"
 #include "cim/prov/InstanceProvider.h"
+#include "cim/prov/KeptValues.h"
 #include "cim/prov/Request.h"
 #include "env/FunctionLogger.h"
 #include "env/QelaException.h"
@@ -430,6 +431,42 @@ public:
             addProperties(made, m_Rows.properties, view);
         };
     }
+    // A class that keeps its instances (keepsInstances): the listing, and each object's keys and
+    // rows, made once under the read hold and kept until a commit; none for a class that reads the
+    // card, nor while the thread builds an indication.
+    std::shared_ptr<const KeptListing> keptListing(const char* step) override {
+        if (!keepsInstances() || readsCard() || buildingIndication())
+            return nullptr;
+        return m_Kept.get(0, [&]() {
+            KeptListing made;
+            ObjectList list = getMappedObjectList(nullptr);
+            made.listed = list != nullptr && !list->empty();
+            if (list == nullptr)
+                list = std::make_unique<fwk::rep::RepositoryObjectList>();
+            made.instances.reserve(list->size());
+            try {
+                for (fwk::dtype::RepositoryObject* object : *list) {
+                    KeptInstance one;
+                    bool const filled = this->fillOrSkip(step, object, [&]() {
+                        addProperties(one.keys, m_Rows.keys, keySnapshot(object, Request::current()));
+                        // A key that is not a single value leaves the object out, as its path's
+                        // text form refuses it.
+                        for (auto const& key : one.keys)
+                            key.second.text();
+                        one.properties = one.keys;
+                        addProperties(one.properties, m_Rows.properties, snapshot(object, Request::current()));
+                    });
+                    if (filled)
+                        made.instances.push_back(std::move(one));
+                }
+            } catch (...) {
+                this->do_cleanup(list.get());
+                throw;
+            }
+            this->do_cleanup(list.get());
+            return made;
+        });
+    }
     // The objects related by `property`: the class's own look-up (relatedBy), else, for a class
     // whose key names only what it lists, the objects the values name as keys (namedByKeys); null
     // when it has neither.
@@ -510,6 +547,14 @@ protected:
     // Completes `snapshot` with the card's values; runs with no repository lock held and must not
     // reach the stored object (only what snapshot() copied). Throws as snapshot() does.
     virtual void readCard(Snapshot& snapshot) { (void)snapshot; }
+    // True for a class whose keys and rows show the stored objects' values alone (nothing read
+    // from the card, no clock, nothing of the request, no volatile object, which a look-up
+    // refreshes without a commit), over a listing of stored objects only (never made-up ones). An
+    // enumeration of every object that hands each instance on as it is made then keeps its answer
+    // until a commit, and hands out the kept one while no commit has landed (KeptValues). That
+    // enumeration is a request of its own, of this class alone: what a snapshot leaves in the
+    // request for another class (a block size) is read by none there.
+    virtual bool keepsInstances() const { return false; }
 
     const ClassRows<Snapshot>& classRows() const { return m_Rows; }
 
@@ -573,6 +618,7 @@ protected:
 
 private:
     const ClassRows<Snapshot> m_Rows;
+    KeptValues<int, KeptListing> m_Kept;  // one listing, filed under 0
 };
 
 // ---- Made-up objects ----

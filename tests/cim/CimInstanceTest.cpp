@@ -62,6 +62,40 @@ TEST(CimInstanceTest, KeysAndPropertiesAreSeparateMaps) {
     EXPECT_EQ(withMap.getPropertyCount(), 1u);
 }
 
+// Instances made of properties their keeper shares read them in place; a change to one instance
+// makes its own copy first, so neither the keeper nor another instance sharing them sees it, and
+// setting an instance's properties from its own shared ones keeps them whole.
+TEST(CimInstanceTest, SharedPropertiesAreCopiedOnTheFirstChangeOnly) {
+    auto const kept = std::make_shared<const CimPropertyMap>(CimPropertyMap{{"K", str("1")}, {"Name", str("a")}});
+    CimObjectPath const path("root/qvk:QVK_X.K=\"1\"");
+    std::unique_ptr<CimInstance> const shared = CimInstance::sharing(path, kept);
+    CimInstance& first = *shared;
+    CimInstance second(first);
+    EXPECT_EQ(&first.propertyMap(), kept.get());
+    EXPECT_EQ(first.getPropertyCount(), 2u);
+    EXPECT_EQ(first.getProperty("Name").getValue(), "a");
+    ASSERT_NE(first.findProperty("K"), nullptr);
+    EXPECT_EQ(first.toStr(""), "root/qvk:QVK_X.K=\"1\"\n  K = 1\n  Name = a");
+
+    first.addProperty("Name", "b");
+    EXPECT_EQ(first.getProperty("Name").getValue(), "b");
+    EXPECT_EQ(second.getProperty("Name").getValue(), "a");
+    EXPECT_EQ(kept->at("Name").getValue(), "a");
+
+    CimInstance copy(second);
+    copy.setProperties({{"Size", CimValue("5", cim::adap::UINT32)}});
+    EXPECT_EQ(copy.getPropertyCount(), 1u);
+    EXPECT_EQ(second.getPropertyCount(), 2u);
+
+    auto alone = std::make_shared<const CimPropertyMap>(CimPropertyMap{{"Name", str("c")}});
+    std::unique_ptr<CimInstance> const lastOne = CimInstance::sharing(path, alone);
+    CimInstance& last = *lastOne;
+    alone.reset();  // the instance is the last keeper
+    last.setProperties(last.propertyMap());
+    EXPECT_EQ(last.getProperty("Name").getValue(), "c");
+    EXPECT_EQ(kept.use_count(), 2);  // the keeper and `second`: the changed ones let go of it
+}
+
 TEST(CimInstanceTest, TextForm) {
     CimInstance instance(CimObjectPath("root/qvk:QVK_X.K=\"1\""), {{"K", str("1")}, {"Name", str("a")}});
     EXPECT_EQ(instance.toStr("Created"), "Created\nroot/qvk:QVK_X.K=\"1\"\n  K = 1\n  Name = a");

@@ -908,4 +908,73 @@ TEST_F(ProviderKitAsMade, AFailingRowLeavesOutItsInstanceOrFailsTheRequestAsTheL
     }
 }
 
+// A class whose instances show stored values alone keeps each object's instance until a commit.
+class KeepingMeterProvider : public MeterProvider {
+public:
+    explicit KeepingMeterProvider(cim::prov::ProviderFacade* facade) : MeterProvider(facade, true) {}
+    int snapshots = 0;
+
+protected:
+    bool keepsInstances() const override { return true; }
+    Meter snapshot(fwk::dtype::RepositoryObject* object, kit::Request& request) override {
+        ++snapshots;
+        return MeterProvider::snapshot(object, request);
+    }
+};
+
+// An enumeration that hands its instances on as they are made answers the kept instances while no
+// commit lands: the same texts without a listing, a snapshot or a row, whatever a taker did to the
+// instance it was given, and an object that could not be described stays out. A commit of any
+// object makes every instance again from the stored values; the list road keeps nothing.
+TEST_F(ProviderKitAsMade, AKeptInstanceIsHandedOutUntilACommitAndNeverChangedByItsTaker) {
+    createComponent("a", 1);
+    createComponent("b", 2);
+    createComponent("c", 3);
+    KeepingMeterProvider provider(m_Dispatcher);
+    meterProbe.failing = "c";
+    std::vector<std::string> const first = handedOn(provider);
+    ASSERT_EQ(2u, first.size());
+    int const made = provider.snapshots;
+    EXPECT_LT(0, made);
+    EXPECT_EQ(3u, meterProbe.handedAtRows.size());  // a, b and the failing c
+
+    meterProbe.handedAtRows.clear();
+    std::vector<std::string> again;
+    provider.enumerateInstancesInto(cls, [&](std::unique_ptr<cim::adap::CimInstance> instance) {
+        again.push_back(instance->toStr(""));
+        instance->addProperty("Stored", "changed by the taker");
+        return true;
+    });
+    EXPECT_EQ(first, again);
+    EXPECT_TRUE(meterProbe.handedAtRows.empty());
+    EXPECT_EQ(made, provider.snapshots);
+    EXPECT_EQ(first, handedOn(provider));
+
+    modifyComponent("b", 20);
+    std::vector<std::string> const changed = handedOn(provider);
+    ASSERT_EQ(2u, changed.size());
+    EXPECT_EQ(first.front(), changed.front());
+    EXPECT_NE(std::string::npos, changed.back().find("Stored = 20")) << changed.back();
+    EXPECT_LT(made + 1, provider.snapshots);  // made again after the commit
+
+    int const before = provider.snapshots;
+    ASSERT_NE(nullptr, provider.enumerateInstances(cls));
+    EXPECT_LT(before, provider.snapshots);
+    int const listed = provider.snapshots;
+    ASSERT_NE(nullptr, provider.enumerateInstances(cls));
+    EXPECT_LT(listed, provider.snapshots);
+
+    // Nothing to list is kept as such.
+    deleteComponent("a");
+    deleteComponent("b");
+    deleteComponent("c");
+    int called = 0;
+    for (int i = 0; i < 2; ++i)
+        EXPECT_FALSE(provider.enumerateInstancesInto(cls, [&](std::unique_ptr<cim::adap::CimInstance>) {
+            ++called;
+            return true;
+        }));
+    EXPECT_EQ(0, called);
+}
+
 } // namespace

@@ -2,7 +2,7 @@
 // simulated card behind the real storage adapter, for a bounded time: two clients create, read
 // back, rename, read back and delete volumes in the two pools of controller 0, one assigns and
 // unassigns a spare of controller 1 in a loop, one runs self-checks of controller 1, and four
-// enumerate and read what the others change (volumes, pools, extents, settings and the
+// enumerate and read what the others change (volumes, pools, extents, settings, drives and the
 // associations between them). Afterwards:
 //   - every method answered success, and a read right after it saw what it did;
 //   - no enumeration or association request failed (an object deleted during a request is left
@@ -294,7 +294,8 @@ TEST_F(ConcurrentLoadTest, ReadersAndWritersAtOnceKeepEveryInvariant) {
     auto reader = [&](int which) {
         char const* const classes[] = {"QVK_StorageVolume",         "QVK_StoragePool",  "QVK_ElementSettingData",
                                        "QVK_AllocatedFromStoragePool", "QVK_BasedOn",   "QVK_MemberOfCollection",
-                                       "QVK_DiskExtent",            "QVK_StorageVolumeSetting", "QVK_Spared"};
+                                       "QVK_DiskExtent",            "QVK_StorageVolumeSetting", "QVK_Spared",
+                                       "QVK_DiskDrive"};
         for (std::size_t n = static_cast<std::size_t>(which); !stop.load(); ++n) {
             char const* const className = classes[n % (sizeof classes / sizeof classes[0])];
             cimhost::Answer const listed =

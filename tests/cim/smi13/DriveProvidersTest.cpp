@@ -232,6 +232,64 @@ TEST_F(DriveProvidersTest, ADriveThatCannotBeFilledIsLeftOutAndTheOthersListed) 
 
 
 
+// A disk drive listing keeps each drive's instance until a commit: a change committed to the drive
+// or to its controller's inventory object shows in the next listing, whatever listing came before.
+TEST_F(DriveProvidersTest, ADiskDriveListingShowsEveryChangeCommittedSinceTheListingBefore) {
+    // Controller 0's inventory object, looked up again after each change.
+    auto inventory = []() -> vxk::dtype::Controller* {
+        fwk::rep::RepositoryReadLock lock;
+        fwk::dtype::IntegralValue const id(0);
+        std::unique_ptr<fwk::rep::RepositoryObjectList> list(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(
+            id, vxk::dtype::Controller::KEY_CONTROLLER_ID, typeid(vxk::dtype::Controller)));
+        return list == nullptr || list->empty() ? nullptr : dynamic_cast<vxk::dtype::Controller*>(list->front());
+    };
+    ASSERT_NE(nullptr, inventory());
+    ASSERT_NE(nullptr, driveOf(0, 10));
+    auto drive10 = [&]() {
+        cimhost::Answer const listed = instances("QVK_DiskDrive");
+        EXPECT_EQ(0, listed.rc) << listed.message;
+        return itemWith(listed.items, "DeviceID=\"252_10\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" +
+                                          sasOf(0) + "\"");
+    };
+    std::string const before = drive10();
+    ASSERT_NE("", before);
+    EXPECT_EQ(before, drive10());  // nothing committed between
+    struct Row {
+        const char* name;
+        std::vector<std::pair<int, long long>> drive;
+        std::vector<std::pair<int, long long>> controller;
+        const char* shown;   // "<property> = <value>" the next listing shows
+        const char* absent;  // a property it leaves out (null: none)
+    };
+    Row const rows[] = {
+        {"media errors", {{dl::pdattr::MEDIA_ERR_COUNT, 7}}, {}, "MediaErrorCount = 7", nullptr},
+        {"predictive failures", {{dl::pdattr::PRED_FAIL_COUNT, 3}}, {}, "PredictiveFailureCount = 3", nullptr},
+        {"temperature supported", {{dl::pdattr::TEMPERATURE, 41}}, {{dl::ctrlattr::PD_OPS_SUPPORT_TEMPERATURE, 1}},
+         "Temperature = 41", nullptr},
+        {"temperature not supported", {}, {{dl::ctrlattr::PD_OPS_SUPPORT_TEMPERATURE, 0}}, "MediaErrorCount = 7",
+         "Temperature"},
+        {"temperature of the drive alone", {{dl::pdattr::TEMPERATURE, 42}}, {{dl::ctrlattr::PD_OPS_SUPPORT_TEMPERATURE, 1}},
+         "Temperature = 42", nullptr},
+        {"unconfigured drives as emergency spares", {},
+         {{dl::ctrlattr::SUPPORT_EMERGENCY_SPARES, 1}, {dl::ctrlattr::USE_UNCONF_GOOD_FOR_EMERGENCY, 1}},
+         "EmergencyHotSpare = 1", nullptr},
+        {"no emergency spares", {}, {{dl::ctrlattr::SUPPORT_EMERGENCY_SPARES, 0}}, "Temperature = 42",
+         "EmergencyHotSpare"},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (!row.drive.empty())
+            modifyInts(driveOf(0, 10), row.drive);
+        if (!row.controller.empty())
+            modifyInts(inventory(), row.controller);
+        std::string const listed = drive10();
+        EXPECT_TRUE(contains(listed, std::string("\n  ") + row.shown)) << listed;
+        if (row.absent != nullptr)
+            EXPECT_FALSE(contains(listed, std::string("\n  ") + row.absent + " = ")) << listed;
+        EXPECT_EQ(listed, drive10());
+    }
+}
+
 TEST_F(DriveProvidersTest, RequestStateChangeOnSuccessAndFailurePaths) {
     // Drive 10 is unconfigured good, drive 4 online in an array; the firmware allows the online
     // drive to go offline or failed, and neither of the two to come online.

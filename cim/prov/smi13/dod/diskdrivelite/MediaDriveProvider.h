@@ -111,6 +111,9 @@ protected:
     cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
     DriveView keySnapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
     DriveView snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
+    // Every key and property is the drive's, its controller's and the controller's inventory
+    // object's stored values: an enumeration's answer is kept until a commit.
+    bool keepsInstances() const override { return true; }
 
     // The SystemName of a drive of `controller` (SAS address `sas`): false when it has none. Tape
     // and CD-ROM drives answer the SAS address.
