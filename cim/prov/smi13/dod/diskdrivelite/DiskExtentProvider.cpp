@@ -384,8 +384,11 @@ kit::ObjectList DiskExtentProvider::relatedBy(const std::string& property, const
             if (extentIsDisk(drive) && std::find(found->begin(), found->end(), drive) == found->end())
                 found->push_back(drive);
     };
-    ObjectList const poolObjects =
-        ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(owner, typeid(vxk::dtype::Pool)));
+    // The named pools and their arrays are found through the system's pools and arrays by pool OID;
+    // the whole listing is filtered only when those cannot be made.
+    ObjectList poolObjects = poolsOrArraysNamed(owner, pools, false);
+    if (poolObjects == nullptr)
+        poolObjects = ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(owner, typeid(vxk::dtype::Pool)));
     for (fwk::dtype::RepositoryObject* pool : *poolObjects) {
         fwk::dtype::CollectionAttribute* drives = dynamic_cast<vxk::dtype::Pool*>(pool) == nullptr || !named(pool, vxk::dtype::Pool::KEY_POOL_OID)
                                                       ? nullptr
@@ -398,8 +401,9 @@ kit::ObjectList DiskExtentProvider::relatedBy(const std::string& property, const
                 add(objectsWithText(owner, descriptor->getStrValue(false), pdattr::DRIVE_DESCRIPTOR,
                                     typeid(vxk::dtype::PhysicalDrive)));
     }
-    ObjectList const arrays =
-        ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(owner, typeid(vxk::dtype::Array)));
+    ObjectList arrays = poolsOrArraysNamed(owner, pools, true);
+    if (arrays == nullptr)
+        arrays = ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(owner, typeid(vxk::dtype::Array)));
     for (fwk::dtype::RepositoryObject* array : *arrays) {
         fwk::dtype::CollectionAttribute* members = dynamic_cast<vxk::dtype::Array*>(array) == nullptr || !named(array, vxk::dtype::Array::KEY_POOL_OID)
                                                        ? nullptr

@@ -67,8 +67,9 @@ protected:
     cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
     // The disks of `system` that a Tag ("<SAS>_<enclosure>_<device>") of `values` names, through the
     // system's index of device ids; for StoragePool_InstanceIDs that each name a pool, the disks of
-    // those pools and of their arrays (through the indexes of descriptors and device ids); null
-    // for another property or another value.
+    // those pools and of their arrays (found by their pool OIDs, poolsOrArraysNamed; the disks
+    // through the indexes of descriptors and device ids); null for another property or another
+    // value.
     cim::prov::kit::ObjectList relatedBy(const std::string& property, const std::vector<std::string>& values,
                                          const fwk::dtype::OID& system) override;
     // Keys and values accept a drive or a hot spare (the indication side reaches them with either).
