@@ -79,8 +79,10 @@ protected:
 private:
     // The drive of a drive or spare object; null for a spare whose drive its controller lacks.
     vxk::dtype::PhysicalDrive* driveOf(fwk::dtype::RepositoryObject* object, const char* context);
-    // The values of the extent, the spare `ignoredSpare` (when set) counted as gone.
-    ExtentView extentOf(fwk::dtype::RepositoryObject* object, const fwk::dtype::OID* ignoredSpare);
+    // The values of the extent, the spare `ignoredSpare` (when set) counted as gone; what it shows
+    // of the controller is worked out once per `request`.
+    ExtentView extentOf(fwk::dtype::RepositoryObject* object, const fwk::dtype::OID* ignoredSpare,
+                        cim::prov::kit::Request& request);
     // True when `oid` is a spare and its event was handled here.
     bool handleSpareEvent(fwk::dtype::OID oid, bool created);
 };
