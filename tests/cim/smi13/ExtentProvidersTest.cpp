@@ -105,6 +105,23 @@ void modifyText(T* object, int key, const std::string& text) {
     });
 }
 
+// Gives an array the drive of device id `device` as one more member, through a modification event.
+void addMember(Array* array, long long device) {
+    inTransaction([&](fwk::dvapi::TransactionId id) {
+        auto* change = new Array(array->getOID(), array->getTopLevelSystem());
+        fwk::dtype::CollectionAttribute* members;
+        {
+            fwk::rep::RepositoryReadLock lock;
+            members = array->getCollectionAttribute(Array::KEY_PD)->deepCopy();
+        }
+        auto* row = new fwk::dtype::TupleAttribute();
+        row->addElement(Array::KEY_PD_DEVICE_ID, new fwk::dtype::IntegralValue(device));
+        members->addElement(row);
+        change->addAttribute(Array::KEY_PD, members);
+        fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(id, change);
+    });
+}
+
 class ExtentProvidersTest : public cimtest::SimCardHostTest {
 protected:
     // The host starts in each test, over the card's topology (the built-in one unless the test
@@ -398,19 +415,7 @@ TEST_F(ExtentProvidersTest, ADiskExtentFollowsTheCommitsThatPlaceItsDrive) {
     EXPECT_EQ(before, get(pathOf(before)));
 
     // Array 0 takes the drive as one more member.
-    inTransaction([&](fwk::dvapi::TransactionId id) {
-        auto* change = new Array(array->getOID(), array->getTopLevelSystem());
-        fwk::dtype::CollectionAttribute* members;
-        {
-            fwk::rep::RepositoryReadLock lock;
-            members = array->getCollectionAttribute(Array::KEY_PD)->deepCopy();
-        }
-        auto* row = new fwk::dtype::TupleAttribute();
-        row->addElement(Array::KEY_PD_DEVICE_ID, new fwk::dtype::IntegralValue(device));
-        members->addElement(row);
-        change->addAttribute(Array::KEY_PD, members);
-        fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(id, change);
-    });
+    addMember(array, device);
     std::string const inArray = extent();
     EXPECT_EQ(sas + "_Storage Pool_" + arrayPool, property(inArray, "StoragePool_InstanceID"));
     EXPECT_NE(parent, property(inArray, "StorageRedundancySet_InstanceID"));
@@ -502,20 +507,7 @@ TEST_F(ExtentProvidersTest, APoolsAssociationsFindTheArraysAndPoolsCommitsGiveIt
     // The other array takes an unconfigured drive in and then the pool's OID: its composite extent and
     // the drive's disk extent (which names the pool of the array holding it) belong to the pool now.
     PhysicalDrive* joined = unconfigured[0];
-    inTransaction([&](fwk::dvapi::TransactionId id) {
-        auto* change = new Array(other->getOID(), other->getTopLevelSystem());
-        fwk::dtype::CollectionAttribute* members;
-        {
-            fwk::rep::RepositoryReadLock lock;
-            members = other->getCollectionAttribute(Array::KEY_PD)->deepCopy();
-        }
-        auto* row = new fwk::dtype::TupleAttribute();
-        row->addElement(Array::KEY_PD_DEVICE_ID,
-                        new fwk::dtype::IntegralValue(joined->getValueAttributeInt(dl::pdattr::REF_DEVICE_ID)));
-        members->addElement(row);
-        change->addAttribute(Array::KEY_PD, members);
-        fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(id, change);
-    });
+    addMember(other, joined->getValueAttributeInt(dl::pdattr::REF_DEVICE_ID));
     EXPECT_EQ(0, count(named(poolOid), "QVK_DiskExtent", diskId(joined)));
     modifyText(other, Array::KEY_POOL_OID, poolOid);
     std::vector<std::string> const given = named(poolOid);
