@@ -137,10 +137,10 @@ PoolOidPlaces poolOidPlacesOf(fwk::dtype::TopLevelSystem* system, bool arrays) {
 } // namespace
 
 ObjectList poolsOrArraysNamed(fwk::dtype::TopLevelSystem* system, const std::set<std::string>& pools, bool arrays) {
-    static cim::prov::kit::KeptValues<fwk::dtype::OID, PoolOidPlaces> keptPools;
-    static cim::prov::kit::KeptValues<fwk::dtype::OID, PoolOidPlaces> keptArrays;
-    std::shared_ptr<const PoolOidPlaces> const places = (arrays ? keptArrays : keptPools)
-        .get(system->getOID(), [system, arrays]() { return poolOidPlacesOf(system, arrays); });
+    // By the system's OID and whether the arrays are meant.
+    static cim::prov::kit::KeptValues<std::pair<fwk::dtype::OID, bool>, PoolOidPlaces> kept;
+    std::shared_ptr<const PoolOidPlaces> const places =
+        kept.get(std::make_pair(system->getOID(), arrays), [system, arrays]() { return poolOidPlacesOf(system, arrays); });
     if (!places->complete)
         return nullptr;
     std::vector<std::pair<std::size_t, fwk::dtype::OID>> named;
