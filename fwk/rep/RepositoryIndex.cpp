@@ -142,9 +142,17 @@ RepositoryObjectList* Repository::getObjectsByAttributeImpl(ValueAttribute const
         std::unique_ptr<RepositoryObjectList> result(new RepositoryObjectList());
         DeferredRefresh deferred;
         env::Lock lock(&m_MapMutex);
+        // Each system's index as the query of one system finds or builds it, under this query's
+        // lock and refresh section: a system that holds no such object costs an index probe, not
+        // a query of its own.
+        IndexKey const wanted(typeName, key);
         for (SystemMapMap::value_type& entry : m_SystemMap) {
-            std::unique_ptr<RepositoryObjectList> part(
-                getObjectsByAttributeImpl(entry.first, value, key, typeName));
+            entry.second.setLastAccessTime();
+            IndexMap::iterator const found = entry.second.m_IndexMap.find(wanted);
+            Index* index = found != entry.second.m_IndexMap.end() ? found->second
+                                                                  : buildIndexImpl(entry.second, key, typeName);
+            QVK_VERIFY(index != nullptr, QVK_FUNCTION_NAME("getObjectsByAttributeImpl"), "Invalid Index pointer");
+            std::unique_ptr<RepositoryObjectList> part(buildListFromIndex(value, index));
             result->splice(result->end(), *part);
         }
         return result.release();

@@ -105,6 +105,23 @@ void modifyText(T* object, int key, const std::string& text) {
     });
 }
 
+// Gives an array the drive of device id `device` as one more member, through a modification event.
+void addMember(Array* array, long long device) {
+    inTransaction([&](fwk::dvapi::TransactionId id) {
+        auto* change = new Array(array->getOID(), array->getTopLevelSystem());
+        fwk::dtype::CollectionAttribute* members;
+        {
+            fwk::rep::RepositoryReadLock lock;
+            members = array->getCollectionAttribute(Array::KEY_PD)->deepCopy();
+        }
+        auto* row = new fwk::dtype::TupleAttribute();
+        row->addElement(Array::KEY_PD_DEVICE_ID, new fwk::dtype::IntegralValue(device));
+        members->addElement(row);
+        change->addAttribute(Array::KEY_PD, members);
+        fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(id, change);
+    });
+}
+
 class ExtentProvidersTest : public cimtest::SimCardHostTest {
 protected:
     // The host starts in each test, over the card's topology (the built-in one unless the test
@@ -398,19 +415,7 @@ TEST_F(ExtentProvidersTest, ADiskExtentFollowsTheCommitsThatPlaceItsDrive) {
     EXPECT_EQ(before, get(pathOf(before)));
 
     // Array 0 takes the drive as one more member.
-    inTransaction([&](fwk::dvapi::TransactionId id) {
-        auto* change = new Array(array->getOID(), array->getTopLevelSystem());
-        fwk::dtype::CollectionAttribute* members;
-        {
-            fwk::rep::RepositoryReadLock lock;
-            members = array->getCollectionAttribute(Array::KEY_PD)->deepCopy();
-        }
-        auto* row = new fwk::dtype::TupleAttribute();
-        row->addElement(Array::KEY_PD_DEVICE_ID, new fwk::dtype::IntegralValue(device));
-        members->addElement(row);
-        change->addAttribute(Array::KEY_PD, members);
-        fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(id, change);
-    });
+    addMember(array, device);
     std::string const inArray = extent();
     EXPECT_EQ(sas + "_Storage Pool_" + arrayPool, property(inArray, "StoragePool_InstanceID"));
     EXPECT_NE(parent, property(inArray, "StorageRedundancySet_InstanceID"));
@@ -450,6 +455,93 @@ TEST_F(ExtentProvidersTest, ADiskExtentFollowsTheCommitsThatPlaceItsDrive) {
     EXPECT_EQ(1u, std::count_if(beside.items.begin(), beside.items.end(), [&](const std::string& name) {
                   return contains(name, "QVK_ComponentExtent") && contains(name, "DeviceID=\"" + deviceId + "\"");
               }));
+}
+
+// A pool's association request finds the composite, disk and component extents of its pool OID
+// through the controller's pools and arrays by pool OID, kept between requests until a commit: an
+// array a commit gives to the pool, with a drive it takes in, and a pool a commit gives a new OID
+// are found by the next request.
+TEST_F(ExtentProvidersTest, APoolsAssociationsFindTheArraysAndPoolsCommitsGiveItsOid) {
+    start();
+    std::string const sas = sasOf(0);
+    Array* mine = arrayOf(0, 0);
+    Array* other = arrayOf(0, 1);
+    ASSERT_NE(nullptr, mine);
+    ASSERT_NE(nullptr, other);
+    Pool* pool = poolOf(mine);
+    Pool* otherPool = poolOf(other);
+    ASSERT_NE(nullptr, pool);
+    ASSERT_NE(nullptr, otherPool);
+    ASSERT_NE(pool, otherPool);
+    std::vector<PhysicalDrive*> unconfigured;
+    for (PhysicalDrive* candidate : objectsOf<PhysicalDrive>())
+        if (controllerOf(candidate)->getControllerId() == 0 && candidate->getValueAttributeInt(dl::pdattr::FW_STATE) == 0 &&
+            Pool::getPoolForDrive(candidate->getValueAttributeStr(dl::pdattr::DRIVE_DESCRIPTOR)) == nullptr)
+            unconfigured.push_back(candidate);
+    ASSERT_FALSE(unconfigured.empty());
+    auto const diskId = [](PhysicalDrive* drive) {
+        return "DeviceID=\"" + drive->getValueAttributeStr(dl::pdattr::ENCL_DEVICE_ID) + "_" +
+               drive->getValueAttributeStr(dl::pdattr::REF_DEVICE_ID) + "\"";
+    };
+    // The far ends of the pool, of the one class when given (a made pool lacks what other classes
+    // read of it).
+    auto const named = [&](const std::string& poolOid, const char* resultClass = nullptr) {
+        cimhost::Answer const a = m_Host->associatorNames(
+            "root/qvk:QVK_StoragePool.InstanceID=\"" + sas + "_Storage Pool_" + poolOid + "\"", nullptr, resultClass,
+            nullptr, nullptr);
+        EXPECT_EQ(0, a.rc) << a.message;
+        return a.items;
+    };
+    auto const count = [](const std::vector<std::string>& names, const std::string& className, const std::string& key) {
+        return std::count_if(names.begin(), names.end(), [&](const std::string& name) {
+            return contains(name, className + ".") && contains(name, key);
+        });
+    };
+    std::string const poolOid = pool->getValueAttributeStr(Pool::KEY_POOL_OID);
+    std::string const otherComposite = "DeviceID=\"" + sas + "_Array_" + other->getValueAttributeStr(Array::KEY_ARRAY_OID) + "\"";
+    std::string const mineComposite = "DeviceID=\"" + sas + "_Array_" + mine->getValueAttributeStr(Array::KEY_ARRAY_OID) + "\"";
+    std::vector<std::string> const before = named(poolOid);
+    EXPECT_LT(0, count(before, "QVK_StoragePoolCompositeExtent", mineComposite));
+    EXPECT_EQ(0, count(before, "QVK_StoragePoolCompositeExtent", otherComposite));
+
+    // The other array takes an unconfigured drive in and then the pool's OID: its composite extent and
+    // the drive's disk extent (which names the pool of the array holding it) belong to the pool now.
+    PhysicalDrive* joined = unconfigured[0];
+    addMember(other, joined->getValueAttributeInt(dl::pdattr::REF_DEVICE_ID));
+    EXPECT_EQ(0, count(named(poolOid), "QVK_DiskExtent", diskId(joined)));
+    modifyText(other, Array::KEY_POOL_OID, poolOid);
+    std::vector<std::string> const given = named(poolOid);
+    EXPECT_LT(0, count(given, "QVK_StoragePoolCompositeExtent", mineComposite));
+    EXPECT_LT(0, count(given, "QVK_StoragePoolCompositeExtent", otherComposite));
+    EXPECT_LT(0, count(given, "QVK_DiskExtent", diskId(joined)));
+
+    // The other pool takes a new OID: the disk and component extents of the drives its list holds
+    // are found by that OID.
+    std::vector<PhysicalDrive*> listed;
+    {
+        std::vector<long long> devices;
+        {
+            fwk::rep::RepositoryReadLock lock;
+            fwk::dtype::CollectionIterator it(*other->getCollectionAttribute(Array::KEY_PD));
+            while (fwk::dtype::TupleAttribute* row = it.nextTuple())
+                devices.push_back(row->getIntValue(Array::KEY_PD_DEVICE_ID));
+        }
+        for (long long device : devices)
+            if (device != joined->getValueAttributeInt(dl::pdattr::REF_DEVICE_ID))
+                listed.push_back(driveOf(0, device));
+    }
+    ASSERT_FALSE(listed.empty());
+    std::string const renamed = "renamed-pool";
+    modifyText(otherPool, Pool::KEY_POOL_OID, renamed);
+    std::vector<std::string> const disks = named(renamed, "QVK_DiskExtent");
+    std::vector<std::string> const components = named(renamed, "QVK_ComponentExtent");
+    for (PhysicalDrive* drive : listed) {
+        ASSERT_NE(nullptr, drive);
+        SCOPED_TRACE(diskId(drive));
+        EXPECT_EQ(1, count(disks, "QVK_DiskExtent", diskId(drive)));
+        EXPECT_EQ(1, count(components, "QVK_ComponentExtent", diskId(drive)));
+    }
+    EXPECT_EQ(0, count(disks, "QVK_DiskExtent", diskId(joined)));
 }
 
 // ---- free extents: the hole rule over RAID levels ----

@@ -253,6 +253,56 @@ TEST_F(StoreTest, AFailedIndexBuildIsDiscarded) {
               1u);
 }
 
+// A query over every system answers each system's objects of the value in turn, through each
+// system's own index (built on the first query that finds none), as the queries of the systems
+// one by one do; a system whose index cannot be built fails the whole query until the odd object
+// is gone.
+TEST_F(StoreTest, AQueryOverEverySystemAnswersEachSystemsIndexInTurn) {
+    commitCreation(component("X1", m_A, 1));
+    commitCreation(component("X2", m_A, 2));
+    commitCreation(component("Y2", m_B, 1));
+    commitCreation(component("Y1", m_B, 1));
+    auto everywhere = [](long long value) {
+        return oidsOf(take(RepositoryQueryIntf::getObjectsByAttribute(ValueAttribute(value), 1, typeid(TestComponent))));
+    };
+    auto within = [](fwk::dtype::TopLevelSystem* system, long long value) {
+        return oidsOf(
+            take(RepositoryQueryIntf::getObjectsByAttribute(system, ValueAttribute(value), 1, typeid(TestComponent))));
+    };
+    // A text among the integers of one system: its index cannot be built, and the first query fails.
+    auto* text = new TestComponent(oidOf("T"), m_B);
+    text->addAttribute(1, new fwk::dtype::StringValue("one"));
+    commitCreation(text);
+    EXPECT_FALSE(failureOf([&] { everywhere(1); }).empty());
+    commitDeletion(text);
+    // The system map's order is by address: compare as per-system runs.
+    auto runs = [&](long long value) {
+        std::vector<std::string> aFirst = within(m_A, value);
+        std::vector<std::string> const b = within(m_B, value);
+        std::vector<std::string> bFirst = b;
+        bFirst.insert(bFirst.end(), aFirst.begin(), aFirst.end());
+        aFirst.insert(aFirst.end(), b.begin(), b.end());
+        return std::make_pair(aFirst, bFirst);
+    };
+    struct Row {
+        const char* name;
+        long long value;
+        std::size_t found;
+    } const rows[] = {{"in both systems", 1, 3}, {"in one system", 2, 1}, {"in none", 3, 0}};
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> const all = everywhere(row.value);
+        EXPECT_EQ(row.found, all.size());
+        auto const [aFirst, bFirst] = runs(row.value);
+        EXPECT_TRUE(all == aFirst || all == bFirst);
+    }
+    EXPECT_EQ(within(m_B, 1), (std::vector<std::string>{"Y1", "Y2"}));
+    // The indexes the query built follow the commits after it.
+    commitCreation(component("Y3", m_B, 2));
+    std::vector<std::string> const two = everywhere(2);
+    EXPECT_TRUE(two == (std::vector<std::string>{"X2", "Y3"}) || two == (std::vector<std::string>{"Y3", "X2"}));
+}
+
 TEST_F(StoreTest, AttributeQueryChecksAndIndexSharing) {
     commitCreation(component("X", m_A, 1));
     commitCreation(component("Y", m_B, 1));

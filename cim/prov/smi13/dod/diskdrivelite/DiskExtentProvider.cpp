@@ -86,22 +86,48 @@ bool extentIsDisk(fwk::dtype::RepositoryObject* drive) {
 // Where a controller's drives sit, read once and kept between requests until a commit
 // (kit::KeptValues) instead of walking every array or pool of the controller for each extent. Each
 // map names, per device id or drive descriptor, the first array or pool in the controller's
-// listing order that holds it, as the walk finds it, by its OID (resolved again by the request
-// that takes it). The reading stops at the first array or pool whose members cannot be read
-// (`complete` false): an extent not placed before it is then walked for as before, and fails
-// there as it always did.
+// listing order that holds it, as the walk finds it, by its OID, with the texts an extent shows
+// of it (`read` false when one of them cannot be read: the request then resolves the OID and
+// reads the object, failing as it always did). The reading stops at the first array or pool
+// whose members cannot be read (`complete` false): an extent not placed before it is then walked
+// for as before, and fails there as it always did.
+struct PlacedArray {
+    fwk::dtype::OID oid;
+    bool read = false;
+    std::string ref, poolOid;  // the array's reference and pool OID texts
+};
+
 struct ExtentArrayPlaces {
-    std::vector<fwk::dtype::OID> arrays;
+    std::vector<PlacedArray> arrays;
     std::unordered_map<long long, std::size_t> firstOf;  // device id -> index into arrays
     bool complete = true;
 };
 
+struct PlacedPool {
+    fwk::dtype::OID oid;
+    bool read = false;
+    std::string poolOid;  // the pool's OID text
+};
+
 struct ExtentPoolPlaces {
     bool listed = false;  // the controller's pools could be listed
-    std::vector<fwk::dtype::OID> pools;
+    std::vector<PlacedPool> pools;
     std::unordered_map<std::string, std::size_t> firstOf;  // drive descriptor -> index into pools
     bool complete = true;
 };
+
+// The text of `key` of `object` into `text`; false when the key holds no scalar.
+bool scalarText(fwk::dtype::RepositoryObject& object, int key, std::string& text) {
+    try {
+        fwk::dtype::RepositoryObject::ScalarReads reads(object);
+        if (!reads.has(key))
+            return false;
+        text = reads.text(key);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
 
 cim::prov::kit::KeptValues<fwk::dtype::OID, ExtentArrayPlaces>& keptArrayPlaces() {
     static cim::prov::kit::KeptValues<fwk::dtype::OID, ExtentArrayPlaces> kept;
@@ -126,7 +152,11 @@ ExtentArrayPlaces extentArraysOf(vxk::dtype::InternalController* controller) {
                 places.complete = false;
                 break;
             }
-            places.arrays.push_back(array->getOID());
+            PlacedArray placed;
+            placed.oid = array->getOID();
+            placed.read = scalarText(*array, vxk::dtype::Array::KEY_ARRAY_REF, placed.ref) &&
+                          scalarText(*array, vxk::dtype::Array::KEY_POOL_OID, placed.poolOid);
+            places.arrays.push_back(std::move(placed));
             fwk::dtype::CollectionIterator member = members->iterator();
             while (member.hasNext()) {
                 fwk::dtype::TupleAttribute* row = member.nextTuple();
@@ -158,7 +188,10 @@ ExtentPoolPlaces extentPoolsOf(vxk::dtype::InternalController* controller) {
                 places.complete = false;
                 break;
             }
-            places.pools.push_back(pool->getOID());
+            PlacedPool placed;
+            placed.oid = pool->getOID();
+            placed.read = scalarText(*pool, vxk::dtype::Pool::KEY_POOL_OID, placed.poolOid);
+            places.pools.push_back(std::move(placed));
             fwk::dtype::CollectionIterator it = drives->iterator();
             while (it.hasNext()) {
                 fwk::dtype::ValueAttribute* value = it.nextValue();
@@ -173,17 +206,32 @@ ExtentPoolPlaces extentPoolsOf(vxk::dtype::InternalController* controller) {
     return places;
 }
 
-// The first array of `controller` whose drive rows name `deviceId`; null when none does.
-fwk::dtype::RepositoryObject* arrayHoldingDevice(vxk::dtype::InternalController* controller, long long deviceId,
-                                                 const char* context) {
+// The reference and pool OID texts of an array, read from the object.
+void arrayTexts(fwk::dtype::RepositoryObject* array, std::string& ref, std::string& poolOid) {
+    ref = array->getValueAttributeStr(vxk::dtype::Array::KEY_ARRAY_REF);
+    poolOid = array->getValueAttributeStr(vxk::dtype::Array::KEY_POOL_OID);
+}
+
+// The reference and pool OID texts of the first array of `controller` whose drive rows name
+// `deviceId`, into `ref` and `poolOid`; false when none does.
+bool arrayHoldingDevice(vxk::dtype::InternalController* controller, long long deviceId, const char* context,
+                        std::string& ref, std::string& poolOid) {
     std::shared_ptr<const ExtentArrayPlaces> const places =
         keptArrayPlaces().get(controller->getOID(), [controller]() { return extentArraysOf(controller); });
     auto const found = places->firstOf.find(deviceId);
     if (found != places->firstOf.end()) {
-        if (fwk::dtype::RepositoryObject* array = cim::prov::kit::RequestScope::resolve(places->arrays[found->second]))
-            return array;
+        PlacedArray const& placed = places->arrays[found->second];
+        if (placed.read) {
+            ref = placed.ref;
+            poolOid = placed.poolOid;
+            return true;
+        }
+        if (fwk::dtype::RepositoryObject* array = cim::prov::kit::RequestScope::resolve(placed.oid)) {
+            arrayTexts(array, ref, poolOid);
+            return true;
+        }
     } else if (places->complete) {
-        return nullptr;
+        return false;
     }
     ObjectList arrays =
         ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(controller, typeid(vxk::dtype::Array)));
@@ -194,27 +242,36 @@ fwk::dtype::RepositoryObject* arrayHoldingDevice(vxk::dtype::InternalController*
         fwk::dtype::CollectionIterator member = members->iterator();
         while (member.hasNext()) {
             fwk::dtype::TupleAttribute* row = member.nextTuple();
-            if (row != nullptr && row->getIntValue(vxk::dtype::Array::KEY_PD_DEVICE_ID) == deviceId)
-                return array;
+            if (row != nullptr && row->getIntValue(vxk::dtype::Array::KEY_PD_DEVICE_ID) == deviceId) {
+                arrayTexts(array, ref, poolOid);
+                return true;
+            }
         }
     }
-    return nullptr;
+    return false;
 }
 
-// The first pool of `controller` whose drive list names `descriptor`; null when none does.
-// Throws when the controller's pools cannot be listed.
-fwk::dtype::RepositoryObject* poolHoldingDrive(vxk::dtype::InternalController* controller,
-                                               const std::string& descriptor, const char* context) {
+// The pool OID text of the first pool of `controller` whose drive list names `descriptor`, into
+// `poolOid`; false when none does. Throws when the controller's pools cannot be listed.
+bool poolHoldingDrive(vxk::dtype::InternalController* controller, const std::string& descriptor, const char* context,
+                      std::string& poolOid) {
     std::shared_ptr<const ExtentPoolPlaces> const places =
         keptPoolPlaces().get(controller->getOID(), [controller]() { return extentPoolsOf(controller); });
     if (places->listed) {
         env::Trace::traceDebugFormat("%s: Got all pools on hba", context);
         auto const found = places->firstOf.find(descriptor);
         if (found != places->firstOf.end()) {
-            if (fwk::dtype::RepositoryObject* pool = cim::prov::kit::RequestScope::resolve(places->pools[found->second]))
-                return pool;
+            PlacedPool const& placed = places->pools[found->second];
+            if (placed.read) {
+                poolOid = placed.poolOid;
+                return true;
+            }
+            if (fwk::dtype::RepositoryObject* pool = cim::prov::kit::RequestScope::resolve(placed.oid)) {
+                poolOid = pool->getValueAttributeStr(vxk::dtype::Pool::KEY_POOL_OID);
+                return true;
+            }
         } else if (places->complete) {
-            return nullptr;
+            return false;
         }
     }
     // Only a pool of the drive's own controller can hold it.
@@ -237,14 +294,45 @@ fwk::dtype::RepositoryObject* poolHoldingDrive(vxk::dtype::InternalController* c
         fwk::dtype::CollectionIterator it = drives->iterator();
         while (it.hasNext()) {
             fwk::dtype::ValueAttribute* value = it.nextValue();
-            if (value != nullptr && value->getStrValue(false) == descriptor)
-                return pool;
+            if (value != nullptr && value->getStrValue(false) == descriptor) {
+                poolOid = pool->getValueAttributeStr(vxk::dtype::Pool::KEY_POOL_OID);
+                return true;
+            }
         }
     }
-    return nullptr;
+    return false;
 }
 
 namespace kit = cim::prov::kit;
+
+// What an extent shows of its controller, worked out once per request (kit::Request::shared): its
+// id, its SAS address and, when a Controller object has that address (`described`), the
+// emulated-drive support and the three mix settings of that inventory object.
+struct ExtentController {
+    std::uint32_t id = 0;
+    std::string sas;
+    bool described = false;
+    long long emulation = 0;
+    bool ssdHddMix = false;
+    bool ssdMix = false;
+    bool mix = false;
+};
+
+ExtentController extentControllerOf(vxk::dtype::InternalController* controller, const char* context) {
+    ExtentController owner;
+    owner.id = controller->getControllerId();
+    owner.sas = sasAddressOf(controller);
+    vxk::dtype::Controller* inventory = inventoryBySas(owner.sas, context);
+    if (inventory == nullptr)
+        return owner;
+    fwk::dtype::RepositoryObject::ScalarReads reads(*inventory);
+    owner.emulation = reads.integer(ctrlattr::SUPPORT_EMULATED_DRIVES);
+    owner.ssdHddMix = reads.integer(ctrlattr::ALLOW_SSD_HDD_MIX_IN_LD) != 0;
+    owner.ssdMix = reads.integer(ctrlattr::ALLOW_SSD_MIX_IN_LD) != 0;
+    owner.mix = reads.integer(ctrlattr::ALLOW_MIX_IN_LD) != 0;
+    owner.described = true;
+    return owner;
+}
 
 // Readers of a described extent's values (its controller has an inventory object); none otherwise.
 kit::Reader<ExtentView> extentText(std::string ExtentView::*member) {
@@ -384,8 +472,11 @@ kit::ObjectList DiskExtentProvider::relatedBy(const std::string& property, const
             if (extentIsDisk(drive) && std::find(found->begin(), found->end(), drive) == found->end())
                 found->push_back(drive);
     };
-    ObjectList const poolObjects =
-        ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(owner, typeid(vxk::dtype::Pool)));
+    // The named pools and their arrays are found through the system's pools and arrays by pool OID;
+    // the whole listing is filtered only when those cannot be made.
+    ObjectList poolObjects = poolsOrArraysNamed(owner, pools, false);
+    if (poolObjects == nullptr)
+        poolObjects = ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(owner, typeid(vxk::dtype::Pool)));
     for (fwk::dtype::RepositoryObject* pool : *poolObjects) {
         fwk::dtype::CollectionAttribute* drives = dynamic_cast<vxk::dtype::Pool*>(pool) == nullptr || !named(pool, vxk::dtype::Pool::KEY_POOL_OID)
                                                       ? nullptr
@@ -398,8 +489,9 @@ kit::ObjectList DiskExtentProvider::relatedBy(const std::string& property, const
                 add(objectsWithText(owner, descriptor->getStrValue(false), pdattr::DRIVE_DESCRIPTOR,
                                     typeid(vxk::dtype::PhysicalDrive)));
     }
-    ObjectList const arrays =
-        ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(owner, typeid(vxk::dtype::Array)));
+    ObjectList arrays = poolsOrArraysNamed(owner, pools, true);
+    if (arrays == nullptr)
+        arrays = ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(owner, typeid(vxk::dtype::Array)));
     for (fwk::dtype::RepositoryObject* array : *arrays) {
         fwk::dtype::CollectionAttribute* members = dynamic_cast<vxk::dtype::Array*>(array) == nullptr || !named(array, vxk::dtype::Array::KEY_POOL_OID)
                                                        ? nullptr
@@ -448,55 +540,72 @@ ExtentView DiskExtentProvider::keySnapshot(fwk::dtype::RepositoryObject* object,
     return view;
 }
 
-ExtentView DiskExtentProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
-    return extentOf(object, nullptr);
+ExtentView DiskExtentProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request& request) {
+    return extentOf(object, nullptr, request);
 }
 
-ExtentView DiskExtentProvider::extentOf(fwk::dtype::RepositoryObject* object, const fwk::dtype::OID* ignoredSpare) {
+ExtentView DiskExtentProvider::extentOf(fwk::dtype::RepositoryObject* object, const fwk::dtype::OID* ignoredSpare,
+                                        kit::Request& request) {
     char const* const step = "DiskExtentProvider::populateNonKeyAttributes";
     env::Trace::traceDebugFormat("%s - Could be a spare", step);
     vxk::dtype::PhysicalDrive* drive = driveOf(object, step);
     env::Trace::traceDebugFormat("%s - Is a Spare", step);
     QVK_VERIFY(drive != nullptr, step, "PhysicalDrive Object is NULL");
     env::Trace::traceDebugFormat("%s - Gathered physical drive pointer", step);
-    auto text = [drive](int key) { return drive->getValueAttributeStr(key); };
     ExtentView view;
-    std::string const userDataBlockSize = text(pdattr::USER_DATA_BLOCK_SIZE);
-    long long const emulatedBlockSize = drive->getValueAttributeInt(pdattr::EMULATED_BLOCK_SIZE);
+    std::string userDataBlockSize;
+    long long emulatedBlockSize = 0;
+    {
+        fwk::dtype::RepositoryObject::ScalarReads reads(*drive);
+        userDataBlockSize = reads.text(pdattr::USER_DATA_BLOCK_SIZE);
+        emulatedBlockSize = reads.integer(pdattr::EMULATED_BLOCK_SIZE);
+    }
     view.blockSize = userDataBlockSize == "0" ? "512" : userDataBlockSize;
 
     vxk::dtype::InternalController* controller = controllerOf(object, step, "QuorvanHBA Object is NULL");
-    std::uint32_t const controllerId = controller->getControllerId();
-    std::string const sas = sasAddressOf(controller);
-    vxk::dtype::Controller* inventory = inventoryBySas(sas, step);
-    if (inventory == nullptr) {
+    ExtentController const& owner = *request.shared<ExtentController>(
+        controller->getOID(), [controller, step]() { return extentControllerOf(controller, step); });
+    std::string const& sas = owner.sas;
+    if (!owner.described) {
         env::Trace::traceErrorFormat("%s: Controller not found", step);
         return view;
     }
     view.described = true;
-    long long const emulation = inventory->getValueAttributeInt(ctrlattr::SUPPORT_EMULATED_DRIVES);
-    env::Trace::traceDebugFormat("%s - Does controller support emulated drives: %d", step, static_cast<int>(emulation));
-    if (emulation == 1)
+    env::Trace::traceDebugFormat("%s - Does controller support emulated drives: %d", step, static_cast<int>(owner.emulation));
+    if (owner.emulation == 1)
         view.emulated = emulatedBlockSize > 0 ? cim::adap::BOOLEAN_TRUE : cim::adap::BOOLEAN_FALSE;
-    std::string const encl = text(pdattr::ENCL_DEVICE_ID);
-    std::string const dev = text(pdattr::REF_DEVICE_ID);
+
+    // The rest of the drive's values, under one hold of the drive.
+    std::string encl, dev, offlinePoolId, descriptor, driveRef;
+    long long fwState = 0, media = 0, intf = 0, deviceId = 0, predFail = 0, foreign = 0;
+    {
+        fwk::dtype::RepositoryObject::ScalarReads reads(*drive);
+        encl = reads.text(pdattr::ENCL_DEVICE_ID);
+        dev = reads.text(pdattr::REF_DEVICE_ID);
+        view.numberOfBlocks = reads.text(pdattr::RAW_SIZE);
+        fwState = reads.integer(pdattr::FW_STATE);
+        media = reads.integer(pdattr::MEDIA_TYPE);
+        intf = reads.integer(pdattr::STATE_DDF_INTF);
+        deviceId = reads.integer(pdattr::REF_DEVICE_ID);
+        view.consumableBlocks = reads.text(pdattr::COERCED_SIZE);
+        if (fwState != 20 && fwState != 64 && fwState != 2)
+            offlinePoolId = reads.text(pdattr::OFFLINE_POOL_ID);
+        predFail = reads.integer(pdattr::PRED_FAIL_COUNT);
+        descriptor = reads.text(pdattr::DRIVE_DESCRIPTOR);
+        foreign = reads.integer(pdattr::STATE_DDF_IS_FOREIGN);
+        if (foreign != 0)
+            driveRef = reads.text(pdattr::REF);
+    }
     view.elementName = "DiskExtent_" + encl + UNDERSCORE + dev;
     view.name = encl + UNDERSCORE + dev;
-    view.numberOfBlocks = text(pdattr::RAW_SIZE);
-    long long const fwState = drive->getValueAttributeInt(pdattr::FW_STATE);
     env::Trace::traceDebugFormat("%s - Drive state: %d", step, static_cast<int>(fwState));
 
-    std::string const suffix = extentParentSuffix(inventory->getValueAttributeInt(ctrlattr::ALLOW_SSD_HDD_MIX_IN_LD) != 0,
-                                                  inventory->getValueAttributeInt(ctrlattr::ALLOW_SSD_MIX_IN_LD) != 0,
-                                                  inventory->getValueAttributeInt(ctrlattr::ALLOW_MIX_IN_LD) != 0,
-                                                  drive->getValueAttributeInt(pdattr::MEDIA_TYPE),
-                                                  drive->getValueAttributeInt(pdattr::STATE_DDF_INTF));
+    std::string const suffix = extentParentSuffix(owner.ssdHddMix, owner.ssdMix, owner.mix, media, intf);
     std::string const parentPool = suffix.empty() ? "" : sas + UNDERSCORE + suffix;
     view.parentPool = parentPool;
 
     std::string redundancySet;
     std::string poolId;
-    long long const deviceId = drive->getValueAttributeInt(pdattr::REF_DEVICE_ID);
     if (fwState == 2) {
         bool dedicated = false;
         ObjectList spares = objectsWithInt(controller, deviceId, vxk::dtype::Spare::KEY_DEVICE_ID, typeid(vxk::dtype::Spare));
@@ -516,22 +625,20 @@ ExtentView DiskExtentProvider::extentOf(fwk::dtype::RepositoryObject* object, co
         else
             redundancySet = sas + "_Global";
     } else {
-        fwk::dtype::RepositoryObject* array = arrayHoldingDevice(controller, deviceId, step);
-        bool const found = array != nullptr;
-        if (found) {
-            redundancySet = sas + LOCAL_REDUNDANCY_SET + array->getValueAttributeStr(vxk::dtype::Array::KEY_ARRAY_REF);
-            poolId = sas + UNDERSCORE + extenttext::STORAGE_POOL + UNDERSCORE +
-                     array->getValueAttributeStr(vxk::dtype::Array::KEY_POOL_OID);
-        }
-        if (!found)
+        std::string arrayRef;
+        std::string arrayPool;
+        if (arrayHoldingDevice(controller, deviceId, step, arrayRef, arrayPool)) {
+            redundancySet = sas + LOCAL_REDUNDANCY_SET + arrayRef;
+            poolId = sas + UNDERSCORE + extenttext::STORAGE_POOL + UNDERSCORE + arrayPool;
+        } else {
             redundancySet = controller->isQVController() ? parentPool : sas + "_Global";
+        }
     }
-    view.consumableBlocks = text(pdattr::COERCED_SIZE);
 
     if (fwState == 20) {
         view.extentStatus = extenttext::REBUILD_IN_PROGRESS;
         view.storageRedundancySet = redundancySet;
-        if (vxk::dtype::Pool* online = vxk::dtype::Pool::getPoolForDrive(text(pdattr::DRIVE_DESCRIPTOR)))
+        if (vxk::dtype::Pool* online = vxk::dtype::Pool::getPoolForDrive(descriptor))
             view.onlinePoolId = online->getValueAttributeStr(vxk::dtype::Pool::KEY_POOL_OID);
     } else if (fwState == 64) {
         view.extentStatus = EXTENT_EXPOSED;
@@ -541,26 +648,25 @@ ExtentView DiskExtentProvider::extentOf(fwk::dtype::RepositoryObject* object, co
     } else {
         view.extentStatus = extenttext::NONE_NOT_APPLICABLE;
         view.storageRedundancySet = redundancySet;
-        view.offlinePoolId = text(pdattr::OFFLINE_POOL_ID);
+        view.offlinePoolId = offlinePoolId;
     }
 
-    long long const predFail = drive->getValueAttributeInt(pdattr::PRED_FAIL_COUNT);
     view.operationalStatus = operationalStatusOf(predFail, fwState);
     if (predFail <= 0 && (fwState == 1 || fwState == 17))
         view.failoverCollection = sas;
 
-    std::string const descriptor = text(pdattr::DRIVE_DESCRIPTOR);
-    fwk::dtype::RepositoryObject* pool = poolHoldingDrive(controller, descriptor, step);
-    view.tag = longDriveId(sas, drive);
-    if (pool != nullptr)
-        poolId = sas + UNDERSCORE + extenttext::STORAGE_POOL + UNDERSCORE + pool->getValueAttributeStr(vxk::dtype::Pool::KEY_POOL_OID);
+    std::string pooledIn;
+    bool const pooled = poolHoldingDrive(controller, descriptor, step, pooledIn);
+    view.tag = sas + UNDERSCORE + view.name;
+    if (pooled)
+        poolId = sas + UNDERSCORE + extenttext::STORAGE_POOL + UNDERSCORE + pooledIn;
     if (poolId.empty())
         poolId = controller->isQVController() ? parentPool : sas;
     view.pool = poolId;
-    view.affectedComponent = "DiskExtent_" + std::to_string(controllerId) + UNDERSCORE + dev;
-    if (drive->getValueAttributeInt(pdattr::STATE_DDF_IS_FOREIGN) != 0) {
+    view.affectedComponent = "DiskExtent_" + std::to_string(owner.id) + UNDERSCORE + dev;
+    if (foreign != 0) {
         view.foreignCollection = "Foreign_" + sas;
-        view.driveRef = text(pdattr::REF);
+        view.driveRef = driveRef;
     }
     view.healthState = healthStateOf(fwState);
     return view;
@@ -596,8 +702,9 @@ bool DiskExtentProvider::handleSpareEvent(fwk::dtype::OID oid, bool created) {
                                             getCreationClassName(), keys);
         cim::adap::CimPropertyMap withSpare = keys;
         cim::adap::CimPropertyMap withoutSpare = keys;
-        kit::addProperties(withSpare, classRows().properties, extentOf(object, nullptr));
-        kit::addProperties(withoutSpare, classRows().properties, extentOf(object, &oid));
+        kit::RequestScope scope;
+        kit::addProperties(withSpare, classRows().properties, extentOf(object, nullptr, scope.request()));
+        kit::addProperties(withoutSpare, classRows().properties, extentOf(object, &oid, scope.request()));
         if (!ProviderFacade::getIsIndicationsEnabled()) {
             env::Trace::traceDebugFormat("%s - Indications are not enabled, delivering nothing.", fl.name());
             return true;

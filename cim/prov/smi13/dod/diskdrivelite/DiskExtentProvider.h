@@ -67,8 +67,9 @@ protected:
     cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
     // The disks of `system` that a Tag ("<SAS>_<enclosure>_<device>") of `values` names, through the
     // system's index of device ids; for StoragePool_InstanceIDs that each name a pool, the disks of
-    // those pools and of their arrays (through the indexes of descriptors and device ids); null
-    // for another property or another value.
+    // those pools and of their arrays (found by their pool OIDs, poolsOrArraysNamed; the disks
+    // through the indexes of descriptors and device ids); null for another property or another
+    // value.
     cim::prov::kit::ObjectList relatedBy(const std::string& property, const std::vector<std::string>& values,
                                          const fwk::dtype::OID& system) override;
     // Keys and values accept a drive or a hot spare (the indication side reaches them with either).
@@ -78,8 +79,10 @@ protected:
 private:
     // The drive of a drive or spare object; null for a spare whose drive its controller lacks.
     vxk::dtype::PhysicalDrive* driveOf(fwk::dtype::RepositoryObject* object, const char* context);
-    // The values of the extent, the spare `ignoredSpare` (when set) counted as gone.
-    ExtentView extentOf(fwk::dtype::RepositoryObject* object, const fwk::dtype::OID* ignoredSpare);
+    // The values of the extent, the spare `ignoredSpare` (when set) counted as gone; what it shows
+    // of the controller is worked out once per `request`.
+    ExtentView extentOf(fwk::dtype::RepositoryObject* object, const fwk::dtype::OID* ignoredSpare,
+                        cim::prov::kit::Request& request);
     // True when `oid` is a spare and its event was handled here.
     bool handleSpareEvent(fwk::dtype::OID oid, bool created);
 };

@@ -1,5 +1,6 @@
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
 
+#include "cim/prov/KeptValues.h"
 #include "cim/prov/Request.h"
 #include "cim/prov/smi13/DodConstant.h"
 #include "env/QelaException.h"
@@ -7,14 +8,18 @@
 #include "env/Trace.h"
 #include "fwk/dtype/TopLevelSystem.h"
 #include "fwk/dtype/UtilDtype.h"
+#include "vxk/dtype/Array.h"
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/PhysicalDrive.h"
+#include "vxk/dtype/Pool.h"
 #include "vxk/dtype/VirtualDisk.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <map>
 #include <sstream>
+#include <utility>
 
 namespace cim::prov::smi13::dod::diskdrivelite {
 
@@ -94,6 +99,63 @@ bool poolsNamedWithin(const std::string& property, const char* pooled, const std
     bool named = true;
     pools = poolOidsNamedBy(values, &named);
     return owner != nullptr && (named || !allNamePools);
+}
+
+namespace {
+
+// A system's pools or arrays by their pool OID, lower-cased: each one's place in the listing and its
+// OID. `complete` is false when a pool OID of the listing could not be read.
+struct PoolOidPlaces {
+    bool complete = true;
+    std::map<std::string, std::vector<std::pair<std::size_t, fwk::dtype::OID>>> byPoolOid;
+};
+
+PoolOidPlaces poolOidPlacesOf(fwk::dtype::TopLevelSystem* system, bool arrays) {
+    PoolOidPlaces places;
+    int const key = arrays ? vxk::dtype::Array::KEY_POOL_OID : vxk::dtype::Pool::KEY_POOL_OID;
+    ObjectList const listed = ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(
+        system, arrays ? typeid(vxk::dtype::Array) : typeid(vxk::dtype::Pool)));
+    std::size_t at = 0;
+    for (fwk::dtype::RepositoryObject* object : *listed) {
+        std::string poolOid;
+        try {
+            fwk::dtype::RepositoryObject::ScalarReads reads(*object);
+            if (!reads.has(key)) {
+                places.complete = false;
+                break;
+            }
+            poolOid = reads.text(key);
+        } catch (...) {
+            places.complete = false;
+            break;
+        }
+        places.byPoolOid[cim::adap::toLowerAscii(poolOid)].emplace_back(at++, object->getOID());
+    }
+    return places;
+}
+
+} // namespace
+
+ObjectList poolsOrArraysNamed(fwk::dtype::TopLevelSystem* system, const std::set<std::string>& pools, bool arrays) {
+    // By the system's OID and whether the arrays are meant.
+    static cim::prov::kit::KeptValues<std::pair<fwk::dtype::OID, bool>, PoolOidPlaces> kept;
+    std::shared_ptr<const PoolOidPlaces> const places =
+        kept.get(std::make_pair(system->getOID(), arrays), [system, arrays]() { return poolOidPlacesOf(system, arrays); });
+    if (!places->complete)
+        return nullptr;
+    std::vector<std::pair<std::size_t, fwk::dtype::OID>> named;
+    for (std::string const& pool : pools) {
+        auto const found = places->byPoolOid.find(pool);
+        if (found != places->byPoolOid.end())
+            named.insert(named.end(), found->second.begin(), found->second.end());
+    }
+    std::sort(named.begin(), named.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    auto objects = std::make_unique<fwk::rep::RepositoryObjectList>();
+    for (auto const& entry : named)
+        if (fwk::dtype::RepositoryObject* object = cim::prov::kit::RequestScope::resolve(entry.second))
+            objects->push_back(object);
+    return objects;
 }
 
 vxk::dtype::PhysicalDrive* asDrive(fwk::dtype::RepositoryObject* object, const char* context,

@@ -9,8 +9,10 @@
 // the package's Tag and firmware InstanceID, the capabilities' InstanceID) has always been read
 // its own way, and clients' stored paths rely on exactly that reading.
 //
-// Threads: stateless; the query results are the repository's objects, valid while the caller
-// holds the repository read lock or runs on the committing thread.
+// Threads: no state beyond the pools and arrays by pool OID kept until a commit
+// (poolsOrArraysNamed, kit::KeptValues: safe for concurrent requests); the query results are the
+// repository's objects, valid while the caller holds the repository read lock or runs on the
+// committing thread.
 
 #include "cim/adap/CimInstance.h"
 #include "cim/adap/CimValue.h"
@@ -177,6 +179,15 @@ std::set<std::string> poolOidsNamedBy(const std::vector<std::string>& poolInstan
 bool poolsNamedWithin(const std::string& property, const char* pooled, const std::vector<std::string>& values,
                       const fwk::dtype::OID& system, bool allNamePools, fwk::dtype::TopLevelSystem*& owner,
                       std::set<std::string>& pools);
+
+// The pools of `system` (the arrays, when `arrays`) whose pool OID, lower-cased, is one of `pools`
+// (poolOidsNamedBy), in the order a listing of the type gives, deleted ones left out: what the
+// listing filtered by those pool OIDs answers. Found through the system's pools or arrays by pool
+// OID, kept between requests until a commit (kit::KeptValues), instead of by reading the pool OID
+// of every pool or array of the system: a pool's or a volume's association request reads only
+// its own. Null when one of the listing's pool OIDs cannot be read: the caller filters the
+// listing itself then, and fails there as it always did.
+ObjectList poolsOrArraysNamed(fwk::dtype::TopLevelSystem* system, const std::set<std::string>& pools, bool arrays);
 
 // "<sas>_<enclosure>_<device>" of a drive (the package's Tag, the firmware's InstanceID); the
 // checks fail with "PhysicalDrive Object is NULL" and "InternalController Object is NULL".

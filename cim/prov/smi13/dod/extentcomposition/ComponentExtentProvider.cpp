@@ -275,20 +275,9 @@ kit::ObjectList ComponentExtentProvider::relatedBy(const std::string& property, 
     kit::ObjectList list = std::make_unique<fwk::rep::RepositoryObjectList>();
     std::shared_ptr<const Placement> const placed = placementOf(owner, fl.name());
     Placement const& placement = *placed;
-    // The drives whose first pool is a named one, found through the index of descriptors; each
-    // pool's OID text read once.
-    std::map<fwk::dtype::OID, bool> named;
     std::set<fwk::dtype::RepositoryObject*> seen;
-    for (auto const& [where, poolOid] : placement.poolOfDescriptor) {
-        auto known = named.find(poolOid);
-        if (known == named.end()) {
-            Pool* pool = placedPool(poolOid);
-            QVK_VERIFY(pool != nullptr, fl.name(), "Pool Object is NULL");
-            known = named.emplace(poolOid, pools.count(cim::adap::toLowerAscii(pool->getValueAttributeStr(Pool::KEY_POOL_OID))) != 0).first;
-        }
-        if (!known->second)
-            continue;
-        dl::ObjectList const drives = dl::objectsWithText(owner, where.second, dl::pdattr::DRIVE_DESCRIPTOR, typeid(PhysicalDrive));
+    auto const add = [&](const std::string& descriptor) {
+        dl::ObjectList const drives = dl::objectsWithText(owner, descriptor, dl::pdattr::DRIVE_DESCRIPTOR, typeid(PhysicalDrive));
         for (fwk::dtype::RepositoryObject* object : *drives) {
             if (object->isDeleted() || !seen.insert(object).second)
                 continue;
@@ -301,6 +290,37 @@ kit::ObjectList ComponentExtentProvider::relatedBy(const std::string& property, 
                 return extents;
             });
         }
+    };
+    // The drives whose first pool is a named one, in the order of their descriptors: a drive's first
+    // pool lists it, so the drive lists of the named pools, found through the system's pools by pool
+    // OID, hold every such descriptor.
+    if (dl::ObjectList const namedPools = dl::poolsOrArraysNamed(owner, pools, false)) {
+        std::set<fwk::dtype::OID> namedOids;
+        std::set<std::string> descriptors;
+        for (fwk::dtype::RepositoryObject* pool : *namedPools) {
+            namedOids.insert(pool->getOID());
+            if (fwk::dtype::CollectionAttribute* drives = pool->getCollectionAttribute(Pool::KEY_DRIVES))
+                for (std::string& descriptor : textsOf(*drives))
+                    descriptors.insert(std::move(descriptor));
+        }
+        for (std::string const& descriptor : descriptors) {
+            auto const placed = placement.poolOfDescriptor.find({owner->getOID(), descriptor});
+            if (placed != placement.poolOfDescriptor.end() && namedOids.count(placed->second) != 0)
+                add(descriptor);
+        }
+        return list;
+    }
+    // Else the placement's drives, each pool's OID text read once.
+    std::map<fwk::dtype::OID, bool> named;
+    for (auto const& [where, poolOid] : placement.poolOfDescriptor) {
+        auto known = named.find(poolOid);
+        if (known == named.end()) {
+            Pool* pool = placedPool(poolOid);
+            QVK_VERIFY(pool != nullptr, fl.name(), "Pool Object is NULL");
+            known = named.emplace(poolOid, pools.count(cim::adap::toLowerAscii(pool->getValueAttributeStr(Pool::KEY_POOL_OID))) != 0).first;
+        }
+        if (known->second)
+            add(where.second);
     }
     return list;
 }

@@ -56,8 +56,9 @@ protected:
     // address is the path's SystemName exactly.
     cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
     // Those of the drives of `system` whose pool an InstanceID of `values` names (each
-    // "<sas>_Storage Pool_<pool OID>"), through the index of drive descriptors; null for another
-    // property or a value that names no pool.
+    // "<sas>_Storage Pool_<pool OID>"): the drives of the named pools' lists, the pools found by
+    // their pool OIDs (diskdrivelite::poolsOrArraysNamed), through the index of drive descriptors;
+    // null for another property or a value that names no pool.
     cim::prov::kit::ObjectList relatedBy(const std::string& property, const std::vector<std::string>& values,
                                          const fwk::dtype::OID& system) override;
     ComponentExtent keySnapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;

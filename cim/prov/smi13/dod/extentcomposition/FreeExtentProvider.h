@@ -46,8 +46,8 @@ protected:
     // The hole a DeviceID "StoragePool_<pool OID>_<index>" names of the pool whose controller's
     // SAS address is the path's SystemName exactly; index -1 names every hole of the pool.
     cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
-    // The holes of those pools of `system` that a StoragePool_InstanceID of `values` names; null
-    // for another property.
+    // The holes of those pools of `system` that a StoragePool_InstanceID of `values` names, the
+    // pools found by their pool OIDs (diskdrivelite::poolsOrArraysNamed); null for another property.
     cim::prov::kit::ObjectList relatedBy(const std::string& property, const std::vector<std::string>& values,
                                          const fwk::dtype::OID& system) override;
     FreeExtent keySnapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;

@@ -287,13 +287,17 @@ kit::ObjectList StoragePoolCompositeExtentProvider::compositesOf(fwk::dtype::Top
     env::FunctionLogger fl(kit::stepName(COMPOSITE_PROVIDER, "getMappedObjectList"));
     kit::Request& request = kit::Request::current();
     kit::ObjectList list = std::make_unique<fwk::rep::RepositoryObjectList>();
-    dl::ObjectList arrays = dl::ownedList(system != nullptr
-                                              ? fwk::rep::RepositoryQueryIntf::getAllObjectsByType(system, typeid(Array))
-                                              : fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(Array)));
-    if (pools != nullptr)
-        arrays->remove_if([&](fwk::dtype::RepositoryObject* object) {
-            return pools->count(cim::adap::toLowerAscii(object->getValueAttributeStr(Array::KEY_POOL_OID))) == 0;
-        });
+    // The named pools' arrays are found through the system's arrays by pool OID, not by reading
+    // every array's.
+    dl::ObjectList arrays = system != nullptr && pools != nullptr ? dl::poolsOrArraysNamed(system, *pools, true) : nullptr;
+    if (arrays == nullptr) {
+        arrays = dl::ownedList(system != nullptr ? fwk::rep::RepositoryQueryIntf::getAllObjectsByType(system, typeid(Array))
+                                                 : fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(Array)));
+        if (pools != nullptr)
+            arrays->remove_if([&](fwk::dtype::RepositoryObject* object) {
+                return pools->count(cim::adap::toLowerAscii(object->getValueAttributeStr(Array::KEY_POOL_OID))) == 0;
+            });
+    }
     std::shared_ptr<const VolumesByArray> const volumes = volumesByArray(system);
     for (fwk::dtype::RepositoryObject* object : *arrays) {
         addMade(*list, request, [&]() {

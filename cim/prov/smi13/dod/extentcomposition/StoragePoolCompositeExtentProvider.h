@@ -54,8 +54,8 @@ protected:
     // One per array of the controller-line controllers, in the repository's order.
     cim::prov::kit::ObjectList all() override;
     cim::prov::kit::ObjectList allOf(fwk::dtype::TopLevelSystem* system) override;
-    // Those of the arrays of `system` whose pool a StoragePool_InstanceID of `values` names; null
-    // for another property.
+    // Those of the arrays of `system` whose pool a StoragePool_InstanceID of `values` names, the
+    // arrays found by their pool OIDs (diskdrivelite::poolsOrArraysNamed); null for another property.
     cim::prov::kit::ObjectList relatedBy(const std::string& property, const std::vector<std::string>& values,
                                          const fwk::dtype::OID& system) override;
     // The array a DeviceID "<sas>_Array_<array OID>" names, of any controller whose SAS address is
