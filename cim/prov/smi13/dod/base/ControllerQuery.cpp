@@ -19,6 +19,7 @@
 #include "vxk/dtype/PhysicalDrive.h"
 #include "vxk/dtype/VirtualDisk.h"
 
+#include <algorithm>
 #include <typeinfo>
 #include <utility>
 
@@ -40,6 +41,17 @@ ObjectList controllersBySasAddress(const std::string& sasAddress) {
     fwk::dtype::StringValue const wanted(sasAddress.c_str());
     return ownedList(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(wanted, ctrlattr::SAS_ADDRESS,
                                                                           typeid(vxk::dtype::Controller)));
+}
+
+std::vector<vxk::dtype::InternalController*> systemsBySasAddress(const std::string& sasAddress) {
+    std::vector<vxk::dtype::InternalController*> systems;
+    ObjectList const records = controllersBySasAddress(sasAddress);
+    for (fwk::dtype::RepositoryObject* record : *records) {
+        auto* system = dynamic_cast<vxk::dtype::InternalController*>(record->getTopLevelSystem());
+        if (system != nullptr && std::find(systems.begin(), systems.end(), system) == systems.end())
+            systems.push_back(system);
+    }
+    return systems;
 }
 
 ObjectList controllersOfSystem(ObjectList list, fwk::dtype::TopLevelSystem* system) {

@@ -82,6 +82,10 @@ ObjectList allControllers();
 ObjectList controllersWhere(int attributeId, long long value);
 // The Controller objects whose SAS address (attribute 153) equals `sasAddress`.
 ObjectList controllersBySasAddress(const std::string& sasAddress);
+// The controller objects (top-level systems) of the Controller objects of that SAS address, each
+// once, in the order the repository lists them: what looks up an element named by its controller's
+// address searches these systems only, never every controller's elements.
+std::vector<vxk::dtype::InternalController*> systemsBySasAddress(const std::string& sasAddress);
 // The objects of `list` whose top-level system is `system`, in their order: what a listing within
 // one system keeps of a listing of every controller.
 ObjectList controllersOfSystem(ObjectList list, fwk::dtype::TopLevelSystem* system);

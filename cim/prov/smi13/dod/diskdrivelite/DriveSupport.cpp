@@ -143,9 +143,21 @@ bool readEraseArguments(const cim::adap::CimPropertyMap& inArgs, const char* con
     return true;
 }
 
+ObjectList controllerRecordsOf(vxk::dtype::InternalController* controller) {
+    long long const id = controller->getControllerId();
+    ObjectList records = objectsWithInt(controller, id, ctrlattr::CONTROLLER_ID, typeid(vxk::dtype::Controller));
+    if (records->empty())
+        records = objectsWithInt(nullptr, id, ctrlattr::CONTROLLER_ID, typeid(vxk::dtype::Controller));
+    return records;
+}
+
 std::string sasAddressOf(vxk::dtype::InternalController* controller) {
     return cim::prov::kit::Request::current().text(controller->getOID(), cim::prov::kit::SLOT_SAS_ADDRESS, [controller]() {
-        return vxk::dtype::InternalController::getControllerSasAddress(controller->getControllerId());
+        ObjectList const records = controllerRecordsOf(controller);
+        auto* record = records->empty() ? nullptr : dynamic_cast<vxk::dtype::Controller*>(records->front());
+        QVK_VERIFY(records->empty() || record != nullptr, "InternalController::getControllerSasAddress",
+                   "dynamic cast on Controller failed");
+        return record == nullptr ? std::string() : record->getValueAttributeStr(vxk::dtype::Controller::KEY_SAS_ADDRESS);
     });
 }
 
