@@ -20,27 +20,82 @@
 #include "vxk/dtype/VirtualDisk.h"
 
 #include <algorithm>
+#include <memory>
+#include <string>
 #include <typeinfo>
 #include <utility>
+#include <vector>
 
 namespace cim::prov::smi13::dod::base {
 
 using cim::adap::CimValue;
 
+namespace {
+
+// The Controller objects of a few lookups, by OID, kept until a commit: every controller, those of
+// an attribute's value, those of each SAS address asked that some controller has. One request
+// names most of its elements by their controller (its address, its family), and each such lookup
+// asks every controller's type list or index. The keys are the code's own lookups and the
+// controllers' addresses (a lookup that finds no controller is not kept), so what clients ask
+// cannot grow the table.
+cim::prov::kit::KeptValues<std::string, std::vector<fwk::dtype::OID>>& keptControllerLists() {
+    static cim::prov::kit::KeptValues<std::string, std::vector<fwk::dtype::OID>> kept;
+    return kept;
+}
+
+// The answer of a lookup that found no controller: never kept.
+struct NoControllerFound {};
+
+// What `ask()` answers, kept under `key` while no commit lands (under the read hold only, see
+// KeptValues): the objects are found again by their OIDs, in the order `ask()` gave them.
+template <typename Ask>
+ObjectList keptControllers(const std::string& key, Ask&& ask) {
+    if (fwk::rep::repositoryReadDepth() == 0)
+        return ask();
+    std::shared_ptr<const std::vector<fwk::dtype::OID>> oids;
+    try {
+        oids = keptControllerLists().get(key, [&ask]() {
+            ObjectList const asked = ask();
+            std::vector<fwk::dtype::OID> found;
+            for (fwk::dtype::RepositoryObject* controller : *asked)
+                found.push_back(controller->getOID());
+            if (found.empty())
+                throw NoControllerFound{};
+            return found;
+        });
+    } catch (const NoControllerFound&) {
+        return ownedList(nullptr);
+    }
+    // No commit since the answer was kept: its objects are the ones the repository holds now.
+    ObjectList list = ownedList(nullptr);
+    for (fwk::dtype::OID const& oid : *oids)
+        if (fwk::dtype::RepositoryObject* controller = fwk::rep::RepositoryQueryIntf::getInstance(oid, false))
+            list->push_back(controller);
+    return list;
+}
+
+} // namespace
+
 ObjectList allControllers() {
-    return ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::Controller)));
+    return keptControllers("all", []() {
+        return ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::Controller)));
+    });
 }
 
 ObjectList controllersWhere(int attributeId, long long value) {
-    fwk::dtype::IntegralValue const wanted(value);
-    return ownedList(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(wanted, attributeId,
-                                                                          typeid(vxk::dtype::Controller)));
+    return keptControllers("where " + std::to_string(attributeId) + "=" + std::to_string(value), [&]() {
+        fwk::dtype::IntegralValue const wanted(value);
+        return ownedList(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(wanted, attributeId,
+                                                                              typeid(vxk::dtype::Controller)));
+    });
 }
 
 ObjectList controllersBySasAddress(const std::string& sasAddress) {
-    fwk::dtype::StringValue const wanted(sasAddress.c_str());
-    return ownedList(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(wanted, ctrlattr::SAS_ADDRESS,
-                                                                          typeid(vxk::dtype::Controller)));
+    return keptControllers("sas " + sasAddress, [&]() {
+        fwk::dtype::StringValue const wanted(sasAddress.c_str());
+        return ownedList(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(wanted, ctrlattr::SAS_ADDRESS,
+                                                                              typeid(vxk::dtype::Controller)));
+    });
 }
 
 std::vector<vxk::dtype::InternalController*> systemsBySasAddress(const std::string& sasAddress) {

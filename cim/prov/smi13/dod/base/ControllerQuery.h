@@ -76,6 +76,9 @@ constexpr long long PERSONALITY_INITIATOR_TARGET = 3;
 
 // A list owned by the caller; a null query answer becomes an empty list (fwk/rep/ObjectLists.h).
 using fwk::rep::ownedList;
+// Under the repository's read hold the three lookups below answer from what the first such lookup
+// found since the last commit (the objects found again by their OIDs), so that a request that
+// names many elements by their controller does not ask every controller's index each time.
 // Every Controller object of the repository.
 ObjectList allControllers();
 // The Controller objects whose integer attribute `attributeId` equals `value`.

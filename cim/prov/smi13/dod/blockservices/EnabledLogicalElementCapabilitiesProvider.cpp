@@ -110,8 +110,7 @@ kit::ObjectList EnabledLogicalElementCapabilitiesProvider::allOf(fwk::dtype::Top
 kit::ObjectList EnabledLogicalElementCapabilitiesProvider::byKey(const kit::ParsedKey& key) {
     auto result = std::make_unique<fwk::rep::RepositoryObjectList>();
     long long const kind = key.tail == POOL_CAPABILITIES ? 2 : key.tail == VOLUME_CAPABILITIES ? 3 : 1;
-    diskdrivelite::ObjectList controllers = diskdrivelite::objectsWithText(
-        nullptr, key.head, diskdrivelite::ctrlattr::SAS_ADDRESS, typeid(vxk::dtype::Controller));
+    diskdrivelite::ObjectList controllers = base::controllersBySasAddress(key.head);
     if (controllers->empty()) {
         env::Trace::traceInfo("No matching controller object found", ELEMENT_CAPS_STEP, env::INTERNAL);
     } else {

@@ -164,7 +164,7 @@ std::string sasAddressOf(vxk::dtype::InternalController* controller) {
 vxk::dtype::Controller* inventoryBySas(const std::string& sas, const char* context) {
     fwk::dtype::RepositoryObject* filed =
         cim::prov::kit::Request::current().object(sas, cim::prov::kit::SLOT_INVENTORY, [&]() -> fwk::dtype::RepositoryObject* {
-            ObjectList found = objectsWithText(nullptr, sas, ctrlattr::SAS_ADDRESS, typeid(vxk::dtype::Controller));
+            ObjectList found = base::controllersBySasAddress(sas);
             if (found->empty())
                 return nullptr;
             auto* controller = dynamic_cast<vxk::dtype::Controller*>(found->front());
@@ -269,14 +269,18 @@ std::unique_ptr<fwk::rep::RepositoryObjectList> driveByLongKey(const std::string
 std::unique_ptr<fwk::rep::RepositoryObjectList> driveAt(const std::string& sas, long long enclosure, long long device,
                                                         const char* context, const char* noController) {
     auto result = std::make_unique<fwk::rep::RepositoryObjectList>();
-    ObjectList drives = objectsWithInt(nullptr, device, pdattr::REF_DEVICE_ID, typeid(vxk::dtype::PhysicalDrive));
-    for (fwk::dtype::RepositoryObject* object : *drives) {
-        vxk::dtype::PhysicalDrive* drive = asDrive(object, context, "PhysicalDrive Object is NULL");
-        if (drive->getValueAttributeInt(pdattr::ENCL_DEVICE_ID) != enclosure)
-            continue;
-        if (sasAddressOf(controllerOf(drive, context, noController)) == sas) {
-            result->push_back(drive);
-            break;
+    // Only the controllers of that address can hold the drive: their systems' indexes are asked,
+    // never every controller's.
+    for (vxk::dtype::InternalController* system : base::systemsBySasAddress(sas)) {
+        ObjectList drives = objectsWithInt(system, device, pdattr::REF_DEVICE_ID, typeid(vxk::dtype::PhysicalDrive));
+        for (fwk::dtype::RepositoryObject* object : *drives) {
+            vxk::dtype::PhysicalDrive* drive = asDrive(object, context, "PhysicalDrive Object is NULL");
+            if (drive->getValueAttributeInt(pdattr::ENCL_DEVICE_ID) != enclosure)
+                continue;
+            if (sasAddressOf(controllerOf(drive, context, noController)) == sas) {
+                result->push_back(drive);
+                return result;
+            }
         }
     }
     return result;
