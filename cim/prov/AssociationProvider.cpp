@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <iterator>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -39,7 +40,9 @@ AssociationProvider::AssociationXRef::AssociationXRef(std::string relation, CimO
     : m_relation(std::move(relation)), m_classA(std::move(classA)), m_keyA(std::move(keyA)),
       m_classB(std::move(classB)), m_keyB(std::move(keyB)), m_roleA(std::move(roleA)),
       m_roleB(std::move(roleB)), m_wordA(trimClassNamePrefix(m_classA.getClassName(), true)),
-      m_wordB(trimClassNamePrefix(m_classB.getClassName(), true)) {}
+      m_wordB(trimClassNamePrefix(m_classB.getClassName(), true)), m_lowerClassA(toLowerAscii(m_classA.getClassName())),
+      m_lowerClassB(toLowerAscii(m_classB.getClassName())), m_lowerRoleA(toLowerAscii(m_roleA)),
+      m_lowerRoleB(toLowerAscii(m_roleB)) {}
 
 std::string AssociationProvider::AssociationXRef::toStr() const {
     return m_relation + ":" + pathText(m_classA) + ":" + m_keyA + ":" + pathText(m_classB) + ":" +
@@ -87,11 +90,15 @@ bool AssociationProvider::rowMatches(const AssociationXRef& row, const std::stri
                                      const std::string& role, const std::string& resultClass,
                                      const std::string& resultRole) {
     env::FunctionLogger fl("AssociationProvider::rowMatches");
-    std::string const source = trimClassNamePrefix(sourceClass, false);
-    std::string const classA = toLowerAscii(row.m_classA.getClassName());
-    std::string const classB = toLowerAscii(row.m_classB.getClassName());
-    std::string const roleA = toLowerAscii(row.m_roleA);
-    std::string const roleB = toLowerAscii(row.m_roleB);
+    // The source's class word: its text after the first "_" (trimClassNamePrefix), as a view, since
+    // every row of the table is tested against it.
+    std::string::size_type const underscore = sourceClass.find('_');
+    std::string_view const source =
+        underscore == std::string::npos ? std::string_view(sourceClass) : std::string_view(sourceClass).substr(underscore + 1);
+    std::string const& classA = row.m_lowerClassA;
+    std::string const& classB = row.m_lowerClassB;
+    std::string const& roleA = row.m_lowerRoleA;
+    std::string const& roleB = row.m_lowerRoleB;
     if (associationDebug())
         env::Trace::traceDebugFormat(
             "%s - matching row (%s, %s, %s, %s) vs input (%s, %s, %s, %s)", fl.name(),
@@ -106,7 +113,7 @@ bool AssociationProvider::rowMatches(const AssociationXRef& row, const std::stri
     }
     if (!resultClass.empty()) {
         CimObjectPath const& other = sourceIsA ? row.m_classB : row.m_classA;
-        std::string const otherWord = sourceIsA ? classB : classA;
+        std::string const& otherWord = sourceIsA ? classB : classA;
         bool matched = trimClassNamePrefix(resultClass, false) == otherWord;
         if (!matched) {
             std::string const word = trimClassNamePrefix(other.getClassName(), false);
