@@ -36,30 +36,31 @@ namespace {
 // an attribute's value, those of each SAS address asked that some controller has. One request
 // names most of its elements by their controller (its address, its family), and each such lookup
 // asks every controller's type list or index. The keys are the code's own lookups and the
-// controllers' addresses (a lookup that finds no controller is not kept), so what clients ask
-// cannot grow the table.
+// controllers' addresses (a lookup by address that finds no controller is not kept), so what
+// clients ask cannot grow the table.
 cim::prov::kit::KeptValues<std::string, std::vector<fwk::dtype::OID>>& keptControllerLists() {
     static cim::prov::kit::KeptValues<std::string, std::vector<fwk::dtype::OID>> kept;
     return kept;
 }
 
-// The answer of a lookup that found no controller: never kept.
+// The answer of a lookup by a client's text that found no controller: not kept.
 struct NoControllerFound {};
 
 // What `ask()` answers, kept under `key` while no commit lands (under the read hold only, see
-// KeptValues): the objects are found again by their OIDs, in the order `ask()` gave them.
+// KeptValues): the objects are found again by their OIDs, in the order `ask()` gave them. An
+// empty answer is kept only when `keepEmpty` (a key of the code's own).
 template <typename Ask>
-ObjectList keptControllers(const std::string& key, Ask&& ask) {
+ObjectList keptControllers(const std::string& key, bool keepEmpty, Ask&& ask) {
     if (fwk::rep::repositoryReadDepth() == 0)
         return ask();
     std::shared_ptr<const std::vector<fwk::dtype::OID>> oids;
     try {
-        oids = keptControllerLists().get(key, [&ask]() {
+        oids = keptControllerLists().get(key, [&ask, keepEmpty]() {
             ObjectList const asked = ask();
             std::vector<fwk::dtype::OID> found;
             for (fwk::dtype::RepositoryObject* controller : *asked)
                 found.push_back(controller->getOID());
-            if (found.empty())
+            if (found.empty() && !keepEmpty)
                 throw NoControllerFound{};
             return found;
         });
@@ -77,13 +78,13 @@ ObjectList keptControllers(const std::string& key, Ask&& ask) {
 } // namespace
 
 ObjectList allControllers() {
-    return keptControllers("all", []() {
+    return keptControllers("all", true, []() {
         return ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::Controller)));
     });
 }
 
 ObjectList controllersWhere(int attributeId, long long value) {
-    return keptControllers("where " + std::to_string(attributeId) + "=" + std::to_string(value), [&]() {
+    return keptControllers("where " + std::to_string(attributeId) + "=" + std::to_string(value), true, [&]() {
         fwk::dtype::IntegralValue const wanted(value);
         return ownedList(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(wanted, attributeId,
                                                                               typeid(vxk::dtype::Controller)));
@@ -91,7 +92,7 @@ ObjectList controllersWhere(int attributeId, long long value) {
 }
 
 ObjectList controllersBySasAddress(const std::string& sasAddress) {
-    return keptControllers("sas " + sasAddress, [&]() {
+    return keptControllers("sas " + sasAddress, false, [&]() {
         fwk::dtype::StringValue const wanted(sasAddress.c_str());
         return ownedList(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(wanted, ctrlattr::SAS_ADDRESS,
                                                                               typeid(vxk::dtype::Controller)));
