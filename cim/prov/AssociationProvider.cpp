@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <iterator>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -38,7 +39,10 @@ AssociationProvider::AssociationXRef::AssociationXRef(std::string relation, CimO
                                                       std::string roleB)
     : m_relation(std::move(relation)), m_classA(std::move(classA)), m_keyA(std::move(keyA)),
       m_classB(std::move(classB)), m_keyB(std::move(keyB)), m_roleA(std::move(roleA)),
-      m_roleB(std::move(roleB)) {}
+      m_roleB(std::move(roleB)), m_wordA(trimClassNamePrefix(m_classA.getClassName(), true)),
+      m_wordB(trimClassNamePrefix(m_classB.getClassName(), true)), m_lowerClassA(toLowerAscii(m_classA.getClassName())),
+      m_lowerClassB(toLowerAscii(m_classB.getClassName())), m_lowerRoleA(toLowerAscii(m_roleA)),
+      m_lowerRoleB(toLowerAscii(m_roleB)) {}
 
 std::string AssociationProvider::AssociationXRef::toStr() const {
     return m_relation + ":" + pathText(m_classA) + ":" + m_keyA + ":" + pathText(m_classB) + ":" +
@@ -86,11 +90,15 @@ bool AssociationProvider::rowMatches(const AssociationXRef& row, const std::stri
                                      const std::string& role, const std::string& resultClass,
                                      const std::string& resultRole) {
     env::FunctionLogger fl("AssociationProvider::rowMatches");
-    std::string const source = trimClassNamePrefix(sourceClass, false);
-    std::string const classA = toLowerAscii(row.m_classA.getClassName());
-    std::string const classB = toLowerAscii(row.m_classB.getClassName());
-    std::string const roleA = toLowerAscii(row.m_roleA);
-    std::string const roleB = toLowerAscii(row.m_roleB);
+    // The source's class word: its text after the first "_" (trimClassNamePrefix), as a view, since
+    // every row of the table is tested against it.
+    std::string::size_type const underscore = sourceClass.find('_');
+    std::string_view const source =
+        underscore == std::string::npos ? std::string_view(sourceClass) : std::string_view(sourceClass).substr(underscore + 1);
+    std::string const& classA = row.m_lowerClassA;
+    std::string const& classB = row.m_lowerClassB;
+    std::string const& roleA = row.m_lowerRoleA;
+    std::string const& roleB = row.m_lowerRoleB;
     if (associationDebug())
         env::Trace::traceDebugFormat(
             "%s - matching row (%s, %s, %s, %s) vs input (%s, %s, %s, %s)", fl.name(),
@@ -105,7 +113,7 @@ bool AssociationProvider::rowMatches(const AssociationXRef& row, const std::stri
     }
     if (!resultClass.empty()) {
         CimObjectPath const& other = sourceIsA ? row.m_classB : row.m_classA;
-        std::string const otherWord = sourceIsA ? classB : classA;
+        std::string const& otherWord = sourceIsA ? classB : classA;
         bool matched = trimClassNamePrefix(resultClass, false) == otherWord;
         if (!matched) {
             std::string const word = trimClassNamePrefix(other.getClassName(), false);
@@ -214,13 +222,10 @@ void AssociationProvider::findFarEnds(const AssociationXRef& row, bool rootIsA, 
     // says so), an empty one pairs with everything.
     // Another row of the relation over the same two classes pairs by other keys: its pairs would
     // not be found by this row's.
-    std::string const classA = trimClassNamePrefix(row.m_classA.getClassName(), true);
-    std::string const classB = trimClassNamePrefix(row.m_classB.getClassName(), true);
     auto const range = m_XRefTable.equal_range(row.m_relation);
     std::size_t rows = 0;
     for (auto it = range.first; it != range.second; ++it)
-        if (trimClassNamePrefix(it->second.m_classA.getClassName(), true) == classA &&
-            trimClassNamePrefix(it->second.m_classB.getClassName(), true) == classB)
+        if (it->second.m_wordA == row.m_wordA && it->second.m_wordB == row.m_wordB)
             ++rows;
     if (rows != 1)
         return;
@@ -259,11 +264,11 @@ std::unique_ptr<CimInstances> AssociationProvider::instancesKeyedFromRoot(const 
         CimObjectPath const completed = completedRequestPath(assocClass, getDispatcher(), getCreationClassName());
         std::string const rootWord = trimClassNamePrefix(rootPath.getClassName(), true);
         for (auto const& entry : m_XRefTable) {
-            AssociationXRef row = entry.second;
-            bool const atA = trimClassNamePrefix(row.m_classA.getClassName(), true) == rootWord;
-            bool const atB = trimClassNamePrefix(row.m_classB.getClassName(), true) == rootWord;
+            bool const atA = entry.second.m_wordA == rootWord;
+            bool const atB = entry.second.m_wordB == rootWord;
             if (!atA && !atB)
                 continue;
+            AssociationXRef row = entry.second;
             std::unique_ptr<CimInstances> listA;
             std::unique_ptr<CimInstances> listB;
             if (!(atA && atB)) {
@@ -360,23 +365,19 @@ CimInstances* AssociationProvider::defaultFilter(const AssociationXRef& row,
 bool AssociationProvider::keyedCandidates(const std::string& name, const AssociationXRef& row,
                                           const CimInstances& antecedents, const CimInstances& dependents,
                                           std::vector<std::vector<std::size_t>>& candidates) {
-    std::string const word = toLowerAscii(trimClassNamePrefix(row.m_classA.getClassName(), false));
-    if (word != toLowerAscii(trimClassNamePrefix(row.m_classB.getClassName(), false)) || row.m_keyA.empty() ||
-        row.m_keyB.empty())
+    std::string const& word = row.m_wordA;
+    if (word != row.m_wordB || row.m_keyA.empty() || row.m_keyB.empty())
         return false;
     // The pairing test asks every row of the relation with these classes: the index stands for
     // it only when this row is the one.
     auto const range = m_XRefTable.equal_range(name);
     int rows = 0;
     for (auto it = range.first; it != range.second; ++it)
-        rows += toLowerAscii(trimClassNamePrefix(it->second.m_classA.getClassName(), false)) == word &&
-                        toLowerAscii(trimClassNamePrefix(it->second.m_classB.getClassName(), false)) == word
-                    ? 1
-                    : 0;
+        rows += it->second.m_wordA == word && it->second.m_wordB == word ? 1 : 0;
     if (rows != 1)
         return false;
     auto ofTheClass = [&](const CimInstance& instance) {
-        return toLowerAscii(trimClassNamePrefix(instance.getClassName(), false)) == word;
+        return trimClassNamePrefix(instance.getClassName(), true) == word;
     };
     std::unordered_map<std::string, std::vector<std::size_t>> byValue;
     std::vector<std::size_t> wild;  // dependents whose value is the wild card: they meet every value
@@ -442,8 +443,8 @@ bool AssociationProvider::isInstancePairAssociated(std::string assnClassName,
             env::Trace::traceDebugFormat("%s: Input: dependent inst path = %s", fl.name(),
                                          pathText(dependent->getObjectPath()).c_str());
         }
-        std::string const anteClass = trimClassNamePrefix(antecedent->getClassName(), false);
-        std::string const depClass = trimClassNamePrefix(dependent->getClassName(), false);
+        std::string const anteWord = trimClassNamePrefix(antecedent->getClassName(), true);
+        std::string const depWord = trimClassNamePrefix(dependent->getClassName(), true);
         auto const range = m_XRefTable.equal_range(assnClassName);
         if (debug)
             env::Trace::traceDebugFormat("%s:   Found %d XRef entries for \"%s\"", fl.name(),
@@ -453,14 +454,14 @@ bool AssociationProvider::isInstancePairAssociated(std::string assnClassName,
         std::vector<std::string> depValues;
         for (auto it = range.first; it != range.second; ++it) {
             AssociationXRef const& row = it->second;
-            std::string const rowA = trimClassNamePrefix(row.m_classA.getClassName(), false);
-            std::string const rowB = trimClassNamePrefix(row.m_classB.getClassName(), false);
-            if (toLowerAscii(rowA) != toLowerAscii(anteClass) ||
-                toLowerAscii(rowB) != toLowerAscii(depClass)) {
+            if (row.m_wordA != anteWord || row.m_wordB != depWord) {
                 if (debug)
-                    env::Trace::traceDebugFormat("%s:   No classname pair match for %s:%s, %s:%s",
-                                                 fl.name(), rowA.c_str(), anteClass.c_str(),
-                                                 rowB.c_str(), depClass.c_str());
+                    env::Trace::traceDebugFormat(
+                        "%s:   No classname pair match for %s:%s, %s:%s", fl.name(),
+                        trimClassNamePrefix(row.m_classA.getClassName(), false).c_str(),
+                        trimClassNamePrefix(antecedent->getClassName(), false).c_str(),
+                        trimClassNamePrefix(row.m_classB.getClassName(), false).c_str(),
+                        trimClassNamePrefix(dependent->getClassName(), false).c_str());
                 continue;
             }
             if (!keyValues(fl.name(), row.m_keyA, *antecedent, "antecedent", anteValues))

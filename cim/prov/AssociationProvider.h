@@ -65,6 +65,16 @@ public:
         // Whether the far ends of a root are found from it (findFarEnds); false for a row that
         // lists the far end's class within the root's system and pairs every instance.
         bool m_fromRoot = true;
+        // The class words of the two ends (trimClassNamePrefix, lower-cased), their whole class
+        // names and the roles lower-cased, as the row was made: the pairing compares the words for
+        // every pair it tests, the row selection the names and roles for every request. The class
+        // names and roles are never changed after (a request changes only a copy's namespaces).
+        std::string m_wordA;
+        std::string m_wordB;
+        std::string m_lowerClassA;
+        std::string m_lowerClassB;
+        std::string m_lowerRoleA;
+        std::string m_lowerRoleB;
     };
     // Association name to rows; rows under one name keep the order they were added in.
     using XRefTable = std::multimap<std::string, AssociationXRef>;

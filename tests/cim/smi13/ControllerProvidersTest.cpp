@@ -5,16 +5,22 @@
 #include "tests/cim/smi13/ControllerProviderFixture.h"
 
 #include "cim/prov/smi13/dod/base/ControllerQuery.h"
+#include "fwk/dvapi/UpdateDeliveryIntf.h"
 #include "fwk/rep/Repository.h"
+#include "vxk/dtype/Controller.h"
 #include "vxk/dtype/VirtualDisk.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace ctrltest {
 namespace {
 
 namespace cattr = vxk::dtype::ctrlattr;
+namespace base = cim::prov::smi13::dod::base;
 
 // The deepest repository read hold the test's thread was in while it sent a card command, and
 // how many commands it sent while watched (so that a hold of 0 is known to have been seen).
@@ -324,6 +330,75 @@ TEST_F(ControllerProviderTest, ServiceAndCollectionKeysNameTheControllerBySasAdd
         "\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + sas + "\"");
     ASSERT_EQ(0, encryption.rc) << encryption.message;
     EXPECT_EQ("DataEncryptionService", prop(encryption.items[0], "ElementName"));
+}
+
+// The controllers found by address, by an attribute's value and in all are kept between requests
+// until a commit: a request after a commit that changes an address or a family, or removes a
+// controller, finds the controllers as they are now, and so do the providers that look them up.
+TEST_F(ControllerProviderTest, ControllersFoundByAddressAttributeOrInAllFollowEveryCommit) {
+    auto idsOf = [](const std::function<base::ObjectList()>& lookUp) {
+        fwk::rep::RepositoryReadLock const hold;
+        std::vector<long long> ids;
+        base::ObjectList const found = lookUp();
+        for (fwk::dtype::RepositoryObject* controller : *found)
+            ids.push_back(controller->getValueAttributeInt(cattr::CONTROLLER_ID));
+        return ids;
+    };
+    auto bySas = [&](const std::string& sas) { return idsOf([&]() { return base::controllersBySasAddress(sas); }); };
+    auto where = [&](long long value) {
+        return idsOf([&]() { return base::controllersWhere(cattr::PERSONALITY, value); });
+    };
+    auto listed = [&](long long id) {
+        std::vector<long long> const all = idsOf([]() { return base::allControllers(); });
+        return std::count(all.begin(), all.end(), id);
+    };
+    auto systemAnswers = [&](const std::string& sas) {
+        return m_Host->getInstance("root/qvk:QVK_QuorvanHBA.CreationClassName=\"QVK_QuorvanHBA\",Name=\"" + sas + "\"").rc;
+    };
+    std::string const before = sasOf(1);
+    std::string const after = "5000C50000AB0001";
+    ASSERT_NE(before, after);
+    long long personality = 0;
+    {
+        fwk::rep::RepositoryReadLock const hold;
+        personality = base::controllersBySasAddress(before)->front()->getValueAttributeInt(cattr::PERSONALITY);
+    }
+    long long const other = personality + 100;
+
+    // Each lookup twice between commits: the second answers what the first kept.
+    for (int twice = 0; twice < 2; ++twice) {
+        EXPECT_EQ(std::vector<long long>{1}, bySas(before));
+        EXPECT_TRUE(bySas(after).empty());
+        std::vector<long long> const same = where(personality);
+        EXPECT_EQ(1, std::count(same.begin(), same.end(), 1));
+        EXPECT_TRUE(where(other).empty());
+        EXPECT_EQ(1, listed(1));
+    }
+    EXPECT_EQ(0, systemAnswers(before));
+
+    setControllerText(1, cattr::SAS_ADDRESS, after);
+    EXPECT_TRUE(bySas(before).empty());
+    EXPECT_EQ(std::vector<long long>{1}, bySas(after));
+    EXPECT_EQ(6, systemAnswers(before));
+    EXPECT_EQ(0, systemAnswers(after));
+
+    setControllerAttributes(1, {{cattr::PERSONALITY, other}});
+    std::vector<long long> const left = where(personality);
+    EXPECT_EQ(0, std::count(left.begin(), left.end(), 1));
+    EXPECT_EQ(std::vector<long long>{1}, where(other));
+
+    vxk::dtype::Controller* stored = nullptr;
+    {
+        fwk::rep::RepositoryReadLock const hold;
+        stored = dynamic_cast<vxk::dtype::Controller*>(base::controllersBySasAddress(after)->front());
+    }
+    ASSERT_NE(nullptr, stored);
+    fwk::dvapi::TransactionId transaction = fwk::dvapi::UpdateDeliveryIntf::startTransaction();
+    fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(
+        transaction, new vxk::dtype::Controller(stored->getOID(), stored->getTopLevelSystem()));
+    fwk::dvapi::UpdateDeliveryIntf::endTransaction(transaction);
+    EXPECT_EQ(0, listed(1));
+    EXPECT_EQ(6, systemAnswers(after));
 }
 
 TEST_F(ControllerProviderTest, ControllerServicesNameTheirFourKeysAsClientsKnowThem) {

@@ -790,7 +790,8 @@ TEST_F(DefaultAssociationsSimCardTest, AListingWithinOneControllerHoldsItsOwnMad
     };
     for (const char* className : {"QVK_SASSATAPort", "QVK_InitiatorProtocolEndpoint", "QVK_ConnectivityCollection",
                                   "QVK_StorageRedundancySet", "QVK_ControllerFirmwareIdentity",
-                                  "QVK_ControllerBIOSIdentity", "QVK_DiskDrive"}) {
+                                  "QVK_ControllerBIOSIdentity", "QVK_DiskDrive",
+                                  "QVK_EnabledLogicalElementCapabilities"}) {
         SCOPED_TRACE(className);
         cim::adap::CimObjectPath const classPath("", INTERNAL_NS, className, {});
         cim::prov::Provider* provider = dispatcher->getProvider(classPath);

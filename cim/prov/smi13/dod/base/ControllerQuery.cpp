@@ -19,27 +19,95 @@
 #include "vxk/dtype/PhysicalDrive.h"
 #include "vxk/dtype/VirtualDisk.h"
 
+#include <algorithm>
+#include <memory>
+#include <string>
 #include <typeinfo>
 #include <utility>
+#include <vector>
 
 namespace cim::prov::smi13::dod::base {
 
 using cim::adap::CimValue;
 
+namespace {
+
+// The Controller objects of a few lookups, by OID, kept until a commit: every controller, those of
+// an attribute's value, those of each SAS address asked that some controller has. One request
+// names most of its elements by their controller (its address, its family), and each such lookup
+// asks every controller's type list or index. The keys are the code's own lookups and the
+// controllers' addresses (a lookup by address that finds no controller is not kept), so what
+// clients ask cannot grow the table.
+cim::prov::kit::KeptValues<std::string, std::vector<fwk::dtype::OID>>& keptControllerLists() {
+    static cim::prov::kit::KeptValues<std::string, std::vector<fwk::dtype::OID>> kept;
+    return kept;
+}
+
+// The answer of a lookup by a client's text that found no controller: not kept.
+struct NoControllerFound {};
+
+// What `ask()` answers, kept under `key` while no commit lands (under the read hold only, see
+// KeptValues): the objects are found again by their OIDs, in the order `ask()` gave them. An
+// empty answer is kept only when `keepEmpty` (a key of the code's own).
+template <typename Ask>
+ObjectList keptControllers(const std::string& key, bool keepEmpty, Ask&& ask) {
+    if (fwk::rep::repositoryReadDepth() == 0)
+        return ask();
+    std::shared_ptr<const std::vector<fwk::dtype::OID>> oids;
+    try {
+        oids = keptControllerLists().get(key, [&ask, keepEmpty]() {
+            ObjectList const asked = ask();
+            std::vector<fwk::dtype::OID> found;
+            for (fwk::dtype::RepositoryObject* controller : *asked)
+                found.push_back(controller->getOID());
+            if (found.empty() && !keepEmpty)
+                throw NoControllerFound{};
+            return found;
+        });
+    } catch (const NoControllerFound&) {
+        return ownedList(nullptr);
+    }
+    // No commit since the answer was kept: its objects are the ones the repository holds now.
+    ObjectList list = ownedList(nullptr);
+    for (fwk::dtype::OID const& oid : *oids)
+        if (fwk::dtype::RepositoryObject* controller = fwk::rep::RepositoryQueryIntf::getInstance(oid, false))
+            list->push_back(controller);
+    return list;
+}
+
+} // namespace
+
 ObjectList allControllers() {
-    return ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::Controller)));
+    return keptControllers("all", true, []() {
+        return ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::Controller)));
+    });
 }
 
 ObjectList controllersWhere(int attributeId, long long value) {
-    fwk::dtype::IntegralValue const wanted(value);
-    return ownedList(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(wanted, attributeId,
-                                                                          typeid(vxk::dtype::Controller)));
+    return keptControllers("where " + std::to_string(attributeId) + "=" + std::to_string(value), true, [&]() {
+        fwk::dtype::IntegralValue const wanted(value);
+        return ownedList(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(wanted, attributeId,
+                                                                              typeid(vxk::dtype::Controller)));
+    });
 }
 
 ObjectList controllersBySasAddress(const std::string& sasAddress) {
-    fwk::dtype::StringValue const wanted(sasAddress.c_str());
-    return ownedList(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(wanted, ctrlattr::SAS_ADDRESS,
-                                                                          typeid(vxk::dtype::Controller)));
+    return keptControllers("sas " + sasAddress, false, [&]() {
+        fwk::dtype::StringValue const wanted(sasAddress.c_str());
+        return ownedList(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(wanted, ctrlattr::SAS_ADDRESS,
+                                                                              typeid(vxk::dtype::Controller)));
+    });
+}
+
+std::vector<vxk::dtype::InternalController*> systemsBySasAddress(const std::string& sasAddress) {
+    std::vector<vxk::dtype::InternalController*> systems;
+    ObjectList const records = controllersBySasAddress(sasAddress);
+    for (fwk::dtype::RepositoryObject* record : *records) {
+        auto* system = dynamic_cast<vxk::dtype::InternalController*>(record->getTopLevelSystem());
+        if (system != nullptr && std::find(systems.begin(), systems.end(), system) == systems.end())
+            systems.push_back(system);
+    }
+    return systems;
 }
 
 ObjectList controllersOfSystem(ObjectList list, fwk::dtype::TopLevelSystem* system) {

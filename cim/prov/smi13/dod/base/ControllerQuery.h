@@ -76,12 +76,19 @@ constexpr long long PERSONALITY_INITIATOR_TARGET = 3;
 
 // A list owned by the caller; a null query answer becomes an empty list (fwk/rep/ObjectLists.h).
 using fwk::rep::ownedList;
+// Under the repository's read hold the three lookups below answer from what the first such lookup
+// found since the last commit (the objects found again by their OIDs), so that a request that
+// names many elements by their controller does not ask every controller's index each time.
 // Every Controller object of the repository.
 ObjectList allControllers();
 // The Controller objects whose integer attribute `attributeId` equals `value`.
 ObjectList controllersWhere(int attributeId, long long value);
 // The Controller objects whose SAS address (attribute 153) equals `sasAddress`.
 ObjectList controllersBySasAddress(const std::string& sasAddress);
+// The controller objects (top-level systems) of the Controller objects of that SAS address, each
+// once, in the order the repository lists them: what looks up an element named by its controller's
+// address searches these systems only, never every controller's elements.
+std::vector<vxk::dtype::InternalController*> systemsBySasAddress(const std::string& sasAddress);
 // The objects of `list` whose top-level system is `system`, in their order: what a listing within
 // one system keeps of a listing of every controller.
 ObjectList controllersOfSystem(ObjectList list, fwk::dtype::TopLevelSystem* system);

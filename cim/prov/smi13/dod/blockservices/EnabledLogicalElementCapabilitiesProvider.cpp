@@ -83,13 +83,11 @@ EnabledLogicalElementCapabilitiesProvider::EnabledLogicalElementCapabilitiesProv
 
 EnabledLogicalElementCapabilitiesProvider::~EnabledLogicalElementCapabilitiesProvider() = default;
 
-kit::ObjectList EnabledLogicalElementCapabilitiesProvider::all() {
+kit::ObjectList EnabledLogicalElementCapabilitiesProvider::capabilitiesOf(const fwk::rep::RepositoryObjectList& controllers) {
     auto result = std::make_unique<fwk::rep::RepositoryObjectList>();
     // Until the template takes the list over, a failure frees what was built.
     base::RequestDetailsGuard guard(*this, result.get());
-    diskdrivelite::ObjectList controllers =
-        diskdrivelite::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::Controller)));
-    for (fwk::dtype::RepositoryObject* controller : *controllers) {
+    for (fwk::dtype::RepositoryObject* controller : controllers) {
         QVK_VERIFY(dynamic_cast<vxk::dtype::Controller*>(controller) != nullptr, ELEMENT_CAPS_STEP,
                    "Controller Object is NULL");
         for (long long kind = 1; kind <= 3; ++kind)
@@ -99,11 +97,20 @@ kit::ObjectList EnabledLogicalElementCapabilitiesProvider::all() {
     return result;
 }
 
+kit::ObjectList EnabledLogicalElementCapabilitiesProvider::all() {
+    return capabilitiesOf(
+        *diskdrivelite::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::Controller))));
+}
+
+kit::ObjectList EnabledLogicalElementCapabilitiesProvider::allOf(fwk::dtype::TopLevelSystem* system) {
+    return capabilitiesOf(*diskdrivelite::ownedList(
+        fwk::rep::RepositoryQueryIntf::getAllObjectsByType(system, typeid(vxk::dtype::Controller))));
+}
+
 kit::ObjectList EnabledLogicalElementCapabilitiesProvider::byKey(const kit::ParsedKey& key) {
     auto result = std::make_unique<fwk::rep::RepositoryObjectList>();
     long long const kind = key.tail == POOL_CAPABILITIES ? 2 : key.tail == VOLUME_CAPABILITIES ? 3 : 1;
-    diskdrivelite::ObjectList controllers = diskdrivelite::objectsWithText(
-        nullptr, key.head, diskdrivelite::ctrlattr::SAS_ADDRESS, typeid(vxk::dtype::Controller));
+    diskdrivelite::ObjectList controllers = base::controllersBySasAddress(key.head);
     if (controllers->empty()) {
         env::Trace::traceInfo("No matching controller object found", ELEMENT_CAPS_STEP, env::INTERNAL);
     } else {

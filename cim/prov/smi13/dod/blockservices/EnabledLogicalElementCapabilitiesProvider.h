@@ -33,7 +33,14 @@ protected:
     // description (the service's for any description of neither pools nor volumes) of the
     // controller of that SAS address.
     cim::prov::kit::ObjectList all() override;
+    // The three instances of the controller of `system` only: an association of one element finds
+    // its capabilities among its own controller's, not among every controller's.
+    cim::prov::kit::ObjectList allOf(fwk::dtype::TopLevelSystem* system) override;
     cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+
+private:
+    // The three instances of each of `controllers` (Controller records), in their order.
+    cim::prov::kit::ObjectList capabilitiesOf(const fwk::rep::RepositoryObjectList& controllers);
 };
 
 } // namespace cim::prov::smi13::dod::blockservices

@@ -424,7 +424,7 @@ std::unique_ptr<cim::adap::CimObjectPath> GeneratedStorageSettingProvider::creat
         {
             fwk::rep::RepositoryReadLock read;
             dl::ObjectList controllers =
-                dl::objectsWithText(nullptr, sas, vxk::dtype::Controller::KEY_SAS_ADDRESS, typeid(vxk::dtype::Controller));
+                base::controllersBySasAddress(sas);
             if (controllers->empty()) {
                 env::Trace::traceInfoFormat("%s: No matching controller found", fl.name());
                 refuse(fl.name(), 1, "controller not found", __LINE__);

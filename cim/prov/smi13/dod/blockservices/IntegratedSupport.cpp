@@ -29,7 +29,7 @@ cim::prov::kit::ObjectList integratedControllers() {
 }
 
 cim::prov::kit::ObjectList controllersBySas(const std::string& sas) {
-    return dl::objectsWithText(nullptr, sas, vxk::dtype::Controller::KEY_SAS_ADDRESS, typeid(vxk::dtype::Controller));
+    return base::controllersBySasAddress(sas);
 }
 
 std::string sasOfController(fwk::dtype::RepositoryObject* object, const char* context, const char* message) {

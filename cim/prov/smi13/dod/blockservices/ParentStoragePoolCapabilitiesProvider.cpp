@@ -133,7 +133,7 @@ kit::ObjectList ParentStoragePoolCapabilitiesProvider::all() {
 }
 
 kit::ObjectList ParentStoragePoolCapabilitiesProvider::byKey(const kit::ParsedKey& key) {
-    return dl::objectsWithText(nullptr, key.head, Controller::KEY_SAS_ADDRESS, typeid(Controller));
+    return base::controllersBySasAddress(key.head);
 }
 
 ParentCapabilities ParentStoragePoolCapabilitiesProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {

@@ -189,7 +189,7 @@ kit::ObjectList ParentStoragePoolProvider::allOf(fwk::dtype::TopLevelSystem* sys
 
 kit::ObjectList ParentStoragePoolProvider::byKey(const kit::ParsedKey& key) {
     dl::ObjectList const controllers =
-        dl::objectsWithText(nullptr, key.head, vxk::dtype::Controller::KEY_SAS_ADDRESS, typeid(vxk::dtype::Controller));
+        base::controllersBySasAddress(key.head);
     return poolsOf(*controllers, key.tail, PARENT_LIST_CONTEXT);
 }
 

@@ -257,7 +257,7 @@ kit::ObjectList PottedStorageSettingProvider::byKey(const kit::ParsedKey& key) {
         return result;
     long long const level = levelOfName(id.substr(space + 1));
     dl::ObjectList controllers =
-        dl::objectsWithText(nullptr, sas, vxk::dtype::Controller::KEY_SAS_ADDRESS, typeid(vxk::dtype::Controller));
+        base::controllersBySasAddress(sas);
     if (controllers->empty()) {
         env::Trace::traceInfoFormat("%s: No matching controller object found", POTTED_LIST_CONTEXT);
         return result;

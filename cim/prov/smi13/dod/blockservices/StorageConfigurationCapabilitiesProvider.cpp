@@ -51,7 +51,7 @@ kit::ObjectList StorageConfigurationCapabilitiesProvider::all() {
 }
 
 kit::ObjectList StorageConfigurationCapabilitiesProvider::byKey(const kit::ParsedKey& key) {
-    return dl::objectsWithText(nullptr, key.head, vxk::dtype::Controller::KEY_SAS_ADDRESS, typeid(vxk::dtype::Controller));
+    return base::controllersBySasAddress(key.head);
 }
 
 ConfigCaps StorageConfigurationCapabilitiesProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {

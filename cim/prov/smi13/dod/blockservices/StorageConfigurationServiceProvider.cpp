@@ -151,7 +151,7 @@ kit::ObjectList Service::all() {
 }
 
 kit::ObjectList Service::byKey(const kit::ParsedKey& key) {
-    return dl::objectsWithText(nullptr, key.head, vxk::dtype::Controller::KEY_SAS_ADDRESS, typeid(vxk::dtype::Controller));
+    return base::controllersBySasAddress(key.head);
 }
 
 ConfigurationService Service::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {

@@ -94,12 +94,13 @@ kit::ObjectList StorageVolumeOperationalCapabilitiesProvider::byKey(const kit::P
         return result;
     std::string const sas = instanceId.substr(0, LENGTH_OF_SASADDRESS);
     std::string const target = instanceId.substr(LENGTH_OF_SASADDRESS + 1);
-    // Every controller's logical drives of that target id, through the index.
-    kit::ObjectList const volumes = diskdrivelite::volumesWithTarget(nullptr, target);
-    for (fwk::dtype::RepositoryObject* object : *volumes) {
-        auto* controller = dynamic_cast<vxk::dtype::InternalController*>(object->getTopLevelSystem());
-        if (controller != nullptr && controllerSasAddress(controller) == sas)
-            result->push_back(object);
+    // The logical drives of that target id of the controllers of that address, through their
+    // systems' indexes: the other controllers' drives of the same target id are never looked at.
+    for (vxk::dtype::InternalController* controller : base::systemsBySasAddress(sas)) {
+        if (controllerSasAddress(controller) != sas)
+            continue;
+        kit::ObjectList volumes = diskdrivelite::volumesWithTarget(controller, target);
+        result->splice(result->end(), *volumes);
     }
     return result;
 }

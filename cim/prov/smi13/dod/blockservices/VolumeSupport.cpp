@@ -30,9 +30,7 @@
 namespace cim::prov::smi13::dod::blockservices {
 
 vxk::dtype::Controller* inventoryOf(vxk::dtype::InternalController* controller) {
-    diskdrivelite::ObjectList records =
-        diskdrivelite::objectsWithInt(nullptr, controller->getControllerId(), diskdrivelite::ctrlattr::CONTROLLER_ID,
-                                      typeid(vxk::dtype::Controller));
+    diskdrivelite::ObjectList const records = diskdrivelite::controllerRecordsOf(controller);
     return records->empty() ? nullptr : dynamic_cast<vxk::dtype::Controller*>(records->front());
 }
 

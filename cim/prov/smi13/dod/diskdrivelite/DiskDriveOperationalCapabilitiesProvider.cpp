@@ -92,8 +92,7 @@ DriveOperations DiskDriveOperationalCapabilitiesProvider::snapshot(fwk::dtype::R
     vxk::dtype::PhysicalDrive* drive = asDrive(object, step, "PhysicalDrive Object is NULL");
     vxk::dtype::InternalController* controller = controllerOf(drive, step, "icObj Object is NULL");
     DriveOperations operations;
-    ObjectList controllers =
-        objectsWithText(nullptr, sasAddressOf(controller), ctrlattr::SAS_ADDRESS, typeid(vxk::dtype::Controller));
+    ObjectList controllers = base::controllersBySasAddress(sasAddressOf(controller));
     if (controllers->empty()) {
         env::Trace::traceErrorFormat("%s: Controller not found", step);
         return operations;

@@ -205,16 +205,28 @@ bool readEraseArguments(const cim::adap::CimPropertyMap& inArgs, const char* con
     return true;
 }
 
+ObjectList controllerRecordsOf(vxk::dtype::InternalController* controller) {
+    long long const id = controller->getControllerId();
+    ObjectList records = objectsWithInt(controller, id, ctrlattr::CONTROLLER_ID, typeid(vxk::dtype::Controller));
+    if (records->empty())
+        records = objectsWithInt(nullptr, id, ctrlattr::CONTROLLER_ID, typeid(vxk::dtype::Controller));
+    return records;
+}
+
 std::string sasAddressOf(vxk::dtype::InternalController* controller) {
     return cim::prov::kit::Request::current().text(controller->getOID(), cim::prov::kit::SLOT_SAS_ADDRESS, [controller]() {
-        return vxk::dtype::InternalController::getControllerSasAddress(controller->getControllerId());
+        ObjectList const records = controllerRecordsOf(controller);
+        auto* record = records->empty() ? nullptr : dynamic_cast<vxk::dtype::Controller*>(records->front());
+        QVK_VERIFY(records->empty() || record != nullptr, "InternalController::getControllerSasAddress",
+                   "dynamic cast on Controller failed");
+        return record == nullptr ? std::string() : record->getValueAttributeStr(vxk::dtype::Controller::KEY_SAS_ADDRESS);
     });
 }
 
 vxk::dtype::Controller* inventoryBySas(const std::string& sas, const char* context) {
     fwk::dtype::RepositoryObject* filed =
         cim::prov::kit::Request::current().object(sas, cim::prov::kit::SLOT_INVENTORY, [&]() -> fwk::dtype::RepositoryObject* {
-            ObjectList found = objectsWithText(nullptr, sas, ctrlattr::SAS_ADDRESS, typeid(vxk::dtype::Controller));
+            ObjectList found = base::controllersBySasAddress(sas);
             if (found->empty())
                 return nullptr;
             auto* controller = dynamic_cast<vxk::dtype::Controller*>(found->front());
@@ -319,14 +331,18 @@ std::unique_ptr<fwk::rep::RepositoryObjectList> driveByLongKey(const std::string
 std::unique_ptr<fwk::rep::RepositoryObjectList> driveAt(const std::string& sas, long long enclosure, long long device,
                                                         const char* context, const char* noController) {
     auto result = std::make_unique<fwk::rep::RepositoryObjectList>();
-    ObjectList drives = objectsWithInt(nullptr, device, pdattr::REF_DEVICE_ID, typeid(vxk::dtype::PhysicalDrive));
-    for (fwk::dtype::RepositoryObject* object : *drives) {
-        vxk::dtype::PhysicalDrive* drive = asDrive(object, context, "PhysicalDrive Object is NULL");
-        if (drive->getValueAttributeInt(pdattr::ENCL_DEVICE_ID) != enclosure)
-            continue;
-        if (sasAddressOf(controllerOf(drive, context, noController)) == sas) {
-            result->push_back(drive);
-            break;
+    // Only the controllers of that address can hold the drive: their systems' indexes are asked,
+    // never every controller's.
+    for (vxk::dtype::InternalController* system : base::systemsBySasAddress(sas)) {
+        ObjectList drives = objectsWithInt(system, device, pdattr::REF_DEVICE_ID, typeid(vxk::dtype::PhysicalDrive));
+        for (fwk::dtype::RepositoryObject* object : *drives) {
+            vxk::dtype::PhysicalDrive* drive = asDrive(object, context, "PhysicalDrive Object is NULL");
+            if (drive->getValueAttributeInt(pdattr::ENCL_DEVICE_ID) != enclosure)
+                continue;
+            if (sasAddressOf(controllerOf(drive, context, noController)) == sas) {
+                result->push_back(drive);
+                return result;
+            }
         }
     }
     return result;

@@ -73,6 +73,9 @@ vxk::dtype::InternalController* controllerOf(fwk::dtype::RepositoryObject* objec
 bool readEraseArguments(const cim::adap::CimPropertyMap& inArgs, const char* context, std::uint32_t& type,
                         std::uint8_t (&patterns)[2]);
 
+// The Controller objects of the controller's id: those of its own system, where the card library
+// files a controller's record, else (none there) those of every system. Only queries.
+ObjectList controllerRecordsOf(vxk::dtype::InternalController* controller);
 // The controller's SAS address text; empty when no Controller object has its controller id.
 // Resolved once per request (the calling thread's cim::prov::kit::Request). Only queries: safe
 // under the read lock the instance templates hold.

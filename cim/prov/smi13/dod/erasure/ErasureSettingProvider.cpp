@@ -56,9 +56,8 @@ vxk::dtype::InternalController* erasureElementController(fwk::dtype::RepositoryO
     return root;
 }
 
-std::string erasureControllerSas(vxk::dtype::InternalController* root) {
-    return vxk::dtype::InternalController::getControllerSasAddress(root->getControllerId());
-}
+// Read once per request for each controller.
+std::string erasureControllerSas(vxk::dtype::InternalController* root) { return diskdrivelite::sasAddressOf(root); }
 
 ErasureSettingView volumeErasureSetting(fwk::dtype::RepositoryObject* volume, const std::string& sas) {
     ErasureSettingView v;
@@ -195,18 +194,19 @@ kit::ObjectList ErasureSettingProvider::byKey(const kit::ParsedKey& key) {
     // "<SAS>_Setting for Volume_<tid>" / "<SAS>_Setting for Drive_<encl>_<dev>": past the address
     // and past the element word.
     std::string rest = erasureAfterUnderscore(text.substr(first + 1));
+    // Only the controllers of that address can hold the element.
+    std::vector<vxk::dtype::InternalController*> const systems = base::systemsBySasAddress(sas);
     if (text.find(ERASURE_SETTING_VOLUME_MARK) != std::string::npos) {
-        // Every controller's logical drives of that target id, through the index.
-        base::ObjectList const volumes = diskdrivelite::volumesWithTarget(nullptr, rest);
-        for (fwk::dtype::RepositoryObject* volume : *volumes) {
-            QVK_VERIFY(dynamic_cast<vxk::dtype::VirtualDisk*>(volume) != nullptr, ERASURE_SETTING_LOOKUP_STEP,
-                       "VirtualDisk Object is NULL");
-            vxk::dtype::InternalController* root =
-                erasureElementController(volume, ERASURE_SETTING_LOOKUP_STEP, "InternalController Object is NULL");
-            if (erasureControllerSas(root) == sas) {
-                add(*list, volumeErasureSetting(volume, erasureControllerSas(root)));
-                break;
-            }
+        // The first logical drive of that target id of a controller of that address, through its
+        // system's index.
+        for (vxk::dtype::InternalController* root : systems) {
+            base::ObjectList const volumes = diskdrivelite::volumesWithTarget(root, rest);
+            if (volumes->empty() || erasureControllerSas(root) != sas)
+                continue;
+            QVK_VERIFY(dynamic_cast<vxk::dtype::VirtualDisk*>(volumes->front()) != nullptr,
+                       ERASURE_SETTING_LOOKUP_STEP, "VirtualDisk Object is NULL");
+            add(*list, volumeErasureSetting(volumes->front(), sas));
+            break;
         }
         return list;
     }
@@ -219,17 +219,17 @@ kit::ObjectList ErasureSettingProvider::byKey(const kit::ParsedKey& key) {
     long long const deviceId = std::strtoll(device.c_str(), &end, 10);
     if (end == device.c_str())
         return list;
-    diskdrivelite::ObjectList drives = diskdrivelite::objectsWithInt(
-        nullptr, deviceId, vxk::dtype::pdattr::REF_DEVICE_ID, typeid(vxk::dtype::PhysicalDrive));
-    for (fwk::dtype::RepositoryObject* drive : *drives) {
-        diskdrivelite::asDrive(drive, ERASURE_SETTING_LOOKUP_STEP, "PhysicalDrive Object is NULL");
-        if (drive->getValueAttributeStr(vxk::dtype::pdattr::ENCL_DEVICE_ID) != enclosure)
-            continue;
-        vxk::dtype::InternalController* root =
-            erasureElementController(drive, ERASURE_SETTING_LOOKUP_STEP, "QuorvanHBA Object is NULL");
-        if (erasureControllerSas(root) == sas) {
-            add(*list, driveErasureSetting(drive, sas));
-            break;
+    for (vxk::dtype::InternalController* root : systems) {
+        diskdrivelite::ObjectList drives = diskdrivelite::objectsWithInt(
+            root, deviceId, vxk::dtype::pdattr::REF_DEVICE_ID, typeid(vxk::dtype::PhysicalDrive));
+        for (fwk::dtype::RepositoryObject* drive : *drives) {
+            diskdrivelite::asDrive(drive, ERASURE_SETTING_LOOKUP_STEP, "PhysicalDrive Object is NULL");
+            if (drive->getValueAttributeStr(vxk::dtype::pdattr::ENCL_DEVICE_ID) != enclosure)
+                continue;
+            if (erasureControllerSas(root) == sas) {
+                add(*list, driveErasureSetting(drive, sas));
+                return list;
+            }
         }
     }
     return list;

@@ -12,6 +12,7 @@
 #include "env/Trace.h"
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/RepositoryObject.h"
+#include "fwk/rep/ObjectLists.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/JobComponents.h"
@@ -123,6 +124,16 @@ cim::prov::kit::ObjectList JobKindProvider::all() {
     std::string const name = context("getMappedObjectList");
     std::unique_ptr<fwk::rep::RepositoryObjectList> list =
         heldValuesUnderTheHold([this]() { return allOfType(*m_Kind.jobType); });
+    for (fwk::dtype::RepositoryObject* object : *list)
+        QVK_VERIFY(object != nullptr && typeid(*object) == *m_Kind.jobType, name.c_str(), "job object is NULL");
+    return list;
+}
+
+cim::prov::kit::ObjectList JobKindProvider::allOf(fwk::dtype::TopLevelSystem* system) {
+    std::string const name = context("getMappedObjectList");
+    std::unique_ptr<fwk::rep::RepositoryObjectList> list = heldValuesUnderTheHold([this, system]() {
+        return fwk::rep::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(system, *m_Kind.jobType));
+    });
     for (fwk::dtype::RepositoryObject* object : *list)
         QVK_VERIFY(object != nullptr && typeid(*object) == *m_Kind.jobType, name.c_str(), "job object is NULL");
     return list;

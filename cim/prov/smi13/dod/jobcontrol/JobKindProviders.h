@@ -71,6 +71,9 @@ protected:
     std::string context(const char* operation) const;
     // Every job of the kind.
     cim::prov::kit::ObjectList all() override;
+    // The kind's jobs of one controller only: an association of one element finds its jobs among
+    // its own controller's.
+    cim::prov::kit::ObjectList allOf(fwk::dtype::TopLevelSystem* system) override;
     // The kind's job whose number is the path's "InstanceID".
     cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
     // The base's properties, then the kind's.

@@ -75,9 +75,7 @@ std::string systemClassWordOf(vxk::dtype::InternalController* controller) {
 }
 
 vxk::dtype::Controller* controllerBySas(const std::string& sas, const char* context, const char* message) {
-    fwk::dtype::StringValue const wanted(sas.c_str());
-    ObjectList const found = owned(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(
-        wanted, vxk::dtype::ctrlattr::SAS_ADDRESS, typeid(vxk::dtype::Controller)));
+    ObjectList const found = base::controllersBySasAddress(sas);
     if (found->empty())
         return nullptr;
     auto* controller = dynamic_cast<vxk::dtype::Controller*>(found->front());
