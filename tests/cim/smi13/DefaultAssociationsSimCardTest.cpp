@@ -763,8 +763,8 @@ TEST_F(DefaultAssociationsSimCardTest, FarEndsOfAControllerEqualTheirEnumeratedI
 }
 
 // The classes an association request lists within the root's system but whose instances are
-// made per controller (no stored object names their system), and the drives, listed through the
-// system's own index: the listing within one controller's system holds exactly the instances of
+// made per controller (no stored object names their system), and the drives, pools and volumes,
+// listed through the system's own index: the listing within one controller's system holds exactly the instances of
 // that controller an enumeration shows, in its order, and every enumerated instance is in the
 // listing of its own controller.
 TEST_F(DefaultAssociationsSimCardTest, AListingWithinOneControllerHoldsItsOwnMadeInstancesOnly) {
@@ -791,7 +791,8 @@ TEST_F(DefaultAssociationsSimCardTest, AListingWithinOneControllerHoldsItsOwnMad
     for (const char* className : {"QVK_SASSATAPort", "QVK_InitiatorProtocolEndpoint", "QVK_ConnectivityCollection",
                                   "QVK_StorageRedundancySet", "QVK_ControllerFirmwareIdentity",
                                   "QVK_ControllerBIOSIdentity", "QVK_DiskDrive",
-                                  "QVK_EnabledLogicalElementCapabilities"}) {
+                                  "QVK_EnabledLogicalElementCapabilities", "QVK_StoragePool",
+                                  "QVK_StorageVolume"}) {
         SCOPED_TRACE(className);
         cim::adap::CimObjectPath const classPath("", INTERNAL_NS, className, {});
         cim::prov::Provider* provider = dispatcher->getProvider(classPath);

@@ -437,6 +437,10 @@ kit::ObjectList StoragePoolProvider::all() {
     return shownOf(dl::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(Pool))), nullptr);
 }
 
+kit::ObjectList StoragePoolProvider::allOf(fwk::dtype::TopLevelSystem* system) {
+    return shownOf(dl::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(system, typeid(Pool))), nullptr);
+}
+
 kit::ObjectList StoragePoolProvider::byKey(const kit::ParsedKey& key) {
     std::string const& id = key.head;
     std::string::size_type const first = id.find(pooltext::STORAGE_POOL_KEY);

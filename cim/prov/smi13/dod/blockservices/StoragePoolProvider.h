@@ -98,6 +98,9 @@ public:
 protected:
     // Every pool that can be shown (a pool that cannot is left out with an ERROR trace).
     cim::prov::kit::ObjectList all() override;
+    // The pools of `system` only that can be shown: a request within one controller (its
+    // associations) lists its own pools, not every controller's.
+    cim::prov::kit::ObjectList allOf(fwk::dtype::TopLevelSystem* system) override;
     // The pool the InstanceID names, if it can be shown.
     cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
     // A key names only what the listing lists.

@@ -324,6 +324,10 @@ kit::ObjectList StorageVolumeProvider::all() {
     return diskdrivelite::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::VirtualDisk)));
 }
 
+kit::ObjectList StorageVolumeProvider::allOf(fwk::dtype::TopLevelSystem* system) {
+    return diskdrivelite::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(system, typeid(vxk::dtype::VirtualDisk)));
+}
+
 kit::ObjectList StorageVolumeProvider::byKey(const kit::ParsedKey& key) {
     const char* const context = "StorageVolumeProvider::getMappedObjectList";
     std::string const systemName = base::keyTextOrEmpty(*key.path, SYSTEMNAME);

@@ -137,6 +137,9 @@ public:
 
 protected:
     cim::prov::kit::ObjectList all() override;
+    // The volumes of `system` only: a request within one controller (its associations) lists its
+    // own volumes, not every controller's.
+    cim::prov::kit::ObjectList allOf(fwk::dtype::TopLevelSystem* system) override;
     // The volume of the target id after the first "_" of the DeviceID on the controller whose SAS
     // address is the SystemName (empty when the path has none); a DeviceID without "_" names
     // nothing, and no list is answered.
