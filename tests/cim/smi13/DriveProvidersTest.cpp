@@ -284,8 +284,9 @@ TEST_F(DriveProvidersTest, ADiskDriveListingShowsEveryChangeCommittedSinceTheLis
             modifyInts(inventory(), row.controller);
         std::string const listed = drive10();
         EXPECT_TRUE(contains(listed, std::string("\n  ") + row.shown)) << listed;
-        if (row.absent != nullptr)
+        if (row.absent != nullptr) {
             EXPECT_FALSE(contains(listed, std::string("\n  ") + row.absent + " = ")) << listed;
+        }
         EXPECT_EQ(listed, drive10());
     }
 }

@@ -607,12 +607,14 @@ TEST_F(PoolProvidersTest, EachReaderOfAVolumesSpansCountsItByItsOwnRule) {
             EXPECT_EQ(row.firstSpan ? "2" : empty.cachePolicy, s.cachePolicy);
         }
         EXPECT_EQ(row.capsShown, s.capsShown);
-        if (row.capsShown && s.capsShown)
+        if (row.capsShown && s.capsShown) {
             EXPECT_EQ(row.encrypted, s.encryption != empty.encryption) << s.encryption;
+        }
         // The pool's association requests fail with its instance.
         EXPECT_EQ(row.poolShown, s.volumesRc == 0);
-        if (row.poolShown)
+        if (row.poolShown) {
             EXPECT_EQ(row.volumes ? 1u : 0u, s.volumes);
+        }
         EXPECT_EQ(row.composite, s.composite != empty.composite) << s.composite;
         EXPECT_EQ(row.freeExtent, s.freeHealth != empty.freeHealth) << s.freeHealth;
         inTransaction([&](fwk::dvapi::TransactionId tid) {
