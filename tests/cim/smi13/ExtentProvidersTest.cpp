@@ -11,12 +11,14 @@
 #include "fwk/dtype/TupleAttribute.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
 #include "fwk/rep/Repository.h"
+#include "fwk/rep/RepositoryQueryIntf.h"
 #include "standins/cimhost/CimHost.h"
 #include "tests/cim/LinkedProvider.h"
 #include "tests/cim/SimCardHostTest.h"
 #include "tests/cim/smi13/StoredObjectEdits.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
 #include "vxk/dtype/Array.h"
+#include "vxk/dtype/Controller.h"
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/PhysicalDrive.h"
 #include "vxk/dtype/Pool.h"
@@ -352,6 +354,54 @@ TEST_F(ExtentProvidersTest, DriveStatesShowOnTheirExtents) {
     EXPECT_EQ("20", property(compositeOf(array), "HealthState"));
     modifyInts(driveOf(0, 2), {{dl::pdattr::FW_STATE, 16}});
     EXPECT_EQ("25", property(compositeOf(array), "HealthState"));
+}
+
+// A disk extent listing keeps each extent's instance until a commit: a change committed to the
+// drive or to its controller's inventory object shows in the next listing, whatever listing came
+// before, and a listing with no commit since the one before answers the same.
+TEST_F(ExtentProvidersTest, ADiskExtentListingShowsEveryChangeCommittedSinceTheListingBefore) {
+    start();
+    PhysicalDrive* drive = driveOf(0, 1);
+    ASSERT_NE(nullptr, drive);
+    auto inventory = []() -> vxk::dtype::Controller* {
+        fwk::rep::RepositoryReadLock lock;
+        fwk::dtype::IntegralValue const id(0);
+        std::unique_ptr<fwk::rep::RepositoryObjectList> list(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(
+            id, vxk::dtype::Controller::KEY_CONTROLLER_ID, typeid(vxk::dtype::Controller)));
+        return list == nullptr || list->empty() ? nullptr : dynamic_cast<vxk::dtype::Controller*>(list->front());
+    };
+    ASSERT_NE(nullptr, inventory());
+    auto extent = [&]() { return itemWith(instances("QVK_DiskExtent"), "DeviceID=\"252_1\""); };
+    std::string const before = extent();
+    ASSERT_NE("", before);
+    EXPECT_EQ(before, extent());
+    struct Row {
+        const char* name;
+        std::vector<std::pair<int, long long>> drive;
+        std::vector<std::pair<int, long long>> controller;
+        const char* property;
+        const char* shown;  // "<absent>" when the listing leaves the property out
+    } const rows[] = {
+        {"drive failed", {{dl::pdattr::FW_STATE, 17}}, {}, "OperationalStatus", "{6}"},
+        {"drive offline", {{dl::pdattr::FW_STATE, 16}}, {}, "OperationalStatus", "{10}"},
+        {"predictive failure", {{dl::pdattr::FW_STATE, 24}, {dl::pdattr::PRED_FAIL_COUNT, 2}}, {}, "OperationalStatus",
+         "{5}"},
+        {"size", {{dl::pdattr::RAW_SIZE, 123456}}, {}, "NumberOfBlocks", "123456"},
+        {"emulation supported", {{dl::pdattr::EMULATED_BLOCK_SIZE, 4096}}, {{dl::ctrlattr::SUPPORT_EMULATED_DRIVES, 1}},
+         "IsEmulated", "true"},
+        {"emulation not supported", {}, {{dl::ctrlattr::SUPPORT_EMULATED_DRIVES, 0}}, "IsEmulated", "<absent>"},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (!row.drive.empty())
+            modifyInts(drive, row.drive);
+        if (!row.controller.empty())
+            modifyInts(inventory(), row.controller);
+        std::string const listed = extent();
+        EXPECT_EQ(row.shown, property(listed, row.property)) << listed;
+        EXPECT_EQ(listed, extent());
+        EXPECT_EQ(listed, get(pathOf(listed)));
+    }
 }
 
 // ---- disk extents: where a drive sits ----

@@ -51,6 +51,10 @@ public:
     ~DiskExtentProvider() override;
 
     bool skipsUnfillableObjects() const override { return true; }
+    // Every key and property is a stored value of the drive, its spares, the arrays and pools
+    // holding it, its controller or the controller's inventory object: an enumeration's answer is
+    // kept until a commit.
+    bool keepsInstances() const override { return true; }
 
     // A spare's creation or deletion: the modification of its drive's extent (see above). Other
     // objects: the base's handling.
