@@ -236,12 +236,8 @@ TEST_F(DriveProvidersTest, ADriveThatCannotBeFilledIsLeftOutAndTheOthersListed) 
 // or to its controller's inventory object shows in the next listing, whatever listing came before.
 TEST_F(DriveProvidersTest, ADiskDriveListingShowsEveryChangeCommittedSinceTheListingBefore) {
     // Controller 0's inventory object, looked up again after each change.
-    auto inventory = []() -> vxk::dtype::Controller* {
-        fwk::rep::RepositoryReadLock lock;
-        fwk::dtype::IntegralValue const id(0);
-        std::unique_ptr<fwk::rep::RepositoryObjectList> list(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(
-            id, vxk::dtype::Controller::KEY_CONTROLLER_ID, typeid(vxk::dtype::Controller)));
-        return list == nullptr || list->empty() ? nullptr : dynamic_cast<vxk::dtype::Controller*>(list->front());
+    auto inventory = []() {
+        return cimtest::firstWithInt<vxk::dtype::Controller>(vxk::dtype::Controller::KEY_CONTROLLER_ID, 0);
     };
     ASSERT_NE(nullptr, inventory());
     ASSERT_NE(nullptr, driveOf(0, 10));

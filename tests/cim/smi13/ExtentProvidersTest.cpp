@@ -11,7 +11,6 @@
 #include "fwk/dtype/TupleAttribute.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
 #include "fwk/rep/Repository.h"
-#include "fwk/rep/RepositoryQueryIntf.h"
 #include "standins/cimhost/CimHost.h"
 #include "tests/cim/LinkedProvider.h"
 #include "tests/cim/SimCardHostTest.h"
@@ -363,12 +362,9 @@ TEST_F(ExtentProvidersTest, ADiskExtentListingShowsEveryChangeCommittedSinceTheL
     start();
     PhysicalDrive* drive = driveOf(0, 1);
     ASSERT_NE(nullptr, drive);
-    auto inventory = []() -> vxk::dtype::Controller* {
-        fwk::rep::RepositoryReadLock lock;
-        fwk::dtype::IntegralValue const id(0);
-        std::unique_ptr<fwk::rep::RepositoryObjectList> list(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(
-            id, vxk::dtype::Controller::KEY_CONTROLLER_ID, typeid(vxk::dtype::Controller)));
-        return list == nullptr || list->empty() ? nullptr : dynamic_cast<vxk::dtype::Controller*>(list->front());
+    // Controller 0's inventory object, looked up again after each change.
+    auto inventory = []() {
+        return cimtest::firstWithInt<vxk::dtype::Controller>(vxk::dtype::Controller::KEY_CONTROLLER_ID, 0);
     };
     ASSERT_NE(nullptr, inventory());
     auto extent = [&]() { return itemWith(instances("QVK_DiskExtent"), "DeviceID=\"252_1\""); };

@@ -43,6 +43,17 @@ std::vector<T*> objectsOf() {
     return result;
 }
 
+// The first stored object of class T whose integer attribute `key` is `value` (null: none). Look
+// it up again after a change: a commit may replace the object the pointer names.
+template <class T>
+T* firstWithInt(int key, long long value) {
+    fwk::rep::RepositoryReadLock lock;
+    fwk::dtype::IntegralValue const wanted(value);
+    std::unique_ptr<fwk::rep::RepositoryObjectList> list(
+        fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(wanted, key, typeid(T)));
+    return list == nullptr || list->empty() ? nullptr : dynamic_cast<T*>(list->front());
+}
+
 // Changes integer attributes of a stored object of class T through a modification event.
 template <class T>
 void modifyInts(T* object, const std::vector<std::pair<int, long long>>& changes) {
