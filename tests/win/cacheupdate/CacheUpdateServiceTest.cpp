@@ -131,13 +131,16 @@ bool startService()
     return started;
 }
 
-// Sends the stop control; the service manager may hold the call while the service stops.
-void stopService()
+// Sends the stop control; the service manager may hold the call while the service stops. The
+// error code of a control the manager refused (0 when it took it), for the failure's message.
+DWORD stopService()
 {
-    withService(SERVICE_STOP, [](SC_HANDLE service) {
+    DWORD error = ERROR_SERVICE_DOES_NOT_EXIST;
+    withService(SERVICE_STOP, [&error](SC_HANDLE service) {
         SERVICE_STATUS status{};
-        ControlService(service, SERVICE_CONTROL_STOP, &status);
+        error = ControlService(service, SERVICE_CONTROL_STOP, &status) != FALSE ? 0 : GetLastError();
     });
+    return error;
 }
 
 class ServiceProgramTest : public ::testing::Test {
@@ -370,7 +373,8 @@ TEST_F(ServiceProgramTest, AStopDuringEachStepOfTheStartUpEndsTheService)
         ASSERT_NE(process, nullptr);
         ASSERT_EQ(WaitForSingleObject(reached, 60000), WAIT_OBJECT_0);
 
-        std::thread stop(stopService);
+        DWORD stopError = 0;
+        std::thread stop([&stopError] { stopError = stopService(); });
         // The stop signal is set while the step still runs (traced once the configuration, read
         // as the registration begins, switched the trace on); then the held command goes on.
         if (row.hold != nullptr) {
@@ -382,6 +386,7 @@ TEST_F(ServiceProgramTest, AStopDuringEachStepOfTheStartUpEndsTheService)
         if (!stopped)
             TerminateProcess(process, 1);  // the stop was lost: end it, so the test ends too
         stop.join();
+        EXPECT_EQ(0u, stopError) << "the service manager refused the stop control";
         EXPECT_EQ(WaitForSingleObject(process, 60000), WAIT_OBJECT_0);
         std::string const log = readText("C:\\vantrel\\standin\\eventlog.txt");
         EXPECT_TRUE(contains(log, "information VantrelTanderSvc|Cindral in OnStop\n")) << log;
