@@ -214,11 +214,14 @@ ObjectList controllerRecordsOf(vxk::dtype::InternalController* controller) {
 }
 
 std::string sasAddressOf(vxk::dtype::InternalController* controller) {
-    return cim::prov::kit::Request::current().text(controller->getOID(), cim::prov::kit::SLOT_SAS_ADDRESS, [controller]() {
+    return sasAddressOf(controller, cim::prov::kit::Request::current());
+}
+
+const std::string& sasAddressOf(vxk::dtype::InternalController* controller, cim::prov::kit::Request& request) {
+    return request.text(controller->getOID(), cim::prov::kit::SLOT_SAS_ADDRESS, [controller]() {
         ObjectList const records = controllerRecordsOf(controller);
         auto* record = records->empty() ? nullptr : dynamic_cast<vxk::dtype::Controller*>(records->front());
-        QVK_VERIFY(records->empty() || record != nullptr, "InternalController::getControllerSasAddress",
-                   "dynamic cast on Controller failed");
+        QVK_VERIFY(records->empty() || record != nullptr, "diskdrivelite::sasAddressOf", "dynamic cast on Controller failed");
         return record == nullptr ? std::string() : record->getValueAttributeStr(vxk::dtype::Controller::KEY_SAS_ADDRESS);
     });
 }

@@ -76,10 +76,14 @@ bool readEraseArguments(const cim::adap::CimPropertyMap& inArgs, const char* con
 // The Controller objects of the controller's id: those of its own system, where the card library
 // files a controller's record, else (none there) those of every system. Only queries.
 ObjectList controllerRecordsOf(vxk::dtype::InternalController* controller);
-// The controller's SAS address text; empty when no Controller object has its controller id.
-// Resolved once per request (the calling thread's cim::prov::kit::Request). Only queries: safe
-// under the read lock the instance templates hold.
+// The controller's SAS address text: that of the first of its Controller objects
+// (controllerRecordsOf), empty when it has none. Resolved once per request and filed in the
+// request's SLOT_SAS_ADDRESS of the controller, so every provider of the request reads the one
+// answer (the reference stays valid until `request` ends); the first overload asks the calling
+// thread's cim::prov::kit::Request. Only queries: safe under the read lock the instance templates
+// hold.
 std::string sasAddressOf(vxk::dtype::InternalController* controller);
+const std::string& sasAddressOf(vxk::dtype::InternalController* controller, cim::prov::kit::Request& request);
 // The first Controller object whose SAS address is `sas`; null when none (borrowed until the
 // request ends). Found once per request, then looked up by its OID. A first object of another
 // class fails the check "controller Object is NULL".

@@ -2,6 +2,7 @@
 
 #include "cim/prov/KeptValues.h"
 #include "cim/prov/smi13/dod/blockservices/VolumeSpans.h"
+#include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
 
 #include "env/QelaException.h"
 #include "fwk/dtype/CollectionAttribute.h"
@@ -43,9 +44,7 @@ std::string poolInstanceId(const std::string& sas, const std::string& poolOid) {
 std::string arrayDeviceId(const std::string& sas, const std::string& arrayOid) { return sas + "_Array_" + arrayOid; }
 
 const std::string& sasOf(vxk::dtype::InternalController* controller, cim::prov::kit::Request& request) {
-    return request.text(controller->getOID(), cim::prov::kit::SLOT_SAS_ADDRESS, [controller]() {
-        return vxk::dtype::InternalController::getControllerSasAddress(controller->getControllerId());
-    });
+    return diskdrivelite::sasAddressOf(controller, request);
 }
 
 vxk::dtype::InternalController* controllerOf(fwk::dtype::RepositoryObject* object, const char* context,
