@@ -2,6 +2,7 @@
 
 #include "cim/prov/KeptValues.h"
 #include "cim/prov/Request.h"
+#include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
 #include "env/QelaException.h"
 #include "fwk/dtype/CollectionAttribute.h"
 #include "fwk/dtype/RepositoryObject.h"
@@ -20,25 +21,13 @@ namespace {
 
 constexpr char VOLUME_SPANS_CONTEXT[] = "volumeSpansOf";
 
-// An integer attribute as getValueAttributeInt reads it; empty when that read would fail (the
-// view that needs it reads it again and fails there, as it did).
-std::optional<long long> integerAsRead(fwk::dtype::RepositoryObject::ScalarReads& reads, int key) {
-    if (!reads.has(key))
-        return std::nullopt;
-    try {
-        return reads.integer(key);
-    } catch (const env::QelaException&) {
-        return std::nullopt;
-    }
-}
-
 VolumeSpanRow spanRowOf(vxk::dtype::VirtualDisk& volume) {
     VolumeSpanRow row;
     row.oid = volume.getOID();
     {
         fwk::dtype::RepositoryObject::ScalarReads reads(volume);
-        row.depth = integerAsRead(reads, vxk::dtype::VirtualDisk::KEY_SPAN_DEPTH);
-        row.state = integerAsRead(reads, vxk::dtype::VirtualDisk::KEY_STATE);
+        row.depth = diskdrivelite::integerIfScalar(reads, vxk::dtype::VirtualDisk::KEY_SPAN_DEPTH);
+        row.state = diskdrivelite::integerIfScalar(reads, vxk::dtype::VirtualDisk::KEY_STATE);
         if (reads.has(vxk::dtype::vdattr::DISK_CACHE_POLICY))
             row.cachePolicy = reads.text(vxk::dtype::vdattr::DISK_CACHE_POLICY);
     }

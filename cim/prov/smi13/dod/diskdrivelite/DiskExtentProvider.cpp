@@ -25,10 +25,12 @@
 #include <algorithm>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <typeinfo>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace cim::prov::smi13::dod::diskdrivelite {
@@ -116,19 +118,6 @@ struct ExtentPoolPlaces {
     bool complete = true;
 };
 
-// The text of `key` of `object` into `text`; false when the key holds no scalar.
-bool scalarText(fwk::dtype::RepositoryObject& object, int key, std::string& text) {
-    try {
-        fwk::dtype::RepositoryObject::ScalarReads reads(object);
-        if (!reads.has(key))
-            return false;
-        text = reads.text(key);
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 cim::prov::kit::KeptValues<fwk::dtype::OID, ExtentArrayPlaces>& keptArrayPlaces() {
     static cim::prov::kit::KeptValues<fwk::dtype::OID, ExtentArrayPlaces> kept;
     return kept;
@@ -154,8 +143,16 @@ ExtentArrayPlaces extentArraysOf(vxk::dtype::InternalController* controller) {
             }
             PlacedArray placed;
             placed.oid = array->getOID();
-            placed.read = scalarText(*array, vxk::dtype::Array::KEY_ARRAY_REF, placed.ref) &&
-                          scalarText(*array, vxk::dtype::Array::KEY_POOL_OID, placed.poolOid);
+            {
+                fwk::dtype::RepositoryObject::ScalarReads reads(*array);
+                std::optional<std::string> ref = textIfScalar(reads, vxk::dtype::Array::KEY_ARRAY_REF);
+                std::optional<std::string> poolOid = textIfScalar(reads, vxk::dtype::Array::KEY_POOL_OID);
+                placed.read = ref && poolOid;
+                if (placed.read) {
+                    placed.ref = std::move(*ref);
+                    placed.poolOid = std::move(*poolOid);
+                }
+            }
             places.arrays.push_back(std::move(placed));
             fwk::dtype::CollectionIterator member = members->iterator();
             while (member.hasNext()) {
@@ -190,7 +187,12 @@ ExtentPoolPlaces extentPoolsOf(vxk::dtype::InternalController* controller) {
             }
             PlacedPool placed;
             placed.oid = pool->getOID();
-            placed.read = scalarText(*pool, vxk::dtype::Pool::KEY_POOL_OID, placed.poolOid);
+            {
+                fwk::dtype::RepositoryObject::ScalarReads reads(*pool);
+                std::optional<std::string> poolOid = textIfScalar(reads, vxk::dtype::Pool::KEY_POOL_OID);
+                placed.read = poolOid.has_value();
+                placed.poolOid = std::move(poolOid).value_or(std::string());
+            }
             places.pools.push_back(std::move(placed));
             fwk::dtype::CollectionIterator it = drives->iterator();
             while (it.hasNext()) {

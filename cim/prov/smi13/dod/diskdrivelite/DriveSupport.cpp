@@ -117,19 +117,16 @@ PoolOidPlaces poolOidPlacesOf(fwk::dtype::TopLevelSystem* system, bool arrays) {
         system, arrays ? typeid(vxk::dtype::Array) : typeid(vxk::dtype::Pool)));
     std::size_t at = 0;
     for (fwk::dtype::RepositoryObject* object : *listed) {
-        std::string poolOid;
-        try {
+        std::optional<std::string> poolOid;
+        {
             fwk::dtype::RepositoryObject::ScalarReads reads(*object);
-            if (!reads.has(key)) {
-                places.complete = false;
-                break;
-            }
-            poolOid = reads.text(key);
-        } catch (...) {
+            poolOid = textIfScalar(reads, key);
+        }
+        if (!poolOid) {
             places.complete = false;
             break;
         }
-        places.byPoolOid[cim::adap::toLowerAscii(poolOid)].emplace_back(at++, object->getOID());
+        places.byPoolOid[cim::adap::toLowerAscii(*poolOid)].emplace_back(at++, object->getOID());
     }
     return places;
 }
@@ -262,6 +259,23 @@ std::string longDriveId(const std::string& sas, fwk::dtype::RepositoryObject* dr
 std::string driveTagOf(fwk::dtype::RepositoryObject* object, const char* context) {
     vxk::dtype::PhysicalDrive* drive = asDrive(object, context, "PhysicalDrive Object is NULL");
     return longDriveId(sasAddressOf(controllerOf(drive, context, "InternalController Object is NULL")), drive);
+}
+
+std::optional<std::string> textIfScalar(fwk::dtype::RepositoryObject::ScalarReads& reads, int key) {
+    // The text of a scalar is its every kind's: only a missing or non-scalar key fails to read.
+    if (!reads.has(key))
+        return std::nullopt;
+    return reads.text(key);
+}
+
+std::optional<long long> integerIfScalar(fwk::dtype::RepositoryObject::ScalarReads& reads, int key) {
+    if (!reads.has(key))
+        return std::nullopt;
+    try {
+        return reads.integer(key);
+    } catch (const env::QelaException&) {
+        return std::nullopt;  // a scalar of another kind
+    }
 }
 
 void readTwoNumbers(const std::string& first, const std::string& second, long long& a, long long& b) {

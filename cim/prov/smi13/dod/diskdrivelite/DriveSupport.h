@@ -18,6 +18,7 @@
 #include "cim/adap/CimValue.h"
 #include "cim/prov/ProviderKit.h"
 #include "cim/prov/smi13/dod/base/ControllerQuery.h"
+#include "fwk/dtype/RepositoryObject.h"
 #include "fwk/rep/ObjectLists.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "vxk/dtype/ControllerAttributes.h"
@@ -26,13 +27,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <typeinfo>
 #include <vector>
 
 namespace fwk::dtype {
-class RepositoryObject;
 class TopLevelSystem;
 } // namespace fwk::dtype
 
@@ -97,6 +98,14 @@ using base::systemClassWord;
 // "<enclDeviceId>_<refDeviceId>" and "<sas>_<enclDeviceId>_<refDeviceId>".
 std::string shortDriveId(fwk::dtype::RepositoryObject* drive);
 std::string longDriveId(const std::string& sas, fwk::dtype::RepositoryObject* drive);
+
+// A scalar of a stored object read if it is there, under the caller's hold of the object:
+// textIfScalar gives the text of `key` (as getValueAttributeStr reads it), empty when `key` holds
+// no scalar; integerIfScalar the integer (as getValueAttributeInt reads it), empty as well when
+// the scalar is no integer. Neither fails for what the object holds: a caller that must have the
+// value reads it again and fails there.
+std::optional<std::string> textIfScalar(fwk::dtype::RepositoryObject::ScalarReads& reads, int key);
+std::optional<long long> integerIfScalar(fwk::dtype::RepositoryObject::ScalarReads& reads, int key);
 
 // Reads two signed numbers from one text stream: `first` is written and read (0 when no number
 // begins it), then the stream's error state is cleared, `second` appended and read from where the
