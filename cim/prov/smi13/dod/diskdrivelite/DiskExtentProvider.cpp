@@ -690,6 +690,9 @@ bool DiskExtentProvider::handleSpareEvent(fwk::dtype::OID oid, bool created) {
     if (dynamic_cast<vxk::dtype::Spare*>(object) == nullptr)
         return false;
     try {
+        // One request for the keys and both sets of values: the SAS address and the inventory
+        // object are looked up once.
+        kit::RequestScope scope;
         vxk::dtype::PhysicalDrive* drive = driveOf(object, fl.name());
         if (drive == nullptr) {
             env::Trace::traceWarn("%s - Encountered an problem populating Key properties, returning.", fl.name(),
@@ -704,7 +707,6 @@ bool DiskExtentProvider::handleSpareEvent(fwk::dtype::OID oid, bool created) {
                                             getCreationClassName(), keys);
         cim::adap::CimPropertyMap withSpare = keys;
         cim::adap::CimPropertyMap withoutSpare = keys;
-        kit::RequestScope scope;
         kit::addProperties(withSpare, classRows().properties, extentOf(object, nullptr, scope.request()));
         kit::addProperties(withoutSpare, classRows().properties, extentOf(object, &oid, scope.request()));
         if (!ProviderFacade::getIsIndicationsEnabled()) {
