@@ -638,6 +638,66 @@ TEST_F(ExtentProvidersTest, APoolsAssociationsFindTheArraysAndPoolsCommitsGiveIt
     EXPECT_EQ(0, count(disks, "QVK_DiskExtent", diskId(joined)));
 }
 
+// A pool whose pool OID cannot be read (the attribute is missing), beside the pool a request
+// names: the pools and arrays by pool OID cannot be made then, and each class finds the named
+// pool's extents by filtering the listing as it did before they were kept. The association
+// answers the same, whether the made pool lists no drive or is the first pool of one.
+TEST_F(ExtentProvidersTest, APoolsAssociationsAnswerAlikeBesideAPoolWithoutAPoolOid) {
+    start();
+    std::string const sas = sasOf(0);
+    Array* array = arrayOf(0, 0);
+    ASSERT_NE(nullptr, array);
+    Pool* pool = poolOf(array);
+    ASSERT_NE(nullptr, pool);
+    std::string const root = "root/qvk:QVK_StoragePool.InstanceID=\"" + sas + "_Storage Pool_" +
+                             pool->getValueAttributeStr(Pool::KEY_POOL_OID) + "\"";
+    PhysicalDrive* unconfigured = nullptr;
+    for (PhysicalDrive* candidate : objectsOf<PhysicalDrive>())
+        if (controllerOf(candidate)->getControllerId() == 0 && candidate->getValueAttributeInt(dl::pdattr::FW_STATE) == 0 &&
+            Pool::getPoolForDrive(candidate->getValueAttributeStr(dl::pdattr::DRIVE_DESCRIPTOR)) == nullptr)
+            unconfigured = candidate;
+    ASSERT_NE(nullptr, unconfigured);
+    const char* const classes[] = {"QVK_DiskExtent", "QVK_ComponentExtent", "QVK_FreeExtent",
+                                   "QVK_StoragePoolCompositeExtent"};
+    auto const farEnds = [&](const char* resultClass) {
+        cimhost::Answer const a = m_Host->associatorNames(root, nullptr, resultClass, nullptr, nullptr);
+        EXPECT_EQ(0, a.rc) << a.message;
+        return a.items;
+    };
+    std::map<std::string, std::vector<std::string>> before;
+    for (const char* className : classes) {
+        before[className] = farEnds(className);
+        EXPECT_FALSE(before[className].empty()) << className;
+    }
+    struct Row {
+        const char* name;
+        const char* oid;
+        bool listsDrive;
+    } const rows[] = {
+        {"a pool without a pool OID", "oidless", false},
+        {"the first pool of a drive, without a pool OID", "oidless-placing", true},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        inTransaction([&](fwk::dvapi::TransactionId id) {
+            std::string const oidText = row.oid;
+            auto* made = new Pool(fwk::dtype::OID(oidText.c_str(), static_cast<int>(oidText.size())), false,
+                                  array->getTopLevelSystem());
+            auto* drives = new fwk::dtype::CollectionAttribute();
+            if (row.listsDrive)
+                drives->addElement(
+                    new fwk::dtype::StringValue(unconfigured->getValueAttributeStr(dl::pdattr::DRIVE_DESCRIPTOR).c_str()));
+            made->addAttribute(Pool::KEY_DRIVES, drives);
+            made->addAttribute(Pool::KEY_ARRAY_REF, new fwk::dtype::CollectionAttribute());
+            fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(id, made);
+        });
+        for (const char* className : classes) {
+            SCOPED_TRACE(className);
+            EXPECT_EQ(before[className], farEnds(className));
+        }
+    }
+}
+
 // ---- free extents: the hole rule over RAID levels ----
 
 TEST_F(ExtentProvidersTest, FreeExtentSizesFollowTheHoleRule) {

@@ -465,22 +465,16 @@ kit::ObjectList DiskExtentProvider::relatedBy(const std::string& property, const
     std::set<std::string> pools;
     if (!poolsNamedWithin(property, "storagepool_instanceid", values, system, true, owner, pools))
         return nullptr;
-    auto const named = [&pools](fwk::dtype::RepositoryObject* object, int key) {
-        return pools.count(cim::adap::toLowerAscii(object->getValueAttributeStr(key))) != 0;
-    };
     auto found = std::make_unique<fwk::rep::RepositoryObjectList>();
     auto const add = [&found](ObjectList drives) {
         for (fwk::dtype::RepositoryObject* drive : *drives)
             if (extentIsDisk(drive) && std::find(found->begin(), found->end(), drive) == found->end())
                 found->push_back(drive);
     };
-    // The named pools and their arrays are found through the system's pools and arrays by pool OID;
-    // the whole listing is filtered only when those cannot be made.
-    ObjectList poolObjects = poolsOrArraysNamed(owner, pools, false);
-    if (poolObjects == nullptr)
-        poolObjects = ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(owner, typeid(vxk::dtype::Pool)));
+    // The named pools and their arrays, found through the system's pools and arrays by pool OID.
+    ObjectList const poolObjects = poolsOrArraysNamed(owner, pools, false);
     for (fwk::dtype::RepositoryObject* pool : *poolObjects) {
-        fwk::dtype::CollectionAttribute* drives = dynamic_cast<vxk::dtype::Pool*>(pool) == nullptr || !named(pool, vxk::dtype::Pool::KEY_POOL_OID)
+        fwk::dtype::CollectionAttribute* drives = dynamic_cast<vxk::dtype::Pool*>(pool) == nullptr
                                                       ? nullptr
                                                       : pool->getCollectionAttribute(vxk::dtype::Pool::KEY_DRIVES);
         if (drives == nullptr)
@@ -491,11 +485,9 @@ kit::ObjectList DiskExtentProvider::relatedBy(const std::string& property, const
                 add(objectsWithText(owner, descriptor->getStrValue(false), pdattr::DRIVE_DESCRIPTOR,
                                     typeid(vxk::dtype::PhysicalDrive)));
     }
-    ObjectList arrays = poolsOrArraysNamed(owner, pools, true);
-    if (arrays == nullptr)
-        arrays = ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(owner, typeid(vxk::dtype::Array)));
+    ObjectList const arrays = poolsOrArraysNamed(owner, pools, true);
     for (fwk::dtype::RepositoryObject* array : *arrays) {
-        fwk::dtype::CollectionAttribute* members = dynamic_cast<vxk::dtype::Array*>(array) == nullptr || !named(array, vxk::dtype::Array::KEY_POOL_OID)
+        fwk::dtype::CollectionAttribute* members = dynamic_cast<vxk::dtype::Array*>(array) == nullptr
                                                        ? nullptr
                                                        : array->getCollectionAttribute(vxk::dtype::Array::KEY_PD);
         if (members == nullptr)

@@ -138,8 +138,16 @@ ObjectList poolsOrArraysNamed(fwk::dtype::TopLevelSystem* system, const std::set
     static cim::prov::kit::KeptValues<std::pair<fwk::dtype::OID, bool>, PoolOidPlaces> kept;
     std::shared_ptr<const PoolOidPlaces> const places =
         kept.get(std::make_pair(system->getOID(), arrays), [system, arrays]() { return poolOidPlacesOf(system, arrays); });
-    if (!places->complete)
-        return nullptr;
+    if (!places->complete) {
+        // The listing filtered by the pool OIDs, which fails at the first one it cannot read.
+        int const key = arrays ? vxk::dtype::Array::KEY_POOL_OID : vxk::dtype::Pool::KEY_POOL_OID;
+        ObjectList listed = ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(
+            system, arrays ? typeid(vxk::dtype::Array) : typeid(vxk::dtype::Pool)));
+        listed->remove_if([&pools, key](fwk::dtype::RepositoryObject* object) {
+            return pools.count(cim::adap::toLowerAscii(object->getValueAttributeStr(key))) == 0;
+        });
+        return listed;
+    }
     std::vector<std::pair<std::size_t, fwk::dtype::OID>> named;
     for (std::string const& pool : pools) {
         auto const found = places->byPoolOid.find(pool);

@@ -294,33 +294,19 @@ kit::ObjectList ComponentExtentProvider::relatedBy(const std::string& property, 
     // The drives whose first pool is a named one, in the order of their descriptors: a drive's first
     // pool lists it, so the drive lists of the named pools, found through the system's pools by pool
     // OID, hold every such descriptor.
-    if (dl::ObjectList const namedPools = dl::poolsOrArraysNamed(owner, pools, false)) {
-        std::set<fwk::dtype::OID> namedOids;
-        std::set<std::string> descriptors;
-        for (fwk::dtype::RepositoryObject* pool : *namedPools) {
-            namedOids.insert(pool->getOID());
-            if (fwk::dtype::CollectionAttribute* drives = pool->getCollectionAttribute(Pool::KEY_DRIVES))
-                for (std::string& descriptor : textsOf(*drives))
-                    descriptors.insert(std::move(descriptor));
-        }
-        for (std::string const& descriptor : descriptors) {
-            auto const placed = placement.poolOfDescriptor.find({owner->getOID(), descriptor});
-            if (placed != placement.poolOfDescriptor.end() && namedOids.count(placed->second) != 0)
-                add(descriptor);
-        }
-        return list;
+    dl::ObjectList const namedPools = dl::poolsOrArraysNamed(owner, pools, false);
+    std::set<fwk::dtype::OID> namedOids;
+    std::set<std::string> descriptors;
+    for (fwk::dtype::RepositoryObject* pool : *namedPools) {
+        namedOids.insert(pool->getOID());
+        if (fwk::dtype::CollectionAttribute* drives = pool->getCollectionAttribute(Pool::KEY_DRIVES))
+            for (std::string& descriptor : textsOf(*drives))
+                descriptors.insert(std::move(descriptor));
     }
-    // Else the placement's drives, each pool's OID text read once.
-    std::map<fwk::dtype::OID, bool> named;
-    for (auto const& [where, poolOid] : placement.poolOfDescriptor) {
-        auto known = named.find(poolOid);
-        if (known == named.end()) {
-            Pool* pool = placedPool(poolOid);
-            QVK_VERIFY(pool != nullptr, fl.name(), "Pool Object is NULL");
-            known = named.emplace(poolOid, pools.count(cim::adap::toLowerAscii(pool->getValueAttributeStr(Pool::KEY_POOL_OID))) != 0).first;
-        }
-        if (known->second)
-            add(where.second);
+    for (std::string const& descriptor : descriptors) {
+        auto const placed = placement.poolOfDescriptor.find({owner->getOID(), descriptor});
+        if (placed != placement.poolOfDescriptor.end() && namedOids.count(placed->second) != 0)
+            add(descriptor);
     }
     return list;
 }

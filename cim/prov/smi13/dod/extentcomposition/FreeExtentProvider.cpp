@@ -281,15 +281,10 @@ kit::ObjectList FreeExtentProvider::holesOfPools(fwk::dtype::TopLevelSystem* sys
     kit::Request& request = kit::Request::current();
     kit::ObjectList list = std::make_unique<fwk::rep::RepositoryObjectList>();
     // The named pools are found through the system's pools by pool OID, not by reading every pool's.
-    dl::ObjectList pools = system != nullptr && named != nullptr ? dl::poolsOrArraysNamed(system, *named, false) : nullptr;
-    if (pools == nullptr) {
-        pools = dl::ownedList(system != nullptr ? fwk::rep::RepositoryQueryIntf::getAllObjectsByType(system, typeid(Pool))
-                                                : fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(Pool)));
-        if (named != nullptr)
-            pools->remove_if([named](fwk::dtype::RepositoryObject* object) {
-                return named->count(cim::adap::toLowerAscii(object->getValueAttributeStr(Pool::KEY_POOL_OID))) == 0;
-            });
-    }
+    dl::ObjectList const pools =
+        named != nullptr ? dl::poolsOrArraysNamed(system, *named, false)
+                         : dl::ownedList(system != nullptr ? fwk::rep::RepositoryQueryIntf::getAllObjectsByType(system, typeid(Pool))
+                                                           : fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(Pool)));
     if (pools->empty())
         return list;
     std::shared_ptr<const VolumesByArray> const volumes = volumesByArray(system);

@@ -55,7 +55,7 @@ protected:
 
 private:
     // The holes of the pools of `system` (every system's when it is null), of the pools whose OID
-    // `named` holds, lower-cased, when it is set.
+    // `named` holds, lower-cased, when it is set (only with a system).
     cim::prov::kit::ObjectList holesOfPools(fwk::dtype::TopLevelSystem* system, const std::set<std::string>* named);
 };
 

@@ -289,15 +289,10 @@ kit::ObjectList StoragePoolCompositeExtentProvider::compositesOf(fwk::dtype::Top
     kit::ObjectList list = std::make_unique<fwk::rep::RepositoryObjectList>();
     // The named pools' arrays are found through the system's arrays by pool OID, not by reading
     // every array's.
-    dl::ObjectList arrays = system != nullptr && pools != nullptr ? dl::poolsOrArraysNamed(system, *pools, true) : nullptr;
-    if (arrays == nullptr) {
-        arrays = dl::ownedList(system != nullptr ? fwk::rep::RepositoryQueryIntf::getAllObjectsByType(system, typeid(Array))
-                                                 : fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(Array)));
-        if (pools != nullptr)
-            arrays->remove_if([&](fwk::dtype::RepositoryObject* object) {
-                return pools->count(cim::adap::toLowerAscii(object->getValueAttributeStr(Array::KEY_POOL_OID))) == 0;
-            });
-    }
+    dl::ObjectList const arrays =
+        pools != nullptr ? dl::poolsOrArraysNamed(system, *pools, true)
+                         : dl::ownedList(system != nullptr ? fwk::rep::RepositoryQueryIntf::getAllObjectsByType(system, typeid(Array))
+                                                           : fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(Array)));
     std::shared_ptr<const VolumesByArray> const volumes = volumesByArray(system);
     for (fwk::dtype::RepositoryObject* object : *arrays) {
         addMade(*list, request, [&]() {

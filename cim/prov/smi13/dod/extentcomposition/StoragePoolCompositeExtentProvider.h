@@ -65,7 +65,7 @@ protected:
 
 private:
     // The composite extents of the arrays of `system` (every system's when it is null), of the
-    // arrays whose pool OID `pools` holds, lower-cased, when it is set.
+    // arrays whose pool OID `pools` holds, lower-cased, when it is set (only with a system).
     cim::prov::kit::ObjectList compositesOf(fwk::dtype::TopLevelSystem* system, const std::set<std::string>* pools);
 };
 
