@@ -233,13 +233,13 @@ TEST_F(DriveProvidersTest, ADriveThatCannotBeFilledIsLeftOutAndTheOthersListed) 
 
 
 // A disk drive listing keeps each drive's instance until a commit: a change committed to the drive
-// or to its controller's inventory object shows in the next listing, whatever listing came before.
-TEST_F(DriveProvidersTest, ADiskDriveListingShowsEveryChangeCommittedSinceTheListingBefore) {
-    // Controller 0's inventory object, looked up again after each change.
-    auto inventory = []() {
-        return cimtest::firstWithInt<vxk::dtype::Controller>(vxk::dtype::Controller::KEY_CONTROLLER_ID, 0);
-    };
-    ASSERT_NE(nullptr, inventory());
+// or to its controller's inventory object shows in the next listing, whatever listing came before,
+// and a get of the listed drive answers the same instance.
+TEST_F(DriveProvidersTest, ADiskDriveListingShowsTheDriveAndInventoryChangesCommittedSinceTheListingBefore) {
+    // Controller 0's inventory object: the commits below modify it in place.
+    vxk::dtype::Controller* const inventory =
+        cimtest::firstWithInt<vxk::dtype::Controller>(vxk::dtype::Controller::KEY_CONTROLLER_ID, 0);
+    ASSERT_NE(nullptr, inventory);
     ASSERT_NE(nullptr, driveOf(0, 10));
     auto drive10 = [&]() {
         cimhost::Answer const listed = instances("QVK_DiskDrive");
@@ -254,7 +254,7 @@ TEST_F(DriveProvidersTest, ADiskDriveListingShowsEveryChangeCommittedSinceTheLis
         const char* name;
         std::vector<std::pair<int, long long>> drive;
         std::vector<std::pair<int, long long>> controller;
-        const char* shown;   // "<property> = <value>" the next listing shows
+        const char* shown;   // "<property> = <value>" the next listing shows (null: none)
         const char* absent;  // a property it leaves out (null: none)
     };
     Row const rows[] = {
@@ -262,28 +262,33 @@ TEST_F(DriveProvidersTest, ADiskDriveListingShowsEveryChangeCommittedSinceTheLis
         {"predictive failures", {{dl::pdattr::PRED_FAIL_COUNT, 3}}, {}, "PredictiveFailureCount = 3", nullptr},
         {"temperature supported", {{dl::pdattr::TEMPERATURE, 41}}, {{dl::ctrlattr::PD_OPS_SUPPORT_TEMPERATURE, 1}},
          "Temperature = 41", nullptr},
-        {"temperature not supported", {}, {{dl::ctrlattr::PD_OPS_SUPPORT_TEMPERATURE, 0}}, "MediaErrorCount = 7",
-         "Temperature"},
+        {"temperature not supported", {}, {{dl::ctrlattr::PD_OPS_SUPPORT_TEMPERATURE, 0}}, nullptr, "Temperature"},
         {"temperature of the drive alone", {{dl::pdattr::TEMPERATURE, 42}}, {{dl::ctrlattr::PD_OPS_SUPPORT_TEMPERATURE, 1}},
          "Temperature = 42", nullptr},
         {"unconfigured drives as emergency spares", {},
          {{dl::ctrlattr::SUPPORT_EMERGENCY_SPARES, 1}, {dl::ctrlattr::USE_UNCONF_GOOD_FOR_EMERGENCY, 1}},
          "EmergencyHotSpare = 1", nullptr},
-        {"no emergency spares", {}, {{dl::ctrlattr::SUPPORT_EMERGENCY_SPARES, 0}}, "Temperature = 42",
-         "EmergencyHotSpare"},
+        {"no emergency spares", {}, {{dl::ctrlattr::SUPPORT_EMERGENCY_SPARES, 0}}, nullptr, "EmergencyHotSpare"},
     };
     for (Row const& row : rows) {
         SCOPED_TRACE(row.name);
         if (!row.drive.empty())
             modifyInts(driveOf(0, 10), row.drive);
         if (!row.controller.empty())
-            modifyInts(inventory(), row.controller);
+            modifyInts(inventory, row.controller);
         std::string const listed = drive10();
-        EXPECT_TRUE(contains(listed, std::string("\n  ") + row.shown)) << listed;
+        ASSERT_NE("", listed);
+        if (row.shown != nullptr) {
+            EXPECT_TRUE(contains(listed, std::string("\n  ") + row.shown)) << listed;
+        }
         if (row.absent != nullptr) {
             EXPECT_FALSE(contains(listed, std::string("\n  ") + row.absent + " = ")) << listed;
         }
         EXPECT_EQ(listed, drive10());
+        cimhost::Answer const got = m_Host->getInstance(pathOf(listed));
+        ASSERT_EQ(0, got.rc) << got.message;
+        ASSERT_EQ(1u, got.items.size());
+        EXPECT_EQ(listed, got.items.front());
     }
 }
 

@@ -21,6 +21,7 @@
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/PhysicalDrive.h"
 #include "vxk/dtype/Pool.h"
+#include "vxk/dtype/Spare.h"
 #include "vxk/dtype/VirtualDisk.h"
 
 #include <gtest/gtest.h>
@@ -404,27 +405,31 @@ TEST_F(ExtentProvidersTest, DriveStatesShowOnTheirExtents) {
 }
 
 // A disk extent listing keeps each extent's instance until a commit: a change committed to the
-// drive or to its controller's inventory object shows in the next listing, whatever listing came
-// before, and a listing with no commit since the one before answers the same.
+// drive, to its spares or to its controller's inventory object shows in the next listing, whatever
+// listing came before, and a listing with no commit since the one before answers the same.
 TEST_F(ExtentProvidersTest, ADiskExtentListingShowsEveryChangeCommittedSinceTheListingBefore) {
     start();
+    std::string const sas = sasOf(0);
     PhysicalDrive* drive = driveOf(0, 1);
     ASSERT_NE(nullptr, drive);
-    // Controller 0's inventory object, looked up again after each change.
-    auto inventory = []() {
-        return cimtest::firstWithInt<vxk::dtype::Controller>(vxk::dtype::Controller::KEY_CONTROLLER_ID, 0);
-    };
-    ASSERT_NE(nullptr, inventory());
+    // Controller 0's inventory object: the commits below modify it in place.
+    vxk::dtype::Controller* const inventory =
+        cimtest::firstWithInt<vxk::dtype::Controller>(vxk::dtype::Controller::KEY_CONTROLLER_ID, 0);
+    ASSERT_NE(nullptr, inventory);
     auto extent = [&]() { return itemWith(instances("QVK_DiskExtent"), "DeviceID=\"252_1\""); };
     std::string const before = extent();
     ASSERT_NE("", before);
     EXPECT_EQ(before, extent());
+    // A dedicated spare of the drive, made or removed by a row.
+    enum class SpareChange { NONE, ADDED, REMOVED };
+    fwk::dtype::OID const spareOid("spare-of-252_1", 14);
     struct Row {
         const char* name;
         std::vector<std::pair<int, long long>> drive;
         std::vector<std::pair<int, long long>> controller;
         const char* property;
-        const char* shown;  // "<absent>" when the listing leaves the property out
+        std::string shown;  // "<absent>" when the listing leaves the property out
+        SpareChange spare = SpareChange::NONE;
     } const rows[] = {
         {"drive failed", {{dl::pdattr::FW_STATE, 17}}, {}, "OperationalStatus", "{6}"},
         {"drive offline", {{dl::pdattr::FW_STATE, 16}}, {}, "OperationalStatus", "{10}"},
@@ -434,13 +439,31 @@ TEST_F(ExtentProvidersTest, ADiskExtentListingShowsEveryChangeCommittedSinceTheL
         {"emulation supported", {{dl::pdattr::EMULATED_BLOCK_SIZE, 4096}}, {{dl::ctrlattr::SUPPORT_EMULATED_DRIVES, 1}},
          "IsEmulated", "true"},
         {"emulation not supported", {}, {{dl::ctrlattr::SUPPORT_EMULATED_DRIVES, 0}}, "IsEmulated", "<absent>"},
+        {"hot spare", {{dl::pdattr::FW_STATE, 2}, {dl::pdattr::PRED_FAIL_COUNT, 0}}, {}, "SpareRedundancySet_InstanceID",
+         sas + "_Global Redundancy Set1"},
+        {"a dedicated spare of the drive", {}, {}, "SpareRedundancySet_InstanceID", sas + "_Local Redundancy Set_1",
+         SpareChange::ADDED},
+        {"its dedicated spare removed", {}, {}, "SpareRedundancySet_InstanceID", sas + "_Global Redundancy Set1",
+         SpareChange::REMOVED},
     };
     for (Row const& row : rows) {
         SCOPED_TRACE(row.name);
         if (!row.drive.empty())
             modifyInts(drive, row.drive);
         if (!row.controller.empty())
-            modifyInts(inventory(), row.controller);
+            modifyInts(inventory, row.controller);
+        if (row.spare != SpareChange::NONE) {
+            inTransaction([&](fwk::dvapi::TransactionId id) {
+                auto* spare = new vxk::dtype::Spare(spareOid, drive->getTopLevelSystem());
+                if (row.spare == SpareChange::REMOVED) {
+                    fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(id, spare);
+                    return;
+                }
+                spare->addAttribute(vxk::dtype::Spare::KEY_DEVICE_ID, new fwk::dtype::IntegralValue(1));
+                spare->addAttribute(vxk::dtype::Spare::KEY_IS_DEDICATED, new fwk::dtype::IntegralValue(1));
+                fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(id, spare);
+            });
+        }
         std::string const listed = extent();
         EXPECT_EQ(row.shown, property(listed, row.property)) << listed;
         EXPECT_EQ(listed, extent());
@@ -594,8 +617,10 @@ TEST_F(ExtentProvidersTest, APoolsAssociationsFindTheArraysAndPoolsCommitsGiveIt
     std::string const poolOid = pool->getValueAttributeStr(Pool::KEY_POOL_OID);
     std::string const otherComposite = "DeviceID=\"" + sas + "_Array_" + other->getValueAttributeStr(Array::KEY_ARRAY_OID) + "\"";
     std::string const mineComposite = "DeviceID=\"" + sas + "_Array_" + mine->getValueAttributeStr(Array::KEY_ARRAY_OID) + "\"";
+    // A composite extent of the pool is a far end twice: of QVK_ConcreteComponent and of
+    // QVK_ConcreteIdentity.
     std::vector<std::string> const before = named(poolOid);
-    EXPECT_LT(0, count(before, "QVK_StoragePoolCompositeExtent", mineComposite));
+    EXPECT_EQ(2, count(before, "QVK_StoragePoolCompositeExtent", mineComposite));
     EXPECT_EQ(0, count(before, "QVK_StoragePoolCompositeExtent", otherComposite));
 
     // The other array takes an unconfigured drive in and then the pool's OID: its composite extent and
@@ -605,9 +630,9 @@ TEST_F(ExtentProvidersTest, APoolsAssociationsFindTheArraysAndPoolsCommitsGiveIt
     EXPECT_EQ(0, count(named(poolOid), "QVK_DiskExtent", diskId(joined)));
     modifyText(other, Array::KEY_POOL_OID, poolOid);
     std::vector<std::string> const given = named(poolOid);
-    EXPECT_LT(0, count(given, "QVK_StoragePoolCompositeExtent", mineComposite));
-    EXPECT_LT(0, count(given, "QVK_StoragePoolCompositeExtent", otherComposite));
-    EXPECT_LT(0, count(given, "QVK_DiskExtent", diskId(joined)));
+    EXPECT_EQ(2, count(given, "QVK_StoragePoolCompositeExtent", mineComposite));
+    EXPECT_EQ(2, count(given, "QVK_StoragePoolCompositeExtent", otherComposite));
+    EXPECT_EQ(1, count(given, "QVK_DiskExtent", diskId(joined)));
 
     // The other pool takes a new OID: the disk and component extents of the drives its list holds
     // are found by that OID.

@@ -43,8 +43,9 @@ std::vector<T*> objectsOf() {
     return result;
 }
 
-// The first stored object of class T whose integer attribute `key` is `value` (null: none). Look
-// it up again after a change: a commit may replace the object the pointer names.
+// The first stored object of class T whose integer attribute `key` is `value` (null: none). The
+// pointer stays valid across modifications (the repository merges each into the stored object);
+// a deletion of the object ends it.
 template <class T>
 T* firstWithInt(int key, long long value) {
     fwk::rep::RepositoryReadLock lock;
