@@ -13,10 +13,12 @@
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
 #include "fwk/rep/Repository.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
+#include "env/Trace.h"
 #include "standins/cimhost/CimHost.h"
 #include "tests/cim/LinkedProvider.h"
 #include "tests/cim/SimCardHostTest.h"
 #include "tests/cim/smi13/StoredObjectEdits.h"
+#include "tests/env/EnvSandbox.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
 #include "vxk/adap/VexKitFacade.h"
 #include "vxk/adap/VexkitAdapter.h"
@@ -727,6 +729,49 @@ TEST_F(PoolProvidersTest, APoolsKeyFindsItOnlyWhileItIsStored) {
             id, new Pool(fwk::dtype::OID(oidText.c_str(), static_cast<int>(oidText.size())), controller));
     });
     EXPECT_NE(0, m_Host->getInstance(path).rc);
+}
+
+// A pool without arrays counts the first size its controller offers for a volume in it: when it
+// offers none (the first pool of the OID is one whose array is not stored), the pool shows no
+// capacity, and each listing tells why, also the listings that find the pool's values kept.
+TEST_F(PoolProvidersTest, APoolOfferedNoSizeTellsWhyOnEveryListing) {
+    start();
+    Pool* existing = poolOfController0();
+    ASSERT_NE(nullptr, existing);
+    fwk::dtype::TopLevelSystem* controller = existing->getTopLevelSystem();
+    std::vector<std::string> drives;
+    {
+        fwk::rep::RepositoryReadLock lock;
+        fwk::dtype::CollectionIterator it = existing->getCollectionAttribute(Pool::KEY_DRIVES)->iterator();
+        while (it.hasNext())
+            drives.push_back(it.nextValue()->getStrValue(false));
+    }
+    inTransaction([&](fwk::dvapi::TransactionId id) {
+        fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(id, newPool(controller, "twin-a", 0, drives, {"no such array"}));
+    });
+    inTransaction([&](fwk::dvapi::TransactionId id) {
+        Pool* bare = newPool(controller, "twin-b", 0, drives, {});
+        bare->addAttribute(Pool::KEY_POOL_OID, new fwk::dtype::StringValue("testpool-twin-a"));
+        fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(id, bare);
+    });
+    auto offeredNone = [&](std::string& bare) {
+        std::size_t const logged = envtest::logLines().size();
+        env::Trace::setLevel(env::TRACE_ERROR, env::DEVICE_ALL);
+        std::vector<std::string> const listed = instances("QVK_StoragePool");
+        env::Trace::setLevel(env::TRACE_OFF, env::DEVICE_ALL);
+        bare = itemWith(listed, "ElementName = twin-b\n");
+        std::vector<std::string> const lines = envtest::logLines();
+        return std::count_if(lines.begin() + static_cast<std::ptrdiff_t>(logged), lines.end(), [](const std::string& l) {
+            return contains(l, "ERROR") && contains(l, "vector size from getValueAttribute is zero");
+        });
+    };
+    for (const char* listing : {"the listing that works the values out", "a listing that finds them kept"}) {
+        SCOPED_TRACE(listing);
+        std::string bare;
+        EXPECT_EQ(1, offeredNone(bare));
+        ASSERT_NE("", bare);
+        EXPECT_EQ("0", property(bare, "TotalManagedSpace"));
+    }
 }
 
 TEST_F(PoolProvidersTest, PoolMethodsOnSuccessAndFailurePaths) {

@@ -247,11 +247,14 @@ std::string reportedBlockSize(const std::string& userDataBlockSize) {
 }
 
 std::uint64_t poolBlocksOffered(vxk::dtype::InternalController* controller, const std::string& poolOid,
-                                const char* context) {
+                                const char* context, std::vector<std::string>* errors) {
     std::vector<std::uint64_t> sizes;
     controller->getPossibleVolumeSizes(poolOid, sizes);
     if (sizes.empty()) {
-        env::Trace::traceErrorFormat("%s: vector size from getValueAttribute is zero", context);
+        std::string const text = std::string(context) + ": vector size from getValueAttribute is zero";
+        env::Trace::traceErrorFormat("%s", text.c_str());
+        if (errors != nullptr)
+            errors->push_back(text);
         return 0;
     }
     return sizes.front();

@@ -174,9 +174,10 @@ std::string reportedBlockSize(const std::string& userDataBlockSize);
 std::uint32_t knownBlockSize(const std::string& userDataBlockSize);
 // The blocks a pool without arrays (one made for a configuration request) holds: the first size
 // the controller offers for a volume in the pool of OID `poolOid`; 0 after an ERROR trace
-// "<context>: vector size from getValueAttribute is zero" when it offers none.
+// "<context>: vector size from getValueAttribute is zero" when it offers none (the text is also
+// appended to `errors` when one is given, for a caller that tells its traces again).
 std::uint64_t poolBlocksOffered(vxk::dtype::InternalController* controller, const std::string& poolOid,
-                                const char* context);
+                                const char* context, std::vector<std::string>* errors = nullptr);
 
 // The known block size of the drives of `object` (a pool or a volume of `controller`), as the
 // controller reads the stored drives.
