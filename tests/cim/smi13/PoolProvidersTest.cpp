@@ -774,6 +774,25 @@ TEST_F(PoolProvidersTest, APoolOfferedNoSizeTellsWhyOnEveryListing) {
     }
 }
 
+// A key whose pool OID names no stored pool finds nothing and is not kept: however many such keys
+// clients send between commits, what the look-ups by key keep does not grow, and a known pool's
+// key still finds it.
+TEST_F(PoolProvidersTest, KeysNamingNoPoolAreNotKept) {
+    start();
+    std::string const known = pathOf(poolOfArray0());
+    ASSERT_NE("", known);
+    ASSERT_EQ(0, m_Host->getInstance(known).rc);
+    std::size_t const kept = bs::StoragePoolProvider::keptPoolOidCount();
+    EXPECT_GT(kept, 0u);
+    for (int i = 0; i < 20; ++i) {
+        std::string const unknown = "root/qvk:QVK_StoragePool.InstanceID=\"" + sasOf(0) + "_Storage Pool_unknown-" +
+                                    std::to_string(i) + "\"";
+        EXPECT_NE(0, m_Host->getInstance(unknown).rc) << unknown;
+    }
+    EXPECT_EQ(kept, bs::StoragePoolProvider::keptPoolOidCount());
+    EXPECT_EQ(0, m_Host->getInstance(known).rc);
+}
+
 TEST_F(PoolProvidersTest, PoolMethodsOnSuccessAndFailurePaths) {
     start();
     std::string const pool = poolOfArray0();

@@ -441,6 +441,23 @@ kit::ObjectList StoragePoolProvider::allOf(fwk::dtype::TopLevelSystem* system) {
     return shownOf(dl::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(system, typeid(Pool))), nullptr);
 }
 
+namespace {
+
+// The OIDs of the pools of each pool OID a key named, kept until a commit (byKey).
+kit::KeptValues<std::string, std::vector<fwk::dtype::OID>>& keptPoolsByOid() {
+    static kit::KeptValues<std::string, std::vector<fwk::dtype::OID>> kept;
+    return kept;
+}
+
+// The answer of a lookup by a client's pool OID that found no pool: not kept.
+struct NoPoolNamed {};
+
+} // namespace
+
+std::size_t StoragePoolProvider::keptPoolOidCount() {
+    return keptPoolsByOid().size();
+}
+
 kit::ObjectList StoragePoolProvider::byKey(const kit::ParsedKey& key) {
     std::string const& id = key.head;
     std::string::size_type const first = id.find(pooltext::STORAGE_POOL_KEY);
@@ -458,15 +475,22 @@ kit::ObjectList StoragePoolProvider::byKey(const kit::ParsedKey& key) {
         wantedSas = head.substr(begin, head.find_first_of(" \t\n\r\f\v", begin) - begin);
     std::string const poolOid = id.substr(keyed + marker.size());
     // The pools of that OID among every controller's, kept by OID until a commit: a pool's
-    // association request looks its root up again for each far-end class.
-    static kit::KeptValues<std::string, std::vector<fwk::dtype::OID>> kept;
-    std::shared_ptr<const std::vector<fwk::dtype::OID>> const named = kept.get(poolOid, [&]() {
-        std::vector<fwk::dtype::OID> oids;
-        dl::ObjectList const found = dl::objectsWithText(nullptr, poolOid, Pool::KEY_POOL_OID, typeid(Pool));
-        for (fwk::dtype::RepositoryObject* pool : *found)
-            oids.push_back(pool->getOID());
-        return oids;
-    });
+    // association request looks its root up again for each far-end class. An OID that names no
+    // pool is not kept, so that what clients ask cannot grow the table.
+    std::shared_ptr<const std::vector<fwk::dtype::OID>> named;
+    try {
+        named = keptPoolsByOid().get(poolOid, [&]() {
+            std::vector<fwk::dtype::OID> oids;
+            dl::ObjectList const found = dl::objectsWithText(nullptr, poolOid, Pool::KEY_POOL_OID, typeid(Pool));
+            for (fwk::dtype::RepositoryObject* pool : *found)
+                oids.push_back(pool->getOID());
+            if (oids.empty())
+                throw NoPoolNamed{};
+            return oids;
+        });
+    } catch (const NoPoolNamed&) {
+        return std::make_unique<fwk::rep::RepositoryObjectList>();
+    }
     auto pools = std::make_unique<fwk::rep::RepositoryObjectList>();
     for (fwk::dtype::OID const& oid : *named)
         if (fwk::dtype::RepositoryObject* pool = kit::RequestScope::resolve(oid))
