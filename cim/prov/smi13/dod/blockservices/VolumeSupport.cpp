@@ -4,7 +4,6 @@
 #include "cim/adap/CimText.h"
 #include "cim/prov/InstanceProvider.h"
 #include "cim/prov/ProviderFacade.h"
-#include "cim/prov/Request.h"
 #include "cim/prov/smi13/DodConstant.h"
 #include "env/Constants.h"
 #include "env/FunctionLogger.h"
@@ -38,24 +37,8 @@ std::string controllerSasAddress(vxk::dtype::InternalController* controller) {
     return diskdrivelite::sasAddressOf(controller);
 }
 
-namespace {
-// A controller's SAS address as its inventory record holds it: the record is looked up over every
-// controller's records, so once per request for each controller, not for each of its objects.
-struct InventorySas {
-    std::string sas;
-};
-} // namespace
-
 std::string inventorySasAddress(vxk::dtype::InternalController* controller) {
-    if (controller == nullptr)
-        return "";
-    return cim::prov::kit::Request::current()
-        .shared<InventorySas>(controller->getOID(), [controller]() {
-            vxk::dtype::Controller* inventory = inventoryOf(controller);
-            return InventorySas{inventory == nullptr ? ""
-                                                     : inventory->getValueAttributeStr(diskdrivelite::ctrlattr::SAS_ADDRESS)};
-        })
-        ->sas;
+    return controller != nullptr ? diskdrivelite::sasAddressOf(controller) : std::string();
 }
 
 cim::prov::InstanceProvider* instanceProviderFor(cim::prov::ProviderFacade* facade, const std::string& className,

@@ -76,8 +76,7 @@ std::string volumeRaidLevelName(fwk::dtype::RepositoryObject* controller, fwk::d
 vxk::dtype::Controller* inventoryOf(vxk::dtype::InternalController* controller);
 std::string controllerSasAddress(vxk::dtype::InternalController* controller);
 // The SAS address the controller's inventory record holds; "" for a null controller or one
-// without a record. Plain queries, as inventoryOf, made once per request for each controller
-// (kit::Request::shared).
+// without a record: controllerSasAddress, for a controller that may be null.
 std::string inventorySasAddress(vxk::dtype::InternalController* controller);
 
 // The instance provider the namespace's dispatcher files for `className`; a missing provider, or
