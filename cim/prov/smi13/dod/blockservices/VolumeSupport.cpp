@@ -5,6 +5,7 @@
 #include "cim/prov/InstanceProvider.h"
 #include "cim/prov/ProviderFacade.h"
 #include "cim/prov/smi13/DodConstant.h"
+#include "cim/prov/smi13/dod/base/ControllerQuery.h"
 #include "env/Constants.h"
 #include "env/FunctionLogger.h"
 #include "env/QelaException.h"
@@ -22,6 +23,7 @@
 #include "vxk/dtype/VirtualDisk.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
 
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <vector>
@@ -39,6 +41,16 @@ std::string controllerSasAddress(vxk::dtype::InternalController* controller) {
 
 std::string inventorySasAddress(vxk::dtype::InternalController* controller) {
     return controller != nullptr ? diskdrivelite::sasAddressOf(controller) : std::string();
+}
+
+std::vector<vxk::dtype::InternalController*> systemsOwningSasAddress(const std::string& sasAddress) {
+    std::vector<vxk::dtype::InternalController*> systems = base::systemsBySasAddress(sasAddress);
+    systems.erase(std::remove_if(systems.begin(), systems.end(),
+                                 [&sasAddress](vxk::dtype::InternalController* system) {
+                                     return diskdrivelite::sasAddressOf(system) != sasAddress;
+                                 }),
+                  systems.end());
+    return systems;
 }
 
 cim::prov::InstanceProvider* instanceProviderFor(cim::prov::ProviderFacade* facade, const std::string& className,

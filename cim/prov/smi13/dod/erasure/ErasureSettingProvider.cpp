@@ -1,6 +1,7 @@
 #include "cim/prov/smi13/dod/erasure/ErasureSettingProvider.h"
 
 #include "cim/prov/smi13/dod/base/ControllerQuery.h"
+#include "cim/prov/smi13/dod/blockservices/VolumeSupport.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
 #include "env/FunctionLogger.h"
 #include "vxk/dtype/InternalController.h"
@@ -194,14 +195,14 @@ kit::ObjectList ErasureSettingProvider::byKey(const kit::ParsedKey& key) {
     // "<SAS>_Setting for Volume_<tid>" / "<SAS>_Setting for Drive_<encl>_<dev>": past the address
     // and past the element word.
     std::string rest = erasureAfterUnderscore(text.substr(first + 1));
-    // Only the controllers of that address can hold the element.
-    std::vector<vxk::dtype::InternalController*> const systems = base::systemsBySasAddress(sas);
+    // Only the controllers whose own address it is can hold the element.
+    std::vector<vxk::dtype::InternalController*> const systems = blockservices::systemsOwningSasAddress(sas);
     if (text.find(ERASURE_SETTING_VOLUME_MARK) != std::string::npos) {
-        // The first logical drive of that target id of a controller of that address, through its
-        // system's index.
+        // The first logical drive of that target id of those controllers, through its system's
+        // index.
         for (vxk::dtype::InternalController* root : systems) {
             base::ObjectList const volumes = diskdrivelite::volumesWithTarget(root, rest);
-            if (volumes->empty() || erasureControllerSas(root) != sas)
+            if (volumes->empty())
                 continue;
             QVK_VERIFY(dynamic_cast<vxk::dtype::VirtualDisk*>(volumes->front()) != nullptr,
                        ERASURE_SETTING_LOOKUP_STEP, "VirtualDisk Object is NULL");
@@ -224,9 +225,7 @@ kit::ObjectList ErasureSettingProvider::byKey(const kit::ParsedKey& key) {
             root, deviceId, vxk::dtype::pdattr::REF_DEVICE_ID, typeid(vxk::dtype::PhysicalDrive));
         for (fwk::dtype::RepositoryObject* drive : *drives) {
             diskdrivelite::asDrive(drive, ERASURE_SETTING_LOOKUP_STEP, "PhysicalDrive Object is NULL");
-            if (drive->getValueAttributeStr(vxk::dtype::pdattr::ENCL_DEVICE_ID) != enclosure)
-                continue;
-            if (erasureControllerSas(root) == sas) {
+            if (drive->getValueAttributeStr(vxk::dtype::pdattr::ENCL_DEVICE_ID) == enclosure) {
                 add(*list, driveErasureSetting(drive, sas));
                 return list;
             }
