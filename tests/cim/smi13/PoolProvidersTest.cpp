@@ -465,7 +465,9 @@ TEST_F(PoolProvidersTest, APoolsVolumesFollowCommitsToItsArraysAndVolumes) {
 //   - the pool's free extent: the first span, every span once when spanned, nothing of a volume
 //     whose first span names no array.
 // A volume without a span list or a span depth fails the pool's instance and its association
-// requests; one without a span depth fails the pool's capabilities.
+// requests; one without a span depth fails the pool's capabilities. One without a state or a disk
+// cache policy fails the pool's instance too; the array's extents count one without a state as
+// no volume.
 TEST_F(PoolProvidersTest, EachReaderOfAVolumesSpansCountsItByItsOwnRule) {
     ASSERT_EQ(0, adaptertest::SimCard::get().loadTopologyText(ALL_LEVELS_TOPOLOGY))
         << adaptertest::SimCard::get().lastError();
@@ -549,6 +551,8 @@ TEST_F(PoolProvidersTest, EachReaderOfAVolumesSpansCountsItByItsOwnRule) {
         std::vector<int> spans;
         long long depth;  // -1: no span depth
         bool poolShown, single, firstSpan, capsShown, encrypted, volumes, composite, freeExtent;
+        bool state = true;        // the volume has a state
+        bool cachePolicy = true;  // and a disk cache policy
     };
     Row const rows[] = {
         {"one span on array 0", true, {0}, 1, true, true, true, true, true, true, true, true},
@@ -560,6 +564,8 @@ TEST_F(PoolProvidersTest, EachReaderOfAVolumesSpansCountsItByItsOwnRule) {
         {"an empty span list", true, {}, 1, true, false, false, true, false, false, false, false},
         {"no span list", false, {}, 1, false, false, false, true, false, false, false, false},
         {"no span depth, array 1 then array 0", true, {1, 0}, -1, false, false, false, false, false, false, false, false},
+        {"one span on array 0, no state", true, {0}, 1, false, false, false, true, true, false, false, false, false, true},
+        {"one span on array 0, no cache policy", true, {0}, 1, false, false, false, true, true, false, true, true, true, false},
     };
     fwk::dtype::TupleAttribute* spanOfR1 = nullptr;
     {
@@ -580,8 +586,9 @@ TEST_F(PoolProvidersTest, EachReaderOfAVolumesSpansCountsItByItsOwnRule) {
                     volume->addAttribute(key, attribute->deepCopy());
             });
             volume->addAttribute(VirtualDisk::KEY_TARGET_ID, new fwk::dtype::IntegralValue(30));
-            volume->addAttribute(VirtualDisk::KEY_STATE, new fwk::dtype::IntegralValue(1));
-            volume->addAttribute(vxk::dtype::vdattr::DISK_CACHE_POLICY, new fwk::dtype::IntegralValue(2));
+            volume->addAttribute(VirtualDisk::KEY_STATE, row.state ? new fwk::dtype::IntegralValue(1) : nullptr);
+            volume->addAttribute(vxk::dtype::vdattr::DISK_CACHE_POLICY,
+                                 row.cachePolicy ? new fwk::dtype::IntegralValue(2) : nullptr);
             volume->addAttribute(vxk::dtype::vdattr::ENCRYPTION_TYPE, new fwk::dtype::IntegralValue(1));
             volume->addAttribute(VirtualDisk::KEY_SPAN_DEPTH,
                                  row.depth < 0 ? nullptr : new fwk::dtype::IntegralValue(row.depth));
