@@ -23,6 +23,7 @@
 #include "env/ThreadSafety.h"
 #include "fwk/rep/Repository.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -53,6 +54,12 @@ public:
         auto made = std::make_shared<const Value>(make());
         file(key, now, made);
         return made;
+    }
+
+    // How many values are filed now, of the newest count one was filed at.
+    std::size_t size() {
+        env::Lock lock(&m_Mutex);
+        return m_Values.size();
     }
 
 private:

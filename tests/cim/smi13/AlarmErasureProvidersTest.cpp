@@ -211,6 +211,11 @@ TEST_F(AlarmErasureProvidersTest, AGetFindsByTheClassesOwnKeyRules) {
          "QVK_ErasureSetting.InstanceID=\"500605B000000000_Whatever_252_8\"", 6},
         {"the drive setting by its own key",
          "QVK_ErasureSetting.InstanceID=\"500605B000000000_Setting for Drive_252_8\"", 0},
+        // A get answers the setting's own key only: ids written another way name no setting.
+        {"drive setting whose enclosure has a leading zero",
+         "QVK_ErasureSetting.InstanceID=\"500605B000000000_Setting for Drive_0252_8\"", 6},
+        {"drive setting whose device id has a leading zero",
+         "QVK_ErasureSetting.InstanceID=\"500605B000000000_Setting for Drive_252_08\"", 6},
     };
     for (Row const& r : rows) {
         SCOPED_TRACE(r.name);

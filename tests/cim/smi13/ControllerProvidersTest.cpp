@@ -365,7 +365,7 @@ TEST_F(ControllerProviderTest, ControllersFoundByAddressAttributeOrInAllFollowEv
     }
     long long const other = personality + 100;
 
-    // Each lookup twice between commits: the second answers what the first kept.
+    // Each lookup twice between commits answers the same both times, the empty answers too.
     for (int twice = 0; twice < 2; ++twice) {
         EXPECT_EQ(std::vector<long long>{1}, bySas(before));
         EXPECT_TRUE(bySas(after).empty());

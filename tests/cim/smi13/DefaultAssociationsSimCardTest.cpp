@@ -762,22 +762,27 @@ TEST_F(DefaultAssociationsSimCardTest, FarEndsOfAControllerEqualTheirEnumeratedI
         EXPECT_GT(compared[ofClass.first], 0u) << ofClass.first << " never reached from a controller";
 }
 
-// The classes an association request lists within the root's system but whose instances are
-// made per controller (no stored object names their system), and the drives, pools and volumes,
-// listed through the system's own index: the listing within one controller's system holds exactly the instances of
-// that controller an enumeration shows, in its order, and every enumerated instance is in the
-// listing of its own controller.
-TEST_F(DefaultAssociationsSimCardTest, AListingWithinOneControllerHoldsItsOwnMadeInstancesOnly) {
+// The classes an association request lists within the root's system: those whose instances are
+// made per controller (no stored object names their system), and those of stored objects listed
+// through the system's own index (drives, pools, volumes, their operational capabilities, jobs):
+// the listing within one controller's system holds exactly the instances of that controller an
+// enumeration shows, in its order, and every enumerated instance is in the listing of its own
+// controller. The card's jobs are all controller 0's: the other controllers list none.
+TEST_F(DefaultAssociationsSimCardTest, AListingWithinOneControllerHoldsItsOwnMadeAndStoredInstancesOnly) {
     cim::prov::ProviderFacade* dispatcher =
         cim::prov::ProviderFacade::getDispatcher(cim::adap::CimObjectPath("", INTERNAL_NS, "x", {}));
     ASSERT_NE(nullptr, dispatcher);
     std::vector<vxk::dtype::Controller*> const controllers = objectsOf<vxk::dtype::Controller>();
     ASSERT_GT(controllers.size(), 1u);
-    // The SAS address an instance names: its SystemName key, else its InstanceID before the first "_".
+    // The SAS address an instance names: its SystemName key, else a job's CardName, else its
+    // InstanceID before the first "_".
     auto const ownerOf = [](const cim::adap::CimInstance& instance) {
         cim::adap::CimValue const system = instance.getKey("SystemName");
         if (!system.isNul())
             return system.getValue();
+        cim::adap::CimValue const card = instance.getProperty("CardName");
+        if (!card.isNul())
+            return card.getValue();
         std::string const id = instance.getKey("InstanceID").getValue();
         return id.substr(0, id.find('_'));
     };
@@ -788,11 +793,19 @@ TEST_F(DefaultAssociationsSimCardTest, AListingWithinOneControllerHoldsItsOwnMad
                 paths.push_back(instance->objectPath().toStr(false));
         return paths;
     };
-    for (const char* className : {"QVK_SASSATAPort", "QVK_InitiatorProtocolEndpoint", "QVK_ConnectivityCollection",
-                                  "QVK_StorageRedundancySet", "QVK_ControllerFirmwareIdentity",
-                                  "QVK_ControllerBIOSIdentity", "QVK_DiskDrive",
-                                  "QVK_EnabledLogicalElementCapabilities", "QVK_StoragePool",
-                                  "QVK_StorageVolume"}) {
+    struct Row {
+        const char* className;
+        bool ofSeveral;  // the card has instances of more than one controller
+    };
+    Row const rows[] = {
+        {"QVK_SASSATAPort", true}, {"QVK_InitiatorProtocolEndpoint", true}, {"QVK_ConnectivityCollection", true},
+        {"QVK_StorageRedundancySet", true}, {"QVK_ControllerFirmwareIdentity", true},
+        {"QVK_ControllerBIOSIdentity", true}, {"QVK_DiskDrive", true}, {"QVK_EnabledLogicalElementCapabilities", true},
+        {"QVK_StoragePool", true}, {"QVK_StorageVolume", true}, {"QVK_StorageVolumeOperationalCapabilities", true},
+        {"QVK_ForegroundInitializationJob", false},
+    };
+    for (Row const& row : rows) {
+        const char* const className = row.className;
         SCOPED_TRACE(className);
         cim::adap::CimObjectPath const classPath("", INTERNAL_NS, className, {});
         cim::prov::Provider* provider = dispatcher->getProvider(classPath);
@@ -802,7 +815,8 @@ TEST_F(DefaultAssociationsSimCardTest, AListingWithinOneControllerHoldsItsOwnMad
         std::set<std::string> owners;
         for (auto const& instance : *all)
             owners.insert(ownerOf(*instance));
-        EXPECT_GT(owners.size(), 1u) << "the instances of more than one controller";
+        EXPECT_EQ(row.ofSeveral, owners.size() > 1) << "the instances of more than one controller";
+        EXPECT_FALSE(owners.empty());
         std::size_t listed = 0;
         for (vxk::dtype::Controller* controller : controllers) {
             std::string const sas = controller->getValueAttributeStr(vxk::dtype::Controller::KEY_SAS_ADDRESS);

@@ -13,10 +13,12 @@
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
 #include "fwk/rep/Repository.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
+#include "env/Trace.h"
 #include "standins/cimhost/CimHost.h"
 #include "tests/cim/LinkedProvider.h"
 #include "tests/cim/SimCardHostTest.h"
 #include "tests/cim/smi13/StoredObjectEdits.h"
+#include "tests/env/EnvSandbox.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
 #include "vxk/adap/VexKitFacade.h"
 #include "vxk/adap/VexkitAdapter.h"
@@ -463,7 +465,9 @@ TEST_F(PoolProvidersTest, APoolsVolumesFollowCommitsToItsArraysAndVolumes) {
 //   - the pool's free extent: the first span, every span once when spanned, nothing of a volume
 //     whose first span names no array.
 // A volume without a span list or a span depth fails the pool's instance and its association
-// requests; one without a span depth fails the pool's capabilities.
+// requests; one without a span depth fails the pool's capabilities. One without a state or a disk
+// cache policy fails the pool's instance too; the array's extents count one without a state as
+// no volume.
 TEST_F(PoolProvidersTest, EachReaderOfAVolumesSpansCountsItByItsOwnRule) {
     ASSERT_EQ(0, adaptertest::SimCard::get().loadTopologyText(ALL_LEVELS_TOPOLOGY))
         << adaptertest::SimCard::get().lastError();
@@ -547,6 +551,8 @@ TEST_F(PoolProvidersTest, EachReaderOfAVolumesSpansCountsItByItsOwnRule) {
         std::vector<int> spans;
         long long depth;  // -1: no span depth
         bool poolShown, single, firstSpan, capsShown, encrypted, volumes, composite, freeExtent;
+        bool state = true;        // the volume has a state
+        bool cachePolicy = true;  // and a disk cache policy
     };
     Row const rows[] = {
         {"one span on array 0", true, {0}, 1, true, true, true, true, true, true, true, true},
@@ -558,6 +564,8 @@ TEST_F(PoolProvidersTest, EachReaderOfAVolumesSpansCountsItByItsOwnRule) {
         {"an empty span list", true, {}, 1, true, false, false, true, false, false, false, false},
         {"no span list", false, {}, 1, false, false, false, true, false, false, false, false},
         {"no span depth, array 1 then array 0", true, {1, 0}, -1, false, false, false, false, false, false, false, false},
+        {"one span on array 0, no state", true, {0}, 1, false, false, false, true, true, false, false, false, false, true},
+        {"one span on array 0, no cache policy", true, {0}, 1, false, false, false, true, true, false, true, true, true, false},
     };
     fwk::dtype::TupleAttribute* spanOfR1 = nullptr;
     {
@@ -578,8 +586,9 @@ TEST_F(PoolProvidersTest, EachReaderOfAVolumesSpansCountsItByItsOwnRule) {
                     volume->addAttribute(key, attribute->deepCopy());
             });
             volume->addAttribute(VirtualDisk::KEY_TARGET_ID, new fwk::dtype::IntegralValue(30));
-            volume->addAttribute(VirtualDisk::KEY_STATE, new fwk::dtype::IntegralValue(1));
-            volume->addAttribute(vxk::dtype::vdattr::DISK_CACHE_POLICY, new fwk::dtype::IntegralValue(2));
+            volume->addAttribute(VirtualDisk::KEY_STATE, row.state ? new fwk::dtype::IntegralValue(1) : nullptr);
+            volume->addAttribute(vxk::dtype::vdattr::DISK_CACHE_POLICY,
+                                 row.cachePolicy ? new fwk::dtype::IntegralValue(2) : nullptr);
             volume->addAttribute(vxk::dtype::vdattr::ENCRYPTION_TYPE, new fwk::dtype::IntegralValue(1));
             volume->addAttribute(VirtualDisk::KEY_SPAN_DEPTH,
                                  row.depth < 0 ? nullptr : new fwk::dtype::IntegralValue(row.depth));
@@ -727,6 +736,68 @@ TEST_F(PoolProvidersTest, APoolsKeyFindsItOnlyWhileItIsStored) {
             id, new Pool(fwk::dtype::OID(oidText.c_str(), static_cast<int>(oidText.size())), controller));
     });
     EXPECT_NE(0, m_Host->getInstance(path).rc);
+}
+
+// A pool without arrays counts the first size its controller offers for a volume in it: when it
+// offers none (the first pool of the OID is one whose array is not stored), the pool shows no
+// capacity, and each listing tells why, also the listings that find the pool's values kept.
+TEST_F(PoolProvidersTest, APoolOfferedNoSizeTellsWhyOnEveryListing) {
+    start();
+    Pool* existing = poolOfController0();
+    ASSERT_NE(nullptr, existing);
+    fwk::dtype::TopLevelSystem* controller = existing->getTopLevelSystem();
+    std::vector<std::string> drives;
+    {
+        fwk::rep::RepositoryReadLock lock;
+        fwk::dtype::CollectionIterator it = existing->getCollectionAttribute(Pool::KEY_DRIVES)->iterator();
+        while (it.hasNext())
+            drives.push_back(it.nextValue()->getStrValue(false));
+    }
+    inTransaction([&](fwk::dvapi::TransactionId id) {
+        fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(id, newPool(controller, "twin-a", 0, drives, {"no such array"}));
+    });
+    inTransaction([&](fwk::dvapi::TransactionId id) {
+        Pool* bare = newPool(controller, "twin-b", 0, drives, {});
+        bare->addAttribute(Pool::KEY_POOL_OID, new fwk::dtype::StringValue("testpool-twin-a"));
+        fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(id, bare);
+    });
+    auto offeredNone = [&](std::string& bare) {
+        std::size_t const logged = envtest::logLines().size();
+        env::Trace::setLevel(env::TRACE_ERROR, env::DEVICE_ALL);
+        std::vector<std::string> const listed = instances("QVK_StoragePool");
+        env::Trace::setLevel(env::TRACE_OFF, env::DEVICE_ALL);
+        bare = itemWith(listed, "ElementName = twin-b\n");
+        std::vector<std::string> const lines = envtest::logLines();
+        return std::count_if(lines.begin() + static_cast<std::ptrdiff_t>(logged), lines.end(), [](const std::string& l) {
+            return contains(l, "ERROR") && contains(l, "vector size from getValueAttribute is zero");
+        });
+    };
+    for (const char* listing : {"the listing that works the values out", "a listing that finds them kept"}) {
+        SCOPED_TRACE(listing);
+        std::string bare;
+        EXPECT_EQ(1, offeredNone(bare));
+        ASSERT_NE("", bare);
+        EXPECT_EQ("0", property(bare, "TotalManagedSpace"));
+    }
+}
+
+// A key whose pool OID names no stored pool finds nothing and is not kept: however many such keys
+// clients send between commits, what the look-ups by key keep does not grow, and a known pool's
+// key still finds it.
+TEST_F(PoolProvidersTest, KeysNamingNoPoolAreNotKept) {
+    start();
+    std::string const known = pathOf(poolOfArray0());
+    ASSERT_NE("", known);
+    ASSERT_EQ(0, m_Host->getInstance(known).rc);
+    std::size_t const kept = bs::StoragePoolProvider::keptPoolOidCount();
+    EXPECT_GT(kept, 0u);
+    for (int i = 0; i < 20; ++i) {
+        std::string const unknown = "root/qvk:QVK_StoragePool.InstanceID=\"" + sasOf(0) + "_Storage Pool_unknown-" +
+                                    std::to_string(i) + "\"";
+        EXPECT_NE(0, m_Host->getInstance(unknown).rc) << unknown;
+    }
+    EXPECT_EQ(kept, bs::StoragePoolProvider::keptPoolOidCount());
+    EXPECT_EQ(0, m_Host->getInstance(known).rc);
 }
 
 TEST_F(PoolProvidersTest, PoolMethodsOnSuccessAndFailurePaths) {

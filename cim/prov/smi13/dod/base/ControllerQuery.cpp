@@ -51,6 +51,8 @@ struct NoControllerFound {};
 // empty answer is kept only when `keepEmpty` (a key of the code's own).
 template <typename Ask>
 ObjectList keptControllers(const std::string& key, bool keepEmpty, Ask&& ask) {
+    // Outside the hold nothing is kept (KeptValues::get would only work the answer out): the
+    // lookup's own list, as the repository gives it, without finding its objects again by OID.
     if (fwk::rep::repositoryReadDepth() == 0)
         return ask();
     std::shared_ptr<const std::vector<fwk::dtype::OID>> oids;

@@ -10,7 +10,6 @@
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/InternalController.h"
 
-#include <typeinfo>
 
 namespace cim::prov::smi13::dod::blockservices {
 
@@ -98,13 +97,11 @@ kit::ObjectList EnabledLogicalElementCapabilitiesProvider::capabilitiesOf(const 
 }
 
 kit::ObjectList EnabledLogicalElementCapabilitiesProvider::all() {
-    return capabilitiesOf(
-        *diskdrivelite::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::Controller))));
+    return capabilitiesOf(*base::allControllers());
 }
 
 kit::ObjectList EnabledLogicalElementCapabilitiesProvider::allOf(fwk::dtype::TopLevelSystem* system) {
-    return capabilitiesOf(*diskdrivelite::ownedList(
-        fwk::rep::RepositoryQueryIntf::getAllObjectsByType(system, typeid(vxk::dtype::Controller))));
+    return capabilitiesOf(*base::controllersOfSystem(base::allControllers(), system));
 }
 
 kit::ObjectList EnabledLogicalElementCapabilitiesProvider::byKey(const kit::ParsedKey& key) {

@@ -441,6 +441,23 @@ kit::ObjectList StoragePoolProvider::allOf(fwk::dtype::TopLevelSystem* system) {
     return shownOf(dl::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(system, typeid(Pool))), nullptr);
 }
 
+namespace {
+
+// The OIDs of the pools of each pool OID a key named, kept until a commit (byKey).
+kit::KeptValues<std::string, std::vector<fwk::dtype::OID>>& keptPoolsByOid() {
+    static kit::KeptValues<std::string, std::vector<fwk::dtype::OID>> kept;
+    return kept;
+}
+
+// The answer of a lookup by a client's pool OID that found no pool: not kept.
+struct NoPoolNamed {};
+
+} // namespace
+
+std::size_t StoragePoolProvider::keptPoolOidCount() {
+    return keptPoolsByOid().size();
+}
+
 kit::ObjectList StoragePoolProvider::byKey(const kit::ParsedKey& key) {
     std::string const& id = key.head;
     std::string::size_type const first = id.find(pooltext::STORAGE_POOL_KEY);
@@ -458,15 +475,22 @@ kit::ObjectList StoragePoolProvider::byKey(const kit::ParsedKey& key) {
         wantedSas = head.substr(begin, head.find_first_of(" \t\n\r\f\v", begin) - begin);
     std::string const poolOid = id.substr(keyed + marker.size());
     // The pools of that OID among every controller's, kept by OID until a commit: a pool's
-    // association request looks its root up again for each far-end class.
-    static kit::KeptValues<std::string, std::vector<fwk::dtype::OID>> kept;
-    std::shared_ptr<const std::vector<fwk::dtype::OID>> const named = kept.get(poolOid, [&]() {
-        std::vector<fwk::dtype::OID> oids;
-        dl::ObjectList const found = dl::objectsWithText(nullptr, poolOid, Pool::KEY_POOL_OID, typeid(Pool));
-        for (fwk::dtype::RepositoryObject* pool : *found)
-            oids.push_back(pool->getOID());
-        return oids;
-    });
+    // association request looks its root up again for each far-end class. An OID that names no
+    // pool is not kept, so that what clients ask cannot grow the table.
+    std::shared_ptr<const std::vector<fwk::dtype::OID>> named;
+    try {
+        named = keptPoolsByOid().get(poolOid, [&]() {
+            std::vector<fwk::dtype::OID> oids;
+            dl::ObjectList const found = dl::objectsWithText(nullptr, poolOid, Pool::KEY_POOL_OID, typeid(Pool));
+            for (fwk::dtype::RepositoryObject* pool : *found)
+                oids.push_back(pool->getOID());
+            if (oids.empty())
+                throw NoPoolNamed{};
+            return oids;
+        });
+    } catch (const NoPoolNamed&) {
+        return std::make_unique<fwk::rep::RepositoryObjectList>();
+    }
     auto pools = std::make_unique<fwk::rep::RepositoryObjectList>();
     for (fwk::dtype::OID const& oid : *named)
         if (fwk::dtype::RepositoryObject* pool = kit::RequestScope::resolve(oid))
@@ -515,35 +539,15 @@ struct PoolShown {
     std::uint64_t total = 0;      // blocks, after redundancy
     std::uint64_t used = 0;
     std::size_t volumesOnFirstArray = 0;  // as Pool::getLdList counts them
-    // The error traces.
-    bool arraysMissing = false;
-    bool roomless = false;  // a parity level its drives cannot hold over its spans
-    std::uint64_t drives = 0;
-    std::uint64_t spans = 0;
-    long long raidLevel = 0;
-    bool inventoryMissing = false;
-    int controllerId = 0;
-    bool diskTypeUnsupported = false;
+    std::vector<std::string> errors;      // the ERROR texts traced, in their order
 };
 
 namespace {
 
-void traceArraysMissing(const char* context) {
-    env::Trace::traceErrorFormat("%s: No array found with the arrayref specified", context);
-}
-
-void traceRoomless(const char* context, const PoolShown& shown) {
-    env::Trace::traceErrorFormat("%s: %llu drives cannot hold RAID %lld over %llu spans, capacity 0", context,
-                                 static_cast<unsigned long long>(shown.drives), shown.raidLevel,
-                                 static_cast<unsigned long long>(shown.spans));
-}
-
-void traceInventoryMissing(const char* context, int controllerId) {
-    env::Trace::traceErrorFormat("%s - Controller not found. Controller id: %d", context, controllerId);
-}
-
-void traceDiskTypeUnsupported(const char* context) {
-    env::Trace::traceErrorFormat("%s - Disk type not supported!", context);
+// Traces `text` as an ERROR and keeps it with the pool's values.
+void traceKept(PoolShown& shown, std::string text) {
+    env::Trace::traceErrorFormat("%s", text.c_str());
+    shown.errors.push_back(std::move(text));
 }
 
 } // namespace
@@ -566,28 +570,25 @@ PoolShown StoragePoolProvider::poolShownOf(Pool* pool, vxk::dtype::InternalContr
     if (!arrayOids.empty()) {
         spans = arrayOids.size();
         PoolArrays const arrays = poolArraysOf(controller, arrayOids, context);
-        shown.arraysMissing = arrays.missing;
         if (arrays.missing)
-            traceArraysMissing(context);
+            traceKept(shown, std::string(context) + ": No array found with the arrayref specified");
         total = arrays.total;
         used = arrays.used;
         drives = arrays.drives;
         p.arrayRefs = arrays.refs;
     } else {
-        total = poolBlocksOffered(controller, p.poolOid, context);
+        total = poolBlocksOffered(controller, p.poolOid, context, &shown.errors);
         fwk::dtype::CollectionAttribute* driveList = pool->getCollectionAttribute(Pool::KEY_DRIVES);
         QVK_VERIFY(driveList != nullptr, context, "getCollectionAttribute failed");
         drives = static_cast<std::uint64_t>(driveList->numElements());
         spans = static_cast<std::uint64_t>(pool->getValueAttributeInt(Pool::KEY_SPAN_DEPTH));
     }
     long long const raidLevel = pool->getValueAttributeInt(Pool::KEY_RAID_LEVEL);
-    shown.drives = drives;
-    shown.spans = spans;
-    shown.raidLevel = raidLevel;
-    shown.roomless = (raidLevel == 5 || raidLevel == 6 || raidLevel == 50 || raidLevel == 60) &&
-                     afterRedundancy(1u << 20, raidLevel, drives, spans) == 0;
-    if (shown.roomless)
-        traceRoomless(context, shown);
+    // A parity level its drives cannot hold over its spans.
+    if ((raidLevel == 5 || raidLevel == 6 || raidLevel == 50 || raidLevel == 60) &&
+        afterRedundancy(1u << 20, raidLevel, drives, spans) == 0)
+        traceKept(shown, std::string(context) + ": " + std::to_string(drives) + " drives cannot hold RAID " +
+                             std::to_string(raidLevel) + " over " + std::to_string(spans) + " spans, capacity 0");
     shown.total = afterRedundancy(total, raidLevel, drives, spans);
     shown.used = afterRedundancy(used, raidLevel, drives, spans);
 
@@ -601,15 +602,13 @@ PoolShown StoragePoolProvider::poolShownOf(Pool* pool, vxk::dtype::InternalContr
     QVK_VERIFY(pool->getCollectionAttribute(Pool::KEY_DRIVES) != nullptr, context, "Drive CollectionAttribute is NULL");
     std::shared_ptr<const PoolDriveFacts> const facts = driveFactsOf(controller, pool);
     if (!facts->inventoryKnown) {
-        shown.inventoryMissing = true;
-        shown.controllerId = static_cast<int>(controller->getControllerId());
-        traceInventoryMissing(context, shown.controllerId);
+        traceKept(shown, std::string(context) + " - Controller not found. Controller id: " +
+                             std::to_string(static_cast<int>(controller->getControllerId())));
         return shown;
     }
     p.diskType = facts->diskType;
     if (p.diskType.empty()) {
-        shown.diskTypeUnsupported = true;
-        traceDiskTypeUnsupported(context);
+        traceKept(shown, std::string(context) + " - Disk type not supported!");
         return shown;
     }
     p.diskTypeKnown = true;
@@ -671,16 +670,10 @@ PoolValues StoragePoolProvider::snapshot(fwk::dtype::RepositoryObject* object, k
     });
     if (!made) {
         // Told as the values were worked out, and told again for the values kept.
-        if (shown->arraysMissing)
-            traceArraysMissing(context);
-        if (shown->roomless)
-            traceRoomless(context, *shown);
+        for (std::string const& error : shown->errors)
+            env::Trace::traceErrorFormat("%s", error.c_str());
         if (shown->blockSize != 0)
             BLOCK_SIZE = shown->blockSize;
-        if (shown->inventoryMissing)
-            traceInventoryMissing(context, shown->controllerId);
-        else if (shown->diskTypeUnsupported)
-            traceDiskTypeUnsupported(context);
     }
     PoolValues p = shown->values;
     if (!p.diskTypeKnown)

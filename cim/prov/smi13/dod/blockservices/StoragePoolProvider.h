@@ -20,6 +20,7 @@
 
 #include "cim/prov/ProviderKit.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -79,6 +80,11 @@ public:
     // level's redundancy (no drive, or fewer drives than the spans' parity drives).
     static std::uint64_t afterRedundancy(std::uint64_t value, long long raidLevel, std::uint64_t drives,
                                          std::uint64_t spans);
+
+    // How many pool OIDs the look-ups by key keep now: only OIDs that named a stored pool, so
+    // however many keys clients send that name none, this stays bounded by the stored pools.
+    static std::size_t keptPoolOidCount();
+
     static long long calculateMinVolumeSize(int raidLevel, long long stripeSize, int driveCount, int spanCount);
 
     // What the methods need of one pool, copied out of the repository objects at once, so that

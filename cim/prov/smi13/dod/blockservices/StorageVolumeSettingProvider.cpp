@@ -52,8 +52,7 @@ VolumeParts partsOf(fwk::dtype::RepositoryObject* object, const char* context, c
     auto* volume = dynamic_cast<vxk::dtype::VirtualDisk*>(object);
     QVK_VERIFY(volume != nullptr, context, "VirtualDisk object is NULL");
     vxk::dtype::InternalController* controller = diskdrivelite::controllerOf(volume, context, controllerMessage);
-    diskdrivelite::ObjectList const records = diskdrivelite::controllerRecordsOf(controller);
-    auto* inventory = records->empty() ? nullptr : dynamic_cast<vxk::dtype::Controller*>(records->front());
+    vxk::dtype::Controller* inventory = inventoryOf(controller);
     QVK_VERIFY(inventory != nullptr, context, "controller Object is NULL");
     return {volume, controller, inventory};
 }

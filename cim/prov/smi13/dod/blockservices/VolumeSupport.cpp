@@ -4,8 +4,8 @@
 #include "cim/adap/CimText.h"
 #include "cim/prov/InstanceProvider.h"
 #include "cim/prov/ProviderFacade.h"
-#include "cim/prov/Request.h"
 #include "cim/prov/smi13/DodConstant.h"
+#include "cim/prov/smi13/dod/base/ControllerQuery.h"
 #include "env/Constants.h"
 #include "env/FunctionLogger.h"
 #include "env/QelaException.h"
@@ -23,6 +23,7 @@
 #include "vxk/dtype/VirtualDisk.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
 
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <vector>
@@ -38,24 +39,18 @@ std::string controllerSasAddress(vxk::dtype::InternalController* controller) {
     return diskdrivelite::sasAddressOf(controller);
 }
 
-namespace {
-// A controller's SAS address as its inventory record holds it: the record is looked up over every
-// controller's records, so once per request for each controller, not for each of its objects.
-struct InventorySas {
-    std::string sas;
-};
-} // namespace
-
 std::string inventorySasAddress(vxk::dtype::InternalController* controller) {
-    if (controller == nullptr)
-        return "";
-    return cim::prov::kit::Request::current()
-        .shared<InventorySas>(controller->getOID(), [controller]() {
-            vxk::dtype::Controller* inventory = inventoryOf(controller);
-            return InventorySas{inventory == nullptr ? ""
-                                                     : inventory->getValueAttributeStr(diskdrivelite::ctrlattr::SAS_ADDRESS)};
-        })
-        ->sas;
+    return controller != nullptr ? diskdrivelite::sasAddressOf(controller) : std::string();
+}
+
+std::vector<vxk::dtype::InternalController*> systemsOwningSasAddress(const std::string& sasAddress) {
+    std::vector<vxk::dtype::InternalController*> systems = base::systemsBySasAddress(sasAddress);
+    systems.erase(std::remove_if(systems.begin(), systems.end(),
+                                 [&sasAddress](vxk::dtype::InternalController* system) {
+                                     return diskdrivelite::sasAddressOf(system) != sasAddress;
+                                 }),
+                  systems.end());
+    return systems;
 }
 
 cim::prov::InstanceProvider* instanceProviderFor(cim::prov::ProviderFacade* facade, const std::string& className,
@@ -247,11 +242,14 @@ std::string reportedBlockSize(const std::string& userDataBlockSize) {
 }
 
 std::uint64_t poolBlocksOffered(vxk::dtype::InternalController* controller, const std::string& poolOid,
-                                const char* context) {
+                                const char* context, std::vector<std::string>* errors) {
     std::vector<std::uint64_t> sizes;
     controller->getPossibleVolumeSizes(poolOid, sizes);
     if (sizes.empty()) {
-        env::Trace::traceErrorFormat("%s: vector size from getValueAttribute is zero", context);
+        std::string const text = std::string(context) + ": vector size from getValueAttribute is zero";
+        env::Trace::traceErrorFormat("%s", text.c_str());
+        if (errors != nullptr)
+            errors->push_back(text);
         return 0;
     }
     return sizes.front();

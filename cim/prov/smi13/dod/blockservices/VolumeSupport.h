@@ -76,9 +76,13 @@ std::string volumeRaidLevelName(fwk::dtype::RepositoryObject* controller, fwk::d
 vxk::dtype::Controller* inventoryOf(vxk::dtype::InternalController* controller);
 std::string controllerSasAddress(vxk::dtype::InternalController* controller);
 // The SAS address the controller's inventory record holds; "" for a null controller or one
-// without a record. Plain queries, as inventoryOf, made once per request for each controller
-// (kit::Request::shared).
+// without a record: controllerSasAddress, for a controller that may be null.
 std::string inventorySasAddress(vxk::dtype::InternalController* controller);
+// The controller objects whose own SAS address (controllerSasAddress) is `sasAddress`, each once,
+// in the order base::systemsBySasAddress gives them: the systems that can hold an element a key
+// names by its controller's address. A system found by a record of that address whose own
+// address is another's is left out before any of its indexes is asked. Only queries.
+std::vector<vxk::dtype::InternalController*> systemsOwningSasAddress(const std::string& sasAddress);
 
 // The instance provider the namespace's dispatcher files for `className`; a missing provider, or
 // one that is no instance provider, fails with env::QelaException code 1 `message`.
@@ -174,9 +178,10 @@ std::string reportedBlockSize(const std::string& userDataBlockSize);
 std::uint32_t knownBlockSize(const std::string& userDataBlockSize);
 // The blocks a pool without arrays (one made for a configuration request) holds: the first size
 // the controller offers for a volume in the pool of OID `poolOid`; 0 after an ERROR trace
-// "<context>: vector size from getValueAttribute is zero" when it offers none.
+// "<context>: vector size from getValueAttribute is zero" when it offers none (the text is also
+// appended to `errors` when one is given, for a caller that tells its traces again).
 std::uint64_t poolBlocksOffered(vxk::dtype::InternalController* controller, const std::string& poolOid,
-                                const char* context);
+                                const char* context, std::vector<std::string>* errors = nullptr);
 
 // The known block size of the drives of `object` (a pool or a volume of `controller`), as the
 // controller reads the stored drives.

@@ -1,6 +1,7 @@
 #include "cim/prov/smi13/dod/erasure/ErasureSettingProvider.h"
 
 #include "cim/prov/smi13/dod/base/ControllerQuery.h"
+#include "cim/prov/smi13/dod/blockservices/VolumeSupport.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
 #include "env/FunctionLogger.h"
 #include "vxk/dtype/InternalController.h"
@@ -10,9 +11,7 @@
 #include "vxk/dtype/VirtualDiskAttributes.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
-#include <map>
 #include <set>
 #include <typeinfo>
 #include <utility>
@@ -55,9 +54,6 @@ vxk::dtype::InternalController* erasureElementController(fwk::dtype::RepositoryO
     QVK_VERIFY(root != nullptr, step, message);
     return root;
 }
-
-// Read once per request for each controller.
-std::string erasureControllerSas(vxk::dtype::InternalController* root) { return diskdrivelite::sasAddressOf(root); }
 
 ErasureSettingView volumeErasureSetting(fwk::dtype::RepositoryObject* volume, const std::string& sas) {
     ErasureSettingView v;
@@ -105,14 +101,6 @@ std::vector<ErasureSettingView> ErasureSettingProvider::settingsOf(fwk::dtype::T
 
 std::vector<ErasureSettingView> ErasureSettingProvider::settingsOf(const base::ObjectList& volumes,
                                                                    const base::ObjectList& drives) {
-    // Each controller's SAS address is read once.
-    std::map<vxk::dtype::InternalController*, std::string> addresses;
-    auto sasOf = [&addresses](vxk::dtype::InternalController* root) -> const std::string& {
-        auto known = addresses.find(root);
-        if (known == addresses.end())
-            known = addresses.emplace(root, erasureControllerSas(root)).first;
-        return known->second;
-    };
     std::vector<ErasureSettingView> settings;
     for (fwk::dtype::RepositoryObject* volume : *volumes) {
         QVK_VERIFY(dynamic_cast<vxk::dtype::VirtualDisk*>(volume) != nullptr, ERASURE_SETTING_LOOKUP_STEP,
@@ -120,7 +108,7 @@ std::vector<ErasureSettingView> ErasureSettingProvider::settingsOf(const base::O
         vxk::dtype::InternalController* root =
             erasureElementController(volume, ERASURE_SETTING_LOOKUP_STEP, "Top Level Syatem is NULL");
         if (root->isQVController())
-            settings.push_back(volumeErasureSetting(volume, sasOf(root)));
+            settings.push_back(volumeErasureSetting(volume, diskdrivelite::sasAddressOf(root)));
     }
     for (fwk::dtype::RepositoryObject* drive : *drives) {
         QVK_VERIFY(dynamic_cast<vxk::dtype::PhysicalDrive*>(drive) != nullptr, ERASURE_SETTING_LOOKUP_STEP,
@@ -128,7 +116,7 @@ std::vector<ErasureSettingView> ErasureSettingProvider::settingsOf(const base::O
         vxk::dtype::InternalController* root =
             erasureElementController(drive, ERASURE_SETTING_LOOKUP_STEP, "Top Level System is NULL");
         if (root->isQVController())
-            settings.push_back(driveErasureSetting(drive, sasOf(root)));
+            settings.push_back(driveErasureSetting(drive, diskdrivelite::sasAddressOf(root)));
     }
     return settings;
 }
@@ -194,14 +182,13 @@ kit::ObjectList ErasureSettingProvider::byKey(const kit::ParsedKey& key) {
     // "<SAS>_Setting for Volume_<tid>" / "<SAS>_Setting for Drive_<encl>_<dev>": past the address
     // and past the element word.
     std::string rest = erasureAfterUnderscore(text.substr(first + 1));
-    // Only the controllers of that address can hold the element.
-    std::vector<vxk::dtype::InternalController*> const systems = base::systemsBySasAddress(sas);
+    // Only the controllers whose own address it is can hold the element.
     if (text.find(ERASURE_SETTING_VOLUME_MARK) != std::string::npos) {
-        // The first logical drive of that target id of a controller of that address, through its
-        // system's index.
-        for (vxk::dtype::InternalController* root : systems) {
+        // The first logical drive of that target id of those controllers, through its system's
+        // index.
+        for (vxk::dtype::InternalController* root : blockservices::systemsOwningSasAddress(sas)) {
             base::ObjectList const volumes = diskdrivelite::volumesWithTarget(root, rest);
-            if (volumes->empty() || erasureControllerSas(root) != sas)
+            if (volumes->empty())
                 continue;
             QVK_VERIFY(dynamic_cast<vxk::dtype::VirtualDisk*>(volumes->front()) != nullptr,
                        ERASURE_SETTING_LOOKUP_STEP, "VirtualDisk Object is NULL");
@@ -213,25 +200,20 @@ kit::ObjectList ErasureSettingProvider::byKey(const kit::ParsedKey& key) {
     std::string::size_type const split = rest.find('_');
     std::string const enclosure = rest.substr(0, split);
     std::string const device = split == std::string::npos ? rest : rest.substr(split + 1);
-    // The device id is the number the text begins with (leading blanks skipped).
+    // Each id is the number its text begins with (leading blanks skipped). A key that writes one
+    // otherwise ("0252") finds the drive, and a request's key check then refuses it: the setting's
+    // own key writes the stored numbers.
     char* end = nullptr;
-    errno = 0;
     long long const deviceId = std::strtoll(device.c_str(), &end, 10);
     if (end == device.c_str())
         return list;
-    for (vxk::dtype::InternalController* root : systems) {
-        diskdrivelite::ObjectList drives = diskdrivelite::objectsWithInt(
-            root, deviceId, vxk::dtype::pdattr::REF_DEVICE_ID, typeid(vxk::dtype::PhysicalDrive));
-        for (fwk::dtype::RepositoryObject* drive : *drives) {
-            diskdrivelite::asDrive(drive, ERASURE_SETTING_LOOKUP_STEP, "PhysicalDrive Object is NULL");
-            if (drive->getValueAttributeStr(vxk::dtype::pdattr::ENCL_DEVICE_ID) != enclosure)
-                continue;
-            if (erasureControllerSas(root) == sas) {
-                add(*list, driveErasureSetting(drive, sas));
-                return list;
-            }
-        }
-    }
+    long long const enclosureId = std::strtoll(enclosure.c_str(), &end, 10);
+    if (end == enclosure.c_str())
+        return list;
+    base::ObjectList const drives =
+        diskdrivelite::driveAt(sas, enclosureId, deviceId, ERASURE_SETTING_LOOKUP_STEP, "QuorvanHBA Object is NULL");
+    if (!drives->empty())
+        add(*list, driveErasureSetting(drives->front(), sas));
     return list;
 }
 

@@ -120,32 +120,25 @@ std::string JobKindProvider::context(const char* operation) const {
     return std::string(m_Kind.providerName) + "::" + operation;
 }
 
-cim::prov::kit::ObjectList JobKindProvider::all() {
+cim::prov::kit::ObjectList JobKindProvider::checkedJobs(cim::prov::kit::ObjectList jobs) const {
     std::string const name = context("getMappedObjectList");
-    std::unique_ptr<fwk::rep::RepositoryObjectList> list =
-        heldValuesUnderTheHold([this]() { return allOfType(*m_Kind.jobType); });
-    for (fwk::dtype::RepositoryObject* object : *list)
+    for (fwk::dtype::RepositoryObject* object : *jobs)
         QVK_VERIFY(object != nullptr && typeid(*object) == *m_Kind.jobType, name.c_str(), "job object is NULL");
-    return list;
+    return jobs;
+}
+
+cim::prov::kit::ObjectList JobKindProvider::all() {
+    return checkedJobs(heldValuesUnderTheHold([this]() { return allOfType(*m_Kind.jobType); }));
 }
 
 cim::prov::kit::ObjectList JobKindProvider::allOf(fwk::dtype::TopLevelSystem* system) {
-    std::string const name = context("getMappedObjectList");
-    std::unique_ptr<fwk::rep::RepositoryObjectList> list = heldValuesUnderTheHold([this, system]() {
+    return checkedJobs(heldValuesUnderTheHold([this, system]() {
         return fwk::rep::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(system, *m_Kind.jobType));
-    });
-    for (fwk::dtype::RepositoryObject* object : *list)
-        QVK_VERIFY(object != nullptr && typeid(*object) == *m_Kind.jobType, name.c_str(), "job object is NULL");
-    return list;
+    }));
 }
 
 cim::prov::kit::ObjectList JobKindProvider::byKey(const cim::prov::kit::ParsedKey& key) {
-    std::string const name = context("getMappedObjectList");
-    std::unique_ptr<fwk::rep::RepositoryObjectList> list =
-        heldValuesUnderTheHold([&]() { return jobsById(*m_Kind.jobType, key.head); });
-    for (fwk::dtype::RepositoryObject* object : *list)
-        QVK_VERIFY(object != nullptr && typeid(*object) == *m_Kind.jobType, name.c_str(), "job object is NULL");
-    return list;
+    return checkedJobs(heldValuesUnderTheHold([&]() { return jobsById(*m_Kind.jobType, key.head); }));
 }
 
 JobView JobKindProvider::describe(fwk::dtype::RepositoryObject* object) {

@@ -82,6 +82,10 @@ protected:
     virtual void describeKind(JobView& view, vxk::dtype::StorageJobComponent* job);
 
 private:
+    // `jobs`, each checked to be a job of the kind (else "job object is NULL" under the step
+    // "<provider>::getMappedObjectList").
+    cim::prov::kit::ObjectList checkedJobs(cim::prov::kit::ObjectList jobs) const;
+
     const JobKind& m_Kind;
 };
 
