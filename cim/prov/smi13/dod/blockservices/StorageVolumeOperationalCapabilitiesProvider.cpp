@@ -96,7 +96,7 @@ kit::ObjectList StorageVolumeOperationalCapabilitiesProvider::byKey(const kit::P
     std::string const target = instanceId.substr(LENGTH_OF_SASADDRESS + 1);
     // The logical drives of that target id of the controllers of that address, through their
     // systems' indexes: the other controllers' drives of the same target id are never looked at.
-    for (vxk::dtype::InternalController* controller : systemsOwningSasAddress(sas)) {
+    for (vxk::dtype::InternalController* controller : diskdrivelite::systemsOwningSasAddress(sas)) {
         kit::ObjectList volumes = diskdrivelite::volumesWithTarget(controller, target);
         result->splice(result->end(), *volumes);
     }

@@ -23,7 +23,6 @@
 #include "vxk/dtype/VirtualDisk.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
 
-#include <algorithm>
 #include <optional>
 #include <set>
 #include <vector>
@@ -41,16 +40,6 @@ std::string controllerSasAddress(vxk::dtype::InternalController* controller) {
 
 std::string inventorySasAddress(vxk::dtype::InternalController* controller) {
     return controller != nullptr ? diskdrivelite::sasAddressOf(controller) : std::string();
-}
-
-std::vector<vxk::dtype::InternalController*> systemsOwningSasAddress(const std::string& sasAddress) {
-    std::vector<vxk::dtype::InternalController*> systems = base::systemsBySasAddress(sasAddress);
-    systems.erase(std::remove_if(systems.begin(), systems.end(),
-                                 [&sasAddress](vxk::dtype::InternalController* system) {
-                                     return diskdrivelite::sasAddressOf(system) != sasAddress;
-                                 }),
-                  systems.end());
-    return systems;
 }
 
 cim::prov::InstanceProvider* instanceProviderFor(cim::prov::ProviderFacade* facade, const std::string& className,

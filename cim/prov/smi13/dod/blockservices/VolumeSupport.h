@@ -78,11 +78,6 @@ std::string controllerSasAddress(vxk::dtype::InternalController* controller);
 // The SAS address the controller's inventory record holds; "" for a null controller or one
 // without a record: controllerSasAddress, for a controller that may be null.
 std::string inventorySasAddress(vxk::dtype::InternalController* controller);
-// The controller objects whose own SAS address (controllerSasAddress) is `sasAddress`, each once,
-// in the order base::systemsBySasAddress gives them: the systems that can hold an element a key
-// names by its controller's address. A system found by a record of that address whose own
-// address is another's is left out before any of its indexes is asked. Only queries.
-std::vector<vxk::dtype::InternalController*> systemsOwningSasAddress(const std::string& sasAddress);
 
 // The instance provider the namespace's dispatcher files for `className`; a missing provider, or
 // one that is no instance provider, fails with env::QelaException code 1 `message`.

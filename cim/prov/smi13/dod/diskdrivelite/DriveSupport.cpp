@@ -353,21 +353,30 @@ std::unique_ptr<fwk::rep::RepositoryObjectList> driveByLongKey(const std::string
     return driveAt(sas, enclosure, device, context, "InternalController Object is NULL");
 }
 
+std::vector<vxk::dtype::InternalController*> systemsOwningSasAddress(const std::string& sasAddress) {
+    std::vector<vxk::dtype::InternalController*> systems = base::systemsBySasAddress(sasAddress);
+    systems.erase(std::remove_if(systems.begin(), systems.end(),
+                                 [&sasAddress](vxk::dtype::InternalController* system) {
+                                     return sasAddressOf(system) != sasAddress;
+                                 }),
+                  systems.end());
+    return systems;
+}
+
 std::unique_ptr<fwk::rep::RepositoryObjectList> driveAt(const std::string& sas, long long enclosure, long long device,
                                                         const char* context, const char* noController) {
     auto result = std::make_unique<fwk::rep::RepositoryObjectList>();
-    // Only the controllers of that address can hold the drive: their systems' indexes are asked,
-    // never every controller's.
-    for (vxk::dtype::InternalController* system : base::systemsBySasAddress(sas)) {
+    // Only the controllers whose own address it is can hold the drive: their systems' indexes are
+    // asked, never every controller's.
+    for (vxk::dtype::InternalController* system : systemsOwningSasAddress(sas)) {
         ObjectList drives = objectsWithInt(system, device, pdattr::REF_DEVICE_ID, typeid(vxk::dtype::PhysicalDrive));
         for (fwk::dtype::RepositoryObject* object : *drives) {
             vxk::dtype::PhysicalDrive* drive = asDrive(object, context, "PhysicalDrive Object is NULL");
             if (drive->getValueAttributeInt(pdattr::ENCL_DEVICE_ID) != enclosure)
                 continue;
-            if (sasAddressOf(controllerOf(drive, context, noController)) == sas) {
-                result->push_back(drive);
-                return result;
-            }
+            controllerOf(drive, context, noController); // its system, whose address is `sas`
+            result->push_back(drive);
+            return result;
         }
     }
     return result;

@@ -85,6 +85,11 @@ ObjectList controllerRecordsOf(vxk::dtype::InternalController* controller);
 // hold.
 std::string sasAddressOf(vxk::dtype::InternalController* controller);
 const std::string& sasAddressOf(vxk::dtype::InternalController* controller, cim::prov::kit::Request& request);
+// The controller objects whose own SAS address (sasAddressOf) is `sasAddress`, each once, in the
+// order base::systemsBySasAddress gives them: the systems that can hold an element a key names by
+// its controller's address. A system found by a record of that address whose own address is
+// another's is left out before any of its indexes is asked. Only queries.
+std::vector<vxk::dtype::InternalController*> systemsOwningSasAddress(const std::string& sasAddress);
 // The first Controller object whose SAS address is `sas`; null when none (borrowed until the
 // request ends). Found once per request, then looked up by its OID. A first object of another
 // class fails the check "controller Object is NULL".

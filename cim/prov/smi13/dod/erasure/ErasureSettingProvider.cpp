@@ -1,7 +1,6 @@
 #include "cim/prov/smi13/dod/erasure/ErasureSettingProvider.h"
 
 #include "cim/prov/smi13/dod/base/ControllerQuery.h"
-#include "cim/prov/smi13/dod/blockservices/VolumeSupport.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
 #include "env/FunctionLogger.h"
 #include "vxk/dtype/InternalController.h"
@@ -186,7 +185,7 @@ kit::ObjectList ErasureSettingProvider::byKey(const kit::ParsedKey& key) {
     if (text.find(ERASURE_SETTING_VOLUME_MARK) != std::string::npos) {
         // The first logical drive of that target id of those controllers, through its system's
         // index.
-        for (vxk::dtype::InternalController* root : blockservices::systemsOwningSasAddress(sas)) {
+        for (vxk::dtype::InternalController* root : diskdrivelite::systemsOwningSasAddress(sas)) {
             base::ObjectList const volumes = diskdrivelite::volumesWithTarget(root, rest);
             if (volumes->empty())
                 continue;
