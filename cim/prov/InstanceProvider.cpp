@@ -71,6 +71,8 @@ public:
     void fetchWith(Make&& make) {
         list(std::forward<Make>(make));
     }
+    // Whether the provider lists from the card (its list is fetched before the hold).
+    bool fromTheCard() const { return m_FromTheCard; }
     RepositoryObjectList* get() const { return m_List.get(); }
     bool hasObjects() const { return m_List != nullptr && !m_List->empty(); }
     // do_cleanup with the list, then the list is deleted.
@@ -361,27 +363,24 @@ std::unique_ptr<CimInstances> InstanceProvider::enumerateMapped(const CimObjectP
         std::unique_ptr<CimInstances> result;
         std::vector<PendingInstance> pending;
         bool const namesOnly = kit::Request::current().namesOnly();
-        if (sink != nullptr && !namesOnly && system == nullptr && listing == nullptr &&
-            dynamic_cast<ListsFromTheCard*>(this) == nullptr) {
-            std::shared_ptr<const KeptListing> kept;
-            {
-                fwk::rep::RepositoryReadLock lock;
-                kept = keptListing(fl.name());
-            }
-            if (kept != nullptr)
-                return handOnKept(fl.name(), path, kept, *sink);
-        }
+        // Only an enumeration of every stored object that hands its instances on as they are made
+        // may answer what the class kept.
+        bool const mayKeep =
+            sink != nullptr && !namesOnly && system == nullptr && listing == nullptr && !list.fromTheCard();
+        std::shared_ptr<const KeptListing> kept;
         if (listing != nullptr)
             list.fetchWithBeforeTheHold(*listing);
         else
             list.fetchListingBeforeTheHold(system);
         {
             fwk::rep::RepositoryReadLock lock;
-            if (listing != nullptr)
+            if (mayKeep)
+                kept = keptListing(fl.name());  // handed on below, once the hold is released
+            if (kept == nullptr && listing != nullptr)
                 list.fetchWith(*listing);
-            else
+            else if (kept == nullptr)
                 list.fetchListing(system);
-            if (list.hasObjects()) {
+            if (kept == nullptr && list.hasObjects()) {
                 result = std::make_unique<CimInstances>();
                 std::string host;
                 std::string nameSpace;
@@ -418,6 +417,8 @@ std::unique_ptr<CimInstances> InstanceProvider::enumerateMapped(const CimObjectP
             }
             list.cleanUp();
         }
+        if (kept != nullptr)
+            return handOnKept(fl.name(), path, kept, *sink);
         for (PendingInstance& entry : pending) {
             entry.filled = fillDescribedOrSkip(*this, fl.name(), [&]() { return entry.oid.toStr(false); }, [&]() {
                 if (entry.deferred)
