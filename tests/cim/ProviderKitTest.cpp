@@ -21,7 +21,6 @@
 #include <memory>
 #include <stdexcept>
 #include <typeinfo>
-#include <unordered_map>
 #include <vector>
 #include <string>
 #include <vector>
@@ -490,10 +489,7 @@ TEST_F(ProviderKitCardReads, AKeptValueLastsUntilACommitAndIsKeptOnlyUnderTheRea
     };
     kit::KeptValues<fwk::dtype::OID, int> ordered;
     lifecycle(ordered, "ordered ");
-    kit::KeptValues<fwk::dtype::OID, int,
-                    std::unordered_map<fwk::dtype::OID, std::shared_ptr<const int>, fwk::rep::Repository::OidHash,
-                                       fwk::rep::Repository::OidEqual>>
-        hashed;
+    kit::KeptByOid<int> hashed;
     lifecycle(hashed, "hashed ");
 }
 
