@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <iterator>
 #include <optional>
-#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -75,26 +74,25 @@ void AssociationProvider::listFarEndsOfLastRow(const std::string& relation) {
 std::unique_ptr<AssociationProvider::XRefTable> AssociationProvider::filterXrefEntries(
     const CimObjectPath& assocClass, const CimObjectPath& source, std::string role,
     const CimObjectPath& resultClass, std::string resultRole) {
-    std::string const sourceClass = toLowerAscii(source.getClassName());
-    std::string const lowerRole = toLowerAscii(role);
-    std::string const lowerResult = toLowerAscii(resultClass.getClassName());
-    std::string const lowerResultRole = toLowerAscii(resultRole);
+    RowQuery query;
+    query.sourceClass = toLowerAscii(source.getClassName());
+    query.sourceWord = trimClassNamePrefix(query.sourceClass, false);
+    query.role = toLowerAscii(role);
+    query.resultClass = toLowerAscii(resultClass.getClassName());
+    query.resultWord = trimClassNamePrefix(query.resultClass, false);
+    query.resultRole = toLowerAscii(resultRole);
     return selectRows(
         m_XRefTable, assocClass, source.getNameSpace(), [this]() { return getCreationClassName(); },
-        [&](const AssociationXRef& row) {
-            return rowMatches(row, sourceClass, lowerRole, lowerResult, lowerResultRole);
-        });
+        [&](const AssociationXRef& row) { return rowMatches(row, query); });
 }
 
-bool AssociationProvider::rowMatches(const AssociationXRef& row, const std::string& sourceClass,
-                                     const std::string& role, const std::string& resultClass,
-                                     const std::string& resultRole) {
+bool AssociationProvider::rowMatches(const AssociationXRef& row, const RowQuery& query) {
     env::FunctionLogger fl("AssociationProvider::rowMatches");
-    // The source's class word: its text after the first "_" (trimClassNamePrefix), as a view, since
-    // every row of the table is tested against it.
-    std::string::size_type const underscore = sourceClass.find('_');
-    std::string_view const source =
-        underscore == std::string::npos ? std::string_view(sourceClass) : std::string_view(sourceClass).substr(underscore + 1);
+    std::string const& sourceClass = query.sourceClass;
+    std::string const& role = query.role;
+    std::string const& resultClass = query.resultClass;
+    std::string const& resultRole = query.resultRole;
+    std::string const& source = query.sourceWord;
     std::string const& classA = row.m_lowerClassA;
     std::string const& classB = row.m_lowerClassB;
     std::string const& roleA = row.m_lowerRoleA;
@@ -114,7 +112,7 @@ bool AssociationProvider::rowMatches(const AssociationXRef& row, const std::stri
     if (!resultClass.empty()) {
         CimObjectPath const& other = sourceIsA ? row.m_classB : row.m_classA;
         std::string const& otherWord = sourceIsA ? classB : classA;
-        bool matched = trimClassNamePrefix(resultClass, false) == otherWord;
+        bool matched = query.resultWord == otherWord;
         if (!matched) {
             std::string const word = trimClassNamePrefix(other.getClassName(), false);
             ProviderFacade* dispatcher = ProviderFacade::findDispatcher(word);

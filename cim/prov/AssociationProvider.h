@@ -183,10 +183,18 @@ public:
                                                  std::string role,
                                                  const cim::adap::CimObjectPath& resultClass,
                                                  std::string resultRole);
-    // The row test of filterXrefEntries; the four texts lower-cased by the caller.
-    bool rowMatches(const AssociationXRef& row, const std::string& sourceClass,
-                    const std::string& role, const std::string& resultClass,
-                    const std::string& resultRole);
+    // What filterXrefEntries tests every row against, worked out once per request: the request's
+    // texts lower-cased, and the class words (trimClassNamePrefix) of the source and result classes.
+    struct RowQuery {
+        std::string sourceClass;
+        std::string sourceWord;
+        std::string role;
+        std::string resultClass;
+        std::string resultWord;
+        std::string resultRole;
+    };
+    // The row test of filterXrefEntries.
+    bool rowMatches(const AssociationXRef& row, const RowQuery& query);
 
     // The stored table, read-only.
     const XRefTable& getXRefTable() const { return m_XRefTable; }
