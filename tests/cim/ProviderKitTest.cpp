@@ -905,13 +905,32 @@ TEST_F(ProviderKitAsMade, AFailingRowLeavesOutItsInstanceOrFailsTheRequestAsTheL
 }
 
 // A class whose instances show stored values alone keeps each object's instance until a commit.
+// Its own populateNonKeyAttributes adds a property after its rows' (as a class with rows of its
+// own may); it counts its listings and its clean-ups, with the read holds open at each.
 class KeepingMeterProvider : public MeterProvider {
 public:
-    explicit KeepingMeterProvider(cim::prov::ProviderFacade* facade) : MeterProvider(facade, true) {}
+    explicit KeepingMeterProvider(cim::prov::ProviderFacade* facade, bool skips = true) : MeterProvider(facade, skips) {}
     int snapshots = 0;
+    int listings = 0;
+    std::vector<int> holdsAtCleanups;
+    std::vector<bool> listsCleanedUp;  // whether each clean-up was given a list
+
+    void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override {
+        MeterProvider::populateNonKeyAttributes(properties, object);
+        properties.emplace("Note", CimValue("its own", cim::adap::STRING));
+    }
+    void do_cleanup(fwk::rep::RepositoryObjectList* list) override {
+        holdsAtCleanups.push_back(fwk::rep::repositoryReadDepth());
+        listsCleanedUp.push_back(list != nullptr);
+        MeterProvider::do_cleanup(list);
+    }
 
 protected:
     bool keepsInstances() const override { return true; }
+    kit::ObjectList all() override {
+        ++listings;
+        return MeterProvider::all();
+    }
     Meter snapshot(fwk::dtype::RepositoryObject* object, kit::Request& request) override {
         ++snapshots;
         return MeterProvider::snapshot(object, request);
@@ -919,22 +938,32 @@ protected:
 };
 
 // An enumeration that hands its instances on as they are made answers the kept instances while no
-// commit lands: the same texts without a listing, a snapshot or a row, whatever a taker did to the
-// instance it was given, and an object that could not be described stays out. A commit of any
-// object makes every instance again from the stored values; the list road keeps nothing.
+// commit lands: the list road's texts (the class's own populate hooks included), then the same
+// texts without a listing, a snapshot or a row, whatever a taker did to the instance it was given,
+// and an object that could not be described stays out. A commit of any object makes every
+// instance again from the stored values; the list road keeps nothing.
 TEST_F(ProviderKitAsMade, AKeptInstanceIsHandedOutUntilACommitAndNeverChangedByItsTaker) {
     createComponent("a", 1);
     createComponent("b", 2);
     createComponent("c", 3);
     KeepingMeterProvider provider(m_Dispatcher);
     meterProbe.failing = "c";
+    std::unique_ptr<cim::adap::CimInstances> const list = provider.enumerateInstances(cls);
+    ASSERT_NE(nullptr, list);
+    std::vector<std::string> const expected = listed(*list);
+    ASSERT_EQ(2u, expected.size());
+    EXPECT_NE(std::string::npos, expected.front().find("its own")) << expected.front();
+
+    meterProbe.handedAtRows.clear();
+    int const snapshotsBefore = provider.snapshots;
     std::vector<std::string> const first = handedOn(provider);
-    ASSERT_EQ(2u, first.size());
+    EXPECT_EQ(expected, first);
     int const made = provider.snapshots;
-    EXPECT_LT(0, made);
+    EXPECT_LT(snapshotsBefore, made);
     EXPECT_EQ(3u, meterProbe.handedAtRows.size());  // a, b and the failing c
 
     meterProbe.handedAtRows.clear();
+    int const listings = provider.listings;
     std::vector<std::string> again;
     provider.enumerateInstancesInto(cls, [&](std::unique_ptr<cim::adap::CimInstance> instance) {
         again.push_back(instance->toStr(""));
@@ -944,6 +973,7 @@ TEST_F(ProviderKitAsMade, AKeptInstanceIsHandedOutUntilACommitAndNeverChangedByI
     EXPECT_EQ(first, again);
     EXPECT_TRUE(meterProbe.handedAtRows.empty());
     EXPECT_EQ(made, provider.snapshots);
+    EXPECT_EQ(listings, provider.listings);
     EXPECT_EQ(first, handedOn(provider));
 
     modifyComponent("b", 20);
@@ -952,25 +982,51 @@ TEST_F(ProviderKitAsMade, AKeptInstanceIsHandedOutUntilACommitAndNeverChangedByI
     EXPECT_EQ(first.front(), changed.front());
     EXPECT_NE(std::string::npos, changed.back().find("Stored = 20")) << changed.back();
     EXPECT_LT(made + 1, provider.snapshots);  // made again after the commit
+    EXPECT_EQ(listings + 1, provider.listings);
 
     int const before = provider.snapshots;
-    ASSERT_NE(nullptr, provider.enumerateInstances(cls));
+    std::unique_ptr<cim::adap::CimInstances> const relisted = provider.enumerateInstances(cls);
+    ASSERT_NE(nullptr, relisted);
+    EXPECT_EQ(changed, listed(*relisted));
     EXPECT_LT(before, provider.snapshots);
     int const listed = provider.snapshots;
     ASSERT_NE(nullptr, provider.enumerateInstances(cls));
     EXPECT_LT(listed, provider.snapshots);
 
-    // Nothing to list is kept as such.
+    // Nothing to list is kept as such: listed once, then handed out as nothing.
     deleteComponent("a");
     deleteComponent("b");
     deleteComponent("c");
+    int const listingsOfNone = provider.listings;
     int called = 0;
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < 2; ++i) {
         EXPECT_FALSE(provider.enumerateInstancesInto(cls, [&](std::unique_ptr<cim::adap::CimInstance>) {
             ++called;
             return true;
         }));
+    }
     EXPECT_EQ(0, called);
+    EXPECT_EQ(listingsOfNone + 1, provider.listings);
+}
+
+// Each enumeration cleans its request's list up once, whichever road it takes: the one whose
+// build of the kept answer fails (after the read hold, with the list it had), the one that makes
+// the kept answer (under the hold) and one that hands it out again (no list).
+TEST_F(ProviderKitAsMade, EveryEnumerationCleansUpOnceWhetherItMakesReusesOrFailsToMakeTheKeptAnswer) {
+    createComponent("a", 1);
+    createComponent("b", 2);
+    KeepingMeterProvider provider(m_Dispatcher, false);
+    meterProbe.failing = "b";
+    EXPECT_THROW(handedOn(provider), CimException);
+    EXPECT_EQ(std::vector<int>{0}, provider.holdsAtCleanups);
+    EXPECT_EQ(std::vector<bool>{true}, provider.listsCleanedUp);
+
+    meterProbe.failing.clear();
+    EXPECT_EQ(2u, handedOn(provider).size());
+    EXPECT_EQ(2u, handedOn(provider).size());
+    EXPECT_EQ(2, provider.listings);
+    EXPECT_EQ((std::vector<int>{0, 1, 1}), provider.holdsAtCleanups);
+    EXPECT_EQ((std::vector<bool>{true, true, false}), provider.listsCleanedUp);
 }
 
 } // namespace
