@@ -4,6 +4,7 @@
 
 #include "cim/prov/AssociationSupport.h"
 #include "cim/prov/KeptValues.h"
+#include "cim/prov/ListsFromTheCard.h"
 #include "cim/prov/ProviderKit.h"
 
 #include "cim/adap/CimException.h"
@@ -1027,6 +1028,120 @@ TEST_F(ProviderKitAsMade, EveryEnumerationCleansUpOnceWhetherItMakesReusesOrFail
     EXPECT_EQ(2, provider.listings);
     EXPECT_EQ((std::vector<int>{0, 1, 1}), provider.holdsAtCleanups);
     EXPECT_EQ((std::vector<bool>{true, true, false}), provider.listsCleanedUp);
+}
+
+// A gauge class that would keep its instances, and what turns keeping off: reading the card (its
+// card values change with every read), listing from the card. It counts its listings; its hooks
+// run `inIndication` while the indication of an object is built.
+class KeepingGaugeProvider : public GaugeProvider, public kit::LifecycleHooks {
+public:
+    KeepingGaugeProvider(cim::prov::ProviderFacade* facade, bool readsTheCard, std::function<void()> inIndication)
+        : GaugeProvider(facade),
+          LifecycleHooks(*this, kit::ListenRow{"KeepingGaugeProvider", &typeid(reptest::TestComponent), "gauges",
+                                               [inIndication](fwk::dtype::RepositoryObject*, const char*) {
+                                                   inIndication();
+                                                   return std::string("id");
+                                               },
+                                               nullptr, nullptr}),
+          m_ReadsTheCard(readsTheCard) {}
+    int listings = 0;
+
+protected:
+    bool keepsInstances() const override { return true; }
+    bool readsCard() const override { return m_ReadsTheCard; }
+    void readCard(Gauge& gauge) override {
+        GaugeProvider::readCard(gauge);
+        gauge.live += cardReads.load();
+    }
+    kit::ObjectList all() override {
+        ++listings;
+        return GaugeProvider::all();
+    }
+
+private:
+    bool const m_ReadsTheCard;
+};
+
+// The same class listing from the card: its listing takes its own hold, and the card answers the
+// objects in the other order each time it is asked.
+class CardListedGaugeProvider : public KeepingGaugeProvider, public cim::prov::ListsFromTheCard {
+public:
+    using KeepingGaugeProvider::KeepingGaugeProvider;
+
+protected:
+    kit::ObjectList all() override {
+        fwk::rep::RepositoryReadLock const hold;
+        kit::ObjectList list = KeepingGaugeProvider::all();
+        if (listings % 2 == 0)
+            list->reverse();
+        return list;
+    }
+};
+
+// Only stored values are kept: a class that reads the card or lists from the card, an enumeration
+// run while an indication is built and a request for names only list and describe their objects
+// anew each time, so that no card answer is handed out again; the plain class keeps its answer.
+TEST_F(ProviderKitCardReads, OnlyAClassShowingStoredValuesKeepsItsAnswer) {
+    reptest::TestComponent* const a = createComponent("a", 1);
+    createComponent("b", 2);
+    fwk::dtype::OID const oid = a->getOID();
+    enum class Context { PLAIN, IN_INDICATION, NAMES_ONLY };
+    struct Row {
+        const char* name;
+        bool readsCard;
+        bool listsFromTheCard;
+        Context context;
+        bool kept;
+    };
+    Row const rows[] = {
+        {"stored values", false, false, Context::PLAIN, true},
+        {"reads the card", true, false, Context::PLAIN, false},
+        {"lists from the card", false, true, Context::PLAIN, false},
+        {"while an indication is built", false, false, Context::IN_INDICATION, false},
+        {"names only", false, false, Context::NAMES_ONLY, false},
+    };
+    cim::adap::CimObjectPath const gauges("", "root/qvk", "QVK_Gauge", cim::adap::CimPropertyMap{});
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::vector<std::string>> answers;
+        auto twice = [&](cim::prov::InstanceProvider& provider) {
+            for (int i = 0; i < 2; ++i) {
+                std::vector<std::string> texts;
+                provider.enumerateInstancesInto(gauges, [&](std::unique_ptr<cim::adap::CimInstance> instance) {
+                    texts.push_back(instance->toStr(""));
+                    return true;
+                });
+                answers.push_back(texts);
+            }
+        };
+        std::unique_ptr<KeepingGaugeProvider> provider;
+        auto inIndication = [&]() { twice(*provider); };
+        if (row.listsFromTheCard)
+            provider = std::make_unique<CardListedGaugeProvider>(m_Dispatcher, row.readsCard, inIndication);
+        else
+            provider = std::make_unique<KeepingGaugeProvider>(m_Dispatcher, row.readsCard, inIndication);
+        if (row.context == Context::IN_INDICATION) {
+            cim::adap::CimObjectPath path;
+            cim::adap::CimPropertyMap properties;
+            std::string idText;
+            provider->populateIndicationEvent(oid, path, properties, idText);
+        } else if (row.context == Context::NAMES_ONLY) {
+            kit::NamesOnly const names;
+            twice(*provider);
+        } else {
+            twice(*provider);
+        }
+        ASSERT_EQ(2u, answers.size());
+        EXPECT_EQ(2u, answers.front().size());
+        EXPECT_EQ(row.kept ? 1 : 2, provider->listings);
+        // What the card answers the second time is the second answer's: its values, its order.
+        if (row.readsCard || row.listsFromTheCard) {
+            EXPECT_NE(answers.front(), answers.back());
+        } else {
+            EXPECT_EQ(answers.front(), answers.back());
+        }
+        EXPECT_EQ(row.readsCard ? 4 : 0, provider->cardReads.load());
+    }
 }
 
 } // namespace
