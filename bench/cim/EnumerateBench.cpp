@@ -14,6 +14,8 @@
 #include "cim/prov/ProviderFacade.h"
 #include "cim/prov/Request.h"
 #include "fwk/dtype/IntegralValue.h"
+#include "fwk/dtype/OID.h"
+#include "fwk/dtype/TopLevelSystem.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
 #include "fwk/dvapi/UpdateTransaction.h"
 #include "fwk/rep/Repository.h"
@@ -35,18 +37,22 @@ namespace {
 using benchsupport::CardTraffic;
 using benchsupport::ServerHost;
 
-void enumerate(benchmark::State& state, const char* classPath) {
+// `untimed`, when set, runs before each request with the timing paused; false when it skipped the
+// benchmark.
+void enumerate(benchmark::State& state, const char* classPath, bool (*untimed)(benchmark::State&) = nullptr) {
     ServerHost& s = ServerHost::over(static_cast<int>(state.range(0)));
     std::size_t found = s.host().enumerateInstances(classPath).items.size();
     CardTraffic const before = CardTraffic::read(s.cardControllers());
     for (auto _ : state) {
-        cimhost::Answer const a = s.host().enumerateInstances(classPath);
-        if (a.rc != 0) {
-            state.SkipWithError(("request failed: " + a.message).c_str());
-            return;
+        if (untimed != nullptr) {
+            state.PauseTiming();
+            bool const ready = untimed(state);
+            state.ResumeTiming();
+            if (!ready)
+                return;
         }
-        found = a.items.size();
-        benchmark::DoNotOptimize(a.items.data());
+        if (!benchsupport::enumerated(state, s.host(), classPath, found))
+            return;
     }
     CardTraffic const used = CardTraffic::read(s.cardControllers()).since(before);
     double const instances = static_cast<double>(found) * static_cast<double>(state.iterations());
@@ -58,47 +64,37 @@ void enumerate(benchmark::State& state, const char* classPath) {
     state.counters["config_reads_per_instance"] = instances == 0 ? 0 : used.wholeConfigReads() / instances;
 }
 
-// The drives listed after a commit that changed one of them, each time.
-void disksAfterACommit(benchmark::State& state) {
-    ServerHost& s = ServerHost::over(static_cast<int>(state.range(0)));
-    char const* const classPath = "root/qvk:QVK_DiskDrive";
-    std::size_t found = s.host().enumerateInstances(classPath).items.size();
-    long long count = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        {
-            fwk::dvapi::UpdateTransaction transaction;
-            fwk::dtype::RepositoryObject* drive = nullptr;
-            {
-                fwk::rep::RepositoryReadLock hold;
-                std::unique_ptr<fwk::rep::RepositoryObjectList> drives(
-                    fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::PhysicalDrive)));
-                if (drives != nullptr && !drives->empty())
-                    drive = drives->front();
-            }
-            if (drive == nullptr) {
-                state.SkipWithError("no drive to change");
-                return;
-            }
-            auto* change = new vxk::dtype::PhysicalDrive(drive->getOID(), drive->getTopLevelSystem());
-            change->addAttribute(vxk::dtype::pdattr::MEDIA_ERR_COUNT, new fwk::dtype::IntegralValue(++count % 2));
-            fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction.id(), change);
-            transaction.end();
+// A commit that changes one drive (its media error count, to 1 and back to 0 in turn); false, the
+// benchmark skipped, when there is no drive.
+bool changeADrive(benchmark::State& state) {
+    static long long count = 0;
+    fwk::dvapi::UpdateTransaction transaction;
+    fwk::dtype::OID oid;
+    fwk::dtype::TopLevelSystem* system = nullptr;
+    bool found = false;
+    {
+        fwk::rep::RepositoryReadLock hold;
+        std::unique_ptr<fwk::rep::RepositoryObjectList> drives(
+            fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::PhysicalDrive)));
+        if (drives != nullptr && !drives->empty()) {
+            oid = drives->front()->getOID();
+            system = drives->front()->getTopLevelSystem();
+            found = true;
         }
-        state.ResumeTiming();
-        cimhost::Answer const a = s.host().enumerateInstances(classPath);
-        if (a.rc != 0) {
-            state.SkipWithError(("request failed: " + a.message).c_str());
-            return;
-        }
-        found = a.items.size();
-        benchmark::DoNotOptimize(a.items.data());
     }
-    state.counters["instances"] = static_cast<double>(found);
-    state.counters["per_instance"] = benchmark::Counter(static_cast<double>(found),
-                                                        benchmark::Counter::kIsIterationInvariantRate |
-                                                            benchmark::Counter::kInvert);
+    if (!found) {
+        state.SkipWithError("no drive to change");
+        return false;
+    }
+    auto* change = new vxk::dtype::PhysicalDrive(oid, system);
+    change->addAttribute(vxk::dtype::pdattr::MEDIA_ERR_COUNT, new fwk::dtype::IntegralValue(++count % 2));
+    fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction.id(), change);
+    transaction.end();
+    return true;
 }
+
+// The drives listed after a commit that changed one of them, each time.
+void disksAfterACommit(benchmark::State& state) { enumerate(state, "root/qvk:QVK_DiskDrive", changeADrive); }
 
 // The enumeration's read hold, taken as the instance template takes it: the mapping, then every
 // volume's keys, properties and deferred card step made under one hold; the deferred steps run

@@ -7,6 +7,7 @@
 // volumes of the repository. Run in a Release build without sanitizers.
 
 #include "bench/ServerTopology.h"
+#include "bench/cim/ServerHost.h"
 #include "standins/cimhost/CimHost.h"
 #include "tests/cim/LinkedProvider.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
@@ -74,13 +75,8 @@ void enumerate(benchmark::State& state) {
     cimhost::Host& host = Server::of(controllers).host();
     std::size_t found = 0;
     for (auto _ : state) {
-        cimhost::Answer const a = host.enumerateInstances(classPath);
-        if (a.rc != 0) {
-            state.SkipWithError(("request failed: " + a.message).c_str());
+        if (!benchsupport::enumerated(state, host, classPath, found))
             return;
-        }
-        found = a.items.size();
-        benchmark::DoNotOptimize(a.items.data());
     }
     state.counters["instances"] = static_cast<double>(found);
     state.counters["arrays_and_volumes"] =

@@ -16,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -92,6 +93,20 @@ private:
     std::unique_ptr<cimhost::Host> m_Host;
     std::string m_Root;
 };
+
+// One EnumerateInstances of `classPath` in a benchmark's timed loop: true with the number of
+// instances answered in `found`; false, the benchmark skipped with the answer's message, when the
+// request failed.
+inline bool enumerated(benchmark::State& state, cimhost::Host& host, const char* classPath, std::size_t& found) {
+    cimhost::Answer const a = host.enumerateInstances(classPath);
+    if (a.rc != 0) {
+        state.SkipWithError(("request failed: " + a.message).c_str());
+        return false;
+    }
+    found = a.items.size();
+    benchmark::DoNotOptimize(a.items.data());
+    return true;
+}
 
 // The body of a CIM benchmark program's main: runs the benchmarks the command line selects, then
 // stops the running host (ServerHost::stop) before the process ends. 1 for an argument the

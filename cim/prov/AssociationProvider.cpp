@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <iterator>
 #include <optional>
-#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -40,8 +39,7 @@ AssociationProvider::AssociationXRef::AssociationXRef(std::string relation, CimO
     : m_relation(std::move(relation)), m_classA(std::move(classA)), m_keyA(std::move(keyA)),
       m_classB(std::move(classB)), m_keyB(std::move(keyB)), m_roleA(std::move(roleA)),
       m_roleB(std::move(roleB)), m_wordA(trimClassNamePrefix(m_classA.getClassName(), true)),
-      m_wordB(trimClassNamePrefix(m_classB.getClassName(), true)), m_lowerClassA(toLowerAscii(m_classA.getClassName())),
-      m_lowerClassB(toLowerAscii(m_classB.getClassName())), m_lowerRoleA(toLowerAscii(m_roleA)),
+      m_wordB(trimClassNamePrefix(m_classB.getClassName(), true)), m_lowerRoleA(toLowerAscii(m_roleA)),
       m_lowerRoleB(toLowerAscii(m_roleB)) {}
 
 std::string AssociationProvider::AssociationXRef::toStr() const {
@@ -59,7 +57,15 @@ void AssociationProvider::addToXRefTable(std::string relation, CimObjectPath cla
     env::catchConvention(QVK_CALL_SITE(QVK_FUNCTION_NAME("addToXRefTable")), [&]() {
         AssociationXRef row(relation, std::move(classA), std::move(keyA), std::move(classB),
                             std::move(keyB), std::move(roleA), std::move(roleB));
-        m_XRefTable.emplace(std::move(relation), std::move(row));
+        auto const added = m_XRefTable.emplace(relation, std::move(row));
+        auto const range = m_XRefTable.equal_range(relation);
+        for (auto it = range.first; it != range.second; ++it) {
+            if (it == added || it->second.m_wordA != added->second.m_wordA ||
+                it->second.m_wordB != added->second.m_wordB)
+                continue;
+            it->second.m_onlyOfItsWords = false;
+            added->second.m_onlyOfItsWords = false;
+        }
     });
 }
 
@@ -75,28 +81,27 @@ void AssociationProvider::listFarEndsOfLastRow(const std::string& relation) {
 std::unique_ptr<AssociationProvider::XRefTable> AssociationProvider::filterXrefEntries(
     const CimObjectPath& assocClass, const CimObjectPath& source, std::string role,
     const CimObjectPath& resultClass, std::string resultRole) {
-    std::string const sourceClass = toLowerAscii(source.getClassName());
-    std::string const lowerRole = toLowerAscii(role);
-    std::string const lowerResult = toLowerAscii(resultClass.getClassName());
-    std::string const lowerResultRole = toLowerAscii(resultRole);
+    RowQuery query;
+    query.sourceClass = toLowerAscii(source.getClassName());
+    query.sourceWord = trimClassNamePrefix(query.sourceClass, false);
+    query.role = toLowerAscii(role);
+    query.resultClass = toLowerAscii(resultClass.getClassName());
+    query.resultWord = trimClassNamePrefix(query.resultClass, false);
+    query.resultRole = toLowerAscii(resultRole);
     return selectRows(
         m_XRefTable, assocClass, source.getNameSpace(), [this]() { return getCreationClassName(); },
-        [&](const AssociationXRef& row) {
-            return rowMatches(row, sourceClass, lowerRole, lowerResult, lowerResultRole);
-        });
+        [&](const AssociationXRef& row) { return rowMatches(row, query); });
 }
 
-bool AssociationProvider::rowMatches(const AssociationXRef& row, const std::string& sourceClass,
-                                     const std::string& role, const std::string& resultClass,
-                                     const std::string& resultRole) {
+bool AssociationProvider::rowMatches(const AssociationXRef& row, const RowQuery& query) {
     env::FunctionLogger fl("AssociationProvider::rowMatches");
-    // The source's class word: its text after the first "_" (trimClassNamePrefix), as a view, since
-    // every row of the table is tested against it.
-    std::string::size_type const underscore = sourceClass.find('_');
-    std::string_view const source =
-        underscore == std::string::npos ? std::string_view(sourceClass) : std::string_view(sourceClass).substr(underscore + 1);
-    std::string const& classA = row.m_lowerClassA;
-    std::string const& classB = row.m_lowerClassB;
+    std::string const& sourceClass = query.sourceClass;
+    std::string const& role = query.role;
+    std::string const& resultClass = query.resultClass;
+    std::string const& resultRole = query.resultRole;
+    std::string const& source = query.sourceWord;
+    std::string const& classA = row.m_wordA;
+    std::string const& classB = row.m_wordB;
     std::string const& roleA = row.m_lowerRoleA;
     std::string const& roleB = row.m_lowerRoleB;
     if (associationDebug())
@@ -114,7 +119,7 @@ bool AssociationProvider::rowMatches(const AssociationXRef& row, const std::stri
     if (!resultClass.empty()) {
         CimObjectPath const& other = sourceIsA ? row.m_classB : row.m_classA;
         std::string const& otherWord = sourceIsA ? classB : classA;
-        bool matched = trimClassNamePrefix(resultClass, false) == otherWord;
+        bool matched = query.resultWord == otherWord;
         if (!matched) {
             std::string const word = trimClassNamePrefix(other.getClassName(), false);
             ProviderFacade* dispatcher = ProviderFacade::findDispatcher(word);
@@ -222,12 +227,7 @@ void AssociationProvider::findFarEnds(const AssociationXRef& row, bool rootIsA, 
     // says so), an empty one pairs with everything.
     // Another row of the relation over the same two classes pairs by other keys: its pairs would
     // not be found by this row's.
-    auto const range = m_XRefTable.equal_range(row.m_relation);
-    std::size_t rows = 0;
-    for (auto it = range.first; it != range.second; ++it)
-        if (it->second.m_wordA == row.m_wordA && it->second.m_wordB == row.m_wordB)
-            ++rows;
-    if (rows != 1)
+    if (!row.m_onlyOfItsWords)
         return;
     std::vector<std::string> values;
     if (!rootValues(fl.name(), rootKey, root, rootIsA ? "antecedent" : "dependent", values))
@@ -368,13 +368,9 @@ bool AssociationProvider::keyedCandidates(const std::string& name, const Associa
     std::string const& word = row.m_wordA;
     if (word != row.m_wordB || row.m_keyA.empty() || row.m_keyB.empty())
         return false;
-    // The pairing test asks every row of the relation with these classes: the index stands for
-    // it only when this row is the one.
-    auto const range = m_XRefTable.equal_range(name);
-    int rows = 0;
-    for (auto it = range.first; it != range.second; ++it)
-        rows += it->second.m_wordA == word && it->second.m_wordB == word ? 1 : 0;
-    if (rows != 1)
+    // The pairing test asks every row of the relation `name` with these classes: the index stands
+    // for it only when this row is the one.
+    if (!row.m_onlyOfItsWords || name != row.m_relation)
         return false;
     auto ofTheClass = [&](const CimInstance& instance) {
         return trimClassNamePrefix(instance.getClassName(), true) == word;

@@ -65,16 +65,18 @@ public:
         // Whether the far ends of a root are found from it (findFarEnds); false for a row that
         // lists the far end's class within the root's system and pairs every instance.
         bool m_fromRoot = true;
-        // The class words of the two ends (trimClassNamePrefix, lower-cased), their whole class
-        // names and the roles lower-cased, as the row was made: the pairing compares the words for
-        // every pair it tests, the row selection the names and roles for every request. The class
-        // names and roles are never changed after (a request changes only a copy's namespaces).
+        // The class words of the two ends (trimClassNamePrefix, lower-cased: a row's class is a
+        // bare word, so its whole name lower-cased) and the roles lower-cased, as the row was made:
+        // the pairing compares the words for every pair it tests, the row selection the words and
+        // roles for every request. The class names and roles are never changed after (a request
+        // changes only a copy's namespaces).
         std::string m_wordA;
         std::string m_wordB;
-        std::string m_lowerClassA;
-        std::string m_lowerClassB;
         std::string m_lowerRoleA;
         std::string m_lowerRoleB;
+        // Whether this is the one row of its relation over these two words (addToXRefTable keeps
+        // it so): only then do the pairs of the relation's two classes follow this row's keys alone.
+        bool m_onlyOfItsWords = true;
     };
     // Association name to rows; rows under one name keep the order they were added in.
     using XRefTable = std::multimap<std::string, AssociationXRef>;
@@ -183,10 +185,18 @@ public:
                                                  std::string role,
                                                  const cim::adap::CimObjectPath& resultClass,
                                                  std::string resultRole);
-    // The row test of filterXrefEntries; the four texts lower-cased by the caller.
-    bool rowMatches(const AssociationXRef& row, const std::string& sourceClass,
-                    const std::string& role, const std::string& resultClass,
-                    const std::string& resultRole);
+    // What filterXrefEntries tests every row against, worked out once per request: the request's
+    // texts lower-cased, and the class words (trimClassNamePrefix) of the source and result classes.
+    struct RowQuery {
+        std::string sourceClass;
+        std::string sourceWord;
+        std::string role;
+        std::string resultClass;
+        std::string resultWord;
+        std::string resultRole;
+    };
+    // The row test of filterXrefEntries.
+    bool rowMatches(const AssociationXRef& row, const RowQuery& query);
 
     // The stored table, read-only.
     const XRefTable& getXRefTable() const { return m_XRefTable; }

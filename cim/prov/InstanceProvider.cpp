@@ -34,7 +34,8 @@ namespace {
 // reaches it first (success inside the read lock, or the failure path after it).
 // A provider that lists from the card (ListsFromTheCard) is listed by the ...BeforeTheHold calls,
 // before the operation takes the read lock; every other provider by fetch and fetchListing under
-// it. Each operation makes both calls; the list is obtained once.
+// it. Each operation makes both calls; the list is obtained once (an enumeration that hands on a
+// kept answer obtains none, and still cleans up once).
 class RequestList {
 public:
     explicit RequestList(InstanceProvider& provider)
@@ -71,6 +72,8 @@ public:
     void fetchWith(Make&& make) {
         list(std::forward<Make>(make));
     }
+    // Whether the provider lists from the card (its list is fetched before the hold).
+    bool fromTheCard() const { return m_FromTheCard; }
     RepositoryObjectList* get() const { return m_List.get(); }
     bool hasObjects() const { return m_List != nullptr && !m_List->empty(); }
     // do_cleanup with the list, then the list is deleted.
@@ -196,7 +199,7 @@ InstanceProvider::DeferredProperties InstanceProvider::populateNonKeyAttributesA
     return DeferredProperties();
 }
 
-std::shared_ptr<const InstanceProvider::KeptListing> InstanceProvider::keptListing(const char*) {
+std::shared_ptr<const InstanceProvider::KeptListing> InstanceProvider::keptListing(const KeptBuild&) {
     return nullptr;
 }
 
@@ -361,63 +364,83 @@ std::unique_ptr<CimInstances> InstanceProvider::enumerateMapped(const CimObjectP
         std::unique_ptr<CimInstances> result;
         std::vector<PendingInstance> pending;
         bool const namesOnly = kit::Request::current().namesOnly();
-        if (sink != nullptr && !namesOnly && system == nullptr && listing == nullptr &&
-            dynamic_cast<ListsFromTheCard*>(this) == nullptr) {
-            std::shared_ptr<const KeptListing> kept;
-            {
-                fwk::rep::RepositoryReadLock lock;
-                kept = keptListing(fl.name());
+        // Only an enumeration of every stored object that hands its instances on as they are made
+        // may answer what the class kept.
+        bool const mayKeep =
+            sink != nullptr && !namesOnly && system == nullptr && listing == nullptr && !list.fromTheCard();
+        // The listed objects (of the system), built under the hold: each object's keys and its path
+        // with them, then its other properties and its deferred step. A listing kept is built whole
+        // under the hold (populateNonKeyAttributes, no step) and its paths are bare: each request
+        // that hands it on makes them on its own host and namespace.
+        auto build = [&](bool keeping) {
+            std::vector<PendingInstance> built;
+            std::string host;
+            std::string nameSpace;
+            if (!keeping)
+                resolveHostAndNameSpace(fl.name(), path, getDispatcher(), host, nameSpace);
+            // Every instance's path is the request's host, namespace and class with its own keys.
+            built.reserve(list.get()->size());
+            for (fwk::dtype::RepositoryObject* object : *list.get()) {
+                if (!ofSystem(object, system))
+                    continue;
+                fillOrSkip(fl.name(), object, [&]() {
+                    CimPropertyMap properties;
+                    populateKeyAttributes(properties, object);
+                    CimObjectPath newPath(std::string(), std::string(), path.className(), properties);
+                    newPath.setHost(host);
+                    newPath.setNameSpace(nameSpace);
+                    // A key that is not a single value skips the object (its text form refuses
+                    // it), whether or not the path is traced.
+                    if (!keeping && env::Trace::isEnabled(env::TRACE_DEBUG))
+                        env::Trace::traceDebugFormat("%s:   newPath  = %s", fl.name(), newPath.toStr(false).c_str());
+                    else
+                        for (auto const& key : newPath.keyMap())
+                            key.second.text();
+                    DeferredProperties asMade;
+                    if (sink != nullptr && !namesOnly && !keeping)
+                        asMade = populateNonKeyAttributesAsMade(properties, object);
+                    else
+                        populateNonKeyAttributes(properties, object);
+                    DeferredProperties deferred =
+                        namesOnly || keeping ? DeferredProperties() : deferNonKeyAttributes(object);
+                    built.push_back(PendingInstance{std::move(newPath), std::move(properties), std::move(deferred),
+                                                    std::move(asMade), object->getOID()});
+                });
             }
-            if (kept != nullptr)
-                return handOnKept(fl.name(), path, kept, *sink);
-        }
+            return built;
+        };
+        KeptBuild const keep = [&]() {
+            KeptListing made;
+            list.fetchListing(nullptr);
+            made.listed = list.hasObjects();
+            if (made.listed)
+                for (PendingInstance& entry : build(true))
+                    made.instances.push_back(KeptInstance{entry.path.keyMap(), std::move(entry.properties)});
+            return made;
+        };
+        std::shared_ptr<const KeptListing> kept;
         if (listing != nullptr)
             list.fetchWithBeforeTheHold(*listing);
         else
             list.fetchListingBeforeTheHold(system);
         {
             fwk::rep::RepositoryReadLock lock;
-            if (listing != nullptr)
-                list.fetchWith(*listing);
-            else
-                list.fetchListing(system);
-            if (list.hasObjects()) {
-                result = std::make_unique<CimInstances>();
-                std::string host;
-                std::string nameSpace;
-                resolveHostAndNameSpace(fl.name(), path, getDispatcher(), host, nameSpace);
-                // Every instance's path is the request's host, namespace and class with its own keys.
-                pending.reserve(list.get()->size());
-                for (fwk::dtype::RepositoryObject* object : *list.get()) {
-                    if (!ofSystem(object, system))
-                        continue;
-                    fillOrSkip(fl.name(), object, [&]() {
-                        CimPropertyMap properties;
-                        populateKeyAttributes(properties, object);
-                        CimObjectPath newPath(std::string(), std::string(), path.className(), properties);
-                        newPath.setHost(host);
-                        newPath.setNameSpace(nameSpace);
-                        // A key that is not a single value skips the object (its text form
-                        // refuses it), whether or not the path is traced.
-                        if (env::Trace::isEnabled(env::TRACE_DEBUG))
-                            env::Trace::traceDebugFormat("%s:   newPath  = %s", fl.name(),
-                                                         newPath.toStr(false).c_str());
-                        else
-                            for (auto const& key : newPath.keyMap())
-                                key.second.text();
-                        DeferredProperties asMade;
-                        if (sink != nullptr && !namesOnly)
-                            asMade = populateNonKeyAttributesAsMade(properties, object);
-                        else
-                            populateNonKeyAttributes(properties, object);
-                        DeferredProperties deferred = namesOnly ? DeferredProperties() : deferNonKeyAttributes(object);
-                        pending.push_back(PendingInstance{std::move(newPath), std::move(properties),
-                                                          std::move(deferred), std::move(asMade), object->getOID()});
-                    });
+            if (mayKeep)
+                kept = keptListing(keep);  // handed on below, once the hold is released
+            if (kept == nullptr) {
+                if (listing != nullptr)
+                    list.fetchWith(*listing);
+                else
+                    list.fetchListing(system);
+                if (list.hasObjects()) {
+                    result = std::make_unique<CimInstances>();
+                    pending = build(false);
                 }
             }
             list.cleanUp();
         }
+        if (kept != nullptr)
+            return handOnKept(fl.name(), path, kept, *sink);
         for (PendingInstance& entry : pending) {
             entry.filled = fillDescribedOrSkip(*this, fl.name(), [&]() { return entry.oid.toStr(false); }, [&]() {
                 if (entry.deferred)

@@ -24,12 +24,15 @@
 // it is made (enumerateInstancesAsMade) may leave a class's other properties to a step run, once
 // the deferred steps ran, just before each instance is made (populateNonKeyAttributesAsMade); a
 // class that keeps its answer between requests (keptListing) hands on the kept instances instead,
-// after the read lock is released.
-// Per request the list is obtained once, do_cleanup runs exactly once (after the last instance on
-// success, after the read lock is released on failure), and the result is returned whole or
-// deleted whole. Failures: getInstance passes a CimException on with its own code (code 6 "Object
-// Path could not be resolved" when nothing is mapped); every other failure, and any CimException
-// of the two collection operations, leaves as CimException code 1 keeping its texts.
+// after the read lock is released (the kept answer is built by the same hooks, whole under the
+// lock).
+// Per request the list is obtained at most once (not at all when a kept answer is handed on),
+// do_cleanup runs exactly once, with the list or with null when none was obtained (under the read
+// lock once the last object is built on success, after the read lock is released on failure), and
+// the result is returned whole or deleted whole. Failures: getInstance passes a CimException on
+// with its own code (code 6 "Object Path could not be resolved" when nothing is mapped); every
+// other failure, and any CimException of the two collection operations, leaves as CimException
+// code 1 keeping its texts.
 //
 // The key rule: an object answers a path only when every key the path names equals the object's
 // own value of that key (populateKeyAttributes; compared as CimObjectPath::keysName says), however
@@ -149,12 +152,17 @@ public:
         bool listed = false;
         std::vector<KeptInstance> instances;
     };
-    // In an enumeration of every object that hands each instance on as it is made, in place of the
-    // listing and the populate hooks (under the read lock; `step` names the enumeration in the
-    // traces of skipped objects): the answer the class kept from an earlier request while no
-    // commit landed, or made now and kept; null (the default) for a class that keeps none. Throws
-    // as the listing and the populate hooks do.
-    virtual std::shared_ptr<const KeptListing> keptListing(const char* step);
+    // What the template offers keptListing to make a kept answer with: every object listed
+    // (getMappedObjectList without a path) and built by populateKeyAttributes and
+    // populateNonKeyAttributes, as the enumeration builds it, under the read lock; the list is the
+    // request's, cleaned up with it. Throws as the listing and the populate hooks do.
+    using KeptBuild = std::function<KeptListing()>;
+    // In an enumeration of every object that hands each instance on as it is made, under the read
+    // lock: the answer the class kept from an earlier request while no commit landed, or the one
+    // `build` makes now, kept; null (the default) for a class that keeps none, which is then listed
+    // as always. A class that keeps its answer defers nothing (deferNonKeyAttributes) and shows in
+    // populateNonKeyAttributesAsMade what populateNonKeyAttributes shows. Throws as `build` does.
+    virtual std::shared_ptr<const KeptListing> keptListing(const KeptBuild& build);
     // True: in enumerateInstances and instanceNames an object whose population fails with an
     // env::QelaException is left out with an ERROR trace and the others are listed, instead of
     // the whole request failing. Default false.

@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 
 namespace cim::prov::kit {
@@ -88,6 +89,13 @@ private:
     std::uint64_t m_MadeAt QVK_GUARDED_BY(m_Mutex) = 0;
     Map m_Values QVK_GUARDED_BY(m_Mutex);
 };
+
+// Values kept by the OID of a stored object, in a hashed map: for a listing that looks one up for
+// each of many objects (every pool of every controller).
+template <typename Value>
+using KeptByOid = KeptValues<fwk::dtype::OID, Value,
+                             std::unordered_map<fwk::dtype::OID, std::shared_ptr<const Value>,
+                                                fwk::rep::Repository::OidHash, fwk::rep::Repository::OidEqual>>;
 
 } // namespace cim::prov::kit
 

@@ -431,41 +431,14 @@ public:
             addProperties(made, m_Rows.properties, view);
         };
     }
-    // A class that keeps its instances (keepsInstances): the listing, and each object's keys and
-    // rows, made once under the read hold and kept until a commit; none for a class that reads the
-    // card, nor while the thread builds an indication.
-    std::shared_ptr<const KeptListing> keptListing(const char* step) override {
+    // A class that keeps its instances (keepsInstances): the template's build (the listing, and
+    // each object's keys and rows as the populate hooks add them), made once under the read hold
+    // and kept until a commit; none for a class that reads the card, nor while the thread builds an
+    // indication.
+    std::shared_ptr<const KeptListing> keptListing(const KeptBuild& build) override {
         if (!keepsInstances() || readsCard() || buildingIndication())
             return nullptr;
-        return m_Kept.get(0, [&]() {
-            KeptListing made;
-            ObjectList list = getMappedObjectList(nullptr);
-            made.listed = list != nullptr && !list->empty();
-            if (list == nullptr)
-                list = std::make_unique<fwk::rep::RepositoryObjectList>();
-            made.instances.reserve(list->size());
-            try {
-                for (fwk::dtype::RepositoryObject* object : *list) {
-                    KeptInstance one;
-                    bool const filled = this->fillOrSkip(step, object, [&]() {
-                        addProperties(one.keys, m_Rows.keys, keySnapshot(object, Request::current()));
-                        // A key that is not a single value leaves the object out, as its path's
-                        // text form refuses it.
-                        for (auto const& key : one.keys)
-                            key.second.text();
-                        one.properties = one.keys;
-                        addProperties(one.properties, m_Rows.properties, snapshot(object, Request::current()));
-                    });
-                    if (filled)
-                        made.instances.push_back(std::move(one));
-                }
-            } catch (...) {
-                this->do_cleanup(list.get());
-                throw;
-            }
-            this->do_cleanup(list.get());
-            return made;
-        });
+        return m_Kept.get(0, build);
     }
     // The objects related by `property`: the class's own look-up (relatedBy), else, for a class
     // whose key names only what it lists, the objects the values name as keys (namedByKeys); null

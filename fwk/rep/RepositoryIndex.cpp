@@ -6,6 +6,7 @@
 #include "env/FunctionName.h"
 #include "env/Lock.h"
 #include "env/QelaException.h"
+#include "env/ThreadSafety.h"
 #include "env/Trace.h"
 #include "fwk/dtype/RepositoryObject.h"
 #include "fwk/dtype/TopLevelSystem.h"
@@ -21,6 +22,24 @@ using fwk::dtype::OID;
 using fwk::dtype::RepositoryObject;
 using fwk::dtype::TopLevelSystem;
 using fwk::dtype::ValueAttribute;
+
+namespace {
+
+// The index of `wanted` in one system's entry, which is marked used: the one it has, else the one
+// `build()` makes now (the repository's buildIndexImpl). The caller holds the map mutex, which
+// the analysis cannot carry into a template (as for env::catchConvention): `build` says that it
+// requires it. Throws as `build` does, and when no index results.
+template <typename Build>
+QVK_NO_THREAD_SAFETY_ANALYSIS Index* indexOf(Repository::SystemMap& entry, Repository::IndexKey const& wanted,
+                                             Build&& build) {
+    entry.setLastAccessTime();
+    Repository::IndexMap::iterator const found = entry.m_IndexMap.find(wanted);
+    Index* index = found != entry.m_IndexMap.end() ? found->second : build();
+    QVK_VERIFY(index != nullptr, QVK_FUNCTION_NAME("getObjectsByAttributeImpl"), "Invalid Index pointer");
+    return index;
+}
+
+} // namespace
 
 Index* Repository::findIndex(SystemMap& entry, int key, std::string typeName) {
     return env::catchConvention(QVK_CALL_SITE(QVK_FUNCTION_NAME("findIndex")),
@@ -121,11 +140,9 @@ RepositoryObjectList* Repository::getObjectsByAttributeImpl(TopLevelSystem* syst
         SystemMapMap::iterator entry = findSystemEntry(system, true);
         QVK_VERIFY(entry != m_SystemMap.end(), QVK_FUNCTION_NAME("getObjectsByAttributeImpl"),
                    "System Map entry not found", system->getOID().toStr(true));
-        entry->second.setLastAccessTime();
-        Index* index = findIndex(entry->second, key, typeName);
-        if (index == nullptr)
-            index = buildIndexImpl(entry->second, key, typeName);
-        QVK_VERIFY(index != nullptr, QVK_FUNCTION_NAME("getObjectsByAttributeImpl"), "Invalid Index pointer");
+        Index* index = indexOf(entry->second, IndexKey(typeName, key), [&]() QVK_REQUIRES(m_MapMutex) {
+            return buildIndexImpl(entry->second, key, typeName);
+        });
         return buildListFromIndex(value, index);
     });
 }
@@ -147,11 +164,9 @@ RepositoryObjectList* Repository::getObjectsByAttributeImpl(ValueAttribute const
         // a query of its own.
         IndexKey const wanted(typeName, key);
         for (SystemMapMap::value_type& entry : m_SystemMap) {
-            entry.second.setLastAccessTime();
-            IndexMap::iterator const found = entry.second.m_IndexMap.find(wanted);
-            Index* index = found != entry.second.m_IndexMap.end() ? found->second
-                                                                  : buildIndexImpl(entry.second, key, typeName);
-            QVK_VERIFY(index != nullptr, QVK_FUNCTION_NAME("getObjectsByAttributeImpl"), "Invalid Index pointer");
+            Index* index = indexOf(entry.second, wanted, [&]() QVK_REQUIRES(m_MapMutex) {
+                return buildIndexImpl(entry.second, key, typeName);
+            });
             std::unique_ptr<RepositoryObjectList> part(buildListFromIndex(value, index));
             result->splice(result->end(), *part);
         }

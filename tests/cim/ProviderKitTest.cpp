@@ -4,6 +4,7 @@
 
 #include "cim/prov/AssociationSupport.h"
 #include "cim/prov/KeptValues.h"
+#include "cim/prov/ListsFromTheCard.h"
 #include "cim/prov/ProviderKit.h"
 
 #include "cim/adap/CimException.h"
@@ -21,7 +22,6 @@
 #include <memory>
 #include <stdexcept>
 #include <typeinfo>
-#include <unordered_map>
 #include <vector>
 #include <string>
 #include <vector>
@@ -490,10 +490,7 @@ TEST_F(ProviderKitCardReads, AKeptValueLastsUntilACommitAndIsKeptOnlyUnderTheRea
     };
     kit::KeptValues<fwk::dtype::OID, int> ordered;
     lifecycle(ordered, "ordered ");
-    kit::KeptValues<fwk::dtype::OID, int,
-                    std::unordered_map<fwk::dtype::OID, std::shared_ptr<const int>, fwk::rep::Repository::OidHash,
-                                       fwk::rep::Repository::OidEqual>>
-        hashed;
+    kit::KeptByOid<int> hashed;
     lifecycle(hashed, "hashed ");
 }
 
@@ -909,13 +906,32 @@ TEST_F(ProviderKitAsMade, AFailingRowLeavesOutItsInstanceOrFailsTheRequestAsTheL
 }
 
 // A class whose instances show stored values alone keeps each object's instance until a commit.
+// Its own populateNonKeyAttributes adds a property after its rows' (as a class with rows of its
+// own may); it counts its listings and its clean-ups, with the read holds open at each.
 class KeepingMeterProvider : public MeterProvider {
 public:
-    explicit KeepingMeterProvider(cim::prov::ProviderFacade* facade) : MeterProvider(facade, true) {}
+    explicit KeepingMeterProvider(cim::prov::ProviderFacade* facade, bool skips = true) : MeterProvider(facade, skips) {}
     int snapshots = 0;
+    int listings = 0;
+    std::vector<int> holdsAtCleanups;
+    std::vector<bool> listsCleanedUp;  // whether each clean-up was given a list
+
+    void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties, fwk::dtype::RepositoryObject* object) override {
+        MeterProvider::populateNonKeyAttributes(properties, object);
+        properties.emplace("Note", CimValue("its own", cim::adap::STRING));
+    }
+    void do_cleanup(fwk::rep::RepositoryObjectList* list) override {
+        holdsAtCleanups.push_back(fwk::rep::repositoryReadDepth());
+        listsCleanedUp.push_back(list != nullptr);
+        MeterProvider::do_cleanup(list);
+    }
 
 protected:
     bool keepsInstances() const override { return true; }
+    kit::ObjectList all() override {
+        ++listings;
+        return MeterProvider::all();
+    }
     Meter snapshot(fwk::dtype::RepositoryObject* object, kit::Request& request) override {
         ++snapshots;
         return MeterProvider::snapshot(object, request);
@@ -923,22 +939,32 @@ protected:
 };
 
 // An enumeration that hands its instances on as they are made answers the kept instances while no
-// commit lands: the same texts without a listing, a snapshot or a row, whatever a taker did to the
-// instance it was given, and an object that could not be described stays out. A commit of any
-// object makes every instance again from the stored values; the list road keeps nothing.
+// commit lands: the list road's texts (the class's own populate hooks included), then the same
+// texts without a listing, a snapshot or a row, whatever a taker did to the instance it was given,
+// and an object that could not be described stays out. A commit of any object makes every
+// instance again from the stored values; the list road keeps nothing.
 TEST_F(ProviderKitAsMade, AKeptInstanceIsHandedOutUntilACommitAndNeverChangedByItsTaker) {
     createComponent("a", 1);
     createComponent("b", 2);
     createComponent("c", 3);
     KeepingMeterProvider provider(m_Dispatcher);
     meterProbe.failing = "c";
+    std::unique_ptr<cim::adap::CimInstances> const list = provider.enumerateInstances(cls);
+    ASSERT_NE(nullptr, list);
+    std::vector<std::string> const expected = listed(*list);
+    ASSERT_EQ(2u, expected.size());
+    EXPECT_NE(std::string::npos, expected.front().find("its own")) << expected.front();
+
+    meterProbe.handedAtRows.clear();
+    int const snapshotsBefore = provider.snapshots;
     std::vector<std::string> const first = handedOn(provider);
-    ASSERT_EQ(2u, first.size());
+    EXPECT_EQ(expected, first);
     int const made = provider.snapshots;
-    EXPECT_LT(0, made);
+    EXPECT_LT(snapshotsBefore, made);
     EXPECT_EQ(3u, meterProbe.handedAtRows.size());  // a, b and the failing c
 
     meterProbe.handedAtRows.clear();
+    int const listings = provider.listings;
     std::vector<std::string> again;
     provider.enumerateInstancesInto(cls, [&](std::unique_ptr<cim::adap::CimInstance> instance) {
         again.push_back(instance->toStr(""));
@@ -948,6 +974,7 @@ TEST_F(ProviderKitAsMade, AKeptInstanceIsHandedOutUntilACommitAndNeverChangedByI
     EXPECT_EQ(first, again);
     EXPECT_TRUE(meterProbe.handedAtRows.empty());
     EXPECT_EQ(made, provider.snapshots);
+    EXPECT_EQ(listings, provider.listings);
     EXPECT_EQ(first, handedOn(provider));
 
     modifyComponent("b", 20);
@@ -956,25 +983,165 @@ TEST_F(ProviderKitAsMade, AKeptInstanceIsHandedOutUntilACommitAndNeverChangedByI
     EXPECT_EQ(first.front(), changed.front());
     EXPECT_NE(std::string::npos, changed.back().find("Stored = 20")) << changed.back();
     EXPECT_LT(made + 1, provider.snapshots);  // made again after the commit
+    EXPECT_EQ(listings + 1, provider.listings);
 
     int const before = provider.snapshots;
-    ASSERT_NE(nullptr, provider.enumerateInstances(cls));
+    std::unique_ptr<cim::adap::CimInstances> const relisted = provider.enumerateInstances(cls);
+    ASSERT_NE(nullptr, relisted);
+    EXPECT_EQ(changed, listed(*relisted));
     EXPECT_LT(before, provider.snapshots);
     int const listed = provider.snapshots;
     ASSERT_NE(nullptr, provider.enumerateInstances(cls));
     EXPECT_LT(listed, provider.snapshots);
 
-    // Nothing to list is kept as such.
+    // Nothing to list is kept as such: listed once, then handed out as nothing.
     deleteComponent("a");
     deleteComponent("b");
     deleteComponent("c");
+    int const listingsOfNone = provider.listings;
     int called = 0;
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < 2; ++i) {
         EXPECT_FALSE(provider.enumerateInstancesInto(cls, [&](std::unique_ptr<cim::adap::CimInstance>) {
             ++called;
             return true;
         }));
+    }
     EXPECT_EQ(0, called);
+    EXPECT_EQ(listingsOfNone + 1, provider.listings);
+}
+
+// Each enumeration cleans its request's list up once, whichever road it takes: the one whose
+// build of the kept answer fails (after the read hold, with the list it had), the one that makes
+// the kept answer (under the hold) and one that hands it out again (no list).
+TEST_F(ProviderKitAsMade, EveryEnumerationCleansUpOnceWhetherItMakesReusesOrFailsToMakeTheKeptAnswer) {
+    createComponent("a", 1);
+    createComponent("b", 2);
+    KeepingMeterProvider provider(m_Dispatcher, false);
+    meterProbe.failing = "b";
+    EXPECT_THROW(handedOn(provider), CimException);
+    EXPECT_EQ(std::vector<int>{0}, provider.holdsAtCleanups);
+    EXPECT_EQ(std::vector<bool>{true}, provider.listsCleanedUp);
+
+    meterProbe.failing.clear();
+    EXPECT_EQ(2u, handedOn(provider).size());
+    EXPECT_EQ(2u, handedOn(provider).size());
+    EXPECT_EQ(2, provider.listings);
+    EXPECT_EQ((std::vector<int>{0, 1, 1}), provider.holdsAtCleanups);
+    EXPECT_EQ((std::vector<bool>{true, true, false}), provider.listsCleanedUp);
+}
+
+// A gauge class that would keep its instances, and what turns keeping off: reading the card (its
+// card values change with every read), listing from the card. It counts its listings; its hooks
+// run `inIndication` while the indication of an object is built.
+class KeepingGaugeProvider : public GaugeProvider, public kit::LifecycleHooks {
+public:
+    KeepingGaugeProvider(cim::prov::ProviderFacade* facade, bool readsTheCard, std::function<void()> inIndication)
+        : GaugeProvider(facade),
+          LifecycleHooks(*this, kit::ListenRow{"KeepingGaugeProvider", &typeid(reptest::TestComponent), "gauges",
+                                               [inIndication](fwk::dtype::RepositoryObject*, const char*) {
+                                                   inIndication();
+                                                   return std::string("id");
+                                               },
+                                               nullptr, nullptr}),
+          m_ReadsTheCard(readsTheCard) {}
+    int listings = 0;
+
+protected:
+    bool keepsInstances() const override { return true; }
+    bool readsCard() const override { return m_ReadsTheCard; }
+    void readCard(Gauge& gauge) override {
+        GaugeProvider::readCard(gauge);
+        gauge.live += cardReads.load();
+    }
+    kit::ObjectList all() override {
+        ++listings;
+        return GaugeProvider::all();
+    }
+
+private:
+    bool const m_ReadsTheCard;
+};
+
+// The same class listing from the card: its listing takes its own hold, and the card answers the
+// objects in the other order each time it is asked.
+class CardListedGaugeProvider : public KeepingGaugeProvider, public cim::prov::ListsFromTheCard {
+public:
+    using KeepingGaugeProvider::KeepingGaugeProvider;
+
+protected:
+    kit::ObjectList all() override {
+        fwk::rep::RepositoryReadLock const hold;
+        kit::ObjectList list = KeepingGaugeProvider::all();
+        if (listings % 2 == 0)
+            list->reverse();
+        return list;
+    }
+};
+
+// Only stored values are kept: a class that reads the card or lists from the card, an enumeration
+// run while an indication is built and a request for names only list and describe their objects
+// anew each time, so that no card answer is handed out again; the plain class keeps its answer.
+TEST_F(ProviderKitCardReads, OnlyAClassShowingStoredValuesKeepsItsAnswer) {
+    reptest::TestComponent* const a = createComponent("a", 1);
+    createComponent("b", 2);
+    fwk::dtype::OID const oid = a->getOID();
+    enum class Context { PLAIN, IN_INDICATION, NAMES_ONLY };
+    struct Row {
+        const char* name;
+        bool readsCard;
+        bool listsFromTheCard;
+        Context context;
+        bool kept;
+    };
+    Row const rows[] = {
+        {"stored values", false, false, Context::PLAIN, true},
+        {"reads the card", true, false, Context::PLAIN, false},
+        {"lists from the card", false, true, Context::PLAIN, false},
+        {"while an indication is built", false, false, Context::IN_INDICATION, false},
+        {"names only", false, false, Context::NAMES_ONLY, false},
+    };
+    cim::adap::CimObjectPath const gauges("", "root/qvk", "QVK_Gauge", cim::adap::CimPropertyMap{});
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::vector<std::string>> answers;
+        auto twice = [&](cim::prov::InstanceProvider& provider) {
+            for (int i = 0; i < 2; ++i) {
+                std::vector<std::string> texts;
+                provider.enumerateInstancesInto(gauges, [&](std::unique_ptr<cim::adap::CimInstance> instance) {
+                    texts.push_back(instance->toStr(""));
+                    return true;
+                });
+                answers.push_back(texts);
+            }
+        };
+        std::unique_ptr<KeepingGaugeProvider> provider;
+        auto inIndication = [&]() { twice(*provider); };
+        if (row.listsFromTheCard)
+            provider = std::make_unique<CardListedGaugeProvider>(m_Dispatcher, row.readsCard, inIndication);
+        else
+            provider = std::make_unique<KeepingGaugeProvider>(m_Dispatcher, row.readsCard, inIndication);
+        if (row.context == Context::IN_INDICATION) {
+            cim::adap::CimObjectPath path;
+            cim::adap::CimPropertyMap properties;
+            std::string idText;
+            provider->populateIndicationEvent(oid, path, properties, idText);
+        } else if (row.context == Context::NAMES_ONLY) {
+            kit::NamesOnly const names;
+            twice(*provider);
+        } else {
+            twice(*provider);
+        }
+        ASSERT_EQ(2u, answers.size());
+        EXPECT_EQ(2u, answers.front().size());
+        EXPECT_EQ(row.kept ? 1 : 2, provider->listings);
+        // What the card answers the second time is the second answer's: its values, its order.
+        if (row.readsCard || row.listsFromTheCard) {
+            EXPECT_NE(answers.front(), answers.back());
+        } else {
+            EXPECT_EQ(answers.front(), answers.back());
+        }
+        EXPECT_EQ(row.readsCard ? 4 : 0, provider->cardReads.load());
+    }
 }
 
 } // namespace

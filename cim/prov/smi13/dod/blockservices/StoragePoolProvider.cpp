@@ -64,13 +64,9 @@ struct PoolDriveFacts {
 
 namespace {
 
-// Values kept per pool, by its OID: a listing looks one up for each pool of every controller, in a
-// hashed map so that each look-up costs the same however many pools the server has.
+// Values kept per pool, by its OID: a listing looks one up for each pool of every controller.
 template <typename Value>
-using KeptPerPool = cim::prov::kit::KeptValues<
-    fwk::dtype::OID, Value,
-    std::unordered_map<fwk::dtype::OID, std::shared_ptr<const Value>, fwk::rep::Repository::OidHash,
-                       fwk::rep::Repository::OidEqual>>;
+using KeptPerPool = cim::prov::kit::KeptByOid<Value>;
 
 // Disk-type candidates in the order they are tried; a later match wins.
 enum DiskKind { K_GLOBAL, K_HDD, K_SSD, K_SAS, K_SATA, K_SASHDD, K_SATAHDD, K_SASSSD, K_SATASSD, K_DFF, K_COUNT };
