@@ -31,7 +31,6 @@
 #include <set>
 #include <string>
 #include <typeinfo>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
