@@ -28,14 +28,14 @@ namespace {
 // The index of `wanted` in one system's entry, which is marked used: the one it has, else the one
 // `build()` makes now (the repository's buildIndexImpl). The caller holds the map mutex, which
 // the analysis cannot carry into a template (as for env::catchConvention): `build` says that it
-// requires it. Throws as `build` does, and when no index results.
+// requires it. Throws as `build` does, and when no index results (the check named `context`).
 template <typename Build>
 QVK_NO_THREAD_SAFETY_ANALYSIS Index* indexOf(Repository::SystemMap& entry, Repository::IndexKey const& wanted,
-                                             Build&& build) {
+                                             const char* context, Build&& build) {
     entry.setLastAccessTime();
     Repository::IndexMap::iterator const found = entry.m_IndexMap.find(wanted);
     Index* index = found != entry.m_IndexMap.end() ? found->second : build();
-    QVK_VERIFY(index != nullptr, QVK_FUNCTION_NAME("getObjectsByAttributeImpl"), "Invalid Index pointer");
+    QVK_VERIFY(index != nullptr, context, "Invalid Index pointer");
     return index;
 }
 
@@ -140,7 +140,8 @@ RepositoryObjectList* Repository::getObjectsByAttributeImpl(TopLevelSystem* syst
         SystemMapMap::iterator entry = findSystemEntry(system, true);
         QVK_VERIFY(entry != m_SystemMap.end(), QVK_FUNCTION_NAME("getObjectsByAttributeImpl"),
                    "System Map entry not found", system->getOID().toStr(true));
-        Index* index = indexOf(entry->second, IndexKey(typeName, key), [&]() QVK_REQUIRES(m_MapMutex) {
+        Index* index = indexOf(entry->second, IndexKey(typeName, key),
+                               QVK_FUNCTION_NAME("getObjectsByAttributeImpl"), [&]() QVK_REQUIRES(m_MapMutex) {
             return buildIndexImpl(entry->second, key, typeName);
         });
         return buildListFromIndex(value, index);
@@ -164,7 +165,8 @@ RepositoryObjectList* Repository::getObjectsByAttributeImpl(ValueAttribute const
         // a query of its own.
         IndexKey const wanted(typeName, key);
         for (SystemMapMap::value_type& entry : m_SystemMap) {
-            Index* index = indexOf(entry.second, wanted, [&]() QVK_REQUIRES(m_MapMutex) {
+            Index* index = indexOf(entry.second, wanted, QVK_FUNCTION_NAME("getObjectsByAttributeImpl"),
+                                   [&]() QVK_REQUIRES(m_MapMutex) {
                 return buildIndexImpl(entry.second, key, typeName);
             });
             std::unique_ptr<RepositoryObjectList> part(buildListFromIndex(value, index));
