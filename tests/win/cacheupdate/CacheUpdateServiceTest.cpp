@@ -96,17 +96,20 @@ bool statusPortFree()
     return !listening;
 }
 
-// Runs `use` on the service opened with `access` (not when it cannot be opened) and closes it.
+// Runs `use` on the service opened with `access` (not when it cannot be opened) and closes it;
+// the error code of the open that failed, ERROR_SUCCESS when it was opened.
 template <class Use>
-void withService(DWORD access, Use use)
+DWORD withService(DWORD access, Use use)
 {
     SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
     SC_HANDLE service = OpenServiceW(manager, L"VantrelTanderSvc", access);
+    DWORD const error = service == nullptr ? GetLastError() : ERROR_SUCCESS;
     if (service != nullptr) {
         use(service);
         CloseServiceHandle(service);
     }
     CloseServiceHandle(manager);
+    return error;
 }
 
 // The running service's process (to wait for and to end), null when it cannot be had.
@@ -132,15 +135,16 @@ bool startService()
 }
 
 // Sends the stop control; the service manager may hold the call while the service stops. The
-// error code of a control the manager refused (0 when it took it), for the failure's message.
+// error code of a control the manager refused or of the open that failed (0 when the control was
+// taken), for the failure's message.
 DWORD stopService()
 {
-    DWORD error = ERROR_SERVICE_DOES_NOT_EXIST;
-    withService(SERVICE_STOP, [&error](SC_HANDLE service) {
+    DWORD error = 0;
+    DWORD const notOpened = withService(SERVICE_STOP, [&error](SC_HANDLE service) {
         SERVICE_STATUS status{};
         error = ControlService(service, SERVICE_CONTROL_STOP, &status) != FALSE ? 0 : GetLastError();
     });
-    return error;
+    return notOpened != ERROR_SUCCESS ? notOpened : error;
 }
 
 class ServiceProgramTest : public ::testing::Test {
