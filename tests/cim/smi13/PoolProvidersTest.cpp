@@ -99,6 +99,17 @@ vxk::dtype::Controller* inventoryOf(unsigned controllerId) {
     return nullptr;
 }
 
+// The texts of `pool`'s collection `key` (its drive descriptors, its array references), read
+// under a hold.
+std::vector<std::string> collectionTexts(Pool* pool, int key) {
+    fwk::rep::RepositoryReadLock lock;
+    std::vector<std::string> values;
+    fwk::dtype::CollectionIterator it = pool->getCollectionAttribute(key)->iterator();
+    while (it.hasNext())
+        values.push_back(it.nextValue()->getStrValue(false));
+    return values;
+}
+
 fwk::dtype::CollectionAttribute* texts(const std::vector<std::string>& values) {
     auto* collection = new fwk::dtype::CollectionAttribute();
     for (auto const& value : values)
@@ -711,17 +722,8 @@ TEST_F(PoolProvidersTest, APoolsKeyFindsItOnlyWhileItIsStored) {
     Pool* existing = poolOfController0();
     ASSERT_NE(nullptr, existing);
     fwk::dtype::TopLevelSystem* controller = existing->getTopLevelSystem();
-    std::vector<std::string> drives;
-    std::vector<std::string> arrays;
-    {
-        fwk::rep::RepositoryReadLock lock;
-        fwk::dtype::CollectionIterator it = existing->getCollectionAttribute(Pool::KEY_DRIVES)->iterator();
-        while (it.hasNext())
-            drives.push_back(it.nextValue()->getStrValue(false));
-        fwk::dtype::CollectionIterator refs = existing->getCollectionAttribute(Pool::KEY_ARRAY_REF)->iterator();
-        while (refs.hasNext())
-            arrays.push_back(refs.nextValue()->getStrValue(false));
-    }
+    std::vector<std::string> const drives = collectionTexts(existing, Pool::KEY_DRIVES);
+    std::vector<std::string> const arrays = collectionTexts(existing, Pool::KEY_ARRAY_REF);
     std::string const path = "root/qvk:QVK_StoragePool.InstanceID=\"" + sasOf(0) + "_Storage Pool_testpool-late\"";
     EXPECT_NE(0, m_Host->getInstance(path).rc);
     inTransaction([&](fwk::dvapi::TransactionId id) {
@@ -746,13 +748,7 @@ TEST_F(PoolProvidersTest, APoolOfferedNoSizeTellsWhyOnEveryListing) {
     Pool* existing = poolOfController0();
     ASSERT_NE(nullptr, existing);
     fwk::dtype::TopLevelSystem* controller = existing->getTopLevelSystem();
-    std::vector<std::string> drives;
-    {
-        fwk::rep::RepositoryReadLock lock;
-        fwk::dtype::CollectionIterator it = existing->getCollectionAttribute(Pool::KEY_DRIVES)->iterator();
-        while (it.hasNext())
-            drives.push_back(it.nextValue()->getStrValue(false));
-    }
+    std::vector<std::string> const drives = collectionTexts(existing, Pool::KEY_DRIVES);
     inTransaction([&](fwk::dvapi::TransactionId id) {
         fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(id, newPool(controller, "twin-a", 0, drives, {"no such array"}));
     });
@@ -874,13 +870,7 @@ TEST_F(PoolProvidersTest, IndicationsForPoolCreationChangeAndDeletion) {
     enableIndications();
     Pool* model = poolOfController0();
     fwk::dtype::TopLevelSystem* controller = model->getTopLevelSystem();
-    std::vector<std::string> drives;
-    {
-        fwk::rep::RepositoryReadLock lock;
-        fwk::dtype::CollectionIterator it = model->getCollectionAttribute(Pool::KEY_DRIVES)->iterator();
-        while (it.hasNext())
-            drives.push_back(it.nextValue()->getStrValue(false));
-    }
+    std::vector<std::string> const drives = collectionTexts(model, Pool::KEY_DRIVES);
     std::size_t const from = cimtest::deliveredIndications(*m_Host).size();
     Pool* created = nullptr;
     inTransaction([&](fwk::dvapi::TransactionId id) {
