@@ -51,15 +51,9 @@ constexpr int WARM_UP = 20;
 template <typename Request>
 std::size_t timedRequests(benchmark::State& state, Request&& request) {
     std::size_t found = 0;
-    for (auto _ : state) {
-        cimhost::Answer const a = request();
-        if (a.rc != 0) {
-            state.SkipWithError(("request failed: " + a.message).c_str());
-            return found;
-        }
-        found = a.items.size();
-        benchmark::DoNotOptimize(a.items.data());
-    }
+    for (auto _ : state)
+        if (!benchsupport::answered(state, request(), found))
+            break;
     return found;
 }
 

@@ -70,24 +70,17 @@ double medianOf(std::vector<double> times) {
 void timed(benchmark::State& state, const std::string& name, const std::function<cimhost::Answer()>& request,
            bool perInstance = false) {
     ServerHost& s = hostOf(state);
-    cimhost::Answer first = request();
-    if (first.rc != 0) {
-        state.SkipWithError(("request failed: " + first.message).c_str());
+    std::size_t items = 0;
+    if (!benchsupport::answered(state, request(), items))
         return;
-    }
-    std::size_t items = first.items.size();
     CardTraffic const before = CardTraffic::read(s.cardControllers());
     std::vector<double> times;
     for (auto _ : state) {
         auto const start = std::chrono::steady_clock::now();
         cimhost::Answer const a = request();
         times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-        if (a.rc != 0) {
-            state.SkipWithError(("request failed: " + a.message).c_str());
+        if (!benchsupport::answered(state, a, items))
             return;
-        }
-        items = a.items.size();
-        benchmark::DoNotOptimize(a.items.data());
     }
     CardTraffic const used = CardTraffic::read(s.cardControllers()).since(before);
     double const requests = static_cast<double>(state.iterations());

@@ -94,11 +94,9 @@ private:
     std::string m_Root;
 };
 
-// One EnumerateInstances of `classPath` in a benchmark's timed loop: true with the number of
-// instances answered in `found`; false, the benchmark skipped with the answer's message, when the
-// request failed.
-inline bool enumerated(benchmark::State& state, cimhost::Host& host, const char* classPath, std::size_t& found) {
-    cimhost::Answer const a = host.enumerateInstances(classPath);
+// One answer in a benchmark's timed loop: true with the number of items answered in `found`;
+// false, the benchmark skipped with the answer's message, when the request failed.
+inline bool answered(benchmark::State& state, const cimhost::Answer& a, std::size_t& found) {
     if (a.rc != 0) {
         state.SkipWithError(("request failed: " + a.message).c_str());
         return false;
@@ -106,6 +104,11 @@ inline bool enumerated(benchmark::State& state, cimhost::Host& host, const char*
     found = a.items.size();
     benchmark::DoNotOptimize(a.items.data());
     return true;
+}
+
+// One EnumerateInstances of `classPath` in a benchmark's timed loop, as `answered` tells it.
+inline bool enumerated(benchmark::State& state, cimhost::Host& host, const char* classPath, std::size_t& found) {
+    return answered(state, host.enumerateInstances(classPath), found);
 }
 
 // The body of a CIM benchmark program's main: runs the benchmarks the command line selects, then
