@@ -40,16 +40,31 @@ void setProviderKey(bool present)
     }
 }
 
+// Runs `use` on the service opened with `access` (not when it cannot be opened) and closes it;
+// the error code of the open that failed, ERROR_SUCCESS when it was opened.
+template <class Use>
+DWORD withService(DWORD access, Use use)
+{
+    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+    SC_HANDLE service = OpenServiceW(manager, L"VantrelTanderSvc", access);
+    DWORD const error = service == nullptr ? GetLastError() : ERROR_SUCCESS;
+    if (service != nullptr) {
+        use(service);
+        CloseServiceHandle(service);
+    }
+    CloseServiceHandle(manager);
+    return error;
+}
+
 // The service's state, 0 when it cannot be queried.
 DWORD serviceState()
 {
-    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
-    SC_HANDLE service = OpenServiceW(manager, L"VantrelTanderSvc", SERVICE_QUERY_STATUS);
-    SERVICE_STATUS status{};
-    DWORD state = service != nullptr && QueryServiceStatus(service, &status) ? status.dwCurrentState : 0;
-    if (service != nullptr)
-        CloseServiceHandle(service);
-    CloseServiceHandle(manager);
+    DWORD state = 0;
+    withService(SERVICE_QUERY_STATUS, [&state](SC_HANDLE service) {
+        SERVICE_STATUS status{};
+        if (QueryServiceStatus(service, &status))
+            state = status.dwCurrentState;
+    });
     return state;
 }
 
@@ -70,13 +85,7 @@ bool eventually(Done done)
 // has seen it end); until it goes, installing again fails with 0x430.
 bool serviceDeleted()
 {
-    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
-    SC_HANDLE service = OpenServiceW(manager, L"VantrelTanderSvc", SERVICE_QUERY_STATUS);
-    DWORD const error = service == nullptr ? GetLastError() : ERROR_SUCCESS;
-    if (service != nullptr)
-        CloseServiceHandle(service);
-    CloseServiceHandle(manager);
-    return error == ERROR_SERVICE_DOES_NOT_EXIST;
+    return withService(SERVICE_QUERY_STATUS, [](SC_HANDLE) {}) == ERROR_SERVICE_DOES_NOT_EXIST;
 }
 
 // True once nothing listens on the status port any more (a stopped service's process may still
@@ -94,22 +103,6 @@ bool statusPortFree()
     closesocket(s);
     WSACleanup();
     return !listening;
-}
-
-// Runs `use` on the service opened with `access` (not when it cannot be opened) and closes it;
-// the error code of the open that failed, ERROR_SUCCESS when it was opened.
-template <class Use>
-DWORD withService(DWORD access, Use use)
-{
-    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
-    SC_HANDLE service = OpenServiceW(manager, L"VantrelTanderSvc", access);
-    DWORD const error = service == nullptr ? GetLastError() : ERROR_SUCCESS;
-    if (service != nullptr) {
-        use(service);
-        CloseServiceHandle(service);
-    }
-    CloseServiceHandle(manager);
-    return error;
 }
 
 // The running service's process (to wait for and to end), null when it cannot be had.
