@@ -14,6 +14,7 @@
 #include "fwk/dtype/TopLevelSystem.h"
 #include "fwk/rep/Repository.h"
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -133,10 +134,11 @@ void resolveHostAndNameSpace(const char* name, const CimObjectPath& request,
 }
 
 // Fills one object of a collection answer; a provider that skips unfillable objects loses only
-// that object (ERROR trace naming it by `describe()`), any other provider the whole request.
-// Returns whether the object was filled.
+// that object (ERROR trace naming it by `describe()`, its text also appended to `skipped` when
+// given), any other provider the whole request. Returns whether the object was filled.
 template <typename Describe, typename Fill>
-bool fillDescribedOrSkip(const InstanceProvider& provider, const char* name, Describe&& describe, Fill&& fill) {
+bool fillDescribedOrSkip(const InstanceProvider& provider, const char* name, Describe&& describe, Fill&& fill,
+                         std::vector<std::string>* skipped = nullptr) {
     if (!provider.skipsUnfillableObjects()) {
         fill();
         return true;
@@ -145,7 +147,10 @@ bool fillDescribedOrSkip(const InstanceProvider& provider, const char* name, Des
         fill();
         return true;
     } catch (const env::QelaException& e) {
-        env::Trace::traceErrorFormat("%s: skipping object %s: %s", name, describe().c_str(), e.toStr().c_str());
+        std::string text = std::string(name) + ": skipping object " + describe() + ": " + e.toStr();
+        env::Trace::traceErrorFormat("%s", text.c_str());
+        if (skipped != nullptr)
+            skipped->push_back(std::move(text));
     }
     return false;
 }
@@ -372,7 +377,7 @@ std::unique_ptr<CimInstances> InstanceProvider::enumerateMapped(const CimObjectP
         // with them, then its other properties and its deferred step. A listing kept is built whole
         // under the hold (populateNonKeyAttributes, no step) and its paths are bare: each request
         // that hands it on makes them on its own host and namespace.
-        auto build = [&](bool keeping) {
+        auto build = [&](bool keeping, std::vector<std::string>* skipped) {
             std::vector<PendingInstance> built;
             std::string host;
             std::string nameSpace;
@@ -383,7 +388,10 @@ std::unique_ptr<CimInstances> InstanceProvider::enumerateMapped(const CimObjectP
             for (fwk::dtype::RepositoryObject* object : *list.get()) {
                 if (!ofSystem(object, system))
                     continue;
-                fillOrSkip(fl.name(), object, [&]() {
+                auto const describe = [object]() {
+                    return object != nullptr ? object->getOID().toStr(false) : std::string("(null)");
+                };
+                fillDescribedOrSkip(*this, fl.name(), describe, [&]() {
                     CimPropertyMap properties;
                     populateKeyAttributes(properties, object);
                     CimObjectPath newPath(std::string(), std::string(), path.className(), properties);
@@ -405,16 +413,18 @@ std::unique_ptr<CimInstances> InstanceProvider::enumerateMapped(const CimObjectP
                         namesOnly || keeping ? DeferredProperties() : deferNonKeyAttributes(object);
                     built.push_back(PendingInstance{std::move(newPath), std::move(properties), std::move(deferred),
                                                     std::move(asMade), object->getOID()});
-                });
+                }, skipped);
             }
             return built;
         };
+        bool builtNow = false;  // whether this request made the kept answer (and traced its skips)
         KeptBuild const keep = [&]() {
+            builtNow = true;
             KeptListing made;
             list.fetchListing(nullptr);
             made.listed = list.hasObjects();
             if (made.listed)
-                for (PendingInstance& entry : build(true))
+                for (PendingInstance& entry : build(true, &made.skipped))
                     made.instances.push_back(KeptInstance{entry.path.keyMap(), std::move(entry.properties)});
             return made;
         };
@@ -434,13 +444,13 @@ std::unique_ptr<CimInstances> InstanceProvider::enumerateMapped(const CimObjectP
                     list.fetchListing(system);
                 if (list.hasObjects()) {
                     result = std::make_unique<CimInstances>();
-                    pending = build(false);
+                    pending = build(false, nullptr);
                 }
             }
             list.cleanUp();
         }
         if (kept != nullptr)
-            return handOnKept(fl.name(), path, kept, *sink);
+            return handOnKept(fl.name(), path, kept, *sink, !builtNow);
         for (PendingInstance& entry : pending) {
             entry.filled = fillDescribedOrSkip(*this, fl.name(), [&]() { return entry.oid.toStr(false); }, [&]() {
                 if (entry.deferred)
@@ -472,11 +482,15 @@ std::unique_ptr<CimInstances> InstanceProvider::enumerateMapped(const CimObjectP
 
 std::unique_ptr<CimInstances> InstanceProvider::handOnKept(const char* name, const CimObjectPath& path,
                                                            const std::shared_ptr<const KeptListing>& kept,
-                                                           const cim::adap::CimInstanceSink& sink) {
+                                                           const cim::adap::CimInstanceSink& sink,
+                                                           bool tellSkipped) {
     std::unique_ptr<CimInstances> result;
     if (!kept->listed)
         return result;
     result = std::make_unique<CimInstances>();
+    if (tellSkipped)
+        for (std::string const& skipped : kept->skipped)
+            env::Trace::traceErrorFormat("%s", skipped.c_str());
     std::string host;
     std::string nameSpace;
     resolveHostAndNameSpace(name, path, getDispatcher(), host, nameSpace);

@@ -11,7 +11,9 @@
 #include "fwk/rep/Repository.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "tests/cim/CimTestSupport.h"
+#include "tests/env/EnvSandbox.h"
 #include "env/QelaException.h"
+#include "env/Trace.h"
 #include "fwk/dtype/Component.h"
 
 #include <gtest/gtest.h>
@@ -955,9 +957,26 @@ TEST_F(ProviderKitAsMade, AKeptInstanceIsHandedOutUntilACommitAndNeverChangedByI
     ASSERT_EQ(2u, expected.size());
     EXPECT_NE(std::string::npos, expected.front().find("its own")) << expected.front();
 
+    // The ERROR lines telling that an object was skipped while `request` ran.
+    auto skippedTraces = [](const std::function<void()>& request) {
+        env::Trace::setLevel(env::TRACE_ERROR, env::DEVICE_ALL);
+        std::size_t const from = envtest::logLines().size();
+        request();
+        env::Trace::setLevel(env::TRACE_OFF, env::DEVICE_ALL);
+        std::vector<std::string> const lines = envtest::logLines();
+        return std::count_if(lines.begin() + static_cast<std::ptrdiff_t>(std::min(from, lines.size())), lines.end(),
+                             [](const std::string& l) {
+                                 return l.find("ERROR") != std::string::npos &&
+                                        l.find("skipping object") != std::string::npos;
+                             });
+    };
+
     meterProbe.handedAtRows.clear();
     int const snapshotsBefore = provider.snapshots;
-    std::vector<std::string> const first = handedOn(provider);
+    std::vector<std::string> first;
+    // The kept answer leaves c out and says so, as the listing did; so does each request that
+    // hands it out again.
+    EXPECT_EQ(1, skippedTraces([&]() { first = handedOn(provider); }));
     EXPECT_EQ(expected, first);
     int const made = provider.snapshots;
     EXPECT_LT(snapshotsBefore, made);
@@ -975,7 +994,9 @@ TEST_F(ProviderKitAsMade, AKeptInstanceIsHandedOutUntilACommitAndNeverChangedByI
     EXPECT_TRUE(meterProbe.handedAtRows.empty());
     EXPECT_EQ(made, provider.snapshots);
     EXPECT_EQ(listings, provider.listings);
-    EXPECT_EQ(first, handedOn(provider));
+    std::vector<std::string> third;
+    EXPECT_EQ(1, skippedTraces([&]() { third = handedOn(provider); }));
+    EXPECT_EQ(first, third);
 
     modifyComponent("b", 20);
     std::vector<std::string> const changed = handedOn(provider);
