@@ -5,6 +5,7 @@
 // them), their keys, and the objects they cannot describe.
 
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
+#include "env/Trace.h"
 #include "fwk/dtype/CollectionAttribute.h"
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/StringValue.h"
@@ -15,6 +16,7 @@
 #include "tests/cim/LinkedProvider.h"
 #include "tests/cim/SimCardHostTest.h"
 #include "tests/cim/smi13/StoredObjectEdits.h"
+#include "tests/env/EnvSandbox.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
 #include "vxk/dtype/Array.h"
 #include "vxk/dtype/Controller.h"
@@ -716,10 +718,18 @@ TEST_F(ExtentProvidersTest, APoolsAssociationsAnswerAlikeBesideAPoolWithoutAPool
             made->addAttribute(Pool::KEY_ARRAY_REF, new fwk::dtype::CollectionAttribute());
             fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(id, made);
         });
+        // Each class finds the named pool's extents through the pools by pool OID, which never
+        // name one without a pool OID: none is listed instead.
+        env::Trace::setLevel(env::TRACE_INFO, env::DEVICE_ALL);
+        std::size_t const logged = envtest::logLines().size();
         for (const char* className : classes) {
             SCOPED_TRACE(className);
             EXPECT_EQ(before[className], farEnds(className));
         }
+        env::Trace::setLevel(env::TRACE_OFF, env::DEVICE_ALL);
+        std::vector<std::string> const lines = envtest::logLines();
+        for (std::size_t i = std::min(logged, lines.size()); i < lines.size(); ++i)
+            EXPECT_EQ(std::string::npos, lines[i].find("listed instead")) << lines[i];
     }
 }
 

@@ -104,9 +104,8 @@ bool poolsNamedWithin(const std::string& property, const char* pooled, const std
 namespace {
 
 // A system's pools or arrays by their pool OID, lower-cased: each one's place in the listing and its
-// OID. `complete` is false when a pool OID of the listing could not be read.
+// OID. One without a pool OID is in none: no pool OID names it.
 struct PoolOidPlaces {
-    bool complete = true;
     std::map<std::string, std::vector<std::pair<std::size_t, fwk::dtype::OID>>> byPoolOid;
 };
 
@@ -122,11 +121,9 @@ PoolOidPlaces poolOidPlacesOf(fwk::dtype::TopLevelSystem* system, bool arrays) {
             fwk::dtype::RepositoryObject::ScalarReads reads(*object);
             poolOid = textIfScalar(reads, key);
         }
-        if (!poolOid) {
-            places.complete = false;
-            break;
-        }
-        places.byPoolOid[cim::adap::toLowerAscii(*poolOid)].emplace_back(at++, object->getOID());
+        if (poolOid)
+            places.byPoolOid[cim::adap::toLowerAscii(*poolOid)].emplace_back(at, object->getOID());
+        ++at;
     }
     return places;
 }
@@ -138,16 +135,6 @@ ObjectList poolsOrArraysNamed(fwk::dtype::TopLevelSystem* system, const std::set
     static cim::prov::kit::KeptValues<std::pair<fwk::dtype::OID, bool>, PoolOidPlaces> kept;
     std::shared_ptr<const PoolOidPlaces> const places =
         kept.get(std::make_pair(system->getOID(), arrays), [system, arrays]() { return poolOidPlacesOf(system, arrays); });
-    if (!places->complete) {
-        // The listing filtered by the pool OIDs, which fails at the first one it cannot read.
-        int const key = arrays ? vxk::dtype::Array::KEY_POOL_OID : vxk::dtype::Pool::KEY_POOL_OID;
-        ObjectList listed = ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(
-            system, arrays ? typeid(vxk::dtype::Array) : typeid(vxk::dtype::Pool)));
-        listed->remove_if([&pools, key](fwk::dtype::RepositoryObject* object) {
-            return pools.count(cim::adap::toLowerAscii(object->getValueAttributeStr(key))) == 0;
-        });
-        return listed;
-    }
     std::vector<std::pair<std::size_t, fwk::dtype::OID>> named;
     for (std::string const& pool : pools) {
         auto const found = places->byPoolOid.find(pool);

@@ -206,8 +206,7 @@ bool poolsNamedWithin(const std::string& property, const char* pooled, const std
 // listing filtered by those pool OIDs answers. Found through the system's pools or arrays by pool
 // OID, kept between requests until a commit (kit::KeptValues), instead of by reading the pool OID
 // of every pool or array of the system: a pool's or a volume's association request reads only
-// its own. When one of the listing's pool OIDs cannot be read, the listing is filtered by reading
-// each one's, and fails at that one as such a filter always did (the getValueAttributeStr check).
+// its own. A pool or array without a pool OID is never named.
 ObjectList poolsOrArraysNamed(fwk::dtype::TopLevelSystem* system, const std::set<std::string>& pools, bool arrays);
 
 // "<sas>_<enclosure>_<device>" of a drive (the package's Tag, the firmware's InstanceID); the
