@@ -71,8 +71,7 @@ ObjectList DiskDriveOperationalCapabilitiesProvider::byKey(const kit::ParsedKey&
     int enclosure = 0;
     int device = 0;
     parseCapabilitiesKey(key.head, sas, enclosure, device);
-    return driveAt(sas, enclosure, device, "DiskDriveOperationalCapabilitiesProvider::getMappedObjectList",
-                   "internalController Object is NULL");
+    return driveAt(sas, enclosure, device, "DiskDriveOperationalCapabilitiesProvider::getMappedObjectList");
 }
 
 DriveOperations DiskDriveOperationalCapabilitiesProvider::keySnapshot(fwk::dtype::RepositoryObject* object,

@@ -337,7 +337,7 @@ std::unique_ptr<fwk::rep::RepositoryObjectList> driveByLongKey(const std::string
     long long device = 0;
     if (!parseLongDriveKey(text, sas, enclosure, device))
         return std::make_unique<fwk::rep::RepositoryObjectList>();
-    return driveAt(sas, enclosure, device, context, "InternalController Object is NULL");
+    return driveAt(sas, enclosure, device, context);
 }
 
 std::vector<vxk::dtype::InternalController*> systemsOwningSasAddress(const std::string& sasAddress) {
@@ -351,7 +351,7 @@ std::vector<vxk::dtype::InternalController*> systemsOwningSasAddress(const std::
 }
 
 std::unique_ptr<fwk::rep::RepositoryObjectList> driveAt(const std::string& sas, long long enclosure, long long device,
-                                                        const char* context, const char* noController) {
+                                                        const char* context) {
     auto result = std::make_unique<fwk::rep::RepositoryObjectList>();
     // Only the controllers whose own address it is can hold the drive: their systems' indexes are
     // asked, never every controller's.
@@ -361,7 +361,6 @@ std::unique_ptr<fwk::rep::RepositoryObjectList> driveAt(const std::string& sas, 
             vxk::dtype::PhysicalDrive* drive = asDrive(object, context, "PhysicalDrive Object is NULL");
             if (drive->getValueAttributeInt(pdattr::ENCL_DEVICE_ID) != enclosure)
                 continue;
-            controllerOf(drive, context, noController); // its system, whose address is `sas`
             result->push_back(drive);
             return result;
         }

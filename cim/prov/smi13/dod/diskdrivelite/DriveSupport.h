@@ -136,14 +136,13 @@ bool parseLongDriveKey(const std::string& text, std::string& sas, long long& enc
                        long long& device);
 // The drive a package Tag or firmware InstanceID names: the drives of that device id whose
 // enclosure matches, the first whose controller's SAS address equals the key's exactly; an empty
-// list when none. Checks fail with "PhysicalDrive Object is NULL" and "InternalController Object
-// is NULL".
+// list when none. The check fails with "PhysicalDrive Object is NULL".
 std::unique_ptr<fwk::rep::RepositoryObjectList> driveByLongKey(const std::string& text, const char* context);
 // The first drive of device id `device` in enclosure `enclosure` whose controller's SAS address is
-// `sas`, as a list of one; an empty list when none. The checks fail with "PhysicalDrive Object is
-// NULL" and `noController`.
+// `sas` (a drive of a system systemsOwningSasAddress finds), as a list of one; an empty list when
+// none. The check fails with "PhysicalDrive Object is NULL".
 std::unique_ptr<fwk::rep::RepositoryObjectList> driveAt(const std::string& sas, long long enclosure, long long device,
-                                                        const char* context, const char* noController);
+                                                        const char* context);
 // InstanceID of the operational capabilities: split at the last two "_" (a missing "_" leaves the
 // whole text on both sides of the split), the number texts converted by env::System::stringToInt.
 void parseCapabilitiesKey(const std::string& text, std::string& sas, int& enclosure, int& device);

@@ -210,7 +210,7 @@ kit::ObjectList ErasureSettingProvider::byKey(const kit::ParsedKey& key) {
     if (end == enclosure.c_str())
         return list;
     base::ObjectList const drives =
-        diskdrivelite::driveAt(sas, enclosureId, deviceId, ERASURE_SETTING_LOOKUP_STEP, "QuorvanHBA Object is NULL");
+        diskdrivelite::driveAt(sas, enclosureId, deviceId, ERASURE_SETTING_LOOKUP_STEP);
     if (!drives->empty())
         add(*list, driveErasureSetting(drives->front(), sas));
     return list;
