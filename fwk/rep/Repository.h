@@ -161,6 +161,10 @@ public:
 
     // ---- indexes (caller holds the map mutex) ----
     Index* findIndex(SystemMap& entry, int key, std::string typeName) QVK_REQUIRES(m_MapMutex);
+    // The system's index of `wanted`, the entry marked used: the one it has, else the one
+    // buildIndexImpl makes now. Throws as buildIndexImpl does, and when no index results (the check
+    // named `context`).
+    Index* indexOf(SystemMap& entry, IndexKey const& wanted, const char* context) QVK_REQUIRES(m_MapMutex);
     // The system's index of the pair, made and registered empty when there was none.
     Index* getIndex(SystemMap& entry, int key, std::string typeName) QVK_REQUIRES(m_MapMutex);
     // (Re)builds the index of the pair in one system from its type map. Objects without a scalar

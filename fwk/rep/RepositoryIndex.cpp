@@ -23,23 +23,14 @@ using fwk::dtype::RepositoryObject;
 using fwk::dtype::TopLevelSystem;
 using fwk::dtype::ValueAttribute;
 
-namespace {
-
-// The index of `wanted` in one system's entry, which is marked used: the one it has, else the one
-// `build()` makes now (the repository's buildIndexImpl). The caller holds the map mutex, which
-// the analysis cannot carry into a template (as for env::catchConvention): `build` says that it
-// requires it. Throws as `build` does, and when no index results (the check named `context`).
-template <typename Build>
-QVK_NO_THREAD_SAFETY_ANALYSIS Index* indexOf(Repository::SystemMap& entry, Repository::IndexKey const& wanted,
-                                             const char* context, Build&& build) {
+Index* Repository::indexOf(SystemMap& entry, IndexKey const& wanted, const char* context) {
     entry.setLastAccessTime();
-    Repository::IndexMap::iterator const found = entry.m_IndexMap.find(wanted);
-    Index* index = found != entry.m_IndexMap.end() ? found->second : build();
+    IndexMap::iterator const found = entry.m_IndexMap.find(wanted);
+    Index* index = found != entry.m_IndexMap.end() ? found->second
+                                                   : buildIndexImpl(entry, wanted.m_Key, wanted.m_TypeName);
     QVK_VERIFY(index != nullptr, context, "Invalid Index pointer");
     return index;
 }
-
-} // namespace
 
 Index* Repository::findIndex(SystemMap& entry, int key, std::string typeName) {
     return env::catchConvention(QVK_CALL_SITE(QVK_FUNCTION_NAME("findIndex")),
@@ -140,10 +131,8 @@ RepositoryObjectList* Repository::getObjectsByAttributeImpl(TopLevelSystem* syst
         SystemMapMap::iterator entry = findSystemEntry(system, true);
         QVK_VERIFY(entry != m_SystemMap.end(), QVK_FUNCTION_NAME("getObjectsByAttributeImpl"),
                    "System Map entry not found", system->getOID().toStr(true));
-        Index* index = indexOf(entry->second, IndexKey(typeName, key),
-                               QVK_FUNCTION_NAME("getObjectsByAttributeImpl"), [&]() QVK_REQUIRES(m_MapMutex) {
-            return buildIndexImpl(entry->second, key, typeName);
-        });
+        Index* index =
+            indexOf(entry->second, IndexKey(typeName, key), QVK_FUNCTION_NAME("getObjectsByAttributeImpl"));
         return buildListFromIndex(value, index);
     });
 }
@@ -165,10 +154,7 @@ RepositoryObjectList* Repository::getObjectsByAttributeImpl(ValueAttribute const
         // a query of its own.
         IndexKey const wanted(typeName, key);
         for (SystemMapMap::value_type& entry : m_SystemMap) {
-            Index* index = indexOf(entry.second, wanted, QVK_FUNCTION_NAME("getObjectsByAttributeImpl"),
-                                   [&]() QVK_REQUIRES(m_MapMutex) {
-                return buildIndexImpl(entry.second, key, typeName);
-            });
+            Index* index = indexOf(entry.second, wanted, QVK_FUNCTION_NAME("getObjectsByAttributeImpl"));
             std::unique_ptr<RepositoryObjectList> part(buildListFromIndex(value, index));
             result->splice(result->end(), *part);
         }
