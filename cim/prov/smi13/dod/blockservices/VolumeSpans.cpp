@@ -28,8 +28,7 @@ VolumeSpanRow spanRowOf(vxk::dtype::VirtualDisk& volume) {
         fwk::dtype::RepositoryObject::ScalarReads reads(volume);
         row.depth = diskdrivelite::integerIfScalar(reads, vxk::dtype::VirtualDisk::KEY_SPAN_DEPTH);
         row.state = diskdrivelite::integerIfScalar(reads, vxk::dtype::VirtualDisk::KEY_STATE);
-        if (reads.has(vxk::dtype::vdattr::DISK_CACHE_POLICY))
-            row.cachePolicy = reads.text(vxk::dtype::vdattr::DISK_CACHE_POLICY);
+        row.cachePolicy = diskdrivelite::textIfScalar(reads, vxk::dtype::vdattr::DISK_CACHE_POLICY);
     }
     auto* spans = dynamic_cast<fwk::dtype::CollectionAttribute*>(volume.getAttribute(vxk::dtype::VirtualDisk::KEY_SPAN));
     row.spanList = spans != nullptr;
