@@ -339,7 +339,7 @@ GeneratedSettingValues GeneratedStorageSettingProvider::snapshot(fwk::dtype::Rep
     if (withPiType && dynamic_cast<fwk::dtype::ValueAttribute*>(setting->getAttribute(gattr::PI_TYPE)) != nullptr)
         s.attributes.read(*setting, gattr::PI_TYPE);
     // The SAS address read with a plain query: this runs under the template's read lock.
-    s.systemName = inventorySasAddress(controller);
+    s.systemName = controllerSasAddress(controller);
     kit::readAttributes(*setting, kit::rows(LAST_SETTING), s, s.attributes);
     return s;
 }

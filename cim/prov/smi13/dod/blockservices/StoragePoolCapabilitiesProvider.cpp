@@ -258,7 +258,7 @@ PoolCapabilityValues StoragePoolCapabilitiesProvider::snapshot(fwk::dtype::Repos
     auto* controller = dynamic_cast<vxk::dtype::InternalController*>(pool->getTopLevelSystem());
     QVK_VERIFY(controller != nullptr, context, "InternalController Object is NULL");
     // Plain queries: this runs under the template's read lock, which is not re-entrant.
-    std::string const sas = inventorySasAddress(controller);
+    std::string const sas = controllerSasAddress(controller);
     c.settingId = sas + UNDERSCORE + "RAID" + SPACE + levelTextOf(level) + SPACE + DEFAULT_SETTING;
     RedundancyRow const& row = redundancyOf(level);
     c.noSpof = row.noSpof;
@@ -375,7 +375,7 @@ StoragePoolCapabilitiesProvider::PoolFacts StoragePoolCapabilitiesProvider::targ
     facts.controller = controller;
     facts.systemOid = capabilitiesOidTextOf(controller);
     facts.controllerLine = controller->isQVController();
-    facts.sas = inventorySasAddress(controller);
+    facts.sas = controllerSasAddress(controller);
     dl::ObjectList inventories = dl::objectsWithInt(nullptr, controller->getControllerId(), dl::ctrlattr::CONTROLLER_ID,
                                                     typeid(vxk::dtype::Controller));
     applyBlockSize(controller, pool);

@@ -341,7 +341,7 @@ std::string poolIdText(fwk::dtype::RepositoryObject* object, const char* step) {
     QVK_VERIFY(dynamic_cast<Pool*>(object) != nullptr, step, "pool Object is NULL");
     vxk::dtype::InternalController* controller = controllerOrNull(object);
     QVK_VERIFY(controller != nullptr, step, "icObj Object is NULL");
-    return inventorySasAddress(controller);
+    return controllerSasAddress(controller);
 }
 
 } // namespace
@@ -421,7 +421,7 @@ kit::ObjectList StoragePoolProvider::shownOf(kit::ObjectList candidates, const s
                 env::Trace::traceErrorFormat("%s: pool left out: %s", POOL_LIST_CONTEXT, why.c_str());
             continue;
         }
-        if (wantedSas != nullptr && inventorySasAddress(controllerOrNull(object)) != *wantedSas)
+        if (wantedSas != nullptr && controllerSasAddress(controllerOrNull(object)) != *wantedSas)
             continue;
         result->push_back(object);
     }
@@ -498,7 +498,7 @@ PoolValues StoragePoolProvider::keySnapshot(fwk::dtype::RepositoryObject* object
     vxk::dtype::InternalController* controller = controllerOrNull(object);
     QVK_VERIFY(controller != nullptr, POOL_KEY_CONTEXT, "InternalController Object is NULL");
     PoolValues p;
-    p.sas = inventorySasAddress(controller);
+    p.sas = controllerSasAddress(controller);
     p.poolOid = object->getValueAttributeStr(Pool::KEY_POOL_OID);
     return p;
 }
@@ -552,7 +552,7 @@ PoolShown StoragePoolProvider::poolShownOf(Pool* pool, vxk::dtype::InternalContr
     PoolShown shown;
     PoolValues& p = shown.values;
     p.poolOid = pool->getValueAttributeStr(Pool::KEY_POOL_OID);
-    p.sas = inventorySasAddress(controller);
+    p.sas = controllerSasAddress(controller);
 
     // Capacity inputs.
     fwk::dtype::CollectionAttribute* arrayRefs = pool->getCollectionAttribute(Pool::KEY_ARRAY_REF);
@@ -708,7 +708,7 @@ int StoragePoolProvider::stateChanged(fwk::dtype::RepositoryObject* previous, ci
     QVK_VERIFY(dynamic_cast<Pool*>(previous) != nullptr, fl.name(), "poolObj Object is NULL");
     vxk::dtype::InternalController* controller = controllerOrNull(previous);
     QVK_VERIFY(controller != nullptr, fl.name(), "icObj Object is NULL");
-    std::string const sas = inventorySasAddress(controller);
+    std::string const sas = controllerSasAddress(controller);
     std::string const poolOid = previous->getValueAttributeStr(Pool::KEY_POOL_OID);
     dl::ObjectList volumes =
         dl::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::VirtualDisk)));
@@ -723,7 +723,7 @@ int StoragePoolProvider::stateChanged(fwk::dtype::RepositoryObject* previous, ci
                        "Dynamic_cast failed, NULL array pointer");
             vxk::dtype::InternalController* owner = controllerOrNull(array);
             QVK_VERIFY(owner != nullptr, fl.name(), "Dynamic_cast failed, NULL controller object");
-            if (inventorySasAddress(owner) == sas) {
+            if (controllerSasAddress(owner) == sas) {
                 env::Trace::traceDebugFormat("%s: Filtered out Array OID = %s", fl.name(), arrayOid.c_str());
                 taken = array;
             }

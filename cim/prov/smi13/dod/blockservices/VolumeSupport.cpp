@@ -35,10 +35,6 @@ vxk::dtype::Controller* inventoryOf(vxk::dtype::InternalController* controller) 
 }
 
 std::string controllerSasAddress(vxk::dtype::InternalController* controller) {
-    return diskdrivelite::sasAddressOf(controller);
-}
-
-std::string inventorySasAddress(vxk::dtype::InternalController* controller) {
     return controller != nullptr ? diskdrivelite::sasAddressOf(controller) : std::string();
 }
 

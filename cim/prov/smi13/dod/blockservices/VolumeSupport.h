@@ -70,14 +70,11 @@ std::string volumeRaidLevelName(fwk::dtype::RepositoryObject* controller, fwk::d
                                 const char* context, const RaidLevelTexts& texts);
 
 // The Controller inventory record of the controller's id (null when none), and its SAS address
-// text (empty when none). Both only query: the instance templates already hold the repository's
-// read lock, and taking it a second time on the same thread would wait behind a commit that
-// waits for the first.
+// text (diskdrivelite::sasAddressOf; empty for a null controller or one without a record). Both
+// only query: the instance templates already hold the repository's read lock, and taking it a
+// second time on the same thread would wait behind a commit that waits for the first.
 vxk::dtype::Controller* inventoryOf(vxk::dtype::InternalController* controller);
 std::string controllerSasAddress(vxk::dtype::InternalController* controller);
-// The SAS address the controller's inventory record holds; "" for a null controller or one
-// without a record: controllerSasAddress, for a controller that may be null.
-std::string inventorySasAddress(vxk::dtype::InternalController* controller);
 
 // The instance provider the namespace's dispatcher files for `className`; a missing provider, or
 // one that is no instance provider, fails with env::QelaException code 1 `message`.
