@@ -47,13 +47,20 @@ public:
     // count. Without the hold every call works the value out.
     template <typename Make>
     std::shared_ptr<const Value> get(const Key& key, Make&& make) {
+        return get(key, std::forward<Make>(make), [](const Value&) { return true; });
+    }
+    // As get, but a value made now is filed only when `keeps(value)`: for a look-up by what a
+    // client sends, whose misses must not grow what is kept.
+    template <typename Make, typename Keeps>
+    std::shared_ptr<const Value> get(const Key& key, Make&& make, Keeps&& keeps) {
         if (fwk::rep::repositoryReadDepth() == 0)
             return std::make_shared<const Value>(make());
         std::uint64_t const now = fwk::rep::Repository::changeCount();
         if (std::shared_ptr<const Value> kept = find(key, now))
             return kept;
         auto made = std::make_shared<const Value>(make());
-        file(key, now, made);
+        if (keeps(*made))
+            file(key, now, made);
         return made;
     }
 

@@ -489,6 +489,19 @@ TEST_F(ProviderKitCardReads, AKeptValueLastsUntilACommitAndIsKeptOnlyUnderTheRea
             EXPECT_EQ(6, *kept.get(oid, make));  // the former generation is gone
             EXPECT_EQ(5, *kept.get(c->getOID(), make));
         }
+        // A value its keeper refuses is handed out and worked out again on the next call; one it
+        // takes is filed as always.
+        reptest::TestComponent* const d = createComponent(run + "d", 4);
+        {
+            fwk::rep::RepositoryReadLock const hold;
+            auto const odd = [](int value) { return value % 2 == 1; };
+            EXPECT_EQ(7, *kept.get(d->getOID(), make, odd));
+            EXPECT_EQ(7, *kept.get(d->getOID(), make, odd));
+            EXPECT_EQ(8, *kept.get(oid, make, odd));
+            EXPECT_EQ(9, *kept.get(oid, make, odd));
+            EXPECT_EQ(9, *kept.get(oid, make));
+            EXPECT_EQ(2u, kept.size());  // d and oid, of this count
+        }
     };
     kit::KeptValues<fwk::dtype::OID, int> ordered;
     lifecycle(ordered, "ordered ");

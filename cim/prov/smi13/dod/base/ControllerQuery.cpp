@@ -43,9 +43,6 @@ cim::prov::kit::KeptValues<std::string, std::vector<fwk::dtype::OID>>& keptContr
     return kept;
 }
 
-// The answer of a lookup by a client's text that found no controller: not kept.
-struct NoControllerFound {};
-
 // What `ask()` answers, kept under `key` while no commit lands (under the read hold only, see
 // KeptValues): the objects are found again by their OIDs, in the order `ask()` gave them. An
 // empty answer is kept only when `keepEmpty` (a key of the code's own).
@@ -55,20 +52,16 @@ ObjectList keptControllers(const std::string& key, bool keepEmpty, Ask&& ask) {
     // lookup's own list, as the repository gives it, without finding its objects again by OID.
     if (fwk::rep::repositoryReadDepth() == 0)
         return ask();
-    std::shared_ptr<const std::vector<fwk::dtype::OID>> oids;
-    try {
-        oids = keptControllerLists().get(key, [&ask, keepEmpty]() {
+    std::shared_ptr<const std::vector<fwk::dtype::OID>> const oids = keptControllerLists().get(
+        key,
+        [&ask]() {
             ObjectList const asked = ask();
             std::vector<fwk::dtype::OID> found;
             for (fwk::dtype::RepositoryObject* controller : *asked)
                 found.push_back(controller->getOID());
-            if (found.empty() && !keepEmpty)
-                throw NoControllerFound{};
             return found;
-        });
-    } catch (const NoControllerFound&) {
-        return ownedList(nullptr);
-    }
+        },
+        [keepEmpty](const std::vector<fwk::dtype::OID>& found) { return keepEmpty || !found.empty(); });
     // No commit since the answer was kept: its objects are the ones the repository holds now.
     ObjectList list = ownedList(nullptr);
     for (fwk::dtype::OID const& oid : *oids)

@@ -444,9 +444,6 @@ kit::KeptValues<std::string, std::vector<fwk::dtype::OID>>& keptPoolsByOid() {
     return kept;
 }
 
-// The answer of a lookup by a client's pool OID that found no pool: not kept.
-struct NoPoolNamed {};
-
 } // namespace
 
 std::size_t StoragePoolProvider::keptPoolOidCount() {
@@ -472,20 +469,18 @@ kit::ObjectList StoragePoolProvider::byKey(const kit::ParsedKey& key) {
     // The pools of that OID among every controller's, kept by OID until a commit: a pool's
     // association request looks its root up again for each far-end class. An OID that names no
     // pool is not kept, so that what clients ask cannot grow the table.
-    std::shared_ptr<const std::vector<fwk::dtype::OID>> named;
-    try {
-        named = keptPoolsByOid().get(poolOid, [&]() {
+    std::shared_ptr<const std::vector<fwk::dtype::OID>> const named = keptPoolsByOid().get(
+        poolOid,
+        [&]() {
             std::vector<fwk::dtype::OID> oids;
             dl::ObjectList const found = dl::objectsWithText(nullptr, poolOid, Pool::KEY_POOL_OID, typeid(Pool));
             for (fwk::dtype::RepositoryObject* pool : *found)
                 oids.push_back(pool->getOID());
-            if (oids.empty())
-                throw NoPoolNamed{};
             return oids;
-        });
-    } catch (const NoPoolNamed&) {
+        },
+        [](const std::vector<fwk::dtype::OID>& oids) { return !oids.empty(); });
+    if (named->empty())
         return std::make_unique<fwk::rep::RepositoryObjectList>();
-    }
     auto pools = std::make_unique<fwk::rep::RepositoryObjectList>();
     for (fwk::dtype::OID const& oid : *named)
         if (fwk::dtype::RepositoryObject* pool = kit::RequestScope::resolve(oid))
