@@ -108,11 +108,18 @@ run_windows_tests() {
       echo "0% tests passed, 1 tests failed out of 1" >> "$summary"
   fi
   grep 'tests passed, [0-9]* tests failed out of' "$log" >> "$summary" || true
+  sed -n '/^The following tests FAILED:/,/^[^[:space:]]/p' "$log" | grep '^[[:space:]]' |
+    sed 's/^/windows: /' >> "$summary" || true
   rm -f "$log"
 }
 stage windows run_windows_tests
 
-# One closing line over every test run, whether they passed or not.
-awk '/tests passed, [0-9]+ tests failed out of/ { total += $NF; failed += $4 }
+# The tests that failed, each run's list again, so that they stand next to the closing line; then
+# one closing line over every test run, whether they passed or not.
+awk '/^The following tests FAILED:/ { listing = 1; next }
+     listing && /^[[:space:]]/ { print "failed:" $0; next }
+     /^windows: / { print "failed: windows" substr($0, 9); next }
+     { listing = 0 }
+     /tests passed, [0-9]+ tests failed out of/ { total += $NF; failed += $4 }
      END { printf "tests: %d passed, %d failed\n", total - failed, failed }' "$summary"
 exit "$tests_failed"
