@@ -2,10 +2,12 @@
 #define TESTS_CIM_SIMCARDHOSTTEST_H
 
 // The fixture of the provider tests over the simulated card: a fresh adapter sandbox, then the
-// provider in the CIM host stand-in over it. Torn down the other way round, the providers cleaned
+// provider in the CIM host stand-in over it, each test beginning after the job monitor's start-up
+// pass (tests/cim/JobMonitorPass.h). Torn down the other way round, the providers cleaned
 // up while the adapter still runs, and the card's injected faults cleared.
 
 #include "standins/cimhost/CimHost.h"
+#include "tests/cim/JobMonitorPass.h"
 #include "tests/cim/LinkedProvider.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
 
@@ -30,6 +32,7 @@ protected:
     void startHost() {
         m_Host = std::make_unique<cimhost::Host>(linkedProvider());
         ASSERT_EQ(0, m_Host->createMIs().rc);
+        awaitTheJobMonitorsFirstPass();
     }
     void stopHost() {
         if (m_Host != nullptr)

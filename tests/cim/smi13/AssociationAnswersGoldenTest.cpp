@@ -21,6 +21,7 @@
 #include "cim/prov/smi13/dod/association/QuorvanHBAAssociationDefaultProvider.h"
 #include "standins/cimhost/CimHost.h"
 #include "tests/cim/CimTestSupport.h"
+#include "tests/cim/JobMonitorPass.h"
 #include "tests/cim/LinkedProvider.h"
 #include "tests/cim/smi13/GoldenText.h"
 #include "tests/cim/smi13/ShapedCard.h"
@@ -76,6 +77,7 @@ protected:
         m_Sandbox = std::make_unique<adaptertest::AdapterSandbox>();
         m_Host = std::make_unique<cimhost::Host>(cimtest::linkedProvider());
         ASSERT_EQ(0, m_Host->createMIs().rc);
+        cimtest::awaitTheJobMonitorsFirstPass();
         cardtest::addJobsOfEveryKind(*m_Host);
         cardtest::shapeCard(*m_Host);
     }

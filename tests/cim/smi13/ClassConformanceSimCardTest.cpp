@@ -16,6 +16,7 @@
 #include "cim/adap/CimInstance.h"
 #include "env/Constants.h"
 #include "standins/cimhost/CimHost.h"
+#include "tests/cim/JobMonitorPass.h"
 #include "tests/cim/LinkedProvider.h"
 #include "tests/cim/SimCardHostTest.h"
 #include "tests/cim/smi13/ShapedCard.h"
@@ -230,6 +231,7 @@ protected:
         ASSERT_EQ(0, adaptertest::SimCard::get().loadTopologyText(FULL_CARD)) << adaptertest::SimCard::get().lastError();
         s_Host = new cimhost::Host(cimtest::linkedProvider());
         ASSERT_EQ(0, s_Host->createMIs().rc);
+        cimtest::awaitTheJobMonitorsFirstPass();
         cardtest::addJobsOfEveryKind(*s_Host);
         cardtest::shapeCard(*s_Host);
         // The two kinds of job the shaping leaves out: the secure erases of a volume and a drive.

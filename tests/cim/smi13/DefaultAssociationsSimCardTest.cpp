@@ -27,6 +27,7 @@
 #include "fwk/rep/Repository.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "standins/cimhost/CimHost.h"
+#include "tests/cim/JobMonitorPass.h"
 #include "tests/cim/LinkedProvider.h"
 #include "tests/cim/SimCardHostTest.h"
 #include "tests/cim/smi13/ShapedCard.h"
@@ -415,6 +416,7 @@ protected:
         s_Sandbox = new adaptertest::AdapterSandbox();
         s_Host = new cimhost::Host(linkedProvider());
         ASSERT_EQ(0, s_Host->createMIs().rc);
+        cimtest::awaitTheJobMonitorsFirstPass();
         for (auto const& c : CLASS_HIERARCHY)
             s_Host->addClass(c[0], c[1]);
         cardtest::addJobsOfEveryKind(*s_Host);
