@@ -2,7 +2,7 @@
 #define TESTS_CIM_SIMCARDHOSTTEST_H
 
 // The fixture of the provider tests over the simulated card: a fresh adapter sandbox, then the
-// provider in the CIM host stand-in over it, each test beginning after the job monitor's start-up
+// provider in the CIM host stand-in over it, each start waiting for the job monitor's start-up
 // pass (tests/cim/JobMonitorPass.h). Torn down the other way round, the providers cleaned
 // up while the adapter still runs, and the card's injected faults cleared.
 
@@ -30,9 +30,10 @@ protected:
     }
     // Starts the provider in the host over the card's current topology.
     void startHost() {
+        int const mark = jobMonitorPassMark();
         m_Host = std::make_unique<cimhost::Host>(linkedProvider());
         ASSERT_EQ(0, m_Host->createMIs().rc);
-        awaitTheJobMonitorsFirstPass();
+        awaitAJobMonitorPassSince(mark);
     }
     void stopHost() {
         if (m_Host != nullptr)

@@ -31,6 +31,7 @@
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
 #include "fwk/rep/Repository.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
+#include "tests/cim/JobMonitorPass.h"
 #include "tests/cim/smi13/ControllerProviderFixture.h"
 #include "tests/cim/smi13/GoldenText.h"
 #include "tests/cim/smi13/StoredObjectEdits.h"
@@ -200,7 +201,9 @@ protected:
         ASSERT_EQ(0, makeForeign(0, 2));
         ctrltest::setFirmwareTime(0, CLOCK_0);
         ctrltest::setFirmwareTime(1, CLOCK_1);
+        int const mark = cimtest::jobMonitorPassMark();
         ASSERT_EQ(0, m_Host->createMIs().rc);
+        cimtest::awaitAJobMonitorPassSince(mark);
         ASSERT_TRUE(adaptertest::settleControllerEvents(0));
         ASSERT_TRUE(adaptertest::settleControllerEvents(1));
         // The controller object of the loaded topology's controller 0: the one its drives belong to
