@@ -32,6 +32,7 @@ env::Semaphore BackgroundJobMonitor::m_JobMonitorSem;
 env::Mutex BackgroundJobMonitor::m_JobMonitorMutex{env::LockRank::JOB_MONITOR};
 long long BackgroundJobMonitor::m_BackgroundJobMonitorSleepTime = 300;
 int BackgroundJobMonitor::m_TaskLoopsInMinutes = ONE_HOUR;
+unsigned long BackgroundJobMonitor::m_PassesMade = 0;
 
 namespace {
 
@@ -114,6 +115,7 @@ void BackgroundJobMonitor::run() {
             } catch (...) {
                 traceFailure(fl.name(), "pass failed", nullptr);
             }
+            ++m_PassesMade;
             m_JobMonitorSem.timed_wait(&lock, static_cast<int>(m_BackgroundJobMonitorSleepTime));
         }
     } catch (env::QelaException& e) {

@@ -60,6 +60,9 @@ public:
     static long long m_BackgroundJobMonitorSleepTime;
     // Pass counter scheduling the expiry check; kept across a stop and a new start.
     static int m_TaskLoopsInMinutes QVK_GUARDED_BY(m_JobMonitorMutex);
+    // Passes made since the process began, failed ones included. A pass holds m_JobMonitorMutex
+    // from its start to its end, so a count read under it counts whole passes.
+    static unsigned long m_PassesMade QVK_GUARDED_BY(m_JobMonitorMutex);
 
 private:
     BackgroundJobMonitor();

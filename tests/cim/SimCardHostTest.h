@@ -30,10 +30,15 @@ protected:
     }
     // Starts the provider in the host over the card's current topology.
     void startHost() {
-        int const mark = jobMonitorPassMark();
         m_Host = std::make_unique<cimhost::Host>(linkedProvider());
-        ASSERT_EQ(0, m_Host->createMIs().rc);
-        awaitAJobMonitorPassSince(mark);
+        ASSERT_EQ(0, createMIsAfterTheirJobMonitorPass(*m_Host).rc);
+    }
+    // Starts the provider again over the simulated card's `topology` (JSON text).
+    void restartOver(const std::string& topology) {
+        m_Host->cleanupAll(true);
+        ASSERT_EQ(0, adaptertest::SimCard::get().loadTopologyText(topology.c_str()))
+            << adaptertest::SimCard::get().lastError();
+        ASSERT_EQ(0, createMIsAfterTheirJobMonitorPass(*m_Host).rc);
     }
     void stopHost() {
         if (m_Host != nullptr)

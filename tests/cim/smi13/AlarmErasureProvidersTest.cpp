@@ -47,12 +47,6 @@ constexpr const char* ALARM_ERASURE_CLASSES[] = {"QVK_AlarmDevice", "QVK_AlarmDe
 
 class AlarmErasureProvidersTest : public ctrltest::ControllerProviderTest {
 protected:
-    void restartOver(const std::string& topology) {
-        m_Host->cleanupAll(true);
-        ASSERT_EQ(0, adaptertest::SimCard::get().loadTopologyText(topology.c_str()))
-            << adaptertest::SimCard::get().lastError();
-        ASSERT_EQ(0, m_Host->createMIs().rc);
-    }
     std::vector<std::string> all(const std::string& className) {
         cimhost::Answer const a = instances(className);
         EXPECT_EQ(0, a.rc) << className << ": " << a.message;

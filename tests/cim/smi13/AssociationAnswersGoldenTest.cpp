@@ -75,10 +75,8 @@ protected:
         // asked after it with what the card reads then, not what discovery stored.
         vxk::dtype::BBU::setClockForTesting(&stillClock);
         m_Sandbox = std::make_unique<adaptertest::AdapterSandbox>();
-        int const mark = cimtest::jobMonitorPassMark();
         m_Host = std::make_unique<cimhost::Host>(cimtest::linkedProvider());
-        ASSERT_EQ(0, m_Host->createMIs().rc);
-        cimtest::awaitAJobMonitorPassSince(mark);
+        ASSERT_EQ(0, cimtest::createMIsAfterTheirJobMonitorPass(*m_Host).rc);
         cardtest::addJobsOfEveryKind(*m_Host);
         cardtest::shapeCard(*m_Host);
     }

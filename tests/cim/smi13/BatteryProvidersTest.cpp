@@ -47,13 +47,6 @@ protected:
         BBU::setClockForTesting(nullptr);
         ControllerProviderTest::TearDown();
     }
-    // Starts the provider again over the simulated card's `topology` (JSON text).
-    void restartOver(const std::string& topology) {
-        m_Host->cleanupAll(true);
-        ASSERT_EQ(0, adaptertest::SimCard::get().loadTopologyText(topology.c_str()))
-            << adaptertest::SimCard::get().lastError();
-        ASSERT_EQ(0, m_Host->createMIs().rc);
-    }
     std::vector<std::string> all(const std::string& className) {
         cimhost::Answer const a = instances(className);
         EXPECT_EQ(0, a.rc) << className << ": " << a.message;

@@ -43,7 +43,7 @@ protected:
         ASSERT_EQ(0, adaptertest::SimCard::get().loadTopologyText(topology.c_str()))
             << adaptertest::SimCard::get().lastError();
         integrated::tjControl<void (*)()>("VeltolibTjReset")();
-        ASSERT_EQ(0, m_Host->createMIs().rc);
+        ASSERT_EQ(0, cimtest::createMIsAfterTheirJobMonitorPass(*m_Host).rc);
     }
     // The ElementName of each volume of the first controller, by DeviceID.
     std::vector<std::string> volumeNames() {

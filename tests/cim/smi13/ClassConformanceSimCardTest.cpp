@@ -229,10 +229,8 @@ protected:
         s_Ready = false;
         s_Sandbox = new adaptertest::AdapterSandbox();
         ASSERT_EQ(0, adaptertest::SimCard::get().loadTopologyText(FULL_CARD)) << adaptertest::SimCard::get().lastError();
-        int const mark = cimtest::jobMonitorPassMark();
         s_Host = new cimhost::Host(cimtest::linkedProvider());
-        ASSERT_EQ(0, s_Host->createMIs().rc);
-        cimtest::awaitAJobMonitorPassSince(mark);
+        ASSERT_EQ(0, cimtest::createMIsAfterTheirJobMonitorPass(*s_Host).rc);
         cardtest::addJobsOfEveryKind(*s_Host);
         cardtest::shapeCard(*s_Host);
         // The two kinds of job the shaping leaves out: the secure erases of a volume and a drive.

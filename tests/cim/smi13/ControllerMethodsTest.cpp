@@ -221,12 +221,8 @@ TEST_F(ControllerProviderTest, ControllerServiceMethodsMapTheirParametersAndStat
 
 TEST_F(ControllerProviderTest, ProtectionInformationIsReadAndWrittenOnAControllerThatSupportsIt) {
     // Start again over a card whose controller reports protection-information support.
-    m_Host->cleanupAll(true);
-    ASSERT_EQ(0, adaptertest::SimCard::get().loadTopologyText(
-                     R"({"controllers":[{"productName":"Sim PI","protectionInformation":true,
-                         "drives":[{"deviceId":0,"sizeGiB":100}]}]})"))
-        << adaptertest::SimCard::get().lastError();
-    ASSERT_EQ(0, m_Host->createMIs().rc);
+    restartOver(R"({"controllers":[{"productName":"Sim PI","protectionInformation":true,
+                    "drives":[{"deviceId":0,"sizeGiB":100}]}]})");
     std::string const path = servicePath(sasOf(0));
     std::vector<std::string> out;
     ASSERT_EQ("0", invoke(path, "getenablepi", {}, &out));

@@ -414,10 +414,8 @@ protected:
         cim::prov::SubClassCache::clear();
         s_Ready = false;
         s_Sandbox = new adaptertest::AdapterSandbox();
-        int const mark = cimtest::jobMonitorPassMark();
         s_Host = new cimhost::Host(linkedProvider());
-        ASSERT_EQ(0, s_Host->createMIs().rc);
-        cimtest::awaitAJobMonitorPassSince(mark);
+        ASSERT_EQ(0, cimtest::createMIsAfterTheirJobMonitorPass(*s_Host).rc);
         for (auto const& c : CLASS_HIERARCHY)
             s_Host->addClass(c[0], c[1]);
         cardtest::addJobsOfEveryKind(*s_Host);

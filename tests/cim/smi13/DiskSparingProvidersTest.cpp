@@ -391,9 +391,7 @@ const char* const REBUILD_TOPOLOGY = R"({"controllers": [{"sasAddress": "0x50060
 
 // The drive group is degraded, so its volume forbids a consistency check: none starts.
 TEST_F(DiskSparingTest, ParityOfAVolumeThatForbidsTheCheckStartsNone) {
-    m_Host->cleanupAll(true);
-    ASSERT_EQ(0, adaptertest::SimCard::get().loadTopologyText(REBUILD_TOPOLOGY)) << adaptertest::SimCard::get().lastError();
-    ASSERT_EQ(0, m_Host->createMIs().rc);
+    restartOver(REBUILD_TOPOLOGY);
     std::vector<std::string> out;
     EXPECT_EQ("1", invoke(service(LINE_A), "RepairParity", {"Target:ref=" + extent(LINE_A, "252_0")}, &out));
     EXPECT_EQ("<absent>", outOf(out, "Job"));
@@ -401,9 +399,7 @@ TEST_F(DiskSparingTest, ParityOfAVolumeThatForbidsTheCheckStartsNone) {
 }
 
 TEST_F(DiskSparingTest, ARebuildReportsItsJobWithTheRecordedCall) {
-    m_Host->cleanupAll(true);
-    ASSERT_EQ(0, adaptertest::SimCard::get().loadTopologyText(REBUILD_TOPOLOGY)) << adaptertest::SimCard::get().lastError();
-    ASSERT_EQ(0, m_Host->createMIs().rc);
+    restartOver(REBUILD_TOPOLOGY);
     std::vector<std::string> out;
     ASSERT_EQ("4096", invoke(service(LINE_A), "rebuildStorageExtent", {"Target:ref=" + extent(LINE_A, "252_1")}, &out));
     std::string const job = outOf(out, "Job");

@@ -75,11 +75,6 @@ int setElementStatus(uint32_t ctrlId, uint16_t enclosure, uint8_t type, uint32_t
 
 class EnclosureElementProvidersTest : public ctrltest::ControllerProviderTest {
 protected:
-    void restartOver(const char* topology) {
-        m_Host->cleanupAll(true);
-        ASSERT_EQ(0, adaptertest::SimCard::get().loadTopologyText(topology)) << adaptertest::SimCard::get().lastError();
-        ASSERT_EQ(0, m_Host->createMIs().rc);
-    }
     // The instance a GetInstance answers (empty when it fails).
     std::string get(const std::string& className, const Keys& keys) {
         cimhost::Answer const a = m_Host->getInstance(pathOf(className, keys));

@@ -77,11 +77,6 @@ int located(uint32_t ctrlId, uint16_t enclosure) {
 
 class EnclosureProvidersTest : public ctrltest::ControllerProviderTest {
 protected:
-    void restartOver(const char* topology) {
-        m_Host->cleanupAll(true);
-        ASSERT_EQ(0, adaptertest::SimCard::get().loadTopologyText(topology)) << adaptertest::SimCard::get().lastError();
-        ASSERT_EQ(0, m_Host->createMIs().rc);
-    }
     std::vector<std::string> all(const std::string& className) {
         cimhost::Answer const a = instances(className);
         EXPECT_EQ(0, a.rc) << className << ": " << a.message;

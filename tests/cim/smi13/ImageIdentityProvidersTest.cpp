@@ -64,10 +64,7 @@ TEST_F(ImageIdentityProvidersTest, TheFirmwaresReleaseDateComesFromTheController
         SCOPED_TRACE(row.name);
         std::string const topology = std::string(R"({"controllers":[{"firmwareBuildDate":")") + row.date +
                                      R"(","firmwareBuildTime":")" + row.time + R"("}]})";
-        m_Host->cleanupAll(true);
-        ASSERT_EQ(0, adaptertest::SimCard::get().loadTopologyText(topology.c_str()))
-            << adaptertest::SimCard::get().lastError();
-        ASSERT_EQ(0, m_Host->createMIs().rc);
+        restartOver(topology);
         std::string const firmware = get("QVK_ControllerFirmwareIdentity", sasOf(0) + "_CurrentFirmware");
         EXPECT_EQ(row.release, prop(firmware, "ReleaseDate")) << firmware;
     }

@@ -201,9 +201,7 @@ protected:
         ASSERT_EQ(0, makeForeign(0, 2));
         ctrltest::setFirmwareTime(0, CLOCK_0);
         ctrltest::setFirmwareTime(1, CLOCK_1);
-        int const mark = cimtest::jobMonitorPassMark();
-        ASSERT_EQ(0, m_Host->createMIs().rc);
-        cimtest::awaitAJobMonitorPassSince(mark);
+        ASSERT_EQ(0, cimtest::createMIsAfterTheirJobMonitorPass(*m_Host).rc);
         ASSERT_TRUE(adaptertest::settleControllerEvents(0));
         ASSERT_TRUE(adaptertest::settleControllerEvents(1));
         // The controller object of the loaded topology's controller 0: the one its drives belong to

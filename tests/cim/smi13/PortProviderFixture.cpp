@@ -48,12 +48,6 @@ void modify(T* stored, const std::function<void(T&)>& fill) {
 
 } // namespace
 
-void PortProvidersTest::restartOver(const char* topology) {
-    m_Host->cleanupAll(true);
-    ASSERT_EQ(0, adaptertest::SimCard::get().loadTopologyText(topology)) << adaptertest::SimCard::get().lastError();
-    ASSERT_EQ(0, m_Host->createMIs().rc);
-}
-
 std::vector<std::string> PortProvidersTest::all(const std::string& className) {
     cimhost::Answer const a = instances(className);
     EXPECT_EQ(0, a.rc) << className << ": " << a.message;

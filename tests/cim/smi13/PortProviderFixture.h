@@ -24,8 +24,6 @@ using cimtest::pathOf;
 
 class PortProvidersTest : public ctrltest::ControllerProviderTest {
 protected:
-    // Starts the provider again over the simulated card's `topology` (JSON text).
-    void restartOver(const char* topology);
     // The printed instances of `className` (the request must succeed).
     std::vector<std::string> all(const std::string& className);
     // The one printed instance of `className` whose path holds every one of `parts`; "" when none
