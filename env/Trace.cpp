@@ -17,6 +17,19 @@ namespace env {
 
 namespace {
 
+// The vector of the thread's innermost ErrorRecording; null when none records.
+thread_local std::vector<std::string>* t_ErrorRecording = nullptr;
+
+void recordError(int level, const char* message) {
+    if (level != TRACE_ERROR || t_ErrorRecording == nullptr)
+        return;
+    try {
+        t_ErrorRecording->emplace_back(message);
+    } catch (...) {
+        // Tracing never fails its caller.
+    }
+}
+
 struct TraceState {
     Mutex mutex{LockRank::TRACE};         // serialises every trace call that writes
     std::map<std::string, int> devices;   // per-device levels; guarded by mutex
@@ -37,6 +50,7 @@ void formatAndWrite(int level, bool formatFirst, const char* format, va_list arg
         char buffer[MESSAGE_SIZE];
         buffer[0] = '\0';
         TraceImpl::format(buffer, format != nullptr ? format : "", arguments);
+        recordError(level, buffer);
         if (Trace::isEnabled(static_cast<TraceLevel>(level)))
             TraceImpl::writeToFile(level, buffer, "", INTERNAL);
     } catch (...) {
@@ -71,8 +85,15 @@ void readPropertyLines(const char* who, const std::string& key, Apply apply) {
 
 } // namespace
 
+Trace::ErrorRecording::ErrorRecording(std::vector<std::string>& into) : m_Before(t_ErrorRecording) {
+    t_ErrorRecording = &into;
+}
+
+Trace::ErrorRecording::~ErrorRecording() { t_ErrorRecording = m_Before; }
+
 void Trace::traceText(int level, const std::string& message, const std::string& function,
                       const std::string& device) {
+    recordError(level, message.c_str());
     // Below the global level and every device's level: nothing to do, and no lock taken.
     // (A device not yet in the map counts as ERROR, which s_MaxDeviceLevel includes.)
     if (s_GlobalTraceLevel.load(std::memory_order_relaxed) < level &&

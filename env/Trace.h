@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 namespace env {
 
@@ -107,6 +108,22 @@ public:
 
     // Test seam: back to the state of a fresh process (levels OFF, device map empty).
     static void resetForTesting();
+
+    // While one lives, every ERROR message its thread traces, whether written or not, is also
+    // appended to `into` (the message alone, without function or device), and not to the vector of
+    // a recording made before it on the thread, which records again once this one ends. An answer
+    // kept between requests records what making it traced, so that each request handing it on can
+    // tell it again.
+    class ErrorRecording {
+    public:
+        explicit ErrorRecording(std::vector<std::string>& into);
+        ~ErrorRecording();
+        ErrorRecording(const ErrorRecording&) = delete;
+        ErrorRecording& operator=(const ErrorRecording&) = delete;
+
+    private:
+        std::vector<std::string>* m_Before;
+    };
 
 private:
     // Global level; read without a lock, written under the trace mutex.

@@ -134,11 +134,10 @@ void resolveHostAndNameSpace(const char* name, const CimObjectPath& request,
 }
 
 // Fills one object of a collection answer; a provider that skips unfillable objects loses only
-// that object (ERROR trace naming it by `describe()`, its text also appended to `skipped` when
-// given), any other provider the whole request. Returns whether the object was filled.
+// that object (ERROR trace naming it by `describe()`), any other provider the whole request.
+// Returns whether the object was filled.
 template <typename Describe, typename Fill>
-bool fillDescribedOrSkip(const InstanceProvider& provider, const char* name, Describe&& describe, Fill&& fill,
-                         std::vector<std::string>* skipped = nullptr) {
+bool fillDescribedOrSkip(const InstanceProvider& provider, const char* name, Describe&& describe, Fill&& fill) {
     if (!provider.skipsUnfillableObjects()) {
         fill();
         return true;
@@ -147,10 +146,7 @@ bool fillDescribedOrSkip(const InstanceProvider& provider, const char* name, Des
         fill();
         return true;
     } catch (const env::QelaException& e) {
-        std::string text = std::string(name) + ": skipping object " + describe() + ": " + e.toStr();
-        env::Trace::traceErrorFormat("%s", text.c_str());
-        if (skipped != nullptr)
-            skipped->push_back(std::move(text));
+        env::Trace::traceErrorFormat("%s: skipping object %s: %s", name, describe().c_str(), e.toStr().c_str());
     }
     return false;
 }
@@ -377,7 +373,7 @@ std::unique_ptr<CimInstances> InstanceProvider::enumerateMapped(const CimObjectP
         // with them, then its other properties and its deferred step. A listing kept is built whole
         // under the hold (populateNonKeyAttributes, no step) and its paths are bare: each request
         // that hands it on makes them on its own host and namespace.
-        auto build = [&](bool keeping, std::vector<std::string>* skipped) {
+        auto build = [&](bool keeping) {
             std::vector<PendingInstance> built;
             std::string host;
             std::string nameSpace;
@@ -388,10 +384,7 @@ std::unique_ptr<CimInstances> InstanceProvider::enumerateMapped(const CimObjectP
             for (fwk::dtype::RepositoryObject* object : *list.get()) {
                 if (!ofSystem(object, system))
                     continue;
-                auto const describe = [object]() {
-                    return object != nullptr ? object->getOID().toStr(false) : std::string("(null)");
-                };
-                fillDescribedOrSkip(*this, fl.name(), describe, [&]() {
+                fillOrSkip(fl.name(), object, [&]() {
                     CimPropertyMap properties;
                     populateKeyAttributes(properties, object);
                     CimObjectPath newPath(std::string(), std::string(), path.className(), properties);
@@ -413,18 +406,19 @@ std::unique_ptr<CimInstances> InstanceProvider::enumerateMapped(const CimObjectP
                         namesOnly || keeping ? DeferredProperties() : deferNonKeyAttributes(object);
                     built.push_back(PendingInstance{std::move(newPath), std::move(properties), std::move(deferred),
                                                     std::move(asMade), object->getOID()});
-                }, skipped);
+                });
             }
             return built;
         };
-        bool builtNow = false;  // whether this request made the kept answer (and traced its skips)
+        bool builtNow = false;  // whether this request made the kept answer (and traced its errors)
         KeptBuild const keep = [&]() {
             builtNow = true;
             KeptListing made;
+            env::Trace::ErrorRecording const recording(made.errors);
             list.fetchListing(nullptr);
             made.listed = list.hasObjects();
             if (made.listed)
-                for (PendingInstance& entry : build(true, &made.skipped))
+                for (PendingInstance& entry : build(true))
                     made.instances.push_back(KeptInstance{entry.path.keyMap(), std::move(entry.properties)});
             return made;
         };
@@ -444,7 +438,7 @@ std::unique_ptr<CimInstances> InstanceProvider::enumerateMapped(const CimObjectP
                     list.fetchListing(system);
                 if (list.hasObjects()) {
                     result = std::make_unique<CimInstances>();
-                    pending = build(false, nullptr);
+                    pending = build(false);
                 }
             }
             list.cleanUp();
@@ -483,14 +477,14 @@ std::unique_ptr<CimInstances> InstanceProvider::enumerateMapped(const CimObjectP
 std::unique_ptr<CimInstances> InstanceProvider::handOnKept(const char* name, const CimObjectPath& path,
                                                            const std::shared_ptr<const KeptListing>& kept,
                                                            const cim::adap::CimInstanceSink& sink,
-                                                           bool tellSkipped) {
+                                                           bool tellErrors) {
     std::unique_ptr<CimInstances> result;
     if (!kept->listed)
         return result;
     result = std::make_unique<CimInstances>();
-    if (tellSkipped)
-        for (std::string const& skipped : kept->skipped)
-            env::Trace::traceErrorFormat("%s", skipped.c_str());
+    if (tellErrors)
+        for (std::string const& error : kept->errors)
+            env::Trace::traceErrorFormat("%s", error.c_str());
     std::string host;
     std::string nameSpace;
     resolveHostAndNameSpace(name, path, getDispatcher(), host, nameSpace);

@@ -147,12 +147,13 @@ public:
     };
     // An enumeration of every object as a class keeps it between requests: whether anything was
     // mapped, and the instances of the listed objects in the listing's order (an object a class
-    // that skips unfillable objects could not describe left out, its ERROR trace kept in
-    // `skipped` and told again on each request that hands the answer on).
+    // that skips unfillable objects could not describe left out); every ERROR trace that making
+    // it wrote, the skipped objects' and those of objects still listed, is kept in `errors` and
+    // told again on each request that hands the answer on.
     struct KeptListing {
         bool listed = false;
         std::vector<KeptInstance> instances;
-        std::vector<std::string> skipped;
+        std::vector<std::string> errors;
     };
     // What the template offers keptListing to make a kept answer with: every object listed
     // (getMappedObjectList without a path) and built by populateKeyAttributes and
@@ -196,11 +197,11 @@ private:
                                                              const fwk::dtype::OID* system, const MappedList* listing,
                                                              const cim::adap::CimInstanceSink* sink = nullptr);
     // The instances of a kept enumeration handed to `sink` (the instances share `kept`'s
-    // properties), after the ERROR traces of its skipped objects when `tellSkipped` (an answer
-    // kept by an earlier request); null when nothing was mapped.
+    // properties), after the ERROR traces of its making when `tellErrors` (an answer kept by an
+    // earlier request); null when nothing was mapped.
     std::unique_ptr<cim::adap::CimInstances> handOnKept(const char* name, const cim::adap::CimObjectPath& path,
                                                         const std::shared_ptr<const KeptListing>& kept,
-                                                        const cim::adap::CimInstanceSink& sink, bool tellSkipped);
+                                                        const cim::adap::CimInstanceSink& sink, bool tellErrors);
 };
 
 } // namespace cim::prov

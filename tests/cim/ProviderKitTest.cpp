@@ -928,6 +928,7 @@ public:
     explicit KeepingMeterProvider(cim::prov::ProviderFacade* facade, bool skips = true) : MeterProvider(facade, skips) {}
     int snapshots = 0;
     int listings = 0;
+    std::string tracesFor;  // the meter whose snapshot traces an ERROR and still shows it
     std::vector<int> holdsAtCleanups;
     std::vector<bool> listsCleanedUp;  // whether each clean-up was given a list
 
@@ -949,14 +950,18 @@ protected:
     }
     Meter snapshot(fwk::dtype::RepositoryObject* object, kit::Request& request) override {
         ++snapshots;
-        return MeterProvider::snapshot(object, request);
+        Meter meter = MeterProvider::snapshot(object, request);
+        if (meter.name == tracesFor)
+            env::Trace::traceErrorFormat("KeepingMeterProvider::snapshot: %s has no controller", meter.name.c_str());
+        return meter;
     }
 };
 
 // An enumeration that hands its instances on as they are made answers the kept instances while no
 // commit lands: the list road's texts (the class's own populate hooks included), then the same
 // texts without a listing, a snapshot or a row, whatever a taker did to the instance it was given,
-// and an object that could not be described stays out. A commit of any object makes every
+// and an object that could not be described stays out; each hand-out tells the ERROR traces the
+// making wrote, of the object left out and of one still shown. A commit of any object makes every
 // instance again from the stored values; the list road keeps nothing.
 TEST_F(ProviderKitAsMade, AKeptInstanceIsHandedOutUntilACommitAndNeverChangedByItsTaker) {
     createComponent("a", 1);
@@ -964,32 +969,38 @@ TEST_F(ProviderKitAsMade, AKeptInstanceIsHandedOutUntilACommitAndNeverChangedByI
     createComponent("c", 3);
     KeepingMeterProvider provider(m_Dispatcher);
     meterProbe.failing = "c";
+    provider.tracesFor = "b";
     std::unique_ptr<cim::adap::CimInstances> const list = provider.enumerateInstances(cls);
     ASSERT_NE(nullptr, list);
     std::vector<std::string> const expected = listed(*list);
     ASSERT_EQ(2u, expected.size());
     EXPECT_NE(std::string::npos, expected.front().find("its own")) << expected.front();
 
-    // The ERROR lines telling that an object was skipped while `request` ran.
-    auto skippedTraces = [](const std::function<void()>& request) {
+    // The ERROR lines written while `request` ran: those telling that an object was skipped, and
+    // those of b's snapshot.
+    auto errorTraces = [](const std::function<void()>& request) {
         env::Trace::setLevel(env::TRACE_ERROR, env::DEVICE_ALL);
         std::size_t const from = envtest::logLines().size();
         request();
         env::Trace::setLevel(env::TRACE_OFF, env::DEVICE_ALL);
         std::vector<std::string> const lines = envtest::logLines();
-        return std::count_if(lines.begin() + static_cast<std::ptrdiff_t>(std::min(from, lines.size())), lines.end(),
-                             [](const std::string& l) {
-                                 return l.find("ERROR") != std::string::npos &&
-                                        l.find("skipping object") != std::string::npos;
-                             });
+        auto const count = [&](const char* text) {
+            return std::count_if(lines.begin() + static_cast<std::ptrdiff_t>(std::min(from, lines.size())),
+                                 lines.end(), [text](const std::string& l) {
+                                     return l.find("ERROR") != std::string::npos && l.find(text) != std::string::npos;
+                                 });
+        };
+        return std::make_pair(count("skipping object"), count("b has no controller"));
     };
 
     meterProbe.handedAtRows.clear();
     int const snapshotsBefore = provider.snapshots;
     std::vector<std::string> first;
-    // The kept answer leaves c out and says so, as the listing did; so does each request that
-    // hands it out again.
-    EXPECT_EQ(1, skippedTraces([&]() { first = handedOn(provider); }));
+    // The kept answer leaves c out and says so, and tells b's trace, as the listing did; so does
+    // each request that hands it out again.
+    auto const madeTraces = errorTraces([&]() { first = handedOn(provider); });
+    EXPECT_EQ(1, madeTraces.first);
+    EXPECT_LT(0, madeTraces.second);
     EXPECT_EQ(expected, first);
     int const made = provider.snapshots;
     EXPECT_LT(snapshotsBefore, made);
@@ -1008,7 +1019,7 @@ TEST_F(ProviderKitAsMade, AKeptInstanceIsHandedOutUntilACommitAndNeverChangedByI
     EXPECT_EQ(made, provider.snapshots);
     EXPECT_EQ(listings, provider.listings);
     std::vector<std::string> third;
-    EXPECT_EQ(1, skippedTraces([&]() { third = handedOn(provider); }));
+    EXPECT_EQ(madeTraces, errorTraces([&]() { third = handedOn(provider); }));
     EXPECT_EQ(first, third);
 
     modifyComponent("b", 20);
