@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -774,6 +775,54 @@ TEST_F(PoolProvidersTest, APoolOfferedNoSizeTellsWhyOnEveryListing) {
         EXPECT_EQ(1, offeredNone(bare));
         ASSERT_NE("", bare);
         EXPECT_EQ("0", property(bare, "TotalManagedSpace"));
+    }
+}
+
+// Controller ids need not be unique across systems: each controller also has a record in every
+// other controller's system, with an address and stripe limits of its own. Every pool
+// capabilities' stripe depths stay those of the controller's own record, the one its SAS address
+// comes from, whichever system a query over every system asks first.
+TEST_F(PoolProvidersTest, StripeDepthsComeFromTheRecordOfTheControllersOwnSystem) {
+    start();
+    std::map<std::string, std::vector<std::string>> before;  // by capabilities path
+    for (std::string const& caps : instances("QVK_StoragePoolCapabilities")) {
+        std::string const path = pathOf(caps);
+        before[path] = invoke(path, "GetSupportedStripeDepths", {});
+    }
+    ASSERT_FALSE(before.empty());
+    std::map<unsigned, std::string> own;
+    std::map<unsigned, fwk::dtype::TopLevelSystem*> systems;
+    for (vxk::dtype::Controller* record : objects<vxk::dtype::Controller>()) {
+        auto* controller = dynamic_cast<vxk::dtype::InternalController*>(record->getTopLevelSystem());
+        ASSERT_NE(nullptr, controller);
+        own[controller->getControllerId()] = sasOf(controller->getControllerId());
+        systems[controller->getControllerId()] = controller;
+    }
+    ASSERT_LT(1u, own.size());
+    inTransaction([&](fwk::dvapi::TransactionId id) {
+        for (auto const& mine : systems)
+            for (auto const& [otherId, system] : systems) {
+                unsigned const controllerId = mine.first;
+                if (otherId == controllerId)
+                    continue;
+                std::string const oidText = "twin-" + std::to_string(controllerId) + "-in-" + std::to_string(otherId);
+                std::string const address = "TWIN" + std::to_string(controllerId) + "IN" + std::to_string(otherId);
+                auto* twin = new vxk::dtype::Controller(fwk::dtype::OID(oidText.c_str(), static_cast<int>(oidText.size())),
+                                                        system);
+                twin->addAttribute(dl::ctrlattr::CONTROLLER_ID, new fwk::dtype::IntegralValue(controllerId));
+                twin->addAttribute(dl::ctrlattr::SAS_ADDRESS, new fwk::dtype::StringValue(address.c_str()));
+                twin->addAttribute(dl::ctrlattr::STRIPE_MIN, new fwk::dtype::IntegralValue(1));
+                twin->addAttribute(dl::ctrlattr::STRIPE_MAX, new fwk::dtype::IntegralValue(2));
+                fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(id, twin);
+            }
+    });
+    std::size_t twinFirst = 0;
+    for (auto const& entry : own)
+        twinFirst += sasOf(entry.first) != entry.second ? 1 : 0;
+    ASSERT_EQ(own.size() - 1, twinFirst);
+    for (auto const& [path, depths] : before) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(depths, invoke(path, "GetSupportedStripeDepths", {}));
     }
 }
 

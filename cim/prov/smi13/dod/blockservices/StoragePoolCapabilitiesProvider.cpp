@@ -376,16 +376,14 @@ StoragePoolCapabilitiesProvider::PoolFacts StoragePoolCapabilitiesProvider::targ
     facts.systemOid = capabilitiesOidTextOf(controller);
     facts.controllerLine = controller->isQVController();
     facts.sas = controllerSasAddress(controller);
-    dl::ObjectList inventories = dl::objectsWithInt(nullptr, controller->getControllerId(), dl::ctrlattr::CONTROLLER_ID,
-                                                    typeid(vxk::dtype::Controller));
+    // The stripe limits from the same inventory record as the SAS address.
+    vxk::dtype::Controller* const inventory = inventoryOf(controller);
     applyBlockSize(controller, pool);
     facts.blockSize = BLOCK_SIZE;
-    facts.hasInventory = !inventories->empty();
+    facts.hasInventory = inventory != nullptr;
     if (facts.hasInventory) {
-        QVK_VERIFY(dynamic_cast<vxk::dtype::Controller*>(inventories->front()) != nullptr, name,
-                   "Controller Object is NULL");
-        facts.stripeMin = inventories->front()->getValueAttributeInt(ctrlattr::STRIPE_MIN);
-        facts.stripeMax = inventories->front()->getValueAttributeInt(ctrlattr::STRIPE_MAX);
+        facts.stripeMin = inventory->getValueAttributeInt(ctrlattr::STRIPE_MIN);
+        facts.stripeMax = inventory->getValueAttributeInt(ctrlattr::STRIPE_MAX);
     }
     return facts;
 }
