@@ -63,10 +63,6 @@ struct PoolDriveFacts {
 
 namespace {
 
-// Values kept per pool, by its OID: a listing looks one up for each pool of every controller.
-template <typename Value>
-using KeptPerPool = cim::prov::kit::KeptByOid<Value>;
-
 // Disk-type candidates in the order they are tried; a later match wins.
 enum DiskKind { K_GLOBAL, K_HDD, K_SSD, K_SAS, K_SATA, K_SASHDD, K_SATAHDD, K_SASSSD, K_SATASSD, K_DFF, K_COUNT };
 const char* const DISK_KIND_NAMES[K_COUNT] = {"Global", "HDD",     "SSD",    "SAS",     "SATA",
@@ -383,7 +379,7 @@ bool StoragePoolProvider::isShown(fwk::dtype::RepositoryObject* object, const ch
 
 std::shared_ptr<const PoolDriveFacts> StoragePoolProvider::driveFactsOf(vxk::dtype::InternalController* controller,
                                                                         fwk::dtype::RepositoryObject* pool) {
-    static KeptPerPool<PoolDriveFacts> kept;
+    static kit::KeptByOid<PoolDriveFacts> kept;  // a listing looks one up for each pool
     return kept.get(pool->getOID(), [&]() {
         PoolDriveFacts facts;
         bool const line = controller->isQVController();
@@ -479,8 +475,6 @@ kit::ObjectList StoragePoolProvider::byKey(const kit::ParsedKey& key) {
             return oids;
         },
         [](const std::vector<fwk::dtype::OID>& oids) { return !oids.empty(); });
-    if (named->empty())
-        return std::make_unique<fwk::rep::RepositoryObjectList>();
     auto pools = std::make_unique<fwk::rep::RepositoryObjectList>();
     for (fwk::dtype::OID const& oid : *named)
         if (fwk::dtype::RepositoryObject* pool = kit::RequestScope::resolve(oid))
@@ -652,7 +646,7 @@ PoolValues StoragePoolProvider::snapshot(fwk::dtype::RepositoryObject* object, k
     QVK_VERIFY(pool != nullptr, context, "Pool Object is NULL");
     vxk::dtype::InternalController* controller = controllerOrNull(object);
     QVK_VERIFY(controller != nullptr, context, "InternalController Object is NULL");
-    static KeptPerPool<PoolShown> kept;
+    static kit::KeptByOid<PoolShown> kept;
     bool made = false;
     std::shared_ptr<const PoolShown> const shown = kept.get(pool->getOID(), [&]() {
         made = true;
