@@ -185,7 +185,7 @@ std::string operationalStatusOf(long long fwState) {
 std::optional<ComponentExtent> describe(PhysicalDrive& drive, const Placement& placement, kit::Request& request) {
     env::FunctionLogger fl(kit::stepName(COMPONENT_PROVIDER, "populateAllocatedExtentDetails"));
     vxk::dtype::InternalController* controller = controllerOf(&drive, fl.name(), "QuorvanHBA Object is NULL");
-    std::string const& sas = sasOf(controller, request);
+    std::string const& sas = dl::sasAddressOf(controller, request);
     std::string const& support = request.text(controller->getOID(), SLOT_EMULATED_SUPPORT, [&]() {
         vxk::dtype::Controller* inventory = dl::inventoryBySas(sas, fl.name());
         return inventory != nullptr ? inventory->getValueAttributeIntStr(vxk::dtype::ctrlattr::SUPPORT_EMULATED_DRIVES)
@@ -326,7 +326,7 @@ kit::ObjectList ComponentExtentProvider::byKey(const kit::ParsedKey& key) {
         if (drive->getValueAttributeInt(dl::pdattr::ENCL_DEVICE_ID) != enclosure)
             continue;
         vxk::dtype::InternalController* controller = controllerOf(drive, fl.name(), "QuorvanHBA Object is NULL");
-        if (sasOf(controller, request) != systemName)
+        if (dl::sasAddressOf(controller, request) != systemName)
             continue;
         std::shared_ptr<const Placement> const placement = placementOf(controller, fl.name());
         if (!pooled(*drive, *placement))

@@ -7,13 +7,11 @@
 #include "env/QelaException.h"
 #include "fwk/dtype/CollectionAttribute.h"
 #include "fwk/dtype/ValueAttribute.h"
-#include "fwk/rep/RepositoryQueryIntf.h"
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/VirtualDisk.h"
 
 #include <algorithm>
 #include <memory>
-#include <typeinfo>
 
 namespace cim::prov::smi13::dod::extentcomposition {
 
@@ -42,10 +40,6 @@ std::string poolInstanceId(const std::string& sas, const std::string& poolOid) {
 }
 
 std::string arrayDeviceId(const std::string& sas, const std::string& arrayOid) { return sas + "_Array_" + arrayOid; }
-
-const std::string& sasOf(vxk::dtype::InternalController* controller, cim::prov::kit::Request& request) {
-    return diskdrivelite::sasAddressOf(controller, request);
-}
 
 vxk::dtype::InternalController* controllerOf(fwk::dtype::RepositoryObject* object, const char* context,
                                              const char* message) {

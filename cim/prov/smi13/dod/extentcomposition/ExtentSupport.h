@@ -41,10 +41,6 @@ inline constexpr int SLOT_HOLE_STATUS = cim::prov::kit::SLOT_PROVIDER + 1;
 // The texts of a collection of value attributes, in order (other elements are passed over).
 std::vector<std::string> textsOf(fwk::dtype::CollectionAttribute& collection);
 
-// The controller's SAS address, read once per request as every drive provider reads it
-// (diskdrivelite::sasAddressOf: empty when no Controller object has its id).
-const std::string& sasOf(vxk::dtype::InternalController* controller, cim::prov::kit::Request& request);
-
 // The controller object that is `object`'s top-level system; fails the check `message` when none.
 vxk::dtype::InternalController* controllerOf(fwk::dtype::RepositoryObject* object, const char* context,
                                              const char* message);

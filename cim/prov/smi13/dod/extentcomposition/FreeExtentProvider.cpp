@@ -181,7 +181,7 @@ std::vector<FreeExtent> holesOf(Pool& pool, int index, const VolumesByArray& vol
     vxk::dtype::InternalController* controller = controllerOf(&pool, fl.name(), "QuorvanHBA Object is NULL");
     FreeExtent first;
     first.systemClassWord = controller->isQVController() ? QUORVANHBA : INTEGRATED_RAID;
-    first.sas = sasOf(controller, request);
+    first.sas = dl::sasAddressOf(controller, request);
     first.poolOid = pool.getValueAttributeStr(Pool::KEY_POOL_OID);
     std::string user;
     std::string emulated;
@@ -320,7 +320,7 @@ kit::ObjectList FreeExtentProvider::byKey(const kit::ParsedKey& key) {
     QVK_VERIFY(pool != nullptr, fl.name(), "Pool Object is NULL");
     kit::Request& request = kit::Request::current();
     vxk::dtype::InternalController* controller = controllerOf(pool, fl.name(), "QuorvanHBA Object is NULL");
-    if (sasOf(controller, request) != systemName)
+    if (dl::sasAddressOf(controller, request) != systemName)
         return list;
     for (FreeExtent& hole : holesOf(*pool, *index, *volumesByArray(controller), request))
         list->push_back(made(std::move(hole), request));

@@ -179,7 +179,7 @@ CompositeExtent describe(Array& array, const VolumesByArray& volumes, kit::Reque
     env::FunctionLogger fl(kit::stepName(COMPOSITE_PROVIDER, "populateCompositeExtentDetails"));
     vxk::dtype::InternalController* controller = controllerOf(&array, fl.name(), "QuorvanHBA Object is NULL");
     CompositeExtent c;
-    c.sas = sasOf(controller, request);
+    c.sas = dl::sasAddressOf(controller, request);
     c.arrayOid = array.getValueAttributeStr(Array::KEY_ARRAY_OID);
     c.poolOid = array.getValueAttributeStr(Array::KEY_POOL_OID);
     c.elementName = "Array_" + array.getValueAttributeIntStr(Array::KEY_ARRAY_REF);
@@ -329,7 +329,7 @@ kit::ObjectList StoragePoolCompositeExtentProvider::byKey(const kit::ParsedKey& 
     Array* array = asArray(arrays->front(), fl.name());
     kit::Request& request = kit::Request::current();
     vxk::dtype::InternalController* controller = controllerOf(array, fl.name(), "QuorvanHBA Object is NULL");
-    if (sasOf(controller, request) != sas)
+    if (dl::sasAddressOf(controller, request) != sas)
         return list;
     list->push_back(made(describe(*array, *volumesByArray(controller), request), request));
     return list;
