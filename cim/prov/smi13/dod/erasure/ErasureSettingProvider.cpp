@@ -10,7 +10,6 @@
 #include "vxk/dtype/VirtualDiskAttributes.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <set>
 #include <typeinfo>
 #include <utility>
@@ -196,18 +195,12 @@ kit::ObjectList ErasureSettingProvider::byKey(const kit::ParsedKey& key) {
         }
         return list;
     }
-    std::string::size_type const split = rest.find('_');
-    std::string const enclosure = rest.substr(0, split);
-    std::string const device = split == std::string::npos ? rest : rest.substr(split + 1);
-    // Each id is the number its text begins with (leading blanks skipped). A key that writes one
-    // otherwise ("0252") finds the drive, and a request's key check then refuses it: the setting's
-    // own key writes the stored numbers.
-    char* end = nullptr;
-    long long const deviceId = std::strtoll(device.c_str(), &end, 10);
-    if (end == device.c_str())
-        return list;
-    long long const enclosureId = std::strtoll(enclosure.c_str(), &end, 10);
-    if (end == enclosure.c_str())
+    // The rest is a drive's DeviceID. A key that writes a number otherwise ("0252") finds the
+    // drive, and a request's key check then refuses it: the setting's own key writes the stored
+    // numbers.
+    long long enclosureId = 0;
+    long long deviceId = 0;
+    if (!diskdrivelite::parseDeviceIdKey(rest, enclosureId, deviceId))
         return list;
     base::ObjectList const drives =
         diskdrivelite::driveAt(sas, enclosureId, deviceId, ERASURE_SETTING_LOOKUP_STEP);
