@@ -58,6 +58,7 @@ void AssociationProvider::addToXRefTable(std::string relation, CimObjectPath cla
         AssociationXRef row(relation, std::move(classA), std::move(keyA), std::move(classB),
                             std::move(keyB), std::move(roleA), std::move(roleB));
         auto const added = m_XRefTable.emplace(relation, std::move(row));
+        added->second.m_onlyOfItsWords = true;
         auto const range = m_XRefTable.equal_range(relation);
         for (auto it = range.first; it != range.second; ++it) {
             if (it == added || it->second.m_wordA != added->second.m_wordA ||

@@ -75,8 +75,9 @@ public:
         std::string m_lowerRoleA;
         std::string m_lowerRoleB;
         // Whether this is the one row of its relation over these two words (addToXRefTable keeps
-        // it so): only then do the pairs of the relation's two classes follow this row's keys alone.
-        bool m_onlyOfItsWords = true;
+        // it so; a row made otherwise counts as one of several): only then do the pairs of the
+        // relation's two classes follow this row's keys alone.
+        bool m_onlyOfItsWords = false;
     };
     // Association name to rows; rows under one name keep the order they were added in.
     using XRefTable = std::multimap<std::string, AssociationXRef>;
