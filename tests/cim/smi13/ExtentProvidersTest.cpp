@@ -666,9 +666,9 @@ TEST_F(ExtentProvidersTest, APoolsAssociationsFindTheArraysAndPoolsCommitsGiveIt
 }
 
 // A pool whose pool OID cannot be read (the attribute is missing), beside the pool a request
-// names: the pools and arrays by pool OID cannot be made then, and each class finds the named
-// pool's extents by filtering the listing as it did before they were kept. The association
-// answers the same, whether the made pool lists no drive or is the first pool of one.
+// names: that pool is named by no pool OID, and each class still finds the named pool's extents
+// through the pools and arrays by pool OID. The association answers the same, whether the made
+// pool lists no drive or is the first pool of one.
 TEST_F(ExtentProvidersTest, APoolsAssociationsAnswerAlikeBesideAPoolWithoutAPoolOid) {
     start();
     std::string const sas = sasOf(0);
