@@ -16,6 +16,7 @@
 #include "tests/cim/LinkedProvider.h"
 #include "tests/cim/SimCardHostTest.h"
 #include "tests/cim/smi13/StoredObjectEdits.h"
+#include "tests/cim/smi13/TwinControllerRecords.h"
 #include "tests/env/EnvSandbox.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
 #include "vxk/dtype/Array.h"
@@ -260,14 +261,6 @@ TEST_F(ExtentProvidersTest, ExtentsOfTheBuiltInCardCarryTheTextsTheirNeighboursP
 // the disk extents do.
 TEST_F(ExtentProvidersTest, ExtentsNameTheirControllerByTheRecordOfItsOwnSystem) {
     start();
-    std::map<unsigned, std::string> own;
-    std::map<unsigned, fwk::dtype::TopLevelSystem*> systems;
-    for (vxk::dtype::Controller* record : objectsOf<vxk::dtype::Controller>()) {
-        InternalController* controller = controllerOf(record);
-        own[controller->getControllerId()] = sasOf(controller->getControllerId());
-        systems[controller->getControllerId()] = controller;
-    }
-    ASSERT_LT(1u, own.size());
     const char* const classes[] = {"QVK_ComponentExtent", "QVK_StoragePoolCompositeExtent", "QVK_FreeExtent",
                                    "QVK_DiskExtent"};
     std::map<std::string, std::vector<std::string>> before;
@@ -276,25 +269,9 @@ TEST_F(ExtentProvidersTest, ExtentsNameTheirControllerByTheRecordOfItsOwnSystem)
     // Each controller also has a record in every other controller's system, with an address of
     // its own: whichever system a query over every system asks first, the controllers of the
     // others have another system's record as the first of their id.
-    inTransaction([&](fwk::dvapi::TransactionId id) {
-        for (auto const& mine : systems)
-            for (auto const& [otherId, system] : systems) {
-                unsigned const controllerId = mine.first;
-                if (otherId == controllerId)
-                    continue;
-                std::string const oidText = "twin-" + std::to_string(controllerId) + "-in-" + std::to_string(otherId);
-                std::string const address = "TWIN" + std::to_string(controllerId) + "IN" + std::to_string(otherId);
-                auto* twin = new vxk::dtype::Controller(fwk::dtype::OID(oidText.c_str(), static_cast<int>(oidText.size())),
-                                                        system);
-                twin->addAttribute(dl::ctrlattr::CONTROLLER_ID, new fwk::dtype::IntegralValue(controllerId));
-                twin->addAttribute(dl::ctrlattr::SAS_ADDRESS, new fwk::dtype::StringValue(address.c_str()));
-                fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(id, twin);
-            }
-    });
-    std::size_t twinFirst = 0;
-    for (auto const& entry : own)
-        twinFirst += sasOf(entry.first) != entry.second ? 1 : 0;
-    ASSERT_EQ(own.size() - 1, twinFirst);
+    cimtest::TwinRecords const twins = cimtest::addTwinControllerRecords();
+    ASSERT_LT(1u, twins.controllers);
+    ASSERT_EQ(twins.controllers - 1, twins.twinFirst);
     for (const char* className : classes) {
         SCOPED_TRACE(className);
         EXPECT_FALSE(before[className].empty());

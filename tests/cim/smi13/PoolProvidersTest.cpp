@@ -18,6 +18,7 @@
 #include "tests/cim/LinkedProvider.h"
 #include "tests/cim/SimCardHostTest.h"
 #include "tests/cim/smi13/StoredObjectEdits.h"
+#include "tests/cim/smi13/TwinControllerRecords.h"
 #include "tests/env/EnvSandbox.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
 #include "vxk/adap/VexKitFacade.h"
@@ -790,36 +791,12 @@ TEST_F(PoolProvidersTest, StripeDepthsComeFromTheRecordOfTheControllersOwnSystem
         before[path] = invoke(path, "GetSupportedStripeDepths", {});
     }
     ASSERT_FALSE(before.empty());
-    std::map<unsigned, std::string> own;
-    std::map<unsigned, fwk::dtype::TopLevelSystem*> systems;
-    for (vxk::dtype::Controller* record : objects<vxk::dtype::Controller>()) {
-        auto* controller = dynamic_cast<vxk::dtype::InternalController*>(record->getTopLevelSystem());
-        ASSERT_NE(nullptr, controller);
-        own[controller->getControllerId()] = sasOf(controller->getControllerId());
-        systems[controller->getControllerId()] = controller;
-    }
-    ASSERT_LT(1u, own.size());
-    inTransaction([&](fwk::dvapi::TransactionId id) {
-        for (auto const& mine : systems)
-            for (auto const& [otherId, system] : systems) {
-                unsigned const controllerId = mine.first;
-                if (otherId == controllerId)
-                    continue;
-                std::string const oidText = "twin-" + std::to_string(controllerId) + "-in-" + std::to_string(otherId);
-                std::string const address = "TWIN" + std::to_string(controllerId) + "IN" + std::to_string(otherId);
-                auto* twin = new vxk::dtype::Controller(fwk::dtype::OID(oidText.c_str(), static_cast<int>(oidText.size())),
-                                                        system);
-                twin->addAttribute(dl::ctrlattr::CONTROLLER_ID, new fwk::dtype::IntegralValue(controllerId));
-                twin->addAttribute(dl::ctrlattr::SAS_ADDRESS, new fwk::dtype::StringValue(address.c_str()));
-                twin->addAttribute(dl::ctrlattr::STRIPE_MIN, new fwk::dtype::IntegralValue(1));
-                twin->addAttribute(dl::ctrlattr::STRIPE_MAX, new fwk::dtype::IntegralValue(2));
-                fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(id, twin);
-            }
+    cimtest::TwinRecords const twins = cimtest::addTwinControllerRecords([](vxk::dtype::Controller& twin) {
+        twin.addAttribute(dl::ctrlattr::STRIPE_MIN, new fwk::dtype::IntegralValue(1));
+        twin.addAttribute(dl::ctrlattr::STRIPE_MAX, new fwk::dtype::IntegralValue(2));
     });
-    std::size_t twinFirst = 0;
-    for (auto const& entry : own)
-        twinFirst += sasOf(entry.first) != entry.second ? 1 : 0;
-    ASSERT_EQ(own.size() - 1, twinFirst);
+    ASSERT_LT(1u, twins.controllers);
+    ASSERT_EQ(twins.controllers - 1, twins.twinFirst);
     for (auto const& [path, depths] : before) {
         SCOPED_TRACE(path);
         EXPECT_EQ(depths, invoke(path, "GetSupportedStripeDepths", {}));
