@@ -246,6 +246,11 @@ struct Controller {
     std::shared_ptr<struct CmdState> cmdState;   // state of the command families (SimCmdState.h)
 };
 
+// The controller's device ports (PHYs), as its information lists them, and the SAS address of
+// each: the controller's own address plus the port's number.
+constexpr uint32_t DEVICE_PORTS = 8;
+inline uint64_t devicePortAddress(const Controller& c, uint32_t port) { return c.sasAddress + port; }
+
 struct Fault {
     uint8_t status = 0;
     int32_t times = 0;  // < 0: until cleared
