@@ -140,7 +140,7 @@ struct Battery {
     uint16_t fullChargeCapacity = 1180;
     uint16_t remainingCapacity = 1150;
     uint8_t relativeCharge = 97;
-    uint16_t serialNo = 4711;
+    uint16_t serialNo = 4711;      // by default 4711 on the first controller, one more on each next one
     std::string mfgName = "SIMPOWER";
     std::string deviceName = "SIMBBU";
     std::string chemistry = "LION";
