@@ -174,6 +174,22 @@ TEST_F(BatteryProvidersTest, DefaultCardShowsEveryClassAndGetsEachInstanceBack) 
     }
 }
 
+// A provider process's first answers carry each battery's FRU text: discovery reads it, so it
+// does not wait for the battery's first refresh. The battery's clock is held still, so no refresh
+// comes before these answers.
+TEST_F(BatteryProvidersTest, TheFirstAnswersOfAProcessCarryTheBatteryFru) {
+    g_Now = 1000000000000ull;
+    BBU::setClockForTesting(&testClock);
+    ASSERT_NO_FATAL_FAILURE(restartOver(topologyOf({R"({"type": 1})", R"({"type": 6})"})));
+    for (uint32_t ctrl : {0u, 1u}) {
+        SCOPED_TRACE(ctrl);
+        EXPECT_EQ("SIMBBU-FRU-0001", prop(oneWith("QVK_Battery", systemName(ctrl)), "BatteryFRU"));
+    }
+    cimhost::Answer const asked = m_Host->getInstance(pathOf(oneWith("QVK_Battery", systemName(0))));
+    ASSERT_EQ(0, asked.rc) << asked.message;
+    EXPECT_EQ("SIMBBU-FRU-0001", prop(asked.items.at(0), "BatteryFRU"));
+}
+
 // Two controllers' batteries, their serial numbers left to the card: each pack has its own, so
 // each package has a Tag of its own and QVK_Realizes pairs each package with its battery once.
 TEST_F(BatteryProvidersTest, EachControllersBatteryHasItsOwnSerialTagAndRealizesPair) {
