@@ -55,6 +55,15 @@ int DrovSimCmdLastFlash(uint32_t ctrlId, uint32_t* size, uint32_t* sum, uint32_t
     return 0;
 }
 
+int DrovSimCmdSetPhyTableAttached(uint32_t ctrlId, int attached) {
+    Model& model = Model::instance();
+    std::lock_guard<std::mutex> lock(model.mutex());
+    Controller* c = model.controller(ctrlId);
+    if (c == nullptr) return -1;
+    drovsim::cmdState(*c).phyTableAttached = attached != 0;
+    return 0;
+}
+
 int DrovSimCmdSetPatrolReadWindow(uint32_t ctrlId, uint32_t statusReads) {
     Model& model = Model::instance();
     std::lock_guard<std::mutex> lock(model.mutex());

@@ -65,6 +65,11 @@ DROV_EXPORT int DrovSimCmdSetFirmwareTime(uint32_t ctrlId, uint32_t seconds);
 // one running now included; the topology's "patrolReadWindow" sets it at load. 0, or -1 for an
 // unknown controller.
 DROV_EXPORT int DrovSimCmdSetPatrolReadWindow(uint32_t ctrlId, uint32_t statusReads);
+// The controller's PHY connection table lists the SAS address each PHY is attached to (the
+// enclosures' expanders, directly attached drives), as the topology walk reads it, when `attached`
+// is non-zero; otherwise, as after loading a topology, each PHY's own device port address. 0, or -1
+// for an unknown controller.
+DROV_EXPORT int DrovSimCmdSetPhyTableAttached(uint32_t ctrlId, int attached);
 // The drive's next self test reports "in progress" to `polls` sense requests, then its result
 // (a hardware error when `fails`). 0, or -1 for an unknown drive.
 DROV_EXPORT int DrovSimCmdSetSelfTest(uint32_t ctrlId, uint16_t deviceId, uint32_t polls, int fails);

@@ -117,6 +117,9 @@ struct CmdState {
     };
     std::map<uint16_t, SelfTest> selfTestSetup, selfTests;
     uint32_t flushes = 0;
+    // The PHY connection table lists what each PHY is attached to, instead of each PHY's own
+    // address (SimCmdTopology.cpp).
+    bool phyTableAttached = false;
 };
 
 // True when the drive belongs to a foreign configuration.

@@ -3,6 +3,12 @@
 // SAS address is the enclosure's: expander PHYs 0-3 form a wide link to four controller PHYs,
 // PHY 4 + n leads to the drive in slot n. Drives outside enclosures take the next controller
 // PHYs directly. REPORT GENERAL (slots + 4 PHYs) is answered by the pass-through family.
+//
+// The PHY connection table has two views. By default each PHY's entry holds the PHY's own SAS
+// address, the device port address the controller information lists for it: the initiator
+// endpoints look an endpoint's address up in this table for its phy number, so the card's
+// endpoints show the numbers of their phys. The attached view (DrovSimCmdSetPhyTableAttached) holds
+// what each PHY is attached to, as the topology walk (library command 1/6) follows it.
 #include <algorithm>
 #include <cstring>
 
@@ -13,7 +19,6 @@
 namespace drovsim {
 namespace {
 
-constexpr uint32_t CTRL_PHYS = 8;
 constexpr uint32_t TABLE_ENTRIES = 16;
 constexpr uint32_t WIDE_LINK = 4;
 constexpr uint8_t SAS_END_DEVICE = 1;
@@ -28,10 +33,15 @@ bool hasExpander(const Enclosure& e) { return !isBackplane(e); }
 uint8_t phyConnections(DcmdContext& ctx) {
     Controller& c = ctx.ctrl;
     uint8_t r[8 + 16 * TABLE_ENTRIES] = {};
-    qvSetLe32(r, 0, CTRL_PHYS);
+    qvSetLe32(r, 0, DEVICE_PORTS);
+    if (!cmdState(c).phyTableAttached) {
+        for (uint32_t phy = 0; phy < DEVICE_PORTS; ++phy) qvSetLe64(r + 8 + 16 * phy, 0, devicePortAddress(c, phy));
+        ctx.replyBytes(r, sizeof r);
+        return FW_OK;
+    }
     uint32_t phy = 0;
     for (const Enclosure& e : c.enclosures) {
-        if (!hasExpander(e) || phy + WIDE_LINK > CTRL_PHYS) continue;
+        if (!hasExpander(e) || phy + WIDE_LINK > DEVICE_PORTS) continue;
         for (uint32_t k = 0; k < WIDE_LINK; ++k, ++phy) {
             uint8_t* entry = r + 8 + 16 * phy;
             qvSetLe64(entry, 0, e.sasAddress);
@@ -40,7 +50,7 @@ uint8_t phyConnections(DcmdContext& ctx) {
         }
     }
     for (const Drive& d : c.drives) {
-        if (d.enclDeviceId != NO_DEVICE || phy >= CTRL_PHYS) continue;
+        if (d.enclDeviceId != NO_DEVICE || phy >= DEVICE_PORTS) continue;
         uint8_t* entry = r + 8 + 16 * phy++;
         qvSetLe64(entry, 0, d.sasAddress);
         entry[12] = static_cast<uint8_t>(SAS_END_DEVICE | (d.sata ? 0x08 : 0));

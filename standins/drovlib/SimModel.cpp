@@ -223,8 +223,8 @@ void buildCtrlInfo(const Controller& c, _QV_CTRL_INFO& info) {
     info.hostInterface = 0x02;    // PCI Express
     if (c.protectionInfo) info.adapterOperations5 |= 0x01;
     info.deviceInterface = 0x1C;  // SATA 1.5 and 3 Gb/s, SAS 6 Gb/s
-    info.devicePortCount = 8;
-    for (uint32_t i = 0; i < 8; ++i) info.devicePortAddr[i] = c.sasAddress + i;
+    info.devicePortCount = DEVICE_PORTS;
+    for (uint32_t i = 0; i < DEVICE_PORTS; ++i) info.devicePortAddr[i] = devicePortAddress(c, i);
     info.imageComponentCount = 2;
     copyText(info.imageComponent[0].name, sizeof(info.imageComponent[0].name), "APP");
     copyText(info.imageComponent[0].version, sizeof(info.imageComponent[0].version), c.firmwareVersion);

@@ -140,7 +140,7 @@ struct Battery {
     uint16_t fullChargeCapacity = 1180;
     uint16_t remainingCapacity = 1150;
     uint8_t relativeCharge = 97;
-    uint16_t serialNo = 4711;
+    uint16_t serialNo = 4711;      // by default 4711 on the first controller, one more on each next one
     std::string mfgName = "SIMPOWER";
     std::string deviceName = "SIMBBU";
     std::string chemistry = "LION";
@@ -245,6 +245,11 @@ struct Controller {
     std::map<uint32_t, RecordedRequest> lastRequests;  // by fault key
     std::shared_ptr<struct CmdState> cmdState;   // state of the command families (SimCmdState.h)
 };
+
+// The controller's device ports (PHYs), as its information lists them, and the SAS address of
+// each: the controller's own address plus the port's number.
+constexpr uint32_t DEVICE_PORTS = 8;
+inline uint64_t devicePortAddress(const Controller& c, uint32_t port) { return c.sasAddress + port; }
 
 struct Fault {
     uint8_t status = 0;

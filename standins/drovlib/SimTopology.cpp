@@ -198,7 +198,9 @@ Controller parseController(const json& jc, size_t index) {
         c.battery.relativeCharge = number<uint8_t>(jb, "relativeCharge", c.battery.relativeCharge);
         c.battery.fwStatus = number<uint32_t>(jb, "fwStatus", 0);
         c.battery.current = number<int16_t>(jb, "current", c.battery.current);
-        c.battery.serialNo = number<uint16_t>(jb, "serialNo", c.battery.serialNo);
+        // Each pack has a serial number of its own, as cards' packs do: the first controller's is
+        // 4711, each next controller's one more.
+        c.battery.serialNo = number<uint16_t>(jb, "serialNo", static_cast<uint16_t>(c.battery.serialNo + index));
         c.battery.chemistry = text(jb, "chemistry", c.battery.chemistry);
         c.battery.retentionTime = number<uint8_t>(jb, "retentionTime", c.battery.retentionTime);
         c.battery.designCapacity = number<uint16_t>(jb, "designCapacity", c.battery.designCapacity);

@@ -1,4 +1,5 @@
-// SAS topology discovery (1/6) against the simulated card's PHY table and expander.
+// SAS topology discovery (1/6) against the simulated card's PHY table and expander, the table in
+// its attached view (what each PHY is attached to), and against a fake device.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -14,7 +15,16 @@ using namespace __QVK_VELTOLIB__;
 // Root 136, one expander with 12 + 4 PHYs (16 + 8 x 16), twelve end devices (44 each).
 constexpr uint32_t CTRL0_LENGTH = 136 + 16 + 8 * 16 + 12 * 44;
 
-using Topology = CmdTest;
+// The simulated card's two controllers with PHY tables that list what each PHY is attached to.
+class Topology : public CmdTest {
+protected:
+    void SetUp() override {
+        CmdTest::SetUp();
+        using SetAttached = int (*)(uint32_t, int);
+        auto const setAttached = reinterpret_cast<SetAttached>(simSymbol("DrovSimCmdSetPhyTableAttached"));
+        for (uint32_t ctrl : {0u, 1u}) ASSERT_EQ(0, setAttached(ctrl, 1));
+    }
+};
 
 std::vector<uint8_t> topology(uint32_t ctrlId, uint32_t size, uint32_t& status, uint32_t& length) {
     std::vector<uint8_t> out(size, 0xEE);

@@ -190,6 +190,9 @@ void VexKitFacadeQV::discoverBBU(unsigned ctrlId, fwk::dtype::TopLevelSystem* tl
     if (status != 0) return;
     if (hasDetailWord(type)) container.gasGaugeStatus = container.status.gasGaugeStatus;
     container.fwStatus = container.status.fwStatus;
+    // The pack's FRU text too, as the refresh reads it: the battery's first answers carry it,
+    // not only those after its first refresh 30000 ms later.
+    vxk::dtype::BBU::readFruText(fl.name(), *this, ctrlId, container);
     updateRepositoryBBU(ctrlId, container, tls);
 }
 

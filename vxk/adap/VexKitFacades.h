@@ -75,8 +75,9 @@ public:
     // Both carry the controller properties' sequence number; a failed read of it is returned.
     uint32_t setPatrolReadProperties(uint32_t ctrlId, _QV_PR_PROPERTIES& properties) override;
     uint32_t setPatrolReadPropertiesExt(uint32_t ctrlId, _QV_PR_PROPERTIES_EXT& properties) override;
-    // Discovery: a battery object unless the controller reports none (status 0x22) or the status
-    // read fails; one connector object per reported connector (a failed read throws the status).
+    // Discovery: a battery object (its records and the pack's FRU text, all the refresh reads)
+    // unless the controller reports none (status 0x22) or the status read fails; one connector
+    // object per reported connector (a failed read throws the status).
     void discoverBBU(unsigned ctrlId, fwk::dtype::TopLevelSystem* tls) override;
     void updateRepositoryBBU(unsigned ctrlId, _QV_BBU_CONTAINER& bbu, fwk::dtype::TopLevelSystem* tls) override;
     void discoverConnectorData(unsigned ctrlId, fwk::dtype::TopLevelSystem* tls) override;

@@ -361,9 +361,13 @@ void BBU::readBattery(char const* context, uint32_t controllerId, _QV_BBU_CONTAI
         env::Trace::traceErrorFormat("%s:Failed Properties", context);
         zero(c.properties);
     }
+    readFruText(context, *facade, controllerId, c);
+}
+
+void BBU::readFruText(char const* context, adap::VexKitFacade& facade, uint32_t controllerId, _QV_BBU_CONTAINER& c) {
     _QV_MFC_MFG_2 fru;
     std::memset(&fru, 0, sizeof fru);
-    if (facade->getBBUFRUInfo(controllerId, fru) != 0) {
+    if (facade.getBBUFRUInfo(controllerId, fru) != 0) {
         env::Trace::traceErrorFormat("%s:Failed BBU FRU Properties", context);
         zero(c.fruText);
     } else {

@@ -40,6 +40,10 @@ namespace fwk::dtype {
 class RepositoryObject;
 } // namespace fwk::dtype
 
+namespace vxk::adap {
+class VexKitFacade;
+} // namespace vxk::adap
+
 namespace vxk::dtype {
 
 class InternalController;
@@ -116,6 +120,11 @@ public:
     // NULL", an object of another class "dynamic cast on BBU failed" (code 1). Reads the stored
     // battery, never the card (callers hold a read hold).
     static std::string getBbuStatus(fwk::dtype::RepositoryObject* controllerInventory);
+
+    // Reads the pack's FRU text into the container through `facade`, as discovery and the refresh
+    // both do; a failed read is traced at ERROR under `context` and leaves the text zero.
+    static void readFruText(char const* context, adap::VexKitFacade& facade, uint32_t controllerId,
+                            _QV_BBU_CONTAINER& container);
 
     // Milliseconds of the last fill; 0 for bare and copied objects.
     unsigned long long getLastRefreshMillis() const { return m_LastRefreshMillis.load(); }

@@ -17,6 +17,7 @@
 #include "vxk/dtype/ControllerAttributes.h"
 #include "vxk/dtype/InternalController.h"
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <string>
@@ -170,6 +171,66 @@ TEST_F(BatteryProvidersTest, DefaultCardShowsEveryClassAndGetsEachInstanceBack) 
             ASSERT_EQ(0, back.rc) << back.message;
             EXPECT_EQ(items[i], back.items.at(0));
         }
+    }
+}
+
+// A provider process's first answers carry each battery's FRU text: discovery reads it, so it
+// does not wait for the battery's first refresh. The battery's clock is held still, so no refresh
+// comes before these answers.
+TEST_F(BatteryProvidersTest, TheFirstAnswersOfAProcessCarryTheBatteryFru) {
+    g_Now = 1000000000000ull;
+    BBU::setClockForTesting(&testClock);
+    ASSERT_NO_FATAL_FAILURE(restartOver(topologyOf({R"({"type": 1})", R"({"type": 6})"})));
+    for (uint32_t ctrl : {0u, 1u}) {
+        SCOPED_TRACE(ctrl);
+        EXPECT_EQ("SIMBBU-FRU-0001", prop(oneWith("QVK_Battery", systemName(ctrl)), "BatteryFRU"));
+    }
+    cimhost::Answer const asked = m_Host->getInstance(pathOf(oneWith("QVK_Battery", systemName(0))));
+    ASSERT_EQ(0, asked.rc) << asked.message;
+    EXPECT_EQ("SIMBBU-FRU-0001", prop(asked.items.at(0), "BatteryFRU"));
+}
+
+// Two controllers' batteries, their serial numbers left to the card: each pack has its own, so
+// each package has a Tag of its own and QVK_Realizes pairs each package with its battery once.
+TEST_F(BatteryProvidersTest, EachControllersBatteryHasItsOwnSerialTagAndRealizesPair) {
+    ASSERT_NO_FATAL_FAILURE(restartOver(topologyOf({R"({"type": 1})", R"({"type": 1})"})));
+    std::vector<std::string> const batteries = all("QVK_Battery");
+    ASSERT_EQ(2u, batteries.size());
+    std::map<std::string, std::string> serialOf;  // SystemName -> DeviceID
+    for (auto const& battery : batteries)
+        serialOf[prop(battery, "SystemName")] = prop(battery, "DeviceID");
+    EXPECT_EQ("4711", serialOf[sasOf(0)]);
+    EXPECT_EQ("4712", serialOf[sasOf(1)]);
+    std::vector<std::string> packages = all("QVK_BatteryPackage");
+    std::vector<std::string> tags;
+    for (auto const& package : packages)
+        tags.push_back(prop(package, "Tag"));
+    std::sort(tags.begin(), tags.end());
+    EXPECT_EQ((std::vector<std::string>{"4711", "4712"}), tags);
+    for (auto const& battery : batteries) {
+        SCOPED_TRACE(pathOf(battery));
+        cimhost::Answer const pairs = m_Host->referenceNames(pathOf(battery), "QVK_Realizes", nullptr);
+        ASSERT_EQ(0, pairs.rc) << pairs.message;
+        ASSERT_EQ(1u, pairs.items.size());
+        EXPECT_TRUE(contains(pairs.items[0], "Tag=\\\"" + prop(battery, "DeviceID") + "\\\"")) << pairs.items[0];
+    }
+    // The association's own listing: one pair per battery, none twice.
+    cimhost::Answer const listed = m_Host->enumerateInstanceNames("root/qvk:QVK_Realizes");
+    ASSERT_EQ(0, listed.rc) << listed.message;
+    std::vector<std::string> pairs;
+    for (auto const& name : listed.items)
+        if (contains(name, "QVK_BatteryPackage"))
+            pairs.push_back(name);
+    std::sort(pairs.begin(), pairs.end());
+    EXPECT_EQ(batteries.size(), pairs.size());
+    EXPECT_TRUE(std::adjacent_find(pairs.begin(), pairs.end()) == pairs.end()) << "a pair listed twice";
+    for (auto const& battery : batteries) {
+        std::string const serial = prop(battery, "DeviceID");
+        EXPECT_EQ(1, std::count_if(pairs.begin(), pairs.end(), [&](const std::string& pair) {
+                      return contains(pair, "Tag=\\\"" + serial + "\\\"") &&
+                             contains(pair, "DeviceID=\\\"" + serial + "\\\",SystemCreationClassName=\\\"QVK_QuorvanHBA\\\",SystemName=\\\"" +
+                                                prop(battery, "SystemName"));
+                  })) << serial;
     }
 }
 

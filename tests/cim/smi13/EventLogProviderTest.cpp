@@ -5,16 +5,22 @@
 
 #include "cim/adap/CimException.h"
 #include "cim/adap/CimObjectPath.h"
+#include "cim/prov/ProviderFacade.h"
 #include "cim/prov/smi13/dod/logs/EventLogProvider.h"
+#include "env/Constants.h"
+#include "env/Trace.h"
 #include "tests/cim/SimCardHostTest.h"
 #include "tests/cim/smi13/LogTestSupport.h"
+#include "tests/env/EnvSandbox.h"
 #include "tests/env/ScopedTimeZone.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
 #include "vxk/dtype/InternalController.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -416,6 +422,84 @@ TEST_F(EventLogProviderTest, EachControllerKeepsItsBoundOfOpenIterations) {
     ok(call(SAS0, "CancelIteration", {"IterationIdentifier=" + opened[2]}));
     firstIteration(SAS0);
     EXPECT_EQ("0", getRecord(opened[3], false, out)) << "the cancelled one made the room";
+}
+
+// The paths of the event cache that no client request takes, reached through the test hooks: a
+// snapshot another iteration still walks is kept when one of its iterations ends, an iteration
+// whose snapshot the cache lost cannot move and ends without deleting one; each is told by its
+// trace text. isValidMove refuses what it must, each refusal with its own text.
+TEST_F(EventLogProviderTest, TheEventCacheTellsSnapshotsItKeepsAndOnesItLacks) {
+    start(threeControllers());
+    cim::prov::ProviderFacade* const dispatcher =
+        cim::prov::ProviderFacade::getDispatcher(cim::adap::CimObjectPath("", env::INTERNAL_NAMESPACE, "x", {}));
+    ASSERT_NE(nullptr, dispatcher);
+    auto* provider = dynamic_cast<cim::prov::smi13::dod::logs::EventLogProvider*>(
+        dispatcher->getProvider(cim::adap::CimObjectPath("", env::INTERNAL_NAMESPACE, "QVK_EventLog", {})));
+    ASSERT_NE(nullptr, provider);
+    // The DEBUG and ERROR lines that `step` traces.
+    auto tracedBy = [](const std::function<void()>& step) {
+        std::size_t const before = envtest::logLines().size();
+        env::Trace::setLevel(env::TRACE_DEBUG, env::DEVICE_ALL);
+        step();
+        env::Trace::setLevel(env::TRACE_OFF, env::DEVICE_ALL);
+        std::vector<std::string> lines = envtest::logLines();
+        lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(std::min(before, lines.size())));
+        return lines;
+    };
+    auto has = [](const std::vector<std::string>& lines, const std::string& text) {
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return contains(l, text); });
+    };
+    std::string const cancel = "EventLogProvider::cancelIteration: ";
+    std::map<std::string, std::string> out;
+
+    // Two iterations on one snapshot: ending the first keeps it for the second, ending that deletes it.
+    std::string const first = firstIteration(SAS0);
+    std::string const twin = provider->twinIterationForTesting(first);
+    ASSERT_FALSE(twin.empty());
+    std::vector<std::string> lines = tracedBy([&] { ok(call(SAS0, "CancelIteration", {"IterationIdentifier=" + first})); });
+    EXPECT_TRUE(has(lines, cancel + "cannot delete event list"));
+    EXPECT_FALSE(has(lines, cancel + "deleting the event list"));
+    EXPECT_EQ("0", getRecord(twin, true, out)) << "the twin still walks the snapshot";
+    std::string const moved = out["IterationIdentifier"];
+    ASSERT_FALSE(moved.empty());
+    lines = tracedBy([&] { ok(call(SAS0, "CancelIteration", {"IterationIdentifier=" + moved})); });
+    EXPECT_TRUE(has(lines, cancel + "deleting the event list"));
+    EXPECT_FALSE(has(lines, cancel + "cannot delete event list"));
+    EXPECT_FALSE(has(lines, cancel + "Cannot delete the event list"));
+
+    // An iteration whose snapshot the cache lost: it still reads its record, moves nowhere, and
+    // its end finds no snapshot to delete.
+    std::string const lost = firstIteration(SAS0);
+    ASSERT_TRUE(provider->forgetSnapshotForTesting(lost));
+    lines = tracedBy([&] {
+        EXPECT_EQ("4", returned(call(SAS0, "PositionAtRecord", {"IterationIdentifier=" + lost, "RecordNumber:sint64=2"})));
+    });
+    EXPECT_TRUE(has(lines, "EventLogProvider::isValidMove: object not found in event cache"));
+    EXPECT_EQ("4", getRecord(lost, true, out));
+    EXPECT_EQ("1", out["RecordNumber"]);
+    lines = tracedBy([&] { ok(call(SAS0, "CancelIteration", {"IterationIdentifier=" + lost})); });
+    EXPECT_TRUE(has(lines, cancel + "deleting the event list"));
+    EXPECT_TRUE(has(lines, cancel + "Cannot delete the event list"));
+
+    // isValidMove's refusals, each with its text.
+    cim::prov::smi13::dod::logs::LogIterator const unknown("nobody_1", "no such snapshot", 1, {});
+    struct Row {
+        const char* name;
+        const cim::prov::smi13::dod::logs::LogIterator* iterator;
+        long long target;
+        const char* text;
+    } const rows[] = {
+        {"no iterator", nullptr, 1, "EventLogProvider::isValidMove: NULL DiagIter pointer passed in"},
+        {"a negative target", &unknown, -1, "EventLogProvider::isValidMove:record number is negative (-1)"},
+        {"a snapshot the cache lacks", &unknown, 0, "EventLogProvider::isValidMove: object not found in event cache"},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        bool valid = true;
+        lines = tracedBy([&] { valid = provider->isValidMove(row.iterator, row.target); });
+        EXPECT_FALSE(valid);
+        EXPECT_TRUE(has(lines, row.text));
+    }
 }
 
 TEST_F(EventLogProviderTest, MethodNamesPathsAndFailures) {

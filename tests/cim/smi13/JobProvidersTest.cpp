@@ -7,6 +7,7 @@
 #include "cim/adap/CimText.h"
 #include "cim/adap/cmpi/CMPIAdapter.h"
 #include "env/QelaException.h"
+#include "env/Trace.h"
 #include "fwk/dtype/CollectionAttribute.h"
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/StringValue.h"
@@ -18,6 +19,7 @@
 #include "tests/cim/LinkedProvider.h"
 #include "tests/cim/SimCardHostTest.h"
 #include "tests/cim/smi13/StoredObjectEdits.h"
+#include "tests/env/EnvSandbox.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
 #include "vxk/dtype/BBU.h"
 #include "vxk/dtype/ComponentUtil.h"
@@ -575,6 +577,49 @@ TEST_F(JobProvidersTest, MethodResultsShowTheRecordedCall) {
     init->updateMethodParamInfo("createormodifyelementfromstoragepool", params({"nonsense"}), nullptr, "4096");
     get("QVK_LdInitializationMethodResult", "9103", &rc);
     EXPECT_EQ(4, rc);
+}
+
+// The volume initialisation's method result traces the texts of the two calls it shows (secrets
+// masked in them as in the answer); the other kinds trace none.
+TEST_F(JobProvidersTest, TheVolumeInitialisationTracesTheTextsOfItsCalls) {
+    auto* init = store(new vxk::dtype::LdInitializationJobComponent(oidOf(9103), 9103, 0, m_Ctrl));
+    init->updateMethodParamInfo("createormodifyelementfromstoragepool", params({"Size=1024", "SecurityKey=topsecret"}),
+                                params({"Job=ref"}), "4096");
+    auto* rebuild = store(new vxk::dtype::PdRebuildJobComponent(oidOf(9101), 9101, 1, m_Ctrl));
+    rebuild->updateMethodParamInfo("rebuildstorageextent", params({"ElementName=vol"}), params({"Job=ref"}), "0");
+    std::string const pre = "The value of preCallString = ";
+    std::string const post = "\n and postCallString = ";
+    struct Row {
+        const char* className;
+        const char* job;
+        bool traces;
+    } const rows[] = {{"QVK_LdInitializationMethodResult", "9103", true}, {"QVK_PdRebuildMethodResult", "9101", false}};
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.className);
+        std::size_t const before = envtest::readFile(envtest::logFile()).size();
+        env::Trace::setLevel(env::TRACE_DEBUG, env::DEVICE_ALL);
+        get(row.className, row.job);
+        env::Trace::setLevel(env::TRACE_OFF, env::DEVICE_ALL);
+        std::string const traced = envtest::readFile(envtest::logFile()).substr(before);
+        EXPECT_FALSE(contains(traced, "topsecret"));
+        std::string::size_type const at = traced.find(pre);
+        if (!row.traces) {
+            EXPECT_EQ(std::string::npos, at) << traced;
+            continue;
+        }
+        ASSERT_NE(std::string::npos, at) << traced;
+        std::string::size_type const between = traced.find(post, at);
+        ASSERT_NE(std::string::npos, between) << traced.substr(at);
+        std::string const asMade = traced.substr(at + pre.size(), between - at - pre.size());
+        std::string const asEnded = traced.substr(between + post.size());
+        EXPECT_EQ(0u, asMade.find("root/qvk:CIM_InstMethodCall.")) << asMade;
+        for (const char* line : {"MethodName = createormodifyelementfromstoragepool", "Size = 1024", "PreCall = TRUE"})
+            EXPECT_TRUE(contains(asMade, line)) << line << "\n" << asMade;
+        EXPECT_TRUE(contains(asMade, std::string("SecurityKey = ") + StorageJobComponent::MASKED_VALUE)) << asMade;
+        EXPECT_EQ(0u, asEnded.find("root/qvk:CIM_InstMethodCall.")) << asEnded;
+        for (const char* line : {"ReturnValue = 4096", "Job = ref", "PreCall = FALSE"})
+            EXPECT_TRUE(contains(asEnded, line)) << line << "\n" << asEnded;
+    }
 }
 
 // An integrated-RAID controller whose clock cannot be read still shows its jobs.

@@ -6,6 +6,7 @@
 #include "tests/cim/smi13/PortProviderFixture.h"
 
 #include "env/Trace.h"
+#include "fwk/dtype/TupleAttribute.h"
 #include "fwk/dtype/ValueAttribute.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
 #include "tests/cim/smi13/StoredObjectEdits.h"
@@ -17,8 +18,8 @@
 
 #include <algorithm>
 #include <type_traits>
-#include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -103,27 +104,89 @@ TEST_F(PortProvidersTest, DefaultCardShowsItsFirstPortEndpointsAndHostSide) {
     EXPECT_EQ("HostEndpoint", prop(endpoint, "NameFormat"));
 }
 
-// The phy tables as the cards report them list the address each phy is attached to (the simulated
-// card's first controller: its enclosure's expander on phys 0-3), never the phy's own: each initiator
-// endpoint then shows its phy by its place, one PhyIndex per phy, on the integrated families' too,
-// which report no phy table.
-TEST_F(PortProvidersTest, InitiatorEndpointsOfTheCardsShowOnePhyIndexPerPhy) {
+// An initiator endpoint's PhyIndex is the number of the phy under which the controller's phy table
+// holds the endpoint's address, whatever the address's place in its list; an address the table
+// lacks reads as phy 0. Each row sets controller 0's first list and table; the enumeration and each
+// endpoint asked by its path answer alike.
+TEST_F(PortProvidersTest, InitiatorEndpointsTakeTheirPhyNumberFromThePhyTable) {
+    std::string const sas = sasOf(0);
+    setControllerAttributes(0, {{cattr::MORE_THAN_8_PHYS, 0}});
+    struct Row {
+        const char* name;
+        std::vector<unsigned long long> addresses;
+        std::vector<std::pair<int, unsigned long long>> table;
+        std::vector<std::pair<std::string, std::string>> phyIndexes;  // Name -> PhyIndex, in order
+    } const rows[] = {
+        {"phys 3 and 5 hold the two addresses", {0x1F, 0, 0x2A}, {{3, 0x1F}, {5, 0x2A}}, {{"0x1F", "3"}, {"0x2A", "5"}}},
+        {"an address the table lacks", {0x1F, 0x2B, 0x2A}, {{3, 0x1F}, {5, 0x2A}},
+         {{"0x1F", "3"}, {"0x2B", "0"}, {"0x2A", "5"}}},
+        {"an empty table", {0x1F, 0x2A}, {}, {{"0x1F", "0"}, {"0x2A", "0"}}},
+        {"numbers unlike the places", {0x10, 0x11, 0x12}, {{1, 0x11}, {6, 0x12}, {7, 0x10}},
+         {{"0x10", "7"}, {"0x11", "1"}, {"0x12", "6"}}},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        setControllerList(0, cattr::DEVICE_PORT_ADDR, row.addresses);
+        setPhyTable(0, row.table);
+        std::vector<std::pair<std::string, std::string>> listed;
+        for (auto const& item : all("QVK_InitiatorProtocolEndpoint"))
+            if (prop(item, "SystemName") == sas)
+                listed.emplace_back(prop(item, "Name"), prop(item, "PhyIndex"));
+        EXPECT_EQ(row.phyIndexes, listed);
+        for (auto const& [name, phyIndex] : row.phyIndexes) {
+            cimhost::Answer const asked = get("QVK_InitiatorProtocolEndpoint", {{"SystemName", sas}, {"Name", name}});
+            ASSERT_EQ(0, asked.rc) << name << ": " << asked.message;
+            EXPECT_EQ(phyIndex, prop(asked.items.at(0), "PhyIndex")) << name;
+        }
+    }
+}
+
+// The simulated card's phy tables hold the addresses its controllers list, so every endpoint of
+// the card shows the number of its own phy, each a different one; the integrated controllers report
+// no phy table, and each of their endpoints shows phy 0.
+TEST_F(PortProvidersTest, TheCardsEndpointsShowTheirPhysAndTheIntegratedOnesZero) {
+    auto phyTableOf = [](uint32_t ctrlId) {
+        std::map<std::string, std::string> phyOf;  // address text -> phy number
+        for (vxk::dtype::Controller* c : cimtest::objectsOf<vxk::dtype::Controller>()) {
+            if (c->getValueAttributeInt(cattr::CONTROLLER_ID) != ctrlId)
+                continue;
+            auto* table = dynamic_cast<fwk::dtype::TupleAttribute*>(c->getAttribute(cattr::PHY_CONNECTIONS));
+            if (table == nullptr)
+                continue;
+            for (auto const& [phy, element] : table->getAttributeMap())
+                phyOf[dynamic_cast<fwk::dtype::ValueAttribute*>(element)->getStrValue(true)] = std::to_string(phy);
+        }
+        return phyOf;
+    };
     struct Case {
         uint32_t ctrlId;
-        std::size_t phys;
-    } const cases[] = {{0, 8}, {IR_ID, 2}, {IT_ID, 8}};
+        std::size_t endpoints;
+        bool phyTable;  // the controller reports one
+    } const cases[] = {{0, 8, true}, {1, 8, true}, {IR_ID, 2, false}, {IT_ID, 8, false}};
     for (Case const& c : cases) {
         std::string const sas = sasOf(c.ctrlId);
         SCOPED_TRACE(sas);
-        std::map<std::string, std::string> byName;
-        for (auto const& item : all("QVK_InitiatorProtocolEndpoint"))
-            if (prop(item, "SystemName") == sas)
-                byName[prop(item, "Name")] = prop(item, "PhyIndex");
-        ASSERT_EQ(c.phys, byName.size());
-        for (std::size_t phy = 0; phy < c.phys; ++phy) {
-            char name[32];
-            std::snprintf(name, sizeof name, "0x%llX", std::stoull(sas, nullptr, 16) + phy);
-            EXPECT_EQ(std::to_string(phy), byName[name]) << name;
+        std::map<std::string, std::string> const phyOf = phyTableOf(c.ctrlId);
+        EXPECT_EQ(c.phyTable ? c.endpoints : 0u, phyOf.size());
+        std::set<std::string> phys;
+        std::size_t endpoints = 0;
+        for (auto const& item : all("QVK_InitiatorProtocolEndpoint")) {
+            if (prop(item, "SystemName") != sas)
+                continue;
+            ++endpoints;
+            std::string const name = prop(item, "Name");
+            std::string const phyIndex = prop(item, "PhyIndex");
+            if (c.phyTable) {
+                ASSERT_EQ(1u, phyOf.count(name)) << name << " is in no phy table entry";
+                EXPECT_EQ(phyOf.at(name), phyIndex) << name;
+                phys.insert(phyIndex);
+            } else {
+                EXPECT_EQ("0", phyIndex) << name;
+            }
+        }
+        EXPECT_EQ(c.endpoints, endpoints);
+        if (c.phyTable) {
+            EXPECT_EQ(c.endpoints, phys.size());  // one phy per endpoint
         }
     }
 }

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "cardlib/records/Opcodes.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
 #include "fwk/dtype/CollectionAttribute.h"
@@ -587,7 +588,8 @@ TEST_F(FacadeOps, DiscoveryBuildsTheBatteryAndConnectorsOfControllersThatHaveThe
 }
 
 // Battery discovery by battery type: a controller without a battery gets only the status read,
-// a type 6 battery no capacity read.
+// a type 6 battery no capacity read; every battery's FRU text is read, so the new battery object
+// carries it before its first refresh.
 TEST(FacadeBatteryDiscovery, ReadsWhatTheBatteryTypeHas) {
     AdapterSandbox sandbox;
     ASSERT_EQ(0, SimCard::get().loadTopologyText(
@@ -597,17 +599,23 @@ TEST(FacadeBatteryDiscovery, ReadsWhatTheBatteryTypeHas) {
     constexpr uint32_t FW_BBU_STATUS = 0x05010000, FW_BBU_CAPACITY = 0x05020000, FW_BBU_DESIGN = 0x05030000;
     struct Row {
         uint32_t ctrl;
-        bool capacityRead, designRead;
-    } const rows[] = {{0, true, true}, {1, false, true}, {2, false, false}};
+        bool capacityRead, designRead, fruRead;
+    } const rows[] = {{0, true, true, true}, {1, false, true, true}, {2, false, false, false}};
     for (Row const& row : rows) {
         SCOPED_TRACE(row.ctrl);
         EXPECT_NE(0u, SimCard::get().commandCount(row.ctrl, FW_BBU_STATUS));
         EXPECT_EQ(row.capacityRead, SimCard::get().commandCount(row.ctrl, FW_BBU_CAPACITY) != 0);
         EXPECT_EQ(row.designRead, SimCard::get().commandCount(row.ctrl, FW_BBU_DESIGN) != 0);
+        EXPECT_EQ(row.fruRead, SimCard::get().commandCount(row.ctrl, QV_DCMD_CTRL_MFC_BBU_FRU) != 0);
     }
-    std::vector<std::string> const batteries = oidTexts(typeid(vxk::dtype::BBU));
+    std::vector<RepositoryObject*> const batteries = objectsOf(typeid(vxk::dtype::BBU));
     ASSERT_EQ(2u, batteries.size());
-    for (std::string const& oid : batteries) EXPECT_EQ(std::string::npos, oid.find("Controller2:"));
+    for (RepositoryObject* battery : batteries) {
+        std::string const oid = computl::Util::makeOidBuf(battery->getOID());
+        SCOPED_TRACE(oid);
+        EXPECT_EQ(std::string::npos, oid.find("Controller2:"));
+        EXPECT_EQ("SIMBBU-FRU-0001", battery->getValueAttributeStr(vxk::dtype::BBU::KEY_FRU));
+    }
 }
 
 TEST_F(FacadeOps, PatrolReadModesAndStartsWriteTheirProperties) {

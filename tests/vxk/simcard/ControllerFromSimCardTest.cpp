@@ -54,14 +54,18 @@ TEST_F(ControllerFromSimCard, InventoryMatchesTheLibrarysRecords) {
     EXPECT_EQ(properties.ccRate, intAt(c, 128));
     EXPECT_EQ((mfg.mfgDate >> 5) & 0xF, intAt(c, 151));
 
+    // The phy table by phy number: the simulated card lists each phy's own address, the device
+    // port address of the controller information, so every port is found at its phy's number.
     auto* tuple = dynamic_cast<fwk::dtype::TupleAttribute*>(c.getAttribute(233));
     ASSERT_NE(nullptr, tuple);
-    int attached = 0;
-    uint32_t const count = phys.count < QV_MAX_SAS_PHY_CONNECTIONS ? phys.count : QV_MAX_SAS_PHY_CONNECTIONS;
-    for (uint32_t i = 0; i < count; ++i)
-        attached += phys.entries[i].sasAddress != 0;
-    EXPECT_EQ(attached, tuple->numElements());
-    EXPECT_GT(attached, 0);  // the default topology has expanders behind the controller
+    ASSERT_EQ(info.devicePortCount, phys.count);
+    ASSERT_EQ(static_cast<int>(info.devicePortCount), tuple->numElements());
+    for (uint32_t phy = 0; phy < info.devicePortCount; ++phy) {
+        SCOPED_TRACE(phy);
+        fwk::dtype::ValueAttribute* address = tuple->getValueAttribute(static_cast<int>(phy));
+        ASSERT_NE(nullptr, address);
+        EXPECT_EQ(static_cast<long long>(info.devicePortAddr[phy]), address->getIntValue());
+    }
 }
 
 } // namespace

@@ -20,15 +20,15 @@ using cim::adap::CimValue;
 using vxk::dtype::StorageJobComponent;
 
 // clang-format off
-const MethodResultKind BADBLOCKSCAN_METHOD_RESULT{"BadBlockScanMethodResultProvider", "BadBlockScanMethodResult", &typeid(vxk::dtype::BadBlockScanJobComponent)};
-const MethodResultKind CHECKCONSISTENCY_METHOD_RESULT{"CheckConsistencyMethodResultProvider", "CheckConsistencyMethodResult", &typeid(vxk::dtype::CheckConsistencyJobComponent)};
-const MethodResultKind COPYBACK_METHOD_RESULT{"CopybackMethodResultProvider", "CopybackMethodResult", &typeid(vxk::dtype::CopybackJobComponent)};
-const MethodResultKind DISKDEFAULTDIAGNOSTIC_METHOD_RESULT{"DiskDefaultDiagnosticMethodResultProvider", "DiskDefaultDiagnosticMethodResult", &typeid(vxk::dtype::DiskDefaultDiagnosticJobComponent)};
-const MethodResultKind FOREGROUNDINITIALIZATION_METHOD_RESULT{"ForegroundInitializationMethodResultProvider", "ForegroundInitializationMethodResult", &typeid(vxk::dtype::ForegroundInitializationJobComponent)};
-const MethodResultKind LDINITIALIZATION_METHOD_RESULT{"LdInitializationMethodResultProvider", "LdInitializationMethodResult", &typeid(vxk::dtype::LdInitializationJobComponent)};
-const MethodResultKind LDRECONSTRUCTION_METHOD_RESULT{"LdReconstructionMethodResultProvider", "LdReconstructionMethodResult", &typeid(vxk::dtype::LdReconstructionJobComponent)};
-const MethodResultKind PDREBUILD_METHOD_RESULT{"PdRebuildMethodResultProvider", "PdRebuildMethodResult", &typeid(vxk::dtype::PdRebuildJobComponent)};
-const MethodResultKind SELFCHECK_METHOD_RESULT{"SelfCheckMethodResultProvider", "SelfCheckMethodResult", &typeid(vxk::dtype::SelfCheckJobComponent)};
+const MethodResultKind BADBLOCKSCAN_METHOD_RESULT{"BadBlockScanMethodResultProvider", "BadBlockScanMethodResult", &typeid(vxk::dtype::BadBlockScanJobComponent), false};
+const MethodResultKind CHECKCONSISTENCY_METHOD_RESULT{"CheckConsistencyMethodResultProvider", "CheckConsistencyMethodResult", &typeid(vxk::dtype::CheckConsistencyJobComponent), false};
+const MethodResultKind COPYBACK_METHOD_RESULT{"CopybackMethodResultProvider", "CopybackMethodResult", &typeid(vxk::dtype::CopybackJobComponent), false};
+const MethodResultKind DISKDEFAULTDIAGNOSTIC_METHOD_RESULT{"DiskDefaultDiagnosticMethodResultProvider", "DiskDefaultDiagnosticMethodResult", &typeid(vxk::dtype::DiskDefaultDiagnosticJobComponent), false};
+const MethodResultKind FOREGROUNDINITIALIZATION_METHOD_RESULT{"ForegroundInitializationMethodResultProvider", "ForegroundInitializationMethodResult", &typeid(vxk::dtype::ForegroundInitializationJobComponent), false};
+const MethodResultKind LDINITIALIZATION_METHOD_RESULT{"LdInitializationMethodResultProvider", "LdInitializationMethodResult", &typeid(vxk::dtype::LdInitializationJobComponent), true};
+const MethodResultKind LDRECONSTRUCTION_METHOD_RESULT{"LdReconstructionMethodResultProvider", "LdReconstructionMethodResult", &typeid(vxk::dtype::LdReconstructionJobComponent), false};
+const MethodResultKind PDREBUILD_METHOD_RESULT{"PdRebuildMethodResultProvider", "PdRebuildMethodResult", &typeid(vxk::dtype::PdRebuildJobComponent), false};
+const MethodResultKind SELFCHECK_METHOD_RESULT{"SelfCheckMethodResultProvider", "SelfCheckMethodResult", &typeid(vxk::dtype::SelfCheckJobComponent), false};
 // clang-format on
 
 namespace {
@@ -98,7 +98,11 @@ MethodResult MethodResultProvider::snapshot(fwk::dtype::RepositoryObject* object
     std::unique_ptr<cim::adap::CimInstance> post =
         getInstMethodCall(method, returnCode, job->getCollectionAttribute(keys.outParamKey), cim::adap::BOOLEAN_FALSE);
     // Every kind, the volume initialisation's too, hands the calls over as embedded instances of
-    // CIM_InstMethodCall, as the DMTF class declares them (never as their text).
+    // CIM_InstMethodCall, as the DMTF class declares them (never as their text); the volume
+    // initialisation traces their texts (secret parameters masked in them).
+    if (m_Kind.tracesCallTexts && env::Trace::isEnabled(env::TRACE_DEBUG))
+        env::Trace::traceDebugFormat("The value of preCallString = %s\n and postCallString = %s\n",
+                                     pre->toStr("").c_str(), post->toStr("").c_str());
     MethodResult result{job->getValueAttributeStr(StorageJobComponent::KEY_JOB_ID), CimValue(), CimValue()};
     result.preCall = CimValue(std::move(pre));
     result.postCall = CimValue(std::move(post));

@@ -32,11 +32,13 @@ class CollectionAttribute;
 
 namespace cim::prov::smi13::dod::jobcontrol {
 
-// What a method-result kind is made of: its class word and its job class.
+// What a method-result kind is made of: its class word and its job class, and whether it traces
+// the texts of the two calls it shows (at DEBUG, the volume initialisation's).
 struct MethodResultKind {
     const char* providerName;
     const char* classWord;
     const std::type_info* jobType;
+    bool tracesCallTexts;
 };
 
 // What an instance shows of its job: its number and the call as made and as ended (each an

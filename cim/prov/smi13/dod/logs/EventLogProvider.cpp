@@ -267,12 +267,11 @@ CimValue EventLogProvider::positionToFirstRecord(Call& call) {
     std::string const iterId = target.key + UNDERSCORE + number;
     makeRoomForIteration(target.key);
     OpenIteration opened;
-    opened.snapshot = std::make_unique<LogEventList>(jobId, events);
-    opened.walk = LogIterator(iterId, jobId, 1, opened.snapshot->getListIteratorBegin());
+    opened.records = std::make_shared<const LogEventList>(jobId, events);
+    opened.walk = LogIterator(iterId, jobId, 1, opened.records->getListIteratorBegin());
     opened.controller = target.key;
     opened.lastUse = ++m_Uses;
-    // A counter that wrapped may name an iteration still open: the new one takes its place.
-    m_Iterations[iterId] = std::move(opened);
+    open(std::move(opened));
     call.outArgs[ITERATION_IDENTIFIER] = CimValue(iterId + UNDERSCORE + "1", cim::adap::STRING);
     return kit::returnCode(RETURN_SUCCESS);
 }
@@ -315,7 +314,7 @@ CimValue EventLogProvider::positionAtRecord(Call& call) {
     if (!moveAbsolute)
         target = recordNumber > std::numeric_limits<long long>::max() - current ? std::numeric_limits<long long>::max()
                                                                               : current + recordNumber;
-    if (!isValidMove(iteration, target)) {
+    if (!isValidMove(&iterator, target)) {
         env::Trace::traceErrorFormat("%s: invalid move to entry (%lld) requested", call.name, target);
         return kit::returnCode(RETURN_POSITION_AFTER_END);
     }
@@ -367,7 +366,7 @@ CimValue EventLogProvider::getRecord(Call& call) {
         return kit::returnCode(RETURN_SUCCESS);
     }
     long long const next = static_cast<long long>(current) + 1;
-    if (!isValidMove(iteration, next)) {
+    if (!isValidMove(&iterator, next)) {
         env::Trace::traceErrorFormat("%s: invalid move to entry (%u) requested", call.name,
                                      static_cast<unsigned int>(next));
         return kit::returnCode(RETURN_POSITION_AFTER_END);
@@ -387,10 +386,10 @@ CimValue EventLogProvider::cancelIteration(Call& call) {
         env::Trace::traceDebugFormat("%s: cannot find iteration identifier", call.name);
         return kit::returnCode(RETURN_INVALIDPARAMETER);
     }
-    // The snapshot is the iteration's own: it goes with it.
+    std::string const snapshot = iteration->walk.getLogEventListId();
     m_Iterations.erase(iteration->walk.getIterId());
     env::Trace::traceDebugFormat("%s: deleted object", call.name);
-    env::Trace::traceDebugFormat("%s: deleting the event list", call.name);
+    releaseSnapshot(snapshot, call.name);
     env::Trace::traceInfo("Leaving EventLogProvider::cancelIteration", "", env::INTERNAL);
     return kit::returnCode(RETURN_SUCCESS);
 }
@@ -514,14 +513,16 @@ CimValue EventLogProvider::clearLog(Call& call) {
     }
     // Every iteration ends, on every controller, not only on the one whose log was cleared.
     m_Iterations.clear();
+    m_EventCache.clear();
     return kit::returnCode(RETURN_SUCCESS);
 }
 
 // ---- shared operations ----
 
-bool EventLogProvider::isValidMove(const OpenIteration* iteration, long long target) const {
+bool EventLogProvider::isValidMove(const LogIterator* iterator, long long target) {
     static char const* const NAME = "EventLogProvider::isValidMove";
-    if (iteration == nullptr) {
+    env::Lock lock(&m_LogMutex);
+    if (iterator == nullptr) {
         env::Trace::traceErrorFormat("%s: NULL DiagIter pointer passed in", NAME);
         return false;
     }
@@ -529,11 +530,51 @@ bool EventLogProvider::isValidMove(const OpenIteration* iteration, long long tar
         env::Trace::traceErrorFormat("%s:record number is negative (%lld)", NAME, target);
         return false;
     }
-    auto const size = static_cast<long long>(iteration->snapshot->getEventListSize());
+    const LogEventList* const snapshot = cachedSnapshot(iterator->getLogEventListId());
+    if (snapshot == nullptr) {
+        env::Trace::traceErrorFormat("%s: object not found in event cache", NAME);
+        return false;
+    }
+    auto const size = static_cast<long long>(snapshot->getEventListSize());
     if (target <= size)
         return true;
     env::Trace::traceErrorFormat("%s: record number exceed maximum. size = %lld, new = %lld", NAME, size, target);
     return false;
+}
+
+const LogEventList* EventLogProvider::cachedSnapshot(const std::string& jobId) const {
+    auto const found = m_EventCache.find(jobId);
+    if (found != m_EventCache.end())
+        return found->second.get();
+    env::Trace::traceInfo("Leaving EventLogProvider::getMatchingObjectIndexFromEventCache", "", env::INTERNAL);
+    return nullptr;
+}
+
+void EventLogProvider::releaseSnapshot(const std::string& jobId, const char* who) {
+    bool const walked = std::any_of(m_Iterations.begin(), m_Iterations.end(), [&](const auto& open) {
+        return open.second.walk.getLogEventListId() == jobId;
+    });
+    if (walked) {
+        env::Trace::traceDebugFormat("%s: cannot delete event list", who);
+        return;
+    }
+    env::Trace::traceDebugFormat("%s: deleting the event list", who);
+    if (m_EventCache.erase(jobId) == 0)
+        env::Trace::traceDebugFormat("%s: Cannot delete the event list", who);
+}
+
+void EventLogProvider::open(OpenIteration opened) {
+    std::string const iterId = opened.walk.getIterId();
+    std::string const jobId = opened.walk.getLogEventListId();
+    // A counter that wrapped may name an iteration still open: the new one takes its place.
+    auto const earlier = m_Iterations.find(iterId);
+    if (earlier != m_Iterations.end()) {
+        std::string const replaced = earlier->second.walk.getLogEventListId();
+        m_Iterations.erase(earlier);
+        releaseSnapshot(replaced, "EventLogProvider::positionToFirstRecord");
+    }
+    m_EventCache[jobId] = opened.records;
+    m_Iterations.emplace(iterId, std::move(opened));
 }
 
 EventLogProvider::OpenIteration* EventLogProvider::iterationNamed(const std::string& identifier) {
@@ -549,7 +590,35 @@ EventLogProvider::OpenIteration* EventLogProvider::iterationNamed(const std::str
 }
 
 void EventLogProvider::makeRoomForIteration(const std::string& controller) {
-    dropIterationsNamedLongestAgo(m_Iterations, controller, MAX_OPEN_ITERATIONS, "EventLogProvider::positionToFirstRecord");
+    static char const* const NAME = "EventLogProvider::positionToFirstRecord";
+    dropIterationsNamedLongestAgo(m_Iterations, controller, MAX_OPEN_ITERATIONS, NAME,
+                                  [this](const OpenIteration& dropped) QVK_NO_THREAD_SAFETY_ANALYSIS {
+                                      releaseSnapshot(dropped.walk.getLogEventListId(), NAME);
+                                  });
+}
+
+std::string EventLogProvider::twinIterationForTesting(const std::string& identifier) {
+    env::Lock lock(&m_LogMutex);
+    OpenIteration* const iteration = iterationNamed(identifier);
+    if (iteration == nullptr)
+        return std::string();
+    OpenIteration twin = *iteration;
+    std::string const iterId = iteration->controller + UNDERSCORE + getNextNum();
+    twin.walk = LogIterator(iterId, iteration->walk.getLogEventListId(), iteration->walk.getRecordNumber(),
+                            iteration->walk.position());
+    twin.lastUse = ++m_Uses;
+    std::string const answer = iterId + UNDERSCORE + std::to_string(twin.walk.getRecordNumber());
+    m_Iterations[iterId] = std::move(twin);
+    return answer;
+}
+
+bool EventLogProvider::forgetSnapshotForTesting(const std::string& identifier) {
+    env::Lock lock(&m_LogMutex);
+    OpenIteration* const iteration = iterationNamed(identifier);
+    if (iteration == nullptr)
+        return false;
+    m_EventCache.erase(iteration->walk.getLogEventListId());
+    return true;
 }
 
 std::string EventLogProvider::normalize(std::string text) {

@@ -10,11 +10,14 @@
 // read hold is released; the methods are rows of a frame that lets each find its controller (or
 // its iteration) itself.
 //
-// Bounded memory: the provider lives as long as the server. Each iteration holds its own snapshot
-// of the log, found by its identifier through a map; each controller keeps at most
-// MAX_OPEN_ITERATIONS open iterations: opening one more drops, with its snapshot, the one a client
-// named longest ago. A client naming a dropped iteration gets the answers of an unknown identifier
-// ("5"). CancelIteration and ClearLog end iterations as before.
+// Bounded memory: the provider lives as long as the server. Each iteration walks its own snapshot
+// of the log; the open iterations are found by their identifiers, the snapshots by their ids in the
+// event cache, and a snapshot leaves the cache when no open iteration walks it any more. Each
+// controller keeps at most MAX_OPEN_ITERATIONS open iterations: opening one more drops, with its
+// snapshot, the one a client named longest ago. A client naming a dropped iteration gets the
+// answers of an unknown identifier ("5"). CancelIteration and ClearLog end iterations as before.
+// An iteration shares its records with the event cache, so its position stays valid whatever the
+// cache holds.
 //
 // Locks: every method call, of every controller, runs under the class-wide m_LogMutex (one at a
 // time); the iteration counter's m_Mutex is taken inside it, never the other way round. The
@@ -106,6 +109,21 @@ public:
     // The next number of the class-wide iteration counter, in decimal ("0" first after loading);
     // wraps after 4294967295.
     static std::string getNextNum();
+    // Whether `iterator` may move to record `target`: true when the event cache holds the snapshot
+    // the iterator names and `target` lies from 0 to that snapshot's number of records. False,
+    // traced at ERROR, for a null iterator, a negative target, a snapshot the cache does not hold
+    // ("object not found in event cache") or a target past the end. Takes m_LogMutex, which the
+    // methods that call it hold already.
+    bool isValidMove(const LogIterator* iterator, long long target);
+
+    // Test hooks, for states no client request makes. The open iteration `identifier` names gets
+    // a twin that walks the same snapshot from the same record; its IterationIdentifier, or ""
+    // when `identifier` names no open iteration.
+    std::string twinIterationForTesting(const std::string& identifier);
+    // The event cache forgets the snapshot that `identifier` walks, while the iteration keeps its
+    // records; false when `identifier` names no open iteration.
+    bool forgetSnapshotForTesting(const std::string& identifier);
+
     // GetRecord's text of an event: six fields joined by ";" without labels.
     static std::string recordText(const Event& event);
     // The labelled text of GetRecords and GetAllRecords: "Seq No : 815;TIME : ...;...;".
@@ -127,25 +145,32 @@ private:
     };
     Target lookUp(const Call& call, bool traceKey);
 
-    // An open iteration: its snapshot (its own), its position in it, its controller's SAS address
-    // and when a client last named it.
+    // An open iteration: its position in its snapshot (the records it shares with the event
+    // cache), its controller's SAS address and when a client last named it.
     struct OpenIteration {
-        std::unique_ptr<LogEventList> snapshot;
+        std::shared_ptr<const LogEventList> records;
         LogIterator walk;
         std::string controller;
         std::uint64_t lastUse = 0;
     };
 
-    // Whether `iteration` may move to record `target` (0 to the size of its snapshot).
-    bool isValidMove(const OpenIteration* iteration, long long target) const QVK_REQUIRES(m_LogMutex);
     // The open iteration an IterationIdentifier names ("<iteration id>_<record number>", the record
     // number the iteration stands on), marked as named now; null when none.
     OpenIteration* iterationNamed(const std::string& identifier) QVK_REQUIRES(m_LogMutex);
+    // Files `opened` under its iteration id; an iteration of that id (a counter that wrapped) ends.
+    void open(OpenIteration opened) QVK_REQUIRES(m_LogMutex);
     // Drops the iteration of `controller` named longest ago while it has MAX_OPEN_ITERATIONS or more.
     void makeRoomForIteration(const std::string& controller) QVK_REQUIRES(m_LogMutex);
+    // The snapshot of the event cache whose id is `jobId`; null when none.
+    const LogEventList* cachedSnapshot(const std::string& jobId) const QVK_REQUIRES(m_LogMutex);
+    // Deletes the snapshot `jobId` from the event cache unless an open iteration still walks it,
+    // each case traced at DEBUG under `who`.
+    void releaseSnapshot(const std::string& jobId, const char* who) QVK_REQUIRES(m_LogMutex);
 
     // The open iterations by iteration id ("<SAS address>_<number>").
     std::map<std::string, OpenIteration> m_Iterations QVK_GUARDED_BY(m_LogMutex);
+    // The snapshots the open iterations walk, by snapshot id.
+    std::map<std::string, std::shared_ptr<const LogEventList>> m_EventCache QVK_GUARDED_BY(m_LogMutex);
     std::uint64_t m_Uses QVK_GUARDED_BY(m_LogMutex) = 0;  // iterations named so far
 
     static env::Mutex m_LogMutex;  // every method call, all controllers; taken before m_Mutex

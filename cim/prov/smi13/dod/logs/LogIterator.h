@@ -51,10 +51,11 @@ private:
 // Keeps a controller's open iterations within `bound`: drops from `iterations` (a map of open
 // iterations by identifier, each with the SAS address of its `controller` and its `lastUse`, the
 // count when a client last named it) the one of `controller` named longest ago while `controller`
-// has `bound` or more, each drop traced at DEBUG under `who`. Call under the owner's lock.
-template <typename IterationMap>
+// has `bound` or more, each drop traced at DEBUG under `who` and handed to `dropped` once it has
+// left the map. Call under the owner's lock.
+template <typename IterationMap, typename Dropped>
 void dropIterationsNamedLongestAgo(IterationMap& iterations, const std::string& controller, std::size_t bound,
-                                   const char* who) {
+                                   const char* who, Dropped&& dropped) {
     for (;;) {
         std::size_t open = 0;
         auto oldest = iterations.end();
@@ -69,8 +70,16 @@ void dropIterationsNamedLongestAgo(IterationMap& iterations, const std::string& 
             return;
         env::Trace::traceDebugFormat("%s: %u iterations open on %s, dropping %s", who, static_cast<unsigned>(open),
                                      controller.c_str(), oldest->first.c_str());
+        auto gone = std::move(oldest->second);
         iterations.erase(oldest);
+        dropped(gone);
     }
+}
+
+template <typename IterationMap>
+void dropIterationsNamedLongestAgo(IterationMap& iterations, const std::string& controller, std::size_t bound,
+                                   const char* who) {
+    dropIterationsNamedLongestAgo(iterations, controller, bound, who, [](const auto&) {});
 }
 
 } // namespace cim::prov::smi13::dod::logs

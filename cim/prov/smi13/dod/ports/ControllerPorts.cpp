@@ -21,10 +21,10 @@ constexpr int FIRST_LIST = 1;
 constexpr int SECOND_LIST = 2;
 constexpr char NO_PHY[] = "0x0";
 
-// The phy's number in the phy table of the controller `controllerId`: 0 when no Controller object
-// has that id; `position` (the phy's place in its address list) when the table lacks the address,
-// as a card's table does, which lists the address each phy is attached to, not the phy's own.
-int phyIndexOf(const PortWalkTraits& traits, unsigned controllerId, const std::string& address, int position) {
+// The number of the phy whose address in the phy table of the controller `controllerId` is
+// `address`; 0 when the table lacks the address (an integrated controller's table is empty) or no
+// Controller object has that id, so an unknown phy reads as phy 0.
+int phyIndexOf(const PortWalkTraits& traits, unsigned controllerId, const std::string& address) {
     env::FunctionLogger fl(kit::stepName(traits.providerName, "find_phy_index"));
     base::ObjectList const controllers = base::controllersWhere(ctrlattr::CONTROLLER_ID, controllerId);
     if (controllers->empty())
@@ -39,7 +39,7 @@ int phyIndexOf(const PortWalkTraits& traits, unsigned controllerId, const std::s
         if (value->getStrValue(true) == address)
             return phy.first;
     }
-    return position;
+    return 0;
 }
 
 // The address list `list` of the controller, checked as the class checks it.
@@ -94,7 +94,7 @@ bool walkList(const PortWalkTraits& traits, fwk::dtype::RepositoryObject* object
         port.address = text;
         port.position = position;
         if (traits.readsPhyTable)
-            port.phyIndex = phyIndexOf(traits, system->getControllerId(), text, position);
+            port.phyIndex = phyIndexOf(traits, system->getControllerId(), text);
         out.push_back(std::move(port));
         if (!wanted.empty())
             return true;

@@ -30,7 +30,7 @@ struct ControllerPort {
     std::string address;      // the phy's address text, "0x1F"
     int position = 0;         // the element's index in its address list, zero elements counted
     std::string systemClass;  // "QVK_QuorvanHBA", ...; empty for a class that shows none
-    int phyIndex = 0;         // the phy's number in the controller's phy table (its position when not in it)
+    int phyIndex = 0;         // the phy's number in the controller's phy table (0 when not in it)
 };
 
 // Where a class asks whether a controller outside the card library's family is initiator-target.
