@@ -130,6 +130,34 @@ private:
     const CMPIContext* m_Context;
 };
 
+// The broker objects one indication's delivery makes, from its conversion to the server's
+// answer: the broker's memory functions mark where this thread's objects stand and release what
+// came after. A server frees the objects a thread makes only at a request's end, at the thread's
+// end or at such a release, and the delivery thread neither serves requests nor ends. A broker
+// that offers no memory functions frees them its own way: nothing is marked then.
+class DeliveryObjects {
+public:
+    explicit DeliveryObjects(const CMPIBroker* broker) : m_Broker(broker) {
+        const CMPIBrokerMemFT* mft = broker->mft;
+        if (mft == nullptr || mft->mark == nullptr || mft->release == nullptr)
+            return;
+        CMPIStatus rc{CMPI_RC_OK, nullptr};
+        m_Mark = mft->mark(broker, &rc);
+        if (rc.rc != CMPI_RC_OK)
+            m_Mark = nullptr;
+    }
+    ~DeliveryObjects() {
+        if (m_Mark != nullptr)
+            m_Broker->mft->release(m_Broker, m_Mark);
+    }
+    DeliveryObjects(const DeliveryObjects&) = delete;
+    DeliveryObjects& operator=(const DeliveryObjects&) = delete;
+
+private:
+    const CMPIBroker* m_Broker;
+    CMPIGcStat* m_Mark = nullptr;
+};
+
 CMPIStatus status(const CMPIBroker* broker, int code, const std::string& message) {
     CMPIStatus st{static_cast<CMPIrc>(code), nullptr};
     if (broker != nullptr)
@@ -766,6 +794,9 @@ void CMPIAdapter::deliverIndication(CimObjectPath&, CimInstance& indication) {
         }
         CMPIStatus st{CMPI_RC_OK, nullptr};
         try {
+            // What the conversion makes lives on this long-lived thread until the server frees
+            // it: released once delivered, before the next context is prepared.
+            DeliveryObjects const objects(broker);
             CMPIInstance* out = CMPIHelper::ConvertVantrelInstanceToCmpiInstance(&indication, nullptr, broker);
             std::string const nameSpace = indication.getNameSpace();
             st = broker->bft->deliverIndication(broker, used, nameSpace.c_str(), out);

@@ -17,10 +17,12 @@
 //
 // Indications: the classes the server's filters select (activateFilter, deactivateFilter) are
 // told to the indication queue, which queues only indications of those classes. deliverIndication
-// is called by the indication queue's one thread
-// (cim::prov::IndicationQueue), never inside a commit. The unload gives the queue a bounded time
-// to drain and then discards it; when an up-call still blocks, the adapter object is left for it
-// instead of being freed under it.
+// is called by the indication queue's one thread (cim::prov::IndicationQueue), never inside a
+// commit. The broker objects a delivery makes are released once the server has the indication
+// (the broker's mark and release): a server frees a thread's objects otherwise only at a
+// request's end or the thread's, and that thread neither serves requests nor ends. The unload
+// gives the queue a bounded time to drain and then discards it; when an up-call still blocks, the
+// adapter object is left for it instead of being freed under it.
 //
 // Every request runs in one request scope (cim::prov::kit::RequestScope): its resolved values
 // are shared by every provider it passes through, and the stored objects it looks up stay valid
