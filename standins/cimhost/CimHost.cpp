@@ -16,6 +16,7 @@
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace cimhost {
 
@@ -1177,6 +1178,39 @@ std::string Host::cleanupAll(bool terminating) {
     out += " " + std::to_string(h.associationMI->ft->cleanup(h.associationMI, c, t).rc);
     out += " " + std::to_string(h.indicationMI->ft->cleanup(h.indicationMI, c, t).rc);
     return out;
+}
+
+std::vector<std::string> Host::stop(int threads, const std::function<void()>& atProcessEnd) {
+    Impl& h = *m_Impl;
+    std::vector<std::string> statuses(static_cast<std::size_t>(threads > 0 ? threads : 0));
+    // The threads begin their calls together, as the signals that start them come within a
+    // moment of each other.
+    std::mutex startMutex;
+    std::condition_variable started;
+    int waiting = threads;
+    std::once_flag processEnd;
+    std::vector<std::thread> stoppers;
+    for (std::string& out : statuses)
+        stoppers.emplace_back([&]() {
+            {
+                std::unique_lock<std::mutex> lock(startMutex);
+                if (--waiting == 0)
+                    started.notify_all();
+                else
+                    started.wait(lock, [&]() { return waiting == 0; });
+            }
+            CallObjects const objects;
+            CMPIContext* c = &h.requestContext;
+            out += std::to_string(h.instanceMI->ft->cleanup(h.instanceMI, c, 1).rc);
+            out += " " + std::to_string(h.associationMI->ft->cleanup(h.associationMI, c, 1).rc);
+            out += " " + std::to_string(h.methodMI->ft->cleanup(h.methodMI, c, 1).rc);
+            out += " " + std::to_string(h.indicationMI->ft->disableIndications(h.indicationMI, c).rc);
+            out += " " + std::to_string(h.indicationMI->ft->cleanup(h.indicationMI, c, 1).rc);
+            std::call_once(processEnd, atProcessEnd);
+        });
+    for (std::thread& t : stoppers)
+        t.join();
+    return statuses;
 }
 
 void Host::addClass(const std::string& className, const std::string& superClass) {

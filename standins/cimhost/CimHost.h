@@ -26,6 +26,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -96,6 +97,15 @@ public:
     Answer createMIs();
     // Calls the four clean-ups; answers the statuses in order, e.g. "0 0 0 0".
     std::string cleanupAll(bool terminating);
+    // Stops the provider as a CIM server stops on a signal: `threads` threads, started at once,
+    // each call with the terminating flag the instance, association and method clean-up,
+    // disableIndications and the indication clean-up, while whatever else runs (requests, the
+    // provider's deliveries) goes on. That server ends its process, exit() and its static
+    // destructors included, as soon as one of them has made its calls: `atProcessEnd` runs then, on
+    // that thread, while the others may still be in theirs. Returns once all have ended: per
+    // thread, the five statuses in order, e.g. "0 0 0 1 0".
+    std::vector<std::string> stop(int threads, const std::function<void()>& atProcessEnd);
+
     void addClass(const std::string& className, const std::string& superClass);
     // Files `className` as a class the loaded provider serves in `nameSpace` (a server's provider
     // registration of instance, method and association classes; names compare in any case, a
