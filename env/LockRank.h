@@ -69,6 +69,7 @@ enum class LockRank : int {
     CMPI_FIELDS,
     WMI_FIELDS,
     CMPI_REQUESTS,
+    CMPI_UNLOAD,
     // ---- fwk leaves ----
     DEFERRED_CHANGES,
     CLEANUP_HOOKS,
@@ -187,6 +188,8 @@ inline constexpr LockRankRow LOCK_RANKS[] = {
                  "the replaced WMI namespaces and event sinks kept until the last clean-up"),
     QVK_RANK_ROW(CMPI_REQUESTS, "CMPIAdapter requests mutex",
                  "the count of requests under way and whether an unload refuses new ones"),
+    QVK_RANK_ROW(CMPI_UNLOAD, "CMPIAdapter unload mutex",
+                 "whether an unload runs, which later clean-ups and factories wait to see end"),
     QVK_RANK_ROW(DEFERRED_CHANGES, "DeferredChanges mutex",
                  "changes found where no commit could be made, until a thread commits them"),
     QVK_RANK_ROW(CLEANUP_HOOKS, "RepositoryManagementIntf hook mutex",

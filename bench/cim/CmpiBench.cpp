@@ -1,18 +1,33 @@
 // Requests through the CIM host and the CMPI layer (enumerate the registered profiles, get one
 // instance) and the conversion of one instance of 50 properties into a CMPI instance. Counters
 // give the cost per instance and per property.
+//
+// BM_IndicationsDelivered/30000: modification indications (two embedded instances each) handed to
+// the indication queue and delivered by its thread, which the server never ends and on which no
+// request runs, in windows of 1,000; after 1,000, 10,000 and 30,000 the counters show the broker
+// objects that thread held at its last delivery (held_<n>k), the heap in use (heap_kB_<n>k:
+// glibc's mallinfo2, live allocations) and the mean wall time per indication of the window before
+// (us_per_indication_<n>k). What a delivery makes is released once delivered, so held and heap
+// stay where the first thousand left them.
 
 #include "cim/adap/CimInstance.h"
 #include "cim/adap/cmpi/CMPIHelper.h"
+#include "cim/prov/IndicationQueue.h"
 #include "cim/prov/smi13/VantrelInternalInitialize.h"
 #include "fwk/dtype/RepositoryObject.h"
 #include "fwk/dvapi/DeviceAdapterIntf.h"
 #include "standins/cimhost/CimHost.h"
+#include "tests/cim/ModificationIndication.h"
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 extern "C" {
 CMPIInstanceMI* QVK_SMIS13_DOD_Provider_Create_InstanceMI(const CMPIBroker*, const CMPIContext*, CMPIStatus*);
@@ -91,6 +106,47 @@ void BM_ConvertInstanceOf50Properties(benchmark::State& state) {
                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ConvertInstanceOf50Properties);
+
+double heapInUseKb() {
+    struct mallinfo2 const info = ::mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd) / 1024.0;
+}
+
+void BM_IndicationsDelivered(benchmark::State& state) {
+    constexpr int WINDOW = 1000;
+    constexpr int CHECKPOINTS[] = {1000, 10000, 30000};
+    cimhost::Host& h = host();
+    if (h.activateFilter("root/qvk:QVK_InstModification").rc != 0 || h.enableIndications().rc != 0) {
+        state.SkipWithError("indications cannot be switched on");
+        return;
+    }
+    cim::adap::CimInstance const indication = cimtest::modificationIndication(20);
+    cim::adap::CimObjectPath const path = indication.getObjectPath();
+    int const total = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        for (int done = 0; done < total;) {
+            auto const start = std::chrono::steady_clock::now();
+            for (int i = 0; i < WINDOW; ++i)
+                cim::prov::IndicationQueue::push(path, indication);
+            if (!cim::prov::IndicationQueue::waitIdleForTesting(120)) {
+                state.SkipWithError("the queue did not drain");
+                return;
+            }
+            double const us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+            done += WINDOW;
+            h.forgetIndications();
+            for (int checkpoint : CHECKPOINTS)
+                if (done == checkpoint) {
+                    std::string const k = std::to_string(checkpoint / 1000) + "k";
+                    state.counters["held_" + k] = static_cast<double>(h.deliveringThreadObjectsForTesting());
+                    state.counters["heap_kB_" + k] = heapInUseKb();
+                    state.counters["us_per_indication_" + k] = us / WINDOW;
+                }
+        }
+    }
+    h.disableIndications();
+}
+BENCHMARK(BM_IndicationsDelivered)->Arg(30000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -16,6 +16,7 @@
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace cimhost {
 
@@ -27,29 +28,34 @@ struct Obj {
     virtual ~Obj() = default;
 };
 
-// Objects of the running request on this thread; whatever is left goes with the thread.
+// The objects the broker made on this thread, oldest first. As a server frees them: those of a
+// request at the request's end, those after a mark at its release, whatever is left with the
+// thread. Attaching and detaching a thread frees nothing (a thread of the provider's own, which
+// attaches for each indication it delivers and never ends, keeps what it does not release).
 thread_local std::vector<std::unique_ptr<Obj>> t_Arena;
 
 std::vector<std::unique_ptr<Obj>>& arena() { return t_Arena; }
 
 void clearArena() { t_Arena.clear(); }
 
-// Where the arena stood at each attachThread of this thread: a detach frees only what the thread
-// made since its attach, so a delivery from a thread that is running a request (an indication a
-// request's own repository change causes) leaves the request's objects alone, as a server's nested
-// attach does.
-thread_local std::vector<std::size_t> t_AttachMarks;
-
-void releaseSinceAttach() {
-    if (t_AttachMarks.empty()) {
-        clearArena();
-        return;
-    }
-    std::size_t const mark = t_AttachMarks.back();
-    t_AttachMarks.pop_back();
+// Frees what this thread made since the arena held `mark` objects.
+void releaseTo(std::size_t mark) {
     if (t_Arena.size() > mark)
         t_Arena.resize(mark);
 }
+
+// The objects one call of the host makes on its thread (a request, the factories, clean-ups),
+// freed when it ends; what the thread made before stays.
+class CallObjects {
+public:
+    CallObjects() : m_Mark(t_Arena.size()) {}
+    ~CallObjects() { releaseTo(m_Mark); }
+    CallObjects(const CallObjects&) = delete;
+    CallObjects& operator=(const CallObjects&) = delete;
+
+private:
+    std::size_t m_Mark;
+};
 
 template <typename T>
 T* make() {
@@ -858,6 +864,9 @@ struct Host::Impl {
     int deliveriesHeld = 0;       // deliveries waiting for holdDeliveries to clear
     std::vector<std::unique_ptr<HContext>> prepared;  // contexts prepared for other threads
     int attaches = 0;
+    // Objects the thread of the last indication delivery held when the indication reached the
+    // server, the indication's own included.
+    std::size_t deliveringThreadObjects = 0;
     HContext requestContext;  // the context of the host's own requests
 
     // Runs one request: a fresh result, the call, the answer in text, then the request's objects
@@ -867,6 +876,7 @@ struct Host::Impl {
         Answer answer;
         t_NullHandedOver.clear();
         {
+            CallObjects const objects;
             HResult* result = make<HResult>();
             CMPIStatus const status = call(result);
             answer.rc = status.rc;
@@ -887,7 +897,6 @@ struct Host::Impl {
                 answer.keyTypes.push_back(keyTypesText(path, instance));
             }
         }
-        clearArena();
         return answer;
     }
 
@@ -964,23 +973,21 @@ CMPIBrokerFT brokerFT = {
     // attachThread
     [](const CMPIBroker* b, const CMPIContext*) {
         Host::Impl* h = implOf(b);
-        t_AttachMarks.push_back(t_Arena.size());
         std::lock_guard<std::mutex> lock(h->mutex);
         ++h->attaches;
         return st(0);
     },
-    // detachThread: the objects the thread made since its attach are freed
-    [](const CMPIBroker*, const CMPIContext*) {
-        releaseSinceAttach();
-        return st(0);
-    },
+    // detachThread: frees nothing
+    [](const CMPIBroker*, const CMPIContext*) { return st(0); },
     // deliverIndication
     [](const CMPIBroker* b, const CMPIContext*, const char* ns, const CMPIInstance* ind) {
         Host::Impl* h = implOf(b);
         std::string text = std::string(ns != nullptr ? ns : "") + " " +
                            instanceText(static_cast<const HInstance*>(ind));
+        std::size_t const held = t_Arena.size();
         {
             std::unique_lock<std::mutex> lock(h->mutex);
+            h->deliveringThreadObjects = held;
             ++h->deliveriesHeld;
             h->delivered.notify_all();
             h->delivered.wait(lock, [h]() { return !h->holdDeliveries; });
@@ -1016,6 +1023,31 @@ CMPIBrokerFT brokerFT = {
         return s.rc == 0 ? enumerationOf(r) : nullptr;
     },
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+
+// A mark: where the thread's objects stood; it is the first object its release frees.
+struct HMark : Obj {
+    std::size_t at = 0;
+};
+
+// The memory functions: mark and release, the two a provider calls around what it makes on a
+// thread of its own; the single-object allocations and frees are not offered.
+CMPIBrokerMemFT brokerMemFT = {
+    CMPICurrentVersion,
+    [](const CMPIBroker*, CMPIStatus* rc) -> CMPIGcStat* {
+        std::size_t const at = t_Arena.size();
+        auto* mark = new HMark();
+        mark->at = at;
+        arena().emplace_back(mark);
+        setRc(rc, 0);
+        return reinterpret_cast<CMPIGcStat*>(mark);
+    },
+    [](const CMPIBroker*, const CMPIGcStat* gc) -> CMPIStatus {
+        if (gc == nullptr)
+            return st(CMPI_RC_ERR_INVALID_PARAMETER);
+        releaseTo(reinterpret_cast<const HMark*>(gc)->at);
+        return st(0);
+    },
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 CMPIBrokerEncFT brokerEncFT = {
     CMPICurrentVersion,
@@ -1104,9 +1136,10 @@ ProviderEntries Host::load(const std::string& path, const std::string& name) {
     return e;
 }
 
-Host::Host(ProviderEntries entries) : m_Impl(new Impl()) {
+Host::Host(ProviderEntries entries, Memory memory) : m_Impl(new Impl()) {
     m_Impl->entries = entries;
-    m_Impl->broker = CMPIBroker{m_Impl.get(), &brokerFT, &brokerEncFT, nullptr, nullptr};
+    m_Impl->broker = CMPIBroker{m_Impl.get(), &brokerFT, &brokerEncFT, nullptr,
+                                memory == Memory::OFFERED ? &brokerMemFT : nullptr};
     m_Impl->requestContext.hdl = &m_Impl->requestContext;
 }
 
@@ -1115,6 +1148,7 @@ Host::~Host() { clearArena(); }
 Answer Host::createMIs() {
     Impl& h = *m_Impl;
     Answer a;
+    CallObjects const objects;
     CMPIStatus rc{CMPI_RC_OK, nullptr};
     auto check = [&]() {
         if (rc.rc != 0 && a.rc == 0) {
@@ -1130,7 +1164,6 @@ Answer Host::createMIs() {
     check();
     h.indicationMI = h.entries.indication(&h.broker, &h.requestContext, &rc);
     check();
-    clearArena();
     return a;
 }
 
@@ -1138,13 +1171,46 @@ std::string Host::cleanupAll(bool terminating) {
     Impl& h = *m_Impl;
     CMPIContext* c = &h.requestContext;
     CMPIBoolean const t = terminating ? 1 : 0;
+    CallObjects const objects;
     std::string out;
     out += std::to_string(h.instanceMI->ft->cleanup(h.instanceMI, c, t).rc);
     out += " " + std::to_string(h.methodMI->ft->cleanup(h.methodMI, c, t).rc);
     out += " " + std::to_string(h.associationMI->ft->cleanup(h.associationMI, c, t).rc);
     out += " " + std::to_string(h.indicationMI->ft->cleanup(h.indicationMI, c, t).rc);
-    clearArena();
     return out;
+}
+
+std::vector<std::string> Host::stop(int threads, const std::function<void()>& atProcessEnd) {
+    Impl& h = *m_Impl;
+    std::vector<std::string> statuses(static_cast<std::size_t>(threads > 0 ? threads : 0));
+    // The threads begin their calls together, as the signals that start them come within a
+    // moment of each other.
+    std::mutex startMutex;
+    std::condition_variable started;
+    int waiting = threads;
+    std::once_flag processEnd;
+    std::vector<std::thread> stoppers;
+    for (std::string& out : statuses)
+        stoppers.emplace_back([&]() {
+            {
+                std::unique_lock<std::mutex> lock(startMutex);
+                if (--waiting == 0)
+                    started.notify_all();
+                else
+                    started.wait(lock, [&]() { return waiting == 0; });
+            }
+            CallObjects const objects;
+            CMPIContext* c = &h.requestContext;
+            out += std::to_string(h.instanceMI->ft->cleanup(h.instanceMI, c, 1).rc);
+            out += " " + std::to_string(h.associationMI->ft->cleanup(h.associationMI, c, 1).rc);
+            out += " " + std::to_string(h.methodMI->ft->cleanup(h.methodMI, c, 1).rc);
+            out += " " + std::to_string(h.indicationMI->ft->disableIndications(h.indicationMI, c).rc);
+            out += " " + std::to_string(h.indicationMI->ft->cleanup(h.indicationMI, c, 1).rc);
+            std::call_once(processEnd, atProcessEnd);
+        });
+    for (std::thread& t : stoppers)
+        t.join();
+    return statuses;
 }
 
 void Host::addClass(const std::string& className, const std::string& superClass) {
@@ -1384,6 +1450,13 @@ bool Host::waitForHeldDelivery(int milliseconds) {
 const CMPIBroker* Host::broker() { return &m_Impl->broker; }
 
 void Host::freeThreadObjects() { clearArena(); }
+
+std::size_t Host::threadObjectsForTesting() { return t_Arena.size(); }
+
+std::size_t Host::deliveringThreadObjectsForTesting() {
+    std::lock_guard<std::mutex> lock(m_Impl->mutex);
+    return m_Impl->deliveringThreadObjects;
+}
 
 int Host::attachCount() {
     std::lock_guard<std::mutex> lock(m_Impl->mutex);

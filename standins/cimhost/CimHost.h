@@ -6,10 +6,14 @@
 // through the MI function tables, as a server would. Its broker implements the encapsulated
 // objects (strings, arrays, paths, instances, arguments, datetimes, enumerations, results,
 // contexts), thread attach/detach, indication delivery, the instance and association up-calls
-// (answered by the loaded provider itself) and classPathIsA over a class/superclass table.
+// (answered by the loaded provider itself), classPathIsA over a class/superclass table, and the
+// memory functions mark and release.
 //
-// Memory: objects the broker makes belong to the thread's current request and are freed when the
-// host's request ends (or a thread detaches), as a server frees them per request.
+// Memory: objects the broker makes belong to the thread that makes them and are freed as a server
+// frees them: a request's at the end of the host's request, those made after a mark when it is
+// released, the rest when the thread ends. Attaching and detaching a thread frees nothing, so a
+// thread of the provider's own that delivers indications keeps whatever it does not release; the
+// host counts what a thread holds (threadObjectsForTesting, deliveringThreadObjectsForTesting).
 //
 // Text forms (stable, for golden comparisons): a path is "namespace:Class.key=\"value\",..." with
 // keys in name order; an instance is its path line then "  name = value" per property in name
@@ -21,6 +25,8 @@
 #include "cim/adap/cmpi/Cmpi.h"
 
 #include <condition_variable>
+#include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -79,7 +85,10 @@ public:
     // the library or a factory cannot be found. The library stays loaded for the process.
     static ProviderEntries load(const std::string& path, const std::string& name);
 
-    explicit Host(ProviderEntries entries);
+    // Whether the broker offers its memory functions (a broker may leave them out).
+    enum class Memory { OFFERED, NOT_OFFERED };
+
+    explicit Host(ProviderEntries entries, Memory memory = Memory::OFFERED);
     ~Host();
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
@@ -88,6 +97,14 @@ public:
     Answer createMIs();
     // Calls the four clean-ups; answers the statuses in order, e.g. "0 0 0 0".
     std::string cleanupAll(bool terminating);
+    // Stops the provider as a CIM server stops on a signal: `threads` threads, started at once,
+    // each call with the terminating flag the instance, association and method clean-up,
+    // disableIndications and the indication clean-up, while whatever else runs (requests, the
+    // provider's deliveries) goes on. That server ends its process, exit() and its static
+    // destructors included, as soon as one of them has made its calls: `atProcessEnd` runs then, on
+    // that thread, while the others may still be in theirs. Returns once all have ended: per
+    // thread, the five statuses in order, e.g. "0 0 0 1 0".
+    std::vector<std::string> stop(int threads, const std::function<void()>& atProcessEnd);
 
     void addClass(const std::string& className, const std::string& superClass);
     // Files `className` as a class the loaded provider serves in `nameSpace` (a server's provider
@@ -147,9 +164,14 @@ public:
     bool waitForHeldDelivery(int milliseconds);
     int attachCount();
     // The host's broker, for code that converts outside a request (benchmarks); objects it makes
-    // on this thread live until freeThreadObjects.
+    // on this thread live until freeThreadObjects or the thread ends.
     const CMPIBroker* broker();
     static void freeThreadObjects();
+    // Test hooks: the objects the broker made that the calling thread still holds; and those the
+    // thread of the last indication delivery held when the indication reached the server (its
+    // own included).
+    static std::size_t threadObjectsForTesting();
+    std::size_t deliveringThreadObjectsForTesting();
 
     // Internal, used by the broker's C functions.
     struct Impl;

@@ -23,8 +23,8 @@ using cim::prov::IndicationQueue;
 using cim::prov::ProviderFacade;
 using cim::prov::smi13::StartupGate;
 
-env::Mutex CMPIAdapter::m_Mutex{env::LockRank::CMPI_ADAPTER};
-env::Mutex CMPIAdapter::m_FieldMutex{env::LockRank::CMPI_FIELDS};
+env::Mutex& CMPIAdapter::m_Mutex = *new env::Mutex(env::LockRank::CMPI_ADAPTER);
+env::Mutex& CMPIAdapter::m_FieldMutex = *new env::Mutex(env::LockRank::CMPI_FIELDS);
 CMPIAdapter* CMPIAdapter::m_Instance = nullptr;
 int CMPIAdapter::m_InitCounter = 0;
 
@@ -105,6 +105,53 @@ void admitRequests() {
     r.refusing = false;
 }
 
+// Whether an unload runs. A server that stops calls the clean-ups from several threads at once and
+// ends the process from each as soon as its calls return: every clean-up (and factory call) that
+// comes while one unload runs waits here for its end instead of returning into an exit() that
+// would run the static destructors under it. Made on first use and never destroyed, so that what
+// a waiter waits on outlives any exit() another thread makes.
+struct Unload {
+    env::Mutex mutex{env::LockRank::CMPI_UNLOAD};
+    env::Semaphore ended;  // running went false
+    bool running QVK_GUARDED_BY(mutex) = false;
+};
+
+Unload& unloadState() {
+    static Unload* const instance = new Unload();
+    return *instance;
+}
+
+bool unloadRunning() {
+    Unload& u = unloadState();
+    env::Lock lock(&u.mutex);
+    return u.running;
+}
+
+void waitForUnloadEnd() {
+    Unload& u = unloadState();
+    env::Lock lock(&u.mutex);
+    while (u.running)
+        u.ended.wait(&lock);
+}
+
+// One unload from its decision (made under the adapter mutex) to its end, on every path.
+class UnloadRun {
+public:
+    UnloadRun() {
+        Unload& u = unloadState();
+        env::Lock lock(&u.mutex);
+        u.running = true;
+    }
+    ~UnloadRun() {
+        Unload& u = unloadState();
+        env::Lock lock(&u.mutex);
+        u.running = false;
+        u.ended.notifyAll();
+    }
+    UnloadRun(const UnloadRun&) = delete;
+    UnloadRun& operator=(const UnloadRun&) = delete;
+};
+
 // The broker and context of the request running on this thread (null when none runs).
 thread_local const CMPIBroker* t_Broker = nullptr;
 thread_local const CMPIContext* t_Context = nullptr;
@@ -128,6 +175,34 @@ public:
 private:
     const CMPIBroker* m_Broker;
     const CMPIContext* m_Context;
+};
+
+// The broker objects one indication's delivery makes, from its conversion to the server's
+// answer: the broker's memory functions mark where this thread's objects stand and release what
+// came after. A server frees the objects a thread makes only at a request's end, at the thread's
+// end or at such a release, and the delivery thread neither serves requests nor ends. A broker
+// that offers no memory functions frees them its own way: nothing is marked then.
+class DeliveryObjects {
+public:
+    explicit DeliveryObjects(const CMPIBroker* broker) : m_Broker(broker) {
+        const CMPIBrokerMemFT* mft = broker->mft;
+        if (mft == nullptr || mft->mark == nullptr || mft->release == nullptr)
+            return;
+        CMPIStatus rc{CMPI_RC_OK, nullptr};
+        m_Mark = mft->mark(broker, &rc);
+        if (rc.rc != CMPI_RC_OK)
+            m_Mark = nullptr;
+    }
+    ~DeliveryObjects() {
+        if (m_Mark != nullptr)
+            m_Broker->mft->release(m_Broker, m_Mark);
+    }
+    DeliveryObjects(const DeliveryObjects&) = delete;
+    DeliveryObjects& operator=(const DeliveryObjects&) = delete;
+
+private:
+    const CMPIBroker* m_Broker;
+    CMPIGcStat* m_Mark = nullptr;
 };
 
 CMPIStatus status(const CMPIBroker* broker, int code, const std::string& message) {
@@ -191,27 +266,56 @@ CMPIAdapter* CMPIAdapter::getInstance() {
     return m_Instance;
 }
 
+CMPIStatus CMPIAdapter::serve(const char* name, const CMPIBroker* broker,
+                              const std::function<CMPIStatus(CMPIAdapter&)>& call) {
+    // Counted before the adapter is looked up: an unload that begins now waits for this request
+    // before it deletes what the request found.
+    RequestCount const counted;
+    if (!counted.admitted())
+        return unloading(name, broker);
+    CMPIAdapter* adapter = nullptr;
+    {
+        env::Lock lock(&m_Mutex);
+        if (m_Instance != nullptr && !unloadRunning()) {
+            env::System::startup();
+            adapter = m_Instance;
+        }
+    }
+    if (adapter == nullptr)
+        return unloading(name, broker);
+    return call(*adapter);
+}
+
 int CMPIAdapter::miCount() {
     env::Lock lock(&m_Mutex);
     return m_InitCounter;
 }
 
 void CMPIAdapter::VANTRELProviderInit(const CMPIBroker* broker, const CMPIContext* context) {
-    env::Lock lock(&m_Mutex);
-    CMPIAdapter* self = getInstance();
-    try {
-        if (m_InitCounter == 0) {
-            env::System::startup();
-            if (broker != nullptr && context != nullptr)
-                self->record(broker, context);
-            // The server tells which indication classes its filters select: only those are queued.
-            IndicationQueue::checkFilters(true);
-            // The failure is kept by the gate and answered to the requests.
-            StartupGate::start();
+    for (;;) {
+        // A factory called during an unload starts nothing until that unload has ended (waited
+        // for without the adapter mutex, which the unload takes at its end).
+        waitForUnloadEnd();
+        env::Lock lock(&m_Mutex);
+        if (unloadRunning())
+            continue;
+        CMPIAdapter* self = getInstance();
+        try {
+            if (m_InitCounter == 0) {
+                env::System::startup();
+                if (broker != nullptr && context != nullptr)
+                    self->record(broker, context);
+                // The server tells which indication classes its filters select: only those are
+                // queued.
+                IndicationQueue::checkFilters(true);
+                // The failure is kept by the gate and answered to the requests.
+                StartupGate::start();
+            }
+        } catch (...) {
         }
-    } catch (...) {
+        ++m_InitCounter;
+        return;
     }
-    ++m_InitCounter;
 }
 
 void CMPIAdapter::waitForInitialization() {
@@ -226,31 +330,47 @@ void CMPIAdapter::waitForInitialization() {
     }
 }
 
-CMPIStatus CMPIAdapter::VANTRELProviderCleanup(CMPIBoolean terminating) {
+CMPIStatus CMPIAdapter::VANTRELProviderCleanup(CMPIBoolean terminating, Platform platform) {
     CMPIStatus result{CMPI_RC_OK, nullptr};
-    bool unloadNow = false;
+    // Decided under the adapter mutex: what this clean-up does.
+    enum class Step { NOTHING, WAIT, UNLOAD } step = Step::NOTHING;
+    std::unique_ptr<UnloadRun> run;
     try {
         env::Lock lock(&m_Mutex);
-        if (m_Instance == nullptr)
-            return result;
-        getInstance();
-        if (terminating == 0) {
-            if (!ProviderFacade::shouldUnload()) {
-                result.rc = CMPI_RC_DO_NOT_UNLOAD;
-                return result;
+        if (unloadRunning()) {
+            step = Step::WAIT;
+        } else if (m_Instance != nullptr) {
+            getInstance();
+            if (terminating == 0) {
+                if (!ProviderFacade::shouldUnload()) {
+                    result.rc = CMPI_RC_DO_NOT_UNLOAD;
+                } else {
+                    if (m_InitCounter > 0)
+                        --m_InitCounter;
+                    if (m_InitCounter == 0)
+                        step = Step::UNLOAD;
+                }
+            } else if (m_InitCounter > 0) {
+                m_InitCounter = 0;
+                step = Step::UNLOAD;
             }
-            if (m_InitCounter > 0)
-                --m_InitCounter;
-            unloadNow = m_InitCounter == 0;
-        } else if (m_InitCounter > 0) {
-            m_InitCounter = 0;
-            unloadNow = true;
+            if (step == Step::UNLOAD)
+                run = std::make_unique<UnloadRun>();
         }
     } catch (...) {
+        step = Step::NOTHING;
+    }
+    if (step == Step::WAIT) {
+        // The process may end as soon as this returns: the unload ends first. It stopped the
+        // platform layer itself, once.
+        waitForUnloadEnd();
         return result;
     }
-    if (!unloadNow)
+    if (step == Step::NOTHING) {
+        if (platform == Platform::STOPPED)
+            env::System::shutdown();
         return result;
+    }
     // Nothing is freed while a request runs: new ones are refused, the running ones end first.
     // Should they not end in time, nothing is unloaded: a clean-up that may be refused is asked
     // again later, and a terminating server's process ends with the provider still in place.
@@ -261,6 +381,8 @@ CMPIStatus CMPIAdapter::VANTRELProviderCleanup(CMPIBoolean terminating) {
                 m_InitCounter = 1;  // the MI this clean-up was for stays loaded
             result.rc = CMPI_RC_DO_NOT_UNLOAD;
         }
+        if (platform == Platform::STOPPED)
+            env::System::shutdown();
         return result;
     }
     try {
@@ -309,16 +431,13 @@ CMPIAdapter::Pair CMPIAdapter::upcallPair() {
 
 // ---------------------------------------------------------------- indication operations
 
-// The indication operations' common road: count the request (refused while unloading), wait for
-// the start-up, check the arguments (a missing one is traced with `missingFormat`), record the
-// server's pair unless `pair` says not, then run `work`, which answers success.
+// The indication operations' common road (counted by serve): wait for the start-up, check the
+// arguments (a missing one is traced with `missingFormat`), record the server's pair unless
+// `pair` says not, then run `work`, which answers success.
 template <typename Work>
 CMPIStatus CMPIAdapter::indication(const char* name, bool requiredPresent, const CMPIContext* ctx,
                                    const CMPIBroker* broker, const char* missingFormat,
                                    PairRecord pair, Work&& work) {
-    RequestCount const counted;
-    if (!counted.admitted())
-        return unloading(name, broker);
     waitForInitialization();
     if (!requiredPresent)
         return invalidParameter(name, broker, missingFormat);
@@ -408,16 +527,14 @@ CMPIStatus CMPIAdapter::disableIndications(const void* mi, const CMPIContext* ct
 
 // ---------------------------------------------------------------- request operations
 
-// The common road: wait for the start-up, check, record, convert the path, find the dispatcher,
-// run `work` (which answers the status and whether CMReturnDone follows), free the path. A
-// CimException from `work` is traced with `failureFormat` and answered without CMReturnDone.
+// The common road (counted by serve): wait for the start-up, check, record, convert the path,
+// find the dispatcher, run `work` (which answers the status and whether CMReturnDone follows),
+// free the path. A CimException from `work` is traced with `failureFormat` and answered without
+// CMReturnDone.
 template <typename Work>
 CMPIStatus CMPIAdapter::request(const char* name, bool requiredPresent, const CMPIContext* ctx,
                                 const CMPIObjectPath* op, const CMPIResult* rslt,
                                 const CMPIBroker* broker, const char* failureFormat, Work&& work) {
-    RequestCount const counted;
-    if (!counted.admitted())
-        return unloading(name, broker);
     waitForInitialization();
     if (!requiredPresent)
         return invalidParameter(name, broker, "%s: Error: %d %s");
@@ -766,6 +883,9 @@ void CMPIAdapter::deliverIndication(CimObjectPath&, CimInstance& indication) {
         }
         CMPIStatus st{CMPI_RC_OK, nullptr};
         try {
+            // What the conversion makes lives on this long-lived thread until the server frees
+            // it: released once delivered, before the next context is prepared.
+            DeliveryObjects const objects(broker);
             CMPIInstance* out = CMPIHelper::ConvertVantrelInstanceToCmpiInstance(&indication, nullptr, broker);
             std::string const nameSpace = indication.getNameSpace();
             st = broker->bft->deliverIndication(broker, used, nameSpace.c_str(), out);

@@ -15,12 +15,21 @@
 // Start-up failures: the factory still returns its MI; the request that follows, and every later
 // one until a new start-up succeeds, answers status 1 with the failure's text.
 //
+// Stop: a CIM server may stop from several threads at once, each running every clean-up with the
+// terminating flag and then ending the process (exit() runs the static destructors). The first
+// clean-up that unloads runs the shutdown steps; every clean-up and factory call made while that
+// unload runs waits for its end (on state that is never destroyed) and does nothing of its own,
+// so that no caller can end the process in the middle of the unload. Requests never build an
+// adapter: while none is loaded, or an unload runs, they are refused.
+//
 // Indications: the classes the server's filters select (activateFilter, deactivateFilter) are
 // told to the indication queue, which queues only indications of those classes. deliverIndication
-// is called by the indication queue's one thread
-// (cim::prov::IndicationQueue), never inside a commit. The unload gives the queue a bounded time
-// to drain and then discards it; when an up-call still blocks, the adapter object is left for it
-// instead of being freed under it.
+// is called by the indication queue's one thread (cim::prov::IndicationQueue), never inside a
+// commit. The broker objects a delivery makes are released once the server has the indication
+// (the broker's mark and release): a server frees a thread's objects otherwise only at a
+// request's end or the thread's, and that thread neither serves requests nor ends. The unload
+// gives the queue a bounded time to drain and then discards it; when an up-call still blocks, the
+// adapter object is left for it instead of being freed under it.
 //
 // Every request runs in one request scope (cim::prov::kit::RequestScope): its resolved values
 // are shared by every provider it passes through, and the stored objects it looks up stay valid
@@ -34,6 +43,8 @@
 #include "cim/adap/cmpi/Cmpi.h"
 #include "env/Mutex.h"
 
+#include <functional>
+
 namespace cim::adap::cmpi {
 
 class CMPIAdapter final : public CimomFacade {
@@ -42,15 +53,26 @@ public:
 
     // The singleton, created on first use (and the platform layer started when it is not).
     static CMPIAdapter* getInstance();
+    // Runs `call` on the singleton as one request, counted for its whole run (an unload frees
+    // nothing it uses); answers status 1 "The provider is being unloaded" instead, with `broker`'s
+    // message, while an unload runs or no adapter is loaded (none is made here). The platform
+    // layer is started again when a clean-up marked it stopped.
+    static CMPIStatus serve(const char* name, const CMPIBroker* broker,
+                            const std::function<CMPIStatus(CMPIAdapter&)>& call);
     // Called by every factory: counts one MI; the first (counter 0) starts the provider side.
-    // Start-up failures are kept for the requests, never thrown.
+    // Start-up failures are kept for the requests, never thrown. Waits for an unload under way
+    // to end first.
     static void VANTRELProviderInit(const CMPIBroker* broker, const CMPIContext* context);
+    // What a clean-up does to the platform layer besides the unload: the instance MI's clean-up
+    // marks it stopped, unless an unload (which stops it once) ended during the call.
+    enum class Platform { UNCHANGED, STOPPED };
     // Called by every MI clean-up: 0, or 50 while a critical operation runs (not terminating).
     // The clean-up that unloads first refuses new requests (status 1 "The provider is being
     // unloaded") and waits for the running ones to end, at most 60 s, before anything is freed;
     // when they do not end, nothing is unloaded (50 when not terminating) and requests are admitted
-    // again.
-    static CMPIStatus VANTRELProviderCleanup(CMPIBoolean terminating);
+    // again. A clean-up made while an unload runs returns 0 once that unload has ended.
+    static CMPIStatus VANTRELProviderCleanup(CMPIBoolean terminating,
+                                             Platform platform = Platform::UNCHANGED);
     // Test seam: the unload's wait for running requests, in seconds (0: the default).
     static void setUnloadRequestWaitForTesting(int seconds);
     // Returns once no start-up or unload runs; throws CimException code 1 with the failure's text
@@ -140,8 +162,10 @@ private:
                           const CMPIBroker* broker, const char* missingFormat, PairRecord pair,
                           Work&& work);
 
-    static env::Mutex m_Mutex;
-    static env::Mutex m_FieldMutex;
+    // Made once and never destroyed: a clean-up or request still running when another thread's
+    // exit() runs the static destructors takes them.
+    static env::Mutex& m_Mutex;
+    static env::Mutex& m_FieldMutex;
     static CMPIAdapter* m_Instance QVK_GUARDED_BY(m_Mutex);
     static int m_InitCounter QVK_GUARDED_BY(m_Mutex);
 

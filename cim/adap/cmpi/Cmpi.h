@@ -125,6 +125,7 @@ struct _CMPIPredicate;
 struct _CMPIError;
 struct _CMPIBrokerExtFT;
 struct _CMPIBrokerMemFT;
+struct _CMPIGcStat;
 
 typedef struct _CMPIBroker CMPIBroker;
 typedef struct _CMPIContext CMPIContext;
@@ -143,6 +144,9 @@ typedef struct _CMPIPredicate CMPIPredicate;
 typedef struct _CMPIError CMPIError;
 typedef struct _CMPIBrokerExtFT CMPIBrokerExtFT;
 typedef struct _CMPIBrokerMemFT CMPIBrokerMemFT;
+// What mark answers and release takes back: the broker's own record of a point in the thread's
+// objects, opaque to the provider.
+typedef struct _CMPIGcStat CMPIGcStat;
 typedef void CMPIClass;
 typedef void CMPIFilter;
 typedef void* CMPIAccessor;
@@ -416,6 +420,27 @@ typedef struct _CMPIBrokerEncFT {
                         const CMPIString* string);
 } CMPIBrokerEncFT;
 
+// The broker's memory functions: mark notes where the calling thread's objects stand, release
+// frees every object the thread made since that mark; the other slots allocate and free single
+// objects explicitly. The standard's 2.0 table ends at freeSelectExp (freeChars came later).
+typedef struct _CMPIBrokerMemFT {
+    int ftVersion;
+    CMPIGcStat* (*mark)(const CMPIBroker* mb, CMPIStatus* rc);
+    CMPIStatus (*release)(const CMPIBroker* mb, const CMPIGcStat* gc);
+    void* (*cmpiMalloc)(const CMPIBroker* mb, size_t size);
+    void* (*cmpiCalloc)(const CMPIBroker* mb, size_t nElems, size_t sizeElem);
+    void* (*cmpiRealloc)(const CMPIBroker* mb, void* ptr, size_t size);
+    char* (*cmpiStrDup)(const CMPIBroker* mb, const char* str);
+    void (*cmpiFree)(const CMPIBroker* mb, void* ptr);
+    void (*freeInstance)(const CMPIBroker* mb, CMPIInstance* inst);
+    void (*freeObjectPath)(const CMPIBroker* mb, CMPIObjectPath* obj);
+    void (*freeArgs)(const CMPIBroker* mb, CMPIArgs* args);
+    void (*freeString)(const CMPIBroker* mb, CMPIString* str);
+    void (*freeArray)(const CMPIBroker* mb, CMPIArray* array);
+    void (*freeDateTime)(const CMPIBroker* mb, CMPIDateTime* date);
+    void (*freeSelectExp)(const CMPIBroker* mb, CMPISelectExp* se);
+} CMPIBrokerMemFT;
+
 struct _CMPIBroker {
     void* hdl;
     CMPIBrokerFT* bft;
@@ -568,6 +593,16 @@ CMPI_PIN_OFF(CMPIResultFT, returnDone, 48, "result slot 6");
 CMPI_PIN_SIZE(CMPIBroker, 40, "the broker is a handle and four table pointers");
 CMPI_PIN_OFF(CMPIBroker, bft, 8, "the up-call table follows the handle");
 CMPI_PIN_OFF(CMPIBroker, eft, 16, "the encapsulated-object factory table is second");
+CMPI_PIN_OFF(CMPIBroker, xft, 24, "the extended-services table is third");
+CMPI_PIN_OFF(CMPIBroker, mft, 32, "the memory table is the last of the four");
+CMPI_PIN_SIZE(CMPIBrokerMemFT, 120, "the version padded to 8, then the 14 slots of 2.0");
+CMPI_PIN_OFF(CMPIBrokerMemFT, mark, 8, "memory slot 1, after the version int padded to 8");
+CMPI_PIN_OFF(CMPIBrokerMemFT, release, 16, "memory slot 2");
+CMPI_PIN_OFF(CMPIBrokerMemFT, cmpiMalloc, 24, "memory slot 3");
+CMPI_PIN_OFF(CMPIBrokerMemFT, cmpiFree, 56, "memory slot 7, after calloc, realloc and strdup");
+CMPI_PIN_OFF(CMPIBrokerMemFT, freeInstance, 64, "memory slot 8, the first of the typed frees");
+CMPI_PIN_OFF(CMPIBrokerMemFT, freeString, 88, "memory slot 11");
+CMPI_PIN_OFF(CMPIBrokerMemFT, freeSelectExp, 112, "memory slot 14, the last of 2.0");
 CMPI_PIN_OFF(CMPIBrokerFT, prepareAttachThread, 16, "after capabilities, version and name");
 CMPI_PIN_OFF(CMPIBrokerFT, deliverIndication, 40, "broker slot 4");
 CMPI_PIN_OFF(CMPIBrokerFT, enumerateInstanceNames, 48, "broker slot 5");

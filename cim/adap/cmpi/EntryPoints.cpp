@@ -11,7 +11,6 @@
 #include "cim/adap/cmpi/CMPIAdapter.h"
 #include "cim/adap/cmpi/CMPIHelper.h"
 #include "cim/adap/cmpi/Cmpi.h"
-#include "env/System.h"
 #include "env/Trace.h"
 
 #include <atomic>
@@ -73,9 +72,18 @@ MI* factory(const char* name, const char* errorFormat, const char* genericTrace,
     return mi;
 }
 
+// A request entry: the adapter's operation as one counted request; refused while no provider is
+// loaded, which a request never loads.
+template <typename Call>
+CMPIStatus served(const char* name, const std::atomic<const CMPIBroker*>& family, Call&& call) {
+    return entry(name, family, [&]() { return CMPIAdapter::serve(name, family.load(), call); });
+}
+
 CMPIStatus cleanup(const char* name, const std::atomic<const CMPIBroker*>& family,
-                   CMPIBoolean terminating) {
-    return entry(name, family, [&]() { return CMPIAdapter::VANTRELProviderCleanup(terminating); });
+                   CMPIBoolean terminating,
+                   CMPIAdapter::Platform platform = CMPIAdapter::Platform::UNCHANGED) {
+    return entry(name, family,
+                 [&]() { return CMPIAdapter::VANTRELProviderCleanup(terminating, platform); });
 }
 
 } // namespace
@@ -84,10 +92,10 @@ CMPIStatus cleanup(const char* name, const std::atomic<const CMPIBroker*>& famil
 
 QVK_EXPORT CMPIStatus QVK_SMIS13_DOD_ProviderCleanup(CMPIInstanceMI*, const CMPIContext*,
                                                      CMPIBoolean terminating) {
-    CMPIStatus const st =
-        cleanup("QVK_SMIS13_DOD_ProviderCleanup", QVK_SMIS13_DOD_ProviderInstancebroker, terminating);
-    env::System::shutdown();
-    return st;
+    // The platform layer is marked stopped after the clean-up, whatever it answered; when the
+    // clean-up ran an unload or waited for one, that unload has stopped it, once, at its end.
+    return cleanup("QVK_SMIS13_DOD_ProviderCleanup", QVK_SMIS13_DOD_ProviderInstancebroker,
+                   terminating, CMPIAdapter::Platform::STOPPED);
 }
 
 QVK_EXPORT CMPIStatus QVK_SMIS13_DOD_ProviderEnumInstanceNames(CMPIInstanceMI* mi,
@@ -95,8 +103,8 @@ QVK_EXPORT CMPIStatus QVK_SMIS13_DOD_ProviderEnumInstanceNames(CMPIInstanceMI* m
                                                                const CMPIResult* rslt,
                                                                const CMPIObjectPath* op) {
     auto& b = QVK_SMIS13_DOD_ProviderInstancebroker;
-    return entry("QVK_SMIS13_DOD_ProviderEnumInstanceNames", b, [&]() {
-        return CMPIAdapter::getInstance()->enumInstanceNames(mi, ctx, rslt, op, b.load());
+    return served("QVK_SMIS13_DOD_ProviderEnumInstanceNames", b, [&](CMPIAdapter& a) {
+        return a.enumInstanceNames(mi, ctx, rslt, op, b.load());
     });
 }
 
@@ -106,8 +114,8 @@ QVK_EXPORT CMPIStatus QVK_SMIS13_DOD_ProviderEnumInstances(CMPIInstanceMI* mi,
                                                            const CMPIObjectPath* op,
                                                            const char** properties) {
     auto& b = QVK_SMIS13_DOD_ProviderInstancebroker;
-    return entry("QVK_SMIS13_DOD_ProviderEnumInstances", b, [&]() {
-        return CMPIAdapter::getInstance()->enumInstances(mi, ctx, rslt, op, properties, b.load());
+    return served("QVK_SMIS13_DOD_ProviderEnumInstances", b, [&](CMPIAdapter& a) {
+        return a.enumInstances(mi, ctx, rslt, op, properties, b.load());
     });
 }
 
@@ -116,8 +124,8 @@ QVK_EXPORT CMPIStatus QVK_SMIS13_DOD_ProviderGetInstance(CMPIInstanceMI* mi, con
                                                          const CMPIObjectPath* op,
                                                          const char** properties) {
     auto& b = QVK_SMIS13_DOD_ProviderInstancebroker;
-    return entry("QVK_SMIS13_DOD_ProviderGetInstance", b, [&]() {
-        return CMPIAdapter::getInstance()->getInstance(mi, ctx, rslt, op, properties, b.load());
+    return served("QVK_SMIS13_DOD_ProviderGetInstance", b, [&](CMPIAdapter& a) {
+        return a.getInstance(mi, ctx, rslt, op, properties, b.load());
     });
 }
 
@@ -127,8 +135,8 @@ QVK_EXPORT CMPIStatus QVK_SMIS13_DOD_ProviderCreateInstance(CMPIInstanceMI* mi,
                                                             const CMPIObjectPath* op,
                                                             const CMPIInstance* inst) {
     auto& b = QVK_SMIS13_DOD_ProviderInstancebroker;
-    return entry("QVK_SMIS13_DOD_ProviderCreateInstance", b, [&]() {
-        return CMPIAdapter::getInstance()->createInstance(mi, ctx, rslt, op, inst, b.load());
+    return served("QVK_SMIS13_DOD_ProviderCreateInstance", b, [&](CMPIAdapter& a) {
+        return a.createInstance(mi, ctx, rslt, op, inst, b.load());
     });
 }
 
@@ -139,8 +147,8 @@ QVK_EXPORT CMPIStatus QVK_SMIS13_DOD_ProviderModifyInstance(CMPIInstanceMI* mi,
                                                             const CMPIInstance* inst,
                                                             const char** properties) {
     auto& b = QVK_SMIS13_DOD_ProviderInstancebroker;
-    return entry("QVK_SMIS13_DOD_ProviderModifyInstance", b, [&]() {
-        return CMPIAdapter::getInstance()->modifyInstance(mi, ctx, rslt, op, inst, properties,
+    return served("QVK_SMIS13_DOD_ProviderModifyInstance", b, [&](CMPIAdapter& a) {
+        return a.modifyInstance(mi, ctx, rslt, op, inst, properties,
                                                           b.load());
     });
 }
@@ -150,8 +158,8 @@ QVK_EXPORT CMPIStatus QVK_SMIS13_DOD_ProviderDeleteInstance(CMPIInstanceMI* mi,
                                                             const CMPIResult* rslt,
                                                             const CMPIObjectPath* op) {
     auto& b = QVK_SMIS13_DOD_ProviderInstancebroker;
-    return entry("QVK_SMIS13_DOD_ProviderDeleteInstance", b, [&]() {
-        return CMPIAdapter::getInstance()->deleteInstance(mi, ctx, rslt, op, b.load());
+    return served("QVK_SMIS13_DOD_ProviderDeleteInstance", b, [&](CMPIAdapter& a) {
+        return a.deleteInstance(mi, ctx, rslt, op, b.load());
     });
 }
 
@@ -193,8 +201,8 @@ QVK_EXPORT CMPIStatus QVK_SMIS13_DOD_ProviderInvokeMethod(CMPIMethodMI* mi, cons
                                                           const char* method, const CMPIArgs* in,
                                                           CMPIArgs* out) {
     auto& b = QVK_SMIS13_DOD_ProviderMethodbroker;
-    return entry("QVK_SMIS13_DOD_ProviderInvokeMethod", b, [&]() {
-        return CMPIAdapter::getInstance()->invokeMethod(mi, ctx, rslt, op, method, in, out, b.load());
+    return served("QVK_SMIS13_DOD_ProviderInvokeMethod", b, [&](CMPIAdapter& a) {
+        return a.invokeMethod(mi, ctx, rslt, op, method, in, out, b.load());
     });
 }
 
@@ -228,8 +236,8 @@ QVK_EXPORT CMPIStatus QVK_SMIS13_DOD_ProviderAssociators(
     const char* assocClass, const char* resultClass, const char* role, const char* resultRole,
     const char** properties) {
     auto& b = QVK_SMIS13_DOD_ProviderAssociationbroker;
-    return entry("QVK_SMIS13_DOD_ProviderAssociators", b, [&]() {
-        return CMPIAdapter::getInstance()->associators(mi, ctx, rslt, op, assocClass, resultClass,
+    return served("QVK_SMIS13_DOD_ProviderAssociators", b, [&](CMPIAdapter& a) {
+        return a.associators(mi, ctx, rslt, op, assocClass, resultClass,
                                                        role, resultRole, properties, b.load());
     });
 }
@@ -238,8 +246,8 @@ QVK_EXPORT CMPIStatus QVK_SMIS13_DOD_ProviderAssociatorNames(
     CMPIAssociationMI* mi, const CMPIContext* ctx, const CMPIResult* rslt, const CMPIObjectPath* op,
     const char* assocClass, const char* resultClass, const char* role, const char* resultRole) {
     auto& b = QVK_SMIS13_DOD_ProviderAssociationbroker;
-    return entry("QVK_SMIS13_DOD_ProviderAssociatorNames", b, [&]() {
-        return CMPIAdapter::getInstance()->associatorNames(mi, ctx, rslt, op, assocClass,
+    return served("QVK_SMIS13_DOD_ProviderAssociatorNames", b, [&](CMPIAdapter& a) {
+        return a.associatorNames(mi, ctx, rslt, op, assocClass,
                                                            resultClass, role, resultRole, b.load());
     });
 }
@@ -251,8 +259,8 @@ QVK_EXPORT CMPIStatus QVK_SMIS13_DOD_ProviderReferences(CMPIAssociationMI* mi,
                                                         const char* resultClass, const char* role,
                                                         const char** properties) {
     auto& b = QVK_SMIS13_DOD_ProviderAssociationbroker;
-    return entry("QVK_SMIS13_DOD_ProviderReferences", b, [&]() {
-        return CMPIAdapter::getInstance()->references(mi, ctx, rslt, op, resultClass, role,
+    return served("QVK_SMIS13_DOD_ProviderReferences", b, [&](CMPIAdapter& a) {
+        return a.references(mi, ctx, rslt, op, resultClass, role,
                                                       properties, b.load());
     });
 }
@@ -264,8 +272,8 @@ QVK_EXPORT CMPIStatus QVK_SMIS13_DOD_ProviderReferenceNames(CMPIAssociationMI* m
                                                             const char* resultClass,
                                                             const char* role) {
     auto& b = QVK_SMIS13_DOD_ProviderAssociationbroker;
-    return entry("QVK_SMIS13_DOD_ProviderReferenceNames", b, [&]() {
-        return CMPIAdapter::getInstance()->referenceNames(mi, ctx, rslt, op, resultClass, role,
+    return served("QVK_SMIS13_DOD_ProviderReferenceNames", b, [&](CMPIAdapter& a) {
+        return a.referenceNames(mi, ctx, rslt, op, resultClass, role,
                                                           b.load());
     });
 }
@@ -303,8 +311,8 @@ QVK_EXPORT CMPIStatus QVK_SMIS13_DOD_ProviderAuthorizeFilter(CMPIIndicationMI* m
                                                              const CMPIObjectPath* op,
                                                              const char* owner) {
     auto& b = QVK_SMIS13_DOD_ProviderIndicationbroker;
-    return entry("QVK_SMIS13_DOD_ProviderAuthorizeFilter", b, [&]() {
-        return CMPIAdapter::getInstance()->authorizeFilter(mi, ctx, filter, className, op, owner,
+    return served("QVK_SMIS13_DOD_ProviderAuthorizeFilter", b, [&](CMPIAdapter& a) {
+        return a.authorizeFilter(mi, ctx, filter, className, op, owner,
                                                            b.load());
     });
 }
@@ -314,8 +322,8 @@ QVK_EXPORT CMPIStatus QVK_SMIS13_DOD_ProviderMustPoll(CMPIIndicationMI* mi, cons
                                                       const char* className,
                                                       const CMPIObjectPath* classPath) {
     auto& b = QVK_SMIS13_DOD_ProviderIndicationbroker;
-    return entry("QVK_SMIS13_DOD_ProviderMustPoll", b, [&]() {
-        return CMPIAdapter::getInstance()->mustPoll(mi, ctx, filter, className, classPath, b.load());
+    return served("QVK_SMIS13_DOD_ProviderMustPoll", b, [&](CMPIAdapter& a) {
+        return a.mustPoll(mi, ctx, filter, className, classPath, b.load());
     });
 }
 
@@ -326,8 +334,8 @@ QVK_EXPORT CMPIStatus QVK_SMIS13_DOD_ProviderActivateFilter(CMPIIndicationMI* mi
                                                             const CMPIObjectPath* classPath,
                                                             CMPIBoolean firstActivation) {
     auto& b = QVK_SMIS13_DOD_ProviderIndicationbroker;
-    return entry("QVK_SMIS13_DOD_ProviderActivateFilter", b, [&]() {
-        return CMPIAdapter::getInstance()->activateFilter(mi, ctx, filter, className, classPath,
+    return served("QVK_SMIS13_DOD_ProviderActivateFilter", b, [&](CMPIAdapter& a) {
+        return a.activateFilter(mi, ctx, filter, className, classPath,
                                                           firstActivation, b.load());
     });
 }
@@ -339,8 +347,8 @@ QVK_EXPORT CMPIStatus QVK_SMIS13_DOD_ProviderDeActivateFilter(CMPIIndicationMI* 
                                                               const CMPIObjectPath* classPath,
                                                               CMPIBoolean lastActivation) {
     auto& b = QVK_SMIS13_DOD_ProviderIndicationbroker;
-    return entry("QVK_SMIS13_DOD_ProviderDeActivateFilter", b, [&]() {
-        return CMPIAdapter::getInstance()->deactivateFilter(mi, ctx, filter, className, classPath,
+    return served("QVK_SMIS13_DOD_ProviderDeActivateFilter", b, [&](CMPIAdapter& a) {
+        return a.deactivateFilter(mi, ctx, filter, className, classPath,
                                                             lastActivation, b.load());
     });
 }
@@ -348,16 +356,16 @@ QVK_EXPORT CMPIStatus QVK_SMIS13_DOD_ProviderDeActivateFilter(CMPIIndicationMI* 
 QVK_EXPORT CMPIStatus QVK_SMIS13_DOD_ProviderEnableIndications(CMPIIndicationMI* mi,
                                                                const CMPIContext* ctx) {
     auto& b = QVK_SMIS13_DOD_ProviderIndicationbroker;
-    return entry("QVK_SMIS13_DOD_ProviderEnableIndications", b, [&]() {
-        return CMPIAdapter::getInstance()->enableIndications(mi, ctx, b.load());
+    return served("QVK_SMIS13_DOD_ProviderEnableIndications", b, [&](CMPIAdapter& a) {
+        return a.enableIndications(mi, ctx, b.load());
     });
 }
 
 QVK_EXPORT CMPIStatus QVK_SMIS13_DOD_ProviderDisableIndications(CMPIIndicationMI* mi,
                                                                 const CMPIContext* ctx) {
     auto& b = QVK_SMIS13_DOD_ProviderIndicationbroker;
-    return entry("QVK_SMIS13_DOD_ProviderDisableIndications", b, [&]() {
-        return CMPIAdapter::getInstance()->disableIndications(mi, ctx, b.load());
+    return served("QVK_SMIS13_DOD_ProviderDisableIndications", b, [&](CMPIAdapter& a) {
+        return a.disableIndications(mi, ctx, b.load());
     });
 }
 

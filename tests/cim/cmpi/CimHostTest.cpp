@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -170,6 +171,51 @@ TEST(CimHostTest, AnInstanceIsAnsweredInItsTextForm) {
                   "\n  Ref = " + path +
                   "\n  Zeta = -5",
               a.items[0]);
+    host.cleanupAll(true);
+}
+
+// ---- the broker's memory: when the objects a thread makes go ----
+
+// As that server frees them: a thread's objects stay across its attach and detach (a provider's
+// own thread that delivers keeps them); a release frees what the thread made after its mark,
+// marks nesting; a request frees what it made, and only that.
+TEST(CimHostTest, AThreadsObjectsGoAtAReleaseOrARequestsEndNeverAtADetach) {
+    cimhost::Host host(nullProvider());
+    ASSERT_EQ(0, host.createMIs().rc);
+    const CMPIBroker* b = host.broker();
+    ASSERT_NE(nullptr, b->mft);
+    auto made = [&](int n) {
+        for (int i = 0; i < n; ++i)
+            b->eft->newString(b, "x", nullptr);
+    };
+    std::thread delivery([&]() {
+        using cimhost::Host;
+        const CMPIContext* context = b->bft->prepareAttachThread(b, nullptr);
+        ASSERT_EQ(0, b->bft->attachThread(b, context).rc);
+        made(3);
+        b->bft->detachThread(b, context);
+        EXPECT_EQ(3u, Host::threadObjectsForTesting()) << "a detach frees nothing";
+        ASSERT_EQ(0, b->bft->attachThread(b, context).rc);
+        CMPIStatus rc{CMPI_RC_ERR_FAILED, nullptr};
+        CMPIGcStat* outer = b->mft->mark(b, &rc);
+        ASSERT_EQ(CMPI_RC_OK, rc.rc);
+        made(2);
+        std::size_t const beforeInner = Host::threadObjectsForTesting();
+        CMPIGcStat* inner = b->mft->mark(b, &rc);
+        made(4);
+        EXPECT_EQ(CMPI_RC_OK, b->mft->release(b, inner).rc);
+        EXPECT_EQ(beforeInner, Host::threadObjectsForTesting());
+        EXPECT_EQ(CMPI_RC_OK, b->mft->release(b, outer).rc);
+        EXPECT_EQ(3u, Host::threadObjectsForTesting());
+        b->bft->detachThread(b, context);
+        EXPECT_EQ(3u, Host::threadObjectsForTesting());
+    });
+    delivery.join();
+    CMPIString* before = b->eft->newString(b, "made before the request", nullptr);
+    std::size_t const held = cimhost::Host::threadObjectsForTesting();
+    ASSERT_EQ(0, host.invokeMethod("root/test:Test_Class.Id=\"1\"", "Rendered", {}).rc);
+    EXPECT_EQ(held, cimhost::Host::threadObjectsForTesting());
+    EXPECT_STREQ("made before the request", before->ft->getCharPtr(before, nullptr));
     host.cleanupAll(true);
 }
 

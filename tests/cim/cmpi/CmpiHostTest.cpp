@@ -8,12 +8,14 @@
 #include "cim/adap/CimValue.h"
 #include "cim/adap/cmpi/CMPIAdapter.h"
 #include "cim/adap/cmpi/CMPIHelper.h"
+#include "cim/prov/IndicationQueue.h"
 #include "cim/prov/ProviderFacade.h"
 #include "cim/prov/smi13/VantrelInternalInitialize.h"
 #include "fwk/dtype/RepositoryObject.h"
 #include "fwk/dvapi/DeviceAdapterIntf.h"
 #include "standins/cimhost/CimHost.h"
 #include "tests/cim/LinkedProvider.h"
+#include "tests/cim/ModificationIndication.h"
 #include "tests/env/EnvSandbox.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +23,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -276,6 +279,66 @@ TEST_F(CmpiHostTest, IndicationsAreDeliveredThroughAPreparedContextOnceEnabled) 
     EXPECT_EQ(0u, got[0].find("root/qvk root/QVK:QVK_InstCreation")) << got[0];
     EXPECT_NE(std::string::npos, got[1].find("instance of root/QVK:QVK_DiskDrive.DeviceID=\"7\""));
     EXPECT_EQ(2, m_Host->attachCount());
+}
+
+// ---- what indication deliveries leave on the thread that delivers them ----
+
+// 10,000 indications delivered by the indication queue's thread, which the server never ends and
+// on which no request runs: what each delivery makes through the broker is released once the
+// server has it, so the thread holds as many objects at the last delivery as at the first.
+TEST_F(CmpiHostTest, TenThousandIndicationsLeaveTheDeliveryThreadHoldingNoMore) {
+    ASSERT_EQ(0, m_Host->activateFilter("root/qvk:QVK_InstModification").rc);
+    ASSERT_EQ(0, m_Host->enableIndications().rc);
+    cim::adap::CimInstance const indication = cimtest::modificationIndication();
+    cim::adap::CimObjectPath const path = indication.getObjectPath();
+    // Rounds below the queue's bound per class, so that none is dropped.
+    constexpr int ROUNDS = 20;
+    constexpr int PER_ROUND = 500;
+    std::uint64_t const deliveredBefore = cim::prov::IndicationQueue::counts().delivered;
+    std::size_t first = 0;
+    for (int round = 0; round < ROUNDS; ++round) {
+        for (int i = 0; i < PER_ROUND; ++i)
+            cim::prov::IndicationQueue::push(path, indication);
+        ASSERT_TRUE(cim::prov::IndicationQueue::waitIdleForTesting(60));
+        std::vector<std::string> const got = m_Host->indications();
+        ASSERT_EQ(static_cast<std::size_t>(PER_ROUND), got.size());
+        EXPECT_NE(std::string::npos, got.back().find("PreviousInstance = instance of root/QVK:QVK_DiskDrive.DeviceID=\"7\""))
+            << got.back();
+        m_Host->forgetIndications();
+        std::size_t const held = m_Host->deliveringThreadObjectsForTesting();
+        if (round == 0)
+            first = held;
+        else
+            ASSERT_EQ(first, held) << "objects the delivery thread holds after " << (round + 1) * PER_ROUND
+                                   << " indications";
+    }
+    EXPECT_GT(first, 0u) << "the count holds the delivered indication's own objects";
+    EXPECT_EQ(deliveredBefore + ROUNDS * PER_ROUND, cim::prov::IndicationQueue::counts().delivered);
+}
+
+// A broker without memory functions (the table is optional) still gets every indication, whole;
+// it frees the objects of a thread its own way.
+TEST(CmpiMemoryFunctions, ABrokerWithoutThemGetsEveryIndicationAsBefore) {
+    envtest::resetAll();
+    cim::prov::smi13::setStorageAdapterFactory(&makeEmptyAdapter);
+    {
+        cimhost::Host host(linkedProvider(), cimhost::Host::Memory::NOT_OFFERED);
+        ASSERT_EQ(nullptr, host.broker()->mft);
+        ASSERT_EQ(0, host.createMIs().rc);
+        ASSERT_EQ(0, host.activateFilter("root/qvk:QVK_InstModification").rc);
+        ASSERT_EQ(0, host.enableIndications().rc);
+        cim::adap::CimInstance const indication = cimtest::modificationIndication();
+        for (int i = 0; i < 3; ++i)
+            cim::prov::IndicationQueue::push(indication.getObjectPath(), indication);
+        std::vector<std::string> const got = cimtest::deliveredIndications(host);
+        ASSERT_EQ(3u, got.size());
+        for (std::string const& text : got) {
+            EXPECT_EQ(0u, text.find("root/qvk root/QVK:QVK_InstModification")) << text;
+            EXPECT_NE(std::string::npos, text.find("SourceInstance = instance of root/QVK:QVK_DiskDrive")) << text;
+        }
+        EXPECT_EQ("0 0 0 0", host.cleanupAll(true));
+    }
+    cim::prov::smi13::setStorageAdapterFactory(cim::prov::smi13::defaultStorageAdapterFactory());
 }
 
 TEST(CmpiStartupFailure, RequestsAnswerTheFailureUntilARetrySucceeds) {

@@ -2,8 +2,11 @@
 // card command while the object it works on is deleted and the deletion committed, and indication
 // up-calls that block in the CIM server while the commits and the card's events go on.
 #include "tests/cim/DeliveredIndications.h"
+#include "cim/adap/CimomFacade.h"
 #include "cim/adap/cmpi/CMPIAdapter.h"
 #include "cim/prov/IndicationQueue.h"
+#include "cim/prov/ProviderFacade.h"
+#include "cim/prov/smi13/StartupGate.h"
 #include "cim/prov/smi13/dod/blockservices/VolumeSupport.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
@@ -22,6 +25,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <string>
@@ -111,6 +117,39 @@ protected:
             if (contains(all[i], ":QVK_StorageVolume."))
                 result.push_back(contains(all[i], ":QVK_InstCreation") ? "creation" : "deletion");
         return result;
+    }
+
+    // A locate request of volume 1 on a thread of its own, held on the card until
+    // releaseRequest; returned once the card holds it.
+    std::future<cimhost::Answer> heldLocate() {
+        adaptertest::SimCard::get().holdRequest(0, OP_LD_LOCATE_START);
+        std::future<cimhost::Answer> method = std::async(std::launch::async, [this]() {
+            return m_Host->invokeMethod(volumePath(1), "SetLocationIndicator", {"IndicatorOn:boolean=true"});
+        });
+        EXPECT_EQ(0, adaptertest::SimCard::get().waitHeld(HOLD_WAIT_MS));
+        return method;
+    }
+    // The server's terminating clean-ups (cleanupAll) on a thread of their own while a request is
+    // held: returned once the unload refuses requests, waiting for the held one; `refused` gets
+    // the refusal.
+    std::future<std::string> unloadWaitingForTheHeldRequest(cimhost::Answer& refused) {
+        std::future<std::string> unload = std::async(std::launch::async, [this]() { return m_Host->cleanupAll(true); });
+        for (int i = 0; i < HOLD_WAIT_MS / 10; ++i) {
+            refused = m_Host->enumerateInstanceNames("root/qvk:QVK_StorageVolume");
+            if (refused.rc != 0)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return unload;
+    }
+    std::string configurationService() {
+        return "root/qvk:QVK_StorageConfigurationService.CreationClassName=\"QVK_StorageConfigurationService\",Name=\"" +
+               m_Sas + "_StorageConfigurationService\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" +
+               m_Sas + "\"";
+    }
+    std::string firstPool() {
+        return cimtest::itemWith(m_Host->enumerateInstanceNames("root/qvk:QVK_StoragePool").items,
+                                 "InstanceID=\"" + m_Sas + "_Storage Pool_");
     }
 
     std::string m_Sas;
@@ -228,19 +267,9 @@ TEST_F(RequestLifetimeTest, IndicationsArriveInCommitOrder) {
 // card command: while it waits, new requests are refused; once the request has answered (with its
 // provider still in place), the unload goes on.
 TEST_F(RequestLifetimeTest, AnUnloadWaitsForTheRequestsStillRunningAndRefusesNewOnes) {
-    adaptertest::SimCard::get().holdRequest(0, OP_LD_LOCATE_START);
-    std::future<cimhost::Answer> method = std::async(std::launch::async, [&]() {
-        return m_Host->invokeMethod(volumePath(1), "SetLocationIndicator", {"IndicatorOn:boolean=true"});
-    });
-    ASSERT_EQ(0, adaptertest::SimCard::get().waitHeld(HOLD_WAIT_MS));
-    std::future<std::string> unload = std::async(std::launch::async, [&]() { return m_Host->cleanupAll(true); });
+    std::future<cimhost::Answer> method = heldLocate();
     cimhost::Answer refused;
-    for (int i = 0; i < HOLD_WAIT_MS / 10; ++i) {
-        refused = m_Host->enumerateInstanceNames("root/qvk:QVK_StorageVolume");
-        if (refused.rc != 0)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    std::future<std::string> unload = unloadWaitingForTheHeldRequest(refused);
     EXPECT_EQ(1, refused.rc);
     EXPECT_EQ("The provider is being unloaded", refused.message);
     EXPECT_EQ(std::future_status::timeout, unload.wait_for(std::chrono::milliseconds(200)))
@@ -252,15 +281,135 @@ TEST_F(RequestLifetimeTest, AnUnloadWaitsForTheRequestsStillRunningAndRefusesNew
     EXPECT_EQ("0 0 0 0", unload.get());
 }
 
+// What the server's process end finds of the provider: what its exit() would run the static
+// destructors under.
+struct AtProcessEnd {
+    bool seen = false;
+    cim::prov::smi13::StartupGate::State gate = cim::prov::smi13::StartupGate::State::STARTED;
+    bool adapter = true;  // a CIM server facade is still set
+    bool indications = true;
+    bool journal = true;  // the repository's journal is still beside its file
+};
+
+// The server stops as it does on a signal, with subscriptions active, while a writer makes and
+// deletes volumes (their indications delivered by the queue's thread), a reader lists them and a
+// request is held on the card: one thread's terminating clean-ups (the unload, waiting for the
+// held request) and, on two more threads at once, the server's five terminating calls. A stop
+// thread returns, and the server ends its process, only once the unload has ended: the provider
+// side is down, no adapter is left or made anew, the repository has been folded into its file;
+// requests after it are refused. Three stops in a row, each over a fresh start.
+TEST_F(RequestLifetimeTest, AStopFromSeveralThreadsAtOnceReturnsOnlyOnceTheUnloadHasEnded) {
+    using cim::prov::smi13::StartupGate;
+    std::string const journal = m_Sandbox->repositoryFile() + ".journal";
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("stop " + std::to_string(round + 1));
+        if (round > 0) {
+            ASSERT_EQ(0, adaptertest::SimCard::get().loadTopologyText("{}")) << adaptertest::SimCard::get().lastError();
+            ASSERT_EQ(0, cimtest::createMIsAfterTheirJobMonitorPass(*m_Host).rc);
+        }
+        enableIndications();
+        std::string const pool = firstPool();
+        ASSERT_NE("", pool);
+        m_Host->forgetIndications();
+
+        // Each stops at its first refusal: the unload has begun.
+        std::atomic<bool> refused{false};
+        std::future<void> writer = std::async(std::launch::async, [&]() {
+            for (int n = 0; !refused.load(); ++n) {
+                cimhost::Answer const made = m_Host->invokeMethod(
+                    configurationService(), "CreateOrModifyElementFromStoragePool",
+                    {"InPool:ref=" + pool, "ElementType:uint16=2", "Size:uint64=1073741824",
+                     "ElementName=stop" + std::to_string(n)});
+                if (made.rc != 0)
+                    break;
+                std::string const out = "out TheElement = ";
+                std::string const element = cimtest::itemWith(made.items, out);
+                if (element.empty())
+                    continue;
+                std::string const path = element.substr(out.size());
+                for (int attempt = 0; attempt < 50; ++attempt) {
+                    cimhost::Answer const gone =
+                        m_Host->invokeMethod(configurationService(), "ReturnToStoragePool", {"TheElement:ref=" + path});
+                    // A volume still initialising answers 6 (in use) and is asked again.
+                    if (gone.rc != 0 || gone.items.empty() || gone.items[0] != "return = 6")
+                        break;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
+            }
+        });
+        std::future<void> reader = std::async(std::launch::async, [&]() {
+            while (!refused.load() && m_Host->enumerateInstances("root/qvk:QVK_StorageVolume").rc == 0) {
+            }
+        });
+        // The queue's thread delivers while the stop begins.
+        EXPECT_TRUE(m_Host->waitForIndications(2, HOLD_WAIT_MS));
+
+        std::future<cimhost::Answer> method = heldLocate();
+        cimhost::Answer unloading;
+        std::future<std::string> unload = unloadWaitingForTheHeldRequest(unloading);
+        EXPECT_EQ(1, unloading.rc);
+        refused.store(true);
+
+        AtProcessEnd found;
+        std::future<std::vector<std::string>> stop = std::async(std::launch::async, [&]() {
+            return m_Host->stop(2, [&]() {
+                found.seen = true;
+                found.gate = StartupGate::state();
+                found.adapter = cim::adap::CimomFacade::getCimom() != nullptr;
+                found.indications = cim::prov::ProviderFacade::getIsIndicationsEnabled();
+                found.journal = ::access(journal.c_str(), F_OK) == 0;
+            });
+        });
+        EXPECT_EQ(std::future_status::timeout, stop.wait_for(std::chrono::milliseconds(200)))
+            << "the stop threads wait for the unload, which waits for the held request";
+        adaptertest::SimCard::get().releaseRequest();
+        cimhost::Answer const answered = method.get();
+        EXPECT_EQ(0, answered.rc) << answered.message;
+        EXPECT_EQ("0 0 0 0", unload.get());
+        std::vector<std::string> const statuses = stop.get();
+        writer.get();
+        reader.get();
+
+        // Each stop thread found the provider unloaded after its first call: the rest do nothing
+        // and disableIndications is refused, as every request now is.
+        EXPECT_EQ((std::vector<std::string>{"0 0 0 1 0", "0 0 0 1 0"}), statuses);
+        ASSERT_TRUE(found.seen);
+        EXPECT_EQ(StartupGate::State::NOT_STARTED, found.gate) << "the process ends in the middle of the unload";
+        EXPECT_FALSE(found.adapter) << "an adapter is left, or made anew during the unload";
+        EXPECT_FALSE(found.indications);
+        EXPECT_FALSE(found.journal) << "the repository is not yet folded into its file";
+        cimhost::Answer const after = m_Host->enumerateInstanceNames("root/qvk:QVK_StorageVolume");
+        EXPECT_EQ(1, after.rc);
+        EXPECT_EQ("The provider is being unloaded", after.message);
+        EXPECT_EQ(nullptr, cim::adap::CimomFacade::getCimom()) << "a request built an adapter";
+    }
+}
+
+// A server that creates its MIs again while an unload still waits for a request: the factories
+// start nothing until that unload has ended, then start the provider afresh, which serves again.
+TEST_F(RequestLifetimeTest, FactoriesCalledDuringAnUnloadStartTheProviderOnceItHasEnded) {
+    std::future<cimhost::Answer> method = heldLocate();
+    cimhost::Answer refused;
+    std::future<std::string> unload = unloadWaitingForTheHeldRequest(refused);
+    EXPECT_EQ(1, refused.rc);
+    std::future<cimhost::Answer> created = std::async(std::launch::async, [&]() { return m_Host->createMIs(); });
+    EXPECT_EQ(std::future_status::timeout, created.wait_for(std::chrono::milliseconds(200)))
+        << "the factories wait for the unload";
+    adaptertest::SimCard::get().releaseRequest();
+    EXPECT_EQ(0, method.get().rc);
+    EXPECT_EQ("0 0 0 0", unload.get());
+    EXPECT_EQ(0, created.get().rc);
+    EXPECT_EQ(4, cim::adap::cmpi::CMPIAdapter::miCount());
+    cimhost::Answer const served = m_Host->enumerateInstanceNames("root/qvk:QVK_StorageVolume");
+    EXPECT_EQ(0, served.rc) << served.message;
+    EXPECT_FALSE(served.items.empty());
+}
+
 // A request that does not end within the unload's wait keeps everything loaded: the clean-up the
 // server may be refused answers 50 (do not unload), and the provider goes on serving.
 TEST_F(RequestLifetimeTest, AnUnloadWhoseRequestDoesNotEndInTimeUnloadsNothing) {
     cim::adap::cmpi::CMPIAdapter::setUnloadRequestWaitForTesting(1);
-    adaptertest::SimCard::get().holdRequest(0, OP_LD_LOCATE_START);
-    std::future<cimhost::Answer> method = std::async(std::launch::async, [&]() {
-        return m_Host->invokeMethod(volumePath(1), "SetLocationIndicator", {"IndicatorOn:boolean=true"});
-    });
-    ASSERT_EQ(0, adaptertest::SimCard::get().waitHeld(HOLD_WAIT_MS));
+    std::future<cimhost::Answer> method = heldLocate();
     EXPECT_EQ("0 0 0 50", m_Host->cleanupAll(false));
     adaptertest::SimCard::get().releaseRequest();
     cim::adap::cmpi::CMPIAdapter::setUnloadRequestWaitForTesting(0);
