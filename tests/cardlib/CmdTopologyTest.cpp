@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "cardlib/base/VkStatus.h"
+#include "cardlib/records/VkStatus.h"
 #include "tests/cardlib/CmdTestSupport.h"
 
 namespace cardlibtest {

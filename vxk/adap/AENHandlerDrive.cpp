@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "cardlib/records/VkStatus.h"
 #include "env/FunctionLogger.h"
 #include "env/QelaException.h"
 #include "env/System.h"
@@ -29,6 +30,9 @@
 #include "vxk/dtype/ControllerAttributes.h"
 
 namespace vxk::adap {
+
+using __QVK_VELTOLIB__::VK_ERR_INVALID_CMD;
+using __QVK_VELTOLIB__::VK_ERR_INVALID_CTRL;
 
 void refreshControllerPorts(vxk::dtype::Controller* controller, uint32_t ctrlId, std::string const& description,
                             char const* context, char const* failure);
@@ -753,7 +757,7 @@ unsigned AENHandler::createPhysicalDiskData(uint32_t ctrlId, Controller* control
         }
     VexKitFacade* facade = VexkitAdapter::getFacadeInstance(ctrlId);
     if (facade == nullptr)
-        return 0x800A;
+        return VK_ERR_INVALID_CTRL;
     auto info = std::make_unique<_QV_PD_INFO>();
     uint32_t const status = facade->getPhysicalDeviceInfo(ctrlId, deviceId, *info);
     if (status != 0)
@@ -839,7 +843,7 @@ unsigned AENHandler::refreshSpareData(uint32_t ctrlId, Controller* controller, P
     fwk::dtype::TopLevelSystem* tls = controller->getTopLevelSystem();
     VexKitFacade* facade = VexkitAdapter::getFacadeInstance(ctrlId);
     if (facade == nullptr)
-        return 0x800A;
+        return VK_ERR_INVALID_CTRL;
     auto info = std::make_unique<_QV_PD_INFO>();
     uint32_t const status = facade->getPhysicalDeviceInfo(ctrlId, deviceId, *info);
     if (status != 0) {
@@ -854,7 +858,7 @@ unsigned AENHandler::refreshSpareData(uint32_t ctrlId, Controller* controller, P
     if (read != 0 || raw == nullptr) {
         env::Trace::traceErrorFormat("%s - configuration of controller %u not read: the spare event is dropped",
                                      fl.name(), ctrlId);
-        return read != 0 ? read : 0x800E;
+        return read != 0 ? read : VK_ERR_INVALID_CMD;
     }
     std::unique_ptr<_QV_SPARE> record;
     uint32_t const total = raw->size < QV_CONFIG_HEADER_SIZE ? QV_CONFIG_HEADER_SIZE : raw->size;

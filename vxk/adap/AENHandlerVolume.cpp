@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 
+#include "cardlib/records/VkStatus.h"
 #include "env/FunctionLogger.h"
 #include "env/QelaException.h"
 #include "env/System.h"
@@ -26,6 +27,8 @@
 #include "vxk/serv/VexKtRepositoryIntf.h"
 
 namespace vxk::adap {
+
+using __QVK_VELTOLIB__::VK_ERR_INVALID_CTRL;
 
 using namespace aen;
 using vxk::dtype::Array;
@@ -525,7 +528,7 @@ int AENHandler::createVirtualDiskData(unsigned ctrlId, Controller* controller, u
         }
     VexKitFacade* facade = VexkitAdapter::getFacadeInstance(ctrlId);
     if (facade == nullptr)
-        return 0x800A;
+        return VK_ERR_INVALID_CTRL;
     auto info = std::make_unique<_QV_LD_INFO>();
     uint32_t const status = facade->getVirtualDiskInfo(ctrlId, targetId, *info);
     if (status != 0)

@@ -468,7 +468,7 @@ uint32_t VexKitFacade::addVirtualDisk(std::string poolOid, dtype::InternalContro
         std::memcpy(record.data() + CONFIG_HEADER_SIZE + QV_CONFIG_ARRAY_STRIDE * k, &arrays[k], sizeof arrays[k]);
     size_t const ldOffset = CONFIG_HEADER_SIZE + QV_CONFIG_ARRAY_STRIDE * spans;
     std::memcpy(record.data() + ldOffset, &ld, sizeof ld);
-    _VK_LIB_CMD_PARAM_T p = facade::packet(4, 1, ctrlId, record.data(), total, false);
+    _VK_LIB_CMD_PARAM_T p = facade::packet(VK_CONFIG_ADD, ctrlId, record.data(), total, false);
     status = fireVexkitCommand(p, name);
     if (status == 0) {
         targetId = record[ldOffset];
