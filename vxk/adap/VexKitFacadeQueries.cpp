@@ -20,10 +20,11 @@ using __QVK_VELTOLIB__::VK_ERR_INVALID_PARAM;
 
 namespace {
 
-// The configuration's header may not claim less than the header itself, nor more than the
-// library can describe: 64 arrays, 256 logical drives and 256 spares of their record sizes.
+// The configuration's header may not claim less than the header itself, nor more than the first
+// read's room and what the library can describe: 64 arrays, 256 logical drives and 256 spares of
+// their record sizes.
 constexpr uint32_t QV_CONFIG_MAX_SIZE =
-    QV_CONFIG_HEADER_SIZE + 64 * sizeof(_QV_ARRAY) + 256 * 256 + 256 * sizeof(_QV_SPARE);
+    QV_CONFIG_PROBE_SIZE + 64 * QV_CONFIG_ARRAY_STRIDE + 256 * QV_CONFIG_LD_STRIDE + 256 * QV_CONFIG_SPARE_STRIDE;
 
 }  // namespace
 
@@ -121,9 +122,9 @@ uint32_t VexKitFacade::getConfigurationData(uint32_t ctrlId, _QV_CONFIG_DATA*& c
     env::FunctionLogger fl("VexKitFacade::getConfigurationData");
     env::Trace::traceDebugFormat(sizeFirst ? "%s - called to get sizeInfo." : "%s - called to get configInfo.",
                                  fl.name());
-    uint8_t header[QV_CONFIG_HEADER_SIZE];
+    uint8_t header[QV_CONFIG_PROBE_SIZE];
     void* data = sizeFirst ? static_cast<void*>(header) : static_cast<void*>(config);
-    uint32_t const dataSize = sizeFirst ? QV_CONFIG_HEADER_SIZE : static_cast<uint32_t>(size);
+    uint32_t const dataSize = sizeFirst ? QV_CONFIG_PROBE_SIZE : static_cast<uint32_t>(size);
     if (!sizeFirst)
         QVK_VERIFY(config != nullptr && size > 0, fl.name(), "configData assert failed");
     _VK_LIB_CMD_PARAM_T p = facade::packet(VK_CONFIG_READ, ctrlId, data, dataSize);
@@ -143,8 +144,8 @@ uint32_t VexKitFacade::getConfigurationData(uint32_t ctrlId, _QV_CONFIG_DATA*& c
         env::Trace::traceErrorFormat("%s - configuration size %u out of range", fl.name(), total);
         return VK_ERR_INVALID_PARAM;
     }
-    // At least the header's room, so that a reader of the header fields stays inside.
-    uint32_t const allocated = total < QV_CONFIG_HEADER_SIZE ? QV_CONFIG_HEADER_SIZE : total;
+    // At least the first read's room, so that a reader of the header fields stays inside.
+    uint32_t const allocated = total < QV_CONFIG_PROBE_SIZE ? QV_CONFIG_PROBE_SIZE : total;
     config = reinterpret_cast<_QV_CONFIG_DATA*>(new uint8_t[allocated]());
     QVK_VERIFY(config != nullptr, fl.name(), "configData assert failed");
     return getConfigurationData(ctrlId, config, false, static_cast<int>(total));
