@@ -148,7 +148,13 @@ uint32_t VexKitFacade::getConfigurationData(uint32_t ctrlId, _QV_CONFIG_DATA*& c
     uint32_t const allocated = total < QV_CONFIG_PROBE_SIZE ? QV_CONFIG_PROBE_SIZE : total;
     config = reinterpret_cast<_QV_CONFIG_DATA*>(new uint8_t[allocated]());
     QVK_VERIFY(config != nullptr, fl.name(), "configData assert failed");
-    return getConfigurationData(ctrlId, config, false, static_cast<int>(total));
+    uint32_t const read = getConfigurationData(ctrlId, config, false, static_cast<int>(total));
+    // The configuration may have grown since its size was read: its header then claims more than
+    // the buffer holds. It is made to claim what was read, so that every reader bounded by the
+    // header's size stays inside the buffer.
+    if (config->size > total)
+        config->size = total;
+    return read;
 }
 
 uint32_t VexKitFacade::getArrayInformation(uint32_t ctrlId, uint16_t arrayRef, _VK_ARRAY_INFO_T& info) {
