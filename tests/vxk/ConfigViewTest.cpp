@@ -64,7 +64,8 @@ TEST(ConfigView, SectionsAndSparesFortyBytesApart) {
     };
     for (Row const& r : rows) {
         SCOPED_TRACE(r.name);
-        std::vector<uint8_t> const record = configRecord(r.arrays, r.lds, r.spares, r.arraySize, r.ldSize, r.spareSize);
+        std::vector<uint8_t> const record =
+            configRecord(r.arrays, r.lds, r.spares, r.arraySize, r.ldSize, r.spareSize);
         ConfigView const view(reinterpret_cast<_QV_CONFIG_DATA const*>(record.data()), record.size());
         ASSERT_EQ(r.arrays, view.arrayCount());
         for (uint32_t i = 0; i < r.arrays; ++i) {

@@ -389,7 +389,8 @@ int AENHandler::processConfigurationEvent(_VK_EVENT_DETAIL_T const& event) {
             auto* system = dynamic_cast<vxk::dtype::InternalController*>(controller->getTopLevelSystem());
             QVK_VERIFY(system != nullptr, fl.name(), "topLevelsystem is empty");
             _QV_CONFIG_DATA* raw = nullptr;
-            uint32_t const status = facade == nullptr ? VK_ERR_INVALID_CTRL : facade->getConfigurationData(ctrlId, raw, true, 0);
+            uint32_t const status =
+                facade == nullptr ? VK_ERR_INVALID_CTRL : facade->getConfigurationData(ctrlId, raw, true, 0);
             std::unique_ptr<uint8_t[]> owned(reinterpret_cast<uint8_t*>(raw));
             if (status == 0 && raw != nullptr)
                 system->compareAndUpdateRepository(raw);
@@ -670,7 +671,8 @@ int AENHandler::processEnclosureEvent(_VK_EVENT_DETAIL_T const& event) {
         }
     } else if (group != GROUP_OTHER) {
         _VK_ENCL_STATUS_T* raw = nullptr;
-        uint32_t const status = facade == nullptr ? VK_ERR_INVALID_CTRL : facade->getEnclosureStatus(ctrlId, deviceId, raw);
+        uint32_t const status =
+            facade == nullptr ? VK_ERR_INVALID_CTRL : facade->getEnclosureStatus(ctrlId, deviceId, raw);
         std::unique_ptr<_VK_ENCL_STATUS_T, void (*)(void*)> block(raw, std::free);
         if (status == 0 && block) {
             uint8_t const* bytes = reinterpret_cast<uint8_t const*>(block.get());

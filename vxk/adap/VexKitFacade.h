@@ -319,10 +319,10 @@ public:
     uint32_t fireSCSIPassthru(uint32_t ctrlId, _VK_SCSI_PASSTHRU_T*& request, uint16_t unused);
     // Sends one packet through `entry` and returns its status; failures are traced, never thrown.
     static uint32_t fireVexkitCommand(ProcessLibCommandFunc entry, _VK_LIB_CMD_PARAM_T& packet, std::string caller);
-    // Sends one packet to the library `entry` (0x800A, untraced, when none is bound), marked with
-    // the calling thread's device pass (fwk/dvapi/DevicePass.h): the card funnel, through which
-    // every command goes. The lock rule is checked first (CardFunnel.h); `sender` names the
-    // routine that sends the packet in a contract fault's report.
+    // Sends one packet to the library `entry` (VK_ERR_INVALID_CTRL, untraced, when none is
+    // bound), marked with the calling thread's device pass (fwk/dvapi/DevicePass.h): the card
+    // funnel, through which every command goes. The lock rule is checked first (CardFunnel.h);
+    // `sender` names the routine that sends the packet in a contract fault's report.
     static uint32_t callLibrary(ProcessLibCommandFunc entry, _VK_LIB_CMD_PARAM_T& packet, char const* sender);
     uint32_t fireVexkitCommand(_VK_LIB_CMD_PARAM_T& packet, std::string caller);
     ProcessLibCommandFunc getProcessLibCommandFunc() const { return m_commandEntry; }

@@ -100,7 +100,8 @@ uint32_t VexKitFacade::previewForeignConfig(uint32_t ctrlId, uint8_t index, _QV_
     env::FunctionLogger fl("VexKitFacade::previewForeignConfig");
     preview = nullptr;
     std::vector<uint8_t> probe(QV_CONFIG_PROBE_SIZE, 0);
-    _VK_LIB_CMD_PARAM_T p = facade::packet(VK_CONFIG_READ_AFTER_IMPORT, ctrlId, probe.data(), static_cast<uint32_t>(probe.size()));
+    _VK_LIB_CMD_PARAM_T p =
+        facade::packet(VK_CONFIG_READ_AFTER_IMPORT, ctrlId, probe.data(), static_cast<uint32_t>(probe.size()));
     p.devRef.foreign.configGuidIndex = index;
     uint32_t status = fireVexkitCommand(p, fl.name());
     if (status != 0) {
