@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Fails when a source writes a firmware command code, a firmware event code or a repository
-# attribute id as a bare number instead of by its name: the command codes live in
-# cardlib/records/Opcodes.h, the event codes in cardlib/records/EventCodes.h and the attribute ids
-# in each repository class's attribute names (vxk/dtype/*Attributes.h and the classes' KEY_
-# constants), and every other file names them. Tests are not checked: they pin the
-# wire values on their own.
+# Fails when a source writes a firmware command code, a firmware event code, a repository
+# attribute id, a card library command or a card library status as a bare number instead of by its
+# name: the command codes live in cardlib/records/Opcodes.h, the event codes in
+# cardlib/records/EventCodes.h, the attribute ids in each repository class's attribute names
+# (vxk/dtype/*Attributes.h and the classes' KEY_ constants), the library's command classes and
+# codes in cardlib/records/LibCommands.h and its statuses in cardlib/records/VkStatus.h, and every
+# other file names them. Tests are not checked: they pin the wire values on their own.
 # Usage: check-wire-literals.sh <source root>
 set -euo pipefail
 root=$1
@@ -54,5 +55,45 @@ found=$(grep -rnE '\b(constexpr|const)\s+[a-z0-9_]+\s+(QV_)?EVT_[A-Z0-9_]+\s*=\s
 # The simulated firmware's event names are the header's codes.
 found=$(sed -n '/^namespace evt {/,/^}  \/\/ namespace evt/p' standins/drovlib/SimCmdState.h | grep -E '=\s*[0-9]+\s*;' || true)
 [ -z "$found" ] || report "simulated firmware event codes written as numbers (standins/drovlib/SimCmdState.h):" "$found"
+
+
+# ---- The card library's commands and statuses ----
+# The product's sources (the stand-ins and the cache update service, which serve or call libraries
+# of their own, are not checked) send and test the library's commands by the names of
+# cardlib/records/LibCommands.h and its statuses by the names of cardlib/records/VkStatus.h.
+lib_folders=(cardlib vxk cim fwk env)
+lib_sources() {
+  find "${lib_folders[@]}" \( -name '*.h' -o -name '*.cpp' -o -name '*.c' -o -name '*.inc' \) -type f \
+       ! -path cardlib/records/LibCommands.h ! -path cardlib/records/VkStatus.h -print0
+}
+
+# A packet built with a numeric class or code (facade::packet takes a code of the header), and a
+# packet's class or code set or tested by a number or by a constant of the file's own (the
+# firmware frame's header, hdr.cmd, is not a packet).
+found=$( { lib_sources | xargs -0 grep -nE '\bpacket\(\s*[0-9]' || true
+          lib_sources | xargs -0 grep -noE '[A-Za-z_0-9]+(\.|->)(cmdType|cmd)\s*(==|!=|<=|>=|=|<|>)\s*[A-Za-z_0-9]+' |
+            grep -E '(\.|->)(cmdType|cmd)\s*[!=<>]*\s*([0-9]|[A-Z][A-Z0-9_]*$)' |
+            grep -vE ':[0-9]+:hdr(\.|->)|(\.|->)(cmdType|cmd)\s*[!=<>]*\s*VK_' || true; } )
+[ -z "$found" ] || report "card library commands built or tested by number (name them from cardlib/records/LibCommands.h):" "$found"
+
+# A library status tested (==, !=, case), answered (return, ?:) or listed ({ ...) by its number:
+# the numbers are the header's. Comments may name a status by its number.
+statuses=$(grep -oE '^constexpr uint32_t VK_ERR_[A-Z0-9_]+ = 0x[0-9A-Fa-f]{4};' cardlib/records/VkStatus.h |
+           sed -E 's/.*= 0x([0-9A-Fa-f]{4});/\1/' | tr 'A-F' 'a-f' | sort -u | paste -sd'|' || true)
+if [ -z "$statuses" ]; then
+  report "no library statuses read from cardlib/records/VkStatus.h" ""
+else
+  found=$(lib_sources | xargs -0 awk -v v="$statuses" '
+    { code = $0; sub(/\/\/.*/, "", code); code = tolower(code)
+      s = "0x(" v ")([^0-9a-z_]|$)"
+      if (code ~ ("(==|!=)[ \t]*" s) || code ~ ("0x(" v ")[ \t]*(==|!=)") || code ~ ("case[ \t]+" s) ||
+          code ~ ("return[ \t]+" s) || code ~ ("[?:][ \t]*" s) || code ~ ("[{][ \t]*" s))
+        print FILENAME ":" FNR ":" $0 }')
+  [ -z "$found" ] || report "card library statuses tested or answered by number (name them from cardlib/records/VkStatus.h):" "$found"
+fi
+# A status constant of the library's range defined with a number anywhere but the status header.
+found=$(lib_sources | xargs -0 grep -nE '\b(std::)?(uint32_t|unsigned( int)?|int)\s+(const\s+)?[A-Za-z_][A-Za-z_0-9]*\s*=\s*0[xX]80[0-9A-Fa-f]{2}\b' || true)
+[ -z "$found" ] || report "card library statuses defined again as numbers (name them from cardlib/records/VkStatus.h):" "$found"
+# ---- end of the card library's commands and statuses ----
 
 exit "$status"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "cardlib/base/VkStatus.h"
+#include "cardlib/records/VkStatus.h"
 #include "cardlib/base/VkSystem.h"
 
 namespace __QVK_VELTOLIB__ {

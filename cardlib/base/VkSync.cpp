@@ -1,6 +1,6 @@
 #include "cardlib/base/VkSync.h"
 
-#include "cardlib/base/VkStatus.h"
+#include "cardlib/records/VkStatus.h"
 
 namespace __QVK_VELTOLIB__ {
 

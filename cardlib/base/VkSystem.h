@@ -11,7 +11,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "cardlib/base/VkStatus.h"
+#include "cardlib/records/VkStatus.h"
 #include "cardlib/base/VkSync.h"
 #include "cardlib/records/VkPacket.h"
 

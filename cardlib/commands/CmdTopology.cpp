@@ -4,6 +4,7 @@
 
 #include "cardlib/commands/CmdUtil.h"
 #include "cardlib/records/CmdRecords.h"
+#include "cardlib/records/LibCommands.h"
 #include "cardlib/records/Opcodes.h"
 #include "cardlib/transport/Passthru.h"
 
@@ -158,8 +159,8 @@ uint32_t CTopologyDiscovery::sendSmp(uint64_t sasAddress, const uint8_t* request
     smp->requestLen = requestLength;
     std::memcpy(buffer.data() + sizeof(_VK_SMP_PASSTHRU_T) + SMP_RESPONSE_ROOM, request, requestLength);
     _VK_LIB_CMD_PARAM_T packet{};
-    packet.cmdType = VK_PASSTHRU_CMD_TYPE;
-    packet.cmd = 1;
+    packet.cmdType = vkCommandClass(VK_PASSTHRU_SMP);
+    packet.cmd = VK_PASSTHRU_SMP;
     packet.ctrlId = m_ctrlId;
     packet.dataSize = static_cast<uint32_t>(sizeof(_VK_SMP_PASSTHRU_T) + SMP_RESPONSE_ROOM + requestLength);
     packet.pData = buffer.data();

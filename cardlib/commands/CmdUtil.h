@@ -15,7 +15,7 @@
 
 #include "cardlib/base/PacketAccess.h"
 #include "cardlib/base/VkDebug.h"
-#include "cardlib/base/VkStatus.h"
+#include "cardlib/records/VkStatus.h"
 #include "cardlib/commands/CmdWorkers.h"
 #include "cardlib/records/DriveRecords.h"
 #include "cardlib/records/Endian.h"

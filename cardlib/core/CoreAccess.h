@@ -12,7 +12,7 @@
 
 #include "cardlib/base/PacketAccess.h"
 #include "cardlib/base/VkDebug.h"
-#include "cardlib/base/VkStatus.h"
+#include "cardlib/records/VkStatus.h"
 #include "cardlib/base/VkSystem.h"
 #include "cardlib/records/CmdRecords.h"
 #include "cardlib/records/Endian.h"

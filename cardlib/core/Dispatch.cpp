@@ -22,7 +22,7 @@
 #include "cardlib/core/ProcessLibCommand.h"
 #include "cardlib/core/SystemCommands.h"
 #include "cardlib/base/VkDebug.h"
-#include "cardlib/base/VkStatus.h"
+#include "cardlib/records/VkStatus.h"
 #include "cardlib/base/VkSystem.h"
 #include "cardlib/transport/Passthru.h"
 
@@ -54,140 +54,142 @@ constexpr BufferContract withLength(size_t minSize) {
 // The buffer may be null: the handler answers for that itself (0/1 answers 0x8019).
 constexpr BufferContract sizeOnly(size_t minSize) { return {static_cast<uint32_t>(minSize), NullBuffer::Allowed}; }
 
-// Row i of every table is command code i (checked below). A null handler is a command this
+// Row i of every table is command code i of its class, named in cardlib/records/LibCommands.h
+// (checked below). A null handler is a command this
 // build does not carry; it is answered like an unknown code. Minimum sizes of one byte are the
 // firmware reads and writes of a caller-sized buffer: the transport has never taken an empty one.
 constexpr CommandRow SYSTEM_ROWS[] = {
-    {0, "InitLib", &InitLibCommand, out(sizeof(_VK_CTRL_LIST_T))},
-    {1, "RegisterForAEN", &RegisterForAEN, sizeOnly(sizeof(_VK_REG_AEN_OUTPUT_T))},
-    {2, "UnRegisterAEN", &UnRegisterAENCommand, NONE},
-    {3, "GetCtrlList", &GetCtrlList, out(sizeof(_VK_CTRL_LIST_T))},
-    {4, "GetLibVersion", &GetLibVersion, out(sizeof(_VK_LIB_VER_T))},
-    {5, "GetSystemHealth", &GetSystemHealth, out(SYSTEM_HEALTH_SIZE)},
-    {6, "GetLibParameters", &GetLibParameters, out(sizeof(_VK_LIB_PARAMETERS_T))},
-    {7, "SetLibParameters", &SetLibParameters, out(sizeof(_VK_LIB_PARAMETERS_T))},
-    {8, "GetPartitionInfo", &GetPartitionInfo, nullFirst(VK_PARTITION_INFO_HEAD_SIZE)},
-    {9, "ExitLib", &ExitLibCommand, NONE},
+    {VK_SYSTEM_INIT_LIB, "InitLib", &InitLibCommand, out(sizeof(_VK_CTRL_LIST_T))},
+    {VK_SYSTEM_REGISTER_FOR_AEN, "RegisterForAEN", &RegisterForAEN, sizeOnly(sizeof(_VK_REG_AEN_OUTPUT_T))},
+    {VK_SYSTEM_UNREGISTER_AEN, "UnRegisterAEN", &UnRegisterAENCommand, NONE},
+    {VK_SYSTEM_GET_CTRL_LIST, "GetCtrlList", &GetCtrlList, out(sizeof(_VK_CTRL_LIST_T))},
+    {VK_SYSTEM_GET_LIB_VERSION, "GetLibVersion", &GetLibVersion, out(sizeof(_VK_LIB_VER_T))},
+    {VK_SYSTEM_GET_SYSTEM_HEALTH, "GetSystemHealth", &GetSystemHealth, out(SYSTEM_HEALTH_SIZE)},
+    {VK_SYSTEM_GET_LIB_PARAMETERS, "GetLibParameters", &GetLibParameters, out(sizeof(_VK_LIB_PARAMETERS_T))},
+    {VK_SYSTEM_SET_LIB_PARAMETERS, "SetLibParameters", &SetLibParameters, out(sizeof(_VK_LIB_PARAMETERS_T))},
+    {VK_SYSTEM_GET_PARTITION_INFO, "GetPartitionInfo", &GetPartitionInfo, nullFirst(VK_PARTITION_INFO_HEAD_SIZE)},
+    {VK_SYSTEM_EXIT_LIB, "ExitLib", &ExitLibCommand, NONE},
 };
 
 constexpr CommandRow CTRL_ROWS[] = {
-    {0, "GetCtrlInfo", &GetCtrlInfo, out(CTRL_INFO_SIZE)},
-    {1, "GetCtrlProp", &GetCtrlProp, out(sizeof(_QV_CTRL_PROP))},
-    {2, "SetCtrlProp", &SetCtrlProp, out(sizeof(_QV_CTRL_PROP))},
-    {3, "FlashCtrlFirmware", &FlashCtrlFirmware, withLength(0)},
-    {4, "GetPDList", &GetPDList, out(sizeof(uint32_t))},
-    {5, "GetEnclList", &GetEnclList, out(QV_ENCL_LIST_SIZE)},
-    {6, "CTopologyDiscovery::GetTopologyInfo", &TopologyCommand, nullFirst(0)},
-    {7, "GetAlarm", &GetAlarm, out(1)},
-    {8, "EnableAlarm", &EnableAlarm, NONE},
-    {9, "DisableAlarm", &DisableAlarm, NONE},
-    {10, "SilenceAlarm", &SilenceAlarm, NONE},
-    {11, "GetPCIInfo", &GetPCIInfo, OWN},
-    {12, "GetLDDistribution", &GetLDDistribution, OWN},
-    {13, "GetLDList", &GetLDList, out(QV_LD_LIST_SIZE)},
-    {14, "GetPatrolReadStatusInfo", &GetPatrolReadStatusInfo, out(PR_STATUS_SIZE)},
-    {15, "GetPatrolReadProperties", &GetPatrolReadProperties, out(1)},
-    {16, "SetPatrolReadProperties", &SetPatrolReadProperties, out(PR_PROPERTIES_SIZE)},
-    {17, "StartPatrolReadOperation", &StartPatrolReadOperation, NONE},
-    {18, "StopPatrolReadOperation", &StopPatrolReadOperation, NONE},
-    {19, "GetDriverVersion", &GetDriverVersion, out(sizeof(_QV_DRV_DRIVER_VERSION))},
-    {20, "GetCtrlHealth", &GetCtrlHealth, out(CTRL_HEALTH_SIZE)},
-    {21, "GetPDDistribution", &GetPDDistribution, OWN},
-    {22, "SelfCheckDiagnostic", &SelfCheckDiagnostic, NONE},
-    {23, "GetAllLDsAllowedOperation", &GetAllLDsAllowedOperation, out(ALL_LD_ALLOWED_OPS_SIZE)},
-    {24, "GetExtLDDistribution", &GetExtLDDistribution, OWN},
-    {25, "GetExtPDDistribution", &GetExtPDDistribution, OWN},
+    {VK_CTRL_GET_INFO, "GetCtrlInfo", &GetCtrlInfo, out(CTRL_INFO_SIZE)},
+    {VK_CTRL_GET_PROP, "GetCtrlProp", &GetCtrlProp, out(sizeof(_QV_CTRL_PROP))},
+    {VK_CTRL_SET_PROP, "SetCtrlProp", &SetCtrlProp, out(sizeof(_QV_CTRL_PROP))},
+    {VK_CTRL_FLASH_FIRMWARE, "FlashCtrlFirmware", &FlashCtrlFirmware, withLength(0)},
+    {VK_CTRL_GET_PD_LIST, "GetPDList", &GetPDList, out(sizeof(uint32_t))},
+    {VK_CTRL_GET_ENCL_LIST, "GetEnclList", &GetEnclList, out(QV_ENCL_LIST_SIZE)},
+    {VK_CTRL_GET_TOPOLOGY, "CTopologyDiscovery::GetTopologyInfo", &TopologyCommand, nullFirst(0)},
+    {VK_CTRL_GET_ALARM, "GetAlarm", &GetAlarm, out(1)},
+    {VK_CTRL_ENABLE_ALARM, "EnableAlarm", &EnableAlarm, NONE},
+    {VK_CTRL_DISABLE_ALARM, "DisableAlarm", &DisableAlarm, NONE},
+    {VK_CTRL_SILENCE_ALARM, "SilenceAlarm", &SilenceAlarm, NONE},
+    {VK_CTRL_GET_PCI_INFO, "GetPCIInfo", &GetPCIInfo, OWN},
+    {VK_CTRL_GET_LD_DISTRIBUTION, "GetLDDistribution", &GetLDDistribution, OWN},
+    {VK_CTRL_GET_LD_LIST, "GetLDList", &GetLDList, out(QV_LD_LIST_SIZE)},
+    {VK_CTRL_GET_PATROL_READ_STATUS, "GetPatrolReadStatusInfo", &GetPatrolReadStatusInfo, out(PR_STATUS_SIZE)},
+    {VK_CTRL_GET_PATROL_READ_PROPERTIES, "GetPatrolReadProperties", &GetPatrolReadProperties, out(1)},
+    {VK_CTRL_SET_PATROL_READ_PROPERTIES, "SetPatrolReadProperties", &SetPatrolReadProperties, out(PR_PROPERTIES_SIZE)},
+    {VK_CTRL_START_PATROL_READ, "StartPatrolReadOperation", &StartPatrolReadOperation, NONE},
+    {VK_CTRL_STOP_PATROL_READ, "StopPatrolReadOperation", &StopPatrolReadOperation, NONE},
+    {VK_CTRL_GET_DRIVER_VERSION, "GetDriverVersion", &GetDriverVersion, out(sizeof(_QV_DRV_DRIVER_VERSION))},
+    {VK_CTRL_GET_HEALTH, "GetCtrlHealth", &GetCtrlHealth, out(CTRL_HEALTH_SIZE)},
+    {VK_CTRL_GET_PD_DISTRIBUTION, "GetPDDistribution", &GetPDDistribution, OWN},
+    {VK_CTRL_SELF_CHECK, "SelfCheckDiagnostic", &SelfCheckDiagnostic, NONE},
+    {VK_CTRL_GET_ALL_LDS_ALLOWED_OPS, "GetAllLDsAllowedOperation", &GetAllLDsAllowedOperation,
+     out(ALL_LD_ALLOWED_OPS_SIZE)},
+    {VK_CTRL_GET_EXT_LD_DISTRIBUTION, "GetExtLDDistribution", &GetExtLDDistribution, OWN},
+    {VK_CTRL_GET_EXT_PD_DISTRIBUTION, "GetExtPDDistribution", &GetExtPDDistribution, OWN},
 };
 
 // 2/1, 2/2 and 2/19 all reach SetPDState with the packet unchanged.
 constexpr CommandRow PD_ROWS[] = {
-    {0, "GetPDInfo", &GetPDInfo, out(PD_INFO_SIZE)},
-    {1, "SetPDState", &SetPDState, NONE},
-    {2, "SetPDState", &SetPDState, NONE},
-    {3, "ReplaceMissingPD", &ReplaceMissingPD, NONE},
-    {4, "MarkPDMissing", &MarkPDMissing, NONE},
-    {5, "StartRebuild", &StartRebuild, NONE},
-    {6, "CancelRebuild", &CancelRebuild, NONE},
-    {7, "GetPDProgress", &GetPDProgress, out(PD_PROGRESS_SIZE)},
-    {8, "StartLocatePD", &StartLocatePD, NONE},
-    {9, "StopLocatePD", &StopLocatePD, NONE},
-    {10, "MakeGlobalHotspare", &MakeGlobalHotspare, NONE},
-    {11, "MakeDedicatedHotspare", &MakeDedicatedHotspare, out(DEDICATED_SPARE_INPUT_SIZE)},
-    {12, "GetDedicatedHotspareInfo", &GetDedicatedHotspareInfo, out(sizeof(_QV_SPARE))},
-    {13, "RemoveHotspare", &RemoveHotspare, NONE},
-    {14, "PreparePDForRemoval", &PreparePDForRemoval, NONE},
-    {15, "UndoPreparePDForRemoval", &UndoPreparePDForRemoval, NONE},
-    {16, "GetLDOfPD", &GetLDOfPD, out(LD_OF_PD_SIZE)},
-    {17, "FormatPD", &FormatPD, NONE},
-    {18, "AbortFormatPD", &AbortFormatPD, NONE},
-    {19, "SetPDState", &SetPDState, NONE},
-    {20, "GetPDAllowedOperation", &GetPDAllowedOperation, out(sizeof(uint32_t))},
-    {21, "MakeHotspare", &MakeHotspare, nullFirst(sizeof(_QV_SPARE))},
+    {VK_PD_GET_INFO, "GetPDInfo", &GetPDInfo, out(PD_INFO_SIZE)},
+    {VK_PD_SET_STATE_ONLINE, "SetPDState", &SetPDState, NONE},
+    {VK_PD_SET_STATE_OFFLINE, "SetPDState", &SetPDState, NONE},
+    {VK_PD_REPLACE_MISSING, "ReplaceMissingPD", &ReplaceMissingPD, NONE},
+    {VK_PD_MARK_MISSING, "MarkPDMissing", &MarkPDMissing, NONE},
+    {VK_PD_START_REBUILD, "StartRebuild", &StartRebuild, NONE},
+    {VK_PD_CANCEL_REBUILD, "CancelRebuild", &CancelRebuild, NONE},
+    {VK_PD_GET_PROGRESS, "GetPDProgress", &GetPDProgress, out(PD_PROGRESS_SIZE)},
+    {VK_PD_START_LOCATE, "StartLocatePD", &StartLocatePD, NONE},
+    {VK_PD_STOP_LOCATE, "StopLocatePD", &StopLocatePD, NONE},
+    {VK_PD_MAKE_GLOBAL_HOTSPARE, "MakeGlobalHotspare", &MakeGlobalHotspare, NONE},
+    {VK_PD_MAKE_DEDICATED_HOTSPARE, "MakeDedicatedHotspare", &MakeDedicatedHotspare, out(DEDICATED_SPARE_INPUT_SIZE)},
+    {VK_PD_GET_DEDICATED_HOTSPARE_INFO, "GetDedicatedHotspareInfo", &GetDedicatedHotspareInfo, out(sizeof(_QV_SPARE))},
+    {VK_PD_REMOVE_HOTSPARE, "RemoveHotspare", &RemoveHotspare, NONE},
+    {VK_PD_PREPARE_FOR_REMOVAL, "PreparePDForRemoval", &PreparePDForRemoval, NONE},
+    {VK_PD_UNDO_PREPARE_FOR_REMOVAL, "UndoPreparePDForRemoval", &UndoPreparePDForRemoval, NONE},
+    {VK_PD_GET_LD_OF_PD, "GetLDOfPD", &GetLDOfPD, out(LD_OF_PD_SIZE)},
+    {VK_PD_FORMAT, "FormatPD", &FormatPD, NONE},
+    {VK_PD_ABORT_FORMAT, "AbortFormatPD", &AbortFormatPD, NONE},
+    {VK_PD_SET_STATE, "SetPDState", &SetPDState, NONE},
+    {VK_PD_GET_ALLOWED_OPS, "GetPDAllowedOperation", &GetPDAllowedOperation, out(sizeof(uint32_t))},
+    {VK_PD_MAKE_HOTSPARE, "MakeHotspare", &MakeHotspare, nullFirst(sizeof(_QV_SPARE))},
 };
 
 constexpr CommandRow LD_ROWS[] = {
-    {0, "GetLDInfo", &GetLDInfo, out(LD_INFO_SIZE)},
-    {1, "GetLDProperties", &GetLDProperties, out(sizeof(_QV_LD_PROPERTIES))},
-    {2, "SetLDProperties", &SetLDProperties, out(sizeof(_QV_LD_PROPERTIES))},
-    {3, "DeleteLD", &DeleteLD, NONE},
-    {4, "StartLocateLD", &StartLocateLD, NONE},
-    {5, "StopLocateLD", &StopLocateLD, NONE},
-    {6, "StartCC", &StartCC, NONE},
-    {7, "CancelCC", &CancelCC, NONE},
-    {8, "GetLDProgress", &GetLDProgress, out(LD_PROGRESS_SIZE)},
-    {9, "StartInit", &StartInit, NONE},
-    {10, "CancelInit", &CancelInit, NONE},
-    {11, "GetPDInLD", &GetPDInLD, out(PD_IN_LD_SIZE)},
-    {12, "StartRecon", &StartRecon, out(1)},
-    {13, "GetReconInfo", &GetReconInfo, out(1)},
-    {14, "GetLDAllowedOperation", &GetLDAllowedOperation, out(sizeof(uint32_t))},
+    {VK_LD_GET_INFO, "GetLDInfo", &GetLDInfo, out(LD_INFO_SIZE)},
+    {VK_LD_GET_PROPERTIES, "GetLDProperties", &GetLDProperties, out(sizeof(_QV_LD_PROPERTIES))},
+    {VK_LD_SET_PROPERTIES, "SetLDProperties", &SetLDProperties, out(sizeof(_QV_LD_PROPERTIES))},
+    {VK_LD_DELETE, "DeleteLD", &DeleteLD, NONE},
+    {VK_LD_START_LOCATE, "StartLocateLD", &StartLocateLD, NONE},
+    {VK_LD_STOP_LOCATE, "StopLocateLD", &StopLocateLD, NONE},
+    {VK_LD_START_CC, "StartCC", &StartCC, NONE},
+    {VK_LD_CANCEL_CC, "CancelCC", &CancelCC, NONE},
+    {VK_LD_GET_PROGRESS, "GetLDProgress", &GetLDProgress, out(LD_PROGRESS_SIZE)},
+    {VK_LD_START_INIT, "StartInit", &StartInit, NONE},
+    {VK_LD_CANCEL_INIT, "CancelInit", &CancelInit, NONE},
+    {VK_LD_GET_PD_IN_LD, "GetPDInLD", &GetPDInLD, out(PD_IN_LD_SIZE)},
+    {VK_LD_START_RECON, "StartRecon", &StartRecon, out(1)},
+    {VK_LD_GET_RECON_INFO, "GetReconInfo", &GetReconInfo, out(1)},
+    {VK_LD_GET_ALLOWED_OPS, "GetLDAllowedOperation", &GetLDAllowedOperation, out(sizeof(uint32_t))},
 };
 
 constexpr CommandRow CONFIG_ROWS[] = {
-    {0, "ReadConfig", &ReadConfig, out(CONFIG_READ_MIN_SIZE)},
-    {1, "AddConfig", &AddConfig, out(CONFIG_READ_MIN_SIZE)},
-    {2, "ClearConfig", &ClearConfig, NONE},
-    {3, "ScanForeignConfig", &ScanForeignConfig, out(FOREIGN_SCAN_SIZE)},
-    {4, "ReadForeignConfig", &ReadForeignConfig, out(CONFIG_READ_MIN_SIZE)},
-    {5, "ReadConfigAfterImport", &ReadConfigAfterImport, out(CONFIG_READ_MIN_SIZE)},
-    {6, "ImportForeignConfig", &ImportForeignConfig, NONE},
-    {7, "ClearForeignConfig", &ClearForeignConfig, NONE},
-    {8, "GetArrayInfo", &GetArrayInfo, out(ARRAY_INFO_SIZE)},
-    {9, "GetConfigAllowedOperation", &GetConfigAllowedOperation, out(sizeof(uint32_t))},
-    {10, "ResizeArray", &ResizeArray, out(sizeof(_QV_ARRAY))},
+    {VK_CONFIG_READ, "ReadConfig", &ReadConfig, out(CONFIG_READ_MIN_SIZE)},
+    {VK_CONFIG_ADD, "AddConfig", &AddConfig, out(CONFIG_READ_MIN_SIZE)},
+    {VK_CONFIG_CLEAR, "ClearConfig", &ClearConfig, NONE},
+    {VK_CONFIG_SCAN_FOREIGN, "ScanForeignConfig", &ScanForeignConfig, out(FOREIGN_SCAN_SIZE)},
+    {VK_CONFIG_READ_FOREIGN, "ReadForeignConfig", &ReadForeignConfig, out(CONFIG_READ_MIN_SIZE)},
+    {VK_CONFIG_READ_AFTER_IMPORT, "ReadConfigAfterImport", &ReadConfigAfterImport, out(CONFIG_READ_MIN_SIZE)},
+    {VK_CONFIG_IMPORT_FOREIGN, "ImportForeignConfig", &ImportForeignConfig, NONE},
+    {VK_CONFIG_CLEAR_FOREIGN, "ClearForeignConfig", &ClearForeignConfig, NONE},
+    {VK_CONFIG_GET_ARRAY_INFO, "GetArrayInfo", &GetArrayInfo, out(ARRAY_INFO_SIZE)},
+    {VK_CONFIG_GET_ALLOWED_OPS, "GetConfigAllowedOperation", &GetConfigAllowedOperation, out(sizeof(uint32_t))},
+    {VK_CONFIG_RESIZE_ARRAY, "ResizeArray", &ResizeArray, out(sizeof(_QV_ARRAY))},
 };
 
 constexpr CommandRow BBU_ROWS[] = {
-    {0, "GetBBUStatus", &GetBBUStatus, out(BBU_STATUS_SIZE)},
-    {1, "GetBBUCapacityInfo", &GetBBUCapacityInfo, out(sizeof(uint32_t))},
-    {2, "GetBBUDesignInfo", &GetBBUDesignInfo, out(sizeof(_QV_BBU_DESIGN_INFO))},
-    {3, "BBULearn", &BBULearn, NONE},
-    {4, "GetBBUProperties", &GetBBUProperties, out(sizeof(_QV_BBU_PROPERTIES))},
-    {5, "SetBBUProperties", &SetBBUProperties, out(sizeof(_QV_BBU_PROPERTIES))},
-    {6, "BBUSleep", &BBUSleep, NONE},
+    {VK_BBU_GET_STATUS, "GetBBUStatus", &GetBBUStatus, out(BBU_STATUS_SIZE)},
+    {VK_BBU_GET_CAPACITY_INFO, "GetBBUCapacityInfo", &GetBBUCapacityInfo, out(sizeof(uint32_t))},
+    {VK_BBU_GET_DESIGN_INFO, "GetBBUDesignInfo", &GetBBUDesignInfo, out(sizeof(_QV_BBU_DESIGN_INFO))},
+    {VK_BBU_LEARN, "BBULearn", &BBULearn, NONE},
+    {VK_BBU_GET_PROPERTIES, "GetBBUProperties", &GetBBUProperties, out(sizeof(_QV_BBU_PROPERTIES))},
+    {VK_BBU_SET_PROPERTIES, "SetBBUProperties", &SetBBUProperties, out(sizeof(_QV_BBU_PROPERTIES))},
+    {VK_BBU_SLEEP, "BBUSleep", &BBUSleep, NONE},
 };
 
 constexpr CommandRow PASSTHRU_ROWS[] = {
-    {0, "SendSCSIPassthru", &SendSCSIPassthru, out(sizeof(_VK_SCSI_PASSTHRU_T))},
-    {1, "SendSMPPassthru", &SendSMPPassthru, out(sizeof(_VK_SMP_PASSTHRU_T))},
-    {2, "SendSTPPassthru", &SendSTPPassthru, nullFirst(sizeof(_VK_STP_PASSTHRU_T))},
-    {3, "SendDirectCmd", &SendDirectCmd, nullFirst(sizeof(_VK_DCMD_INPUT_T))},
+    {VK_PASSTHRU_SCSI, "SendSCSIPassthru", &SendSCSIPassthru, out(sizeof(_VK_SCSI_PASSTHRU_T))},
+    {VK_PASSTHRU_SMP, "SendSMPPassthru", &SendSMPPassthru, out(sizeof(_VK_SMP_PASSTHRU_T))},
+    {VK_PASSTHRU_STP, "SendSTPPassthru", &SendSTPPassthru, nullFirst(sizeof(_VK_STP_PASSTHRU_T))},
+    {VK_PASSTHRU_DCMD, "SendDirectCmd", &SendDirectCmd, nullFirst(sizeof(_VK_DCMD_INPUT_T))},
 };
 
 constexpr CommandRow EVENT_ROWS[] = {
-    {0, "GetEventSequenceInfo", &GetEventSequenceInfo, out(EVT_LOG_INFO_SIZE)},
-    {1, "GetEventDetails", &GetEventDetails, out(1)},
-    {2, "ClearEvents", &ClearEvents, withLength(0)},
+    {VK_EVENT_GET_SEQUENCE_INFO, "GetEventSequenceInfo", &GetEventSequenceInfo, out(EVT_LOG_INFO_SIZE)},
+    {VK_EVENT_GET_DETAILS, "GetEventDetails", &GetEventDetails, out(1)},
+    {VK_EVENT_CLEAR, "ClearEvents", &ClearEvents, withLength(0)},
 };
 
 constexpr CommandRow ENCL_ROWS[] = {
-    {0, "GetEnclConfig", &GetEnclConfig, out(ENCL_CONFIG_HEADER_SIZE)},
-    {1, "GetEnclStatus", &GetEnclStatus, out(VK_ENCL_STATUS_HDR_SIZE)},
-    {2, "SetEnclElement", &SetEnclElement, out(ENCL_ELEM_DATA_SIZE)},
-    {3, "LocateEncl", &LocateEncl, NONE},
-    {4, "ShutdownEncl", &ShutdownEncl, NONE},
-    {5, "GetEnclStatusEx", &GetEnclStatusEx, out(VK_ENCL_STATUS_HDR_SIZE)},
-    {6, "GetEnclElement", &GetEnclElement, out(ENCL_ELEM_DATA_SIZE)},
+    {VK_ENCL_GET_CONFIG, "GetEnclConfig", &GetEnclConfig, out(ENCL_CONFIG_HEADER_SIZE)},
+    {VK_ENCL_GET_STATUS, "GetEnclStatus", &GetEnclStatus, out(VK_ENCL_STATUS_HDR_SIZE)},
+    {VK_ENCL_SET_ELEMENT, "SetEnclElement", &SetEnclElement, out(ENCL_ELEM_DATA_SIZE)},
+    {VK_ENCL_LOCATE, "LocateEncl", &LocateEncl, NONE},
+    {VK_ENCL_SHUTDOWN, "ShutdownEncl", &ShutdownEncl, NONE},
+    {VK_ENCL_GET_STATUS_EX, "GetEnclStatusEx", &GetEnclStatusEx, out(VK_ENCL_STATUS_HDR_SIZE)},
+    {VK_ENCL_GET_ELEMENT, "GetEnclElement", &GetEnclElement, out(ENCL_ELEM_DATA_SIZE)},
 };
 
 template <size_t N>
@@ -226,12 +228,8 @@ constexpr bool classesIndexedByType() {
 }
 static_assert(classesIndexedByType(), "entry i of the class table must be command class i");
 
-constexpr uint8_t SYSTEM_CMD_INIT_LIB = 0;
-constexpr uint8_t SYSTEM_CMD_GET_LIB_VERSION = 4;
-constexpr uint8_t SYSTEM_CMD_EXIT_LIB = 9;
-
 uint32_t dispatchSystem(_VK_LIB_CMD_PARAM_T* packet) {
-    if (packet->cmd == SYSTEM_CMD_INIT_LIB) AppsSupport240VDs.store(packet->flags);
+    if (packet->cmd == VK_SYSTEM_INIT_LIB) AppsSupport240VDs.store(packet->flags);
     const CommandRow* row = commandRow(VK_SYSTEM_CMD_TYPE, packet->cmd);
     if (row == nullptr || row->handler == nullptr) {
         DebugLog("ProcessLibCommand->VK_SYSTEM_CMD_TYPE: default hit!! cmd 0x%X", packet->cmd);
@@ -239,7 +237,7 @@ uint32_t dispatchSystem(_VK_LIB_CMD_PARAM_T* packet) {
     }
     const uint32_t refused = CheckBufferContract(row->buffer, packet);
     const uint32_t status = refused != VK_SUCCESS ? refused : row->handler(packet);
-    if (packet->cmd == SYSTEM_CMD_EXIT_LIB) return VK_SUCCESS;
+    if (packet->cmd == VK_SYSTEM_EXIT_LIB) return VK_SUCCESS;
     DebugLog("ProcessLibCommand Exit: cmdType = 0x%X, cmd = 0x%X, retVal = 0x%X", packet->cmdType, packet->cmd,
              status);
     return status;
@@ -278,8 +276,8 @@ uint32_t dispatchController(_VK_LIB_CMD_PARAM_T* packet) {
 
 uint32_t dispatch(_VK_LIB_CMD_PARAM_T* packet) {
     if (!gVKSystem.isInitialised()) {
-        const bool admitted = packet->cmdType == VK_SYSTEM_CMD_TYPE &&
-                              (packet->cmd == SYSTEM_CMD_INIT_LIB || packet->cmd == SYSTEM_CMD_GET_LIB_VERSION);
+        const bool admitted =
+            vkIsCommand(*packet, VK_SYSTEM_INIT_LIB) || vkIsCommand(*packet, VK_SYSTEM_GET_LIB_VERSION);
         if (!admitted) return VK_ERR_CMD_REJECTED;
     } else {
         DebugLog("ProcessLibCommand Entry: cmdType = 0x%X, cmd = 0x%X", packet->cmdType, packet->cmd);

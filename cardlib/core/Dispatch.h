@@ -1,15 +1,17 @@
 // The dispatch table of ProcessLibCommand: every command class with its command codes, as data.
 //
-// Row i of a class is command code i. A row whose handler is null names a command that this
-// build does not carry: the entry point answers it as it answers an unknown code (0x800E). Each
-// row carries the command's buffer contract, which the dispatcher checks once before the handler
-// runs, so a handler sees a buffer of at least the contract's size (and non-null where the
-// contract refuses null). The tables are constant: safe from any thread.
+// Row i of a class is command code i, by its name in cardlib/records/LibCommands.h. A row whose
+// handler is null names a command that this build does not carry: the entry point answers it as
+// it answers an unknown code (0x800E). Each row carries the command's buffer contract, which the
+// dispatcher checks once before the handler runs, so a handler sees a buffer of at least the
+// contract's size (and non-null where the contract refuses null). The tables are constant: safe
+// from any thread.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "cardlib/records/LibCommands.h"
 #include "cardlib/records/VkPacket.h"
 
 namespace __QVK_VELTOLIB__ {

@@ -11,9 +11,10 @@
 #include "cardlib/base/SimBinding.h"
 #include "cardlib/core/TestHooks.h"
 #include "cardlib/base/VkDebug.h"
-#include "cardlib/base/VkStatus.h"
+#include "cardlib/records/VkStatus.h"
 #include "cardlib/base/VkSystem.h"
 #include "cardlib/records/CtrlRecords.h"
+#include "cardlib/records/LibCommands.h"
 #include "cardlib/transport/OsPort.h"
 
 extern "C" {
@@ -92,12 +93,12 @@ uint32_t addSimulatedControllers(uint32_t count) {
 }
 
 // Runs a command handler of the dispatch table directly when this build carries it.
-bool runRow(uint8_t cmdType, uint8_t cmd, uint32_t ctrlId, void* data, uint32_t size, uint32_t& status) {
-    const CommandRow* row = commandRow(cmdType, cmd);
+bool runRow(VkCtrlCmd cmd, uint32_t ctrlId, void* data, uint32_t size, uint32_t& status) {
+    const CommandRow* row = commandRow(vkCommandClass(cmd), cmd);
     if (row == nullptr || row->handler == nullptr) return false;
     _VK_LIB_CMD_PARAM_T packet;
     std::memset(&packet, 0, sizeof(packet));
-    packet.cmdType = cmdType;
+    packet.cmdType = vkCommandClass(cmd);
     packet.cmd = cmd;
     packet.ctrlId = ctrlId;
     packet.dataSize = size;
@@ -141,14 +142,14 @@ void PrintVersions() {
         const uint32_t ctrlId = ctrl->ctrlId;
         uint32_t status = 0;
         uint8_t driver[112] = {};
-        if (runRow(VK_CTRL_CMD_TYPE, 19, ctrlId, driver, sizeof(driver), status)) {
+        if (runRow(VK_CTRL_GET_DRIVER_VERSION, ctrlId, driver, sizeof(driver), status)) {
             const char* text = reinterpret_cast<const char*>(driver);
             DebugLog("OS Name : %.16s   OS Version : %.12s", text + 12, text + 28);
             DebugLog("Driver Name : %.20s   Driver Version : %.32s", text + 40, text + 60);
         }
         _QV_CTRL_INFO info;
         std::memset(&info, 0, sizeof(info));
-        if (runRow(VK_CTRL_CMD_TYPE, 0, ctrlId, &info, sizeof(info), status) && status == VK_SUCCESS) {
+        if (runRow(VK_CTRL_GET_INFO, ctrlId, &info, sizeof(info), status) && status == VK_SUCCESS) {
             DebugLog("Controller Id = %d", ctrlId);
             const uint32_t components =
                 info.imageComponentCount < QV_MAX_IMAGE_COMPONENTS ? info.imageComponentCount : QV_MAX_IMAGE_COMPONENTS;

@@ -4,7 +4,7 @@
 
 #include "cardlib/core/LifeCycle.h"
 #include "cardlib/base/VkDebug.h"
-#include "cardlib/base/VkStatus.h"
+#include "cardlib/records/VkStatus.h"
 #include "cardlib/base/VkSystem.h"
 
 namespace __QVK_VELTOLIB__ {

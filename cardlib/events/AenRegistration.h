@@ -19,7 +19,7 @@
 #include <thread>
 
 #include "cardlib/base/LibServices.h"
-#include "cardlib/base/VkStatus.h"
+#include "cardlib/records/VkStatus.h"
 #include "cardlib/base/VkSync.h"
 #include "cardlib/records/AenRecords.h"
 #include "cardlib/records/Opcodes.h"

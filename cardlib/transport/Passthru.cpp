@@ -6,7 +6,7 @@
 #include <new>
 
 #include "cardlib/base/VkDebug.h"
-#include "cardlib/base/VkStatus.h"
+#include "cardlib/records/VkStatus.h"
 #include "cardlib/records/VkFirmware.h"
 #include "cardlib/transport/VkTransport.h"
 

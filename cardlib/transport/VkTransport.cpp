@@ -10,7 +10,7 @@
 #include "cardlib/base/ConfigPass.h"
 #include "cardlib/base/SimBinding.h"
 #include "cardlib/base/VkDebug.h"
-#include "cardlib/base/VkStatus.h"
+#include "cardlib/records/VkStatus.h"
 #include "cardlib/base/VkSystem.h"
 #include "cardlib/transport/OsPort.h"
 

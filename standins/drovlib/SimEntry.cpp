@@ -10,7 +10,7 @@
 #include <map>
 #include <sstream>
 
-#include "cardlib/base/VkStatus.h"
+#include "cardlib/records/VkStatus.h"
 #include "cardlib/records/DriveRecords.h"
 #include "standins/drovlib/DrovLib.h"
 #include "standins/drovlib/SimCmdState.h"

@@ -8,7 +8,7 @@
 
 #include "cardlib/commands/CmdUtil.h"
 #include "cardlib/commands/CmdWorkers.h"
-#include "cardlib/base/VkStatus.h"
+#include "cardlib/records/VkStatus.h"
 #include "tests/cardlib/CmdTestSupport.h"
 
 namespace cardlibtest {

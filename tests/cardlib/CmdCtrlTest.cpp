@@ -7,7 +7,7 @@
 #include <numeric>
 #include <vector>
 
-#include "cardlib/base/VkStatus.h"
+#include "cardlib/records/VkStatus.h"
 #include "cardlib/records/CtrlRecords.h"
 #include "tests/cardlib/CmdTestSupport.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "cardlib/base/VkStatus.h"
+#include "cardlib/records/VkStatus.h"
 #include "tests/cardlib/CmdTestSupport.h"
 
 namespace cardlibtest {

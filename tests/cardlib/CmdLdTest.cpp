@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "cardlib/base/VkStatus.h"
+#include "cardlib/records/VkStatus.h"
 #include "cardlib/records/Opcodes.h"
 #include "tests/cardlib/CmdTestSupport.h"
 

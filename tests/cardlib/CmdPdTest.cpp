@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "cardlib/base/VkStatus.h"
+#include "cardlib/records/VkStatus.h"
 #include "tests/cardlib/CmdTestSupport.h"
 
 namespace cardlibtest {

@@ -10,7 +10,7 @@
 #include "cardlib/core/Dispatch.h"
 #include "cardlib/core/ProcessLibCommand.h"
 #include "cardlib/core/TestHooks.h"
-#include "cardlib/base/VkStatus.h"
+#include "cardlib/records/VkStatus.h"
 #include "cardlib/base/VkSystem.h"
 #include "cardlib/records/CtrlRecords.h"
 #include "tests/cardlib/CardlibFixture.h"

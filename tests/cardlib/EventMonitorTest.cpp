@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "cardlib/core/TestHooks.h"
-#include "cardlib/base/VkStatus.h"
+#include "cardlib/records/VkStatus.h"
 #include "cardlib/base/VkSystem.h"
 #include "cardlib/events/EventMonitor.h"
 #include "cardlib/records/AenRecords.h"

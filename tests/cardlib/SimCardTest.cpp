@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cardlib/core/TestHooks.h"
-#include "cardlib/base/VkStatus.h"
+#include "cardlib/records/VkStatus.h"
 #include "cardlib/records/CtrlRecords.h"
 #include "cardlib/records/PassthruRecords.h"
 #include "tests/cardlib/CardlibFixture.h"

@@ -8,7 +8,7 @@
 
 #include "cardlib/core/TestHooks.h"
 #include "cardlib/base/VkDebug.h"
-#include "cardlib/base/VkStatus.h"
+#include "cardlib/records/VkStatus.h"
 #include "cardlib/base/VkSystem.h"
 #include "tests/cardlib/CardlibFixture.h"
 #include "tests/env/ScopedUmask.h"

@@ -8,7 +8,7 @@
 
 #include "cardlib/core/ProcessLibCommand.h"
 #include "cardlib/core/TestHooks.h"
-#include "cardlib/base/VkStatus.h"
+#include "cardlib/records/VkStatus.h"
 #include "cardlib/records/PassthruRecords.h"
 #include "cardlib/transport/VkTransport.h"
 #include "tests/cardlib/CardlibFixture.h"

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "cardlib/records/VkStatus.h"
 #include "env/FunctionLogger.h"
 #include "env/QelaException.h"
 #include "env/System.h"
@@ -26,6 +27,8 @@
 #include "vxk/serv/VexKtRepositoryIntf.h"
 
 namespace vxk::adap {
+
+using __QVK_VELTOLIB__::VK_ERR_INVALID_CTRL;
 
 using namespace aen;
 using vxk::dtype::Controller;
@@ -184,7 +187,7 @@ void refreshControllerPorts(Controller* controller, uint32_t ctrlId, std::string
     VexKitFacade* facade = VexkitAdapter::getFacadeInstance(ctrlId);
     auto info = std::make_unique<_QV_CTRL_INFO>();
     std::memset(info.get(), 0, sizeof *info);
-    uint32_t const status = facade == nullptr ? 0x800A : facade->getControllerInfo(ctrlId, *info);
+    uint32_t const status = facade == nullptr ? VK_ERR_INVALID_CTRL : facade->getControllerInfo(ctrlId, *info);
     if (status != 0)
         throw QVK_EXCEPTION(static_cast<int>(status), failure);
     uint8_t const ports = info->devicePortCount < 8 ? info->devicePortCount : 8;
@@ -268,7 +271,7 @@ int AENHandler::processControllerEvent(_VK_EVENT_DETAIL_T const& event) {
         case ControllerThen::READ_FIRMWARE_PACKAGE: {
             auto info = std::make_unique<_QV_CTRL_INFO>();
             std::memset(info.get(), 0, sizeof *info);
-            uint32_t const status = facade == nullptr ? 0x800A : facade->getControllerInfo(ctrlId, *info);
+            uint32_t const status = facade == nullptr ? VK_ERR_INVALID_CTRL : facade->getControllerInfo(ctrlId, *info);
             if (status != 0) {
                 env::Trace::traceErrorFormat("%s - getControllerInfo failed: %s ", fl.name(),
                                              std::to_string(status).c_str());
@@ -386,7 +389,8 @@ int AENHandler::processConfigurationEvent(_VK_EVENT_DETAIL_T const& event) {
             auto* system = dynamic_cast<vxk::dtype::InternalController*>(controller->getTopLevelSystem());
             QVK_VERIFY(system != nullptr, fl.name(), "topLevelsystem is empty");
             _QV_CONFIG_DATA* raw = nullptr;
-            uint32_t const status = facade == nullptr ? 0x800A : facade->getConfigurationData(ctrlId, raw, true, 0);
+            uint32_t const status =
+                facade == nullptr ? VK_ERR_INVALID_CTRL : facade->getConfigurationData(ctrlId, raw, true, 0);
             std::unique_ptr<uint8_t[]> owned(reinterpret_cast<uint8_t*>(raw));
             if (status == 0 && raw != nullptr)
                 system->compareAndUpdateRepository(raw);
@@ -667,7 +671,8 @@ int AENHandler::processEnclosureEvent(_VK_EVENT_DETAIL_T const& event) {
         }
     } else if (group != GROUP_OTHER) {
         _VK_ENCL_STATUS_T* raw = nullptr;
-        uint32_t const status = facade == nullptr ? 0x800A : facade->getEnclosureStatus(ctrlId, deviceId, raw);
+        uint32_t const status =
+            facade == nullptr ? VK_ERR_INVALID_CTRL : facade->getEnclosureStatus(ctrlId, deviceId, raw);
         std::unique_ptr<_VK_ENCL_STATUS_T, void (*)(void*)> block(raw, std::free);
         if (status == 0 && block) {
             uint8_t const* bytes = reinterpret_cast<uint8_t const*>(block.get());

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "cardlib/records/VkStatus.h"
 #include "env/FunctionLogger.h"
 #include "env/QelaException.h"
 #include "env/System.h"
@@ -20,6 +21,7 @@
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/Enclosure.h"
 #include "vxk/dtype/InternalController.h"
+#include "vxk/dtype/InternalControllerConfigView.h"
 #include "vxk/dtype/JobComponents.h"
 #include "vxk/dtype/PhysicalDrive.h"
 #include "vxk/dtype/Pool.h"
@@ -29,6 +31,9 @@
 #include "vxk/dtype/ControllerAttributes.h"
 
 namespace vxk::adap {
+
+using __QVK_VELTOLIB__::VK_ERR_INVALID_CMD;
+using __QVK_VELTOLIB__::VK_ERR_INVALID_CTRL;
 
 void refreshControllerPorts(vxk::dtype::Controller* controller, uint32_t ctrlId, std::string const& description,
                             char const* context, char const* failure);
@@ -753,7 +758,7 @@ unsigned AENHandler::createPhysicalDiskData(uint32_t ctrlId, Controller* control
         }
     VexKitFacade* facade = VexkitAdapter::getFacadeInstance(ctrlId);
     if (facade == nullptr)
-        return 0x800A;
+        return VK_ERR_INVALID_CTRL;
     auto info = std::make_unique<_QV_PD_INFO>();
     uint32_t const status = facade->getPhysicalDeviceInfo(ctrlId, deviceId, *info);
     if (status != 0)
@@ -839,7 +844,7 @@ unsigned AENHandler::refreshSpareData(uint32_t ctrlId, Controller* controller, P
     fwk::dtype::TopLevelSystem* tls = controller->getTopLevelSystem();
     VexKitFacade* facade = VexkitAdapter::getFacadeInstance(ctrlId);
     if (facade == nullptr)
-        return 0x800A;
+        return VK_ERR_INVALID_CTRL;
     auto info = std::make_unique<_QV_PD_INFO>();
     uint32_t const status = facade->getPhysicalDeviceInfo(ctrlId, deviceId, *info);
     if (status != 0) {
@@ -854,20 +859,13 @@ unsigned AENHandler::refreshSpareData(uint32_t ctrlId, Controller* controller, P
     if (read != 0 || raw == nullptr) {
         env::Trace::traceErrorFormat("%s - configuration of controller %u not read: the spare event is dropped",
                                      fl.name(), ctrlId);
-        return read != 0 ? read : 0x800E;
+        return read != 0 ? read : VK_ERR_INVALID_CMD;
     }
     std::unique_ptr<_QV_SPARE> record;
-    uint32_t const total = raw->size < QV_CONFIG_HEADER_SIZE ? QV_CONFIG_HEADER_SIZE : raw->size;
-    uint64_t const start = sizeof(_QV_CONFIG_DATA) + uint64_t(raw->arrayCount) * raw->arraySize +
-                           uint64_t(raw->ldCount) * raw->ldSize;
-    for (uint32_t k = 0; k < raw->spareCount && record == nullptr; ++k) {
-        uint64_t const at = start + sizeof(_QV_SPARE) * k;
-        if (at + sizeof(_QV_SPARE) > total)
-            break;
-        auto spare = std::make_unique<_QV_SPARE>();
-        std::memcpy(spare.get(), owned.get() + at, sizeof *spare);
-        if (spare->deviceId == deviceId)
-            record = std::move(spare);
+    dtype::ctrl::ConfigView const view(raw, configurationBytes(*raw));
+    for (uint32_t k = 0; k < view.spareCount() && view.spare(k) != nullptr && record == nullptr; ++k) {
+        if (view.spare(k)->deviceId == deviceId)
+            record = std::make_unique<_QV_SPARE>(*view.spare(k));
     }
     // The drive as the card reports it; its spare marks follow the card's spare list, which the
     // Spare objects (and so every spare the CIM side lists) are made from: a drive never shows as

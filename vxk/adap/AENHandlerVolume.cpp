@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 
+#include "cardlib/records/VkStatus.h"
 #include "env/FunctionLogger.h"
 #include "env/QelaException.h"
 #include "env/System.h"
@@ -18,6 +19,7 @@
 #include "vxk/dtype/Array.h"
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/InternalController.h"
+#include "vxk/dtype/InternalControllerConfigView.h"
 #include "vxk/dtype/JobComponents.h"
 #include "vxk/dtype/PhysicalDrive.h"
 #include "vxk/dtype/Pool.h"
@@ -26,6 +28,8 @@
 #include "vxk/serv/VexKtRepositoryIntf.h"
 
 namespace vxk::adap {
+
+using __QVK_VELTOLIB__::VK_ERR_INVALID_CTRL;
 
 using namespace aen;
 using vxk::dtype::Array;
@@ -170,38 +174,20 @@ _QV_CONFIG_DATA* readConfig(VexKitFacade* facade, unsigned ctrlId, ConfigBuffer&
     return status == 0 ? raw : nullptr;
 }
 
-uint32_t configSize(_QV_CONFIG_DATA const* config) {
-    return config->size < QV_CONFIG_HEADER_SIZE ? QV_CONFIG_HEADER_SIZE : config->size;
-}
-
 // The array records of the configuration that lie inside it.
 std::vector<_QV_ARRAY> configArrays(_QV_CONFIG_DATA const* config) {
     std::vector<_QV_ARRAY> arrays;
-    uint8_t const* bytes = reinterpret_cast<uint8_t const*>(config);
-    for (uint32_t i = 0; i < config->arrayCount; ++i) {
-        uint64_t const at = sizeof(_QV_CONFIG_DATA) + uint64_t(sizeof(_QV_ARRAY)) * i;
-        if (at + sizeof(_QV_ARRAY) > configSize(config))
-            break;
-        _QV_ARRAY array;
-        std::memcpy(&array, bytes + at, sizeof array);
-        arrays.push_back(array);
-    }
+    dtype::ctrl::ConfigView const view(config, configurationBytes(*config));
+    for (uint32_t i = 0; i < view.arrayCount() && view.array(i) != nullptr; ++i)
+        arrays.push_back(*view.array(i));
     return arrays;
 }
 
 std::vector<_QV_SPARE> configSpares(_QV_CONFIG_DATA const* config) {
     std::vector<_QV_SPARE> spares;
-    uint8_t const* bytes = reinterpret_cast<uint8_t const*>(config);
-    uint64_t const start = sizeof(_QV_CONFIG_DATA) + uint64_t(config->arrayCount) * config->arraySize +
-                           uint64_t(config->ldCount) * config->ldSize;
-    for (uint32_t k = 0; k < config->spareCount; ++k) {
-        uint64_t const at = start + sizeof(_QV_SPARE) * k;
-        if (at + sizeof(_QV_SPARE) > configSize(config))
-            break;
-        _QV_SPARE spare;
-        std::memcpy(&spare, bytes + at, sizeof spare);
-        spares.push_back(spare);
-    }
+    dtype::ctrl::ConfigView const view(config, configurationBytes(*config));
+    for (uint32_t k = 0; k < view.spareCount() && view.spare(k) != nullptr; ++k)
+        spares.push_back(*view.spare(k));
     return spares;
 }
 
@@ -525,7 +511,7 @@ int AENHandler::createVirtualDiskData(unsigned ctrlId, Controller* controller, u
         }
     VexKitFacade* facade = VexkitAdapter::getFacadeInstance(ctrlId);
     if (facade == nullptr)
-        return 0x800A;
+        return VK_ERR_INVALID_CTRL;
     auto info = std::make_unique<_QV_LD_INFO>();
     uint32_t const status = facade->getVirtualDiskInfo(ctrlId, targetId, *info);
     if (status != 0)

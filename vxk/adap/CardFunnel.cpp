@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "cardlib/records/LibCommands.h"
 #include "cardlib/records/VkFirmware.h"
 #include "env/Trace.h"
 #include "fwk/rep/EventDistributor.h"
@@ -90,8 +91,8 @@ std::string reportOf(const _VK_LIB_CMD_PARAM_T& packet, const char* sender, cons
     std::snprintf(command, sizeof command, "card command %u/%u", static_cast<unsigned>(packet.cmdType),
                   static_cast<unsigned>(packet.cmd));
     std::string report = command;
-    // A direct firmware command (6/3) is told apart by its opcode.
-    if (packet.cmdType == 6 && packet.cmd == 3 && packet.pData != nullptr &&
+    // A direct firmware command is told apart by its opcode.
+    if (vkIsCommand(packet, VK_PASSTHRU_DCMD) && packet.pData != nullptr &&
         packet.dataSize >= sizeof(_VK_DCMD_INPUT_T)) {
         _VK_DCMD_INPUT_T input;
         std::memcpy(&input, packet.pData, sizeof input);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "cardlib/records/LibCommands.h"
 #include "cardlib/records/VkFirmware.h"
 #include "cardlib/records/VkPacket.h"
 
@@ -28,13 +29,15 @@ namespace facade {
 // not a multiple of the array count, or unknown to the controller).
 constexpr uint32_t STATUS_DRIVES_UNUSABLE = 0x1001;
 
-// A packet with its first 32 bytes zeroed, then the command, the controller and the data buffer
-// set; the data buffer is zeroed over `size` bytes when `zeroData` is set.
-inline _VK_LIB_CMD_PARAM_T packet(uint8_t type, uint8_t cmd, uint32_t ctrlId, void* data = nullptr,
-                                  uint32_t size = 0, bool zeroData = true) {
+// A packet with its first 32 bytes zeroed, then the command (a code of cardlib/records/
+// LibCommands.h, which brings its class), the controller and the data buffer set; the data buffer
+// is zeroed over `size` bytes when `zeroData` is set.
+template <typename Code>
+inline _VK_LIB_CMD_PARAM_T packet(Code cmd, uint32_t ctrlId, void* data = nullptr, uint32_t size = 0,
+                                  bool zeroData = true) {
     _VK_LIB_CMD_PARAM_T p;
     std::memset(&p, 0, sizeof p);
-    p.cmdType = type;
+    p.cmdType = vkCommandClass(cmd);
     p.cmd = cmd;
     p.ctrlId = ctrlId;
     p.dataSize = size;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "cardlib/records/VkStatus.h"
 #include "env/FunctionLogger.h"
 #include "env/QelaException.h"
 #include "env/System.h"
@@ -16,6 +17,9 @@
 #include "vxk/adap/FacadeSend.h"
 
 namespace vxk::adap {
+
+using __QVK_VELTOLIB__::VK_ERR_INVALID_CMD;
+using __QVK_VELTOLIB__::VK_ERR_INVALID_CTRL;
 
 env::Mutex VexKitFacade::m_repMutex{env::LockRank::FACADE_REPOSITORY};
 bool VexKitFacade::m_IsIRLoaded = false;
@@ -104,7 +108,7 @@ uint8_t passMarkFor(ProcessLibCommandFunc entry) {
 
 uint32_t VexKitFacade::callLibrary(ProcessLibCommandFunc entry, _VK_LIB_CMD_PARAM_T& packet, char const* sender) {
     if (entry == nullptr)
-        return 0x800A;
+        return VK_ERR_INVALID_CTRL;
     CardFunnel::check(packet, sender);
     packet.passMark = passMarkFor(entry);
     return entry(&packet);
@@ -116,12 +120,12 @@ uint32_t VexKitFacade::fireVexkitCommand(ProcessLibCommandFunc entry, _VK_LIB_CM
     if (entry == nullptr) {
         // No library bound: answer as the library answers a controller it does not know.
         env::Trace::traceErrorFormat("%s - %s :Invalid controller", fl.name(), caller.c_str());
-        return 0x800A;
+        return VK_ERR_INVALID_CTRL;
     }
     uint32_t const status = callLibrary(entry, packet, caller.c_str());
     if (status == 0)
         return 0;
-    if (status == 0x800A)
+    if (status == VK_ERR_INVALID_CTRL)
         env::Trace::traceErrorFormat("%s - %s :Invalid controller", fl.name(), caller.c_str());
     else
         env::Trace::traceErrorFormat("%s - caller %s, ProcessLibCommandCall failed, returnValue = 0x%X", fl.name(),
@@ -135,14 +139,14 @@ uint32_t VexKitFacade::fireVexkitCommand(_VK_LIB_CMD_PARAM_T& packet, std::strin
 
 uint32_t VexKitFacade::initLib(_VK_CTRL_LIST_T& list) {
     env::FunctionLogger fl("VexKitFacade::initLib");
-    _VK_LIB_CMD_PARAM_T p = facade::packet(0, 0, 0, &list, sizeof list);
+    _VK_LIB_CMD_PARAM_T p = facade::packet(VK_SYSTEM_INIT_LIB, 0, &list, sizeof list);
     p.flags = 1;  // the provider handles 240 logical drives: the library uses the extended frames
     return fireVexkitCommand(p, fl.name());
 }
 
 uint32_t VexKitFacade::exitLib() {
     env::FunctionLogger fl("VexKitFacade::ExitLib()");
-    _VK_LIB_CMD_PARAM_T p = facade::packet(0, 9, 0);
+    _VK_LIB_CMD_PARAM_T p = facade::packet(VK_SYSTEM_EXIT_LIB, 0);
     return fireVexkitCommand(p, fl.name());
 }
 
@@ -155,7 +159,7 @@ uint32_t VexKitFacade::registerAEN(_VK_REG_AEN_INFO_T& info, AenCallback callbac
     input.count = 1;
     input.regAenInfo[0] = info;
     input.callback = callback;
-    _VK_LIB_CMD_PARAM_T p = facade::packet(0, 1, 0, &output, sizeof output, false);
+    _VK_LIB_CMD_PARAM_T p = facade::packet(VK_SYSTEM_REGISTER_FOR_AEN, 0, &output, sizeof output, false);
     p.cmdParam = reinterpret_cast<uintptr_t>(&input);
     uint32_t const status = callLibrary(m_commandEntry, p, fl.name());
     if (status != 0) {
@@ -171,7 +175,7 @@ uint32_t VexKitFacade::registerAEN(_VK_REG_AEN_INFO_T& info, AenCallback callbac
 
 uint32_t VexKitFacade::unregisterAEN(uint32_t ctrlId, uint32_t registrationId) {
     env::FunctionLogger fl("VexKitFacade::unregisterAEN");
-    _VK_LIB_CMD_PARAM_T p = facade::packet(0, 2, ctrlId);
+    _VK_LIB_CMD_PARAM_T p = facade::packet(VK_SYSTEM_UNREGISTER_AEN, ctrlId);
     p.cmdParam = registrationId;
     return fireVexkitCommand(p, fl.name());
 }
@@ -184,7 +188,7 @@ void VexKitFacade::unregisterAEN() {
 
 uint32_t VexKitFacade::fireDCMDPassthru(uint32_t ctrlId, _VK_DCMD_INPUT_T& input) {
     env::FunctionLogger fl("VexKitFacade::fireDCMDPassthru");
-    _VK_LIB_CMD_PARAM_T p = facade::packet(6, 3, ctrlId, &input, sizeof input, false);
+    _VK_LIB_CMD_PARAM_T p = facade::packet(VK_PASSTHRU_DCMD, ctrlId, &input, sizeof input, false);
     return fireVexkitCommand(p, fl.name());
 }
 
@@ -193,7 +197,7 @@ uint32_t VexKitFacade::fireSCSIPassthru(uint32_t ctrlId, _VK_SCSI_PASSTHRU_T*& r
     QVK_VERIFY(request != nullptr, fl.name(), "scsiPassthru is NULL");
     static_assert(sizeof(_VK_SCSI_PASSTHRU_T) == 64, "pass-through header is 64 bytes");
     uint32_t const dataSize = request->dataSize + static_cast<uint32_t>(sizeof(_VK_SCSI_PASSTHRU_T));
-    _VK_LIB_CMD_PARAM_T p = facade::packet(6, 0, ctrlId, request, dataSize, false);
+    _VK_LIB_CMD_PARAM_T p = facade::packet(VK_PASSTHRU_SCSI, ctrlId, request, dataSize, false);
     if (request->targetType == VK_SCSI_TARGET_PD)
         p.devRef.pd.pdDeviceId = request->target;
     else
@@ -306,7 +310,7 @@ uint32_t VexKitFacade::clearBadBlocks(uint32_t, uint32_t) { QVK_NOT_SUPPORTED("c
 uint32_t VexKitFacade::disableLdPIState(uint32_t, uint32_t) { QVK_NOT_FOUND("disableLdPIState"); }
 void VexKitFacade::discoverConnectorData(unsigned, fwk::dtype::TopLevelSystem*) { QVK_NOT_FOUND("discoverConnectorData()"); }
 uint32_t VexKitFacade::setLinkSpeed(uint32_t, uint32_t, uint32_t) { return 1; }
-uint32_t VexKitFacade::getSASPHYConnections(uint32_t, _QV_SAS_PHY_CONNECTIONS&) { return 0x800E; }
+uint32_t VexKitFacade::getSASPHYConnections(uint32_t, _QV_SAS_PHY_CONNECTIONS&) { return VK_ERR_INVALID_CMD; }
 uint32_t VexKitFacade::getConnectorInfo(uint32_t, _QV_SAS_CONNECTORS&) { QVK_NOT_FOUND("getConnectorInfo"); }
 vxk::dtype::InternalController* VexKitFacade::createInternalController(fwk::dtype::OID, unsigned, _Vxk_System_Info&) {
     QVK_NOT_FOUND("createInternalController");

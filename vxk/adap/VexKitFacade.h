@@ -75,8 +75,11 @@ static_assert(VK_PARTITION_INFO_SIZE == 14344, "partition record is 14344 bytes"
 // Bytes of ATA identify data of a drive with 512-byte blocks.
 constexpr uint32_t ATA_IDENTIFY_SIZE = 512;
 
-// Header size of the configuration record (_QV_CONFIG_DATA) as the first read returns it.
-constexpr uint32_t QV_CONFIG_HEADER_SIZE = 616;
+// Bytes of a configuration record that getConfigurationData allocated: its header's size, never
+// less than the first read's room (QV_CONFIG_PROBE_SIZE).
+inline uint32_t configurationBytes(_QV_CONFIG_DATA const& config) {
+    return config.size < QV_CONFIG_PROBE_SIZE ? QV_CONFIG_PROBE_SIZE : config.size;
+}
 
 // The storage library's command entry.
 using ProcessLibCommandFunc = uint32_t (*)(_VK_LIB_CMD_PARAM_T*);
@@ -316,10 +319,10 @@ public:
     uint32_t fireSCSIPassthru(uint32_t ctrlId, _VK_SCSI_PASSTHRU_T*& request, uint16_t unused);
     // Sends one packet through `entry` and returns its status; failures are traced, never thrown.
     static uint32_t fireVexkitCommand(ProcessLibCommandFunc entry, _VK_LIB_CMD_PARAM_T& packet, std::string caller);
-    // Sends one packet to the library `entry` (0x800A, untraced, when none is bound), marked with
-    // the calling thread's device pass (fwk/dvapi/DevicePass.h): the card funnel, through which
-    // every command goes. The lock rule is checked first (CardFunnel.h); `sender` names the
-    // routine that sends the packet in a contract fault's report.
+    // Sends one packet to the library `entry` (VK_ERR_INVALID_CTRL, untraced, when none is
+    // bound), marked with the calling thread's device pass (fwk/dvapi/DevicePass.h): the card
+    // funnel, through which every command goes. The lock rule is checked first (CardFunnel.h);
+    // `sender` names the routine that sends the packet in a contract fault's report.
     static uint32_t callLibrary(ProcessLibCommandFunc entry, _VK_LIB_CMD_PARAM_T& packet, char const* sender);
     uint32_t fireVexkitCommand(_VK_LIB_CMD_PARAM_T& packet, std::string caller);
     ProcessLibCommandFunc getProcessLibCommandFunc() const { return m_commandEntry; }
@@ -339,9 +342,10 @@ public:
     uint32_t getAssociatedVirtualDisks(uint32_t ctrlId, uint16_t deviceId, _VK_LD_OF_PD_T& lds);
     uint32_t getVirtualDiskInfo(uint32_t ctrlId, uint8_t targetId, _QV_LD_INFO& info);
     uint32_t getAssociatedPhysicalDrives(uint32_t ctrlId, uint8_t targetId, _VK_PD_IN_LD_T& pds);
-    // With `sizeFirst` reads the header, allocates (new[]) a buffer of the size it reports into
-    // `config` and reads the whole configuration; otherwise reads `size` bytes into `config`.
-    // The buffer is the caller's (delete[]). A header read that fails leaves `config` unchanged.
+    // With `sizeFirst` reads the header (QV_CONFIG_PROBE_SIZE bytes), allocates (new[]) a buffer
+    // of the size it reports, at least the probe's, into `config` and reads the whole
+    // configuration; otherwise reads `size` bytes into `config`. The buffer is the caller's
+    // (delete[]). A header read that fails leaves `config` unchanged.
     uint32_t getConfigurationData(uint32_t ctrlId, _QV_CONFIG_DATA*& config, bool sizeFirst, int size);
     uint32_t getArrayInformation(uint32_t ctrlId, uint16_t arrayRef, _VK_ARRAY_INFO_T& info);
     uint32_t getConfigAllowedOperations(uint32_t ctrlId, _QV_CONFIG_ALLOWED_OPS& operations);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 
+#include "cardlib/records/EnclBbuRecords.h"
 #include "cardlib/records/Opcodes.h"
 #include "env/FunctionLogger.h"
 #include "env/Lock.h"
@@ -30,7 +31,6 @@ namespace vxk::adap {
 
 namespace {
 
-constexpr uint32_t BBU_NOT_PRESENT = 0x22;
 constexpr uint8_t BBU_TYPE_WITHOUT_CAPACITY = 6;
 
 // Patrol-read operating modes of the firmware (byte 0 of the properties).
@@ -44,7 +44,7 @@ bool hasDetailWord(uint8_t type) { return type == 1 || type == 2 || type == 4 ||
 
 // A direct command sent in the library's pass-through packet under the caller's own logger name.
 uint32_t fireDirectAs(VexKitFacade& facade, uint32_t ctrlId, _VK_DCMD_INPUT_T& input, char const* name) {
-    _VK_LIB_CMD_PARAM_T p = facade::packet(6, 3, ctrlId, &input, sizeof input, false);
+    _VK_LIB_CMD_PARAM_T p = facade::packet(VK_PASSTHRU_DCMD, ctrlId, &input, sizeof input, false);
     return facade.fireVexkitCommand(p, name);
 }
 
@@ -72,48 +72,50 @@ void traceMaxExtLds(uint32_t ctrlId, char const* name) {
 }  // namespace
 
 // One library command of the battery or patrol-read families: the caller's record zeroed and read.
-#define QVK_QV_READ(op, type, cmd, record)                                          \
+#define QVK_QV_READ(op, cmd, record)                                                \
     env::FunctionLogger fl("VexKitFacadeQV::" op);                                  \
-    _VK_LIB_CMD_PARAM_T p = facade::packet(type, cmd, ctrlId, &(record), sizeof(record)); \
+    _VK_LIB_CMD_PARAM_T p = facade::packet(cmd, ctrlId, &(record), sizeof(record)); \
     return fireVexkitCommand(p, fl.name())
 
-uint32_t VexKitFacadeQV::getBBUStatus(uint32_t ctrlId, _QV_BBU_STATUS& status) { QVK_QV_READ("getBBUStatus", 5, 0, status); }
+uint32_t VexKitFacadeQV::getBBUStatus(uint32_t ctrlId, _QV_BBU_STATUS& status) {
+    QVK_QV_READ("getBBUStatus", VK_BBU_GET_STATUS, status);
+}
 uint32_t VexKitFacadeQV::getBBUCapacityInfo(uint32_t ctrlId, _QV_BBU_CAPACITY_INFO& capacity) {
-    QVK_QV_READ("getBBUCapacityInfo", 5, 1, capacity);
+    QVK_QV_READ("getBBUCapacityInfo", VK_BBU_GET_CAPACITY_INFO, capacity);
 }
 uint32_t VexKitFacadeQV::getBBUDesignInfo(uint32_t ctrlId, _QV_BBU_DESIGN_INFO& design) {
-    QVK_QV_READ("getBBUDesignInfo", 5, 2, design);
+    QVK_QV_READ("getBBUDesignInfo", VK_BBU_GET_DESIGN_INFO, design);
 }
 uint32_t VexKitFacadeQV::getBBUProperties(uint32_t ctrlId, _QV_BBU_PROPERTIES& properties) {
-    QVK_QV_READ("getBBUProperties", 5, 4, properties);
+    QVK_QV_READ("getBBUProperties", VK_BBU_GET_PROPERTIES, properties);
 }
 uint32_t VexKitFacadeQV::getPatrolReadStatusInfo(uint32_t ctrlId, _QV_PR_STATUS& status) {
-    QVK_QV_READ("getPatrolReadStatusInfo", 1, 14, status);
+    QVK_QV_READ("getPatrolReadStatusInfo", VK_CTRL_GET_PATROL_READ_STATUS, status);
 }
 uint32_t VexKitFacadeQV::getPatrolReadProperties(uint32_t ctrlId, _QV_PR_PROPERTIES& properties) {
-    QVK_QV_READ("getPatrolReadProperties", 1, 15, properties);
+    QVK_QV_READ("getPatrolReadProperties", VK_CTRL_GET_PATROL_READ_PROPERTIES, properties);
 }
 uint32_t VexKitFacadeQV::getPatrolReadPropertiesExt(uint32_t ctrlId, _QV_PR_PROPERTIES_EXT& properties) {
-    QVK_QV_READ("getPatrolReadPropertiesExt", 1, 15, properties);
+    QVK_QV_READ("getPatrolReadPropertiesExt", VK_CTRL_GET_PATROL_READ_PROPERTIES, properties);
 }
 
 #undef QVK_QV_READ
 
 uint32_t VexKitFacadeQV::startBBULearning(uint32_t ctrlId) {
     env::FunctionLogger fl("VexKitFacadeQV::startBBULearning");
-    _VK_LIB_CMD_PARAM_T p = facade::packet(5, 3, ctrlId);
+    _VK_LIB_CMD_PARAM_T p = facade::packet(VK_BBU_LEARN, ctrlId);
     return fireVexkitCommand(p, fl.name());
 }
 
 uint32_t VexKitFacadeQV::setBBUProperties(uint32_t ctrlId, _QV_BBU_PROPERTIES& properties) {
     env::FunctionLogger fl("VexKitFacadeQV::setBBUProperties");
-    _VK_LIB_CMD_PARAM_T p = facade::packet(5, 5, ctrlId, &properties, sizeof properties, false);
+    _VK_LIB_CMD_PARAM_T p = facade::packet(VK_BBU_SET_PROPERTIES, ctrlId, &properties, sizeof properties, false);
     return fireVexkitCommand(p, fl.name());
 }
 
 uint32_t VexKitFacadeQV::startBBUSleep(uint32_t ctrlId) {
     env::FunctionLogger fl("VexKitFacadeQV::startBBUSleep");
-    _VK_LIB_CMD_PARAM_T p = facade::packet(5, 6, ctrlId);
+    _VK_LIB_CMD_PARAM_T p = facade::packet(VK_BBU_SLEEP, ctrlId);
     return fireVexkitCommand(p, fl.name());
 }
 
@@ -150,7 +152,7 @@ uint32_t writePatrolReadProperties(VexKitFacade& facade, uint32_t ctrlId, Record
     auto controller = std::make_unique<_QV_CTRL_PROP>();
     uint32_t const status = facade.getControllerProperties(ctrlId, *controller);
     if (status != 0) return status;
-    _VK_LIB_CMD_PARAM_T p = facade::packet(1, 16, ctrlId, &record, sizeof record, false);
+    _VK_LIB_CMD_PARAM_T p = facade::packet(VK_CTRL_SET_PATROL_READ_PROPERTIES, ctrlId, &record, sizeof record, false);
     std::memcpy(&p.devRef, controller.get(), 2);
     return facade.fireVexkitCommand(p, name);
 }
@@ -176,7 +178,7 @@ void VexKitFacadeQV::discoverBBU(unsigned ctrlId, fwk::dtype::TopLevelSystem* tl
     std::memset(&container, 0, sizeof container);
     uint32_t const status = getBBUStatus(ctrlId, container.status);
     uint8_t const type = container.status.batteryType;
-    if (status == BBU_NOT_PRESENT) {
+    if (status == QV_STATUS_BBU_NOT_PRESENT) {
         env::Trace::traceInfoFormat("%s - BBU not present", fl.name());
         return;
     }
@@ -272,16 +274,19 @@ uint32_t VexKitFacadeQV::performPatrolReadOperation(uint32_t ctrlId, int action,
     }
     status = setPatrolReadProperties(ctrlId, properties);
     if (status != 0) return status;
-    _VK_LIB_CMD_PARAM_T p = facade::packet(1, 0, ctrlId);
     if (start) {
-        p.cmd = 17;
+        _VK_LIB_CMD_PARAM_T p = facade::packet(VK_CTRL_START_PATROL_READ, ctrlId);
         auto const number = static_cast<uint32_t>(fwk::dtype::JobComponent::getJobCounter());
         std::string const text = env::System::unsignedLongLongToString(number);
         JobRequest const request{JobKind::PATROL_READ, computl::Util::makeOid(nullptr, text.c_str()), number,
                                  static_cast<uint16_t>(ctrlId), system, ""};
         return fireAndRecordJob(p, fl.name(), request, "memory allocation for job failed", jobId);
     }
-    if (action == vxk::dtype::InternalController::PATROL_READ_STOP) p.cmd = 18;
+    // An action the controller object does not define sends code 0 with no buffer, which the
+    // library refuses.
+    _VK_LIB_CMD_PARAM_T p = facade::packet(
+        action == vxk::dtype::InternalController::PATROL_READ_STOP ? VK_CTRL_STOP_PATROL_READ : VK_CTRL_GET_INFO,
+        ctrlId);
     return fireVexkitCommand(p, fl.name());
 }
 

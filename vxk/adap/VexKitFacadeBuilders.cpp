@@ -8,6 +8,7 @@
 #include <sstream>
 #include <typeinfo>
 
+#include "cardlib/records/VkStatus.h"
 #include "env/FunctionLogger.h"
 #include "env/QelaException.h"
 #include "env/System.h"
@@ -18,6 +19,7 @@
 #include "fwk/dtype/UtilDtype.h"
 #include "fwk/dtype/ValueAttribute.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
+#include "vxk/adap/FacadeSend.h"
 #include "vxk/adap/VexkitAdapter.h"
 #include "vxk/dtype/Backplane.h"
 #include "vxk/dtype/ComponentUtil.h"
@@ -30,6 +32,8 @@
 #include "vxk/dtype/VirtualDisk.h"
 
 namespace vxk::adap {
+
+using __QVK_VELTOLIB__::VK_ERR_INVALID_CTRL;
 
 namespace {
 
@@ -347,17 +351,10 @@ void VexKitFacade::updateRepositoryBackplaneExt(unsigned ctrlId, vxk::dtype::_BA
 
 uint32_t VexKitFacade::getBackplaneConfig(unsigned ctrlId, unsigned short deviceId, _VK_ENCL_CONFIG_T& config) {
     env::FunctionLogger fl("VexKitFacade::getBackplaneConfig");
-    _VK_LIB_CMD_PARAM_T p;
-    std::memset(&p, 0, sizeof p);
-    std::memset(&config, 0, sizeof config);
-    p.cmdType = 8;
-    p.cmd = 0;
-    p.ctrlId = ctrlId;
+    _VK_LIB_CMD_PARAM_T p = facade::packet(VK_ENCL_GET_CONFIG, ctrlId, &config, sizeof config);
     p.devRef.encl.enclDeviceId = deviceId;
-    p.dataSize = sizeof config;
-    p.pData = &config;
     uint32_t const status = callLibrary(m_commandEntry, p, fl.name());
-    if (status == 0x800A) {
+    if (status == VK_ERR_INVALID_CTRL) {
         env::Trace::traceErrorFormat("%s - Invalid controller", fl.name());
     } else if (status != 0) {
         std::stringstream text;

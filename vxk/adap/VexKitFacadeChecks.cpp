@@ -108,7 +108,7 @@ uint32_t VexKitFacadeQV::runSelfCheckTest(uint32_t ctrlId, std::string testDurat
     _VK_DCMD_INPUT_T input =
         facade::directCommand(QV_DCMD_CTRL_SELF_CHECK, 0, buffer.data(), static_cast<uint32_t>(buffer.size()));
     facade::putLe(input.mbox, durationOf(testDuration), 4);
-    _VK_LIB_CMD_PARAM_T p = facade::packet(6, 3, ctrlId, &input, sizeof input, false);
+    _VK_LIB_CMD_PARAM_T p = facade::packet(VK_PASSTHRU_DCMD, ctrlId, &input, sizeof input, false);
     env::Trace::traceInfoFormat("%s - to create a job.", fl.name());
     fwk::dtype::TopLevelSystem* system = controllerSystem(ctrlId, fl.name());
     if (system == nullptr) return 1;

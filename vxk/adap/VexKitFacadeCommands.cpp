@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cardlib/records/Opcodes.h"
+#include "cardlib/records/VkStatus.h"
 #include "env/FunctionLogger.h"
 #include "env/Trace.h"
 #include "vxk/adap/FacadeSend.h"
@@ -18,10 +19,17 @@
 
 namespace vxk::adap {
 
+using __QVK_VELTOLIB__::VK_ERR_INVALID_CTRL;
+using __QVK_VELTOLIB__::VK_ERR_INVALID_PARAM;
+
 namespace {
 
 // Library drive commands of drive actions 0 to 8.
-constexpr uint8_t ACTION_COMMANDS[] = {1, 2, 4, 5, 6, 14, 15, 17, 18};
+constexpr VkPdCmd ACTION_COMMANDS[] = {
+    VK_PD_SET_STATE_ONLINE,         VK_PD_SET_STATE_OFFLINE, VK_PD_MARK_MISSING,
+    VK_PD_START_REBUILD,            VK_PD_CANCEL_REBUILD,    VK_PD_PREPARE_FOR_REMOVAL,
+    VK_PD_UNDO_PREPARE_FOR_REMOVAL, VK_PD_FORMAT,            VK_PD_ABORT_FORMAT,
+};
 // Wanted firmware state of actions 0 (online) and 1 (offline): the library sends its set-state
 // command with the packet's wanted-state byte whatever the command number, and a 0 there would ask
 // for "unconfigured good" and pull the drive out of its array.
@@ -35,7 +43,6 @@ constexpr size_t SSCD_LIST_SIZE = 76;
 constexpr size_t SSCD_LIST_HEAD = 11;
 constexpr size_t SSCD_LIST_PLACES = SSCD_LIST_SIZE - SSCD_LIST_HEAD;
 constexpr uint32_t SSCD_ALL = 0xFF;
-constexpr uint32_t SSCD_LIST_FULL = 0x8019;  // the library's "invalid input parameter"
 
 // Index of all foreign configurations.
 constexpr uint8_t ALL_FOREIGN = 255;
@@ -45,7 +52,7 @@ void traceForeign(char const* name, uint32_t status, bool import) {
     switch (status) {
     case 0: return;
     case 59: env::Trace::traceErrorFormat("%s:  Incomplete foreign configuration found", name); return;
-    case 0x800A: env::Trace::traceErrorFormat("%s:  Invalid controller", name); return;
+    case VK_ERR_INVALID_CTRL: env::Trace::traceErrorFormat("%s:  Invalid controller", name); return;
     case 3: env::Trace::traceErrorFormat("%s:  Invalid parameter", name); return;
     case 29:
         if (import) {
@@ -75,7 +82,7 @@ using facade::putLe;
 
 uint32_t VexKitFacade::setControllerProperties(uint32_t ctrlId, _QV_CTRL_PROP& properties) {
     env::FunctionLogger fl("VexKitFacade::setControllerProperties");
-    _VK_LIB_CMD_PARAM_T p = facade::packet(1, 2, ctrlId, &properties, sizeof properties, false);
+    _VK_LIB_CMD_PARAM_T p = facade::packet(VK_CTRL_SET_PROP, ctrlId, &properties, sizeof properties, false);
     return fireVexkitCommand(p, fl.name());
 }
 
@@ -83,7 +90,7 @@ uint32_t VexKitFacade::setControllerProperties(uint32_t ctrlId, _QV_CTRL_PROP& p
 
 uint32_t VexKitFacade::scanForeignConfig(uint32_t ctrlId, _QV_FOREIGN_CFG_GUIDS& guids) {
     env::FunctionLogger fl("VexKitFacade::scanForeignConfig");
-    _VK_LIB_CMD_PARAM_T p = facade::packet(4, 3, ctrlId, &guids, sizeof guids);
+    _VK_LIB_CMD_PARAM_T p = facade::packet(VK_CONFIG_SCAN_FOREIGN, ctrlId, &guids, sizeof guids);
     uint32_t const status = fireVexkitCommand(p, fl.name());
     traceForeign(fl.name(), status, false);
     return status;
@@ -93,7 +100,8 @@ uint32_t VexKitFacade::previewForeignConfig(uint32_t ctrlId, uint8_t index, _QV_
     env::FunctionLogger fl("VexKitFacade::previewForeignConfig");
     preview = nullptr;
     std::vector<uint8_t> probe(QV_CONFIG_PROBE_SIZE, 0);
-    _VK_LIB_CMD_PARAM_T p = facade::packet(4, 5, ctrlId, probe.data(), static_cast<uint32_t>(probe.size()));
+    _VK_LIB_CMD_PARAM_T p =
+        facade::packet(VK_CONFIG_READ_AFTER_IMPORT, ctrlId, probe.data(), static_cast<uint32_t>(probe.size()));
     p.devRef.foreign.configGuidIndex = index;
     uint32_t status = fireVexkitCommand(p, fl.name());
     if (status != 0) {
@@ -105,7 +113,7 @@ uint32_t VexKitFacade::previewForeignConfig(uint32_t ctrlId, uint8_t index, _QV_
     // A size below the header's cannot hold a configuration; read at least the header.
     uint32_t const allocated = std::max<uint32_t>(size, sizeof(_QV_CONFIG_DATA));
     std::unique_ptr<uint8_t[]> buffer(new uint8_t[allocated]());
-    p = facade::packet(4, 5, ctrlId, buffer.get(), allocated);
+    p = facade::packet(VK_CONFIG_READ_AFTER_IMPORT, ctrlId, buffer.get(), allocated);
     p.devRef.foreign.configGuidIndex = index;
     status = fireVexkitCommand(p, fl.name());
     traceForeign(fl.name(), status, false);
@@ -118,7 +126,7 @@ uint32_t VexKitFacade::previewForeignConfig(uint32_t ctrlId, uint8_t index, _QV_
 
 uint32_t VexKitFacade::importForeignConfig(uint32_t ctrlId, uint8_t index) {
     env::FunctionLogger fl("VexKitFacade::importForeignConfig");
-    _VK_LIB_CMD_PARAM_T p = facade::packet(4, 6, ctrlId);
+    _VK_LIB_CMD_PARAM_T p = facade::packet(VK_CONFIG_IMPORT_FOREIGN, ctrlId);
     p.devRef.foreign.configGuidIndex = index;
     uint32_t const status = fireVexkitCommand(p, fl.name());
     traceForeign(fl.name(), status, true);
@@ -127,7 +135,7 @@ uint32_t VexKitFacade::importForeignConfig(uint32_t ctrlId, uint8_t index) {
 
 uint32_t VexKitFacade::clearForeignConfig(uint32_t ctrlId, uint8_t index) {
     env::FunctionLogger fl("VexKitFacade::clearForeignConfig");
-    _VK_LIB_CMD_PARAM_T p = facade::packet(4, 7, ctrlId);
+    _VK_LIB_CMD_PARAM_T p = facade::packet(VK_CONFIG_CLEAR_FOREIGN, ctrlId);
     p.devRef.foreign.configGuidIndex = index;
     return fireVexkitCommand(p, fl.name());
 }
@@ -136,8 +144,8 @@ uint32_t VexKitFacade::clearForeignConfig(uint32_t ctrlId, uint8_t index) {
 
 uint32_t VexKitFacade::initiatePDAction(uint32_t ctrlId, uint16_t deviceId, int action) {
     env::FunctionLogger fl("VexKitFacade::initiatePDAction");
-    if (action < 0 || action >= static_cast<int>(sizeof ACTION_COMMANDS)) return 1;
-    _VK_LIB_CMD_PARAM_T p = facade::packet(2, ACTION_COMMANDS[action], ctrlId);
+    if (action < 0 || action >= static_cast<int>(std::size(ACTION_COMMANDS))) return 1;
+    _VK_LIB_CMD_PARAM_T p = facade::packet(ACTION_COMMANDS[action], ctrlId);
     if (action < static_cast<int>(sizeof ACTION_STATES)) p.cmdParam = ACTION_STATES[action];
     return facade::fireWithPDSequence(*this, fl.name(), false, ctrlId, deviceId, p);
 }
@@ -151,7 +159,7 @@ uint32_t VexKitFacade::setPDState(uint32_t ctrlId, uint16_t deviceId, int state)
         return status;
     }
     if (std::find(std::begin(PD_STATES), std::end(PD_STATES), state) == std::end(PD_STATES)) return 1;
-    _VK_LIB_CMD_PARAM_T p = facade::packet(2, 19, ctrlId);
+    _VK_LIB_CMD_PARAM_T p = facade::packet(VK_PD_SET_STATE, ctrlId);
     p.devRef.pd.pdDeviceId = deviceId;
     p.devRef.pd.pdSeqNum = sequence;
     p.cmdParam = static_cast<uint16_t>(state);
@@ -160,14 +168,14 @@ uint32_t VexKitFacade::setPDState(uint32_t ctrlId, uint16_t deviceId, int state)
 
 uint32_t VexKitFacade::replaceMissingPD(uint32_t ctrlId, uint16_t deviceId, uint8_t arrayRef, uint8_t row) {
     env::FunctionLogger fl("VexKitFacade::replaceMissingPD");
-    _VK_LIB_CMD_PARAM_T p = facade::packet(2, 3, ctrlId);
+    _VK_LIB_CMD_PARAM_T p = facade::packet(VK_PD_REPLACE_MISSING, ctrlId);
     p.cmdParam = uint64_t(arrayRef) | (uint64_t(row) << 16);
     return facade::fireWithPDSequence(*this, fl.name(), true, ctrlId, deviceId, p);
 }
 
 uint32_t VexKitFacade::startLocatePD(uint32_t ctrlId, uint16_t deviceId, uint8_t duration) {
     env::FunctionLogger fl("VexKitFacade::startLocatePD");
-    _VK_LIB_CMD_PARAM_T p = facade::packet(2, 8, ctrlId);
+    _VK_LIB_CMD_PARAM_T p = facade::packet(VK_PD_START_LOCATE, ctrlId);
     p.devRef.pd.pdDeviceId = deviceId;
     p.cmdParam = duration;
     return fireVexkitCommand(p, fl.name());
@@ -175,14 +183,14 @@ uint32_t VexKitFacade::startLocatePD(uint32_t ctrlId, uint16_t deviceId, uint8_t
 
 uint32_t VexKitFacade::stopLocatePD(uint32_t ctrlId, uint16_t deviceId) {
     env::FunctionLogger fl("VexKitFacade::stopLocatePD");
-    _VK_LIB_CMD_PARAM_T p = facade::packet(2, 9, ctrlId);
+    _VK_LIB_CMD_PARAM_T p = facade::packet(VK_PD_STOP_LOCATE, ctrlId);
     p.devRef.pd.pdDeviceId = deviceId;
     return fireVexkitCommand(p, fl.name());
 }
 
 uint32_t VexKitFacade::removeHotspare(uint32_t ctrlId, uint16_t deviceId) {
     env::FunctionLogger fl("VexKitFacade::removeHotspare");
-    _VK_LIB_CMD_PARAM_T p = facade::packet(2, 13, ctrlId);
+    _VK_LIB_CMD_PARAM_T p = facade::packet(VK_PD_REMOVE_HOTSPARE, ctrlId);
     return facade::fireWithPDSequence(*this, fl.name(), true, ctrlId, deviceId, p);
 }
 
@@ -190,13 +198,13 @@ uint32_t VexKitFacade::removeHotspare(uint32_t ctrlId, uint16_t deviceId) {
 
 uint32_t VexKitFacade::setVirtualDiskProperties(uint32_t ctrlId, uint8_t targetId, _QV_LD_PROPERTIES& properties) {
     env::FunctionLogger fl("VexKitFacade::setVirtualDiskProperties");
-    _VK_LIB_CMD_PARAM_T p = facade::packet(3, 2, ctrlId, &properties, sizeof properties, false);
+    _VK_LIB_CMD_PARAM_T p = facade::packet(VK_LD_SET_PROPERTIES, ctrlId, &properties, sizeof properties, false);
     return facade::fireWithLDSequence(*this, fl.name(), true, ctrlId, targetId, p);
 }
 
 uint32_t VexKitFacade::startLocateLD(uint32_t ctrlId, uint8_t targetId, uint8_t duration) {
     env::FunctionLogger fl("VexKitFacade::startLocateLD");
-    _VK_LIB_CMD_PARAM_T p = facade::packet(3, 4, ctrlId);
+    _VK_LIB_CMD_PARAM_T p = facade::packet(VK_LD_START_LOCATE, ctrlId);
     p.devRef.ld.ldTargetId = targetId;
     p.cmdParam = duration;
     return fireVexkitCommand(p, fl.name());
@@ -204,20 +212,20 @@ uint32_t VexKitFacade::startLocateLD(uint32_t ctrlId, uint8_t targetId, uint8_t 
 
 uint32_t VexKitFacade::stopLocateLD(uint32_t ctrlId, uint8_t targetId) {
     env::FunctionLogger fl("VexKitFacade::stopLocateLD");
-    _VK_LIB_CMD_PARAM_T p = facade::packet(3, 5, ctrlId);
+    _VK_LIB_CMD_PARAM_T p = facade::packet(VK_LD_STOP_LOCATE, ctrlId);
     p.devRef.ld.ldTargetId = targetId;
     return fireVexkitCommand(p, fl.name());
 }
 
 uint32_t VexKitFacade::abortCheckConsistency(uint32_t ctrlId, uint8_t targetId) {
     env::FunctionLogger fl("VexKitFacade::abortCheckConsistency");
-    _VK_LIB_CMD_PARAM_T p = facade::packet(3, 7, ctrlId);
+    _VK_LIB_CMD_PARAM_T p = facade::packet(VK_LD_CANCEL_CC, ctrlId);
     return facade::fireWithLDSequence(*this, fl.name(), true, ctrlId, targetId, p);
 }
 
 uint32_t VexKitFacade::stopInitialization(uint32_t ctrlId, uint8_t targetId) {
     env::FunctionLogger fl("VexKitFacade::stopInitialization");
-    _VK_LIB_CMD_PARAM_T p = facade::packet(3, 10, ctrlId);
+    _VK_LIB_CMD_PARAM_T p = facade::packet(VK_LD_CANCEL_INIT, ctrlId);
     return facade::fireWithLDSequence(*this, fl.name(), true, ctrlId, targetId, p);
 }
 
@@ -242,7 +250,7 @@ uint32_t VexKitFacade::assignLD(uint32_t ctrlId, std::list<int> targetIds, int) 
         if (count == SSCD_LIST_PLACES) {
             env::Trace::traceErrorFormat("%s - more than %u logical drives for the SSD cache", fl.name(),
                                          static_cast<unsigned>(SSCD_LIST_PLACES));
-            return SSCD_LIST_FULL;
+            return VK_ERR_INVALID_PARAM;
         }
         list[SSCD_LIST_HEAD + count++] = target;
     }
@@ -288,14 +296,14 @@ uint32_t VexKitFacade::getCacheRailLDs(uint32_t ctrlId, std::list<int> targetIds
 
 uint32_t VexKitFacade::locateEnclosure(uint32_t ctrlId, uint16_t enclDeviceId) {
     env::FunctionLogger fl("VexKitFacade::locateEnclosure");
-    _VK_LIB_CMD_PARAM_T p = facade::packet(8, 3, ctrlId);
+    _VK_LIB_CMD_PARAM_T p = facade::packet(VK_ENCL_LOCATE, ctrlId);
     p.devRef.encl.enclDeviceId = enclDeviceId;
     return fireVexkitCommand(p, fl.name());
 }
 
 uint32_t VexKitFacade::shutdownEnclosure(uint32_t ctrlId, uint16_t enclDeviceId) {
     env::FunctionLogger fl("VexKitFacade::shutdownEnclosure");
-    _VK_LIB_CMD_PARAM_T p = facade::packet(8, 4, ctrlId);
+    _VK_LIB_CMD_PARAM_T p = facade::packet(VK_ENCL_SHUTDOWN, ctrlId);
     p.devRef.encl.enclDeviceId = enclDeviceId;
     return fireVexkitCommand(p, fl.name());
 }
@@ -372,7 +380,7 @@ uint32_t VexKitFacade::suspendResumeBackgroundInit(uint32_t ctrlId, uint8_t targ
 
 uint32_t VexKitFacade::clearEvents(uint32_t ctrlId) {
     env::FunctionLogger fl("VexKitFacade::clearEvents");
-    _VK_LIB_CMD_PARAM_T p = facade::packet(7, 2, ctrlId);
+    _VK_LIB_CMD_PARAM_T p = facade::packet(VK_EVENT_CLEAR, ctrlId);
     return fireVexkitCommand(p, fl.name());
 }
 
@@ -395,9 +403,9 @@ uint32_t VexKitFacade::getEventDetails(uint32_t ctrlId, uint32_t first, _QV_EVT_
     uint64_t const size = QV_EVT_LIST_HEADER_SIZE + uint64_t(256) * list->count;
     if (size > UINT32_MAX) {
         env::Trace::traceErrorFormat("%s - %u events do not fit one list", fl.name(), list->count);
-        return 0x8019;
+        return VK_ERR_INVALID_PARAM;
     }
-    _VK_LIB_CMD_PARAM_T p = facade::packet(7, 1, ctrlId, list, static_cast<uint32_t>(size), false);
+    _VK_LIB_CMD_PARAM_T p = facade::packet(VK_EVENT_GET_DETAILS, ctrlId, list, static_cast<uint32_t>(size), false);
     p.devRef.event.eventSeqNum = first;
     // The log is read whole: every class and every locale pass the filter word.
     p.cmdParam = qvEvtClassLocale(INT8_MIN, static_cast<uint16_t>(QV_EVT_LOCALE_ALL));
@@ -470,7 +478,7 @@ constexpr StatusTexts DIRECT_STATUS_TEXTS[] = {
      {"%s LD state is not correct for this operation \n", "%s device is in wrong state \n",
       "%s Patrol Read is already active (for resume) and Patrol Read is not running (for suspend) \n",
       "%s LD is not a super-size cache LD\n", "%s LD is not a super-size cache LD\n", nullptr, nullptr}},
-    {0x800A,
+    {VK_ERR_INVALID_CTRL,
      {"%s Invalid controller\n", "%s Invalid controller\n", "%s Invalid controller\n", nullptr, nullptr, nullptr,
       nullptr}},
 };

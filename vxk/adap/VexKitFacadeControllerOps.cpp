@@ -2,16 +2,17 @@
 
 #include "vxk/adap/VexKitFacade.h"
 
+#include "cardlib/records/VkStatus.h"
 #include "env/FunctionLogger.h"
 #include "env/Trace.h"
 #include "vxk/adap/FacadeSend.h"
 
 namespace vxk::adap {
 
+using __QVK_VELTOLIB__::VK_ERR_UNKNOWN_IMAGE;
+
 namespace {
 
-// Library status of an image the controller family did not recognise.
-constexpr uint32_t VK_ERR_UNKNOWN_IMAGE = 0x800F;
 constexpr uint32_t IMAGE_NOT_RECOGNISED = 0xFFFFFFFF;
 
 // Image kind -> the kind byte of the flash command; -1 for a kind without one.
@@ -29,7 +30,7 @@ int flashKindByte(uint32_t kind) {
 
 uint32_t VexKitFacade::ResetController(uint32_t ctrlId) {
     env::FunctionLogger fl("VexKitFacade::ResetController");
-    _VK_LIB_CMD_PARAM_T p = facade::packet(1, 26, ctrlId);
+    _VK_LIB_CMD_PARAM_T p = facade::packet(VK_CTRL_RESET, ctrlId);
     return fireVexkitCommand(p, fl.name());
 }
 
@@ -42,7 +43,7 @@ uint32_t VexKitFacade::flashControllerImage(uint32_t ctrlId, uint32_t imageKind,
         env::Trace::traceErrorFormat("%s - invalid argument.", fl.name());
         return 1;
     }
-    _VK_LIB_CMD_PARAM_T p = facade::packet(1, 3, ctrlId, image, size, false);
+    _VK_LIB_CMD_PARAM_T p = facade::packet(VK_CTRL_FLASH_FIRMWARE, ctrlId, image, size, false);
     p.cmdParam = static_cast<uint8_t>(kindByte);
     p.cmdParamExt[0] = flag ? 1 : 0;
     return fireVexkitCommand(p, fl.name());

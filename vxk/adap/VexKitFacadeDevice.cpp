@@ -2,6 +2,7 @@
 // storage objects make while they fill themselves.
 
 #include "cardlib/records/Opcodes.h"
+#include "cardlib/records/VkStatus.h"
 #include "vxk/adap/VexKitFacade.h"
 
 #include <cstdio>
@@ -27,6 +28,11 @@
 #include "vxk/dtype/PhysicalDrive.h"
 
 namespace vxk::adap {
+
+using __QVK_VELTOLIB__::VK_ERR_BUFFER_TOO_SMALL;
+using __QVK_VELTOLIB__::VK_ERR_INVALID_CTRL;
+using __QVK_VELTOLIB__::VK_ERR_INVALID_PARAM;
+using __QVK_VELTOLIB__::VK_ERR_OUT_OF_MEMORY;
 
 namespace {
 
@@ -122,10 +128,10 @@ uint32_t VexKitFacade::getEnclosureStatus(uint32_t ctrlId, uint16_t enclDeviceId
     env::FunctionLogger fl("VexKitFacade::getEnclosureStatus");
     status = static_cast<_VK_ENCL_STATUS_T*>(std::calloc(1, sizeof(_VK_ENCL_STATUS_T)));
     QVK_VERIFY(status != nullptr, fl.name(), "enclStatus assert failed");
-    _VK_LIB_CMD_PARAM_T p = facade::packet(8, 1, ctrlId, status, sizeof(_VK_ENCL_STATUS_T));
+    _VK_LIB_CMD_PARAM_T p = facade::packet(VK_ENCL_GET_STATUS, ctrlId, status, sizeof(_VK_ENCL_STATUS_T));
     p.devRef.encl.enclDeviceId = enclDeviceId;
     uint32_t const result = callLibrary(m_commandEntry, p, fl.name());
-    if (result == 0x800A) {
+    if (result == VK_ERR_INVALID_CTRL) {
         env::Trace::traceErrorFormat("%s - Invalid controller", fl.name());
     } else if (result != 0) {
         std::stringstream text;
@@ -137,10 +143,10 @@ uint32_t VexKitFacade::getEnclosureStatus(uint32_t ctrlId, uint16_t enclDeviceId
 
 uint32_t VexKitFacade::getEnclosureConfig(uint32_t ctrlId, uint16_t enclDeviceId, _VK_ENCL_CONFIG_T& config) {
     env::FunctionLogger fl("VexKitFacade::getEnclosureConfig");
-    _VK_LIB_CMD_PARAM_T p = facade::packet(8, 0, ctrlId, &config, sizeof config);
+    _VK_LIB_CMD_PARAM_T p = facade::packet(VK_ENCL_GET_CONFIG, ctrlId, &config, sizeof config);
     p.devRef.encl.enclDeviceId = enclDeviceId;
     uint32_t const result = callLibrary(m_commandEntry, p, fl.name());
-    if (result == 0x800A) {
+    if (result == VK_ERR_INVALID_CTRL) {
         env::Trace::traceErrorFormat("%s - Invalid controller", fl.name());
     } else if (result != 0) {
         std::stringstream text;
@@ -355,7 +361,7 @@ uint32_t VexKitFacade::getPdSmartInfo(uint32_t ctrlId, uint8_t deviceId, _QV_PD_
     _VK_DCMD_INPUT_T input = facade::directCommand(QV_DCMD_PD_GET_SMART, VK_DIR_FROM_DEVICE, &info, sizeof info);
     qvSetLe16(input.mbox, 0, deviceId);
     // The pass-through packet names the drive as well.
-    _VK_LIB_CMD_PARAM_T p = facade::packet(6, 3, ctrlId, &input, sizeof input, false);
+    _VK_LIB_CMD_PARAM_T p = facade::packet(VK_PASSTHRU_DCMD, ctrlId, &input, sizeof input, false);
     p.devRef.pd.pdDeviceId = deviceId;
     return fireVexkitCommand(p, fl.name());
 }
@@ -639,9 +645,9 @@ uint8_t sesElementCode(uint8_t elementType) {
 void traceElementFailure(char const* loggerName, uint32_t status) {
     switch (status) {
     case 0: return;
-    case 0x8015: env::Trace::traceErrorFormat("%s - Failed to allocate memory", loggerName); return;
-    case 0x8019: env::Trace::traceErrorFormat("%s - Invalid input parameter", loggerName); return;
-    case 0x800C:
+    case VK_ERR_OUT_OF_MEMORY: env::Trace::traceErrorFormat("%s - Failed to allocate memory", loggerName); return;
+    case VK_ERR_INVALID_PARAM: env::Trace::traceErrorFormat("%s - Invalid input parameter", loggerName); return;
+    case VK_ERR_BUFFER_TOO_SMALL:
         env::Trace::traceErrorFormat("%s - Data size did not match the minimum buffer size required", loggerName);
         return;
     default: env::Trace::traceErrorFormat("%s - ProcessLibCommandCall failed; rval = 0x%X\n", loggerName, status);
@@ -653,7 +659,7 @@ void traceElementFailure(char const* loggerName, uint32_t status) {
 uint32_t VexKitFacade::getEnclElemInfo(uint32_t ctrlId, uint8_t enclosure, uint8_t elementType, uint8_t elementIndex,
                                        _VK_ENCL_GET_ELEM_DATA_T& data) {
     env::FunctionLogger fl("VexKitFacade::getEnclElemInfo");
-    _VK_LIB_CMD_PARAM_T p = facade::packet(8, 6, ctrlId, &data, sizeof data);
+    _VK_LIB_CMD_PARAM_T p = facade::packet(VK_ENCL_GET_ELEMENT, ctrlId, &data, sizeof data);
     p.devRef.encl.enclDeviceId = enclosure;
     p.cmdParam = uint64_t(sesElementCode(elementType)) | uint64_t(elementIndex) << 8;
     uint32_t const status = fireVexkitCommand(p, fl.name());
@@ -664,7 +670,7 @@ uint32_t VexKitFacade::getEnclElemInfo(uint32_t ctrlId, uint8_t enclosure, uint8
 uint32_t VexKitFacade::setEnclElemData(uint32_t ctrlId, uint8_t enclosure, uint8_t elementType,
                                        _VK_ENCL_SET_ELEM_DATA_T& data) {
     env::FunctionLogger fl("VexKitFacade::setEnclElemData");
-    _VK_LIB_CMD_PARAM_T p = facade::packet(8, 2, ctrlId, &data, sizeof data, false);
+    _VK_LIB_CMD_PARAM_T p = facade::packet(VK_ENCL_SET_ELEMENT, ctrlId, &data, sizeof data, false);
     p.devRef.encl.enclDeviceId = enclosure;
     p.cmdParam = sesElementCode(elementType);
     uint32_t const status = fireVexkitCommand(p, fl.name());
@@ -676,19 +682,19 @@ uint32_t VexKitFacade::setEnclElemData(uint32_t ctrlId, uint8_t enclosure, uint8
 
 uint32_t VexKitFacade::createGlobalHotspare(uint32_t ctrlId, uint16_t deviceId) {
     env::FunctionLogger fl("VexKitFacade::createGlobalHotspare");
-    _VK_LIB_CMD_PARAM_T p = facade::packet(2, 10, ctrlId);
+    _VK_LIB_CMD_PARAM_T p = facade::packet(VK_PD_MAKE_GLOBAL_HOTSPARE, ctrlId);
     return facade::fireWithPDSequence(*this, fl.name(), true, ctrlId, deviceId, p);
 }
 
 uint32_t VexKitFacade::clearConfiguration(uint32_t ctrlId) {
     env::FunctionLogger fl("VexKitFacade::clearConfiguration");
-    _VK_LIB_CMD_PARAM_T p = facade::packet(4, 2, ctrlId);
+    _VK_LIB_CMD_PARAM_T p = facade::packet(VK_CONFIG_CLEAR, ctrlId);
     return fireVexkitCommand(p, fl.name());
 }
 
 uint32_t VexKitFacade::deleteLD(uint32_t ctrlId, uint8_t targetId) {
     env::FunctionLogger fl("VexKitFacade::deleteLD");
-    _VK_LIB_CMD_PARAM_T p = facade::packet(3, 3, ctrlId);
+    _VK_LIB_CMD_PARAM_T p = facade::packet(VK_LD_DELETE, ctrlId);
     return facade::fireWithLDSequence(*this, fl.name(), true, ctrlId, targetId, p);
 }
 

@@ -11,6 +11,7 @@
 
 #include "cardlib/records/Endian.h"
 #include "cardlib/records/Opcodes.h"
+#include "cardlib/records/VkStatus.h"
 #include "env/FunctionLogger.h"
 #include "env/System.h"
 #include "env/Trace.h"
@@ -18,6 +19,8 @@
 #include "vxk/adap/VexKitFacade.h"
 
 namespace vxk::adap {
+
+using __QVK_VELTOLIB__::VK_ERR_INVALID_CMD;
 
 namespace {
 
@@ -36,7 +39,6 @@ constexpr uint8_t GUID_UNUSED_BYTE = 0xFF;
 constexpr size_t POWER_LIST_SIZE = 140;
 constexpr size_t POWER_LIST_HEAD = 10;
 constexpr size_t POWER_LIST_PLACES = (POWER_LIST_SIZE - POWER_LIST_HEAD) / 2;
-constexpr uint32_t SPIN_UP_REFUSED = 0x800E;
 constexpr uint32_t SPIN_UP_PARTIAL = 1;
 // Statuses after which another attempt cannot help.
 constexpr uint32_t SPIN_UP_FINAL_STATUSES[] = {1, 3, 12, 50, 86};
@@ -86,17 +88,17 @@ uint32_t VexKitFacade::spinUpDrives(_QV_PD_POWER_STATE state, std::list<int> dev
     env::FunctionLogger fl("VexKitFacade::spinUpDrives");
     if (state != QV_PD_POWER_STATE_ACTIVE) {
         env::Trace::traceDebugFormat("%s: invalid state.", fl.name());
-        return SPIN_UP_REFUSED;
+        return VK_ERR_INVALID_CMD;
     }
     if (deviceIds.empty()) {
         env::Trace::traceDebugFormat("%s: No devices in the lsit.", fl.name());
-        return SPIN_UP_REFUSED;
+        return VK_ERR_INVALID_CMD;
     }
     // The request has room for 65 drives; more would be written past its end.
     if (deviceIds.size() > POWER_LIST_PLACES) {
         env::Trace::traceErrorFormat("%s: %u devices exceed the request's %u places.", fl.name(),
                                      static_cast<unsigned>(deviceIds.size()), static_cast<unsigned>(POWER_LIST_PLACES));
-        return SPIN_UP_REFUSED;
+        return VK_ERR_INVALID_CMD;
     }
     auto const n = static_cast<uint32_t>(deviceIds.size());
     unsigned long long const waitMs = waitTimes().spinUpWaitMs;

@@ -24,6 +24,7 @@
 #include "vxk/adap/VexKitFacades.h"
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/InternalController.h"
+#include "vxk/dtype/InternalControllerConfigView.h"
 #include "vxk/dtype/Pool.h"
 
 namespace vxk::adap {
@@ -43,22 +44,6 @@ struct ArrayDeleter {
 struct FreeDeleter {
     void operator()(void* p) const { std::free(p); }
 };
-
-// Bytes of the configuration buffer: its header's size, which getConfigurationData checked and
-// allocated (never less than the header).
-uint32_t configBytes(_QV_CONFIG_DATA const* config) {
-    uint32_t const size = config->size;
-    return size < QV_CONFIG_HEADER_SIZE ? QV_CONFIG_HEADER_SIZE : size;
-}
-
-// Whether `count` records of `recordSize` bytes from `offset` lie inside `total` bytes; the
-// number that do.
-uint32_t fittingRecords(uint64_t offset, uint64_t recordSize, uint32_t count, uint64_t total) {
-    if (recordSize == 0 || offset >= total)
-        return 0;
-    uint64_t const room = (total - offset) / recordSize;
-    return room < count ? static_cast<uint32_t>(room) : count;
-}
 
 bool isBackplaneProduct(_QV_PD_INFO const& info) {
     static char const BACKPLANE[] = "BACKPLANE";
@@ -374,22 +359,18 @@ void VexKitFacade::discoverOneController(int position, bool withConfig, bool wit
         if (withConfig) {
             discoverPoolAndArrayData(ctrlId, config.get(), tls);
 
-            uint32_t const total = configBytes(config.get());
-            uint64_t const ldStart = sizeof(_QV_CONFIG_DATA) + uint64_t(config->arrayCount) * sizeof(_QV_ARRAY);
-            uint32_t const lds = fittingRecords(ldStart, 256, config->ldCount, total);
-            uint8_t const* bytes = reinterpret_cast<uint8_t const*>(config.get());
-            for (uint32_t k = 0; k < lds; ++k) {
+            dtype::ctrl::ConfigView const view(config.get(), configurationBytes(*config));
+            for (uint32_t k = 0; k < view.ldCount(); ++k) {
+                _QV_LD_CONFIG const* ld = view.ld(k);
+                if (ld == nullptr) break;
                 env::Trace::traceDebugFormat("%s - getting LD data for volume %d in controller %d", loggerName,
                                              static_cast<int>(k), position);
-                discoverLogicalDiskData(ctrlId, bytes[ldStart + 256 * k], tls);
+                discoverLogicalDiskData(ctrlId, ld->properties.targetId, tls);
             }
-
-            uint64_t const spareStart = sizeof(_QV_CONFIG_DATA) + uint64_t(config->arrayCount) * config->arraySize +
-                                        uint64_t(config->ldCount) * config->ldSize;
-            uint32_t const spares = fittingRecords(spareStart, sizeof(_QV_SPARE), config->spareCount, total);
-            for (uint32_t k = 0; k < spares; ++k) {
-                _QV_SPARE spare;
-                std::memcpy(&spare, bytes + spareStart + sizeof(_QV_SPARE) * k, sizeof spare);
+            for (uint32_t k = 0; k < view.spareCount(); ++k) {
+                _QV_SPARE const* record = view.spare(k);
+                if (record == nullptr) break;
+                _QV_SPARE spare = *record;
                 updateRepositorySpare(ctrlId, &spare, tls);
             }
             config.reset();
@@ -472,12 +453,11 @@ void VexKitFacade::discoverPoolAndArrayData(unsigned ctrlId, _QV_CONFIG_DATA* co
     QVK_VERIFY(controller != nullptr, fl.name(), "InternalController dynamic_cast failed");
     controller->resetPoolCtr();
     env::Trace::traceDebugFormat("%s - Array Count: %d", fl.name(), config->arrayCount);
-    uint32_t const arrays =
-        fittingRecords(sizeof(_QV_CONFIG_DATA), sizeof(_QV_ARRAY), config->arrayCount, configBytes(config));
-    uint8_t const* bytes = reinterpret_cast<uint8_t const*>(config);
-    for (uint32_t i = 0; i < arrays; ++i) {
-        _QV_ARRAY array;
-        std::memcpy(&array, bytes + sizeof(_QV_CONFIG_DATA) + sizeof(_QV_ARRAY) * i, sizeof array);
+    dtype::ctrl::ConfigView const view(config, configurationBytes(*config));
+    for (uint32_t i = 0; i < view.arrayCount(); ++i) {
+        _QV_ARRAY const* record = view.array(i);
+        if (record == nullptr) break;
+        _QV_ARRAY array = *record;
         vxk::dtype::Array* made = nullptr;
         updateRepositoryArray(ctrlId, array, tls, poolData, made);
     }

@@ -8,6 +8,7 @@
 #include <typeinfo>
 #include <utility>
 
+#include "cardlib/records/VkStatus.h"
 #include "env/FunctionLogger.h"
 #include "env/Lock.h"
 #include "env/QelaException.h"
@@ -27,6 +28,8 @@
 
 namespace vxk::adap {
 
+using __QVK_VELTOLIB__::VK_ERR_INVALID_CTRL;
+
 namespace {
 
 constexpr int KEY_AFFECTED_ELEMENT = 4;
@@ -37,7 +40,7 @@ constexpr long long JOB_UNKNOWN = 11;
 uint32_t traceProgressFailure(uint32_t status, char const* loggerName, char const* notFoundText) {
     if (status == 12)
         env::Trace::traceErrorFormat(notFoundText, loggerName);
-    else if (status == 0x800A)
+    else if (status == VK_ERR_INVALID_CTRL)
         env::Trace::traceErrorFormat("%s -  Invalid controller", loggerName);
     else if (status != 0)
         env::Trace::traceErrorFormat("%s -  ProcessLibCommandCall failed ; returnValue = 0x%X\n", loggerName, status);
@@ -48,14 +51,14 @@ uint32_t traceProgressFailure(uint32_t status, char const* loggerName, char cons
 
 uint32_t VexKitFacade::getLDJobStatus(unsigned ctrlId, unsigned targetId, _QV_LD_PROGRESS& progress) {
     env::FunctionLogger fl("VexKitFacade::getJobLDStatus");
-    _VK_LIB_CMD_PARAM_T p = facade::packet(3, 8, ctrlId, &progress, sizeof progress);
+    _VK_LIB_CMD_PARAM_T p = facade::packet(VK_LD_GET_PROGRESS, ctrlId, &progress, sizeof progress);
     p.devRef.ld.ldTargetId = static_cast<uint8_t>(targetId);
     return traceProgressFailure(fireVexkitCommand(p, fl.name()), fl.name(), "%s -  Target ID not found");
 }
 
 uint32_t VexKitFacade::getPDJobStatus(unsigned ctrlId, unsigned deviceId, _QV_PD_PROGRESS& progress) {
     env::FunctionLogger fl("VexKitFacade::getJobPDStatus");
-    _VK_LIB_CMD_PARAM_T p = facade::packet(2, 7, ctrlId, &progress, sizeof progress);
+    _VK_LIB_CMD_PARAM_T p = facade::packet(VK_PD_GET_PROGRESS, ctrlId, &progress, sizeof progress);
     p.devRef.pd.pdDeviceId = static_cast<uint16_t>(deviceId);
     return traceProgressFailure(fireVexkitCommand(p, fl.name()), fl.name(), "%s -  Device ID not found");
 }

@@ -11,6 +11,7 @@
 
 #include "cardlib/records/Opcodes.h"
 #include "cardlib/records/VkFirmware.h"
+#include "cardlib/records/VkStatus.h"
 #include "env/FunctionLogger.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
@@ -19,6 +20,8 @@
 #include "vxk/adap/VexKitFacades.h"
 
 namespace vxk::adap {
+
+using __QVK_VELTOLIB__::VK_ERR_INVALID_CTRL;
 
 namespace {
 
@@ -79,7 +82,7 @@ std::string lineFailedRead(char const* what, uint32_t status) {
 // Traces of a failed mirror command, by firmware status: the rejoin's texts carry no logger name.
 char const* mirrorText(uint32_t status, bool view) {
     switch (status) {
-    case 0x800A: return view ? "%s ViewMirror: Invalid controller\n" : "MirrorJoin: Invalid controller\n";
+    case VK_ERR_INVALID_CTRL: return view ? "%s ViewMirror: Invalid controller\n" : "MirrorJoin: Invalid controller\n";
     case 3: return view ? "%s ViewMirror: Invalid Parameter \n" : "MirrorJoin: Invalid Parameter \n";
     case 12: return view ? "%s ViewMirror: targetId is invalid\n" : "MirrorJoin: targetId is invalid\n";
     case 4:
@@ -123,7 +126,7 @@ int linkSpeedCode(uint32_t speed) {
 
 uint32_t VexKitFacadeQV::fireDCMDPassthru(uint32_t ctrlId, _VK_DCMD_INPUT_T& input) {
     env::FunctionLogger fl("VexKitFacadeQV::fireDCMDPassthru");
-    _VK_LIB_CMD_PARAM_T p = facade::packet(6, 3, ctrlId, &input, sizeof input, false);
+    _VK_LIB_CMD_PARAM_T p = facade::packet(VK_PASSTHRU_DCMD, ctrlId, &input, sizeof input, false);
     return fireVexkitCommand(p, fl.name());
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 
+#include "cardlib/records/VkStatus.h"
 #include "env/FunctionLogger.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
@@ -15,45 +16,56 @@
 
 namespace vxk::adap {
 
+using __QVK_VELTOLIB__::VK_ERR_INVALID_PARAM;
+
 namespace {
 
-// The configuration's header may not claim less than the header itself, nor more than the
-// library can describe: 64 arrays, 256 logical drives and 256 spares of their record sizes.
+// The configuration's header may not claim less than the header itself, nor more than the first
+// read's room and what the library can describe: 64 arrays, 256 logical drives and 256 spares of
+// their record sizes.
 constexpr uint32_t QV_CONFIG_MAX_SIZE =
-    QV_CONFIG_HEADER_SIZE + 64 * sizeof(_QV_ARRAY) + 256 * 256 + 256 * sizeof(_QV_SPARE);
+    QV_CONFIG_PROBE_SIZE + 64 * QV_CONFIG_ARRAY_STRIDE + 256 * QV_CONFIG_LD_STRIDE + 256 * QV_CONFIG_SPARE_STRIDE;
 
 }  // namespace
 
-// One wrapper of the common shape: command type/command, the caller's record zeroed and sent.
-#define QVK_QUERY(op, type, cmd, record)                                                        \
+// One wrapper of the common shape: the command, the caller's record zeroed and sent.
+#define QVK_QUERY(op, cmd, record)                                                              \
     env::FunctionLogger fl("VexKitFacade::" op);                                                   \
-    _VK_LIB_CMD_PARAM_T p = facade::packet(type, cmd, ctrlId, &(record), sizeof(record));         \
+    _VK_LIB_CMD_PARAM_T p = facade::packet(cmd, ctrlId, &(record), sizeof(record));               \
     return fireVexkitCommand(p, fl.name())
 
-uint32_t VexKitFacade::getControllerInfo(uint32_t ctrlId, _QV_CTRL_INFO& info) { QVK_QUERY("getControllerInfo", 1, 0, info); }
-uint32_t VexKitFacade::getControllerProperties(uint32_t ctrlId, _QV_CTRL_PROP& properties) {
-    QVK_QUERY("getControllerProperties", 1, 1, properties);
+uint32_t VexKitFacade::getControllerInfo(uint32_t ctrlId, _QV_CTRL_INFO& info) {
+    QVK_QUERY("getControllerInfo", VK_CTRL_GET_INFO, info);
 }
-uint32_t VexKitFacade::getEnclosureList(uint32_t ctrlId, _QV_ENCL_LIST& list) { QVK_QUERY("getEnclosureList", 1, 5, list); }
-uint32_t VexKitFacade::getPCIInfo(uint32_t ctrlId, _QV_DRV_PCI_INFORMATION& info) { QVK_QUERY("getPCIInfo", 1, 11, info); }
+uint32_t VexKitFacade::getControllerProperties(uint32_t ctrlId, _QV_CTRL_PROP& properties) {
+    QVK_QUERY("getControllerProperties", VK_CTRL_GET_PROP, properties);
+}
+uint32_t VexKitFacade::getEnclosureList(uint32_t ctrlId, _QV_ENCL_LIST& list) {
+    QVK_QUERY("getEnclosureList", VK_CTRL_GET_ENCL_LIST, list);
+}
+uint32_t VexKitFacade::getPCIInfo(uint32_t ctrlId, _QV_DRV_PCI_INFORMATION& info) {
+    QVK_QUERY("getPCIInfo", VK_CTRL_GET_PCI_INFO, info);
+}
 uint32_t VexKitFacade::getLogicalDriveDistribution(uint32_t ctrlId, _VK_DRIVE_DISTRIBUTION_T& distribution) {
-    QVK_QUERY("getLogicalDriveDistribution", 1, 12, distribution);
+    QVK_QUERY("getLogicalDriveDistribution", VK_CTRL_GET_LD_DISTRIBUTION, distribution);
 }
 uint32_t VexKitFacade::getDriverVersion(uint32_t ctrlId, _QV_DRV_DRIVER_VERSION& version) {
-    QVK_QUERY("getDriverVersion", 1, 19, version);
+    QVK_QUERY("getDriverVersion", VK_CTRL_GET_DRIVER_VERSION, version);
 }
 uint32_t VexKitFacade::getPDDistribution(uint32_t ctrlId, _VK_DRIVE_DISTRIBUTION_T& distribution) {
-    QVK_QUERY("getPDDistribution", 1, 21, distribution);
+    QVK_QUERY("getPDDistribution", VK_CTRL_GET_PD_DISTRIBUTION, distribution);
 }
 uint32_t VexKitFacade::getExLogicalDriveDistribution(uint32_t ctrlId, _VK_DRIVE_DISTRIBUTION_EX_T& distribution) {
-    QVK_QUERY("getExLogicalDriveDistribution", 1, 24, distribution);
+    QVK_QUERY("getExLogicalDriveDistribution", VK_CTRL_GET_EXT_LD_DISTRIBUTION, distribution);
 }
 uint32_t VexKitFacade::getExPDDistribution(uint32_t ctrlId, _VK_DRIVE_DISTRIBUTION_EX_T& distribution) {
-    QVK_QUERY("getExPDDistribution", 1, 25, distribution);
+    QVK_QUERY("getExPDDistribution", VK_CTRL_GET_EXT_PD_DISTRIBUTION, distribution);
 }
-uint32_t VexKitFacade::getZHDDInfo(uint32_t ctrlId, _VK_ZH_DD_INFO_T& info) { QVK_QUERY("getZHDDInfo", 10, 2, info); }
+uint32_t VexKitFacade::getZHDDInfo(uint32_t ctrlId, _VK_ZH_DD_INFO_T& info) {
+    QVK_QUERY("getZHDDInfo", VK_FLASH_GET_DD_INFO, info);
+}
 uint32_t VexKitFacade::getEventSequenceInfo(uint32_t ctrlId, _QV_EVT_LOG_INFO& info) {
-    QVK_QUERY("getEventSequenceInfo", 7, 0, info);
+    QVK_QUERY("getEventSequenceInfo", VK_EVENT_GET_SEQUENCE_INFO, info);
 }
 
 #undef QVK_QUERY
@@ -61,19 +73,21 @@ uint32_t VexKitFacade::getEventSequenceInfo(uint32_t ctrlId, _QV_EVT_LOG_INFO& i
 // Drive commands carry the device id at packet byte 8.
 #define QVK_PD_QUERY(op, cmd, record)                                                           \
     env::FunctionLogger fl("VexKitFacade::" op);                                                   \
-    _VK_LIB_CMD_PARAM_T p = facade::packet(2, cmd, ctrlId, &(record), sizeof(record));            \
+    _VK_LIB_CMD_PARAM_T p = facade::packet(cmd, ctrlId, &(record), sizeof(record));               \
     p.devRef.pd.pdDeviceId = deviceId;                                                            \
     return fireVexkitCommand(p, fl.name())
 
 uint32_t VexKitFacade::getPhysicalDeviceInfo(uint32_t ctrlId, uint16_t deviceId, _QV_PD_INFO& info) {
-    QVK_PD_QUERY("getPhysicalDeviceInfo", 0, info);
+    QVK_PD_QUERY("getPhysicalDeviceInfo", VK_PD_GET_INFO, info);
 }
-uint32_t VexKitFacade::getLDofPD(uint32_t ctrlId, uint16_t deviceId, _VK_LD_OF_PD_T& lds) { QVK_PD_QUERY("getLDofPD", 16, lds); }
+uint32_t VexKitFacade::getLDofPD(uint32_t ctrlId, uint16_t deviceId, _VK_LD_OF_PD_T& lds) {
+    QVK_PD_QUERY("getLDofPD", VK_PD_GET_LD_OF_PD, lds);
+}
 uint32_t VexKitFacade::getAssociatedVirtualDisks(uint32_t ctrlId, uint16_t deviceId, _VK_LD_OF_PD_T& lds) {
-    QVK_PD_QUERY("getAssociatedVirtualDisks", 16, lds);
+    QVK_PD_QUERY("getAssociatedVirtualDisks", VK_PD_GET_LD_OF_PD, lds);
 }
 uint32_t VexKitFacade::getPDAllowedOperations(uint32_t ctrlId, uint16_t deviceId, uint32_t& operations) {
-    QVK_PD_QUERY("getPDAllowedOperations", 20, operations);
+    QVK_PD_QUERY("getPDAllowedOperations", VK_PD_GET_ALLOWED_OPS, operations);
 }
 
 #undef QVK_PD_QUERY
@@ -81,18 +95,18 @@ uint32_t VexKitFacade::getPDAllowedOperations(uint32_t ctrlId, uint16_t deviceId
 // Logical-drive commands carry the target id at packet byte 10.
 #define QVK_LD_QUERY(op, cmd, record)                                                           \
     env::FunctionLogger fl("VexKitFacade::" op);                                                   \
-    _VK_LIB_CMD_PARAM_T p = facade::packet(3, cmd, ctrlId, &(record), sizeof(record));            \
+    _VK_LIB_CMD_PARAM_T p = facade::packet(cmd, ctrlId, &(record), sizeof(record));               \
     p.devRef.ld.ldTargetId = targetId;                                                            \
     return fireVexkitCommand(p, fl.name())
 
 uint32_t VexKitFacade::getVirtualDiskInfo(uint32_t ctrlId, uint8_t targetId, _QV_LD_INFO& info) {
-    QVK_LD_QUERY("getVirtualDiskInfo", 0, info);
+    QVK_LD_QUERY("getVirtualDiskInfo", VK_LD_GET_INFO, info);
 }
 uint32_t VexKitFacade::getAssociatedPhysicalDrives(uint32_t ctrlId, uint8_t targetId, _VK_PD_IN_LD_T& pds) {
-    QVK_LD_QUERY("getAssociatedPhysicalDrives", 11, pds);
+    QVK_LD_QUERY("getAssociatedPhysicalDrives", VK_LD_GET_PD_IN_LD, pds);
 }
 uint32_t VexKitFacade::getLDAllowedOperations(uint32_t ctrlId, uint8_t targetId, uint32_t& operations) {
-    QVK_LD_QUERY("getLDAllowedOperations", 14, operations);
+    QVK_LD_QUERY("getLDAllowedOperations", VK_LD_GET_ALLOWED_OPS, operations);
 }
 
 #undef QVK_LD_QUERY
@@ -100,7 +114,7 @@ uint32_t VexKitFacade::getLDAllowedOperations(uint32_t ctrlId, uint8_t targetId,
 uint32_t VexKitFacade::getPhysicalDevicesList(uint32_t ctrlId, _QV_PD_LIST*& list) {
     env::FunctionLogger fl("VexKitFacade::getPhysicalDevicesList");
     list = reinterpret_cast<_QV_PD_LIST*>(new uint8_t[sizeof(_QV_PD_LIST)]);
-    _VK_LIB_CMD_PARAM_T p = facade::packet(1, 4, ctrlId, list, sizeof(_QV_PD_LIST), false);
+    _VK_LIB_CMD_PARAM_T p = facade::packet(VK_CTRL_GET_PD_LIST, ctrlId, list, sizeof(_QV_PD_LIST), false);
     return fireVexkitCommand(p, fl.name());
 }
 
@@ -108,12 +122,12 @@ uint32_t VexKitFacade::getConfigurationData(uint32_t ctrlId, _QV_CONFIG_DATA*& c
     env::FunctionLogger fl("VexKitFacade::getConfigurationData");
     env::Trace::traceDebugFormat(sizeFirst ? "%s - called to get sizeInfo." : "%s - called to get configInfo.",
                                  fl.name());
-    uint8_t header[QV_CONFIG_HEADER_SIZE];
+    uint8_t header[QV_CONFIG_PROBE_SIZE];
     void* data = sizeFirst ? static_cast<void*>(header) : static_cast<void*>(config);
-    uint32_t const dataSize = sizeFirst ? QV_CONFIG_HEADER_SIZE : static_cast<uint32_t>(size);
+    uint32_t const dataSize = sizeFirst ? QV_CONFIG_PROBE_SIZE : static_cast<uint32_t>(size);
     if (!sizeFirst)
         QVK_VERIFY(config != nullptr && size > 0, fl.name(), "configData assert failed");
-    _VK_LIB_CMD_PARAM_T p = facade::packet(4, 0, ctrlId, data, dataSize);
+    _VK_LIB_CMD_PARAM_T p = facade::packet(VK_CONFIG_READ, ctrlId, data, dataSize);
     uint32_t const status = callLibrary(m_commandEntry, p, fl.name());
     if (status != 0) {
         std::stringstream text;
@@ -128,18 +142,24 @@ uint32_t VexKitFacade::getConfigurationData(uint32_t ctrlId, _QV_CONFIG_DATA*& c
     uint32_t const total = qvLe32(header);
     if (total < sizeof(_QV_CONFIG_DATA) || total > QV_CONFIG_MAX_SIZE) {
         env::Trace::traceErrorFormat("%s - configuration size %u out of range", fl.name(), total);
-        return 0x8019;
+        return VK_ERR_INVALID_PARAM;
     }
-    // At least the header's room, so that a reader of the header fields stays inside.
-    uint32_t const allocated = total < QV_CONFIG_HEADER_SIZE ? QV_CONFIG_HEADER_SIZE : total;
+    // At least the first read's room, so that a reader of the header fields stays inside.
+    uint32_t const allocated = total < QV_CONFIG_PROBE_SIZE ? QV_CONFIG_PROBE_SIZE : total;
     config = reinterpret_cast<_QV_CONFIG_DATA*>(new uint8_t[allocated]());
     QVK_VERIFY(config != nullptr, fl.name(), "configData assert failed");
-    return getConfigurationData(ctrlId, config, false, static_cast<int>(total));
+    uint32_t const read = getConfigurationData(ctrlId, config, false, static_cast<int>(total));
+    // The configuration may have grown since its size was read: its header then claims more than
+    // the buffer holds. It is made to claim what was read, so that every reader bounded by the
+    // header's size stays inside the buffer.
+    if (config->size > total)
+        config->size = total;
+    return read;
 }
 
 uint32_t VexKitFacade::getArrayInformation(uint32_t ctrlId, uint16_t arrayRef, _VK_ARRAY_INFO_T& info) {
     env::FunctionLogger fl("VexKitFacade::getArrayInformation");
-    _VK_LIB_CMD_PARAM_T p = facade::packet(4, 8, ctrlId, &info, sizeof info);
+    _VK_LIB_CMD_PARAM_T p = facade::packet(VK_CONFIG_GET_ARRAY_INFO, ctrlId, &info, sizeof info);
     p.devRef.array.arrayRef = arrayRef;
     return fireVexkitCommand(p, fl.name());
 }
@@ -147,27 +167,27 @@ uint32_t VexKitFacade::getArrayInformation(uint32_t ctrlId, uint16_t arrayRef, _
 uint32_t VexKitFacade::getConfigAllowedOperations(uint32_t ctrlId, _QV_CONFIG_ALLOWED_OPS& operations) {
     env::FunctionLogger fl("VexKitFacade::getConfigAllowedOperations");
     std::memset(&operations, 0, sizeof operations);
-    _VK_LIB_CMD_PARAM_T p = facade::packet(4, 9, ctrlId, &operations, sizeof operations.ops, false);
+    _VK_LIB_CMD_PARAM_T p = facade::packet(VK_CONFIG_GET_ALLOWED_OPS, ctrlId, &operations, sizeof operations.ops, false);
     return fireVexkitCommand(p, fl.name());
 }
 
 uint32_t VexKitFacade::getPartitionInfo(uint32_t ctrlId, uint8_t osDevice, uint8_t targetId, uint8_t*& buffer) {
     env::FunctionLogger fl("VexKitFacade::getPartitionInfo");
     QVK_VERIFY(buffer != nullptr, fl.name(), "Partition info is NULL");
-    _VK_LIB_CMD_PARAM_T p = facade::packet(0, 8, ctrlId, buffer, VK_PARTITION_INFO_SIZE, false);
+    _VK_LIB_CMD_PARAM_T p = facade::packet(VK_SYSTEM_GET_PARTITION_INFO, ctrlId, buffer, VK_PARTITION_INFO_SIZE, false);
     p.cmdParam = static_cast<uint64_t>(osDevice) | (static_cast<uint64_t>(targetId) << 8);
     return fireVexkitCommand(p, fl.name());
 }
 
 uint32_t VexKitFacade::getLibraryVersion(int, _VK_LIB_VER_T& version) {
     env::FunctionLogger fl("VexKitFacade::GetLibraryVersion");
-    _VK_LIB_CMD_PARAM_T p = facade::packet(0, 4, 0, &version, sizeof version);
+    _VK_LIB_CMD_PARAM_T p = facade::packet(VK_SYSTEM_GET_LIB_VERSION, 0, &version, sizeof version);
     return fireVexkitCommand(p, fl.name());
 }
 
 uint32_t VexKitFacade::getZHSSDInfo(uint32_t ctrlId, uint8_t moduleIndex, _VK_ZH_SSD_INFO_T& info) {
     env::FunctionLogger fl("VexKitFacade::getZHSSDInfo");
-    _VK_LIB_CMD_PARAM_T p = facade::packet(10, 3, ctrlId, &info, sizeof info);
+    _VK_LIB_CMD_PARAM_T p = facade::packet(VK_FLASH_GET_SSD_INFO, ctrlId, &info, sizeof info);
     p.devRef.pd.pdDeviceId = moduleIndex;
     return fireVexkitCommand(p, fl.name());
 }

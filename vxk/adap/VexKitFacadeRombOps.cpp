@@ -70,7 +70,7 @@ void VexKitFacade::createSelfCheckSettings(char const* loggerName, long long lib
 
 uint32_t VexKitFacade::startCheckConsistencyJob(char const* loggerName, uint32_t ctrlId, uint8_t targetId,
                                                 std::string& jobId, std::string const& poolOid) {
-    _VK_LIB_CMD_PARAM_T p = facade::packet(3, 6, ctrlId);
+    _VK_LIB_CMD_PARAM_T p = facade::packet(VK_LD_START_CC, ctrlId);
     p.devRef.ld.ldTargetId = targetId;
     fwk::dtype::TopLevelSystem* tls = controllerSystem(ctrlId, loggerName);
     if (tls == nullptr) return ROMB_CONTROLLER_NOT_FOUND;
@@ -96,7 +96,7 @@ uint32_t VexKitFacadeRomb::readMfcDefaults(char const* loggerName, uint32_t ctrl
     input.opcode = QV_DCMD_CTRL_MFC_DEFAULTS;
     input.flags = VK_DIR_FROM_DEVICE;
     input.pData = &defaults;
-    _VK_LIB_CMD_PARAM_T p = facade::packet(6, 3, ctrlId, &input, sizeof input, false);
+    _VK_LIB_CMD_PARAM_T p = facade::packet(VK_PASSTHRU_DCMD, ctrlId, &input, sizeof input, false);
     return fireVexkitCommand(p, loggerName);
 }
 
@@ -108,7 +108,7 @@ void VexKitFacadeIR::createDefaultSelfCheckSettings() {
 
 uint32_t VexKitFacadeIR::ResetController(uint32_t ctrlId) {
     env::FunctionLogger fl("VexKitFacadeIR::ResetController");
-    _VK_LIB_CMD_PARAM_T p = facade::packet(1, 26, ctrlId);
+    _VK_LIB_CMD_PARAM_T p = facade::packet(VK_CTRL_RESET, ctrlId);
     return fireVexkitCommand(p, fl.name());
 }
 

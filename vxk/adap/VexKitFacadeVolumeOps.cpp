@@ -159,7 +159,7 @@ uint32_t VexKitFacade::startInitialization(uint32_t ctrlId, uint8_t targetId, bo
     env::FunctionLogger fl("VexKitFacade::startInitialization");
     fwk::dtype::TopLevelSystem* system = controllerSystem(ctrlId, fl.name());
     if (system == nullptr) return 1;
-    _VK_LIB_CMD_PARAM_T p = facade::packet(3, 9, ctrlId);
+    _VK_LIB_CMD_PARAM_T p = facade::packet(VK_LD_START_INIT, ctrlId);
     p.devRef.ld.ldTargetId = targetId;
     p.cmdParam = full ? 1 : 0;
     auto const number = static_cast<uint32_t>(fwk::dtype::JobComponent::getJobCounter());
@@ -186,7 +186,7 @@ uint32_t VexKitFacade::startReconstruction(uint32_t ctrlId, uint8_t targetId,
     env::FunctionLogger fl("VexKitFacade::startReconstruction");
     ReconstructionRecord record;
     std::memset(&record, 0, sizeof record);
-    _VK_LIB_CMD_PARAM_T p = facade::packet(3, 12, ctrlId, &record, sizeof record, false);
+    _VK_LIB_CMD_PARAM_T p = facade::packet(VK_LD_START_RECON, ctrlId, &record, sizeof record, false);
     p.devRef.ld.ldTargetId = targetId;
     if (descriptors.size() > sizeof record.drives / sizeof record.drives[0]) return facade::STATUS_DRIVES_UNUSABLE;
     record.targetId = targetId;
@@ -220,7 +220,7 @@ uint32_t VexKitFacade::startNewReconstruction(uint32_t ctrlId, uint8_t targetId,
     env::FunctionLogger fl("VexKitFacade::startNewReconstruction");
     ReconstructionRecord record;
     std::memset(&record, 0, sizeof record);
-    _VK_LIB_CMD_PARAM_T p = facade::packet(3, 12, ctrlId, &record, sizeof record, false);
+    _VK_LIB_CMD_PARAM_T p = facade::packet(VK_LD_START_RECON, ctrlId, &record, sizeof record, false);
     p.devRef.ld.ldTargetId = targetId;
     record.targetId = targetId;
     record.type = static_cast<uint8_t>(type);
@@ -232,14 +232,14 @@ uint32_t VexKitFacade::startNewReconstruction(uint32_t ctrlId, uint8_t targetId,
 
 uint32_t VexKitFacade::formatSSD(uint32_t ctrlId, uint32_t moduleIndex) {
     env::FunctionLogger fl("VexKitFacade::formatSSD");
-    _VK_LIB_CMD_PARAM_T p = facade::packet(10, 0, ctrlId);
+    _VK_LIB_CMD_PARAM_T p = facade::packet(VK_FLASH_FORMAT_SSD, ctrlId);
     p.devRef.pd.pdDeviceId = static_cast<uint16_t>(moduleIndex);
     return fireVexkitCommand(p, fl.name());
 }
 
 uint32_t VexKitFacade::formatDD(uint32_t ctrlId) {
     env::FunctionLogger fl("VexKitFacade::formatDD");
-    _VK_LIB_CMD_PARAM_T p = facade::packet(10, 1, ctrlId);
+    _VK_LIB_CMD_PARAM_T p = facade::packet(VK_FLASH_FORMAT_DD, ctrlId);
     return fireVexkitCommand(p, fl.name());
 }
 

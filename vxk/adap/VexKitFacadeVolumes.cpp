@@ -58,8 +58,6 @@ constexpr uint32_t LD_LIST_SIZE = 76;
 constexpr uint32_t LD_LIST_COUNT_OFFSET = 4;
 constexpr uint32_t LD_LIST_IDS_OFFSET = 11;
 
-// The header of the record sent (the facade's QV_CONFIG_HEADER_SIZE is the size of the first read).
-constexpr uint32_t CONFIG_HEADER_SIZE = sizeof(_QV_CONFIG_DATA);
 constexpr size_t VOLUME_NAME_MAX = 15;
 constexpr uint8_t ROW_STATE_ONLINE = 0x18;
 // Stripe codes beyond this would shift a block count out of 64 bits.
@@ -452,7 +450,7 @@ uint32_t VexKitFacade::addVirtualDisk(std::string poolOid, dtype::InternalContro
 
     // 16-17. The configuration record: header, arrays, the logical drive.
     uint32_t const total =
-        CONFIG_HEADER_SIZE + QV_CONFIG_ARRAY_STRIDE * static_cast<uint32_t>(spans) + QV_CONFIG_LD_STRIDE;
+        QV_CONFIG_HEADER_SIZE + QV_CONFIG_ARRAY_STRIDE * static_cast<uint32_t>(spans) + QV_CONFIG_LD_STRIDE;
     std::vector<uint8_t> record(total, 0);
     _QV_CONFIG_DATA head;
     std::memset(&head, 0, sizeof head);
@@ -465,10 +463,10 @@ uint32_t VexKitFacade::addVirtualDisk(std::string poolOid, dtype::InternalContro
     head.spareSize = QV_CONFIG_SPARE_STRIDE;
     std::memcpy(record.data(), &head, sizeof head);
     for (size_t k = 0; k < spans; ++k)
-        std::memcpy(record.data() + CONFIG_HEADER_SIZE + QV_CONFIG_ARRAY_STRIDE * k, &arrays[k], sizeof arrays[k]);
-    size_t const ldOffset = CONFIG_HEADER_SIZE + QV_CONFIG_ARRAY_STRIDE * spans;
+        std::memcpy(record.data() + QV_CONFIG_HEADER_SIZE + QV_CONFIG_ARRAY_STRIDE * k, &arrays[k], sizeof arrays[k]);
+    size_t const ldOffset = QV_CONFIG_HEADER_SIZE + QV_CONFIG_ARRAY_STRIDE * spans;
     std::memcpy(record.data() + ldOffset, &ld, sizeof ld);
-    _VK_LIB_CMD_PARAM_T p = facade::packet(4, 1, ctrlId, record.data(), total, false);
+    _VK_LIB_CMD_PARAM_T p = facade::packet(VK_CONFIG_ADD, ctrlId, record.data(), total, false);
     status = fireVexkitCommand(p, name);
     if (status == 0) {
         targetId = record[ldOffset];

@@ -32,6 +32,7 @@
 #include "cardlib/records/CtrlCompanionRecords.h"
 #include "cardlib/records/CtrlRecords.h"
 #include "cardlib/records/DriveRecords.h"
+#include "cardlib/records/VkStatus.h"
 #include "vxk/adap/FacadeRecords.h"
 #include "vxk/dtype/InternalControllerRecords.h"
 #include "env/Lock.h"
@@ -326,8 +327,8 @@ public:
     static AttributeNameEntry const attributeNames[];
     static int const numAttributes;
 
-    // Result codes of the controller object's own.
-    static constexpr uint32_t STATUS_NOT_SUPPORTED = 0x800E;
+    // Result codes of the controller object's own; the first is the library's own answer.
+    static constexpr uint32_t STATUS_NOT_SUPPORTED = __QVK_VELTOLIB__::VK_ERR_INVALID_CMD;
     static constexpr uint32_t STATUS_REFUSED = 0xFFFFFFFF;
     static constexpr uint32_t STATUS_INVALID_ARGUMENT = 0x10004;
     static constexpr uint32_t STATUS_SUPPORT_DATA_UNAVAILABLE = 4106;

@@ -1,10 +1,13 @@
 #ifndef VXK_DTYPE_INTERNALCONTROLLERCONFIGVIEW_H
 #define VXK_DTYPE_INTERNALCONTROLLERCONFIGVIEW_H
 
-// Internal to the controller object's sources: a bounded view of a configuration record
-// (_QV_CONFIG_DATA with its array, logical-drive and spare sections) as the facade returns it. The
-// counts come from the firmware: every section entry is checked against the record's size before
-// it is handed out, so a count larger than the record never reads past it.
+// A bounded view of a configuration record (_QV_CONFIG_DATA with its array, logical-drive and spare
+// sections) as the facade returns it, for the controller object's sources and the card adapter's
+// discovery and event handlers alike. The sections lie where cardlib/records/DriveRecords.h puts
+// them: arrays and logical drives at their fixed strides, the spare section where the header's
+// record sizes put it, its records 40 bytes apart. The counts come from the firmware: every
+// section entry is checked against the record's size before it is handed out, so a count larger
+// than the record never reads past it.
 //
 // Threads: a view of a buffer that one thread owns.
 
@@ -24,7 +27,8 @@ public:
     uint32_t ldCount() const { return m_Config == nullptr ? 0 : m_Config->ldCount; }
     uint32_t spareCount() const { return m_Config == nullptr ? 0 : m_Config->spareCount; }
 
-    // Entry i of a section, or null when it lies outside the record.
+    // Entry i of a section, or null when it lies outside the record (and so does every later one).
+    // The view borrows the buffer; an entry lives as long as it.
     _QV_ARRAY const* array(uint32_t i) const {
         if (i >= arrayCount()) return nullptr;
         return at<_QV_ARRAY>(QV_CONFIG_HEADER_SIZE + uint64_t(QV_CONFIG_ARRAY_STRIDE) * i);
@@ -34,8 +38,8 @@ public:
         return at<_QV_LD_CONFIG>(qvConfigLdOffset(*m_Config) + uint64_t(QV_CONFIG_LD_STRIDE) * i);
     }
     _QV_SPARE const* spare(uint32_t i) const {
-        if (i >= spareCount() || m_Config->spareSize < sizeof(_QV_SPARE)) return nullptr;
-        return at<_QV_SPARE>(qvConfigSpareOffset(*m_Config) + uint64_t(m_Config->spareSize) * i);
+        if (i >= spareCount()) return nullptr;
+        return at<_QV_SPARE>(qvConfigSpareOffset(*m_Config) + uint64_t(QV_CONFIG_SPARE_STRIDE) * i);
     }
 
 private:

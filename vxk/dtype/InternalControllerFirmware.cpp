@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "cardlib/records/LibCommands.h"
 #include "cardlib/records/VkFirmware.h"
 #include "cardlib/records/VkPacket.h"
 #include "env/FunctionLogger.h"
@@ -36,10 +37,6 @@ constexpr uint32_t RAW_DCMD_SIZE = offsetof(_VK_DCMD_INPUT_T, pData);
 static_assert(RAW_DCMD_SIZE == 28, "raw command buffer keeps the firmware record's first 28 bytes");
 constexpr uint32_t RAW_DCMD_DATA = RAW_PACKET_SIZE + RAW_DCMD_SIZE;
 
-constexpr uint8_t CMD_TYPE_SYSTEM = 0;
-constexpr uint8_t CMD_TYPE_PASSTHRU = 6;
-constexpr uint8_t CMD_DCMD = 3;
-
 // Where a CommandParameters object names its device (raw-command keys).
 constexpr int KEY_DEVICE_DISCRIMINANT = 3;
 constexpr int KEY_PD_DEVICE_ID = 4;
@@ -55,7 +52,7 @@ constexpr int KEY_GENERIC_REF = 13;
 constexpr int KEY_CMD_PARAM = 14;
 
 // True for the commands a stored request may send: not the system class.
-bool storedCommandAllowed(uint8_t type) { return type != CMD_TYPE_SYSTEM; }
+bool storedCommandAllowed(uint8_t type) { return type != VK_SYSTEM_CMD_TYPE; }
 
 long long intOr0(fwk::dtype::RepositoryObject& object, int key) {
     fwk::dtype::ValueAttribute* value = dynamic_cast<fwk::dtype::ValueAttribute*>(object.getAttribute(key));
@@ -274,7 +271,7 @@ uint32_t InternalController::invokeRawCmdEx(uint8_t*& buffer, uint32_t length, u
     packet.ctrlId = getControllerId();
     uint32_t const callerDataSize = packet.dataSize;
     bool const dcmd = layout.directCommand;
-    bool const unknownPassthru = packet.cmdType == CMD_TYPE_PASSTHRU && packet.cmd > CMD_DCMD;
+    bool const unknownPassthru = packet.cmdType == VK_PASSTHRU_CMD_TYPE && packet.cmd > VK_PASSTHRU_DCMD;
     _VK_DCMD_INPUT_T record = layout.record;
     uint8_t* const data = layout.dataLength != 0 ? buffer + layout.dataOffset : nullptr;
     if (dcmd) {

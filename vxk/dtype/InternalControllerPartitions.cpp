@@ -17,6 +17,7 @@
 #include "fwk/dtype/TupleAttribute.h"
 #include "vxk/dtype/Array.h"
 #include "vxk/dtype/InternalController.h"
+#include "vxk/dtype/InternalControllerConfigView.h"
 #include "vxk/dtype/InternalControllerPoolSupport.h"
 #include "vxk/dtype/InternalControllerSupport.h"
 #include "vxk/dtype/PhysicalDrive.h"
@@ -208,29 +209,23 @@ void InternalController::compareAndUpdateRepository(_QV_CONFIG_DATA*& configurat
     };
 
     // The counts come from the firmware: only records that lie inside the record's own size
-    // (the size the facade allocated) are read.
-    uint8_t* bytes = reinterpret_cast<uint8_t*>(configuration);
-    uint64_t const total = configuration->size < sizeof(_QV_CONFIG_DATA) ? sizeof(_QV_CONFIG_DATA) : configuration->size;
-    auto fitting = [total](uint64_t offset, uint64_t recordSize, uint32_t count) -> uint32_t {
-        if (offset >= total) return 0;
-        uint64_t const room = (total - offset) / recordSize;
-        return room < count ? static_cast<uint32_t>(room) : count;
-    };
-    uint32_t const arrayCount = fitting(sizeof(_QV_CONFIG_DATA), sizeof(_QV_ARRAY), configuration->arrayCount);
+    // (the size the facade allocated, never less than the header) are read.
+    uint64_t const total = configuration->size < QV_CONFIG_HEADER_SIZE ? QV_CONFIG_HEADER_SIZE : configuration->size;
+    ctrl::ConfigView const view(configuration, total);
     vxk::dtype::PoolDataMap poolData;
-    for (uint32_t i = 0; i < arrayCount; ++i) {
-        auto* array = reinterpret_cast<_QV_ARRAY*>(bytes + sizeof(_QV_CONFIG_DATA) + i * sizeof(_QV_ARRAY));
-        if (known(knownArrays, array->arrayRef)) continue;
+    for (uint32_t i = 0; i < view.arrayCount(); ++i) {
+        _QV_ARRAY const* record = view.array(i);
+        if (record == nullptr) break;
+        if (known(knownArrays, record->arrayRef)) continue;
+        _QV_ARRAY array = *record;
         Pool* pool = nullptr;
-        facade->discoverNewPoolAndArrayData(controllerId, *array, this, pool, poolData);
+        facade->discoverNewPoolAndArrayData(controllerId, array, this, pool, poolData);
     }
-    // Logical-drive records follow the array records at their fixed size.
-    uint64_t const ldStart = sizeof(_QV_CONFIG_DATA) + uint64_t(configuration->arrayCount) * sizeof(_QV_ARRAY);
-    uint32_t const ldCount = fitting(ldStart, 256, configuration->ldCount);
-    for (uint32_t i = 0; i < ldCount; ++i) {
-        uint8_t const target = bytes[ldStart + 256 * i];
-        if (known(knownTargets, target)) continue;
-        facade->discoverLogicalDiskData(controllerId, target, this);
+    for (uint32_t i = 0; i < view.ldCount(); ++i) {
+        _QV_LD_CONFIG const* ld = view.ld(i);
+        if (ld == nullptr) break;
+        if (known(knownTargets, ld->properties.targetId)) continue;
+        facade->discoverLogicalDiskData(controllerId, ld->properties.targetId, this);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "cardlib/records/LibCommands.h"
 #include "cardlib/records/VkPacket.h"
 #include "env/FunctionLogger.h"
 #include "env/Trace.h"
@@ -19,15 +20,15 @@ namespace {
 constexpr int IMAGE_TYPE_CONTROLLER = 4;
 constexpr uint32_t INVALID_ALARM_ACTION = 1;
 
-// Alarm action -> controller command (class 1).
+// Alarm action -> controller command.
 struct AlarmRow {
     InternalController::AlarmAction action;
-    uint8_t command;
+    VkCtrlCmd command;
 };
 constexpr AlarmRow ALARM_COMMANDS[] = {
-    {InternalController::ALARM_ENABLE, 8},
-    {InternalController::ALARM_DISABLE, 9},
-    {InternalController::ALARM_SILENCE, 10},
+    {InternalController::ALARM_ENABLE, VK_CTRL_ENABLE_ALARM},
+    {InternalController::ALARM_DISABLE, VK_CTRL_DISABLE_ALARM},
+    {InternalController::ALARM_SILENCE, VK_CTRL_SILENCE_ALARM},
 };
 
 // Erase types: 1 and 2 erase a logical drive by full initialisation, 3 a drive by formatting.
@@ -45,12 +46,15 @@ uint32_t patrolModeOf(uint8_t firmwareMode) {
     }
 }
 
-// Battery learn job states the battery learn job provider requests -> firmware learn mode.
+// Battery learn job states the battery learn job provider requests (job states of the vendor
+// range, not card statuses) -> firmware learn mode.
+constexpr long long LEARN_STATE_MANUAL = 0x8000;
+constexpr long long LEARN_STATE_WARN_ONLY = 0x8001;
 uint8_t learnModeOf(long long state) {
     switch (state) {
-    case 0x8000: return 1;  // manual
-    case 0x8001: return 2;  // warn only
-    default: return 0;      // scheduled (0x8002), 0 and anything else
+    case LEARN_STATE_MANUAL: return 1;
+    case LEARN_STATE_WARN_ONLY: return 2;
+    default: return 0;  // scheduled (0x8002), 0 and anything else
     }
 }
 
@@ -69,7 +73,7 @@ uint32_t QuorvanHba::initiateAlarmAction(AlarmAction action) {
         return ctrl::withFacade(*this, fl.name(), [&](adap::VexKitFacade& facade, uint32_t id) {
             _VK_LIB_CMD_PARAM_T packet;
             std::memset(&packet, 0, sizeof packet);
-            packet.cmdType = 1;
+            packet.cmdType = vkCommandClass(row.command);
             packet.cmd = row.command;
             packet.ctrlId = id;
             return adap::VexKitFacade::fireVexkitCommand(facade.getProcessLibCommandFunc(), packet, fl.name());

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "cardlib/records/LibCommands.h"
+
 namespace vxk::dtype {
 
 namespace {
@@ -12,10 +14,6 @@ static_assert(offsetof(_VK_LIB_CMD_PARAM_T, pData) == RAW_COMMAND_PACKET_SIZE,
 static_assert(RAW_COMMAND_PACKET_SIZE + offsetof(_VK_DCMD_INPUT_T, pData) == RAW_COMMAND_DIRECT_DATA,
               "a raw command buffer keeps the firmware record's first 28 bytes");
 
-constexpr uint8_t RAW_TYPE_SYSTEM = 0;
-constexpr uint8_t RAW_TYPE_PASSTHRU = 6;
-constexpr uint8_t RAW_CMD_DCMD = 3;
-
 } // namespace
 
 RawCommandCheck readRawCommand(const uint8_t* buffer, uint32_t length, RawCommandLayout& layout) {
@@ -23,10 +21,10 @@ RawCommandCheck readRawCommand(const uint8_t* buffer, uint32_t length, RawComman
     if (buffer == nullptr || length < RAW_COMMAND_PACKET_SIZE)
         return RawCommandCheck::SHORT_PACKET;
     std::memcpy(&layout.packet, buffer, RAW_COMMAND_PACKET_SIZE);
-    if (layout.packet.cmdType == RAW_TYPE_SYSTEM)
+    if (layout.packet.cmdType == VK_SYSTEM_CMD_TYPE)
         return RawCommandCheck::SYSTEM_COMMAND;
     uint64_t const available = length;
-    layout.directCommand = layout.packet.cmdType == RAW_TYPE_PASSTHRU && layout.packet.cmd == RAW_CMD_DCMD;
+    layout.directCommand = vkIsCommand(layout.packet, VK_PASSTHRU_DCMD);
     if (layout.directCommand) {
         if (length < RAW_COMMAND_DIRECT_DATA)
             return RawCommandCheck::SHORT_DIRECT_RECORD;

@@ -12,6 +12,7 @@
 
 #include "env/QelaException.h"
 #include "vxk/adap/VexKitFacade.h"
+#include "vxk/dtype/InternalControllerConfigView.h"
 
 namespace {
 
@@ -202,6 +203,30 @@ TEST_F(FacadePacket, ConfigurationReadChecksTheSizeItIsTold) {
         EXPECT_EQ(row.allocated, config != nullptr);
         delete[] reinterpret_cast<uint8_t*>(config);
     }
+}
+
+TEST_F(FacadePacket, AConfigurationGrownBetweenItsReadsClaimsNoMoreThanItsBuffer) {
+    // The size read finds one array; by the whole read the card holds four, and the header says so.
+    uint32_t const sizeRead = 616 + 288;
+    m_Library.answer = [&](_VK_LIB_CMD_PARAM_T& p) -> uint32_t {
+        bool const probe = p.dataSize == 616;
+        _QV_CONFIG_DATA head{};
+        head.size = probe ? sizeRead : QV_CONFIG_HEADER_SIZE + 4 * QV_CONFIG_ARRAY_STRIDE;
+        head.arrayCount = probe ? 1 : 4;
+        head.arraySize = QV_CONFIG_ARRAY_STRIDE;
+        std::memcpy(p.pData, &head, sizeof head);
+        return 0;
+    };
+    _QV_CONFIG_DATA* config = nullptr;
+    ASSERT_EQ(0u, m_Facade.getConfigurationData(0, config, true, 0));
+    std::unique_ptr<uint8_t[]> owner(reinterpret_cast<uint8_t*>(config));
+    EXPECT_EQ(sizeRead, config->size);
+    ASSERT_EQ(sizeRead, vxk::adap::configurationBytes(*config));
+    // The readers' view ends with the buffer: three arrays (32 + 3 x 288 bytes) lie inside it.
+    vxk::dtype::ctrl::ConfigView const view(config, vxk::adap::configurationBytes(*config));
+    EXPECT_EQ(4u, view.arrayCount());
+    EXPECT_NE(nullptr, view.array(2));
+    EXPECT_EQ(nullptr, view.array(3));
 }
 
 TEST_F(FacadePacket, BaseFormsAnswerWithoutSending) {

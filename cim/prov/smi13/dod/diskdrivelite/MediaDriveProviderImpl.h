@@ -6,6 +6,7 @@
 
 #include "cim/prov/smi13/dod/diskdrivelite/MediaDriveProvider.h"
 
+#include "cardlib/records/VkStatus.h"
 #include "cim/adap/CimException.h"
 #include "cim/adap/CimText.h"
 #include "cim/prov/ProviderFacade.h"
@@ -311,7 +312,7 @@ cim::adap::CimValue MediaDriveProvider<Traits>::requestStateChange(Call& call) {
                                            static_cast<vxk::dtype::InternalController::PDState>(row->code));
         if (status == 3 || status == 47 || status == 50)
             return mediadrive::uint32Result(RETURN_INVALID_STATE_TRANSITION);
-        if (status == 0x800A)
+        if (status == __QVK_VELTOLIB__::VK_ERR_INVALID_CTRL)
             return mediadrive::uint32Result(RETURN_NOT_SUPPORTED);
     } else {
         std::string jobId;

@@ -1,5 +1,6 @@
 #include "cim/prov/smi13/dod/software/SoftwareInstallationServiceProvider.h"
 
+#include "cardlib/records/VkStatus.h"
 #include "cim/adap/CimText.h"
 #include "cim/prov/InstanceProvider.h"
 #include "cim/prov/ProviderFacade.h"
@@ -27,6 +28,8 @@ namespace cim::prov::smi13::dod::software {
 namespace kit = cim::prov::kit;
 namespace base = cim::prov::smi13::dod::base;
 using cim::adap::CimValue;
+using __QVK_VELTOLIB__::VK_ERR_INVALID_CMD;
+using __QVK_VELTOLIB__::VK_ERR_UNKNOWN_IMAGE;
 
 namespace {
 
@@ -47,9 +50,6 @@ constexpr char INSTALL_OPTIONS[] = "InstallOptions";
 constexpr char INSTALL_OPTIONS_VALUES[] = "InstallOptionsValues";
 constexpr char OPTION_INSTALL[] = "4";
 constexpr char OPTION_INSTALL_NORESET[] = "32770";
-
-// The card library's answer to a command it does not carry: its controllers have no reset command.
-constexpr std::uint32_t INSTALL_RESET_NOT_SUPPORTED = 0x800E;
 
 const kit::KeyCodec INSTALL_KEY{"SystemName", kit::KeyForm::TEXT, "", kit::SILENT_REFUSAL};
 
@@ -90,7 +90,7 @@ struct FlashStatusRow {
     const char* answer;
 };
 const FlashStatusRow FLASH_STATUS_ROWS[] = {
-    {0x800F, 0x800F, "4097"},  // the controller object found no image type
+    {VK_ERR_UNKNOWN_IMAGE, VK_ERR_UNKNOWN_IMAGE, "4097"},  // the controller object found no image type
     {0x810F, 0x8110, "4097"},
     {0x8010, 0x8014, "4106"},
     {0x8109, 0x8109, "4106"},
@@ -296,7 +296,8 @@ std::string SoftwareInstallationServiceProvider::install(kit::MethodCall<Install
     if (!reset)
         return JOB_COMPLETED_WITH_NO_ERROR;
     std::uint32_t const resetStatus = call.target.root->ResetController();
-    if (resetStatus == INSTALL_RESET_NOT_SUPPORTED) {
+    // The card library does not carry a reset command: its controllers have none.
+    if (resetStatus == VK_ERR_INVALID_CMD) {
         // The image is written; the controller takes it at its next start.
         env::Trace::traceDebugFormat("%s: the controller has no reset command; the new image waits for its restart",
                                      call.name);

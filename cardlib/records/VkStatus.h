@@ -1,8 +1,10 @@
-// Library status codes and command classes of the card management library.
+// Library status codes of the card management library.
 //
 // Every handler answers 0 (success), a firmware status byte below 0x100 handed through from the
 // firmware frame unchanged, or one of the library statuses below. The values are part of the
-// library's binary interface: never renumber them.
+// library's binary interface: never renumber them. The library and every caller that tests a
+// status (the provider's card adapter and classes) name it from here, and no other product file
+// writes one as a number (tests/check-wire-literals.sh checks that). Constants only: any thread.
 #pragma once
 
 #include <cstdint>
@@ -38,17 +40,10 @@ constexpr uint32_t VK_ERR_MUTEX_ACQUIRE_FAILED = 0x8027; // taking a lock failed
 constexpr uint32_t VK_ERR_SIM_LOAD_FAILED = 0x8028;      // the simulator library did not load
 constexpr uint32_t VK_ERR_SIM_ENTRY_MISSING = 0x8029;    // an entry point of the simulator is missing
 
-// Command classes (byte 0 of the packet).
-constexpr uint8_t VK_SYSTEM_CMD_TYPE = 0;
-constexpr uint8_t VK_CTRL_CMD_TYPE = 1;
-constexpr uint8_t VK_PD_CMD_TYPE = 2;
-constexpr uint8_t VK_LD_CMD_TYPE = 3;
-constexpr uint8_t VK_CONFIG_CMD_TYPE = 4;
-constexpr uint8_t VK_BBU_CMD_TYPE = 5;
-constexpr uint8_t VK_PASSTHRU_CMD_TYPE = 6;
-constexpr uint8_t VK_EVENT_CMD_TYPE = 7;
-constexpr uint8_t VK_ENCL_CMD_TYPE = 8;
-constexpr uint8_t VK_CMD_TYPE_COUNT = 9;
+// Not answered by this library: the provider's card adapter answers it for a firmware image whose
+// type the controller cannot tell, before any command is sent. It lies in the library's range so
+// that the callers map it with the library's statuses.
+constexpr uint32_t VK_ERR_UNKNOWN_IMAGE = 0x800F;
 
 // Controller ids: a free slot of the controller table, and the id that addresses no controller
 // in a firmware request.
