@@ -47,6 +47,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "fwk/dtype/JobComponent.h"
@@ -144,6 +145,14 @@ public:
     // errorCode (the class's key) = code.
     void setErrorCode(int code);
 
+    // A bare change that moves this job to `state` at firmware time `seconds`, as
+    // updateJobComponent does at the clock's time: jobState, the time of the last state change,
+    // percentComplete when `percent` is 0 or more, and completionTime unless the state keeps the
+    // job open. Reads no card; the caller delivers it as a modification of this job.
+    std::unique_ptr<StorageJobComponent> stateChangeAt(long long state, int percent, uint32_t seconds);
+    // Whether this job works on the volume with target id `targetId` of its controller.
+    bool worksOnVolume(int targetId);
+
     // Whether a method parameter of this name holds a secret (a security key, key identifier or
     // pass phrase), whose value is never recorded or shown in the clear.
     static bool isSecretParameterName(std::string const& name);
@@ -213,6 +222,8 @@ protected:
     virtual std::string vanishedElement(std::string const& element);
     // A stop or suspend of a job whose element has vanished addresses nothing: 1, no command.
     bool elementGone(char const* context);
+    // Whether the repository holds the element `element` names, of `type`, in the job's system.
+    bool holdsElement(std::string const& element, std::type_info const& type);
 
     // A bare change carrier of this job's class, OID and system.
     std::unique_ptr<StorageJobComponent> changeCarrier();
@@ -352,9 +363,9 @@ public:
     unsigned int cancelJob(InternalController::JOB_STATE_ENUM state) override;
 
 protected:
-    // A fast initialisation reports no progress: the job ends (completed, 100 %) once the
-    // firmware reports no operation running on the volume, and keeps running while it does or
-    // while the record cannot be read.
+    // A fast initialisation reports no progress: a refresh only checks that the volume is still
+    // there; the card's events end the job (its success, its failure), as do a stop, a deletion
+    // of the volume or of the configuration.
     void pollRunning(InternalController& controller, char const* context) override;
 };
 

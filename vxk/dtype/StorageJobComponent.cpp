@@ -229,6 +229,34 @@ void StorageJobComponent::updateMethodParamInfo(std::string methodName, fwk::dty
 
 void StorageJobComponent::setErrorCode(int code) { setInt(m_Traits->errorCodeKey, code); }
 
+std::unique_ptr<StorageJobComponent> StorageJobComponent::stateChangeAt(long long state, int percent,
+                                                                        uint32_t seconds) {
+    std::unique_ptr<StorageJobComponent> change = changeCarrier();
+    change->setInt(KEY_JOB_STATE, state);
+    change->setInt(m_Traits->lastStateChangeKey, seconds);
+    if (percent >= 0) change->setInt(KEY_PERCENT_COMPLETE, percent);
+    bool const stillOpen = state == STATE_RUNNING || (m_Traits->suspendKeepsCompletion && state == STATE_SUSPENDED);
+    if (!stillOpen) change->setInt(KEY_COMPLETION_TIME, seconds);
+    return change;
+}
+
+bool StorageJobComponent::holdsElement(std::string const& element, std::type_info const& type) {
+    int const key = m_Traits->element == JobElement::CONTROLLER ? Controller::KEY_CONTROLLER_ID
+                                                                : PhysicalDrive::KEY_DEVICE_ID;
+    static_assert(PhysicalDrive::KEY_DEVICE_ID == VirtualDisk::KEY_TARGET_ID, "drives and volumes are found by key 0");
+    bool const foreground = m_Traits->element == JobElement::FOREGROUND;
+    ctrl::ObjectList found = ctrl::objectsWithInt(getTopLevelSystem(), elementNumber(element, foreground), key, type);
+    return !found->empty();
+}
+
+bool StorageJobComponent::worksOnVolume(int targetId) {
+    if (m_Traits->element != JobElement::VOLUME && m_Traits->element != JobElement::FOREGROUND) return false;
+    std::string const element = affectedElement();
+    bool const foreground = m_Traits->element == JobElement::FOREGROUND;
+    if (elementType(element) != &typeid(VirtualDisk) || jobDigitsOf(element, foreground).empty()) return false;
+    return elementNumber(element, foreground) == targetId;
+}
+
 uint32_t StorageJobComponent::recordAccepted(uint32_t status, long long state, char const* context,
                                              char const* castMessage) {
     if (status != 0) return status;
@@ -386,11 +414,7 @@ fwk::dtype::RepositoryObject* StorageJobComponent::refresh() {
     long long const state = jobState();
     std::type_info const* type = elementType(element);
     if (type == nullptr) return this;
-    int const key = m_Traits->element == JobElement::CONTROLLER ? Controller::KEY_CONTROLLER_ID
-                                                                : PhysicalDrive::KEY_DEVICE_ID;
-    static_assert(PhysicalDrive::KEY_DEVICE_ID == VirtualDisk::KEY_TARGET_ID, "drives and volumes are found by key 0");
-    ctrl::ObjectList found = ctrl::objectsWithInt(getTopLevelSystem(), elementNumber(element, foreground), key, *type);
-    if (found->empty()) {
+    if (!holdsElement(element, *type)) {
         trace("%s -  Invalid AffectedElement. Setting it to NULL...");
         std::unique_ptr<StorageJobComponent> change = changeCarrier();
         change->addAttribute(KEY_AFFECTED_ELEMENT, computl::Util::makeStringValue(vanishedElement(element).c_str()));

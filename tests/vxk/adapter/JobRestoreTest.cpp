@@ -92,7 +92,7 @@ TEST_F(JobRestore, PersistedJobsComeBackAndRunningOnesAreReread) {
     EXPECT_EQ(11, job(42)->getValueAttributeInt(5));
     // The copyback answers the family's query, which reports no state: it stays as restored.
     EXPECT_EQ(4, job(43)->getValueAttributeInt(5));
-    // Fast initialisations are not asked at start-up; their refresh ends them.
+    // Fast initialisations are not asked at start-up: the card's events end them, not a refresh.
     EXPECT_EQ(4, job(44)->getValueAttributeInt(5));
     EXPECT_EQ(7, job(45)->getValueAttributeInt(5));
     ASSERT_NE(nullptr, job(47));
@@ -100,7 +100,7 @@ TEST_F(JobRestore, PersistedJobsComeBackAndRunningOnesAreReread) {
     auto* restoredRoot = fwk::rep::RepositoryQueryIntf::getInstance(oidOf(R8), false);
     EXPECT_EQ(restoredRoot, dynamic_cast<fwk::dtype::Component*>(job(41))->getTopLevelSystem());
     fwk::rep::RepositoryQueryIntf::getInstance(oidOf("44"), true);
-    EXPECT_EQ(7, job(44)->getValueAttributeInt(5));
+    EXPECT_EQ(4, job(44)->getValueAttributeInt(5));
 
     // New numbers lie above every restored one, in this process or a fresh one.
     fwk::dtype::JobComponent::setJobCounterForTest(0);
