@@ -26,14 +26,16 @@
 // showed before.
 //
 // Bounded: a controller keeps at most MAX_FINISHED_JOBS finished jobs (state 7 or above) of all
-// kinds together (KEEP_RULE, applied to every job creation, fwk/rep/KeepRules.h). When a new job
-// is recorded, in the same transaction, the finished jobs that have expired go first (their own
-// time to live: TIME_BEFORE_REMOVAL after their start, on the controller's clock as the new job's
-// start reads it), then, while more than the bound would be finished, the finished one recorded
-// longest ago. Running jobs never go and do not count: the controller runs at most one job of a
-// kind on an element. What a job carries goes with it: its method result and, for the diagnostic
-// jobs, its completion and service records and its results log. The job monitor's hourly pass
-// still removes what expires between new jobs.
+// kinds together (KEEP_RULE, applied to every job creation, fwk/rep/KeepRules.h); a stored job
+// still shown running whose element is gone counts as finished (nothing but a refresh, which
+// would kill it, ends it any more). When a new job is recorded, in the same transaction, the
+// finished jobs that have expired go first (their own time to live: TIME_BEFORE_REMOVAL after
+// their start, on the controller's clock as the new job's start reads it), then, while more than
+// the bound would be finished, the finished one recorded longest ago. Running jobs of elements
+// that are there never go and do not count: the controller runs at most one job of a kind on an
+// element. What a job carries goes with it: its method result and, for the diagnostic jobs, its
+// completion and service records and its results log. The job monitor's hourly pass still
+// removes what expires between new jobs.
 //
 // Secrets: updateMethodParamInfo records "name=value" texts; a security key, key identifier or
 // pass phrase among them is recorded with its name and a masked value, and the handed text is
@@ -150,6 +152,11 @@ public:
     // percentComplete when `percent` is 0 or more, and completionTime unless the state keeps the
     // job open. Reads no card; the caller delivers it as a modification of this job.
     std::unique_ptr<StorageJobComponent> stateChangeAt(long long state, int percent, uint32_t seconds);
+    // Whether the element this job works on (the volume, drive or controller its affected element
+    // names) is stored in the job's system, by the values the repository holds (no refresh, no
+    // card read); false for an element already gone (the empty number). A foreground job whose
+    // element is of neither kind counts as having one.
+    bool elementStored();
     // Whether this job works on the volume with target id `targetId` of its controller.
     bool worksOnVolume(int targetId);
 

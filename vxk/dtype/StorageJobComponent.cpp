@@ -17,6 +17,7 @@
 #include "env/SecureWipe.h"
 #include "fwk/rep/DeferredChanges.h"
 #include "fwk/rep/LifetimeScope.h"
+#include "fwk/rep/Repository.h"
 #include "env/System.h"
 #include "env/Trace.h"
 #include "fwk/dtype/CollectionAttribute.h"
@@ -247,6 +248,15 @@ bool StorageJobComponent::holdsElement(std::string const& element, std::type_inf
     bool const foreground = m_Traits->element == JobElement::FOREGROUND;
     ctrl::ObjectList found = ctrl::objectsWithInt(getTopLevelSystem(), elementNumber(element, foreground), key, type);
     return !found->empty();
+}
+
+bool StorageJobComponent::elementStored() {
+    std::string const element = affectedElement();
+    if (jobDigitsOf(element, m_Traits->element == JobElement::FOREGROUND).empty()) return false;
+    std::type_info const* type = elementType(element);
+    if (type == nullptr) return true;
+    fwk::rep::Repository::StoredValuesOnly values;
+    return holdsElement(element, *type);
 }
 
 bool StorageJobComponent::worksOnVolume(int targetId) {
@@ -496,9 +506,17 @@ fwk::rep::RepositoryObjectList* jobsOfSystem(fwk::dtype::TopLevelSystem* system)
     return fwk::rep::RepositoryQueryIntf::getJobs(system);
 }
 
-bool isFinishedJob(fwk::dtype::RepositoryObject& job) {
+// A finished job may go, and so may a stored job still shown running whose element is gone (a
+// volume deleted by another tool, a drive pulled): nothing ends it any more but a refresh, which
+// would kill it. A running job whose element is there is the one the controller runs on it.
+bool mayGoJob(fwk::dtype::RepositoryObject& job) {
     long long state = 0;
-    return jobNumberAt(job, StorageJobComponent::KEY_JOB_STATE, state) && state >= StorageJobComponent::STATE_COMPLETED;
+    if (!jobNumberAt(job, StorageJobComponent::KEY_JOB_STATE, state)) return false;
+    if (state >= StorageJobComponent::STATE_COMPLETED) return true;
+    auto* storage = dynamic_cast<StorageJobComponent*>(&job);
+    // The job a transaction makes is judged by its state alone: its element may be made with it.
+    return storage != nullptr && fwk::rep::RepositoryQueryIntf::getInstance(job.getOID(), false) == &job &&
+           !storage->elementStored();
 }
 
 // As isExpired, with the new job's start as the controller's clock (no card read inside the
@@ -516,7 +534,7 @@ bool isExpiredAtStartOf(fwk::dtype::RepositoryObject& job, fwk::dtype::Repositor
 }  // namespace
 
 fwk::rep::KeepRule const StorageJobComponent::KEEP_RULE{
-    "finished jobs", MAX_FINISHED_JOBS, &isStorageJob, &jobsOfSystem, &isFinishedJob, &isExpiredAtStartOf};
+    "finished jobs", MAX_FINISHED_JOBS, &isStorageJob, &jobsOfSystem, &mayGoJob, &isExpiredAtStartOf};
 
 void installJobFactories() {
     InternalController::setDriveJobFactory(&makeDriveActionJob);
