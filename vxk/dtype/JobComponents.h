@@ -159,6 +159,11 @@ public:
     bool elementStored();
     // Whether this job works on the volume with target id `targetId` of its controller.
     bool worksOnVolume(int targetId);
+    // The job's operation as the card reports it through the class's progress query: `state` 4
+    // while it runs, 11 once it does not, -1 when the class has no progress report (a fast
+    // initialisation, which reports itself by events only; a diagnostic). The status of the read:
+    // 0 once read, else the card's status with `state` -1.
+    uint32_t stateOnCard(int& state);
 
     // Whether a method parameter of this name holds a secret (a security key, key identifier or
     // pass phrase), whose value is never recorded or shown in the clear.

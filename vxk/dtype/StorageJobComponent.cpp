@@ -267,6 +267,15 @@ bool StorageJobComponent::worksOnVolume(int targetId) {
     return elementNumber(element, foreground) == targetId;
 }
 
+uint32_t StorageJobComponent::stateOnCard(int& state) {
+    state = -1;
+    float percent = 0;
+    unsigned int remaining = 0;
+    uint32_t const status = progressQuery(state, percent, remaining);
+    if (status != 0) state = -1;
+    return status;
+}
+
 uint32_t StorageJobComponent::recordAccepted(uint32_t status, long long state, char const* context,
                                              char const* castMessage) {
     if (status != 0) return status;

@@ -1,7 +1,9 @@
 // How the jobs of a volume end, through the CIM host over the real storage adapter and the
 // simulated card, whose clock the tests hold still and step: a new volume's initialisation job
-// ends when the card reports the initialisation's end, whether or not a client reads it; and
-// deleting the volume, or clearing the configuration, kills the jobs still running on it.
+// ends when the card reports the initialisation's end, whether or not a client reads it; deleting
+// the volume, or clearing the configuration, kills the jobs still running on it; and after a
+// restart a job shows the end the card logged while no provider listened, runs on when the card
+// still runs it, and shows Aborted only when how it went cannot be known.
 //
 // The built-in card: controller 0 (SAS address 500605B000000000) holds volumes 0 to 2; a new
 // volume takes the first free target id from 3 on. The card's fast initialisation takes 4
@@ -237,6 +239,71 @@ TEST_F(VolumeJobEndsTest, ClearingTheConfigurationKillsRunningJobsAndKeepsTheirM
     EXPECT_EQ("checkparity", killed.methodName);
     EXPECT_EQ(CLOCK + 30, killed.changed);
     EXPECT_EQ(CLOCK + 30, killed.completed);
+}
+
+// A restart after a kill: the repository comes back from the files the kill left, while the card
+// ran on. What a job shows then: the end the card logged for it, while no provider listened; still
+// running, when the card still runs it (and its end, when it comes); Aborted, when neither its
+// start nor its end is in the card's log.
+TEST_F(VolumeJobEndsTest, AfterARestartAJobShowsTheEndTheCardLoggedAndAbortedOnlyWhenThatCannotBeKnown) {
+    Made const done = makeVolume("done");
+    clockTo(CLOCK + 4);
+    Made const later = makeVolume("later");  // its initialisation ends while no provider runs
+    clockTo(CLOCK + 6);
+    Made const still = makeVolume("still");  // still initialising when the provider is back
+    fwk::dtype::TopLevelSystem* system = controller0();
+    ASSERT_NE(nullptr, system);
+    unsigned long long const number = fwk::dtype::JobComponent::getJobCounter();
+    std::string const unknown = record(new vxk::dtype::LdInitializationJobComponent(
+        jobOid(number), static_cast<unsigned>(number), 0, system));  // the card never logged its start
+    ASSERT_EQ(7, storedInitialisation(done.jobId).state);
+    for (std::string const& id : {later.jobId, still.jobId, unknown}) {
+        SCOPED_TRACE(id);
+        ASSERT_EQ(4, storedInitialisation(id).state);
+    }
+
+    // The files as a kill leaves them; the provider gone, the card runs on.
+    std::string const file = m_Sandbox->repositoryFile();
+    std::string const journal = file + ".journal";
+    struct stat st {};
+    bool const journalled = ::stat(journal.c_str(), &st) == 0;
+    std::string const fileText = envtest::readFile(file);
+    std::string const journalText = journalled ? envtest::readFile(journal) : std::string();
+    m_Host->cleanupAll(true);
+    ctrltest::setFirmwareTime(0, CLOCK + 9);
+    envtest::writeFile(file, fileText);
+    ::unlink(journal.c_str());
+    if (journalled)
+        envtest::writeFile(journal, journalText);
+    // (What the card logged meanwhile is no event for the provider, which registers for newer ones.)
+    ASSERT_EQ(0, cimtest::createMIsAfterTheirJobMonitorPass(*m_Host).rc);
+
+    struct Row {
+        const char* name;
+        std::string jobId;
+        long long state;
+        long long completed;
+        const char* status;
+    };
+    Row const rows[] = {
+        {"ended before the kill", done.jobId, 7, CLOCK + 4, "Completed"},
+        {"ended while no provider ran", later.jobId, 7, CLOCK + 9, "Completed"},
+        {"still running on the card", still.jobId, 4, 0, "Starting/Running"},
+        {"nothing logged of it", unknown, 9, CLOCK + 9, "Aborted"},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        StoredJob const job = storedInitialisation(row.jobId);
+        ASSERT_TRUE(job.found);
+        EXPECT_EQ(row.state, job.state);
+        EXPECT_EQ(row.completed, job.completed);
+        EXPECT_EQ(row.status, shown("root/qvk:QVK_LdInitializationJob.InstanceID=\"" + row.jobId + "\"", "JobStatus"));
+    }
+    // The one the card still ran ends when the card says so.
+    clockTo(CLOCK + 10);
+    StoredJob const ended = storedInitialisation(still.jobId);
+    EXPECT_EQ(7, ended.state);
+    EXPECT_EQ(CLOCK + 10, ended.completed);
 }
 
 } // namespace
