@@ -25,17 +25,18 @@
 // commit (commitChange), journalled like any other, so that after a kill the job shows what it
 // showed before.
 //
-// Bounded: a controller keeps at most MAX_FINISHED_JOBS finished jobs (state 7 or above) of all
-// kinds together (KEEP_RULE, applied to every job creation, fwk/rep/KeepRules.h); a stored job
-// still shown running whose element is gone counts as finished (nothing but a refresh, which
-// would kill it, ends it any more). When a new job is recorded, in the same transaction, the
-// finished jobs that have expired go first (their own time to live: TIME_BEFORE_REMOVAL after
-// their start, on the controller's clock as the new job's start reads it), then, while more than
-// the bound would be finished, the finished one recorded longest ago. Running jobs of elements
-// that are there never go and do not count: the controller runs at most one job of a kind on an
-// element. What a job carries goes with it: its method result and, for the diagnostic jobs, its
-// completion and service records and its results log. The job monitor's hourly pass still
-// removes what expires between new jobs.
+// Bounded: a controller keeps at most MAX_FINISHED_JOBS jobs of all kinds together, running ones
+// included (KEEP_RULE, applied to every job creation, fwk/rep/KeepRules.h), so that it holds at
+// most that many finished jobs also once the running ones have finished. When a new job is
+// recorded, in the same transaction, the finished jobs that have expired go first (their own time
+// to live: TIME_BEFORE_REMOVAL after their start, on the controller's clock as the new job's start
+// reads it), then, while the controller would hold more than the bound, the finished one recorded
+// longest ago. A running job never goes while its element is there: it is what the controller runs
+// on it (one job of a kind on an element); a stored job still shown running whose element is gone
+// (nothing but a refresh, which would kill it, ends it any more) goes as a finished one does. What
+// a job carries goes with it: its method result and, for the diagnostic jobs, its completion and
+// service records and its results log. The job monitor's hourly pass still removes what expires
+// between new jobs.
 //
 // Secrets: updateMethodParamInfo records "name=value" texts; a security key, key identifier or
 // pass phrase among them is recorded with its name and a masked value, and the handed text is

@@ -517,7 +517,8 @@ fwk::rep::RepositoryObjectList* jobsOfSystem(fwk::dtype::TopLevelSystem* system)
 
 // A finished job may go, and so may a stored job still shown running whose element is gone (a
 // volume deleted by another tool, a drive pulled): nothing ends it any more but a refresh, which
-// would kill it. A running job whose element is there is the one the controller runs on it.
+// would kill it. A running job whose element is there is the one the controller runs on it: it
+// stays, and counts (countsWhileRunning), so that the bound holds once it has finished.
 bool mayGoJob(fwk::dtype::RepositoryObject& job) {
     long long state = 0;
     if (!jobNumberAt(job, StorageJobComponent::KEY_JOB_STATE, state)) return false;
@@ -527,6 +528,8 @@ bool mayGoJob(fwk::dtype::RepositoryObject& job) {
     return storage != nullptr && fwk::rep::RepositoryQueryIntf::getInstance(job.getOID(), false) == &job &&
            !storage->elementStored();
 }
+
+bool countsWhileRunning(fwk::dtype::RepositoryObject&) { return true; }
 
 // As isExpired, with the new job's start as the controller's clock (no card read inside the
 // transaction): TIME_BEFORE_REMOVAL in seconds since the finished job's start, the difference taken
@@ -543,7 +546,7 @@ bool isExpiredAtStartOf(fwk::dtype::RepositoryObject& job, fwk::dtype::Repositor
 }  // namespace
 
 fwk::rep::KeepRule const StorageJobComponent::KEEP_RULE{
-    "finished jobs", MAX_FINISHED_JOBS, &isStorageJob, &jobsOfSystem, &mayGoJob, &isExpiredAtStartOf};
+    "jobs", MAX_FINISHED_JOBS, &isStorageJob, &jobsOfSystem, &mayGoJob, &isExpiredAtStartOf, &countsWhileRunning};
 
 void installJobFactories() {
     InternalController::setDriveJobFactory(&makeDriveActionJob);
