@@ -6,13 +6,15 @@
 //     running on the card.
 //   deletedWhenInitialised/2000: the card's clock stepped past the initialisation and its events
 //     handled before the volume is deleted.
-// After 500 and 2,000 cycles the counters show controller 0's initialisation jobs the repository
-// holds (jobs_<n>), the finished ones among them (finished_<n>), the method results and job-to-
-// result associations a client enumerates (results_<n>, associations_<n>), repository.xml as
+// After 500, 1,000, 1,500 and 2,000 cycles the counters show controller 0's initialisation jobs the
+// repository holds (jobs_<n>), the finished ones among them (finished_<n>), the method results and
+// job-to-result associations a client enumerates (results_<n>, associations_<n>), repository.xml as
 // written then (repository_kB_<n>), the heap in use (heap_kB_<n>: glibc's mallinfo2, live
 // allocations) and the process's peak resident size (peak_rss_kB_<n>: getrusage), and in the end
 // the cycles whose creation or deletion did not succeed (failed). A controller keeps at most 256
-// finished jobs, so past the first few hundred cycles every figure stays where it is.
+// jobs, so past the first few hundred cycles every figure stays where it is; the heap also holds
+// the simulated card's event log (in this process), which grows until it holds its newest 4,096
+// events (3 to 7 a cycle).
 // Run in a Release build without sanitizers.
 
 #include "bench/cim/ServerHost.h"
@@ -42,7 +44,7 @@ namespace {
 using benchsupport::ServerHost;
 using vxk::dtype::StorageJobComponent;
 
-constexpr int CHECKPOINTS[] = {500, 2000};
+constexpr int CHECKPOINTS[] = {500, 1000, 1500, 2000};
 const std::string SAS0 = "500605B000000000";
 // Firmware seconds the card's clock starts from, and how far each cycle steps it: far more than an
 // initialisation takes.
