@@ -57,6 +57,8 @@ public:
     cimhost::Host& host() { return *m_Host; }
     // The path of the first controller ("" when there is none).
     std::string const& root() const { return m_Root; }
+    // The repository file of the host's data directory.
+    std::string repositoryFile() const { return m_Sandbox->repositoryFile(); }
     // Controllers of the card whose traffic counts.
     int cardControllers() const { return m_Controllers == DEFAULT_TOPOLOGY ? 2 : m_Controllers; }
 

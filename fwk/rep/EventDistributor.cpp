@@ -230,7 +230,7 @@ void EventDistributor::applyKeepRules(TransactionId& id, RepositoryObject* made)
                     pendingGone.push_back(object->getOID());
                 else if (event.getEventType() == fwk::dvapi::OBJECT_CREATED &&
                          object->getTopLevelSystem() == made->getTopLevelSystem() && rule->ofFamily(*object) &&
-                         (rule->mayGo == nullptr || rule->mayGo(*object)))
+                         keptObjectCounts(*rule, *object))
                     ++pendingMade;
             }
             gone = keptObjectsToDelete(*rule, *made, pendingGone, pendingMade);

@@ -34,6 +34,10 @@ bool keptMayGo(const KeepRule& rule, RepositoryObject& object) { return rule.may
 
 } // namespace
 
+bool keptObjectCounts(const KeepRule& rule, RepositoryObject& object) {
+    return keptMayGo(rule, object) || (rule.countsWhileKept != nullptr && rule.countsWhileKept(object));
+}
+
 void registerKeepRule(const KeepRule& rule) {
     env::Lock lock(&keepRulesMutex());
     std::vector<const KeepRule*>& rules = registeredRules();
@@ -66,22 +70,27 @@ std::vector<RepositoryObject*> keptObjectsToDelete(const KeepRule& rule, Reposit
         return gone;
     OID const madeOid = made.getOID();
     std::vector<RepositoryObject*> kept;
+    std::size_t staying = 0;  // those that count but may not go
     for (RepositoryObject* object : *stored) {
         if (object == nullptr || object == &made || object->isDeleted() || !rule.ofFamily(*object) ||
-            keptSameOid(object->getOID(), madeOid) || !keptMayGo(rule, *object))
+            keptSameOid(object->getOID(), madeOid))
             continue;
         OID const oid = object->getOID();
         if (std::any_of(pendingGone.begin(), pendingGone.end(), [&](OID const& going) { return keptSameOid(going, oid); }))
             continue;
-        if (rule.expired != nullptr && rule.expired(*object, made))
+        if (!keptMayGo(rule, *object)) {
+            if (rule.countsWhileKept != nullptr && rule.countsWhileKept(*object))
+                ++staying;
+        } else if (rule.expired != nullptr && rule.expired(*object, made)) {
             gone.push_back(object);
-        else
+        } else {
             kept.push_back(object);
+        }
     }
-    std::size_t const joining = pendingMade + (keptMayGo(rule, made) ? 1 : 0);
-    if (kept.size() + joining <= rule.bound)
+    std::size_t const joining = pendingMade + (keptObjectCounts(rule, made) ? 1 : 0);
+    if (kept.size() + staying + joining <= rule.bound)
         return gone;
-    std::size_t const over = std::min(kept.size(), kept.size() + joining - rule.bound);
+    std::size_t const over = std::min(kept.size(), kept.size() + staying + joining - rule.bound);
     std::stable_sort(kept.begin(), kept.end(), [](RepositoryObject* a, RepositoryObject* b) {
         return a->enteredOrder() < b->enteredOrder();
     });

@@ -4,12 +4,13 @@
 // What one managed system keeps of the objects clients can make the provider keep (settings,
 // jobs, stored requests), so that a provider loaded for months holds a bounded repository however
 // often its methods are called. Each family of such objects has one rule: the most a system keeps
-// of it, which of its objects may go (those that may not, such as running jobs, neither go nor
-// count), and when one expires. The event distributor applies the rule to every creation of the
-// family delivered to an update transaction (not to discoveries or restores), in that same
-// transaction: first the system's expired objects of the family go, then, while the system would
-// keep more than the bound of those that may go (the new one and others made in the transaction
-// included), the one the repository took in longest ago goes (its entered order,
+// of it, which of its objects may go (those that may not never go, and count only when the rule
+// says so: a running job counts, so that the bound still holds once it has finished), and when one
+// expires. The event distributor applies the rule to every creation of the family delivered to an
+// update transaction (not to discoveries or restores), in that same transaction: first the
+// system's expired objects of the family go, then, while the system would keep more than the
+// bound of those that count (the new one and others made in the transaction included), the one
+// that may go the repository took in longest ago goes (its entered order,
 // ObjectIdentity::enteredOrder). No pass of a monitor has to come by for the bound to hold.
 //
 // The deletions are ordinary deletion events of the stored objects: they reach the listeners
@@ -48,6 +49,10 @@ struct KeepRule {
     bool (*mayGo)(fwk::dtype::RepositoryObject& object);
     // Whether the stored `object` has expired, `made` being the new one; null: none expires.
     bool (*expired)(fwk::dtype::RepositoryObject& object, fwk::dtype::RepositoryObject& made);
+    // Whether an object of the family that may not go counts against the bound all the same, so
+    // that the bound still holds once it may go (a job the card still runs, which finishes later);
+    // null: none does.
+    bool (*countsWhileKept)(fwk::dtype::RepositoryObject& object);
 };
 
 // The family and stored-object functions of a rule whose family is the one class T.
@@ -65,10 +70,14 @@ void registerKeepRule(const KeepRule& rule);
 // The registered rules, in registration order.
 std::vector<const KeepRule*> keepRules();
 
+// Whether `object` of the rule's family counts against its bound: it may go, or it counts while
+// it is kept.
+bool keptObjectCounts(const KeepRule& rule, fwk::dtype::RepositoryObject& object);
+
 // The stored objects of `rule`'s family (borrowed) that go when `made` (of the family, not yet
 // stored) joins its system: the expired ones, then those entered longest ago beyond the bound, in
 // that order. `pendingGone` are the OIDs already deleted in the transaction (passed over),
-// `pendingMade` the number of the family's objects that may go made in it besides `made`. Looks at
+// `pendingMade` the number of the family's objects that count made in it besides `made`. Looks at
 // stored values only; a system the repository does not hold yet has nothing to give up.
 std::vector<fwk::dtype::RepositoryObject*> keptObjectsToDelete(const KeepRule& rule, fwk::dtype::RepositoryObject& made,
                                                                const std::vector<fwk::dtype::OID>& pendingGone,

@@ -1,5 +1,5 @@
-// Configuration commands of the simulated firmware: reading, adding and clearing the RAID
-// configuration, foreign configurations (made by DrovSimMakeForeign: scan, read, import, clear),
+// Configuration commands of the simulated firmware: reading, adding (a new logical drive whose
+// record asks for it is fast-initialised) and clearing the RAID configuration, foreign configurations (made by DrovSimMakeForeign: scan, read, import, clear),
 // array resizing and the firmware's allowed configuration operations.
 #include <algorithm>
 #include <cstring>
@@ -125,6 +125,7 @@ uint8_t addConfig(DcmdContext& ctx) {
     }
     std::set<uint8_t> newTargets;
     std::vector<uint8_t> created;
+    std::vector<uint8_t> initialised;  // the new ones the record asks to initialise (initState)
     for (size_t i = 0; i < lds; ++i) {
         _QV_LD_CONFIG r;
         std::memcpy(&r, in + ldStart + QV_CONFIG_LD_STRIDE * i, sizeof r);
@@ -167,6 +168,7 @@ uint8_t addConfig(DcmdContext& ctx) {
         cmdState(work).ldProps[ld.targetId] = props;
         work.lds.push_back(ld);
         created.push_back(ld.targetId);
+        if (r.initState != 0) initialised.push_back(ld.targetId);
     }
     for (size_t i = 0; i < spares; ++i) {
         _QV_SPARE r;
@@ -192,6 +194,9 @@ uint8_t addConfig(DcmdContext& ctx) {
         logPdEvent(ctx.ctrl, evt::PD_STATE_CHANGE, id, CLASS_INFO,
                    "State change on PD " + std::to_string(id) + " from UNCONFIGURED_GOOD to ONLINE");
     for (uint8_t t : created) logLdEvent(ctx.ctrl, evt::LD_CREATED, t, CLASS_INFO, "Created VD " + std::to_string(t));
+    // A new logical drive is fast-initialised, as the firmware does on creation: it runs on and
+    // reports itself by events (SimCmdLd.cpp).
+    for (uint8_t t : initialised) startFastInit(ctx.ctrl, t);
     return FW_OK;
 }
 

@@ -185,6 +185,10 @@ int DrovSimCmdSetFirmwareTime(uint32_t ctrlId, uint32_t seconds) {
     Controller* c = model.controller(ctrlId);
     if (c == nullptr) return -1;
     c->firmwareClock = seconds;
+    // What runs on the clock moves on to its new time at once, as the firmware's own clock would
+    // have taken it there.
+    drovsim::advanceFastInits(*c);
+    model.saveState();
     return 0;
 }
 

@@ -1,13 +1,17 @@
 // Logical drive commands of the simulated firmware: information, properties, delete, locate,
-// consistency check, initialisation and reconstruction with progress.
+// consistency check, initialisation and reconstruction with progress, and the fast initialisation
+// that runs on the controller's clock and reports itself by events.
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <mutex>
+#include <string>
 
 #include "cardlib/records/DriveRecords.h"
 #include "cardlib/records/Opcodes.h"
 #include "cardlib/records/VkFirmware.h"
 #include "standins/drovlib/SimCmdState.h"
+#include "standins/drovlib/SimEvents.h"
 
 namespace drovsim {
 namespace {
@@ -134,20 +138,19 @@ uint8_t ldProgress(DcmdContext& ctx) {
 }
 
 // Initialisation: mailbox byte 4 is 1 for a full (foreground) initialisation, 0 for a fast one,
-// which completes at once.
+// which runs on the controller's clock (startFastInit).
 uint8_t initStart(DcmdContext& ctx) {
     uint8_t status;
     LogicalDrive* ld = addressedLd(ctx, true, status);
     if (ld == nullptr) return status;
     LdOps& ops = cmdState(ctx.ctrl).ldOps[ld->targetId];
     if (anyActive(ops)) return FW_INVALID_PARAMETER;
-    const std::string vd = "VD " + std::to_string(ld->targetId);
     if (ctx.mbox[4] != 0) {
         ops.fgi = OpProgress{true, 0, 0};
-        logLdEvent(ctx.ctrl, evt::INIT_START_FULL, ld->targetId, CLASS_INFO, "Initialization started on " + vd);
+        logLdEvent(ctx.ctrl, evt::INIT_START_FULL, ld->targetId, CLASS_INFO,
+                   "Initialization started on VD " + std::to_string(ld->targetId));
     } else {
-        logLdEvent(ctx.ctrl, evt::INIT_START_FAST, ld->targetId, CLASS_INFO, "Fast initialization started on " + vd);
-        logLdEvent(ctx.ctrl, evt::INIT_SUCCESSFUL, ld->targetId, CLASS_INFO, "Initialization complete on " + vd);
+        startFastInit(ctx.ctrl, ld->targetId);
     }
     return FW_OK;
 }
@@ -318,4 +321,50 @@ const DcmdRow LD_ROWS[] = {
 const DcmdRegistrar ldRegistrar(LD_ROWS);
 
 }  // namespace
+
+void startFastInit(Controller& c, uint8_t targetId) {
+    cmdState(c).ldOps[targetId].fast = FastInit{true, firmwareTimeOf(c), 0};
+    logLdEvent(c, evt::INIT_START_FAST, targetId, CLASS_INFO, "Fast initialization started on VD " + std::to_string(targetId));
+    timedWorkStarted();
+}
+
+bool advanceFastInits(Controller& c) {
+    if (!c.cmdState) return false;
+    const uint32_t now = firmwareTimeOf(c);
+    bool running = false;
+    for (auto& [target, ops] : c.cmdState->ldOps) {
+        FastInit& fast = ops.fast;
+        if (!fast.active) continue;
+        const uint64_t elapsed = now >= fast.started ? now - fast.started : 0;
+        const uint64_t quarters = std::min<uint64_t>(4, elapsed * 4 / FAST_INIT_SECONDS);
+        const std::string vd = "VD " + std::to_string(target);
+        // The progress of each quarter passed, the last quarter's being the success.
+        while (fast.quarters < quarters && fast.quarters < 3) {
+            ++fast.quarters;
+            logLdEvent(c, evt::INIT_PROGRESS, target, CLASS_INFO,
+                       "Initialization progress on " + vd + " is " + std::to_string(25 * fast.quarters) + "%");
+            Event& e = c.events.back();
+            e.argType = ARGS_LD_PROG;
+            qvSetLe16(e.args, 4, static_cast<uint16_t>(0x4000u * fast.quarters));
+            qvSetLe16(e.args, 6, static_cast<uint16_t>(FAST_INIT_SECONDS * fast.quarters / 4));
+        }
+        if (quarters < 4) {
+            running = true;
+            continue;
+        }
+        fast = FastInit{};
+        logLdEvent(c, evt::INIT_SUCCESSFUL, target, CLASS_INFO, "Initialization complete on " + vd);
+    }
+    return running;
+}
+
+bool advanceTimedOperations() {
+    Model& model = Model::instance();
+    std::lock_guard<std::mutex> lock(model.mutex());
+    bool running = false;
+    for (Controller& c : model.controllers()) running = advanceFastInits(c) || running;
+    model.saveState();
+    return running;
+}
+
 }  // namespace drovsim

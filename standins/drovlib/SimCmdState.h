@@ -30,8 +30,20 @@ struct OpProgress {
     uint16_t elapsed = 0;
 };
 
+// A fast initialisation: the firmware clears the start and the end of the logical drive in the
+// background and reports it by events alone (start, a progress event each quarter of the way,
+// success), never in the progress record. It takes FAST_INIT_SECONDS of the controller's clock
+// from `started`; `quarters` counts the quarters already reported.
+struct FastInit {
+    bool active = false;
+    uint32_t started = 0;  // firmware seconds
+    uint8_t quarters = 0;
+};
+constexpr uint32_t FAST_INIT_SECONDS = 4;
+
 struct LdOps {
     OpProgress cc, bgi, fgi, recon;
+    FastInit fast;
 };
 
 struct PdOps {
@@ -148,6 +160,7 @@ constexpr uint16_t LOCALE_CTRL = 0x0020;
 constexpr uint16_t LOCALE_CONFIG = 0x0040;
 constexpr uint8_t ARGS_NONE = 0;
 constexpr uint8_t ARGS_LD = 2;   // u16 target id, u8 index
+constexpr uint8_t ARGS_LD_PROG = 7;  // u16 target id, u8 index; u16 progress at 4, u16 elapsed seconds at 6
 constexpr uint8_t ARGS_PD = 10;  // u16 device id
 constexpr int8_t CLASS_INFO = 0;
 constexpr int8_t CLASS_WARNING = 1;
@@ -167,6 +180,7 @@ constexpr uint16_t CC_ABORTED = QV_EVT_LD_CC_ABORTED;
 constexpr uint16_t CC_DONE = QV_EVT_LD_CC_DONE;
 constexpr uint16_t CC_START = QV_EVT_LD_CC_START;
 constexpr uint16_t INIT_ABORTED = QV_EVT_LD_INIT_ABORTED;
+constexpr uint16_t INIT_PROGRESS = QV_EVT_LD_INIT_PROGRESS;
 constexpr uint16_t INIT_START_FAST = QV_EVT_LD_INIT_START_FAST;
 constexpr uint16_t INIT_START_FULL = QV_EVT_LD_INIT_START_FULL;
 constexpr uint16_t INIT_SUCCESSFUL = QV_EVT_LD_INIT_SUCCESSFUL;
@@ -243,6 +257,16 @@ void finishCopyback(Controller& c, uint16_t destination);
 // their state changes and events.
 void stepPdOps(Controller& c, uint16_t deviceId);
 void stepLdOps(Controller& c, uint8_t targetId);
+// Starts a fast initialisation of the logical drive at the controller's clock now and logs its
+// start (SimCmdLd.cpp); one already running starts again.
+void startFastInit(Controller& c, uint8_t targetId);
+// Moves the controller's fast initialisations on to its clock's time now: each logs the quarters
+// it passed and, once FAST_INIT_SECONDS have passed, its success. A clock behind a start moves
+// nothing. True while one still runs (the caller then keeps the clock's time coming, Notifier).
+bool advanceFastInits(Controller& c);
+// advanceFastInits on every controller, with the model's lock taken here, and the state saved; true
+// while one still runs. Called by the event notifier's thread (SimEvents.cpp) as the clock goes on.
+bool advanceTimedOperations();
 // Blocks of data a logical drive holds per drive of a span (RAID level rules).
 uint32_t dataDrivesOf(uint8_t raidLevel, size_t drives);
 

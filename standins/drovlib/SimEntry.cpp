@@ -246,6 +246,9 @@ uint32_t SimSendIoctl(uint32_t ctrlId, _QFI_IOCTL* request, uint32_t requestSize
     ++c->commandTotal;
     record(*c, key, request, requestSize);
     if (c->silent) return STATUS_NOT_ANSWERING;
+    // The firmware's background work is where its clock has taken it before it answers (also
+    // after a state file brought a fast initialisation in).
+    if (advanceFastInits(*c)) timedWorkStarted();
     uint8_t status = FW_OK;
     const Area area{qfiData(request), requestSize - static_cast<uint32_t>(QFI_DATA_OFFSET)};
     if (!model.takeCountdownFault(status) && !model.takeFault(ctrlId, key, status)) {

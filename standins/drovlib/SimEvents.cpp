@@ -1,6 +1,8 @@
-// The simulated card's event notifier thread and its event test controls.
+// The simulated card's event notifier thread, which also moves on what runs on the controllers'
+// clocks, and its event test controls.
 #include "standins/drovlib/SimEvents.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -13,7 +15,8 @@ namespace drovsim {
 
 namespace {
 
-// Hands logged events to the library's routine on a thread of its own.
+// Hands logged events to the library's routine on a thread of its own and, while an operation
+// runs on a controller's clock, moves the operations on every TIMED_WORK_TICK_MS between them.
 class Notifier {
 public:
     static Notifier& instance()
@@ -38,9 +41,19 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         ++m_pending;
-        if (!m_thread.joinable()) {
-            m_thread = std::thread([this] { run(); });
+        startLocked();
+        m_wake.notify_all();
+    }
+
+    void timedWorkStarted()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_timedStarts;
+        if (!m_ticking) {
+            m_ticking = true;
+            m_nextTick = std::chrono::steady_clock::now() + std::chrono::milliseconds(TIMED_WORK_TICK_MS);
         }
+        startLocked();
         m_wake.notify_all();
     }
 
@@ -68,14 +81,52 @@ public:
 private:
     Notifier() = default;
 
+    // Caller holds m_mutex.
+    void startLocked()
+    {
+        if (!m_thread.joinable()) {
+            m_thread = std::thread([this] { run(); });
+        }
+    }
+
+    // Moves the timed operations on once, without the notifier's lock (the model's comes first);
+    // the ticking stops when none runs and none started meanwhile. Caller holds `lock`.
+    void tick(std::unique_lock<std::mutex>& lock)
+    {
+        uint64_t const starts = m_timedStarts;
+        lock.unlock();
+        bool running = true;
+        try {
+            running = advanceTimedOperations();
+        } catch (...) {
+        }
+        lock.lock();
+        m_nextTick = std::chrono::steady_clock::now() + std::chrono::milliseconds(TIMED_WORK_TICK_MS);
+        if (!running && starts == m_timedStarts) {
+            m_ticking = false;
+        }
+    }
+
     void run()
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_runner = std::this_thread::get_id();
         for (;;) {
-            m_wake.wait(lock, [this] { return m_stop || m_pending != 0; });
+            auto const wanted = [this] { return m_stop || m_pending != 0; };
+            if (m_ticking) {
+                m_wake.wait_until(lock, m_nextTick, wanted);
+            } else {
+                m_wake.wait(lock, wanted);
+            }
             if (m_stop) {
                 return;
+            }
+            if (m_ticking && std::chrono::steady_clock::now() >= m_nextTick) {
+                tick(lock);
+                continue;
+            }
+            if (m_pending == 0) {
+                continue;
             }
             --m_pending;
             DrovAenRoutine routine = m_routine;
@@ -104,6 +155,9 @@ private:
     uint32_t m_calls = 0;
     bool m_calling = false;
     bool m_stop = false;
+    bool m_ticking = false;                            // a timed operation may run
+    uint64_t m_timedStarts = 0;                        // timedWorkStarted calls so far
+    std::chrono::steady_clock::time_point m_nextTick;  // while ticking: when to move them on
 };
 
 void notifyLogged() { Notifier::instance().eventLogged(); }
@@ -117,6 +171,8 @@ const HookInstaller HOOK_INSTALLER;
 }  // namespace
 
 void eventLogged() { notifyLogged(); }
+
+void timedWorkStarted() { Notifier::instance().timedWorkStarted(); }
 
 void setAenRoutine(DrovAenRoutine routine) { Notifier::instance().setRoutine(routine); }
 

@@ -1,10 +1,13 @@
 // Event side of the simulated card: the notifier thread that hands every logged event to the
-// card library's new-event routine, and the test control that logs an arbitrary event.
+// card library's new-event routine and, while an operation runs on the controllers' clocks, moves
+// it on as the clocks go (the firmware works whether or not anyone asks it), and the test control
+// that logs an arbitrary event.
 //
-// Threads: eventLogged() is called with Model::mutex() held by whatever logged the event (a
-// firmware request, a fault injection). The routine is called on the notifier's own thread,
-// never inside SimSendIoctl and never with the model's or the notifier's lock held, so it may
-// send firmware requests itself.
+// Threads: eventLogged() and timedWorkStarted() are called with Model::mutex() held by whatever
+// logged the event or started the operation (a firmware request, a fault injection). The routine
+// is called on the notifier's own thread, never inside SimSendIoctl and never with the model's or
+// the notifier's lock held, so it may send firmware requests itself; the timed operations are
+// moved on on that thread too, between two calls of the routine, with the model's lock.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +18,11 @@ namespace drovsim {
 
 // Wakes the notifier for one more logged event. Caller holds Model::mutex().
 void eventLogged();
+// An operation that runs on a controller's clock started: from now on the notifier's thread calls
+// advanceTimedOperations (SimCmdState.h) every TIMED_WORK_TICK_MS until it reports none running.
+// Caller holds Model::mutex().
+void timedWorkStarted();
+constexpr int TIMED_WORK_TICK_MS = 250;
 // Sets the routine called per logged event (nullptr: none). Returns once no call of the previous
 // routine is running any more, unless called from the notifier thread itself.
 void setAenRoutine(DrovAenRoutine routine);

@@ -9,7 +9,8 @@
 //                   controller properties (hex of the 64-byte record), a flashed image waiting,
 //                   the event log (its newest 1024 events)
 //   ldOps, pdOps, ldProps, arrayUsable, patrolRead, bbuProps, bootEventSeq, clearEventSeq
-//                   the command families' state: running operations with their progress, stored
+//                   the command families' state: running operations with their progress (a fast
+//                   initialisation with its start on the controller's clock), stored
 //                   logical-drive properties, array sizes, patrol read, battery properties
 // What the topology describes (drives' kinds and sizes, enclosures, the battery) comes from the
 // topology, and what only tests set (faults, foreign configurations, the firmware clock) is not
@@ -100,7 +101,8 @@ json controllerState(const Controller& c) {
     const CmdState& s = *c.cmdState;
     json ldOps = json::object();
     for (const auto& [target, ops] : s.ldOps)
-        ldOps[std::to_string(target)] = json::array({opOf(ops.cc), opOf(ops.bgi), opOf(ops.fgi), opOf(ops.recon)});
+        ldOps[std::to_string(target)] = json::array({opOf(ops.cc), opOf(ops.bgi), opOf(ops.fgi), opOf(ops.recon),
+                                                     json::array({ops.fast.active, ops.fast.started, ops.fast.quarters})});
     j["ldOps"] = ldOps;
     json pdOps = json::object();
     for (const auto& [device, ops] : s.pdOps)
@@ -200,6 +202,10 @@ void applyController(const json& j, Controller& c, uint32_t ctrlId,
         o.bgi = opFrom(ops.at(1));
         o.fgi = opFrom(ops.at(2));
         o.recon = opFrom(ops.at(3));
+        if (ops.size() > 4) {  // a state written before fast initialisations ran on the clock has none
+            const json& fast = ops.at(4);
+            o.fast = FastInit{fast.at(0).get<bool>(), fast.at(1).get<uint32_t>(), fast.at(2).get<uint8_t>()};
+        }
     }
     for (const auto& [device, ops] : j.at("pdOps").items()) {
         PdOps& o = s.pdOps[static_cast<uint16_t>(std::stoul(device))];

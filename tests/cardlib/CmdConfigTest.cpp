@@ -3,6 +3,7 @@
 // information and allowed configuration operations.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -25,6 +26,7 @@ struct NewLd {
     uint64_t blocksPerDrive;
     const char* name;
     uint8_t stripeCode = 7;
+    uint8_t initState = 0;  // non-zero: the firmware fast-initialises the new logical drive
 };
 std::vector<uint8_t> configRequest(const std::vector<std::pair<uint16_t, std::vector<uint16_t>>>& arrays,
                                    const std::vector<NewLd>& lds) {
@@ -42,6 +44,7 @@ std::vector<uint8_t> configRequest(const std::vector<std::pair<uint16_t, std::ve
         std::strncpy(l.properties.name, lds[i].name, sizeof l.properties.name - 1);
         l.primaryRaidLevel = lds[i].raid;
         l.stripeSize = lds[i].stripeCode;
+        l.initState = lds[i].initState;
         l.spanDepth = static_cast<uint8_t>(lds[i].arrayRefs.size());
         for (size_t s = 0; s < lds[i].arrayRefs.size(); ++s) {
             l.span[s].numBlocks = lds[i].blocksPerDrive;
@@ -119,6 +122,28 @@ TEST_F(ConfigCommands, ConfigurationIsAddedReadChangedAndDeleted) {
     EXPECT_EQ(2, std::count(codes.begin(), codes.end(), 138u));  // created twice
     EXPECT_TRUE(contains(codes, 139));                            // deleted
     EXPECT_TRUE(contains(codes, 4));                              // cleared
+}
+
+// A new logical drive whose record asks for it is fast-initialised on the controller's clock, a
+// second one of the same request not; the initialisation reports itself by events after the
+// creation's.
+TEST_F(ConfigCommands, ANewLogicalDriveIsFastInitialisedWhenItsRecordAsks) {
+    constexpr uint32_t T0 = 0x30000000;
+    ASSERT_EQ(0, simCmd().setFirmwareTime(1, T0));
+    const uint32_t first = newestEvent(1) + 1;
+    NewLd initialised{1, {7}, 10 * GIB, "initialised"};
+    initialised.initState = 1;
+    std::vector<uint8_t> req = configRequest({{7, {0, 1}}}, {initialised, {1, {7}, 10 * GIB, "bare"}});
+    ASSERT_EQ(0u, send(4, 1, 1, req.data(), static_cast<uint32_t>(req.size())));
+    std::vector<uint32_t> created;
+    for (const _QV_EVT_DETAIL& e : events(first, 0xFE00FFFFu, 1))
+        if (e.code != 114) created.push_back(e.code * 1000 + qvLe16(e.args, 0));  // code and target id
+    EXPECT_EQ((std::vector<uint32_t>{138000, 138001, 70000}), created);
+    ASSERT_EQ(0, simCmd().setFirmwareTime(1, T0 + 4));
+    const std::vector<uint32_t> codes = eventCodes(first, 0xFE00FFFFu, 1);
+    EXPECT_EQ(1, std::count(codes.begin(), codes.end(), 70u));
+    EXPECT_EQ(3, std::count(codes.begin(), codes.end(), 69u));
+    EXPECT_EQ(1, std::count(codes.begin(), codes.end(), 72u));
 }
 
 TEST_F(ConfigCommands, RefusedConfigurationChangesNothing) {

@@ -3,10 +3,13 @@
 // reconstruction and deletion.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
+#include "cardlib/records/EventCodes.h"
 #include "cardlib/records/VkStatus.h"
 #include "cardlib/records/Opcodes.h"
 #include "tests/cardlib/CmdTestSupport.h"
@@ -82,13 +85,77 @@ TEST_F(LdOps, CancelledCheckAndInitialisations) {
     ASSERT_EQ(0u, ldCmd(9, 2, 1, nullptr, 0, 1));  // full initialisation
     EXPECT_EQ(0x02u, allowedOps(2));               // only cancel init; no delete while it runs
     EXPECT_EQ(4, runLdToEnd(2));
-    const uint32_t first = newestEvent() + 1;
-    ASSERT_EQ(0u, ldCmd(9, 2, 1, nullptr, 0, 0));  // fast: done at once
+    ASSERT_EQ(0u, ldCmd(9, 2, 1, nullptr, 0, 0));  // fast: nothing in the progress record
     EXPECT_EQ(0, ldInfo(2).activeBits);
-    EXPECT_TRUE(contains(eventCodes(first), 72));
     ASSERT_EQ(0u, ldCmd(9, 2, 1, nullptr, 0, 1));
     ASSERT_EQ(0u, ldCmd(10, 2, 1));
     EXPECT_NE(0u, ldCmd(10, 2, 1));
+}
+
+// A fast initialisation runs on the controller's clock, held still here and moved by the test:
+// its start, the progress of each quarter of its 4 seconds and its success are events, and the
+// progress record never shows it.
+TEST_F(LdOps, AFastInitialisationRunsOnTheControllersClockAndReportsItselfByEvents) {
+    constexpr uint32_t T0 = 0x30000000;
+    ASSERT_EQ(0, simCmd().setFirmwareTime(0, T0));
+    const uint32_t first = newestEvent() + 1;
+    ASSERT_EQ(0u, ldCmd(9, 2, 1, nullptr, 0, 0));
+    struct Step {
+        const char* name;
+        uint32_t clock;
+        std::vector<uint32_t> codes;  // all logged from the start on
+    };
+    const Step steps[] = {
+        {"started", T0, {70}},
+        {"the clock held: requests move nothing", T0, {70}},
+        {"a second: a quarter", T0 + 1, {70, 69}},
+        {"three seconds: the next two quarters", T0 + 3, {70, 69, 69, 69}},
+        {"four seconds: done", T0 + 4, {70, 69, 69, 69, 72}},
+        {"later: nothing more", T0 + 100, {70, 69, 69, 69, 72}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        ASSERT_EQ(0, simCmd().setFirmwareTime(0, step.clock));
+        uint8_t progress[36] = {};
+        ASSERT_EQ(0u, ldCmd(8, 2, 0, progress, sizeof progress));
+        EXPECT_EQ(0, progress[0]);
+        EXPECT_EQ(0, ldInfo(2).activeBits);
+        EXPECT_EQ(step.codes, eventCodes(first));
+    }
+    const std::vector<_QV_EVT_DETAIL> logged = events(first);
+    ASSERT_EQ(5u, logged.size());
+    EXPECT_STREQ("Fast initialization started on VD 2", logged[0].description);
+    for (uint32_t quarter = 1; quarter <= 3; ++quarter) {
+        SCOPED_TRACE(quarter);
+        const _QV_EVT_DETAIL& e = logged[quarter];
+        EXPECT_EQ(QV_EVT_ARGS_LD_PROG, e.argType);
+        EXPECT_EQ(2, qvLe16(e.args, 0));
+        EXPECT_EQ(0x4000u * quarter, qvLe16(e.args, 4));
+        EXPECT_EQ(quarter, qvLe16(e.args, 6));  // seconds of the 4
+        EXPECT_EQ("Initialization progress on VD 2 is " + std::to_string(25 * quarter) + "%",
+                  std::string(e.description));
+        EXPECT_EQ(T0 + (quarter == 1 ? 1 : 3), e.timeStamp);
+    }
+    EXPECT_STREQ("Initialization complete on VD 2", logged[4].description);
+    EXPECT_EQ(T0 + 4, logged[4].timeStamp);
+
+    // A clock set back before a start moves nothing until it passes it again.
+    const uint32_t second = newestEvent() + 1;
+    ASSERT_EQ(0u, ldCmd(9, 2, 1, nullptr, 0, 0));
+    ASSERT_EQ(0, simCmd().setFirmwareTime(0, T0 + 50));
+    EXPECT_EQ((std::vector<uint32_t>{70}), eventCodes(second));
+    ASSERT_EQ(0, simCmd().setFirmwareTime(0, T0 + 104));
+    EXPECT_EQ((std::vector<uint32_t>{70, 69, 69, 69, 72}), eventCodes(second));
+
+    // Deleting the logical drive ends one that runs without an event of its own.
+    const uint32_t third = newestEvent() + 1;
+    ASSERT_EQ(0u, ldCmd(9, 2, 1, nullptr, 0, 0));
+    ASSERT_EQ(0u, ldCmd(3, 2, 1));
+    ASSERT_EQ(0, simCmd().setFirmwareTime(0, T0 + 200));
+    const std::vector<uint32_t> codes = eventCodes(third);
+    EXPECT_EQ(0, std::count(codes.begin(), codes.end(), 69u));
+    EXPECT_EQ(0, std::count(codes.begin(), codes.end(), 72u));
+    EXPECT_TRUE(contains(codes, 139));
 }
 
 TEST_F(LdOps, ReconstructionOnlyForALogicalDriveAloneOnItsArray) {

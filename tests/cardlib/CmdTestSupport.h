@@ -64,6 +64,7 @@ struct SimCmdApi {
     int (*lastFlash)(uint32_t, uint32_t*, uint32_t*, uint32_t*);
     int (*getThresholds)(uint32_t, uint16_t, uint32_t, uint8_t*);
     int (*powerSupplyOff)(uint32_t, uint16_t, uint32_t);
+    int (*setFirmwareTime)(uint32_t, uint32_t);
     static SimCmdApi& get() {
         static SimCmdApi api = [] {
             auto sym = simSymbol;
@@ -74,6 +75,7 @@ struct SimCmdApi {
             a.lastFlash = reinterpret_cast<decltype(a.lastFlash)>(sym("DrovSimCmdLastFlash"));
             a.getThresholds = reinterpret_cast<decltype(a.getThresholds)>(sym("DrovSimCmdGetThresholds"));
             a.powerSupplyOff = reinterpret_cast<decltype(a.powerSupplyOff)>(sym("DrovSimCmdPowerSupplyOff"));
+            a.setFirmwareTime = reinterpret_cast<decltype(a.setFirmwareTime)>(sym("DrovSimCmdSetFirmwareTime"));
             return a;
         }();
         return api;
@@ -149,19 +151,25 @@ protected:
         EXPECT_EQ(0u, send(7, 0, ctrlId, &info, sizeof info));
         return info.newestSeqNum;
     }
-    // Event codes from `first` on, through 7/1, with the class/locale filter.
-    std::vector<uint32_t> eventCodes(uint32_t first, uint32_t filter = 0xFE00FFFFu, uint32_t ctrlId = 0) {
+    // The events from `first` on (at most 64), through 7/1, with the class/locale filter.
+    std::vector<_QV_EVT_DETAIL> events(uint32_t first, uint32_t filter = 0xFE00FFFFu, uint32_t ctrlId = 0) {
         std::vector<uint8_t> list(QV_EVT_LIST_HEADER_SIZE + sizeof(_QV_EVT_DETAIL) * 64, 0);
         qvSetLe32(list.data(), 0, 64);
         _VK_LIB_CMD_PARAM_T p = packet(7, 1, ctrlId, list.data(), static_cast<uint32_t>(list.size()));
         p.devRef.event.eventSeqNum = first;
         p.cmdParam = filter;
         const uint32_t status = run(p);
-        std::vector<uint32_t> codes;
-        if (status == 0x23) return codes;  // nothing logged from `first` on
+        std::vector<_QV_EVT_DETAIL> found;
+        if (status == 0x23) return found;  // nothing logged from `first` on
         EXPECT_EQ(0u, status);
         for (uint32_t i = 0; i < qvLe32(list.data(), 0) && i < 64; ++i)
-            codes.push_back(recordAt<_QV_EVT_DETAIL>(list, QV_EVT_LIST_HEADER_SIZE + sizeof(_QV_EVT_DETAIL) * i).code);
+            found.push_back(recordAt<_QV_EVT_DETAIL>(list, QV_EVT_LIST_HEADER_SIZE + sizeof(_QV_EVT_DETAIL) * i));
+        return found;
+    }
+    // Their codes.
+    std::vector<uint32_t> eventCodes(uint32_t first, uint32_t filter = 0xFE00FFFFu, uint32_t ctrlId = 0) {
+        std::vector<uint32_t> codes;
+        for (const _QV_EVT_DETAIL& e : events(first, filter, ctrlId)) codes.push_back(e.code);
         return codes;
     }
 

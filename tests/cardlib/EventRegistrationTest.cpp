@@ -284,6 +284,26 @@ TEST_F(EventRegistrationTest, NewEventsReachTheCallbackInOrder)
     }
 }
 
+// The card's clock runs as the host's: a fast initialisation, once started, reports its progress
+// and end as the seconds go, with no request after its start to move it on.
+TEST_F(EventRegistrationTest, AFastInitialisationReportsItsEndAsTheClockGoesWithNoOneAsking)
+{
+    registerLive(0);
+    _VK_LIB_CMD_PARAM_T p = cardlibtest::packet(3, 9, 0, nullptr, 0);
+    p.devRef.ld.ldTargetId = 2;
+    p.devRef.ld.ldSeqNum = 1;
+    p.cmdParam = 0;  // fast
+    ASSERT_EQ(0u, ProcessLibCommand(&p));
+    ASSERT_TRUE(gCollector.waitFor(5)) << "the initialisation did not end on its own";
+    waitIdle();
+    std::vector<uint32_t> codes;
+    for (const Delivery& d : gCollector.seen()) {
+        codes.push_back(d.code);
+    }
+    EXPECT_EQ((std::vector<uint32_t>{70, 69, 69, 69, 72}), codes);
+    EXPECT_EQ("Initialization complete on VD 2", gCollector.seen().back().text);
+}
+
 TEST_F(EventRegistrationTest, EachRegistrationGetsItsControllersEvents)
 {
     registerLive(0, &collect);

@@ -445,7 +445,10 @@ public:
 
     // ---- jobs ----
 
-    // Marks restored running jobs whose operation no longer runs; returns the last query status.
+    // Marks restored running jobs whose operation the card no longer runs (state 11), and takes
+    // for a restored running fast initialisation, which the card reports by events alone, the end
+    // its event log shows (none yet: it stays running; neither start nor end logged: killed, as
+    // how it went cannot be known); returns the last query status.
     static uint32_t syncJobObjects();
     // Progress of a logical drive's (3/8) and a drive's (2/7) operations.
     uint32_t getLDJobStatus(unsigned ctrlId, unsigned targetId, _QV_LD_PROGRESS& progress);

@@ -1,12 +1,17 @@
 // Job synchronisation and look-up: progress queries, the start-up re-synchronisation of restored
-// jobs, the live job of a device, and drives by descriptor.
+// jobs (a restored running fast initialisation by the card's event log, since the card reports it
+// by events alone), the live job of a device, and drives by descriptor.
 
 #include "vxk/adap/VexKitFacade.h"
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <typeinfo>
 #include <utility>
+#include <vector>
 
 #include "cardlib/records/VkStatus.h"
 #include "env/FunctionLogger.h"
@@ -21,7 +26,12 @@
 #include "fwk/dvapi/UpdateTransaction.h"
 #include "fwk/rep/DeferredChanges.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
+#include "cardlib/records/AenRecords.h"
+#include "cardlib/records/Endian.h"
+#include "cardlib/records/EventCodes.h"
 #include "vxk/adap/FacadeSend.h"
+#include "vxk/adap/VexkitAdapter.h"
+#include "vxk/dtype/InternalControllerRecords.h"
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/JobComponents.h"
 #include "vxk/dtype/PhysicalDrive.h"
@@ -35,7 +45,99 @@ namespace {
 constexpr int KEY_AFFECTED_ELEMENT = 4;
 constexpr int KEY_JOB_STATE = 5;
 constexpr long long JOB_RUNNING = 4;
+constexpr long long JOB_COMPLETED = 7;
+constexpr long long JOB_KILLED = 9;
+constexpr long long JOB_EXCEPTION = 10;
 constexpr long long JOB_UNKNOWN = 11;
+// A class's two-output status query that reports no state leaves this in place.
+constexpr int STATE_UNREPORTED = -1;
+
+// ---- fast initialisations the card ran while no provider listened ----
+
+// Events of a controller's log read at a time.
+constexpr uint32_t LOG_EVENTS_PER_READ = 64;
+// A fast initialisation's start event is logged as the command starts it, its job's start time
+// read just before or just after, on the same clock: they lie within this many seconds.
+constexpr uint32_t START_SLACK_SECONDS = 2;
+
+// One logged event about a volume's fast initialisation (argument type 2: the target id at 0).
+struct VolumeEvent {
+    uint32_t code;
+    uint16_t target;
+    uint32_t timeStamp;
+};
+
+bool fastInitEvent(uint32_t code) {
+    return code == QV_EVT_LD_INIT_START_FAST || code == QV_EVT_LD_INIT_SUCCESSFUL || code == QV_EVT_LD_INIT_FAILED ||
+           code == QV_EVT_LD_DELETED;
+}
+
+// The controller's logged starts, ends and deletions of its volumes' fast initialisations, oldest
+// first, as far as the log reaches back; what was read before a failed read.
+std::vector<VolumeEvent> fastInitEventsOf(VexKitFacade& facade, uint32_t ctrlId) {
+    std::vector<VolumeEvent> found;
+    _QV_EVT_LOG_INFO info;
+    std::memset(&info, 0, sizeof info);
+    uint32_t count = 0;
+    if (facade.getEventCount(ctrlId, count, info) != 0 || info.newestSeqNum < info.oldestSeqNum)
+        return found;
+    std::vector<uint8_t> buffer(qvEvtListSize(LOG_EVENTS_PER_READ), 0);
+    auto* list = reinterpret_cast<_QV_EVT_LIST*>(buffer.data());
+    uint64_t const reads = (uint64_t(info.newestSeqNum) - info.oldestSeqNum) / LOG_EVENTS_PER_READ + 2;
+    uint32_t next = info.oldestSeqNum;
+    for (uint64_t read = 0; read < reads; ++read) {
+        std::fill(buffer.begin(), buffer.end(), 0);
+        list->count = LOG_EVENTS_PER_READ;
+        if (facade.getEventDetails(ctrlId, next, list) != 0)
+            break;
+        uint32_t const answered = list->count < LOG_EVENTS_PER_READ ? list->count : LOG_EVENTS_PER_READ;
+        uint32_t last = next;
+        for (uint32_t i = 0; i < answered; ++i) {
+            _QV_EVT_DETAIL e;
+            std::memcpy(&e, buffer.data() + QV_EVT_LIST_HEADER_SIZE + size_t(i) * sizeof e, sizeof e);
+            last = e.seqNum;
+            if ((e.classLocale & QV_EVT_LOCALE_LD) != 0 && e.argType == QV_EVT_ARGS_LD && fastInitEvent(e.code))
+                found.push_back({e.code, qvLe16(e.args, 0), e.timeStamp});
+        }
+        if (answered == 0 || last >= info.newestSeqNum || last < next)
+            break;
+        next = last + 1;
+    }
+    return found;
+}
+
+// How the fast initialisation of volume `target` whose job started at `start` went on after it
+// started, by the log: it still runs (no end logged yet), it ended (`end` the state it ended in,
+// `at` when), or the log does not show its start (cleared or overwritten since): false.
+bool loggedFastInit(std::vector<VolumeEvent> const& events, uint16_t target, uint32_t start, long long& end,
+                    uint32_t& at) {
+    size_t from = events.size();
+    for (size_t i = 0; i < events.size(); ++i)
+        if (events[i].target == target && events[i].code == QV_EVT_LD_INIT_START_FAST &&
+            uint64_t(events[i].timeStamp) + START_SLACK_SECONDS >= start)
+            from = i;
+    if (from == events.size())
+        return false;
+    end = JOB_RUNNING;
+    for (size_t i = from + 1; i < events.size(); ++i) {
+        if (events[i].target != target)
+            continue;
+        end = events[i].code == QV_EVT_LD_INIT_SUCCESSFUL ? JOB_COMPLETED
+              : events[i].code == QV_EVT_LD_INIT_FAILED   ? JOB_EXCEPTION
+                                                          : JOB_KILLED;  // the volume was deleted
+        at = events[i].timeStamp;
+        break;
+    }
+    return true;
+}
+
+// Commits `change` to the restored job unless something moved it from running first.
+void commitWhileRunning(std::unique_ptr<fwk::dtype::RepositoryObject> change) {
+    fwk::rep::DeferredChanges::commitSoon(std::move(change), [](fwk::dtype::RepositoryObject& stored) {
+        fwk::dtype::ValueAttribute* value = stored.getValueAttributePermissive(KEY_JOB_STATE);
+        return value != nullptr && value->getIntValue() == JOB_RUNNING;
+    });
+}
 
 uint32_t traceProgressFailure(uint32_t status, char const* loggerName, char const* notFoundText) {
     if (status == 12)
@@ -45,6 +147,44 @@ uint32_t traceProgressFailure(uint32_t status, char const* loggerName, char cons
     else if (status != 0)
         env::Trace::traceErrorFormat("%s -  ProcessLibCommandCall failed ; returnValue = 0x%X\n", loggerName, status);
     return status;
+}
+
+// A restored fast initialisation job still running: the card's log tells whether its
+// initialisation still runs (it stays), how it ended (it takes that end at the time logged), or
+// nothing (killed: how it went cannot be known). `logs` keeps each controller's log once read.
+void syncFastInitialization(vxk::dtype::StorageJobComponent& job, std::map<uint32_t, std::vector<VolumeEvent>>& logs,
+                            char const* loggerName) {
+    auto* controller = dynamic_cast<vxk::dtype::InternalController*>(job.getTopLevelSystem());
+    std::string const element = job.getValueAttributeStr(KEY_AFFECTED_ELEMENT);
+    if (controller == nullptr || element.empty())
+        return;  // nothing to look for; a refresh ends a job whose volume is gone
+    uint32_t const ctrlId = controller->getControllerId();
+    auto log = logs.find(ctrlId);
+    if (log == logs.end()) {
+        VexKitFacade* facade = VexkitAdapter::getFacadeInstance(ctrlId);
+        log = logs.emplace(ctrlId, facade == nullptr ? std::vector<VolumeEvent>() : fastInitEventsOf(*facade, ctrlId)).first;
+    }
+    long long end = JOB_KILLED;
+    uint32_t at = 0;
+    uint32_t const start = static_cast<uint32_t>(job.getValueAttributeInt(vxk::dtype::StorageJobComponent::KEY_START_TIME));
+    if (loggedFastInit(log->second, static_cast<uint16_t>(env::System::stringToInt(element)), start, end, at)) {
+        if (end == JOB_RUNNING) {
+            // Its end is still to come, and the handler, registered already, will take it.
+            env::Trace::traceDebugFormat("%s -  the fast initialization still runs on the card", loggerName);
+            return;
+        }
+        env::Trace::traceDebugFormat("%s -  the card's log tells how the fast initialization ended: state %d",
+                                     loggerName, static_cast<int>(end));
+        commitWhileRunning(job.stateChangeAt(end, end == JOB_COMPLETED ? 100 : -1, at));
+        return;
+    }
+    // Neither a start nor an end in the log: how it went cannot be known.
+    env::Trace::traceDebugFormat("%s -  the card cannot tell how the job went. Setting state to KILLED...", loggerName);
+    std::unique_ptr<fwk::dtype::RepositoryObject> change(job.deepCopy(true));
+    auto* carrier = dynamic_cast<fwk::dtype::JobComponent*>(change.get());
+    QVK_VERIFY(carrier != nullptr, loggerName, "Job pointer is null");
+    carrier->updateJobComponent(JOB_KILLED, -1);
+    commitWhileRunning(std::move(change));
 }
 
 }  // namespace
@@ -65,11 +205,13 @@ uint32_t VexKitFacade::getPDJobStatus(unsigned ctrlId, unsigned deviceId, _QV_PD
 
 uint32_t VexKitFacade::syncJobObjects() {
     env::FunctionLogger fl("VexKitFacade::syncJobObjects");
+    // The kinds whose operation the card reports, and the fast initialisation, which it reports
+    // by events alone.
     std::type_info const* const TYPES[] = {
         &typeid(vxk::dtype::BackgroundInitializationJobComponent), &typeid(vxk::dtype::BadBlockScanJobComponent),
         &typeid(vxk::dtype::CheckConsistencyJobComponent),         &typeid(vxk::dtype::CopybackJobComponent),
         &typeid(vxk::dtype::ForegroundInitializationJobComponent), &typeid(vxk::dtype::LdReconstructionJobComponent),
-        &typeid(vxk::dtype::PdRebuildJobComponent)};
+        &typeid(vxk::dtype::PdRebuildJobComponent),                &typeid(vxk::dtype::LdInitializationJobComponent)};
     fwk::rep::RepositoryObjectList jobs;
     fwk::dtype::IntegralValue running(JOB_RUNNING);
     for (std::type_info const* type : TYPES) {
@@ -78,14 +220,25 @@ uint32_t VexKitFacade::syncJobObjects() {
         if (found)
             jobs.insert(jobs.end(), found->begin(), found->end());
     }
+    // Each controller's log, read once for the fast initialisations found running.
+    std::map<uint32_t, std::vector<VolumeEvent>> logs;
     uint32_t result = 0;
     for (fwk::dtype::RepositoryObject* object : jobs) {
         auto* job = dynamic_cast<fwk::dtype::JobComponent*>(object);
         QVK_VERIFY(job != nullptr, fl.name(), "Job pointer is null");
-        int state = static_cast<int>(JOB_RUNNING);
+        auto* storage = dynamic_cast<vxk::dtype::StorageJobComponent*>(job);
+        if (typeid(*job) == typeid(vxk::dtype::LdInitializationJobComponent) && storage != nullptr) {
+            syncFastInitialization(*storage, logs, fl.name());
+            continue;
+        }
+        int state = STATE_UNREPORTED;
         float progress = 0;
         try {
             result = job->getJobStatus(state, progress);
+            // A class whose status query reports no state (background initialisation, copyback,
+            // reconstruction) is asked through its progress record.
+            if (result == 0 && state == STATE_UNREPORTED && storage != nullptr)
+                result = storage->stateOnCard(state);
         } catch (env::QelaException const& e) {
             // One job whose query fails must not end the start-up; it stays as restored.
             env::Trace::traceErrorFormat("%s -  getJobStatus Failed! %s", fl.name(), e.toStr().c_str());
@@ -95,21 +248,19 @@ uint32_t VexKitFacade::syncJobObjects() {
             env::Trace::traceErrorFormat("%s -  getJobStatus Failed!", fl.name());
             continue;
         }
-        if (state != JOB_RUNNING) {
+        if (state != JOB_RUNNING && state != STATE_UNREPORTED) {
             env::Trace::traceDebugFormat("%s -  Job is not running. Setting state to UNKNOWN...", fl.name());
             // A commit like any other, so that the journal holds what the job shows.
             std::unique_ptr<fwk::dtype::RepositoryObject> change(job->deepCopy(true));
             auto* carrier = dynamic_cast<fwk::dtype::JobComponent*>(change.get());
             QVK_VERIFY(carrier != nullptr, fl.name(), "Job pointer is null");
             carrier->updateJobComponent(JOB_UNKNOWN, -1);
-            fwk::rep::DeferredChanges::commitSoon(std::move(change), [](fwk::dtype::RepositoryObject& stored) {
-                fwk::dtype::ValueAttribute* value = stored.getValueAttributePermissive(KEY_JOB_STATE);
-                return value != nullptr && value->getIntValue() == JOB_RUNNING;
-            });
+            commitWhileRunning(std::move(change));
         }
     }
     return result;
 }
+
 
 fwk::dtype::RepositoryObject* VexKitFacade::getJob(int ctrlId, int targetId, std::type_info const& type,
                                                    std::string key) {

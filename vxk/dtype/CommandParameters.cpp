@@ -40,7 +40,8 @@ static_assert(sizeof(CommandParameters::attributeNames) / sizeof(AttributeNameEn
 
 fwk::rep::KeepRule const CommandParameters::KEEP_RULE{"stored raw command requests", MAX_KEPT,
                                                     &fwk::rep::keptClassOf<CommandParameters>,
-                                                    &fwk::rep::keptObjectsOf<CommandParameters>, nullptr, nullptr};
+                                                    &fwk::rep::keptObjectsOf<CommandParameters>, nullptr, nullptr,
+                                                    nullptr};
 
 CommandParameters::CommandParameters(OID oid, TopLevelSystem* system) : StorageComponent(oid, system) {}
 

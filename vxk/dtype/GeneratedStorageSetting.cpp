@@ -46,7 +46,7 @@ static_assert(sizeof(GeneratedStorageSetting::attributeNames) / sizeof(Attribute
 
 fwk::rep::KeepRule const GeneratedStorageSetting::KEEP_RULE{
     "generated settings", MAX_KEPT, &fwk::rep::keptClassOf<GeneratedStorageSetting>,
-    &fwk::rep::keptObjectsOf<GeneratedStorageSetting>, nullptr, nullptr};
+    &fwk::rep::keptObjectsOf<GeneratedStorageSetting>, nullptr, nullptr, nullptr};
 
 GeneratedStorageSetting::GeneratedStorageSetting() = default;
 

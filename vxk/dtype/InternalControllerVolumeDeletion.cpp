@@ -1,5 +1,5 @@
 // Volume deletion of the controller object: one volume, or the whole configuration, with the
-// repository brought in step in one transaction each.
+// repository brought in step in one transaction each, the jobs of what went killed in it.
 //
 // The transaction stays open across the deletion command (a short one that never waits) so that
 // nothing commits between the controller's change and the repository's. Nothing in it opens a
@@ -37,9 +37,10 @@ namespace {
 
 using ctrl::RESULT_LIBRARY_12;
 using ctrl::RESULT_LIBRARY_24;
-// Job attribute keys: the state, and the time of its last change.
+// Job attribute key: the state.
 constexpr int JOB_STATE_KEY = 5;
-constexpr int JOB_LAST_CHANGE_KEY = 11;
+// Job states up to this one are not final: the job still stands for an operation of the card.
+constexpr long long JOB_LAST_LIVE_STATE = 6;
 
 uint32_t mapDeletionStatus(uint32_t status) {
     if (status == 12) return RESULT_LIBRARY_12;
@@ -59,6 +60,27 @@ std::vector<std::string> spanArrayOids(VirtualDisk& vd, char const* context) {
         oids.push_back(oid == nullptr ? std::string() : oid->getStrValue(false));
     }
     return oids;
+}
+
+// The controller's clock for the state changes a deletion makes; 0 when the family cannot read it
+// (as a failed clock read gives the job family everywhere).
+uint32_t deletionTime(InternalController& controller) {
+    uint32_t seconds = 0;
+    try {
+        if (controller.getFirmwareTimeSeconds(seconds) != 0) seconds = 0;
+    } catch (env::QelaException const&) {
+        seconds = 0;
+    }
+    return seconds;
+}
+
+// Into the transaction: each job of `jobs` killed (state 9) at `seconds`, as a change of its state
+// carried by a bare object of its class, with the class's own key for the time of the change.
+void deliverKilled(fwk::dvapi::TransactionId transaction, std::vector<StorageJobComponent*> const& jobs,
+                   uint32_t seconds) {
+    for (StorageJobComponent* job : jobs)
+        fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(
+            transaction, job->stateChangeAt(StorageJobComponent::STATE_KILLED, -1, seconds).release());
 }
 
 Array* arrayWithOid(std::string const& oid, char const* context, char const* message) {
@@ -120,6 +142,17 @@ uint32_t InternalController::deleteVolume(int targetId) {
         ctrl::deliverModifications(transaction, *modified);
         numbers.deliver(transaction, this);
         pools::deliverSpares(transaction, this, spares);
+        // The card's operations on the volume end with it: its jobs still live are killed, as a
+        // stop would leave them, in the transaction that deletes the volume.
+        std::vector<StorageJobComponent*> ended;
+        ctrl::ObjectList const jobs = ctrl::ownedList(fwk::rep::RepositoryQueryIntf::getJobs(this));
+        for (fwk::dtype::RepositoryObject* object : *jobs) {
+            auto* job = dynamic_cast<StorageJobComponent*>(object);
+            if (job != nullptr && !job->isDeleted() && job->getValueAttributeInt(JOB_STATE_KEY) <= JOB_LAST_LIVE_STATE &&
+                job->worksOnVolume(targetId))
+                ended.push_back(job);
+        }
+        if (!ended.empty()) deliverKilled(transaction, ended, deletionTime(*this));
         for (std::unique_ptr<fwk::dtype::RepositoryObject>& object : deletions)
             fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(transaction, object.release());
         return 0u;
@@ -171,29 +204,20 @@ uint32_t InternalController::deleteAllVolumes() {
             &typeid(CheckConsistencyJobComponent),         &typeid(CopybackJobComponent),
             &typeid(ForegroundInitializationJobComponent), &typeid(LdInitializationJobComponent),
             &typeid(LdReconstructionJobComponent),         &typeid(PdRebuildJobComponent)};
-        // The time of the state change when the family can read the controller's clock.
-        bool haveTime = false;
-        uint32_t seconds = 0;
-        try {
-            haveTime = getFirmwareTimeSeconds(seconds) == 0;
-        } catch (env::QelaException const&) {
-            haveTime = false;
-        }
+        // Each running job is killed through a change of its state, not by writing the stored job:
+        // the state, the time of the change under its class's key and the completion time, as
+        // updateJobComponent(9, -1) leaves them.
+        std::vector<StorageJobComponent*> running;
         for (std::type_info const* type : jobTypes) {
             ctrl::ObjectList jobs = ctrl::objectsWithInt(nullptr, JOB_STATE_RUNNING, JOB_STATE_KEY, *type);
             for (fwk::dtype::RepositoryObject* job : *jobs) {
                 QVK_VERIFY(job != nullptr, fl.name(), "Job pointer is null");
                 auto* owner = dynamic_cast<InternalController*>(job->getTopLevelSystem());
                 if (owner == nullptr || owner->getControllerId() != controllerId) continue;
-                // The job is killed through a change of its state, not by writing the stored job.
-                auto* component = dynamic_cast<fwk::dtype::Component*>(job);
-                if (component == nullptr) continue;
-                std::unique_ptr<fwk::dtype::RepositoryObject> change(component->deepCopy(true));
-                change->addAttribute(JOB_STATE_KEY, new fwk::dtype::IntegralValue(JOB_STATE_KILLED));
-                if (haveTime) change->addAttribute(JOB_LAST_CHANGE_KEY, new fwk::dtype::IntegralValue(seconds));
-                fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction, change.release());
+                if (auto* storage = dynamic_cast<StorageJobComponent*>(job)) running.push_back(storage);
             }
         }
+        if (!running.empty()) deliverKilled(transaction, running, deletionTime(*this));
         return 0u;
     });
 }

@@ -25,15 +25,18 @@
 // commit (commitChange), journalled like any other, so that after a kill the job shows what it
 // showed before.
 //
-// Bounded: a controller keeps at most MAX_FINISHED_JOBS finished jobs (state 7 or above) of all
-// kinds together (KEEP_RULE, applied to every job creation, fwk/rep/KeepRules.h). When a new job
-// is recorded, in the same transaction, the finished jobs that have expired go first (their own
-// time to live: TIME_BEFORE_REMOVAL after their start, on the controller's clock as the new job's
-// start reads it), then, while more than the bound would be finished, the finished one recorded
-// longest ago. Running jobs never go and do not count: the controller runs at most one job of a
-// kind on an element. What a job carries goes with it: its method result and, for the diagnostic
-// jobs, its completion and service records and its results log. The job monitor's hourly pass
-// still removes what expires between new jobs.
+// Bounded: a controller keeps at most MAX_FINISHED_JOBS jobs of all kinds together, running ones
+// included (KEEP_RULE, applied to every job creation, fwk/rep/KeepRules.h), so that it holds at
+// most that many finished jobs also once the running ones have finished. When a new job is
+// recorded, in the same transaction, the finished jobs that have expired go first (their own time
+// to live: TIME_BEFORE_REMOVAL after their start, on the controller's clock as the new job's start
+// reads it), then, while the controller would hold more than the bound, the finished one recorded
+// longest ago. A running job never goes while its element is there: it is what the controller runs
+// on it (one job of a kind on an element); a stored job still shown running whose element is gone
+// (nothing but a refresh, which would kill it, ends it any more) goes as a finished one does. What
+// a job carries goes with it: its method result and, for the diagnostic jobs, its completion and
+// service records and its results log. The job monitor's hourly pass still removes what expires
+// between new jobs.
 //
 // Secrets: updateMethodParamInfo records "name=value" texts; a security key, key identifier or
 // pass phrase among them is recorded with its name and a masked value, and the handed text is
@@ -47,6 +50,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "fwk/dtype/JobComponent.h"
@@ -144,6 +148,24 @@ public:
     // errorCode (the class's key) = code.
     void setErrorCode(int code);
 
+    // A bare change that moves this job to `state` at firmware time `seconds`, as
+    // updateJobComponent does at the clock's time: jobState, the time of the last state change,
+    // percentComplete when `percent` is 0 or more, and completionTime unless the state keeps the
+    // job open. Reads no card; the caller delivers it as a modification of this job.
+    std::unique_ptr<StorageJobComponent> stateChangeAt(long long state, int percent, uint32_t seconds);
+    // Whether the element this job works on (the volume, drive or controller its affected element
+    // names) is stored in the job's system, by the values the repository holds (no refresh, no
+    // card read); false for an element already gone (the empty number). A foreground job whose
+    // element is of neither kind counts as having one.
+    bool elementStored();
+    // Whether this job works on the volume with target id `targetId` of its controller.
+    bool worksOnVolume(int targetId);
+    // The job's operation as the card reports it through the class's progress query: `state` 4
+    // while it runs, 11 once it does not, -1 when the class has no progress report (a fast
+    // initialisation, which reports itself by events only; a diagnostic). The status of the read:
+    // 0 once read, else the card's status with `state` -1.
+    uint32_t stateOnCard(int& state);
+
     // Whether a method parameter of this name holds a secret (a security key, key identifier or
     // pass phrase), whose value is never recorded or shown in the clear.
     static bool isSecretParameterName(std::string const& name);
@@ -213,6 +235,8 @@ protected:
     virtual std::string vanishedElement(std::string const& element);
     // A stop or suspend of a job whose element has vanished addresses nothing: 1, no command.
     bool elementGone(char const* context);
+    // Whether the repository holds the element `element` names, of `type`, in the job's system.
+    bool holdsElement(std::string const& element, std::type_info const& type);
 
     // A bare change carrier of this job's class, OID and system.
     std::unique_ptr<StorageJobComponent> changeCarrier();
@@ -352,9 +376,9 @@ public:
     unsigned int cancelJob(InternalController::JOB_STATE_ENUM state) override;
 
 protected:
-    // A fast initialisation reports no progress: the job ends (completed, 100 %) once the
-    // firmware reports no operation running on the volume, and keeps running while it does or
-    // while the record cannot be read.
+    // A fast initialisation reports no progress: a refresh only checks that the volume is still
+    // there; the card's events end the job (its success, its failure), as do a stop, a deletion
+    // of the volume or of the configuration.
     void pollRunning(InternalController& controller, char const* context) override;
 };
 

@@ -17,6 +17,7 @@
 #include "env/SecureWipe.h"
 #include "fwk/rep/DeferredChanges.h"
 #include "fwk/rep/LifetimeScope.h"
+#include "fwk/rep/Repository.h"
 #include "env/System.h"
 #include "env/Trace.h"
 #include "fwk/dtype/CollectionAttribute.h"
@@ -229,6 +230,52 @@ void StorageJobComponent::updateMethodParamInfo(std::string methodName, fwk::dty
 
 void StorageJobComponent::setErrorCode(int code) { setInt(m_Traits->errorCodeKey, code); }
 
+std::unique_ptr<StorageJobComponent> StorageJobComponent::stateChangeAt(long long state, int percent,
+                                                                        uint32_t seconds) {
+    std::unique_ptr<StorageJobComponent> change = changeCarrier();
+    change->setInt(KEY_JOB_STATE, state);
+    change->setInt(m_Traits->lastStateChangeKey, seconds);
+    if (percent >= 0) change->setInt(KEY_PERCENT_COMPLETE, percent);
+    bool const stillOpen = state == STATE_RUNNING || (m_Traits->suspendKeepsCompletion && state == STATE_SUSPENDED);
+    if (!stillOpen) change->setInt(KEY_COMPLETION_TIME, seconds);
+    return change;
+}
+
+bool StorageJobComponent::holdsElement(std::string const& element, std::type_info const& type) {
+    int const key = m_Traits->element == JobElement::CONTROLLER ? Controller::KEY_CONTROLLER_ID
+                                                                : PhysicalDrive::KEY_DEVICE_ID;
+    static_assert(PhysicalDrive::KEY_DEVICE_ID == VirtualDisk::KEY_TARGET_ID, "drives and volumes are found by key 0");
+    bool const foreground = m_Traits->element == JobElement::FOREGROUND;
+    ctrl::ObjectList found = ctrl::objectsWithInt(getTopLevelSystem(), elementNumber(element, foreground), key, type);
+    return !found->empty();
+}
+
+bool StorageJobComponent::elementStored() {
+    std::string const element = affectedElement();
+    if (jobDigitsOf(element, m_Traits->element == JobElement::FOREGROUND).empty()) return false;
+    std::type_info const* type = elementType(element);
+    if (type == nullptr) return true;
+    fwk::rep::Repository::StoredValuesOnly values;
+    return holdsElement(element, *type);
+}
+
+bool StorageJobComponent::worksOnVolume(int targetId) {
+    if (m_Traits->element != JobElement::VOLUME && m_Traits->element != JobElement::FOREGROUND) return false;
+    std::string const element = affectedElement();
+    bool const foreground = m_Traits->element == JobElement::FOREGROUND;
+    if (elementType(element) != &typeid(VirtualDisk) || jobDigitsOf(element, foreground).empty()) return false;
+    return elementNumber(element, foreground) == targetId;
+}
+
+uint32_t StorageJobComponent::stateOnCard(int& state) {
+    state = -1;
+    float percent = 0;
+    unsigned int remaining = 0;
+    uint32_t const status = progressQuery(state, percent, remaining);
+    if (status != 0) state = -1;
+    return status;
+}
+
 uint32_t StorageJobComponent::recordAccepted(uint32_t status, long long state, char const* context,
                                              char const* castMessage) {
     if (status != 0) return status;
@@ -386,11 +433,7 @@ fwk::dtype::RepositoryObject* StorageJobComponent::refresh() {
     long long const state = jobState();
     std::type_info const* type = elementType(element);
     if (type == nullptr) return this;
-    int const key = m_Traits->element == JobElement::CONTROLLER ? Controller::KEY_CONTROLLER_ID
-                                                                : PhysicalDrive::KEY_DEVICE_ID;
-    static_assert(PhysicalDrive::KEY_DEVICE_ID == VirtualDisk::KEY_TARGET_ID, "drives and volumes are found by key 0");
-    ctrl::ObjectList found = ctrl::objectsWithInt(getTopLevelSystem(), elementNumber(element, foreground), key, *type);
-    if (found->empty()) {
+    if (!holdsElement(element, *type)) {
         trace("%s -  Invalid AffectedElement. Setting it to NULL...");
         std::unique_ptr<StorageJobComponent> change = changeCarrier();
         change->addAttribute(KEY_AFFECTED_ELEMENT, computl::Util::makeStringValue(vanishedElement(element).c_str()));
@@ -472,10 +515,21 @@ fwk::rep::RepositoryObjectList* jobsOfSystem(fwk::dtype::TopLevelSystem* system)
     return fwk::rep::RepositoryQueryIntf::getJobs(system);
 }
 
-bool isFinishedJob(fwk::dtype::RepositoryObject& job) {
+// A finished job may go, and so may a stored job still shown running whose element is gone (a
+// volume deleted by another tool, a drive pulled): nothing ends it any more but a refresh, which
+// would kill it. A running job whose element is there is the one the controller runs on it: it
+// stays, and counts (countsWhileRunning), so that the bound holds once it has finished.
+bool mayGoJob(fwk::dtype::RepositoryObject& job) {
     long long state = 0;
-    return jobNumberAt(job, StorageJobComponent::KEY_JOB_STATE, state) && state >= StorageJobComponent::STATE_COMPLETED;
+    if (!jobNumberAt(job, StorageJobComponent::KEY_JOB_STATE, state)) return false;
+    if (state >= StorageJobComponent::STATE_COMPLETED) return true;
+    auto* storage = dynamic_cast<StorageJobComponent*>(&job);
+    // The job a transaction makes is judged by its state alone: its element may be made with it.
+    return storage != nullptr && fwk::rep::RepositoryQueryIntf::getInstance(job.getOID(), false) == &job &&
+           !storage->elementStored();
 }
+
+bool countsWhileRunning(fwk::dtype::RepositoryObject&) { return true; }
 
 // As isExpired, with the new job's start as the controller's clock (no card read inside the
 // transaction): TIME_BEFORE_REMOVAL in seconds since the finished job's start, the difference taken
@@ -492,7 +546,7 @@ bool isExpiredAtStartOf(fwk::dtype::RepositoryObject& job, fwk::dtype::Repositor
 }  // namespace
 
 fwk::rep::KeepRule const StorageJobComponent::KEEP_RULE{
-    "finished jobs", MAX_FINISHED_JOBS, &isStorageJob, &jobsOfSystem, &isFinishedJob, &isExpiredAtStartOf};
+    "jobs", MAX_FINISHED_JOBS, &isStorageJob, &jobsOfSystem, &mayGoJob, &isExpiredAtStartOf, &countsWhileRunning};
 
 void installJobFactories() {
     InternalController::setDriveJobFactory(&makeDriveActionJob);

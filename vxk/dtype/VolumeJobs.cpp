@@ -7,7 +7,6 @@
 
 #include <string>
 
-#include "cardlib/records/Endian.h"
 #include "env/FunctionLogger.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
@@ -122,21 +121,9 @@ unsigned int LdInitializationJobComponent::cancelJob(InternalController::JOB_STA
                           "Dynamic cast fail");
 }
 
-void LdInitializationJobComponent::pollRunning(InternalController& ctrl, char const* context) {
-    _QV_LD_PROGRESS record{};
-    uint32_t const status = ctrl.getLDJobStatus(static_cast<uint32_t>(elementNumber(affectedElement(), false)), record);
-    if (status != 0) {
-        env::Trace::traceErrorFormat("%s -  getLDJobStatus Failed!", context);
-        return;
-    }
-    // The firmware finishes a fast initialisation without a progress report; once it reports no
-    // operation on the volume the initialisation is over (else the job would run for ever and
-    // never expire).
-    if (qvLe16(record.data, 0) != 0) return;
-    env::Trace::traceDebugFormat("%s - no operation running on the volume: initialization complete", context);
-    std::unique_ptr<StorageJobComponent> change = changeCarrier();
-    change->updateJobComponent(STATE_COMPLETED, 100);
-    commitChange(std::move(change), STATE_RUNNING);
+void LdInitializationJobComponent::pollRunning(InternalController&, char const*) {
+    // Nothing to ask: the firmware reports a fast initialisation by its events alone, and an idle
+    // progress record says nothing of how (or whether) it ended.
 }
 
 // ---- full (foreground) initialisation and drive clear ----

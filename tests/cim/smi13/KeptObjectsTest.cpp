@@ -8,10 +8,13 @@
 
 #include "cim/prov/smi13/dod/diagnostics/SelfCheckSettingsProvider.h"
 #include "fwk/dtype/IntegralValue.h"
+#include "fwk/dvapi/UpdateDeliveryIntf.h"
+#include "fwk/dvapi/UpdateTransaction.h"
 #include "fwk/dtype/TopLevelSystem.h"
 #include "fwk/rep/Repository.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "vxk/dtype/CommandParameters.h"
+#include "vxk/dtype/ComponentUtil.h"
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/GeneratedStorageSetting.h"
 #include "vxk/dtype/JobComponents.h"
@@ -47,6 +50,17 @@ std::vector<std::string> finishedJobsOf(uint32_t ctrlId) {
     std::vector<std::string> numbers;
     for (fwk::dtype::RepositoryObject* job : *jobs)
         if (!job->isDeleted() && job->getValueAttributeInt(StorageJobComponent::KEY_JOB_STATE) >= StorageJobComponent::STATE_COMPLETED)
+            numbers.push_back(job->getValueAttributeStr(StorageJobComponent::KEY_JOB_ID));
+    return numbers;
+}
+
+// The job numbers of the controller's jobs not finished, in the order they were recorded.
+std::vector<std::string> liveJobsOf(uint32_t ctrlId) {
+    fwk::rep::RepositoryReadLock hold;
+    std::unique_ptr<fwk::rep::RepositoryObjectList> jobs(fwk::rep::RepositoryQueryIntf::getJobs(systemOf(ctrlId)));
+    std::vector<std::string> numbers;
+    for (fwk::dtype::RepositoryObject* job : *jobs)
+        if (!job->isDeleted() && job->getValueAttributeInt(StorageJobComponent::KEY_JOB_STATE) < StorageJobComponent::STATE_COMPLETED)
             numbers.push_back(job->getValueAttributeStr(StorageJobComponent::KEY_JOB_ID));
     return numbers;
 }
@@ -115,6 +129,67 @@ TEST_F(KeptObjectsTest, FinishedJobsExpireByTheirOwnTimeWhenANewOneIsMade) {
     EXPECT_EQ((std::vector<std::string>{third, fourth}), finishedJobsOf(0));
     EXPECT_EQ(0u, recordsOf(first));
     EXPECT_EQ(2u, recordsOf(third));
+}
+
+// The bound holds for every job a controller keeps: a job still running on a volume that is there
+// never goes but counts, so that the bound still holds once it has finished; one still shown
+// running whose volume is gone (as a volume another tool deleted leaves it: nothing but a refresh
+// ends it any more) counts and goes like a finished one, first when it was recorded first.
+TEST_F(KeptObjectsTest, EveryJobCountsAgainstTheBoundAndRunningJobsOfElementsThatAreGoneGo) {
+    fwk::dtype::TopLevelSystem* controller = systemOf(0);
+    ASSERT_NE(nullptr, controller);
+    auto record = [](fwk::dtype::RepositoryObject* job) {
+        std::string const id = job->getValueAttributeStr(StorageJobComponent::KEY_JOB_ID);
+        fwk::dvapi::UpdateTransaction transaction;
+        fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(transaction.id(), job);
+        transaction.end();
+        return id;
+    };
+    auto fastInitialisation = [&](unsigned short targetId, bool finished) {
+        unsigned long long const number = fwk::dtype::JobComponent::getJobCounter();
+        auto* job = new vxk::dtype::LdInitializationJobComponent(
+            computl::Util::makeOid("", std::to_string(number).c_str()), static_cast<unsigned>(number), targetId,
+            controller);
+        if (finished)
+            job->updateJobComponent(StorageJobComponent::STATE_COMPLETED, 100);
+        return record(job);
+    };
+    ASSERT_EQ(std::vector<std::string>{}, liveJobsOf(0)) << "the card runs nothing to begin with";
+    std::vector<std::string> orphans;
+    for (unsigned short target : {200, 201, 202})  // no such volume
+        orphans.push_back(fastInitialisation(target, false));
+    std::string const live = fastInitialisation(0, false);  // volume 0 is there
+    std::size_t const before = finishedJobsOf(0).size();
+    ASSERT_LT(before, StorageJobComponent::MAX_FINISHED_JOBS);
+    for (std::size_t i = before; i < StorageJobComponent::MAX_FINISHED_JOBS; ++i)
+        fastInitialisation(1, true);
+
+    // The three kept running beyond the bound went, longest kept first; the running one stayed,
+    // counted.
+    EXPECT_EQ(StorageJobComponent::MAX_FINISHED_JOBS - 1, finishedJobsOf(0).size());
+    auto path = [](const std::string& id) { return "root/qvk:QVK_LdInitializationJob.InstanceID=\"" + id + "\""; };
+    for (std::string const& orphan : orphans)
+        EXPECT_EQ(6, m_Host->getInstance(path(orphan)).rc) << orphan << " went";
+    cimhost::Answer const running = m_Host->getInstance(path(live));
+    ASSERT_EQ(0, running.rc) << running.message;
+    EXPECT_EQ("4", ctrltest::prop(running.items.at(0), "JobState"));
+    EXPECT_EQ(std::vector<std::string>{live}, liveJobsOf(0));
+    // Once it has finished the bound holds still, and the next one takes the room of the finished
+    // one recorded longest ago.
+    auto* change = new vxk::dtype::LdInitializationJobComponent(computl::Util::makeOid("", live.c_str()), controller);
+    change->addAttribute(StorageJobComponent::KEY_JOB_STATE, new fwk::dtype::IntegralValue(StorageJobComponent::STATE_COMPLETED));
+    {
+        fwk::dvapi::UpdateTransaction transaction;
+        fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction.id(), change);
+        transaction.end();
+    }
+    EXPECT_EQ(StorageJobComponent::MAX_FINISHED_JOBS, finishedJobsOf(0).size());
+    std::string const oldest = finishedJobsOf(0).front();
+    std::string const newest = fastInitialisation(1, true);
+    std::vector<std::string> const finished = finishedJobsOf(0);
+    EXPECT_EQ(StorageJobComponent::MAX_FINISHED_JOBS, finished.size());
+    EXPECT_EQ(finished.end(), std::find(finished.begin(), finished.end(), oldest));
+    EXPECT_EQ(newest, finished.back());
 }
 
 TEST_F(KeptObjectsTest, GeneratedSettingsBeyondTheBoundTakeTheOneStoredLongestAgo) {

@@ -389,7 +389,18 @@ bool keptPoolExpired(RepositoryObject& pool, RepositoryObject& made) {
 }
 
 fwk::rep::KeepRule const KEPT_POOLS{"kept pools", 3, &fwk::rep::keptClassOf<KeptPool>,
-                                    &fwk::rep::keptObjectsOf<KeptPool>, &keptPoolMayGo, &keptPoolExpired};
+                                    &fwk::rep::keptObjectsOf<KeptPool>, &keptPoolMayGo, &keptPoolExpired,
+                                    nullptr};
+
+// A kept pool of a family whose running ones count against the bound while they stay.
+class CountedPool : public KeptPool {
+public:
+    using KeptPool::KeptPool;
+};
+bool countedPoolCounts(RepositoryObject&) { return true; }
+fwk::rep::KeepRule const COUNTED_POOLS{"counted pools", 3, &fwk::rep::keptClassOf<CountedPool>,
+                                       &fwk::rep::keptObjectsOf<CountedPool>, &keptPoolMayGo, nullptr,
+                                       &countedPoolCounts};
 
 // KeptPool restores from the file like the support's classes.
 bool const g_KeptPoolRestores = [] {
@@ -405,16 +416,17 @@ protected:
         RepositoryTest::SetUp();
         fwk::rep::registerKeepRule(KEPT_POOLS);
         fwk::rep::registerKeepRule(KEPT_POOLS);  // once is what counts
+        fwk::rep::registerKeepRule(COUNTED_POOLS);
         m_S = new PersistentSystem(oidOf("S"));
         commitCreation(m_S);
     }
     PersistentSystem* system() {
         return dynamic_cast<PersistentSystem*>(RepositoryQueryIntf::getInstance(oidOf("S"), false));
     }
-    // The system's kept pools, as their OIDs in the order they entered.
-    std::vector<std::string> kept(fwk::dtype::TopLevelSystem* of = nullptr) {
+    // The system's kept pools (of `type`), as their OIDs in the order they entered.
+    std::vector<std::string> kept(fwk::dtype::TopLevelSystem* of = nullptr, const std::type_info& type = typeid(KeptPool)) {
         std::vector<RepositoryObject*> pools =
-            take(RepositoryQueryIntf::getAllObjectsByType(of != nullptr ? of : system(), typeid(KeptPool)));
+            take(RepositoryQueryIntf::getAllObjectsByType(of != nullptr ? of : system(), type));
         std::stable_sort(pools.begin(), pools.end(), [](RepositoryObject* a, RepositoryObject* b) {
             return a->enteredOrder() < b->enteredOrder();
         });
@@ -460,6 +472,32 @@ TEST_F(KeepRulesTest, ObjectsThatMayNotGoNeitherCountNorGoAndExpiredOnesGoFirst)
         commitCreation(new KeptPool(oidOf(oid), system(), 150));
     commitCreation(new KeptPool(oidOf("R3"), system(), 150, true));
     EXPECT_EQ(kept(), (std::vector<std::string>{"R1", "R2", "F", "G", "H", "R3"}));
+}
+
+// Those that may not go but count while kept (a running job) never go, and leave room for
+// themselves, the new ones included: once they may go, the bound still holds.
+TEST_F(KeepRulesTest, ObjectsThatCountWhileKeptNeverGoAndKeepRoomForThemselves) {
+    auto counted = [&] { return kept(nullptr, typeid(CountedPool)); };
+    commitCreation(new CountedPool(oidOf("R1"), system(), 0, true));
+    for (char const* oid : {"A", "B", "C"})
+        commitCreation(new CountedPool(oidOf(oid), system(), 0));
+    EXPECT_EQ(counted(), (std::vector<std::string>{"R1", "B", "C"}));
+    // A new running one takes the room of the one that may go kept longest.
+    commitCreation(new CountedPool(oidOf("R2"), system(), 0, true));
+    EXPECT_EQ(counted(), (std::vector<std::string>{"R1", "C", "R2"}));
+    // More running ones than the bound: every one that may go goes, the running ones stay.
+    commitCreation(new CountedPool(oidOf("R3"), system(), 0, true));
+    commitCreation(new CountedPool(oidOf("R4"), system(), 0, true));
+    EXPECT_EQ(counted(), (std::vector<std::string>{"R1", "R2", "R3", "R4"}));
+    // Once they have finished, the next creation brings them down to the bound.
+    for (char const* oid : {"R1", "R2", "R3", "R4"}) {
+        auto* change = new CountedPool(oidOf(oid), system(), 0);
+        UpdateTransaction t;
+        UpdateDeliveryIntf::deliverModificationEvent(t.id(), change);
+    }
+    commitCreation(new CountedPool(oidOf("D"), system(), 0));
+    EXPECT_EQ(counted(), (std::vector<std::string>{"R3", "R4", "D"}));
+    EXPECT_EQ(kept(), std::vector<std::string>{}) << "the other family keeps its own";
 }
 
 TEST_F(KeepRulesTest, OneTransactionCountsWhatItMakesAndDeletesAndOtherSystemsKeepTheirOwn) {

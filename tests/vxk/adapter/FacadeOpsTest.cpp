@@ -428,10 +428,9 @@ std::vector<RepositoryObject*> fastInitJobsOf(std::string const& element) {
     return jobs;
 }
 
-// The card reports the initialisation it starts, and the simulated card ends a fast one at once:
-// the method's job may be over (its refresh finds no operation on the volume) before the event
-// thread handles the report of the start. One initialisation is one job all the same, and the
-// method answers it.
+// The card reports the initialisation it starts, and the method records its job once the card
+// accepted the command: the event thread may handle the report of the start before or after the
+// record. One initialisation is one job whichever records it first, and the method answers it.
 TEST_F(FacadeOps, OneInitializationIsOneJobWhicheverRecordsItFirst) {
     for (int round = 0; round < 5; ++round) {
         SCOPED_TRACE(round);

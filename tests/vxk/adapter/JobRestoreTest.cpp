@@ -1,7 +1,7 @@
 // Jobs across a restart of the repository, as the provider runs it: the persisted jobs come back
 // through the provider's restore factory (the secure erases do not), the adapter's start-up asks
-// the running ones for their state on the simulated card, and new job numbers stay above every
-// restored one.
+// the running ones for their state on the simulated card (a fast initialisation: its event log),
+// and new job numbers stay above every restored one.
 
 #include <gtest/gtest.h>
 
@@ -90,17 +90,19 @@ TEST_F(JobRestore, PersistedJobsComeBackAndRunningOnesAreReread) {
     // The firmware runs no rebuild on drive 1 and no check on volume 0: no such operation.
     EXPECT_EQ(11, job(41)->getValueAttributeInt(5));
     EXPECT_EQ(11, job(42)->getValueAttributeInt(5));
-    // The copyback answers the family's query, which reports no state: it stays as restored.
-    EXPECT_EQ(4, job(43)->getValueAttributeInt(5));
-    // Fast initialisations are not asked at start-up; their refresh ends them.
-    EXPECT_EQ(4, job(44)->getValueAttributeInt(5));
+    // The copyback's status query reports no state; its progress record shows no copyback onto
+    // drive 4.
+    EXPECT_EQ(11, job(43)->getValueAttributeInt(5));
+    // The card reports a fast initialisation by its events alone, and its log holds neither a start
+    // nor an end of one on volume 1: how it went cannot be known.
+    EXPECT_EQ(9, job(44)->getValueAttributeInt(5));
     EXPECT_EQ(7, job(45)->getValueAttributeInt(5));
     ASSERT_NE(nullptr, job(47));
     // The restored jobs belong to the rediscovered controller.
     auto* restoredRoot = fwk::rep::RepositoryQueryIntf::getInstance(oidOf(R8), false);
     EXPECT_EQ(restoredRoot, dynamic_cast<fwk::dtype::Component*>(job(41))->getTopLevelSystem());
     fwk::rep::RepositoryQueryIntf::getInstance(oidOf("44"), true);
-    EXPECT_EQ(7, job(44)->getValueAttributeInt(5));
+    EXPECT_EQ(9, job(44)->getValueAttributeInt(5));
 
     // New numbers lie above every restored one, in this process or a fresh one.
     fwk::dtype::JobComponent::setJobCounterForTest(0);

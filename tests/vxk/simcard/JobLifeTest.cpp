@@ -10,6 +10,7 @@
 
 #include "cardlib/core/ProcessLibCommand.h"
 #include "cardlib/records/Endian.h"
+#include "cardlib/records/Opcodes.h"
 #include "env/QelaException.h"
 #include "fwk/dtype/AttributeGrace.h"
 #include "fwk/dtype/CollectionAttribute.h"
@@ -486,22 +487,27 @@ TEST_F(JobLifeTest, PatrolReadTakesTheFirstOnlineDriveThatAnswers) {
 
 // ---- volume initialisation ----
 
-TEST_F(JobLifeTest, FastInitializationEndsWhenTheFirmwareRunsNothing) {
-    // A check runs on volume 0: the fast job keeps running meanwhile.
+TEST_F(JobLifeTest, FastInitializationRunsUntilItsEndIsReportedOrItsVolumeGoes) {
+    // The card reports a fast initialisation by its events alone: whatever the progress record
+    // shows (a check running on volume 0, then nothing), refreshes leave the job running at 0 %,
+    // without a remaining time, and it never expires.
     ASSERT_EQ(0u, ldCmd(6, 0, ldSeq(0)));
     auto* job = store(new vxk::dtype::LdInitializationJobComponent(oidOf(800), 800, 0, ctrl));
     EXPECT_EQ(nullptr, job->getAttribute(12));
     EXPECT_EQ(nullptr, job->getAttributeName(12));
-    refresh(job);
+    uint32_t const reads = sim().commandCount(0, QV_DCMD_LD_GET_PROGRESS);
+    for (int i = 0; i < 3; ++i) refresh(job);
+    ASSERT_EQ(4, runLdToEnd(0));  // the check ends: nothing runs on the volume any more
+    for (int i = 0; i < 3; ++i) refresh(job);
     EXPECT_EQ(4, num(job, 5));
     EXPECT_EQ(0, num(job, 3));
-    // The check ends with the fourth read; the fast initialisation is then over.
-    for (int i = 0; i < 2; ++i) refresh(job);
-    EXPECT_EQ(4, num(job, 5));
+    EXPECT_EQ(0, num(job, 2));
+    EXPECT_EQ(reads + 4, sim().commandCount(0, QV_DCMD_LD_GET_PROGRESS)) << "the refreshes read no progress";
+    m_Firmware.clock = START + 10 * DAY;
+    EXPECT_FALSE(job->isExpired());
+    // Its end, as the event handler records it, and the expiry a day after its start.
     m_Firmware.clock = START + 60;
-    refresh(job);
-    EXPECT_EQ(7, num(job, 5));
-    EXPECT_EQ(100, num(job, 3));
+    job->updateJobComponent(7, 100);
     EXPECT_EQ(START + 60, num(job, 2));
     m_Firmware.clock = START + DAY;
     EXPECT_TRUE(job->isExpired());
@@ -519,15 +525,15 @@ TEST_F(JobLifeTest, FastInitializationEndsWhenTheFirmwareRunsNothing) {
     EXPECT_THROW(job->suspendResumeJob("3"), env::QelaException);
 }
 
-// The end a refresh finds (a fast initialisation the firmware no longer runs) is a commit like any
-// other: the journal a kill would leave behind holds the job as it was shown, ended, with its
-// percent and completion time (the job's last record in it; the test's controller class, which the
+// The end a refresh finds (a fast initialisation whose volume is gone) is a commit like any other:
+// the journal a kill would leave behind holds the job as it was shown, ended, with its completion
+// time (the job's last record in it; the test's controller class, which the
 // restore cannot make, keeps the job itself from being restored here).
 TEST_F(JobLifeTest, TheEndARefreshFindsIsInTheJournal) {
-    auto* job = store(new vxk::dtype::LdInitializationJobComponent(oidOf(810), 810, 0, ctrl));
+    auto* job = store(new vxk::dtype::LdInitializationJobComponent(oidOf(810), 810, 9, ctrl));
     m_Firmware.clock = START + 60;
     refresh(job);
-    ASSERT_EQ(7, num(job, 5));
+    ASSERT_EQ(9, num(job, 5));
     std::string const journal = envtest::readFile(m_DataDir + "/repository.xml.journal");
     std::string const oid = "<OID>38:31:30:00</OID>";  // the text "810" and its terminating zero
     std::string::size_type const at = journal.rfind(oid);
@@ -539,8 +545,7 @@ TEST_F(JobLifeTest, TheEndARefreshFindsIsInTheJournal) {
         return from == std::string::npos ? std::string("<none>")
                                          : record.substr(from + head.size(), record.find('<', from + head.size()) - from - head.size());
     };
-    EXPECT_EQ("7", attribute(5));
-    EXPECT_EQ("100", attribute(3));
+    EXPECT_EQ("9", attribute(5));
     EXPECT_EQ(std::to_string(START + 60), attribute(2));
 }
 

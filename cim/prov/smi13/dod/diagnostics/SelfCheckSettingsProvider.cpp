@@ -141,7 +141,7 @@ bool isClientSettings(fwk::dtype::RepositoryObject& settings) {
 
 fwk::rep::KeepRule const SelfCheckSettingsProvider::KEEP_RULE{
     "self-check settings clients made", MAX_CLIENT_SETTINGS, &fwk::rep::keptClassOf<SelfCheckSettings>,
-    &fwk::rep::keptObjectsOf<SelfCheckSettings>, &isClientSettings, nullptr};
+    &fwk::rep::keptObjectsOf<SelfCheckSettings>, &isClientSettings, nullptr, nullptr};
 
 SelfCheckSettingsProvider::SelfCheckSettingsProvider(cim::prov::ProviderFacade* dispatcher)
     : RowProvider(dispatcher, SETTINGS_ROWS), LifecycleHooks(*this, settingsListenRow()) {
