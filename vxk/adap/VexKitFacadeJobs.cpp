@@ -29,8 +29,6 @@ namespace vxk::adap {
 
 namespace {
 
-constexpr int KEY_AFFECTED_ELEMENT = 4;
-constexpr int KEY_JOB_STATE = 5;
 constexpr long long JOB_RUNNING = 4;
 constexpr long long JOB_UNKNOWN = 11;
 
@@ -71,7 +69,7 @@ uint32_t VexKitFacade::syncJobObjects() {
     fwk::dtype::IntegralValue running(JOB_RUNNING);
     for (std::type_info const* type : TYPES) {
         std::unique_ptr<fwk::rep::RepositoryObjectList> found(
-            fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(running, KEY_JOB_STATE, *type));
+            fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(running, dtype::jobattr::JOB_STATE, *type));
         if (found)
             jobs.insert(jobs.end(), found->begin(), found->end());
     }
@@ -100,7 +98,7 @@ uint32_t VexKitFacade::syncJobObjects() {
             QVK_VERIFY(carrier != nullptr, fl.name(), "Job pointer is null");
             carrier->updateJobComponent(JOB_UNKNOWN, -1);
             fwk::rep::DeferredChanges::commitSoon(std::move(change), [](fwk::dtype::RepositoryObject& stored) {
-                fwk::dtype::ValueAttribute* value = stored.getValueAttributePermissive(KEY_JOB_STATE);
+                fwk::dtype::ValueAttribute* value = stored.getValueAttributePermissive(dtype::jobattr::JOB_STATE);
                 return value != nullptr && value->getIntValue() == JOB_RUNNING;
             });
         }
@@ -112,7 +110,7 @@ fwk::dtype::RepositoryObject* VexKitFacade::getJob(int ctrlId, int targetId, std
                                                    std::string key) {
     env::FunctionLogger fl("VexKitFacade::getJob");
     return findJob(fl.name(), ctrlId, targetId, type, std::move(key), [&](fwk::dtype::JobComponent& job) {
-        fwk::dtype::ValueAttribute* stateValue = job.getValueAttributePermissive(KEY_JOB_STATE);
+        fwk::dtype::ValueAttribute* stateValue = job.getValueAttributePermissive(dtype::jobattr::JOB_STATE);
         long long const state = stateValue == nullptr ? 0 : stateValue->getIntValue();
         env::Trace::traceDebugFormat("%s - job state %u", fl.name(), static_cast<unsigned>(state));
         return state == 5 || state == 4 || state == 3 || state == 2;
@@ -137,7 +135,7 @@ fwk::dtype::RepositoryObject* VexKitFacade::findJob(char const* loggerName, int 
         key = env::System::unsignedLongLongToString(static_cast<unsigned long long>(targetId));
     fwk::dtype::StringValue value(key.c_str());
     std::unique_ptr<fwk::rep::RepositoryObjectList> found(
-        fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(value, KEY_AFFECTED_ELEMENT, type));
+        fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(value, dtype::jobattr::AFFECTED_ELEMENT, type));
     if (!found || found->empty()) {
         env::Trace::traceDebugFormat("%s - No job found", loggerName);
         return nullptr;

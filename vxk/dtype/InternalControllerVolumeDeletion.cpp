@@ -37,9 +37,6 @@ namespace {
 
 using ctrl::RESULT_LIBRARY_12;
 using ctrl::RESULT_LIBRARY_24;
-// Job attribute keys: the state, and the time of its last change.
-constexpr int JOB_STATE_KEY = 5;
-constexpr int JOB_LAST_CHANGE_KEY = 11;
 
 uint32_t mapDeletionStatus(uint32_t status) {
     if (status == 12) return RESULT_LIBRARY_12;
@@ -180,7 +177,7 @@ uint32_t InternalController::deleteAllVolumes() {
             haveTime = false;
         }
         for (std::type_info const* type : jobTypes) {
-            ctrl::ObjectList jobs = ctrl::objectsWithInt(nullptr, JOB_STATE_RUNNING, JOB_STATE_KEY, *type);
+            ctrl::ObjectList jobs = ctrl::objectsWithInt(nullptr, JOB_STATE_RUNNING, jobattr::JOB_STATE, *type);
             for (fwk::dtype::RepositoryObject* job : *jobs) {
                 QVK_VERIFY(job != nullptr, fl.name(), "Job pointer is null");
                 auto* owner = dynamic_cast<InternalController*>(job->getTopLevelSystem());
@@ -189,8 +186,8 @@ uint32_t InternalController::deleteAllVolumes() {
                 auto* component = dynamic_cast<fwk::dtype::Component*>(job);
                 if (component == nullptr) continue;
                 std::unique_ptr<fwk::dtype::RepositoryObject> change(component->deepCopy(true));
-                change->addAttribute(JOB_STATE_KEY, new fwk::dtype::IntegralValue(JOB_STATE_KILLED));
-                if (haveTime) change->addAttribute(JOB_LAST_CHANGE_KEY, new fwk::dtype::IntegralValue(seconds));
+                change->addAttribute(jobattr::JOB_STATE, new fwk::dtype::IntegralValue(JOB_STATE_KILLED));
+                if (haveTime) change->addAttribute(jobattr::LAST_STATE_CHANGE, new fwk::dtype::IntegralValue(seconds));
                 fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction, change.release());
             }
         }

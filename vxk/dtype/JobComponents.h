@@ -52,6 +52,7 @@
 #include "fwk/dtype/JobComponent.h"
 #include "fwk/rep/KeepRules.h"
 #include "vxk/dtype/InternalController.h"
+#include "vxk/dtype/JobAttributes.h"
 #include "vxk/dtype/StorageComponent.h"
 
 namespace fwk::dtype {
@@ -77,10 +78,10 @@ struct JobTraits {
     char const* className;                 // trace context prefix, "PdRebuildJobComponent"
     AttributeNameEntry const* table;       // the class's {id, name} rows
     int rows;
-    int errorCodeKey;                      // 6, or 8 (copyback)
-    int inParamKey, outParamKey, returnCodeKey, methodNameKey;  // -1: no method record
-    int lastStateChangeKey;                // 11, 7, 12 or 13
-    int remainingTimeKey;                  // 12, or -1 when the class has none
+    int errorCodeKey;                      // the attribute ids of vxk/dtype/JobAttributes.h
+    int inParamKey, outParamKey, returnCodeKey, methodNameKey;  // NO_KEY: no method record
+    int lastStateChangeKey;
+    int remainingTimeKey;                  // NO_KEY when the class has none
     JobElement element;                    // what the affected element names
     bool elementTracesAtError;             // "AffectedElement is NULL!" at ERROR instead of DEBUG
     bool vanishStampsCompletion;           // a vanished element stamps completionTime, not the state change
@@ -93,12 +94,12 @@ struct JobTraits {
 class StorageJobComponent : public fwk::dtype::JobComponent {
 public:
     // Keys every class shares.
-    static constexpr int KEY_JOB_ID = 0;
-    static constexpr int KEY_START_TIME = 1;
-    static constexpr int KEY_COMPLETION_TIME = 2;
-    static constexpr int KEY_PERCENT_COMPLETE = 3;
-    static constexpr int KEY_AFFECTED_ELEMENT = 4;
-    static constexpr int KEY_JOB_STATE = 5;
+    static constexpr int KEY_JOB_ID = jobattr::JOB_ID;
+    static constexpr int KEY_START_TIME = jobattr::START_TIME;
+    static constexpr int KEY_COMPLETION_TIME = jobattr::COMPLETION_TIME;
+    static constexpr int KEY_PERCENT_COMPLETE = jobattr::PERCENT_COMPLETE;
+    static constexpr int KEY_AFFECTED_ELEMENT = jobattr::AFFECTED_ELEMENT;
+    static constexpr int KEY_JOB_STATE = jobattr::JOB_STATE;
     // Job states (the CIM JobState numbers); 7 and above are terminal.
     static constexpr long long STATE_RUNNING = 4;
     static constexpr long long STATE_SUSPENDED = 5;
@@ -272,10 +273,9 @@ protected:
 
 class CopybackJobComponent : public JobClass<CopybackJobComponent> {
 public:
-    // The method name moves off key 12, which the remaining time keeps as in every class.
-    static constexpr int KEY_METHOD_NAME = 14;
-    static constexpr int KEY_SOURCE_DRIVE = 6;  // the source drive's DiskExtent DeviceID
-    static constexpr int KEY_DEST_DRIVE = 7;    // the destination drive's
+    static constexpr int KEY_METHOD_NAME = jobattr::copyback::METHOD_NAME;
+    static constexpr int KEY_SOURCE_DRIVE = jobattr::copyback::SOURCE_DRIVE;
+    static constexpr int KEY_DEST_DRIVE = jobattr::copyback::DEST_DRIVE;
     static std::string const COPY_BACK_JOB;
     static JobTraits const TRAITS;
     static AttributeNameEntry const attributeNames[];
@@ -410,9 +410,8 @@ protected:
 
 class CheckConsistencyJobComponent : public JobClass<CheckConsistencyJobComponent> {
 public:
-    static constexpr int KEY_POOL_OID = 7;
-    // The state-change time moves off key 12, which the remaining time keeps as in every class.
-    static constexpr int KEY_LAST_STATE_CHANGE = 13;
+    static constexpr int KEY_POOL_OID = jobattr::cc::POOL_OID;
+    static constexpr int KEY_LAST_STATE_CHANGE = jobattr::cc::LAST_STATE_CHANGE;
     static std::string const CHECK_CONSISTENCY_JOB;
     static JobTraits const TRAITS;
     static AttributeNameEntry const attributeNames[];
@@ -493,8 +492,8 @@ protected:
 
 class SelfCheckJobComponent : public JobClass<SelfCheckJobComponent> {
 public:
-    static constexpr int KEY_TEST_DURATION = 7;
-    static constexpr int KEY_SEQ_NUM = 8;
+    static constexpr int KEY_TEST_DURATION = jobattr::selfcheck::TEST_DURATION;
+    static constexpr int KEY_SEQ_NUM = jobattr::selfcheck::SEQ_NUM;
     static std::string const SELF_CHECK_JOB;
     static JobTraits const TRAITS;
     static AttributeNameEntry const attributeNames[];
@@ -509,8 +508,8 @@ public:
 
 class DiskDefaultDiagnosticJobComponent : public JobClass<DiskDefaultDiagnosticJobComponent> {
 public:
-    static constexpr int KEY_TEST_DURATION = 7;
-    static constexpr int KEY_CREATION_TIMESTAMP = 13;
+    static constexpr int KEY_TEST_DURATION = jobattr::diskdiag::TEST_DURATION;
+    static constexpr int KEY_CREATION_TIMESTAMP = jobattr::diskdiag::CREATION_TIMESTAMP;
     static std::string const DISK_DEF_DIAG_JOB;
     static JobTraits const TRAITS;
     static AttributeNameEntry const attributeNames[];

@@ -42,15 +42,6 @@ constexpr char VOLUME_VIEW_CONTEXT[] = "StorageVolumeViewProvider::populateNonKe
 constexpr char NAME_CONTEXT[] = "StorageVolumeViewProvider::getElementName";
 constexpr RaidLevelTexts VIEW_RAID_TEXTS{"RAID_0", "RAID_1", "RAID_5", "RAID_6", "RAID_10", "RAID_50", "RAID_60", "RAID_1E"};
 
-// Volume attributes only the views read.
-constexpr int REF_SEQ_NUM = 1;
-constexpr int DISK_CACHE_POLICY = 6;
-constexpr int RLQ = 10;
-constexpr int SRL = 11;
-constexpr int INIT_STATE = 16;
-constexpr int IS_CONSISTENT = 17;
-constexpr int BAD_BLOCK_TABLE_FULL = 44;
-
 // The request's slot of a controller's drives with a full bad-block table.
 constexpr int SLOT_FULL_BAD_BLOCK_TABLES = kit::SLOT_PROVIDER + 43;
 
@@ -59,8 +50,8 @@ bool line(const VolumeView& v) { return v.inventoryFound && v.controllerLine; }
 bool flag(const VolumeView& v, int id) { return v.attributes.number(id) != 0; }
 
 // The flags the rows below show as booleans or turn into other values; copied with the rows.
-constexpr int FLAGS[] = {vdattr::IS_SSCD, vdattr::IS_SSCDEC, IS_CONSISTENT, vdattr::PINNED_CACHE, vdattr::BAD_BLOCKS,
-                         vdattr::DEFAULT_CACHE_POLICY};
+constexpr int FLAGS[] = {vdattr::IS_SSCD,      vdattr::IS_SSCDEC,  vdattr::IS_CONSISTENT,
+                         vdattr::PINNED_CACHE, vdattr::BAD_BLOCKS, vdattr::DEFAULT_CACHE_POLICY};
 
 // clang-format off
 const kit::AttributeRow<VolumeView> ATTRIBUTE_ROWS[] = {
@@ -69,17 +60,17 @@ const kit::AttributeRow<VolumeView> ATTRIBUTE_ROWS[] = {
     {"SVName",               STRING, vdattr::VPD_PAGE83,           &found},
     {"SVKeelPathWBEnabled",  UINT8,  vdattr::KEEL_PATH_WB_ENABLED, &found},
     {"SVTargetID",           UINT8,  vdattr::TARGET_ID,            &found},
-    {"SVRefID",              UINT32, REF_SEQ_NUM,                  &found},
+    {"SVRefID",              UINT32, vdattr::REF_SEQ_NUM,                  &found},
     {"SVPRL",                STRING, vdattr::PRL,                  &found},
-    {"SVRLQ",                STRING, RLQ,                          &found},
-    {"SVSRL",                STRING, SRL,                          &found},
+    {"SVRLQ",                STRING, vdattr::RLQ,                          &found},
+    {"SVSRL",                STRING, vdattr::SRL,                          &found},
     {"SVStripeSize",         UINT8,  vdattr::STRIPE_SIZE,          &found},
     {"SVNumOfDrives",        UINT8,  vdattr::NUM_DRIVES,           &found},
     {"SVSpanDepth",          UINT8,  vdattr::SPAN_DEPTH,           &found},
-    {"SVInitState",          UINT8,  INIT_STATE,                   &found},
+    {"SVInitState",          UINT8,  vdattr::INIT_STATE,                   &found},
     {"SVEncryptionType",     UINT8,  vdattr::ENCRYPTION_TYPE,      &found},
     {"SVCurrentCachePolicy", STRING, vdattr::CURRENT_CACHE_POLICY, &found},
-    {"SVDiskCachePolicy",    STRING, DISK_CACHE_POLICY,            &found},
+    {"SVDiskCachePolicy",    STRING, vdattr::DISK_CACHE_POLICY,            &found},
 };
 // clang-format on
 
@@ -144,7 +135,7 @@ const std::vector<kit::PropertyRow<VolumeView>> COMPUTED_ROWS = {
      })},
     {"SVNoSinglePointOfFailure", BOOLEAN, fixed("FALSE")},
     {"SVDeltaReservation", UINT8, fixed("100")},
-    {"SVIsConsistent", BOOLEAN, booleanOf(IS_CONSISTENT)},
+    {"SVIsConsistent", BOOLEAN, booleanOf(vdattr::IS_CONSISTENT)},
     {"SVIsCachePinned", BOOLEAN, booleanOf(vdattr::PINNED_CACHE)},
     {"SVBadBlocksExist", BOOLEAN, booleanOf(vdattr::BAD_BLOCKS)},
     // The volume's storage setting.
@@ -205,7 +196,7 @@ std::string fullBadBlockTablesOf(vxk::dtype::InternalController* root) {
     for (fwk::dtype::RepositoryObject* drive : *drives) {
         QVK_VERIFY(dynamic_cast<vxk::dtype::PhysicalDrive*>(drive) != nullptr, VOLUME_VIEW_CONTEXT, "PhysicalDrive Object is NULL");
         full.emplace(drive->getValueAttributeInt(dl::pdattr::REF_DEVICE_ID),
-                     drive->getValueAttributeInt(BAD_BLOCK_TABLE_FULL) != 0);
+                     drive->getValueAttributeInt(dl::pdattr::BAD_BLOCK_FULL) != 0);
     }
     std::string text = ",";
     for (auto const& entry : full)
