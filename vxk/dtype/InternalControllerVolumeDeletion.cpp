@@ -182,12 +182,15 @@ uint32_t InternalController::deleteAllVolumes() {
                 QVK_VERIFY(job != nullptr, fl.name(), "Job pointer is null");
                 auto* owner = dynamic_cast<InternalController*>(job->getTopLevelSystem());
                 if (owner == nullptr || owner->getControllerId() != controllerId) continue;
-                // The job is killed through a change of its state, not by writing the stored job.
-                auto* component = dynamic_cast<fwk::dtype::Component*>(job);
+                // The job is killed through a change of its state, not by writing the stored job;
+                // each job class keeps the time of its last state change under its own id.
+                auto* component = dynamic_cast<StorageJobComponent*>(job);
                 if (component == nullptr) continue;
                 std::unique_ptr<fwk::dtype::RepositoryObject> change(component->deepCopy(true));
                 change->addAttribute(jobattr::JOB_STATE, new fwk::dtype::IntegralValue(JOB_STATE_KILLED));
-                if (haveTime) change->addAttribute(jobattr::LAST_STATE_CHANGE, new fwk::dtype::IntegralValue(seconds));
+                if (haveTime)
+                    change->addAttribute(component->traits().lastStateChangeKey,
+                                         new fwk::dtype::IntegralValue(seconds));
                 fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction, change.release());
             }
         }
