@@ -14,7 +14,6 @@
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/PhysicalDrive.h"
-#include "vxk/dtype/Spare.h"
 #include "vxk/dtype/VirtualDisk.h"
 
 #include <map>
@@ -125,13 +124,7 @@ const std::vector<kit::PropertyRow<VolumeView>> COMPUTED_ROWS = {
     {"SVStatusDescriptions", STRING, listOf(&VolumeView::descriptions)},
     {"SVExtentStatus", UINT16, listOf(&VolumeView::extentStatus)},
     {"SVHealthState", UINT16, when(&found, [](const VolumeView& v) {
-         switch (v.state) {
-         case 0: return std::string("25");
-         case 1: return std::string("15");
-         case 2: return std::string("10");
-         case 3: return std::string("5");
-         default: return std::string();
-         }
+         return volumeStateShown(v.state, UnknownVolumeState::SHOWN_EMPTY).health;
      })},
     {"SVNoSinglePointOfFailure", BOOLEAN, fixed("FALSE")},
     {"SVDeltaReservation", UINT8, fixed("100")},
@@ -203,28 +196,6 @@ std::string fullBadBlockTablesOf(vxk::dtype::InternalController* root) {
         if (entry.second)
             text += std::to_string(entry.first) + ",";
     return text;
-}
-
-// Whether a spare of the controller protects the volume's first-span array `arrayRef`: a global
-// one, or one dedicated to that array.
-bool protectedBySpare(vxk::dtype::InternalController* root, long long arrayRef) {
-    dl::ObjectList spares = dl::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(root, typeid(vxk::dtype::Spare)));
-    for (fwk::dtype::RepositoryObject* spare : *spares) {
-        QVK_VERIFY(dynamic_cast<vxk::dtype::Spare*>(spare) != nullptr, "StorageVolumeViewProvider::populateNonKeyAttributes()",
-                   "Spare Object is NULL");
-        if (spare->getValueAttributeInt(vxk::dtype::Spare::KEY_IS_DEDICATED) == 0)
-            return true;
-        fwk::dtype::CollectionAttribute* served = spare->getCollectionAttribute(vxk::dtype::Spare::KEY_ARRAY_REF);
-        if (served == nullptr)
-            continue;
-        fwk::dtype::CollectionIterator it = served->iterator();
-        while (it.hasNext()) {
-            fwk::dtype::ValueAttribute* value = it.nextValue();
-            if (value != nullptr && value->getIntValue() == arrayRef)
-                return true;
-        }
-    }
-    return false;
 }
 
 } // namespace
@@ -380,24 +351,10 @@ VolumeViewValues StorageVolumeViewProvider::snapshot(fwk::dtype::RepositoryObjec
                                  view.attributes.text(vdattr::CACHE_ENABLED).c_str(),
                                  view.attributes.text(vdattr::IS_LD_CACHED).c_str());
 
-    switch (view.state) {
-    case 0:
-        view.status = {"6"};
-        view.descriptions = {"Error"};
-        break;
-    case 1:
-    case 2:
-        view.status = {"3"};
-        view.descriptions = {"Degraded"};
-        break;
-    case 3:
-        view.status = {"2"};
-        view.descriptions = {"OK"};
-        break;
-    default:
-        view.status = {""};
-        break;
-    }
+    VolumeStateShown const shown = volumeStateShown(view.state, UnknownVolumeState::SHOWN_EMPTY);
+    view.status = {shown.status};
+    if (shown.description)
+        view.descriptions = {*shown.description};
     if (!view.controllerLine) {
         // The drives are listed by the card, after the read hold (readCard).
         view.controller = root;
@@ -405,16 +362,8 @@ VolumeViewValues StorageVolumeViewProvider::snapshot(fwk::dtype::RepositoryObjec
             request.text(root->getOID(), SLOT_FULL_BAD_BLOCK_TABLES, [root]() { return fullBadBlockTablesOf(root); });
     }
 
-    bool const spare = protectedBySpare(root, arrayRef);
-    bool const badBlocks = flag(view, vdattr::BAD_BLOCKS);
-    if (spare)
-        view.extentStatus.push_back(SPARE_IN_USE);
-    if (badBlocks)
-        view.extentStatus.push_back(BAD_BLOCKS);
-    if (!spare && !badBlocks)
-        view.extentStatus.push_back(NOT_APPLICABLE);
-    if (flag(view, vdattr::PINNED_CACHE))
-        view.extentStatus.push_back("32768");
+    bool const spare = protectedBySpare(root, arrayRef, "StorageVolumeViewProvider::populateNonKeyAttributes()");
+    view.extentStatus = volumeExtentStatus(spare, flag(view, vdattr::BAD_BLOCKS), flag(view, vdattr::PINNED_CACHE));
 
     view.settingName = getElementName(inventory, volume);
     if (view.controllerLine || root->isIR2CtrlTLS() || root->isIR3CtrlTLS())
