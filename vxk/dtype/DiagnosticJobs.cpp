@@ -33,19 +33,12 @@ JobTraits const DiskDefaultDiagnosticJobComponent::TRAITS{
 
 std::string const SelfCheckJobComponent::SELF_CHECK_JOB = "SelfCheckJob";
 AttributeNameEntry const SelfCheckJobComponent::attributeNames[] = {
-    {jobattr::JOB_ID, "jobId"},
-    {jobattr::START_TIME, "startTime"},
-    {jobattr::COMPLETION_TIME, "completionTime"},
-    {jobattr::PERCENT_COMPLETE, "percentComplete"},
-    {jobattr::AFFECTED_ELEMENT, "affectedElement"},
-    {jobattr::JOB_STATE, "jobState"},
-    {jobattr::ERROR_CODE, "errorCode"},
-    {jobattr::selfcheck::TEST_DURATION, "testDuration"},
-    {jobattr::selfcheck::SEQ_NUM, "seqNum"},
-    {jobattr::selfcheck::IN_PARAM, "inParam"},
-    {jobattr::selfcheck::OUT_PARAM, "outParam"},
-    {jobattr::selfcheck::RETURN_CODE, "methodReturnCode"},
-    {jobattr::selfcheck::METHOD_NAME, "methodName"},
+    {jobattr::JOB_ID, "jobId"}, {jobattr::START_TIME, "startTime"}, {jobattr::COMPLETION_TIME, "completionTime"},
+    {jobattr::PERCENT_COMPLETE, "percentComplete"}, {jobattr::AFFECTED_ELEMENT, "affectedElement"},
+    {jobattr::JOB_STATE, "jobState"}, {jobattr::ERROR_CODE, "errorCode"},
+    {jobattr::selfcheck::TEST_DURATION, "testDuration"}, {jobattr::selfcheck::SEQ_NUM, "seqNum"},
+    {jobattr::selfcheck::IN_PARAM, "inParam"}, {jobattr::selfcheck::OUT_PARAM, "outParam"},
+    {jobattr::selfcheck::RETURN_CODE, "methodReturnCode"}, {jobattr::selfcheck::METHOD_NAME, "methodName"},
     {jobattr::selfcheck::LAST_STATE_CHANGE, "timeoflaststatechange"},
 };
 int const SelfCheckJobComponent::numAttributes = sizeof(attributeNames) / sizeof(attributeNames[0]);
@@ -64,19 +57,12 @@ void SelfCheckJobComponent::updateJobSeqNum(fwk::dtype::CollectionAttribute* seq
 
 std::string const DiskDefaultDiagnosticJobComponent::DISK_DEF_DIAG_JOB = "DiskDiagnosticJob";
 AttributeNameEntry const DiskDefaultDiagnosticJobComponent::attributeNames[] = {
-    {jobattr::JOB_ID, "jobId"},
-    {jobattr::START_TIME, "startTime"},
-    {jobattr::COMPLETION_TIME, "completionTime"},
-    {jobattr::PERCENT_COMPLETE, "percentComplete"},
-    {jobattr::AFFECTED_ELEMENT, "affectedElement"},
-    {jobattr::JOB_STATE, "jobState"},
-    {jobattr::ERROR_CODE, "errorCode"},
-    {jobattr::diskdiag::TEST_DURATION, "testDuration"},
-    {jobattr::diskdiag::IN_PARAM, "inParam"},
-    {jobattr::diskdiag::OUT_PARAM, "outParam"},
-    {jobattr::diskdiag::RETURN_CODE, "methodReturnCode"},
-    {jobattr::diskdiag::METHOD_NAME, "methodName"},
-    {jobattr::diskdiag::LAST_STATE_CHANGE, "timeoflaststatechange"},
+    {jobattr::JOB_ID, "jobId"}, {jobattr::START_TIME, "startTime"}, {jobattr::COMPLETION_TIME, "completionTime"},
+    {jobattr::PERCENT_COMPLETE, "percentComplete"}, {jobattr::AFFECTED_ELEMENT, "affectedElement"},
+    {jobattr::JOB_STATE, "jobState"}, {jobattr::ERROR_CODE, "errorCode"},
+    {jobattr::diskdiag::TEST_DURATION, "testDuration"}, {jobattr::diskdiag::IN_PARAM, "inParam"},
+    {jobattr::diskdiag::OUT_PARAM, "outParam"}, {jobattr::diskdiag::RETURN_CODE, "methodReturnCode"},
+    {jobattr::diskdiag::METHOD_NAME, "methodName"}, {jobattr::diskdiag::LAST_STATE_CHANGE, "timeoflaststatechange"},
     {jobattr::diskdiag::CREATION_TIMESTAMP, "creationtimestamp"},
 };
 int const DiskDefaultDiagnosticJobComponent::numAttributes = sizeof(attributeNames) / sizeof(attributeNames[0]);

@@ -54,7 +54,7 @@ JobTraits const BadBlockScanJobComponent::TRAITS{
     JobElement::CONTROLLER, false, true, false, true, true, "Dynamic cast failed"};
 JobTraits const PdSecureEraseJobComponent::TRAITS{
     "PdSecureEraseJobComponent",
-    PdSecureEraseJobComponent::attributeNames, PdSecureEraseJobComponent::numAttributes,
+    REMAINING_TIME_FIRST_NAMES, REMAINING_TIME_FIRST_ROWS,
     jobattr::ERROR_CODE, jobattr::IN_PARAM, jobattr::OUT_PARAM, jobattr::RETURN_CODE, jobattr::METHOD_NAME,
     jobattr::LAST_STATE_CHANGE, jobattr::REMAINING_TIME,
     JobElement::DRIVE, false, false, false, true, false, "Dynamic cast fail"};
@@ -63,18 +63,11 @@ JobTraits const PdSecureEraseJobComponent::TRAITS{
 
 std::string const PdRebuildJobComponent::PD_REBUILD_JOB = "PdRebuildJob";
 AttributeNameEntry const PdRebuildJobComponent::attributeNames[] = {
-    {jobattr::JOB_ID, "jobId"},
-    {jobattr::START_TIME, "startTime"},
-    {jobattr::COMPLETION_TIME, "completionTime"},
-    {jobattr::PERCENT_COMPLETE, "percentComplete"},
-    {jobattr::AFFECTED_ELEMENT, "affectedElement"},
-    {jobattr::JOB_STATE, "jobState"},
-    {jobattr::ERROR_CODE, "errorCode"},
-    {jobattr::IN_PARAM, "inParam"},
-    {jobattr::OUT_PARAM, "outParam"},
-    {jobattr::RETURN_CODE, "methodReturnCode"},
-    {jobattr::METHOD_NAME, "methodName"},
-    {jobattr::LAST_STATE_CHANGE, "timeoflaststatechange"},
+    {jobattr::JOB_ID, "jobId"}, {jobattr::START_TIME, "startTime"}, {jobattr::COMPLETION_TIME, "completionTime"},
+    {jobattr::PERCENT_COMPLETE, "percentComplete"}, {jobattr::AFFECTED_ELEMENT, "affectedElement"},
+    {jobattr::JOB_STATE, "jobState"}, {jobattr::ERROR_CODE, "errorCode"}, {jobattr::IN_PARAM, "inParam"},
+    {jobattr::OUT_PARAM, "outParam"}, {jobattr::RETURN_CODE, "methodReturnCode"},
+    {jobattr::METHOD_NAME, "methodName"}, {jobattr::LAST_STATE_CHANGE, "timeoflaststatechange"},
     {jobattr::REMAINING_TIME, "remainingTime"},
 };
 int const PdRebuildJobComponent::numAttributes = sizeof(attributeNames) / sizeof(attributeNames[0]);
@@ -125,21 +118,13 @@ uint32_t PdRebuildJobComponent::progressQuery(int& state, float& percent, unsign
 
 std::string const CopybackJobComponent::COPY_BACK_JOB = "CopybackJobComponent";
 AttributeNameEntry const CopybackJobComponent::attributeNames[] = {
-    {jobattr::JOB_ID, "jobId"},
-    {jobattr::START_TIME, "startTime"},
-    {jobattr::COMPLETION_TIME, "completionTime"},
-    {jobattr::PERCENT_COMPLETE, "percentComplete"},
-    {jobattr::AFFECTED_ELEMENT, "affectedElement"},
-    {jobattr::JOB_STATE, "jobState"},
-    {jobattr::copyback::SOURCE_DRIVE, "sourceDrive"},
-    {jobattr::copyback::DEST_DRIVE, "destDrive"},
-    {jobattr::copyback::ERROR_CODE, "errorCode"},
-    {jobattr::copyback::IN_PARAM, "inParam"},
-    {jobattr::copyback::OUT_PARAM, "outParam"},
-    {jobattr::copyback::RETURN_CODE, "methodReturnCode"},
-    {jobattr::copyback::METHOD_NAME, "methodName"},
-    {jobattr::copyback::LAST_STATE_CHANGE, "timeoflaststatechange"},
-    {jobattr::REMAINING_TIME, "RemainingTime"},
+    {jobattr::JOB_ID, "jobId"}, {jobattr::START_TIME, "startTime"}, {jobattr::COMPLETION_TIME, "completionTime"},
+    {jobattr::PERCENT_COMPLETE, "percentComplete"}, {jobattr::AFFECTED_ELEMENT, "affectedElement"},
+    {jobattr::JOB_STATE, "jobState"}, {jobattr::copyback::SOURCE_DRIVE, "sourceDrive"},
+    {jobattr::copyback::DEST_DRIVE, "destDrive"}, {jobattr::copyback::ERROR_CODE, "errorCode"},
+    {jobattr::copyback::IN_PARAM, "inParam"}, {jobattr::copyback::OUT_PARAM, "outParam"},
+    {jobattr::copyback::RETURN_CODE, "methodReturnCode"}, {jobattr::copyback::METHOD_NAME, "methodName"},
+    {jobattr::copyback::LAST_STATE_CHANGE, "timeoflaststatechange"}, {jobattr::REMAINING_TIME, "RemainingTime"},
 };
 int const CopybackJobComponent::numAttributes = sizeof(attributeNames) / sizeof(attributeNames[0]);
 
@@ -196,18 +181,11 @@ uint32_t CopybackJobComponent::progressQuery(int& state, float& percent, unsigne
 
 std::string const BadBlockScanJobComponent::BAD_BLOCK_SCAN_JOB = "BadBlockScanJob";
 AttributeNameEntry const BadBlockScanJobComponent::attributeNames[] = {
-    {jobattr::JOB_ID, "jobId"},
-    {jobattr::START_TIME, "startTime"},
-    {jobattr::COMPLETION_TIME, "completionTime"},
-    {jobattr::PERCENT_COMPLETE, "percentComplete"},
-    {jobattr::AFFECTED_ELEMENT, "affectedElement"},
-    {jobattr::JOB_STATE, "jobState"},
-    {jobattr::ERROR_CODE, "errorCode"},
-    {jobattr::IN_PARAM, "inParam"},
-    {jobattr::OUT_PARAM, "outParam"},
-    {jobattr::RETURN_CODE, "methodReturnCode"},
-    {jobattr::METHOD_NAME, "methodName"},
-    {jobattr::LAST_STATE_CHANGE, "timeoflaststatechange"},
+    {jobattr::JOB_ID, "jobId"}, {jobattr::START_TIME, "startTime"}, {jobattr::COMPLETION_TIME, "completionTime"},
+    {jobattr::PERCENT_COMPLETE, "percentComplete"}, {jobattr::AFFECTED_ELEMENT, "affectedElement"},
+    {jobattr::JOB_STATE, "jobState"}, {jobattr::ERROR_CODE, "errorCode"}, {jobattr::IN_PARAM, "inParam"},
+    {jobattr::OUT_PARAM, "outParam"}, {jobattr::RETURN_CODE, "methodReturnCode"},
+    {jobattr::METHOD_NAME, "methodName"}, {jobattr::LAST_STATE_CHANGE, "timeoflaststatechange"},
     {jobattr::REMAINING_TIME, "RemainingTime"},
 };
 int const BadBlockScanJobComponent::numAttributes = sizeof(attributeNames) / sizeof(attributeNames[0]);
@@ -284,22 +262,6 @@ void BadBlockScanJobComponent::pollRunning(InternalController& ctrl, char const*
 // ---- drive secure erase ----
 
 std::string const PdSecureEraseJobComponent::PD_SECUREERASE_JOB = "PdSecureEraseJob";
-AttributeNameEntry const PdSecureEraseJobComponent::attributeNames[] = {
-    {jobattr::JOB_ID, "jobId"},
-    {jobattr::START_TIME, "startTime"},
-    {jobattr::COMPLETION_TIME, "completionTime"},
-    {jobattr::PERCENT_COMPLETE, "percentComplete"},
-    {jobattr::REMAINING_TIME, "RemainingTime"},
-    {jobattr::AFFECTED_ELEMENT, "affectedElement"},
-    {jobattr::JOB_STATE, "jobState"},
-    {jobattr::ERROR_CODE, "errorCode"},
-    {jobattr::IN_PARAM, "inParam"},
-    {jobattr::OUT_PARAM, "outParam"},
-    {jobattr::RETURN_CODE, "methodReturnCode"},
-    {jobattr::METHOD_NAME, "methodName"},
-    {jobattr::LAST_STATE_CHANGE, "timeoflaststatechange"},
-};
-int const PdSecureEraseJobComponent::numAttributes = sizeof(attributeNames) / sizeof(attributeNames[0]);
 
 PdSecureEraseJobComponent::PdSecureEraseJobComponent(fwk::dtype::OID oid, unsigned int jobNumber,
                                                      unsigned short deviceId, fwk::dtype::TopLevelSystem* system)

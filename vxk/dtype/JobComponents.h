@@ -73,6 +73,20 @@ struct ProgressSource {
 // What a class's refresh does besides the common steps.
 enum class JobElement { DRIVE, VOLUME, CONTROLLER, FOREGROUND };
 
+// The name table the secure erase, foreground initialisation, reconstruction and pool expansion
+// jobs share: the common rows with the remaining time after the progress.
+inline constexpr AttributeNameEntry REMAINING_TIME_FIRST_NAMES[] = {
+    {jobattr::JOB_ID, "jobId"},           {jobattr::START_TIME, "startTime"},
+    {jobattr::COMPLETION_TIME, "completionTime"}, {jobattr::PERCENT_COMPLETE, "percentComplete"},
+    {jobattr::REMAINING_TIME, "RemainingTime"}, {jobattr::AFFECTED_ELEMENT, "affectedElement"},
+    {jobattr::JOB_STATE, "jobState"},     {jobattr::ERROR_CODE, "errorCode"},
+    {jobattr::IN_PARAM, "inParam"},       {jobattr::OUT_PARAM, "outParam"},
+    {jobattr::RETURN_CODE, "methodReturnCode"}, {jobattr::METHOD_NAME, "methodName"},
+    {jobattr::LAST_STATE_CHANGE, "timeoflaststatechange"},
+};
+inline constexpr int REMAINING_TIME_FIRST_ROWS =
+    sizeof(REMAINING_TIME_FIRST_NAMES) / sizeof(REMAINING_TIME_FIRST_NAMES[0]);
+
 // One job class's layout and rules, written once per class as a constant row.
 struct JobTraits {
     char const* className;                 // trace context prefix, "PdRebuildJobComponent"
@@ -319,8 +333,6 @@ class PdSecureEraseJobComponent : public JobClass<PdSecureEraseJobComponent> {
 public:
     static std::string const PD_SECUREERASE_JOB;
     static JobTraits const TRAITS;
-    static AttributeNameEntry const attributeNames[];
-    static int const numAttributes;
     // No default constructor: secure-erase jobs are not restored from repository.xml.
     PdSecureEraseJobComponent() = delete;
     using JobClass::JobClass;
@@ -364,8 +376,6 @@ public:
     static char const* const KIND_VOLUME;  // "StorageVolume"
     static char const* const KIND_DRIVE;   // "DiskExtent"
     static JobTraits const TRAITS;
-    static AttributeNameEntry const attributeNames[];
-    static int const numAttributes;
     ForegroundInitializationJobComponent() = default;
     using JobClass::JobClass;
     // `kind` "StorageVolume" (also when empty) or "DiskExtent".
@@ -436,8 +446,6 @@ class LdReconstructionJobComponent : public JobClass<LdReconstructionJobComponen
 public:
     static std::string const LD_RECONSTRUCTION_JOB;
     static JobTraits const TRAITS;
-    static AttributeNameEntry const attributeNames[];
-    static int const numAttributes;
     LdReconstructionJobComponent() = default;
     using JobClass::JobClass;
     LdReconstructionJobComponent(fwk::dtype::OID oid, unsigned int jobNumber, unsigned short targetId,
@@ -453,8 +461,6 @@ class LdPoolExpansionJobComponent : public JobClass<LdPoolExpansionJobComponent>
 public:
     static std::string const LD_POOLEXPAN_JOB;
     static JobTraits const TRAITS;
-    static AttributeNameEntry const attributeNames[];
-    static int const numAttributes;
     LdPoolExpansionJobComponent() = default;
     using JobClass::JobClass;
     LdPoolExpansionJobComponent(fwk::dtype::OID oid, unsigned int jobNumber, unsigned short targetId,
@@ -470,8 +476,6 @@ class LdSecureEraseJobComponent : public JobClass<LdSecureEraseJobComponent> {
 public:
     static std::string const LD_SECURE_JOB;
     static JobTraits const TRAITS;
-    static AttributeNameEntry const attributeNames[];
-    static int const numAttributes;
     // No default constructor: secure-erase jobs are not restored from repository.xml.
     LdSecureEraseJobComponent() = delete;
     using JobClass::JobClass;

@@ -52,7 +52,7 @@ JobTraits const LdInitializationJobComponent::TRAITS{
     JobElement::VOLUME, true, true, false, true, false, "Dynamic cast failed"};
 JobTraits const ForegroundInitializationJobComponent::TRAITS{
     "ForegroundInitializationJobComponent",
-    ForegroundInitializationJobComponent::attributeNames, ForegroundInitializationJobComponent::numAttributes,
+    REMAINING_TIME_FIRST_NAMES, REMAINING_TIME_FIRST_ROWS,
     jobattr::ERROR_CODE, jobattr::IN_PARAM, jobattr::OUT_PARAM, jobattr::RETURN_CODE, jobattr::METHOD_NAME,
     jobattr::LAST_STATE_CHANGE, jobattr::REMAINING_TIME,
     JobElement::FOREGROUND, false, false, false, true, false, "Dynamic cast failed"};
@@ -70,19 +70,19 @@ JobTraits const CheckConsistencyJobComponent::TRAITS{
     JobElement::VOLUME, false, false, false, true, false, "Dynamic cast fail"};
 JobTraits const LdReconstructionJobComponent::TRAITS{
     "LdReconstructionJobComponent",
-    LdReconstructionJobComponent::attributeNames, LdReconstructionJobComponent::numAttributes,
+    REMAINING_TIME_FIRST_NAMES, REMAINING_TIME_FIRST_ROWS,
     jobattr::ERROR_CODE, jobattr::IN_PARAM, jobattr::OUT_PARAM, jobattr::RETURN_CODE, jobattr::METHOD_NAME,
     jobattr::LAST_STATE_CHANGE, jobattr::REMAINING_TIME,
     JobElement::VOLUME, true, false, false, true, false, "Dynamic cast fail"};
 JobTraits const LdPoolExpansionJobComponent::TRAITS{
     "LdPoolExpansionJobComponent",
-    LdPoolExpansionJobComponent::attributeNames, LdPoolExpansionJobComponent::numAttributes,
+    REMAINING_TIME_FIRST_NAMES, REMAINING_TIME_FIRST_ROWS,
     jobattr::ERROR_CODE, jobattr::IN_PARAM, jobattr::OUT_PARAM, jobattr::RETURN_CODE, jobattr::METHOD_NAME,
     jobattr::LAST_STATE_CHANGE, jobattr::REMAINING_TIME,
     JobElement::VOLUME, true, false, false, true, false, "Dynamic cast fail"};
 JobTraits const LdSecureEraseJobComponent::TRAITS{
     "LdSecureEraseJobComponent",
-    LdSecureEraseJobComponent::attributeNames, LdSecureEraseJobComponent::numAttributes,
+    REMAINING_TIME_FIRST_NAMES, REMAINING_TIME_FIRST_ROWS,
     jobattr::ERROR_CODE, jobattr::IN_PARAM, jobattr::OUT_PARAM, jobattr::RETURN_CODE, jobattr::METHOD_NAME,
     jobattr::LAST_STATE_CHANGE, jobattr::REMAINING_TIME,
     JobElement::VOLUME, true, true, false, true, false, "Dynamic cast failed"};
@@ -91,18 +91,11 @@ JobTraits const LdSecureEraseJobComponent::TRAITS{
 
 std::string const LdInitializationJobComponent::LD_INIT_JOB = "LdInitializationJob";
 AttributeNameEntry const LdInitializationJobComponent::attributeNames[] = {
-    {jobattr::JOB_ID, "jobId"},
-    {jobattr::START_TIME, "startTime"},
-    {jobattr::COMPLETION_TIME, "completionTime"},
-    {jobattr::PERCENT_COMPLETE, "percentComplete"},
-    {jobattr::AFFECTED_ELEMENT, "affectedElement"},
-    {jobattr::JOB_STATE, "jobState"},
-    {jobattr::ERROR_CODE, "errorCode"},
-    {jobattr::IN_PARAM, "inParam"},
-    {jobattr::OUT_PARAM, "outParam"},
-    {jobattr::RETURN_CODE, "methodReturnCode"},
-    {jobattr::METHOD_NAME, "methodName"},
-    {jobattr::LAST_STATE_CHANGE, "timeoflaststatechange"},
+    {jobattr::JOB_ID, "jobId"}, {jobattr::START_TIME, "startTime"}, {jobattr::COMPLETION_TIME, "completionTime"},
+    {jobattr::PERCENT_COMPLETE, "percentComplete"}, {jobattr::AFFECTED_ELEMENT, "affectedElement"},
+    {jobattr::JOB_STATE, "jobState"}, {jobattr::ERROR_CODE, "errorCode"}, {jobattr::IN_PARAM, "inParam"},
+    {jobattr::OUT_PARAM, "outParam"}, {jobattr::RETURN_CODE, "methodReturnCode"},
+    {jobattr::METHOD_NAME, "methodName"}, {jobattr::LAST_STATE_CHANGE, "timeoflaststatechange"},
 };
 int const LdInitializationJobComponent::numAttributes = sizeof(attributeNames) / sizeof(attributeNames[0]);
 
@@ -143,22 +136,6 @@ void LdInitializationJobComponent::pollRunning(InternalController& ctrl, char co
 std::string const ForegroundInitializationJobComponent::FOREGROUND_INIT = "ForegroundInitializationJobComponent";
 char const* const ForegroundInitializationJobComponent::KIND_VOLUME = "StorageVolume";
 char const* const ForegroundInitializationJobComponent::KIND_DRIVE = "DiskExtent";
-AttributeNameEntry const ForegroundInitializationJobComponent::attributeNames[] = {
-    {jobattr::JOB_ID, "jobId"},
-    {jobattr::START_TIME, "startTime"},
-    {jobattr::COMPLETION_TIME, "completionTime"},
-    {jobattr::PERCENT_COMPLETE, "percentComplete"},
-    {jobattr::REMAINING_TIME, "RemainingTime"},
-    {jobattr::AFFECTED_ELEMENT, "affectedElement"},
-    {jobattr::JOB_STATE, "jobState"},
-    {jobattr::ERROR_CODE, "errorCode"},
-    {jobattr::IN_PARAM, "inParam"},
-    {jobattr::OUT_PARAM, "outParam"},
-    {jobattr::RETURN_CODE, "methodReturnCode"},
-    {jobattr::METHOD_NAME, "methodName"},
-    {jobattr::LAST_STATE_CHANGE, "timeoflaststatechange"},
-};
-int const ForegroundInitializationJobComponent::numAttributes = sizeof(attributeNames) / sizeof(attributeNames[0]);
 
 ForegroundInitializationJobComponent::ForegroundInitializationJobComponent(fwk::dtype::OID oid, unsigned int jobNumber,
                                                                            unsigned short deviceId,
@@ -244,15 +221,10 @@ void ForegroundInitializationJobComponent::updateJobComponent(long long state, i
 
 std::string const BackgroundInitializationJobComponent::BACKGROUND_INIT = "BackgroundInitializationJobComponent";
 AttributeNameEntry const BackgroundInitializationJobComponent::attributeNames[] = {
-    {jobattr::JOB_ID, "jobId"},
-    {jobattr::START_TIME, "startTime"},
-    {jobattr::COMPLETION_TIME, "completionTime"},
-    {jobattr::PERCENT_COMPLETE, "percentComplete"},
-    {jobattr::REMAINING_TIME, "RemainingTime"},
-    {jobattr::AFFECTED_ELEMENT, "affectedElement"},
-    {jobattr::JOB_STATE, "jobState"},
-    {jobattr::ERROR_CODE, "errorCode"},
-    {jobattr::bgi::LAST_STATE_CHANGE, "timeoflaststatechange"},
+    {jobattr::JOB_ID, "jobId"}, {jobattr::START_TIME, "startTime"}, {jobattr::COMPLETION_TIME, "completionTime"},
+    {jobattr::PERCENT_COMPLETE, "percentComplete"}, {jobattr::REMAINING_TIME, "RemainingTime"},
+    {jobattr::AFFECTED_ELEMENT, "affectedElement"}, {jobattr::JOB_STATE, "jobState"},
+    {jobattr::ERROR_CODE, "errorCode"}, {jobattr::bgi::LAST_STATE_CHANGE, "timeoflaststatechange"},
 };
 int const BackgroundInitializationJobComponent::numAttributes = sizeof(attributeNames) / sizeof(attributeNames[0]);
 
@@ -307,20 +279,12 @@ uint32_t BackgroundInitializationJobComponent::progressQuery(int& state, float& 
 
 std::string const CheckConsistencyJobComponent::CHECK_CONSISTENCY_JOB = "CheckConsistencyJob";
 AttributeNameEntry const CheckConsistencyJobComponent::attributeNames[] = {
-    {jobattr::JOB_ID, "jobId"},
-    {jobattr::START_TIME, "startTime"},
-    {jobattr::COMPLETION_TIME, "completionTime"},
-    {jobattr::PERCENT_COMPLETE, "percentComplete"},
-    {jobattr::REMAINING_TIME, "RemainingTime"},
-    {jobattr::AFFECTED_ELEMENT, "affectedElement"},
-    {jobattr::JOB_STATE, "jobState"},
-    {jobattr::ERROR_CODE, "errorCode"},
-    {jobattr::cc::POOL_OID, "poolOid"},
-    {jobattr::cc::IN_PARAM, "inParam"},
-    {jobattr::cc::OUT_PARAM, "outParam"},
-    {jobattr::cc::RETURN_CODE, "methodReturnCode"},
-    {jobattr::cc::METHOD_NAME, "methodName"},
-    {jobattr::cc::LAST_STATE_CHANGE, "timeoflaststatechange"},
+    {jobattr::JOB_ID, "jobId"}, {jobattr::START_TIME, "startTime"}, {jobattr::COMPLETION_TIME, "completionTime"},
+    {jobattr::PERCENT_COMPLETE, "percentComplete"}, {jobattr::REMAINING_TIME, "RemainingTime"},
+    {jobattr::AFFECTED_ELEMENT, "affectedElement"}, {jobattr::JOB_STATE, "jobState"},
+    {jobattr::ERROR_CODE, "errorCode"}, {jobattr::cc::POOL_OID, "poolOid"}, {jobattr::cc::IN_PARAM, "inParam"},
+    {jobattr::cc::OUT_PARAM, "outParam"}, {jobattr::cc::RETURN_CODE, "methodReturnCode"},
+    {jobattr::cc::METHOD_NAME, "methodName"}, {jobattr::cc::LAST_STATE_CHANGE, "timeoflaststatechange"},
 };
 int const CheckConsistencyJobComponent::numAttributes = sizeof(attributeNames) / sizeof(attributeNames[0]);
 
@@ -368,22 +332,6 @@ uint32_t CheckConsistencyJobComponent::progressQuery(int& state, float& percent,
 // ---- reconstruction and pool expansion ----
 
 std::string const LdReconstructionJobComponent::LD_RECONSTRUCTION_JOB = "LdReconstructionJob";
-AttributeNameEntry const LdReconstructionJobComponent::attributeNames[] = {
-    {jobattr::JOB_ID, "jobId"},
-    {jobattr::START_TIME, "startTime"},
-    {jobattr::COMPLETION_TIME, "completionTime"},
-    {jobattr::PERCENT_COMPLETE, "percentComplete"},
-    {jobattr::REMAINING_TIME, "RemainingTime"},
-    {jobattr::AFFECTED_ELEMENT, "affectedElement"},
-    {jobattr::JOB_STATE, "jobState"},
-    {jobattr::ERROR_CODE, "errorCode"},
-    {jobattr::IN_PARAM, "inParam"},
-    {jobattr::OUT_PARAM, "outParam"},
-    {jobattr::RETURN_CODE, "methodReturnCode"},
-    {jobattr::METHOD_NAME, "methodName"},
-    {jobattr::LAST_STATE_CHANGE, "timeoflaststatechange"},
-};
-int const LdReconstructionJobComponent::numAttributes = sizeof(attributeNames) / sizeof(attributeNames[0]);
 
 LdReconstructionJobComponent::LdReconstructionJobComponent(fwk::dtype::OID oid, unsigned int jobNumber,
                                                            unsigned short targetId, fwk::dtype::TopLevelSystem* system)
@@ -406,22 +354,6 @@ uint32_t LdReconstructionJobComponent::progressQuery(int& state, float& percent,
 }
 
 std::string const LdPoolExpansionJobComponent::LD_POOLEXPAN_JOB = "LdPoolExpansionJob";
-AttributeNameEntry const LdPoolExpansionJobComponent::attributeNames[] = {
-    {jobattr::JOB_ID, "jobId"},
-    {jobattr::START_TIME, "startTime"},
-    {jobattr::COMPLETION_TIME, "completionTime"},
-    {jobattr::PERCENT_COMPLETE, "percentComplete"},
-    {jobattr::REMAINING_TIME, "RemainingTime"},
-    {jobattr::AFFECTED_ELEMENT, "affectedElement"},
-    {jobattr::JOB_STATE, "jobState"},
-    {jobattr::ERROR_CODE, "errorCode"},
-    {jobattr::IN_PARAM, "inParam"},
-    {jobattr::OUT_PARAM, "outParam"},
-    {jobattr::RETURN_CODE, "methodReturnCode"},
-    {jobattr::METHOD_NAME, "methodName"},
-    {jobattr::LAST_STATE_CHANGE, "timeoflaststatechange"},
-};
-int const LdPoolExpansionJobComponent::numAttributes = sizeof(attributeNames) / sizeof(attributeNames[0]);
 
 LdPoolExpansionJobComponent::LdPoolExpansionJobComponent(fwk::dtype::OID oid, unsigned int jobNumber,
                                                          unsigned short targetId, fwk::dtype::TopLevelSystem* system)
@@ -442,22 +374,6 @@ uint32_t LdPoolExpansionJobComponent::progressQuery(int& state, float& percent, 
 // ---- volume secure erase ----
 
 std::string const LdSecureEraseJobComponent::LD_SECURE_JOB = "LdSecureEraseJobComponent";
-AttributeNameEntry const LdSecureEraseJobComponent::attributeNames[] = {
-    {jobattr::JOB_ID, "jobId"},
-    {jobattr::START_TIME, "startTime"},
-    {jobattr::COMPLETION_TIME, "completionTime"},
-    {jobattr::PERCENT_COMPLETE, "percentComplete"},
-    {jobattr::REMAINING_TIME, "RemainingTime"},
-    {jobattr::AFFECTED_ELEMENT, "affectedElement"},
-    {jobattr::JOB_STATE, "jobState"},
-    {jobattr::ERROR_CODE, "errorCode"},
-    {jobattr::IN_PARAM, "inParam"},
-    {jobattr::OUT_PARAM, "outParam"},
-    {jobattr::RETURN_CODE, "methodReturnCode"},
-    {jobattr::METHOD_NAME, "methodName"},
-    {jobattr::LAST_STATE_CHANGE, "timeoflaststatechange"},
-};
-int const LdSecureEraseJobComponent::numAttributes = sizeof(attributeNames) / sizeof(attributeNames[0]);
 
 LdSecureEraseJobComponent::LdSecureEraseJobComponent(fwk::dtype::OID oid, unsigned int jobNumber,
                                                      unsigned short targetId, fwk::dtype::TopLevelSystem* system)
