@@ -87,12 +87,6 @@ void setTexts(T* object, int id, const std::vector<std::string>& texts) {
 
 class PoolVolumeViewsTest : public ControllerProviderTest {
 protected:
-    std::string get(const std::string& path) {
-        cimhost::Answer const a = m_Host->getInstance("root/qvk:" + path);
-        EXPECT_EQ(0, a.rc) << path << ": " << a.message;
-        return a.items.empty() ? "" : a.items[0];
-    }
-    int getStatus(const std::string& path) { return m_Host->getInstance("root/qvk:" + path).rc; }
     std::string poolIdentity(Pool* pool) {
         return sasOf(controllerIdOf(pool)) + "_Storage Pool_" + pool->getValueAttributeStr(Pool::KEY_POOL_OID);
     }
