@@ -122,6 +122,19 @@ namespace cim::prov::kit {
 
 using fwk::rep::ObjectList;
 
+// The CIM type codes a class's row tables name, for its rows' file to bring in at once with
+// `using namespace cim::prov::kit::types;`.
+namespace types {
+using cim::adap::BOOLEAN;
+using cim::adap::DATETIME;
+using cim::adap::SINT32;
+using cim::adap::STRING;
+using cim::adap::UINT16;
+using cim::adap::UINT32;
+using cim::adap::UINT64;
+using cim::adap::UINT8;
+} // namespace types
+
 // ---- The request ----
 // Request and RequestScope: cim/prov/Request.h.
 

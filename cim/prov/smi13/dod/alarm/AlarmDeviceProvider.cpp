@@ -15,9 +15,7 @@ using cim::adap::CimValue;
 namespace {
 
 namespace kit = cim::prov::kit;
-using cim::adap::BOOLEAN;
-using cim::adap::STRING;
-using cim::adap::UINT16;
+using namespace cim::prov::kit::types;
 
 constexpr char ALARM_DEVICE_KEY_STEP[] = "AlarmDeviceProvider::populateKeyAttributes";
 constexpr char ALARM_DEVICE_STEP[] = "AlarmDeviceProvider::populateNonKeyAttributes";

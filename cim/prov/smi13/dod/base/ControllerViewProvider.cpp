@@ -16,12 +16,7 @@ namespace cim::prov::smi13::dod::base {
 
 namespace kit = cim::prov::kit;
 using View = ControllerViewValues;
-using cim::adap::BOOLEAN;
-using cim::adap::STRING;
-using cim::adap::UINT16;
-using cim::adap::UINT32;
-using cim::adap::UINT64;
-using cim::adap::UINT8;
+using namespace cim::prov::kit::types;
 
 namespace {
 

@@ -49,12 +49,7 @@ namespace {
 namespace kit = cim::prov::kit;
 using cim::adap::CimValue;
 using diskdrivelite::ObjectList;
-using cim::adap::BOOLEAN;
-using cim::adap::DATETIME;
-using cim::adap::STRING;
-using cim::adap::UINT16;
-using cim::adap::UINT64;
-using cim::adap::UINT8;
+using namespace cim::prov::kit::types;
 
 // The names the volume's steps carry in their checks and traces.
 constexpr char VOLUME_KEY_CONTEXT[] = "StorageVolumeProvider::populateKeyAttributes";

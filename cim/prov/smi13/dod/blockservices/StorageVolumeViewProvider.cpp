@@ -24,12 +24,7 @@ namespace cim::prov::smi13::dod::blockservices {
 namespace kit = cim::prov::kit;
 namespace dl = cim::prov::smi13::dod::diskdrivelite;
 using VolumeView = VolumeViewValues;
-using cim::adap::BOOLEAN;
-using cim::adap::STRING;
-using cim::adap::UINT16;
-using cim::adap::UINT32;
-using cim::adap::UINT64;
-using cim::adap::UINT8;
+using namespace cim::prov::kit::types;
 
 const char* const StorageVolumeViewProvider::STORAGEVOLUME = "StorageVolume";
 const char* const StorageVolumeViewProvider::SHARED_PROPERTY = "SharedProperty";

@@ -21,12 +21,7 @@ namespace cim::prov::smi13::dod::diskdrivelite {
 
 namespace kit = cim::prov::kit;
 using View = DriveViewValues;
-using cim::adap::BOOLEAN;
-using cim::adap::STRING;
-using cim::adap::UINT16;
-using cim::adap::UINT32;
-using cim::adap::UINT64;
-using cim::adap::UINT8;
+using namespace cim::prov::kit::types;
 
 namespace {
 
