@@ -717,8 +717,9 @@ TEST_F(ConfigOpsSimTest, DeletingAllVolumesStampsEachKilledJobUnderItsOwnStateCh
         SCOPED_TRACE(row.name);
         EXPECT_EQ(vxk::dtype::StorageJobComponent::STATE_KILLED, row.job->getValueAttributeInt(job::JOB_STATE));
         EXPECT_EQ(86400, row.job->getValueAttributeInt(row.stateChangeId));
-        if (row.keptText != nullptr)
+        if (row.keptText != nullptr) {
             EXPECT_EQ(row.keptText, row.job->getValueAttributeStr(row.keptId));
+        }
     }
     // Id 11 is no attribute of the background initialisation: the stamp adds none there.
     EXPECT_EQ(nullptr, background->getValueAttributePermissive(job::LAST_STATE_CHANGE));
