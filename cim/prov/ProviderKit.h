@@ -125,14 +125,8 @@ using fwk::rep::ObjectList;
 // The CIM type codes a class's row tables name, for its rows' file to bring in at once with
 // `using namespace cim::prov::kit::types;`.
 namespace types {
-using cim::adap::BOOLEAN;
-using cim::adap::DATETIME;
-using cim::adap::SINT32;
-using cim::adap::STRING;
-using cim::adap::UINT16;
-using cim::adap::UINT32;
-using cim::adap::UINT64;
-using cim::adap::UINT8;
+using cim::adap::BOOLEAN, cim::adap::DATETIME, cim::adap::SINT32, cim::adap::STRING, cim::adap::UINT16,
+    cim::adap::UINT32, cim::adap::UINT64, cim::adap::UINT8;
 } // namespace types
 
 // ---- The request ----
