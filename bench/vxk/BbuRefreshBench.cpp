@@ -132,7 +132,8 @@ void runRefreshes(benchmark::State& state, MakeObject makeObject) {
     benchsupport::commit(object);
 
     // Every attribute of the battery's name table.
-    benchsupport::refreshWithReaders(state, oid, READERS, vxk::dtype::bbuattr::TRANSPARENT_LEARN);
+    benchsupport::refreshWithReaders(state, oid, READERS, vxk::dtype::bbuattr::TRANSPARENT_LEARN,
+                                     benchsupport::RefreshHold::READ_LOCK);
 
     vxk::adap::VexkitAdapter::registerFacade(0, nullptr);
     BBU::setClockForTesting(nullptr);

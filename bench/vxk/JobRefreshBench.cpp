@@ -1,7 +1,8 @@
 // Memory of a running job that the job monitor refreshes for hours while other threads read it:
 // 100,000 refreshes of a consistency-check job whose progress changes on every firmware read,
-// through the repository, with three concurrent readers that take the job's attributes by pointer
-// inside their read locks and use them after a pause. Reported per run: resident memory (peak,
+// through the repository in a lifetime scope without a read hold (the refresh asks the card), with
+// three concurrent readers that take the job's attributes by pointer inside their read locks and
+// use them after a pause. Reported per run: resident memory (peak,
 // from getrusage) and heap in use (mallinfo2) before and after, and the retired attributes still
 // held at the end.
 //
@@ -99,7 +100,8 @@ void BM_RunningJobRefreshWithReaders(benchmark::State& state) {
     benchsupport::commit(job);
 
     // Every attribute of the consistency check's table.
-    benchsupport::refreshWithReaders(state, oid, READERS, vxk::dtype::jobattr::cc::LAST_STATE_CHANGE);
+    benchsupport::refreshWithReaders(state, oid, READERS, vxk::dtype::jobattr::cc::LAST_STATE_CHANGE,
+                                     benchsupport::RefreshHold::LIFETIME_SCOPE);
 
     vxk::adap::VexkitAdapter::registerFacade(0, nullptr);
     fwk::rep::EventDistributor::cleanup();

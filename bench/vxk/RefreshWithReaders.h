@@ -13,6 +13,7 @@
 #include "fwk/dtype/ValueAttribute.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
 #include "fwk/dvapi/UpdateTransaction.h"
+#include "fwk/rep/LifetimeScope.h"
 #include "fwk/rep/Repository.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 
@@ -42,12 +43,17 @@ inline long peakResidentKb() {
 
 inline long heapInUseKb() { return static_cast<long>(::mallinfo2().uordblks / 1024); }
 
-// Refreshes the stored object `oid` once per iteration of `state` under the repository's read
-// lock, as the job monitor and a provider do, while `readers` threads read its attributes 0 to
-// `lastKey` by pointer and use them after a pause. Counters: resident memory (peak) and heap in
-// use before and after the timed loop, and the retired attributes the object still holds at the
-// end.
-inline void refreshWithReaders(benchmark::State& state, fwk::dtype::OID const& oid, int readers, int lastKey) {
+// How a refresh of the timed loop runs: under the repository's read lock, as a battery provider
+// refreshes its battery (which asks the card after the hold), or in a lifetime scope without a
+// hold, as the job classes' requests refresh a job (whose refresh asks the card itself).
+enum class RefreshHold { READ_LOCK, LIFETIME_SCOPE };
+
+// Refreshes the stored object `oid` once per iteration of `state` as `hold` says, while `readers`
+// threads read its attributes 0 to `lastKey` by pointer under their read locks and use them after
+// a pause. Counters: resident memory (peak) and heap in use before and after the timed loop, and
+// the retired attributes the object still holds at the end.
+inline void refreshWithReaders(benchmark::State& state, fwk::dtype::OID const& oid, int readers, int lastKey,
+                               RefreshHold hold) {
     using fwk::rep::RepositoryQueryIntf;
     std::atomic<bool> stop(false);
     std::vector<std::thread> threads;
@@ -72,8 +78,13 @@ inline void refreshWithReaders(benchmark::State& state, fwk::dtype::OID const& o
     }
 
     auto refreshOnce = [&] {
-        fwk::rep::RepositoryReadLock lock;
-        benchmark::DoNotOptimize(RepositoryQueryIntf::getInstance(oid, true));
+        if (hold == RefreshHold::READ_LOCK) {
+            fwk::rep::RepositoryReadLock lock;
+            benchmark::DoNotOptimize(RepositoryQueryIntf::getInstance(oid, true));
+        } else {
+            fwk::rep::LifetimeScope scope;
+            benchmark::DoNotOptimize(RepositoryQueryIntf::getInstance(oid, true));
+        }
     };
     for (int i = 0; i < 1000; ++i)  // warm-up: allocator and maps at their working size
         refreshOnce();
