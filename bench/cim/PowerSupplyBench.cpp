@@ -4,15 +4,11 @@
 // status), sent after the repository's read hold is released; a listing of names sends none.
 // Counter: the instances one request returns. Run in a Release build without sanitizers.
 
+#include "bench/cim/ServerHost.h"
 #include "standins/cimhost/CimHost.h"
-#include "tests/cim/LinkedProvider.h"
-#include "tests/vxk/adapter/AdapterSandbox.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <memory>
-#include <stdexcept>
 #include <string>
 
 namespace {
@@ -34,48 +30,10 @@ std::string topology() {
            "], \"drives\": [" + drives + "]}]}";
 }
 
-// The provider in the host over that card, started once for all the benchmarks.
-class Supplies {
-public:
-    static Supplies& get() {
-        std::unique_ptr<Supplies>& current = slot();
-        if (current == nullptr)
-            current.reset(new Supplies());
-        return *current;
-    }
-    // The provider and the adapter stop their threads before the process ends.
-    static void stop() { slot().reset(); }
-    ~Supplies() {
-        m_Host->cleanupAll(true);
-        m_Host.reset();
-        m_Sandbox.reset();
-    }
-    Supplies(Supplies const&) = delete;
-    Supplies& operator=(Supplies const&) = delete;
-    cimhost::Host& host() { return *m_Host; }
-
-private:
-    Supplies() {
-        m_Sandbox = std::make_unique<adaptertest::AdapterSandbox>(adaptertest::AdapterSandbox::CARD_ONLY);
-        if (adaptertest::SimCard::get().loadTopologyText(topology().c_str()) != 0)
-            throw std::runtime_error(adaptertest::SimCard::get().lastError());
-        m_Host = std::make_unique<cimhost::Host>(cimtest::linkedProvider());
-        cimhost::Answer const created = m_Host->createMIs();
-        if (created.rc != 0)
-            std::fprintf(stderr, "provider start-up: %d %s\n", created.rc, created.message.c_str());
-    }
-    static std::unique_ptr<Supplies>& slot() {
-        static std::unique_ptr<Supplies> current;
-        return current;
-    }
-
-    std::unique_ptr<adaptertest::AdapterSandbox> m_Sandbox;
-    std::unique_ptr<cimhost::Host> m_Host;
-};
-
 template <bool NAMES>
 void enumerateSupplies(benchmark::State& state) {
-    cimhost::Host& host = Supplies::get().host();
+    // The provider in the host over that card, started once for all the benchmarks.
+    cimhost::Host& host = benchsupport::ServerHost::overTopology(topology()).host();
     std::size_t found = 0;
     for (auto _ : state) {
         cimhost::Answer const a = NAMES ? host.enumerateInstanceNames("root/qvk:QVK_PowerSupply")
@@ -96,12 +54,4 @@ BENCHMARK(enumerateSupplies<true>)->Name("EnumerateInstanceNames/QVK_PowerSupply
 
 } // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    Supplies::stop();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return benchsupport::runBenchmarks(argc, argv); }

@@ -3,7 +3,8 @@
 
 // The provider in the CIM host stand-in over the simulated card, for the CIM benchmarks: either
 // the card's built-in topology with both storage libraries, or the full server of
-// ServerTopology.h (1 or 8 controllers, or another shape of it) and the card library only. One host runs at a time:
+// ServerTopology.h (1 or 8 controllers, or another shape of it), or a benchmark's own card
+// topology, with the card library only. One host runs at a time:
 // asking for another topology stops the running one (the adapter's start-up is the costly part,
 // so benchmarks of one topology share it). Run in a Release build without sanitizers.
 //
@@ -34,14 +35,10 @@ public:
     static ServerHost& over(int controllers) { return over(ServerShape{controllers}); }
     // The running host over a server of `shape` (ServerTopology.h), started likewise.
     static ServerHost& over(ServerShape const& shape) {
-        std::unique_ptr<ServerHost>& current = slot();
-        if (current == nullptr || current->m_Shape.controllers != shape.controllers ||
-            current->m_Shape.drives != shape.drives || current->m_Shape.enclosureElements != shape.enclosureElements) {
-            current.reset();
-            current.reset(new ServerHost(shape));
-        }
-        return *current;
+        return over(shape.controllers, shape.controllers == DEFAULT_TOPOLOGY ? std::string() : serverTopology(shape));
     }
+    // The running host over a card of `topology` (the simulated card's JSON text), started likewise.
+    static ServerHost& overTopology(std::string const& topology) { return over(1, topology); }
     // Stops the running host: the provider and the adapter stop their threads before the process
     // ends (a thread still waiting on a static semaphore while exit destroys it would hang).
     static void stop() { slot().reset(); }
@@ -63,12 +60,20 @@ public:
     int cardControllers() const { return m_Controllers == DEFAULT_TOPOLOGY ? 2 : m_Controllers; }
 
 private:
-    explicit ServerHost(ServerShape const& shape) : m_Controllers(shape.controllers), m_Shape(shape) {
-        int const controllers = shape.controllers;
+    // An empty `topology` is the card's built-in one.
+    static ServerHost& over(int controllers, std::string const& topology) {
+        std::unique_ptr<ServerHost>& current = slot();
+        if (current == nullptr || current->m_Topology != topology || current->m_Controllers != controllers) {
+            current.reset();
+            current.reset(new ServerHost(controllers, topology));
+        }
+        return *current;
+    }
+
+    ServerHost(int controllers, std::string const& topology) : m_Controllers(controllers), m_Topology(topology) {
         m_Sandbox = std::make_unique<adaptertest::AdapterSandbox>(
-            controllers == DEFAULT_TOPOLOGY ? adaptertest::AdapterSandbox::BOTH : adaptertest::AdapterSandbox::CARD_ONLY);
-        if (controllers != DEFAULT_TOPOLOGY &&
-            adaptertest::SimCard::get().loadTopologyText(serverTopology(shape).c_str()) != 0)
+            topology.empty() ? adaptertest::AdapterSandbox::BOTH : adaptertest::AdapterSandbox::CARD_ONLY);
+        if (!topology.empty() && adaptertest::SimCard::get().loadTopologyText(topology.c_str()) != 0)
             throw std::runtime_error(adaptertest::SimCard::get().lastError());
         m_Host = std::make_unique<cimhost::Host>(cimtest::linkedProvider());
         cimhost::Answer const created = m_Host->createMIs();
@@ -90,7 +95,7 @@ private:
     }
 
     int const m_Controllers;
-    ServerShape const m_Shape;
+    std::string const m_Topology;  // empty: the built-in one
     std::unique_ptr<adaptertest::AdapterSandbox> m_Sandbox;
     std::unique_ptr<cimhost::Host> m_Host;
     std::string m_Root;

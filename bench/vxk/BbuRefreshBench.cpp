@@ -8,14 +8,13 @@
 // Runs in a temporary data directory (never /etc/qvk or /opt/qvk).
 
 #include "bench/BenchDataDir.h"
+#include "bench/vxk/RefreshWithReaders.h"
 #include "env/Trace.h"
 #include "fwk/dtype/Component.h"
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/RepositoryObject.h"
 #include "fwk/dtype/ValueAttribute.h"
 #include "fwk/dvapi/DeviceAdapterIntf.h"
-#include "fwk/dvapi/UpdateDeliveryIntf.h"
-#include "fwk/dvapi/UpdateTransaction.h"
 #include "fwk/rep/EventDistributor.h"
 #include "fwk/rep/Repository.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
@@ -30,13 +29,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-#include <sys/resource.h>
-
 #include <atomic>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace fwk {
@@ -120,20 +115,6 @@ void setUpDataDirectory() {
     env::Trace::setLevel(env::TRACE_ERROR, env::DEVICE_ALL);
 }
 
-long peakResidentKb() {
-    struct rusage usage;
-    ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-long heapInUseKb() { return static_cast<long>(::mallinfo2().uordblks / 1024); }
-
-void commit(fwk::dtype::RepositoryObject* obj) {
-    fwk::dvapi::UpdateTransaction transaction;
-    fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(transaction.id(), obj);
-    transaction.end();
-}
-
 // A controller with one refreshing object in a fresh repository; readers run while it lives.
 template <class MakeObject>
 void runRefreshes(benchmark::State& state, MakeObject makeObject) {
@@ -145,56 +126,14 @@ void runRefreshes(benchmark::State& state, MakeObject makeObject) {
     BBU::setClockForTesting(&steppingClock);
     auto* controller = new BenchController(computl::Util::makeOid(nullptr, "SIM RAID:0x5006"));
     controller->addAttribute(vxk::dtype::InternalController::KEY_CONTROLLER_ID, new fwk::dtype::IntegralValue(0));
-    commit(controller);
+    benchsupport::commit(controller);
     fwk::dtype::RepositoryObject* object = makeObject(controller);
     OID const oid = object->getOID();
-    commit(object);
+    benchsupport::commit(object);
 
-    std::atomic<bool> stop(false);
-    std::vector<std::thread> readers;
-    for (int r = 0; r < READERS; ++r) {
-        readers.emplace_back([&] {
-            while (!stop.load()) {
-                // Every attribute by pointer, as a provider filling an instance does; used after
-                // a pause in which refreshes replace them.
-                fwk::rep::RepositoryReadLock lock;
-                fwk::dtype::RepositoryObject* held = RepositoryQueryIntf::getInstance(oid, false);
-                std::vector<fwk::dtype::ValueAttribute*> values;
-                for (int key = 0; key < 76; ++key) {
-                    auto* value = dynamic_cast<fwk::dtype::ValueAttribute*>(held->getAttribute(key));
-                    if (value != nullptr)
-                        values.push_back(value);
-                }
-                std::this_thread::yield();
-                long long sum = 0;
-                for (fwk::dtype::ValueAttribute* value : values)
-                    sum += value->getKind() == fwk::dtype::ValueAttribute::KIND_INTEGER ? value->getIntValue() : 0;
-                benchmark::DoNotOptimize(sum);
-            }
-        });
-    }
-
-    auto refreshOnce = [&] {
-        fwk::rep::RepositoryReadLock lock;
-        benchmark::DoNotOptimize(RepositoryQueryIntf::getInstance(oid, true));
-    };
-    for (int i = 0; i < 1000; ++i)  // warm-up: allocator and maps at their working size
-        refreshOnce();
-    long const rssBefore = peakResidentKb();
-    long const heapBefore = heapInUseKb();
-    for (auto _ : state)
-        refreshOnce();
-    long const rssAfter = peakResidentKb();
-    long const heapAfter = heapInUseKb();
-    stop.store(true);
-    for (std::thread& reader : readers)
-        reader.join();
-
-    state.counters["rss_before_kB"] = static_cast<double>(rssBefore);
-    state.counters["rss_after_kB"] = static_cast<double>(rssAfter);
-    state.counters["heap_before_kB"] = static_cast<double>(heapBefore);
-    state.counters["heap_after_kB"] = static_cast<double>(heapAfter);
-    state.counters["retired_at_end"] = static_cast<double>(object->retiredCountForTesting());
+    // Every attribute of the battery's name table.
+    benchsupport::refreshWithReaders(state, oid, READERS, vxk::dtype::bbuattr::TRANSPARENT_LEARN,
+                                     benchsupport::RefreshHold::READ_LOCK);
 
     vxk::adap::VexkitAdapter::registerFacade(0, nullptr);
     BBU::setClockForTesting(nullptr);

@@ -1,20 +1,19 @@
 // Memory of a running job that the job monitor refreshes for hours while other threads read it:
 // 100,000 refreshes of a consistency-check job whose progress changes on every firmware read,
-// through the repository, with three concurrent readers that take the job's attributes by pointer
-// inside their read locks and use them after a pause. Reported per run: resident memory (peak,
+// through the repository in a lifetime scope without a read hold (the refresh asks the card), with
+// three concurrent readers that take the job's attributes by pointer inside their read locks and
+// use them after a pause. Reported per run: resident memory (peak,
 // from getrusage) and heap in use (mallinfo2) before and after, and the retired attributes still
 // held at the end.
 //
 // Runs in a temporary data directory (never /etc/qvk or /opt/qvk).
 
 #include "bench/BenchDataDir.h"
+#include "bench/vxk/RefreshWithReaders.h"
 #include "cardlib/records/Endian.h"
 #include "env/Trace.h"
 #include "fwk/dtype/IntegralValue.h"
-#include "fwk/dtype/ValueAttribute.h"
 #include "fwk/dvapi/DeviceAdapterIntf.h"
-#include "fwk/dvapi/UpdateDeliveryIntf.h"
-#include "fwk/dvapi/UpdateTransaction.h"
 #include "fwk/rep/EventDistributor.h"
 #include "fwk/rep/Repository.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
@@ -28,12 +27,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-#include <sys/resource.h>
-
 #include <atomic>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 namespace fwk {
@@ -83,20 +78,6 @@ public:
     }
 };
 
-long peakResidentKb() {
-    struct rusage usage;
-    ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-long heapInUseKb() { return static_cast<long>(::mallinfo2().uordblks / 1024); }
-
-void commit(fwk::dtype::RepositoryObject* obj) {
-    fwk::dvapi::UpdateTransaction transaction;
-    fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(transaction.id(), obj);
-    transaction.end();
-}
-
 void BM_RunningJobRefreshWithReaders(benchmark::State& state) {
     benchsupport::dataDirectory("/tmp/qvk-job-bench-XXXXXX");
     env::Trace::setLevel(env::TRACE_ERROR, env::DEVICE_ALL);
@@ -106,59 +87,21 @@ void BM_RunningJobRefreshWithReaders(benchmark::State& state) {
     vxk::adap::VexkitAdapter::registerFacade(0, &facade);
     auto* controller = new BenchController(computl::Util::makeOid(nullptr, "SIM RAID:0x5006"));
     controller->addAttribute(vxk::dtype::InternalController::KEY_CONTROLLER_ID, new fwk::dtype::IntegralValue(0));
-    commit(controller);
+    benchsupport::commit(controller);
     auto* inventory = new vxk::dtype::Controller(computl::Util::makeOid(controller->getOID(), ":0"), controller);
     inventory->addAttribute(vxk::dtype::Controller::KEY_CONTROLLER_ID, new fwk::dtype::IntegralValue(0));
-    inventory->addAttribute(246, new fwk::dtype::IntegralValue(0));  // remaining time estimated
-    commit(inventory);
+    inventory->addAttribute(vxk::dtype::ctrlattr::SUPPORT_POINT_IN_TIME_PROGRESS, new fwk::dtype::IntegralValue(0));
+    benchsupport::commit(inventory);
     auto* volume = new vxk::dtype::VirtualDisk(computl::Util::makeOid(controller->getOID(), ":VD0"), controller);
     volume->addAttribute(vxk::dtype::VirtualDisk::KEY_TARGET_ID, new fwk::dtype::IntegralValue(0));
-    commit(volume);
+    benchsupport::commit(volume);
     auto* job = new vxk::dtype::CheckConsistencyJobComponent(computl::Util::makeOid("", "1"), 1, 0, controller, "p");
     OID const oid = job->getOID();
-    commit(job);
+    benchsupport::commit(job);
 
-    std::atomic<bool> stop(false);
-    std::vector<std::thread> readers;
-    for (int r = 0; r < READERS; ++r) {
-        readers.emplace_back([&] {
-            while (!stop.load()) {
-                fwk::rep::RepositoryReadLock lock;
-                fwk::dtype::RepositoryObject* held = RepositoryQueryIntf::getInstance(oid, false);
-                std::vector<fwk::dtype::ValueAttribute*> values;
-                for (int key = 0; key <= 13; ++key) {
-                    auto* value = dynamic_cast<fwk::dtype::ValueAttribute*>(held->getAttribute(key));
-                    if (value != nullptr) values.push_back(value);
-                }
-                std::this_thread::yield();
-                long long sum = 0;
-                for (fwk::dtype::ValueAttribute* value : values)
-                    sum += value->getKind() == fwk::dtype::ValueAttribute::KIND_INTEGER ? value->getIntValue() : 0;
-                benchmark::DoNotOptimize(sum);
-            }
-        });
-    }
-
-    // As the job monitor refreshes: under the repository's read lock.
-    auto refreshOnce = [&] {
-        fwk::rep::RepositoryReadLock lock;
-        benchmark::DoNotOptimize(RepositoryQueryIntf::getInstance(oid, true));
-    };
-    for (int i = 0; i < 1000; ++i) refreshOnce();  // warm-up: allocator and maps at their working size
-    long const rssBefore = peakResidentKb();
-    long const heapBefore = heapInUseKb();
-    for (auto _ : state) refreshOnce();
-    long const rssAfter = peakResidentKb();
-    long const heapAfter = heapInUseKb();
-    stop.store(true);
-    for (std::thread& reader : readers) reader.join();
-
-    fwk::dtype::RepositoryObject* stored = RepositoryQueryIntf::getInstance(oid, false);
-    state.counters["rss_before_kB"] = static_cast<double>(rssBefore);
-    state.counters["rss_after_kB"] = static_cast<double>(rssAfter);
-    state.counters["heap_before_kB"] = static_cast<double>(heapBefore);
-    state.counters["heap_after_kB"] = static_cast<double>(heapAfter);
-    state.counters["retired_at_end"] = static_cast<double>(stored->retiredCountForTesting());
+    // Every attribute of the consistency check's table.
+    benchsupport::refreshWithReaders(state, oid, READERS, vxk::dtype::jobattr::cc::LAST_STATE_CHANGE,
+                                     benchsupport::RefreshHold::LIFETIME_SCOPE);
 
     vxk::adap::VexkitAdapter::registerFacade(0, nullptr);
     fwk::rep::EventDistributor::cleanup();

@@ -14,15 +14,27 @@
 
 namespace cim::prov {
 
-using cim::adap::CimExceptionStep;
-using cim::adap::CimInstance;
-using cim::adap::CimInstanceNames;
-using cim::adap::CimInstances;
-using cim::adap::CimObjectPath;
-using cim::adap::cimBoundary;
-using cim::adap::toLowerAscii;
+// The CIM data model this file is written in.
+using namespace cim::adap;
 
 AssociationDefaultProvider* AssociationDefaultProvider::m_Instance = nullptr;
+
+namespace {
+
+// Calls visit(row, rootIsA) for every row of `rows` with the root's class at one of its ends (at
+// end A: rootIsA), in the table's order. A row is handed on as a copy of its own.
+template <typename Visit>
+void forEachRowOfRoot(const AssociationProvider::XRefTable& rows, const CimObjectPath& rootPath, Visit&& visit) {
+    std::string const rootName = trimClassNamePrefix(rootPath.getClassName(), true);
+    for (auto const& entry : rows) {
+        AssociationProvider::AssociationXRef row = entry.second;
+        bool const rootIsA = rootName == toLowerAscii(row.m_classA.getClassName());
+        if (rootIsA || rootName == toLowerAscii(row.m_classB.getClassName()))
+            visit(row, rootIsA);
+    }
+}
+
+} // namespace
 
 AssociationDefaultProvider::AssociationDefaultProvider(ProviderFacade* facade)
     : AssociationProvider(facade) {
@@ -153,19 +165,14 @@ std::unique_ptr<CimInstances> AssociationDefaultProvider::Associators(const CimO
         std::unique_ptr<CimInstances> root = rootList(getDispatcher(), rootPath);
         std::unique_ptr<XRefTable> const rows =
             filterXrefEntries(assocClass, rootPath, role, classOnly(resultClass), resultRole);
-        std::string const rootName = trimClassNamePrefix(rootPath.getClassName(), true);
-        for (auto const& entry : *rows) {
-            AssociationXRef row = entry.second;
-            bool const rootIsA = rootName == toLowerAscii(row.m_classA.getClassName());
-            if (!rootIsA && rootName != toLowerAscii(row.m_classB.getClassName()))
-                continue;
+        forEachRowOfRoot(*rows, rootPath, [&](AssociationXRef& row, bool rootIsA) {
             std::unique_ptr<CimInstances> other;
             if (root->size() == 1 && root->front() != nullptr)
                 findFarEnds(row, rootIsA, *root->front(), other);
             bool const ok = rootIsA ? getInstanceListPair(row, root, other)
                                     : getInstanceListPair(row, other, root);
             if (!ok || root->size() != 1 || other == nullptr)
-                continue;
+                return;
             CimInstance const* self = root->begin()->get();
             // The far-end list is this row's own copy: an associated instance moves into the answer.
             for (auto& candidate : *other) {
@@ -177,7 +184,7 @@ std::unique_ptr<CimInstances> AssociationDefaultProvider::Associators(const CimO
                 env::Trace::traceDebugFormat("%s: Adding an instance to the Associator list", fl.name());
                 result->push_back(std::move(candidate));
             }
-        }
+        });
         env::Trace::traceDebugFormat("%s: Returning %d instances", fl.name(), static_cast<int>(result->size()));
         return result;
     });
@@ -206,12 +213,7 @@ std::unique_ptr<CimInstances> AssociationDefaultProvider::References(const CimOb
         std::unique_ptr<XRefTable> const rows =
             filterXrefEntries(assocClass, rootPath, role, CimObjectPath(), "");
         std::unique_ptr<CimInstances> root = rootList(getDispatcher(), rootPath);
-        std::string const rootName = trimClassNamePrefix(rootPath.getClassName(), true);
-        for (auto const& entry : *rows) {
-            AssociationXRef row = entry.second;
-            bool const rootIsA = rootName == toLowerAscii(row.m_classA.getClassName());
-            if (!rootIsA && rootName != toLowerAscii(row.m_classB.getClassName()))
-                continue;
+        forEachRowOfRoot(*rows, rootPath, [&](AssociationXRef& row, bool rootIsA) {
             CimObjectPath const assnPath(rootPath.getHost(), rootPath.getNameSpace(),
                                          env::VENDOR_STRING + "_" + row.m_relation, {});
             std::unique_ptr<CimInstances> other;
@@ -223,7 +225,7 @@ std::unique_ptr<CimInstances> AssociationDefaultProvider::References(const CimOb
             } else if (getInstanceListPair(row, other, root)) {
                 defaultFilter(row, other.get(), root.get(), assnPath, result.get());
             }
-        }
+        });
         return result;
     });
 }

@@ -9,12 +9,8 @@
 
 namespace cim::prov {
 
-using cim::adap::CimExceptionStep;
-using cim::adap::CimInstance;
-using cim::adap::CimInstanceNames;
-using cim::adap::CimInstances;
-using cim::adap::CimObjectPath;
-using cim::adap::cimBoundary;
+// The CIM data model this file is written in.
+using namespace cim::adap;
 
 template <class Engine>
 std::unique_ptr<CimInstances> AssociationRequests<Engine>::enumerateInstances(const CimObjectPath&) {

@@ -15,13 +15,8 @@
 
 namespace cim::prov {
 
-using cim::adap::CimExceptionStep;
-using cim::adap::CimInstance;
-using cim::adap::CimInstanceNames;
-using cim::adap::CimInstances;
-using cim::adap::CimObjectPath;
-using cim::adap::CimPropertyMap;
-using cim::adap::CimValue;
+// The CIM data model this file is written in.
+using namespace cim::adap;
 
 // ---- source class codes of the filters (zero-terminated) ----
 

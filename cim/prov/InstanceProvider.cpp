@@ -20,13 +20,8 @@
 
 namespace cim::prov {
 
-using cim::adap::CimException;
-using cim::adap::CimExceptionStep;
-using cim::adap::CimInstance;
-using cim::adap::CimInstanceNames;
-using cim::adap::CimInstances;
-using cim::adap::CimObjectPath;
-using cim::adap::CimPropertyMap;
+// The CIM data model this file is written in.
+using namespace cim::adap;
 using fwk::rep::RepositoryObjectList;
 
 namespace {

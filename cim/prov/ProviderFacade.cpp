@@ -25,15 +25,8 @@
 
 namespace cim::prov {
 
-using cim::adap::CimException;
-using cim::adap::CimExceptionStep;
-using cim::adap::CimInstance;
-using cim::adap::CimInstanceNames;
-using cim::adap::CimInstances;
-using cim::adap::CimObjectPath;
-using cim::adap::CimPropertyMap;
-using cim::adap::CimValue;
-using cim::adap::cimBoundary;
+// The CIM data model this file is written in.
+using namespace cim::adap;
 
 std::map<std::string, std::unique_ptr<ProviderFacade>> ProviderFacade::m_Dispatchers;
 std::atomic<bool> ProviderFacade::m_isIndicationsEnabled{false};

@@ -122,6 +122,13 @@ namespace cim::prov::kit {
 
 using fwk::rep::ObjectList;
 
+// The CIM type codes a class's row tables name, for its rows' file to bring in at once with
+// `using namespace cim::prov::kit::types;`.
+namespace types {
+using cim::adap::BOOLEAN, cim::adap::DATETIME, cim::adap::SINT32, cim::adap::STRING, cim::adap::UINT16,
+    cim::adap::UINT32, cim::adap::UINT64, cim::adap::UINT8;
+} // namespace types
+
 // ---- The request ----
 // Request and RequestScope: cim/prov/Request.h.
 

@@ -13,15 +13,8 @@
 
 namespace cim::prov {
 
-using cim::adap::CimExceptionStep;
-using cim::adap::CimInstance;
-using cim::adap::CimInstanceNames;
-using cim::adap::CimInstances;
-using cim::adap::CimObjectPath;
-using cim::adap::CimPropertyMap;
-using cim::adap::CimTernaryAssociationInstance;
-using cim::adap::cimBoundary;
-using cim::adap::toLowerAscii;
+// The CIM data model this file is written in.
+using namespace cim::adap;
 
 // ---------------------------------------------------------------- rows
 

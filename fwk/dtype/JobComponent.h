@@ -9,6 +9,7 @@
 // always receive distinct numbers, and raising it is an atomic maximum.
 
 #include "fwk/dtype/Component.h"
+#include "fwk/dtype/JobComponentAttributes.h"
 #include "fwk/dtype/JobStates.h"
 #include "fwk/dtype/MonitoredBackgroundIntf.h"
 
@@ -19,10 +20,6 @@ namespace fwk::dtype {
 
 // How long a finished job stays in the repository before it expires, in milliseconds (one day).
 constexpr unsigned long long TIME_BEFORE_REMOVAL = 86400000ULL;
-
-// Attribute keys this base class uses (the job classes define the full table, keys 0 to 12).
-constexpr int JOB_ID_KEY = 0;       // the job's number, an integer
-constexpr int JOB_ERROR_CODE_KEY = 6;
 
 class JobComponent : public Component, public MonitoredBackgroundIntf, public JobStates {
 public:

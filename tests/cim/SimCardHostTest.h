@@ -7,13 +7,17 @@
 // up while the adapter still runs, and the card's injected faults cleared.
 
 #include "standins/cimhost/CimHost.h"
+#include "tests/cim/DeliveredIndications.h"
 #include "tests/cim/JobMonitorPass.h"
 #include "tests/cim/LinkedProvider.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace cimtest {
 
@@ -44,6 +48,33 @@ protected:
         if (m_Host != nullptr)
             m_Host->cleanupAll(true);
         m_Host.reset();
+    }
+    // The two listings of `className` in root/qvk.
+    cimhost::Answer names(const std::string& className) { return m_Host->enumerateInstanceNames("root/qvk:" + className); }
+    cimhost::Answer instances(const std::string& className) { return m_Host->enumerateInstances("root/qvk:" + className); }
+    // Both listings of `className` answer and hold `count` items each.
+    void expectListed(const std::string& className, std::size_t count) {
+        cimhost::Answer const listed = names(className);
+        ASSERT_EQ(0, listed.rc) << listed.message;
+        EXPECT_EQ(count, listed.items.size());
+        cimhost::Answer const full = instances(className);
+        ASSERT_EQ(0, full.rc) << full.message;
+        EXPECT_EQ(count, full.items.size());
+    }
+    // Activates the filters of the three life-cycle indication classes and enables indications.
+    void enableIndications() {
+        for (const char* kind : {"QVK_InstCreation", "QVK_InstDeletion", "QVK_InstModification"})
+            ASSERT_EQ(0, m_Host->activateFilter(std::string("root/qvk:") + kind).rc);
+        ASSERT_EQ(0, m_Host->enableIndications().rc);
+    }
+    // Indications delivered since `from`, of `kind` about `className`.
+    std::vector<std::string> indicationsOf(std::size_t from, const std::string& kind, const std::string& className) {
+        std::vector<std::string> all = deliveredIndications(*m_Host);
+        std::vector<std::string> result;
+        for (std::size_t i = from; i < all.size(); ++i)
+            if (contains(all[i], ":" + kind) && contains(all[i], ":" + className + "."))
+                result.push_back(all[i]);
+        return result;
     }
 
     std::unique_ptr<adaptertest::AdapterSandbox> m_Sandbox;

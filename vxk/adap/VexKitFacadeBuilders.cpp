@@ -26,6 +26,7 @@
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/ControllerAttributes.h"
 #include "vxk/dtype/Enclosure.h"
+#include "vxk/dtype/EnclosureAttributes.h"
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/PhysicalDrive.h"
 #include "vxk/dtype/Spare.h"
@@ -38,16 +39,6 @@ using __QVK_VELTOLIB__::VK_ERR_INVALID_CTRL;
 namespace {
 
 using fwk::rep::RepositoryObjectList;
-
-// Enclosure attributes the builders set.
-constexpr int KEY_CHASSIS_SERIAL = 74;
-constexpr int KEY_CHASSIS_SKU = 75;
-constexpr int KEY_BALMOTH_PS_SKU = 77;
-constexpr int KEY_BALMOTH_SIM_FW = 78;
-constexpr int KEY_BALMOTH_SIM_SKU = 79;
-constexpr int KEY_BALMOTH_ASSET_NAME = 80;
-constexpr int KEY_BALMOTH_SERVICE_TAG = 81;
-constexpr int KEY_BALMOTH_ASSET_TAG = 82;
 
 // Bytes of the INQUIRY data, and where its vendor-specific text starts.
 constexpr uint32_t INQUIRY_SIZE = 96;
@@ -251,8 +242,8 @@ void addEnclosureTexts(VexKitFacade& facade, unsigned ctrlId, _QV_PD_INFO const&
         std::string sku;
         std::string serial;
         if (facade.getChassisSKU(ctrlId, pdInfo.enclDeviceId, sku, serial) == 0) {
-            enclosure.addAttribute(KEY_CHASSIS_SKU, new fwk::dtype::StringValue(sku.c_str()));
-            enclosure.addAttribute(KEY_CHASSIS_SERIAL, new fwk::dtype::StringValue(serial.c_str()));
+            enclosure.addAttribute(dtype::enclattr::CHASSIS_SKU, new fwk::dtype::StringValue(sku.c_str()));
+            enclosure.addAttribute(dtype::enclattr::CHASSIS_SERIAL, new fwk::dtype::StringValue(serial.c_str()));
         }
     } else {
         env::Trace::traceDebugFormat("%s:  Not a Blade enclosure", loggerName);
@@ -268,12 +259,12 @@ void addEnclosureTexts(VexKitFacade& facade, unsigned ctrlId, _QV_PD_INFO const&
     // The page holds at least the 242 bytes of its read, zero beyond what was returned.
     std::unique_ptr<char[]> page(raw);
     char const* bytes = page.get();
-    enclosure.addAttribute(KEY_BALMOTH_PS_SKU, twoTexts(bytes, 174, 183, 9));
-    enclosure.addAttribute(KEY_BALMOTH_SIM_FW, twoTexts(bytes, 16, 20, 4));
-    enclosure.addAttribute(KEY_BALMOTH_SIM_SKU, twoTexts(bytes, 145, 154, 9));
-    enclosure.addAttribute(KEY_BALMOTH_ASSET_NAME, new fwk::dtype::StringValue(fieldText(bytes + 67, 32).c_str()));
-    enclosure.addAttribute(KEY_BALMOTH_SERVICE_TAG, new fwk::dtype::StringValue(fieldText(bytes + 43, 10).c_str()));
-    enclosure.addAttribute(KEY_BALMOTH_ASSET_TAG, new fwk::dtype::StringValue(fieldText(bytes + 55, 10).c_str()));
+    enclosure.addAttribute(dtype::enclattr::BALMOTH_PS_SKU, twoTexts(bytes, 174, 183, 9));
+    enclosure.addAttribute(dtype::enclattr::BALMOTH_SIM_FW, twoTexts(bytes, 16, 20, 4));
+    enclosure.addAttribute(dtype::enclattr::BALMOTH_SIM_SKU, twoTexts(bytes, 145, 154, 9));
+    enclosure.addAttribute(dtype::enclattr::ASSET_NAME, new fwk::dtype::StringValue(fieldText(bytes + 67, 32).c_str()));
+    enclosure.addAttribute(dtype::enclattr::SERVICE_TAG, new fwk::dtype::StringValue(fieldText(bytes + 43, 10).c_str()));
+    enclosure.addAttribute(dtype::enclattr::ASSET_TAG, new fwk::dtype::StringValue(fieldText(bytes + 55, 10).c_str()));
 }
 
 }  // namespace

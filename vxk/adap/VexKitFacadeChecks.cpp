@@ -22,6 +22,7 @@
 #include "vxk/adap/VexKitFacades.h"
 #include "vxk/dtype/ComponentUtil.h"
 #include "vxk/dtype/Controller.h"
+#include "vxk/dtype/JobAttributes.h"
 #include "vxk/dtype/PhysicalDrive.h"
 
 namespace vxk::adap {
@@ -30,8 +31,6 @@ namespace {
 
 // The self check's work buffer, bytes.
 constexpr uint32_t SELF_CHECK_BUFFER_SIZE = 204800;
-// Attribute of the self-check job that lists the sequence numbers of its result events.
-constexpr int KEY_JOB_SEQ_NUM = 8;
 constexpr long long JOB_COMPLETED = 7;
 constexpr int SELF_CHECK_WINDOW_REFUSED = 1;
 constexpr long long LIBTYPE_CONTROLLER_LINE = 0;
@@ -140,7 +139,7 @@ uint32_t VexKitFacadeQV::runSelfCheckTest(uint32_t ctrlId, std::string testDurat
     auto results = std::make_unique<fwk::dtype::CollectionAttribute>();
     if (!facade::collectSelfCheckEvents(*this, ctrlId, before.newestSeqNum, after.newestSeqNum, *results, fl.name()))
         return SELF_CHECK_WINDOW_REFUSED;
-    job->addAttribute(KEY_JOB_SEQ_NUM, results.release());
+    job->addAttribute(dtype::jobattr::selfcheck::SEQ_NUM, results.release());
     env::Trace::traceDebugFormat("%s - to add more attributes to job 2.", fl.name());
     job->updateJobComponent(JOB_COMPLETED, 100);
     recordJob(std::move(job), jobId);

@@ -42,8 +42,6 @@ using __QVK_VELTOLIB__::VK_ERR_INVALID_CTRL;
 
 namespace {
 
-constexpr int KEY_AFFECTED_ELEMENT = 4;
-constexpr int KEY_JOB_STATE = 5;
 constexpr long long JOB_RUNNING = 4;
 constexpr long long JOB_COMPLETED = 7;
 constexpr long long JOB_KILLED = 9;
@@ -134,7 +132,7 @@ bool loggedFastInit(std::vector<VolumeEvent> const& events, uint16_t target, uin
 // Commits `change` to the restored job unless something moved it from running first.
 void commitWhileRunning(std::unique_ptr<fwk::dtype::RepositoryObject> change) {
     fwk::rep::DeferredChanges::commitSoon(std::move(change), [](fwk::dtype::RepositoryObject& stored) {
-        fwk::dtype::ValueAttribute* value = stored.getValueAttributePermissive(KEY_JOB_STATE);
+        fwk::dtype::ValueAttribute* value = stored.getValueAttributePermissive(dtype::jobattr::JOB_STATE);
         return value != nullptr && value->getIntValue() == JOB_RUNNING;
     });
 }
@@ -155,7 +153,7 @@ uint32_t traceProgressFailure(uint32_t status, char const* loggerName, char cons
 void syncFastInitialization(vxk::dtype::StorageJobComponent& job, std::map<uint32_t, std::vector<VolumeEvent>>& logs,
                             char const* loggerName) {
     auto* controller = dynamic_cast<vxk::dtype::InternalController*>(job.getTopLevelSystem());
-    std::string const element = job.getValueAttributeStr(KEY_AFFECTED_ELEMENT);
+    std::string const element = job.getValueAttributeStr(dtype::jobattr::AFFECTED_ELEMENT);
     if (controller == nullptr || element.empty())
         return;  // nothing to look for; a refresh ends a job whose volume is gone
     uint32_t const ctrlId = controller->getControllerId();
@@ -216,7 +214,7 @@ uint32_t VexKitFacade::syncJobObjects() {
     fwk::dtype::IntegralValue running(JOB_RUNNING);
     for (std::type_info const* type : TYPES) {
         std::unique_ptr<fwk::rep::RepositoryObjectList> found(
-            fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(running, KEY_JOB_STATE, *type));
+            fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(running, dtype::jobattr::JOB_STATE, *type));
         if (found)
             jobs.insert(jobs.end(), found->begin(), found->end());
     }
@@ -266,7 +264,7 @@ fwk::dtype::RepositoryObject* VexKitFacade::getJob(int ctrlId, int targetId, std
                                                    std::string key) {
     env::FunctionLogger fl("VexKitFacade::getJob");
     return findJob(fl.name(), ctrlId, targetId, type, std::move(key), [&](fwk::dtype::JobComponent& job) {
-        fwk::dtype::ValueAttribute* stateValue = job.getValueAttributePermissive(KEY_JOB_STATE);
+        fwk::dtype::ValueAttribute* stateValue = job.getValueAttributePermissive(dtype::jobattr::JOB_STATE);
         long long const state = stateValue == nullptr ? 0 : stateValue->getIntValue();
         env::Trace::traceDebugFormat("%s - job state %u", fl.name(), static_cast<unsigned>(state));
         return state == 5 || state == 4 || state == 3 || state == 2;
@@ -291,7 +289,7 @@ fwk::dtype::RepositoryObject* VexKitFacade::findJob(char const* loggerName, int 
         key = env::System::unsignedLongLongToString(static_cast<unsigned long long>(targetId));
     fwk::dtype::StringValue value(key.c_str());
     std::unique_ptr<fwk::rep::RepositoryObjectList> found(
-        fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(value, KEY_AFFECTED_ELEMENT, type));
+        fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(value, dtype::jobattr::AFFECTED_ELEMENT, type));
     if (!found || found->empty()) {
         env::Trace::traceDebugFormat("%s - No job found", loggerName);
         return nullptr;

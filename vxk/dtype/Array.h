@@ -11,6 +11,7 @@
 
 #include "cardlib/records/ArrayInfoRecords.h"
 #include "cardlib/records/DriveRecords.h"
+#include "vxk/dtype/ArrayAttributes.h"
 #include "vxk/dtype/StorageComponent.h"
 
 namespace vxk::dtype {
@@ -18,26 +19,26 @@ namespace vxk::dtype {
 class Array : public StorageComponent<Array> {
 public:
     // Keys; 3 to 8 and 15, 16 are also the element keys of the drive and free-segment tuples.
-    static constexpr int KEY_SIZE = 0;
-    static constexpr int KEY_NUM_DRIVES = 1;
-    static constexpr int KEY_ARRAY_REF = 2;
-    static constexpr int KEY_PD_DEVICE_ID = 3;
-    static constexpr int KEY_PD_SEQ_NUM = 4;
-    static constexpr int KEY_PD_FW_STATE = 6;
-    static constexpr int KEY_PD_ENCL = 7;
-    static constexpr int KEY_PD_SLOT = 8;
-    static constexpr int KEY_PD = 9;
-    static constexpr int KEY_ARRAY_OID = 10;
-    static constexpr int KEY_TOP_LEVEL_SYSTEM_OID = 11;
-    static constexpr int KEY_TOTAL_BLOCKS = 12;
-    static constexpr int KEY_USED_BLOCKS = 13;
-    static constexpr int KEY_FREE_COUNT = 14;
-    static constexpr int KEY_START_BLOCK = 15;
-    static constexpr int KEY_NUM_BLOCKS = 16;
-    static constexpr int KEY_FREE_INFO = 17;
-    static constexpr int KEY_LD_COUNT = 18;
-    static constexpr int KEY_CONTROLLER_ID = 19;
-    static constexpr int KEY_POOL_OID = 20;
+    static constexpr int KEY_SIZE = arrayattr::SIZE;
+    static constexpr int KEY_NUM_DRIVES = arrayattr::NUM_DRIVES;
+    static constexpr int KEY_ARRAY_REF = arrayattr::ARRAY_REF;
+    static constexpr int KEY_PD_DEVICE_ID = arrayattr::PD_DEVICE_ID;
+    static constexpr int KEY_PD_SEQ_NUM = arrayattr::PD_SEQ_NUM;
+    static constexpr int KEY_PD_FW_STATE = arrayattr::PD_FW_STATE;
+    static constexpr int KEY_PD_ENCL = arrayattr::PD_ENCL;
+    static constexpr int KEY_PD_SLOT = arrayattr::PD_SLOT;
+    static constexpr int KEY_PD = arrayattr::PD;
+    static constexpr int KEY_ARRAY_OID = arrayattr::ARRAY_OID;
+    static constexpr int KEY_TOP_LEVEL_SYSTEM_OID = arrayattr::TOP_LEVEL_SYSTEM_OID;
+    static constexpr int KEY_TOTAL_BLOCKS = arrayattr::TOTAL_BLOCKS;
+    static constexpr int KEY_USED_BLOCKS = arrayattr::USED_BLOCKS;
+    static constexpr int KEY_FREE_COUNT = arrayattr::FREE_COUNT;
+    static constexpr int KEY_START_BLOCK = arrayattr::START_BLOCK;
+    static constexpr int KEY_NUM_BLOCKS = arrayattr::NUM_BLOCKS;
+    static constexpr int KEY_FREE_INFO = arrayattr::FREE_INFO;
+    static constexpr int KEY_LD_COUNT = arrayattr::LD_COUNT;
+    static constexpr int KEY_CONTROLLER_ID = arrayattr::CONTROLLER_ID;
+    static constexpr int KEY_POOL_OID = arrayattr::POOL_OID;
 
     static AttributeNameEntry const attributeNames[];
     static int const numAttributes;

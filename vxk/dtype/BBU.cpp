@@ -35,80 +35,80 @@ using fwk::dtype::TopLevelSystem;
 // them with the first. Rows 38 and 46 have no name and no value; keys 73, 74 and 76 (the
 // retention time) are stored without a row.
 AttributeNameEntry const BBU::attributeNames[] = {
-    {0, "autoLearnPeriod"},
-    {1, "nextLearnPeriod"},
-    {2, "learnDelayInterval"},
-    {3, "autoLearnMode"},
-    {4, "relChargeState"},
-    {5, "absoluteChargeState"},
-    {6, "remainingCapacity"},
-    {7, "fullChargeCapacity"},
-    {8, "runTimeOnEmpty"},
-    {9, "avgTimeToEmpty"},
-    {10, "avgTimeToFull"},
-    {11, "cycleCount"},
-    {12, "maxError"},
-    {13, "remainingCacheAlarm"},
-    {14, "remainingTimeAlarm"},
-    {15, "mfgDay"},
-    {16, "mfgMonth"},
-    {17, "mfgYear"},
-    {18, "designCapacity"},
-    {19, "designVoltage"},
-    {20, "specificationInfo"},
-    {21, "serialNo"},
-    {23, "packStatConfig"},
-    {23, "mfgName"},
-    {24, "deviceName"},
-    {25, "deviceChemistry"},
-    {26, "mfgData"},
-    {27, "gasGaugeStatusError"},
-    {28, "gasGaugeFullyDischarged"},
-    {29, "gasGaugeFullyCharged"},
-    {30, "gasGaugeDischarging"},
-    {31, "gasGaugeInitialized"},
-    {32, "gasGaugeRemainingTimeAlarm"},
-    {33, "gasGaugeRemainingCapacityAlarm"},
-    {34, "gasGaugeTerminateDischargeAlarm"},
-    {35, "gasGaugeOverTemperatureAlarm"},
-    {36, "gasGaugeTerminateChargeAlarm"},
-    {37, "gasGaugeOverchargedAlarm"},
-    {38, ""},
-    {39, "iBBURelStateOfCharge"},
-    {40, "iBBUChargerSystemState"},
-    {41, "iBBUChargerSystemCtrl"},
-    {42, "iBBUChargingCurrent"},
-    {43, "iBBUAbsoluteChargeState"},
-    {44, "iBBUMaxError"},
-    {71, "retentionTime"},
-    {45, ""},
-    {46, "relativeStateOfCharge"},
-    {47, "chargerStatus"},
-    {48, "remainingCapacity"},
-    {49, "fullChargeCapacity"},
-    {50, "isSOHGood"},
-    {51, "isPackMissing"},
-    {52, "isVoltageLow"},
-    {53, "isTemperatureHigh"},
-    {54, "isChargeActive"},
-    {55, "isDischargeActive"},
-    {56, "isLearnCycleRequested"},
-    {57, "isLearnCycleActive"},
-    {58, "isLearnCycleFailed"},
-    {59, "isLearnCycleTimeout"},
-    {60, "isI2CErrorDetected"},
-    {71, "replacePack"},
-    {72, "predictiveFailure"},
-    {61, "batteryType"},
-    {62, "voltage"},
-    {63, "current"},
-    {64, "temperature"},
-    {65, "bbuOid"},
-    {66, "topLevelSystemOid"},
-    {67, "eventString"},
-    {69, "QV_BBU_FW_STATUS_W"},
-    {70, "batteryFRU"},
-    {75, "transparentLearn"},
+    {bbuattr::AUTO_LEARN_PERIOD, "autoLearnPeriod"},
+    {bbuattr::NEXT_LEARN_PERIOD, "nextLearnPeriod"},
+    {bbuattr::LEARN_DELAY_INTERVAL, "learnDelayInterval"},
+    {bbuattr::AUTO_LEARN_MODE, "autoLearnMode"},
+    {bbuattr::REL_CHARGE_STATE, "relChargeState"},
+    {bbuattr::ABSOLUTE_CHARGE_STATE, "absoluteChargeState"},
+    {bbuattr::REMAINING_CAPACITY, "remainingCapacity"},
+    {bbuattr::FULL_CHARGE_CAPACITY, "fullChargeCapacity"},
+    {bbuattr::RUN_TIME_ON_EMPTY, "runTimeOnEmpty"},
+    {bbuattr::AVG_TIME_TO_EMPTY, "avgTimeToEmpty"},
+    {bbuattr::AVG_TIME_TO_FULL, "avgTimeToFull"},
+    {bbuattr::CYCLE_COUNT, "cycleCount"},
+    {bbuattr::MAX_ERROR, "maxError"},
+    {bbuattr::REMAINING_CACHE_ALARM, "remainingCacheAlarm"},
+    {bbuattr::REMAINING_TIME_ALARM, "remainingTimeAlarm"},
+    {bbuattr::MFG_DAY, "mfgDay"},
+    {bbuattr::MFG_MONTH, "mfgMonth"},
+    {bbuattr::MFG_YEAR, "mfgYear"},
+    {bbuattr::DESIGN_CAPACITY, "designCapacity"},
+    {bbuattr::DESIGN_VOLTAGE, "designVoltage"},
+    {bbuattr::SPECIFICATION_INFO, "specificationInfo"},
+    {bbuattr::SERIAL_NO, "serialNo"},
+    {bbuattr::MFG_NAME, "packStatConfig"},
+    {bbuattr::MFG_NAME, "mfgName"},
+    {bbuattr::DEVICE_NAME, "deviceName"},
+    {bbuattr::DEVICE_CHEMISTRY, "deviceChemistry"},
+    {bbuattr::MFG_DATA, "mfgData"},
+    {bbuattr::GAS_GAUGE_STATUS_ERROR, "gasGaugeStatusError"},
+    {bbuattr::GAS_GAUGE_FULLY_DISCHARGED, "gasGaugeFullyDischarged"},
+    {bbuattr::GAS_GAUGE_FULLY_CHARGED, "gasGaugeFullyCharged"},
+    {bbuattr::GAS_GAUGE_DISCHARGING, "gasGaugeDischarging"},
+    {bbuattr::GAS_GAUGE_INITIALIZED, "gasGaugeInitialized"},
+    {bbuattr::GAS_GAUGE_REMAINING_TIME_ALARM, "gasGaugeRemainingTimeAlarm"},
+    {bbuattr::GAS_GAUGE_REMAINING_CAPACITY_ALARM, "gasGaugeRemainingCapacityAlarm"},
+    {bbuattr::GAS_GAUGE_TERMINATE_DISCHARGE_ALARM, "gasGaugeTerminateDischargeAlarm"},
+    {bbuattr::GAS_GAUGE_OVER_TEMPERATURE, "gasGaugeOverTemperatureAlarm"},
+    {bbuattr::GAS_GAUGE_TERMINATE_CHARGE_ALARM, "gasGaugeTerminateChargeAlarm"},
+    {bbuattr::GAS_GAUGE_OVERCHARGED, "gasGaugeOverchargedAlarm"},
+    {bbuattr::UNNAMED_38, ""},
+    {bbuattr::IBBU_REL_STATE_OF_CHARGE, "iBBURelStateOfCharge"},
+    {bbuattr::IBBU_CHARGER_SYSTEM_STATE, "iBBUChargerSystemState"},
+    {bbuattr::IBBU_CHARGER_SYSTEM_CTRL, "iBBUChargerSystemCtrl"},
+    {bbuattr::IBBU_CHARGING_CURRENT, "iBBUChargingCurrent"},
+    {bbuattr::IBBU_ABSOLUTE_CHARGE_STATE, "iBBUAbsoluteChargeState"},
+    {bbuattr::IBBU_MAX_ERROR, "iBBUMaxError"},
+    {bbuattr::REPLACE_PACK, "retentionTime"},
+    {bbuattr::UNNAMED_45, ""},
+    {bbuattr::RELATIVE_STATE_OF_CHARGE, "relativeStateOfCharge"},
+    {bbuattr::CHARGER_STATUS, "chargerStatus"},
+    {bbuattr::STATUS_REMAINING_CAPACITY, "remainingCapacity"},
+    {bbuattr::STATUS_FULL_CHARGE_CAPACITY, "fullChargeCapacity"},
+    {bbuattr::IS_SOH_GOOD, "isSOHGood"},
+    {bbuattr::PACK_MISSING, "isPackMissing"},
+    {bbuattr::VOLTAGE_LOW, "isVoltageLow"},
+    {bbuattr::TEMPERATURE_HIGH, "isTemperatureHigh"},
+    {bbuattr::CHARGE_ACTIVE, "isChargeActive"},
+    {bbuattr::DISCHARGE_ACTIVE, "isDischargeActive"},
+    {bbuattr::LEARN_CYCLE_REQUESTED, "isLearnCycleRequested"},
+    {bbuattr::LEARN_CYCLE_ACTIVE, "isLearnCycleActive"},
+    {bbuattr::LEARN_CYCLE_FAILED, "isLearnCycleFailed"},
+    {bbuattr::LEARN_CYCLE_TIMEOUT, "isLearnCycleTimeout"},
+    {bbuattr::I2C_ERROR, "isI2CErrorDetected"},
+    {bbuattr::REPLACE_PACK, "replacePack"},
+    {bbuattr::PREDICTIVE_FAILURE, "predictiveFailure"},
+    {bbuattr::BATTERY_TYPE, "batteryType"},
+    {bbuattr::VOLTAGE, "voltage"},
+    {bbuattr::CURRENT, "current"},
+    {bbuattr::TEMPERATURE, "temperature"},
+    {bbuattr::OWN_OID, "bbuOid"},
+    {bbuattr::SYSTEM_OID, "topLevelSystemOid"},
+    {bbuattr::EVENT_STRING, "eventString"},
+    {bbuattr::FW_STATUS, "QV_BBU_FW_STATUS_W"},
+    {bbuattr::FRU, "batteryFRU"},
+    {bbuattr::TRANSPARENT_LEARN, "transparentLearn"},
 };
 int const BBU::numAttributes = sizeof(attributeNames) / sizeof(attributeNames[0]);
 static_assert(sizeof(BBU::attributeNames) / sizeof(BBU::attributeNames[0]) == 74,
@@ -126,31 +126,31 @@ namespace {
 #define QVK_S(field) offsetof(_QV_BBU_STATUS, field)
 
 constexpr FieldRow BBU_PROPERTY_ROWS[] = {
-    u32Field(0, QVK_P(autoLearnPeriod)),
-    u32Field(1, QVK_P(nextLearnPeriod)),
-    u8Field(2, QVK_P(learnDelayInterval)),
-    u8Field(3, QVK_P(autoLearnMode)),
+    u32Field(bbuattr::AUTO_LEARN_PERIOD, QVK_P(autoLearnPeriod)),
+    u32Field(bbuattr::NEXT_LEARN_PERIOD, QVK_P(nextLearnPeriod)),
+    u8Field(bbuattr::LEARN_DELAY_INTERVAL, QVK_P(learnDelayInterval)),
+    u8Field(bbuattr::AUTO_LEARN_MODE, QVK_P(autoLearnMode)),
 };
 
 constexpr FieldRow CAPACITY_ROWS[] = {
-    u16Field(4, QVK_K(relChargeState)),
-    u16Field(5, QVK_K(absoluteChargeState)),
-    u16Field(8, QVK_K(runTimeOnEmpty)),
-    u16Field(9, QVK_K(avgTimeToEmpty)),
-    u16Field(10, QVK_K(avgTimeToFull)),
-    u16Field(11, QVK_K(cycleCount)),
-    u16Field(12, QVK_K(maxError)),
-    u16Field(13, QVK_K(remainingCacheAlarm)),
-    u16Field(14, QVK_K(remainingTimeAlarm)),
+    u16Field(bbuattr::REL_CHARGE_STATE, QVK_K(relChargeState)),
+    u16Field(bbuattr::ABSOLUTE_CHARGE_STATE, QVK_K(absoluteChargeState)),
+    u16Field(bbuattr::RUN_TIME_ON_EMPTY, QVK_K(runTimeOnEmpty)),
+    u16Field(bbuattr::AVG_TIME_TO_EMPTY, QVK_K(avgTimeToEmpty)),
+    u16Field(bbuattr::AVG_TIME_TO_FULL, QVK_K(avgTimeToFull)),
+    u16Field(bbuattr::CYCLE_COUNT, QVK_K(cycleCount)),
+    u16Field(bbuattr::MAX_ERROR, QVK_K(maxError)),
+    u16Field(bbuattr::REMAINING_CACHE_ALARM, QVK_K(remainingCacheAlarm)),
+    u16Field(bbuattr::REMAINING_TIME_ALARM, QVK_K(remainingTimeAlarm)),
 };
 
 // The manufacturing date: bits 0-4 day, 5-8 month, 9-24 year (the year below).
 constexpr FieldRow DESIGN_ROWS[] = {
-    bitsField(15, QVK_G(mfgDate), 0, 5),  // mfgDay
-    bitsField(16, QVK_G(mfgDate), 5, 4),  // mfgMonth
-    u16Field(18, QVK_G(designCapacity)),
-    u16Field(19, QVK_G(designVoltage)),
-    u16Field(20, QVK_G(specificationInfo)),
+    bitsField(bbuattr::MFG_DAY, QVK_G(mfgDate), 0, 5),
+    bitsField(bbuattr::MFG_MONTH, QVK_G(mfgDate), 5, 4),
+    u16Field(bbuattr::DESIGN_CAPACITY, QVK_G(designCapacity)),
+    u16Field(bbuattr::DESIGN_VOLTAGE, QVK_G(designVoltage)),
+    u16Field(bbuattr::SPECIFICATION_INFO, QVK_G(specificationInfo)),
     u16Field(BBU::KEY_SERIAL_NO, QVK_G(serialNo)),
 };
 constexpr unsigned MFG_YEAR_SHIFT = 9;
@@ -161,35 +161,44 @@ constexpr uint32_t MFG_YEAR_MASK = 0xFFFF;
 // not stored: key 23 holds the manufacturer's name.
 constexpr TextField DESIGN_TEXTS[] = {
     {BBU::KEY_MFG_NAME, QVK_G(mfgName), sizeof(_QV_BBU_DESIGN_INFO::mfgName), true},
-    {24, QVK_G(deviceName), sizeof(_QV_BBU_DESIGN_INFO::deviceName), false},
+    {bbuattr::DEVICE_NAME, QVK_G(deviceName), sizeof(_QV_BBU_DESIGN_INFO::deviceName), false},
     {BBU::KEY_DEVICE_CHEMISTRY, QVK_G(deviceChemistry), sizeof(_QV_BBU_DESIGN_INFO::deviceChemistry), false},
-    {26, QVK_G(mfgData), sizeof(_QV_BBU_DESIGN_INFO::mfgData), false},
+    {bbuattr::MFG_DATA, QVK_G(mfgData), sizeof(_QV_BBU_DESIGN_INFO::mfgData), false},
 };
 
 // The gas gauge word (Smart Battery Data battery status), read as its two little-endian bytes.
 constexpr FieldRow GAS_GAUGE_ROWS[] = {
-    bitsField(27, 0, 0, 4),  // gasGaugeStatusError
-    bitsField(28, 0, 4, 1),  // gasGaugeFullyDischarged
-    bitsField(29, 0, 5, 1),  // gasGaugeFullyCharged
+    bitsField(bbuattr::GAS_GAUGE_STATUS_ERROR, 0, 0, 4),
+    bitsField(bbuattr::GAS_GAUGE_FULLY_DISCHARGED, 0, 4, 1),
+    bitsField(bbuattr::GAS_GAUGE_FULLY_CHARGED, 0, 5, 1),
     bitsField(BBU::KEY_GAS_GAUGE_DISCHARGING, 0, 6, 1),
-    bitsField(31, 0, 7, 1),  // gasGaugeInitialized
-    bitsField(32, 0, 8, 1),  // gasGaugeRemainingTimeAlarm
-    bitsField(33, 0, 9, 1),  // gasGaugeRemainingCapacityAlarm
-    bitsField(34, 0, 11, 1), // gasGaugeTerminateDischargeAlarm
-    bitsField(35, 0, 12, 1), // gasGaugeOverTemperatureAlarm
-    bitsField(36, 0, 14, 1), // gasGaugeTerminateChargeAlarm
-    bitsField(37, 0, 15, 1), // gasGaugeOverchargedAlarm
+    bitsField(bbuattr::GAS_GAUGE_INITIALIZED, 0, 7, 1),
+    bitsField(bbuattr::GAS_GAUGE_REMAINING_TIME_ALARM, 0, 8, 1),
+    bitsField(bbuattr::GAS_GAUGE_REMAINING_CAPACITY_ALARM, 0, 9, 1),
+    bitsField(bbuattr::GAS_GAUGE_TERMINATE_DISCHARGE_ALARM, 0, 11, 1),
+    bitsField(bbuattr::GAS_GAUGE_OVER_TEMPERATURE, 0, 12, 1),
+    bitsField(bbuattr::GAS_GAUGE_TERMINATE_CHARGE_ALARM, 0, 14, 1),
+    bitsField(bbuattr::GAS_GAUGE_OVERCHARGED, 0, 15, 1),
 };
 
 // The status record's detail bytes 34-46 under both battery interpretations; both are stored.
 // `retentionTime` (u8 at 46) is stored under a key of its own (key 71 holds the replace-pack bit).
 constexpr FieldRow BBU_STATUS_ROWS[] = {
-    u16Field(39, 34), u16Field(40, 36), u16Field(41, 38), u16Field(42, 40), u16Field(43, 42), u16Field(44, 44),
+    u16Field(bbuattr::IBBU_REL_STATE_OF_CHARGE, 34),
+    u16Field(bbuattr::IBBU_CHARGER_SYSTEM_STATE, 36),
+    u16Field(bbuattr::IBBU_CHARGER_SYSTEM_CTRL, 38),
+    u16Field(bbuattr::IBBU_CHARGING_CURRENT, 40),
+    u16Field(bbuattr::IBBU_ABSOLUTE_CHARGE_STATE, 42),
+    u16Field(bbuattr::IBBU_MAX_ERROR, 44),
     u8Field(BBU::KEY_RETENTION_TIME, QVK_S(detail.charger.retentionTime)),
-    u16Field(46, 34), u16Field(47, 36), u16Field(48, 38), u16Field(49, 40), u8Field(50, 42),
+    u16Field(bbuattr::RELATIVE_STATE_OF_CHARGE, 34),
+    u16Field(bbuattr::CHARGER_STATUS, 36),
+    u16Field(bbuattr::STATUS_REMAINING_CAPACITY, 38),
+    u16Field(bbuattr::STATUS_FULL_CHARGE_CAPACITY, 40),
+    u8Field(bbuattr::IS_SOH_GOOD, 42),
     u8Field(BBU::KEY_BATTERY_TYPE, QVK_S(batteryType)),
-    u16Field(62, QVK_S(voltage)),
-    u16Field(64, QVK_S(temperature)),
+    u16Field(bbuattr::VOLTAGE, QVK_S(voltage)),
+    u16Field(bbuattr::TEMPERATURE, QVK_S(temperature)),
 };
 // The one signed field: the current, sign-extended.
 constexpr std::size_t CURRENT_OFFSET = QVK_S(current);
@@ -200,16 +209,16 @@ constexpr FieldRow FW_STATUS_ROWS[] = {
     bitsField(BBU::KEY_VOLTAGE_LOW, 0, 1, 1),
     bitsField(BBU::KEY_TEMPERATURE_HIGH, 0, 2, 1),
     bitsField(BBU::KEY_CHARGE_ACTIVE, 0, 3, 1),
-    bitsField(55, 0, 4, 1),  // isDischargeActive
-    bitsField(56, 0, 5, 1),  // isLearnCycleRequested
-    bitsField(57, 0, 6, 1),  // isLearnCycleActive
+    bitsField(bbuattr::DISCHARGE_ACTIVE, 0, 4, 1),
+    bitsField(bbuattr::LEARN_CYCLE_REQUESTED, 0, 5, 1),
+    bitsField(bbuattr::LEARN_CYCLE_ACTIVE, 0, 6, 1),
     bitsField(BBU::KEY_LEARN_CYCLE_FAILED, 0, 7, 1),
     bitsField(BBU::KEY_LEARN_CYCLE_TIMEOUT, 0, 8, 1),
     bitsField(BBU::KEY_I2C_ERROR, 0, 9, 1),
     bitsField(BBU::KEY_REPLACE_PACK, 0, 10, 1),
-    bitsField(72, 0, 15, 1),  // predictiveFailure
+    bitsField(bbuattr::PREDICTIVE_FAILURE, 0, 15, 1),
     u32Field(BBU::KEY_FW_STATUS, 0),
-    bitsField(75, 0, 13, 1),  // transparentLearn
+    bitsField(bbuattr::TRANSPARENT_LEARN, 0, 13, 1),
 };
 
 #undef QVK_P
@@ -218,7 +227,6 @@ constexpr FieldRow FW_STATUS_ROWS[] = {
 #undef QVK_S
 
 constexpr TextField FRU_TEXT = {BBU::KEY_FRU, 0, sizeof(_QV_BBU_CONTAINER::fruText), false};
-constexpr int KEY_EVENT_STRING = 67;
 
 // Roll-up: any of these set is an error (after the charge test).
 constexpr int ERROR_KEYS[] = {BBU::KEY_TEMPERATURE_HIGH, BBU::KEY_GAS_GAUGE_DISCHARGING, BBU::KEY_LEARN_CYCLE_FAILED,
@@ -310,7 +318,7 @@ void BBU::fillFrom(_QV_BBU_CONTAINER const& c) {
 
     addAttribute(KEY_OWN_OID, Util::makeOidStringValue(getOID()));
     addAttribute(KEY_SYSTEM_OID, Util::makeOidStringValue(controller.getOID()));
-    addAttribute(KEY_EVENT_STRING, Util::makeStringValue(""));
+    addAttribute(bbuattr::EVENT_STRING, Util::makeStringValue(""));
     addAttribute(KEY_FRU, Util::makeStringValue(fieldText(RecordView::of(c.fruText), FRU_TEXT).c_str()));
 
     // The battery type rule: a type-6 module reports its remaining capacity in status bytes 32

@@ -19,16 +19,16 @@ using fwk::dtype::TopLevelSystem;
 // Row order as the class has always listed them; key 9 (the connector index) has no row and key
 // 10 a row but never a value.
 AttributeNameEntry const Backplane::attributeNames[] = {
-    {0, "deviceID"},
-    {1, "backplnPDCount"},
-    {8, "enclPDid"},
-    {2, "backplnconfigVendorSpecInfo"},
-    {7, "backplnConfigMode"},
-    {3, "backplnconfigBackplaneType"},
-    {4, "backplnconfigBackplanePart"},
-    {5, "backplnconfigKernelRevNo"},
-    {6, "backplnconfigApplicationFWVersion"},
-    {10, "attribCount"},
+    {bpattr::DEVICE_ID, "deviceID"},
+    {bpattr::PD_COUNT, "backplnPDCount"},
+    {bpattr::DEVICE_IDS, "enclPDid"},
+    {bpattr::VENDOR_SPECIFIC, "backplnconfigVendorSpecInfo"},
+    {bpattr::CONFIG_MODE, "backplnConfigMode"},
+    {bpattr::BACKPLANE_TYPE, "backplnconfigBackplaneType"},
+    {bpattr::BACKPLANE_PART, "backplnconfigBackplanePart"},
+    {bpattr::KERNEL_REVISION, "backplnconfigKernelRevNo"},
+    {bpattr::FIRMWARE_VERSION, "backplnconfigApplicationFWVersion"},
+    {bpattr::ATTRIB_COUNT, "attribCount"},
 };
 int const Backplane::numAttributes = sizeof(attributeNames) / sizeof(attributeNames[0]);
 static_assert(sizeof(Backplane::attributeNames) / sizeof(Backplane::attributeNames[0]) == 10,

@@ -13,6 +13,7 @@
 
 #include <string>
 
+#include "vxk/dtype/BackplaneAttributes.h"
 #include "vxk/dtype/Containers.h"
 #include "vxk/dtype/StorageComponent.h"
 
@@ -21,16 +22,16 @@ namespace vxk::dtype {
 class Backplane : public StorageComponent<Backplane> {
 public:
     // Attribute ids read by number.
-    static constexpr int KEY_DEVICE_ID = 0;
-    static constexpr int KEY_PD_COUNT = 1;
-    static constexpr int KEY_VENDOR_SPECIFIC = 2;   // bytes (a "BACKPLANE") or a chip name text
-    static constexpr int KEY_BACKPLANE_TYPE = 3;
-    static constexpr int KEY_BACKPLANE_PART = 4;
-    static constexpr int KEY_KERNEL_REVISION = 5;
-    static constexpr int KEY_FIRMWARE_VERSION = 6;
-    static constexpr int KEY_CONFIG_MODE = 7;
-    static constexpr int KEY_DEVICE_IDS = 8;        // enclPDid
-    static constexpr int KEY_CONNECTOR_INDEX = 9;   // no table row; 0xFF = no connector
+    static constexpr int KEY_DEVICE_ID = bpattr::DEVICE_ID;
+    static constexpr int KEY_PD_COUNT = bpattr::PD_COUNT;
+    static constexpr int KEY_VENDOR_SPECIFIC = bpattr::VENDOR_SPECIFIC;
+    static constexpr int KEY_BACKPLANE_TYPE = bpattr::BACKPLANE_TYPE;
+    static constexpr int KEY_BACKPLANE_PART = bpattr::BACKPLANE_PART;
+    static constexpr int KEY_KERNEL_REVISION = bpattr::KERNEL_REVISION;
+    static constexpr int KEY_FIRMWARE_VERSION = bpattr::FIRMWARE_VERSION;
+    static constexpr int KEY_CONFIG_MODE = bpattr::CONFIG_MODE;
+    static constexpr int KEY_DEVICE_IDS = bpattr::DEVICE_IDS;
+    static constexpr int KEY_CONNECTOR_INDEX = bpattr::CONNECTOR_INDEX;
 
     static AttributeNameEntry const attributeNames[];
     static int const numAttributes;

@@ -20,20 +20,21 @@
 #include <memory>
 #include <string>
 
+#include "vxk/dtype/CommandParametersAttributes.h"
 #include "vxk/dtype/StorageComponent.h"
 
 namespace vxk::dtype {
 
 class CommandParameters : public StorageComponent<CommandParameters> {
 public:
-    static constexpr int KEY_ELEMENT_NAME = 0;
-    static constexpr int KEY_CMD_TYPE = 1;
-    static constexpr int KEY_CMD = 2;
-    static constexpr int KEY_DATA_SIZE = 15;
-    static constexpr int KEY_RETURN_CODE = 16;
-    static constexpr int KEY_DATA = 17;
-    static constexpr int KEY_OID = 18;
-    static constexpr int KEY_ARRAY_REF = 19;
+    static constexpr int KEY_ELEMENT_NAME = cmdattr::ELEMENT_NAME;
+    static constexpr int KEY_CMD_TYPE = cmdattr::CMD_TYPE;
+    static constexpr int KEY_CMD = cmdattr::CMD;
+    static constexpr int KEY_DATA_SIZE = cmdattr::DATA_SIZE;
+    static constexpr int KEY_RETURN_CODE = cmdattr::RETURN_CODE;
+    static constexpr int KEY_DATA = cmdattr::DATA;
+    static constexpr int KEY_OID = cmdattr::OID;
+    static constexpr int KEY_ARRAY_REF = cmdattr::ARRAY_REF;
 
     static AttributeNameEntry const attributeNames[];
     static int const numAttributes;

@@ -16,8 +16,12 @@ using fwk::dtype::OID;
 using fwk::dtype::TopLevelSystem;
 
 AttributeNameEntry const ComponentRelation::attributeNames[] = {
-    {0, "compRef1"}, {1, "compType1"}, {2, "compRef2"}, {3, "compType2"}, {4, "componentRelationOid"},
-    {5, "topLevelSystemOid"},
+    {relattr::COMP_REF1, "compRef1"},
+    {relattr::COMP_TYPE1, "compType1"},
+    {relattr::COMP_REF2, "compRef2"},
+    {relattr::COMP_TYPE2, "compType2"},
+    {relattr::RELATION_OID, "componentRelationOid"},
+    {relattr::TOP_LEVEL_SYSTEM_OID, "topLevelSystemOid"},
 };
 int const ComponentRelation::numAttributes = sizeof(attributeNames) / sizeof(attributeNames[0]);
 

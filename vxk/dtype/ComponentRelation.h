@@ -6,18 +6,19 @@
 //
 // Threads: as fwk::dtype::RepositoryObject; filled by the thread that builds it.
 
+#include "vxk/dtype/ComponentRelationAttributes.h"
 #include "vxk/dtype/StorageComponent.h"
 
 namespace vxk::dtype {
 
 class ComponentRelation : public StorageComponent<ComponentRelation> {
 public:
-    static constexpr int KEY_COMP_REF1 = 0;
-    static constexpr int KEY_COMP_TYPE1 = 1;
-    static constexpr int KEY_COMP_REF2 = 2;
-    static constexpr int KEY_COMP_TYPE2 = 3;
-    static constexpr int KEY_RELATION_OID = 4;
-    static constexpr int KEY_TOP_LEVEL_SYSTEM_OID = 5;
+    static constexpr int KEY_COMP_REF1 = relattr::COMP_REF1;
+    static constexpr int KEY_COMP_TYPE1 = relattr::COMP_TYPE1;
+    static constexpr int KEY_COMP_REF2 = relattr::COMP_REF2;
+    static constexpr int KEY_COMP_TYPE2 = relattr::COMP_TYPE2;
+    static constexpr int KEY_RELATION_OID = relattr::RELATION_OID;
+    static constexpr int KEY_TOP_LEVEL_SYSTEM_OID = relattr::TOP_LEVEL_SYSTEM_OID;
 
     static AttributeNameEntry const attributeNames[];
     static int const numAttributes;

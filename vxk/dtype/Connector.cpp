@@ -14,8 +14,12 @@ using fwk::dtype::TopLevelSystem;
 
 // Row 1 (the reserved bytes) is never stored.
 AttributeNameEntry const Connector::attributeNames[] = {
-    {0, "sasConnectorLocation"}, {1, "sasConnectorReserved"}, {2, "sasConnectorMuxIndex"},
-    {3, "sasConnectorName"},     {4, "sasConnectorIndex"},    {5, "topLevelSystemOid"},
+    {connattr::LOCATION, "sasConnectorLocation"},
+    {connattr::RESERVED, "sasConnectorReserved"},
+    {connattr::MUX_INDEX, "sasConnectorMuxIndex"},
+    {connattr::NAME, "sasConnectorName"},
+    {connattr::INDEX, "sasConnectorIndex"},
+    {connattr::TOP_LEVEL_SYSTEM_OID, "topLevelSystemOid"},
 };
 int const Connector::numAttributes = sizeof(attributeNames) / sizeof(attributeNames[0]);
 

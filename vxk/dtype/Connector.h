@@ -8,17 +8,18 @@
 // Threads: as fwk::dtype::RepositoryObject; filled by the thread that builds it.
 
 #include "cardlib/records/EnclBbuRecords.h"
+#include "vxk/dtype/ConnectorAttributes.h"
 #include "vxk/dtype/StorageComponent.h"
 
 namespace vxk::dtype {
 
 class Connector : public StorageComponent<Connector> {
 public:
-    static constexpr int KEY_LOCATION = 0;
-    static constexpr int KEY_MUX_INDEX = 2;
-    static constexpr int KEY_NAME = 3;
-    static constexpr int KEY_INDEX = 4;
-    static constexpr int KEY_TOP_LEVEL_SYSTEM_OID = 5;
+    static constexpr int KEY_LOCATION = connattr::LOCATION;
+    static constexpr int KEY_MUX_INDEX = connattr::MUX_INDEX;
+    static constexpr int KEY_NAME = connattr::NAME;
+    static constexpr int KEY_INDEX = connattr::INDEX;
+    static constexpr int KEY_TOP_LEVEL_SYSTEM_OID = connattr::TOP_LEVEL_SYSTEM_OID;
 
     static AttributeNameEntry const attributeNames[];
     static int const numAttributes;

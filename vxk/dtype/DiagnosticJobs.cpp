@@ -17,27 +17,29 @@ namespace {
 
 }  // namespace
 
-JobTraits const SelfCheckJobComponent::TRAITS{"SelfCheckJobComponent",
-                                              SelfCheckJobComponent::attributeNames,
-                                              SelfCheckJobComponent::numAttributes,
-                                              6, 9, 10, 11, 12, 13, -1,
-                                              JobElement::CONTROLLER,
-                                              false, false, false, false, false,
-                                              "Dynamic cast failed on InternalController"};
-JobTraits const DiskDefaultDiagnosticJobComponent::TRAITS{"DiskDefaultDiagnosticJobComponent",
-                                                          DiskDefaultDiagnosticJobComponent::attributeNames,
-                                                          DiskDefaultDiagnosticJobComponent::numAttributes,
-                                                          6, 8, 9, 10, 11, 12, -1,
-                                                          JobElement::DRIVE,
-                                                          false, false, false, false, false,
-                                                          "Dynamic cast fail"};
+JobTraits const SelfCheckJobComponent::TRAITS{
+    "SelfCheckJobComponent", SelfCheckJobComponent::attributeNames, SelfCheckJobComponent::numAttributes,
+    jobattr::ERROR_CODE, jobattr::selfcheck::IN_PARAM, jobattr::selfcheck::OUT_PARAM,
+    jobattr::selfcheck::RETURN_CODE, jobattr::selfcheck::METHOD_NAME, jobattr::selfcheck::LAST_STATE_CHANGE,
+    jobattr::NO_KEY,
+    JobElement::CONTROLLER, false, false, false, false, false, "Dynamic cast failed on InternalController"};
+JobTraits const DiskDefaultDiagnosticJobComponent::TRAITS{
+    "DiskDefaultDiagnosticJobComponent",
+    DiskDefaultDiagnosticJobComponent::attributeNames, DiskDefaultDiagnosticJobComponent::numAttributes,
+    jobattr::ERROR_CODE, jobattr::diskdiag::IN_PARAM, jobattr::diskdiag::OUT_PARAM,
+    jobattr::diskdiag::RETURN_CODE, jobattr::diskdiag::METHOD_NAME, jobattr::diskdiag::LAST_STATE_CHANGE,
+    jobattr::NO_KEY,
+    JobElement::DRIVE, false, false, false, false, false, "Dynamic cast fail"};
 
 std::string const SelfCheckJobComponent::SELF_CHECK_JOB = "SelfCheckJob";
 AttributeNameEntry const SelfCheckJobComponent::attributeNames[] = {
-    {0, "jobId"},        {1, "startTime"},    {2, "completionTime"},   {3, "percentComplete"},
-    {4, "affectedElement"}, {5, "jobState"},  {6, "errorCode"},        {KEY_TEST_DURATION, "testDuration"},
-    {KEY_SEQ_NUM, "seqNum"}, {9, "inParam"},  {10, "outParam"},        {11, "methodReturnCode"},
-    {12, "methodName"},  {13, "timeoflaststatechange"},
+    {jobattr::JOB_ID, "jobId"}, {jobattr::START_TIME, "startTime"}, {jobattr::COMPLETION_TIME, "completionTime"},
+    {jobattr::PERCENT_COMPLETE, "percentComplete"}, {jobattr::AFFECTED_ELEMENT, "affectedElement"},
+    {jobattr::JOB_STATE, "jobState"}, {jobattr::ERROR_CODE, "errorCode"},
+    {jobattr::selfcheck::TEST_DURATION, "testDuration"}, {jobattr::selfcheck::SEQ_NUM, "seqNum"},
+    {jobattr::selfcheck::IN_PARAM, "inParam"}, {jobattr::selfcheck::OUT_PARAM, "outParam"},
+    {jobattr::selfcheck::RETURN_CODE, "methodReturnCode"}, {jobattr::selfcheck::METHOD_NAME, "methodName"},
+    {jobattr::selfcheck::LAST_STATE_CHANGE, "timeoflaststatechange"},
 };
 int const SelfCheckJobComponent::numAttributes = sizeof(attributeNames) / sizeof(attributeNames[0]);
 
@@ -55,10 +57,13 @@ void SelfCheckJobComponent::updateJobSeqNum(fwk::dtype::CollectionAttribute* seq
 
 std::string const DiskDefaultDiagnosticJobComponent::DISK_DEF_DIAG_JOB = "DiskDiagnosticJob";
 AttributeNameEntry const DiskDefaultDiagnosticJobComponent::attributeNames[] = {
-    {0, "jobId"},        {1, "startTime"},    {2, "completionTime"},   {3, "percentComplete"},
-    {4, "affectedElement"}, {5, "jobState"},  {6, "errorCode"},        {KEY_TEST_DURATION, "testDuration"},
-    {8, "inParam"},      {9, "outParam"},     {10, "methodReturnCode"}, {11, "methodName"},
-    {12, "timeoflaststatechange"},            {KEY_CREATION_TIMESTAMP, "creationtimestamp"},
+    {jobattr::JOB_ID, "jobId"}, {jobattr::START_TIME, "startTime"}, {jobattr::COMPLETION_TIME, "completionTime"},
+    {jobattr::PERCENT_COMPLETE, "percentComplete"}, {jobattr::AFFECTED_ELEMENT, "affectedElement"},
+    {jobattr::JOB_STATE, "jobState"}, {jobattr::ERROR_CODE, "errorCode"},
+    {jobattr::diskdiag::TEST_DURATION, "testDuration"}, {jobattr::diskdiag::IN_PARAM, "inParam"},
+    {jobattr::diskdiag::OUT_PARAM, "outParam"}, {jobattr::diskdiag::RETURN_CODE, "methodReturnCode"},
+    {jobattr::diskdiag::METHOD_NAME, "methodName"}, {jobattr::diskdiag::LAST_STATE_CHANGE, "timeoflaststatechange"},
+    {jobattr::diskdiag::CREATION_TIMESTAMP, "creationtimestamp"},
 };
 int const DiskDefaultDiagnosticJobComponent::numAttributes = sizeof(attributeNames) / sizeof(attributeNames[0]);
 

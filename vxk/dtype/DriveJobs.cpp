@@ -36,42 +36,39 @@ constexpr long long JOB_DRIVE_ONLINE = 24;
 
 }  // namespace
 
-JobTraits const PdRebuildJobComponent::TRAITS{"PdRebuildJobComponent",
-                                              PdRebuildJobComponent::attributeNames,
-                                              PdRebuildJobComponent::numAttributes,
-                                              6, 7, 8, 9, 10, 11, 12,
-                                              JobElement::DRIVE,
-                                              false, false, true, true, false,
-                                              "Dynamic cast fail"};
-JobTraits const CopybackJobComponent::TRAITS{"CopybackJobComponent",
-                                             CopybackJobComponent::attributeNames,
-                                             CopybackJobComponent::numAttributes,
-                                             8, 9, 10, 11, CopybackJobComponent::KEY_METHOD_NAME, 13, 12,
-                                             JobElement::DRIVE,
-                                             false, false, false, true, false,
-                                             "Dynamic cast failed"};
-JobTraits const BadBlockScanJobComponent::TRAITS{"BadBlockScanJobComponent",
-                                                 BadBlockScanJobComponent::attributeNames,
-                                                 BadBlockScanJobComponent::numAttributes,
-                                                 6, 7, 8, 9, 10, 11, 12,
-                                                 JobElement::CONTROLLER,
-                                                 false, true, false, true, true,
-                                                 "Dynamic cast failed"};
-JobTraits const PdSecureEraseJobComponent::TRAITS{"PdSecureEraseJobComponent",
-                                                  PdSecureEraseJobComponent::attributeNames,
-                                                  PdSecureEraseJobComponent::numAttributes,
-                                                  6, 7, 8, 9, 10, 11, 12,
-                                                  JobElement::DRIVE,
-                                                  false, false, false, true, false,
-                                                  "Dynamic cast fail"};
+JobTraits const PdRebuildJobComponent::TRAITS{
+    "PdRebuildJobComponent", PdRebuildJobComponent::attributeNames, PdRebuildJobComponent::numAttributes,
+    jobattr::ERROR_CODE, jobattr::IN_PARAM, jobattr::OUT_PARAM, jobattr::RETURN_CODE, jobattr::METHOD_NAME,
+    jobattr::LAST_STATE_CHANGE, jobattr::REMAINING_TIME,
+    JobElement::DRIVE, false, false, true, true, false, "Dynamic cast fail"};
+JobTraits const CopybackJobComponent::TRAITS{
+    "CopybackJobComponent", CopybackJobComponent::attributeNames, CopybackJobComponent::numAttributes,
+    jobattr::copyback::ERROR_CODE, jobattr::copyback::IN_PARAM, jobattr::copyback::OUT_PARAM,
+    jobattr::copyback::RETURN_CODE, jobattr::copyback::METHOD_NAME, jobattr::copyback::LAST_STATE_CHANGE,
+    jobattr::REMAINING_TIME,
+    JobElement::DRIVE, false, false, false, true, false, "Dynamic cast failed"};
+JobTraits const BadBlockScanJobComponent::TRAITS{
+    "BadBlockScanJobComponent", BadBlockScanJobComponent::attributeNames, BadBlockScanJobComponent::numAttributes,
+    jobattr::ERROR_CODE, jobattr::IN_PARAM, jobattr::OUT_PARAM, jobattr::RETURN_CODE, jobattr::METHOD_NAME,
+    jobattr::LAST_STATE_CHANGE, jobattr::REMAINING_TIME,
+    JobElement::CONTROLLER, false, true, false, true, true, "Dynamic cast failed"};
+JobTraits const PdSecureEraseJobComponent::TRAITS{
+    "PdSecureEraseJobComponent",
+    REMAINING_TIME_FIRST_NAMES, REMAINING_TIME_FIRST_ROWS,
+    jobattr::ERROR_CODE, jobattr::IN_PARAM, jobattr::OUT_PARAM, jobattr::RETURN_CODE, jobattr::METHOD_NAME,
+    jobattr::LAST_STATE_CHANGE, jobattr::REMAINING_TIME,
+    JobElement::DRIVE, false, false, false, true, false, "Dynamic cast fail"};
 
 // ---- rebuild ----
 
 std::string const PdRebuildJobComponent::PD_REBUILD_JOB = "PdRebuildJob";
 AttributeNameEntry const PdRebuildJobComponent::attributeNames[] = {
-    {0, "jobId"},      {1, "startTime"}, {2, "completionTime"}, {3, "percentComplete"},       {4, "affectedElement"},
-    {5, "jobState"},   {6, "errorCode"}, {7, "inParam"},        {8, "outParam"},              {9, "methodReturnCode"},
-    {10, "methodName"}, {11, "timeoflaststatechange"},          {12, "remainingTime"},
+    {jobattr::JOB_ID, "jobId"}, {jobattr::START_TIME, "startTime"}, {jobattr::COMPLETION_TIME, "completionTime"},
+    {jobattr::PERCENT_COMPLETE, "percentComplete"}, {jobattr::AFFECTED_ELEMENT, "affectedElement"},
+    {jobattr::JOB_STATE, "jobState"}, {jobattr::ERROR_CODE, "errorCode"}, {jobattr::IN_PARAM, "inParam"},
+    {jobattr::OUT_PARAM, "outParam"}, {jobattr::RETURN_CODE, "methodReturnCode"},
+    {jobattr::METHOD_NAME, "methodName"}, {jobattr::LAST_STATE_CHANGE, "timeoflaststatechange"},
+    {jobattr::REMAINING_TIME, "remainingTime"},
 };
 int const PdRebuildJobComponent::numAttributes = sizeof(attributeNames) / sizeof(attributeNames[0]);
 
@@ -121,10 +118,13 @@ uint32_t PdRebuildJobComponent::progressQuery(int& state, float& percent, unsign
 
 std::string const CopybackJobComponent::COPY_BACK_JOB = "CopybackJobComponent";
 AttributeNameEntry const CopybackJobComponent::attributeNames[] = {
-    {0, "jobId"},          {1, "startTime"},  {2, "completionTime"},   {3, "percentComplete"},
-    {4, "affectedElement"}, {5, "jobState"},   {KEY_SOURCE_DRIVE, "sourceDrive"}, {KEY_DEST_DRIVE, "destDrive"},
-    {8, "errorCode"},      {9, "inParam"},    {10, "outParam"},        {11, "methodReturnCode"},
-    {KEY_METHOD_NAME, "methodName"},          {13, "timeoflaststatechange"}, {12, "RemainingTime"},
+    {jobattr::JOB_ID, "jobId"}, {jobattr::START_TIME, "startTime"}, {jobattr::COMPLETION_TIME, "completionTime"},
+    {jobattr::PERCENT_COMPLETE, "percentComplete"}, {jobattr::AFFECTED_ELEMENT, "affectedElement"},
+    {jobattr::JOB_STATE, "jobState"}, {jobattr::copyback::SOURCE_DRIVE, "sourceDrive"},
+    {jobattr::copyback::DEST_DRIVE, "destDrive"}, {jobattr::copyback::ERROR_CODE, "errorCode"},
+    {jobattr::copyback::IN_PARAM, "inParam"}, {jobattr::copyback::OUT_PARAM, "outParam"},
+    {jobattr::copyback::RETURN_CODE, "methodReturnCode"}, {jobattr::copyback::METHOD_NAME, "methodName"},
+    {jobattr::copyback::LAST_STATE_CHANGE, "timeoflaststatechange"}, {jobattr::REMAINING_TIME, "RemainingTime"},
 };
 int const CopybackJobComponent::numAttributes = sizeof(attributeNames) / sizeof(attributeNames[0]);
 
@@ -181,9 +181,12 @@ uint32_t CopybackJobComponent::progressQuery(int& state, float& percent, unsigne
 
 std::string const BadBlockScanJobComponent::BAD_BLOCK_SCAN_JOB = "BadBlockScanJob";
 AttributeNameEntry const BadBlockScanJobComponent::attributeNames[] = {
-    {0, "jobId"},      {1, "startTime"}, {2, "completionTime"}, {3, "percentComplete"},       {4, "affectedElement"},
-    {5, "jobState"},   {6, "errorCode"}, {7, "inParam"},        {8, "outParam"},              {9, "methodReturnCode"},
-    {10, "methodName"}, {11, "timeoflaststatechange"},          {12, "RemainingTime"},
+    {jobattr::JOB_ID, "jobId"}, {jobattr::START_TIME, "startTime"}, {jobattr::COMPLETION_TIME, "completionTime"},
+    {jobattr::PERCENT_COMPLETE, "percentComplete"}, {jobattr::AFFECTED_ELEMENT, "affectedElement"},
+    {jobattr::JOB_STATE, "jobState"}, {jobattr::ERROR_CODE, "errorCode"}, {jobattr::IN_PARAM, "inParam"},
+    {jobattr::OUT_PARAM, "outParam"}, {jobattr::RETURN_CODE, "methodReturnCode"},
+    {jobattr::METHOD_NAME, "methodName"}, {jobattr::LAST_STATE_CHANGE, "timeoflaststatechange"},
+    {jobattr::REMAINING_TIME, "RemainingTime"},
 };
 int const BadBlockScanJobComponent::numAttributes = sizeof(attributeNames) / sizeof(attributeNames[0]);
 
@@ -259,13 +262,6 @@ void BadBlockScanJobComponent::pollRunning(InternalController& ctrl, char const*
 // ---- drive secure erase ----
 
 std::string const PdSecureEraseJobComponent::PD_SECUREERASE_JOB = "PdSecureEraseJob";
-AttributeNameEntry const PdSecureEraseJobComponent::attributeNames[] = {
-    {0, "jobId"},    {1, "startTime"},       {2, "completionTime"}, {3, "percentComplete"},
-    {12, "RemainingTime"},                   {4, "affectedElement"}, {5, "jobState"},
-    {6, "errorCode"}, {7, "inParam"},        {8, "outParam"},       {9, "methodReturnCode"},
-    {10, "methodName"}, {11, "timeoflaststatechange"},
-};
-int const PdSecureEraseJobComponent::numAttributes = sizeof(attributeNames) / sizeof(attributeNames[0]);
 
 PdSecureEraseJobComponent::PdSecureEraseJobComponent(fwk::dtype::OID oid, unsigned int jobNumber,
                                                      unsigned short deviceId, fwk::dtype::TopLevelSystem* system)

@@ -33,98 +33,98 @@ using fwk::dtype::TupleAttribute;
 // Row order and keys as the class has always listed them: the order is not the order of the
 // keys, key 25 has two rows, and keys 9, 16, 54 and 85 have none.
 AttributeNameEntry const Enclosure::attributeNames[] = {
-    {0, "deviceID"},
-    {1, "firmwareIndex"},
-    {2, "enclSlotCount"},
-    {3, "enclPSCount"},
-    {4, "enclFanCount"},
-    {5, "enclTempSensorCount"},
-    {6, "enclAlarmCount"},
-    {7, "isFault"},
-    {8, "enclSlotOffset"},
-    {10, "enclPDid"},
-    {11, "enclOID"},
-    {12, "toplevSysOID"},
-    {89, "attribCount"},
-    {17, "enclstatSlotCount"},
-    {18, "enclstatPSCount"},
-    {19, "enclstatFanCount"},
-    {20, "enclstatTSCount"},
-    {21, "enclstatAlarmCount"},
-    {22, "enclstatSIMCount"},
-    {23, "enclstatSlotPG"},
-    {24, "enclstatSlotVal"},
-    {25, "enclStatSlotStat"},
-    {26, "enclstatPSPG"},
-    {27, "enclstatPSVal"},
-    {28, "enclStatPSStat"},
-    {29, "enclstatFanPG"},
-    {30, "enclstatFanVal"},
-    {31, "enclStatFanStat"},
-    {32, "enclstatTempPG"},
-    {33, "enclstatTempVal"},
-    {34, "enclStatTempStat"},
-    {37, "enclstatAlarmStat"},
-    {35, "enclstatAlarmPG"},
-    {36, "enclstatAlarmVal"},
-    {25, "enclStatAlarmStat"},
-    {38, "enclstatSIMPG"},
-    {39, "enclstatSIMVal"},
-    {40, "enclStatSimStat"},
-    {41, "enclconfigPageCode"},
-    {42, "enclconfigSubEnclCount"},
-    {43, "enclconfigPageLength"},
-    {44, "enclconfigGenCode"},
-    {45, "enclconfigServProcCount"},
-    {46, "enclconfigServProcID"},
-    {47, "enclconfigSubEnclID"},
-    {48, "enclconfigElementTypeCount"},
-    {49, "enclconfigDescrLength"},
-    {50, "enclconfigLogicalID"},
-    {51, "enclconfigVendorID"},
-    {52, "enclconfigProdID"},
-    {53, "enclconfigProdRevLevel"},
-    {55, "enclconfigElementType"},
-    {56, "enclconfigElementCount"},
-    {57, "enclconfigSubEnclID"},
-    {58, "enclconfigTypeDescrHdr"},
-    {59, "enclconfigTypeDescr"},
-    {13, "enclSIMCount"},
-    {88, "enclType"},
-    {14, "enclPosition"},
-    {15, "enclConnIndex"},
-    {60, "eventString"},
-    {61, "inquiryData"},
-    {62, "vpdPage83"},
-    {63, "notSupported"},
-    {64, "scsiDevType"},
-    {65, "connectedPortBitmap"},
-    {66, "connectedPortNumbers"},
-    {67, "pathInfoCount"},
-    {68, "isPathBroken"},
-    {69, "pathInfoSASAddress"},
-    {70, "inquiryVendorId"},
-    {71, "inquiryProductId"},
-    {72, "inquiryProductVersion"},
-    {73, "inquiryVendorInfo"},
-    {74, "inquiryChassisSerialNumber"},
-    {75, "inquiryChassisSKU"},
-    {83, "enclconfigBackplaneType"},
-    {84, "enclconfigBackplanePart"},
-    {86, "enclconfigApplicationFWVersion"},
-    {87, "enclconfigMode"},
-    {76, "isBalmothEnclosure"},
-    {77, "balmothEnclosurePSSKU"},
-    {78, "balmothEnclosureSIMFW"},
-    {79, "balmothEnclosureSIMSKU"},
-    {80, "balmothEnclosureAssetName"},
-    {81, "balmothEnclosureServiceTag"},
-    {82, "balmothEnclosureAssetTag"},
-    {90, "isKLXEnclosure"},
-    {91, "isKLXQDA33"},
-    {92, "ESMSerialNO"},
-    {93, "strFruNum"},
-    {94, "strZoning"},
+    {enclattr::DEVICE_ID, "deviceID"},
+    {enclattr::FIRMWARE_INDEX, "firmwareIndex"},
+    {enclattr::SLOT_COUNT, "enclSlotCount"},
+    {enclattr::PS_COUNT, "enclPSCount"},
+    {enclattr::FAN_COUNT, "enclFanCount"},
+    {enclattr::TEMP_SENSOR_COUNT, "enclTempSensorCount"},
+    {enclattr::ALARM_COUNT, "enclAlarmCount"},
+    {enclattr::IS_FAULT, "isFault"},
+    {enclattr::SLOT_OFFSET, "enclSlotOffset"},
+    {enclattr::DEVICE_IDS, "enclPDid"},
+    {enclattr::OWN_OID, "enclOID"},
+    {enclattr::SYSTEM_OID, "toplevSysOID"},
+    {enclattr::ATTRIB_COUNT, "attribCount"},
+    {enclattr::STATUS_SLOT_COUNT, "enclstatSlotCount"},
+    {enclattr::STATUS_PS_COUNT, "enclstatPSCount"},
+    {enclattr::STATUS_FAN_COUNT, "enclstatFanCount"},
+    {enclattr::STATUS_TEMP_SENSOR_COUNT, "enclstatTSCount"},
+    {enclattr::STATUS_ALARM_COUNT, "enclstatAlarmCount"},
+    {enclattr::STATUS_SIM_COUNT, "enclstatSIMCount"},
+    {enclattr::SLOT_PG, "enclstatSlotPG"},
+    {enclattr::SLOT_VAL, "enclstatSlotVal"},
+    {enclattr::SLOT_STATUS, "enclStatSlotStat"},
+    {enclattr::PS_PG, "enclstatPSPG"},
+    {enclattr::PS_VAL, "enclstatPSVal"},
+    {enclattr::PS_STATUS, "enclStatPSStat"},
+    {enclattr::FAN_PG, "enclstatFanPG"},
+    {enclattr::FAN_VAL, "enclstatFanVal"},
+    {enclattr::FAN_STATUS, "enclStatFanStat"},
+    {enclattr::TEMP_PG, "enclstatTempPG"},
+    {enclattr::TEMP_VAL, "enclstatTempVal"},
+    {enclattr::TEMP_STATUS, "enclStatTempStat"},
+    {enclattr::ALARM_STATUS, "enclstatAlarmStat"},
+    {enclattr::ALARM_PG, "enclstatAlarmPG"},
+    {enclattr::ALARM_VAL, "enclstatAlarmVal"},
+    {enclattr::SLOT_STATUS, "enclStatAlarmStat"},
+    {enclattr::SIM_PG, "enclstatSIMPG"},
+    {enclattr::SIM_VAL, "enclstatSIMVal"},
+    {enclattr::SIM_STATUS, "enclStatSimStat"},
+    {enclattr::CONFIG_PAGE_CODE, "enclconfigPageCode"},
+    {enclattr::CONFIG_SUB_ENCL_COUNT, "enclconfigSubEnclCount"},
+    {enclattr::CONFIG_PAGE_LENGTH, "enclconfigPageLength"},
+    {enclattr::CONFIG_GEN_CODE, "enclconfigGenCode"},
+    {enclattr::CONFIG_SERV_PROC_COUNT, "enclconfigServProcCount"},
+    {enclattr::CONFIG_SERV_PROC_ID, "enclconfigServProcID"},
+    {enclattr::CONFIG_SUB_ENCL_ID, "enclconfigSubEnclID"},
+    {enclattr::CONFIG_ELEMENT_TYPE_COUNT, "enclconfigElementTypeCount"},
+    {enclattr::CONFIG_DESCR_LENGTH, "enclconfigDescrLength"},
+    {enclattr::CONFIG_LOGICAL_ID, "enclconfigLogicalID"},
+    {enclattr::CONFIG_VENDOR_ID, "enclconfigVendorID"},
+    {enclattr::CONFIG_PRODUCT_ID, "enclconfigProdID"},
+    {enclattr::CONFIG_PRODUCT_REV_LEVEL, "enclconfigProdRevLevel"},
+    {enclattr::TYPE_HEADER_TYPE, "enclconfigElementType"},
+    {enclattr::TYPE_HEADER_COUNT, "enclconfigElementCount"},
+    {enclattr::TYPE_HEADER_SUB_ENCL_ID, "enclconfigSubEnclID"},
+    {enclattr::TYPE_HEADERS, "enclconfigTypeDescrHdr"},
+    {enclattr::TYPE_TEXTS, "enclconfigTypeDescr"},
+    {enclattr::SIM_COUNT, "enclSIMCount"},
+    {enclattr::TYPE, "enclType"},
+    {enclattr::POSITION, "enclPosition"},
+    {enclattr::CONN_INDEX, "enclConnIndex"},
+    {enclattr::EVENT_STRING, "eventString"},
+    {enclattr::INQUIRY_DATA, "inquiryData"},
+    {enclattr::VPD_PAGE83, "vpdPage83"},
+    {enclattr::NOT_SUPPORTED, "notSupported"},
+    {enclattr::SCSI_DEV_TYPE, "scsiDevType"},
+    {enclattr::PORT_BITMAP, "connectedPortBitmap"},
+    {enclattr::PORT_NUMBERS, "connectedPortNumbers"},
+    {enclattr::PATH_COUNT, "pathInfoCount"},
+    {enclattr::PATH_BROKEN, "isPathBroken"},
+    {enclattr::PATH_ADDRESSES, "pathInfoSASAddress"},
+    {enclattr::VENDOR_ID, "inquiryVendorId"},
+    {enclattr::PRODUCT_ID, "inquiryProductId"},
+    {enclattr::PRODUCT_VERSION, "inquiryProductVersion"},
+    {enclattr::VENDOR_INFO, "inquiryVendorInfo"},
+    {enclattr::CHASSIS_SERIAL, "inquiryChassisSerialNumber"},
+    {enclattr::CHASSIS_SKU, "inquiryChassisSKU"},
+    {enclattr::BACKPLANE_TYPE, "enclconfigBackplaneType"},
+    {enclattr::BACKPLANE_PART, "enclconfigBackplanePart"},
+    {enclattr::FIRMWARE_VERSION, "enclconfigApplicationFWVersion"},
+    {enclattr::CONFIG_MODE, "enclconfigMode"},
+    {enclattr::BALMOTH, "isBalmothEnclosure"},
+    {enclattr::BALMOTH_PS_SKU, "balmothEnclosurePSSKU"},
+    {enclattr::BALMOTH_SIM_FW, "balmothEnclosureSIMFW"},
+    {enclattr::BALMOTH_SIM_SKU, "balmothEnclosureSIMSKU"},
+    {enclattr::ASSET_NAME, "balmothEnclosureAssetName"},
+    {enclattr::SERVICE_TAG, "balmothEnclosureServiceTag"},
+    {enclattr::ASSET_TAG, "balmothEnclosureAssetTag"},
+    {enclattr::KLX, "isKLXEnclosure"},
+    {enclattr::KLX_QDA33, "isKLXQDA33"},
+    {enclattr::ESM_SERIAL, "ESMSerialNO"},
+    {enclattr::FRU_NUMBER, "strFruNum"},
+    {enclattr::ZONING, "strZoning"},
 };
 int const Enclosure::numAttributes = sizeof(attributeNames) / sizeof(attributeNames[0]);
 static_assert(sizeof(Enclosure::attributeNames) / sizeof(Enclosure::attributeNames[0]) == 92,
@@ -145,34 +145,34 @@ using computl::Util;
 
 constexpr FieldRow ENCL_LEGACY_ENTRY_ROWS[] = {
     u16Field(Enclosure::KEY_DEVICE_ID, QVK_LEGACY(enclDeviceId)),
-    u8Field(1, QVK_LEGACY(enclIndex)),          // firmwareIndex
-    u8Field(2, QVK_LEGACY(numSlots)),           // enclSlotCount
-    u8Field(3, QVK_LEGACY(numPowerSupplies)),   // enclPSCount
-    u8Field(4, QVK_LEGACY(numFans)),            // enclFanCount
-    u8Field(5, QVK_LEGACY(numTempSensors)),     // enclTempSensorCount
-    u8Field(6, QVK_LEGACY(numAlarms)),          // enclAlarmCount
-    u8Field(7, QVK_LEGACY(faultFlag)),          // isFault
+    u8Field(enclattr::FIRMWARE_INDEX, QVK_LEGACY(enclIndex)),
+    u8Field(enclattr::SLOT_COUNT, QVK_LEGACY(numSlots)),
+    u8Field(enclattr::PS_COUNT, QVK_LEGACY(numPowerSupplies)),
+    u8Field(enclattr::FAN_COUNT, QVK_LEGACY(numFans)),
+    u8Field(enclattr::TEMP_SENSOR_COUNT, QVK_LEGACY(numTempSensors)),
+    u8Field(enclattr::ALARM_COUNT, QVK_LEGACY(numAlarms)),
+    u8Field(enclattr::IS_FAULT, QVK_LEGACY(faultFlag)),
     u8Field(Enclosure::KEY_SLOT_OFFSET, QVK_LEGACY(slotOffset)),
-    u8Field(13, QVK_LEGACY(numSIMs)),           // enclSIMCount
-    u8Field(88, QVK_LEGACY(enclType)),          // enclType
-    u8Field(14, QVK_LEGACY(enclPosition)),      // enclPosition
-    u8Field(15, QVK_LEGACY(connectorIndex)),    // enclConnIndex (0xFF = none)
+    u8Field(enclattr::SIM_COUNT, QVK_LEGACY(numSIMs)),
+    u8Field(enclattr::TYPE, QVK_LEGACY(enclType)),
+    u8Field(enclattr::POSITION, QVK_LEGACY(enclPosition)),
+    u8Field(enclattr::CONN_INDEX, QVK_LEGACY(connectorIndex)),
 };
 
 constexpr FieldRow ENCL_EXT_ENTRY_ROWS[] = {
     u16Field(Enclosure::KEY_DEVICE_ID, QVK_EXT(enclDeviceId)),
-    u8Field(1, QVK_EXT(enclIndex)),
-    u16Field(2, QVK_EXT(numSlots)),
-    u8Field(3, QVK_EXT(numPowerSupplies)),
-    u8Field(4, QVK_EXT(numFans)),
-    u8Field(5, QVK_EXT(numTempSensors)),
-    u8Field(6, QVK_EXT(numAlarms)),
-    u8Field(7, QVK_EXT(faultFlag)),
+    u8Field(enclattr::FIRMWARE_INDEX, QVK_EXT(enclIndex)),
+    u16Field(enclattr::SLOT_COUNT, QVK_EXT(numSlots)),
+    u8Field(enclattr::PS_COUNT, QVK_EXT(numPowerSupplies)),
+    u8Field(enclattr::FAN_COUNT, QVK_EXT(numFans)),
+    u8Field(enclattr::TEMP_SENSOR_COUNT, QVK_EXT(numTempSensors)),
+    u8Field(enclattr::ALARM_COUNT, QVK_EXT(numAlarms)),
+    u8Field(enclattr::IS_FAULT, QVK_EXT(faultFlag)),
     u16Field(Enclosure::KEY_SLOT_OFFSET, QVK_EXT(slotOffset)),
-    u8Field(13, QVK_EXT(numSIMs)),
-    u8Field(88, QVK_EXT(enclType)),
-    u8Field(14, QVK_EXT(enclPosition)),
-    u8Field(15, QVK_EXT(connectorIndex)),
+    u8Field(enclattr::SIM_COUNT, QVK_EXT(numSIMs)),
+    u8Field(enclattr::TYPE, QVK_EXT(enclType)),
+    u8Field(enclattr::POSITION, QVK_EXT(enclPosition)),
+    u8Field(enclattr::CONN_INDEX, QVK_EXT(connectorIndex)),
 };
 
 #undef QVK_LEGACY
@@ -182,12 +182,12 @@ constexpr FieldRow ENCL_EXT_ENTRY_ROWS[] = {
 
 // The six counts, in the order of the groups of elements that follow them.
 constexpr FieldRow STATUS_COUNT_ROWS[] = {
-    u32Field(17, offsetof(_VK_ENCL_STATUS_T, slotCount)),        // enclstatSlotCount
-    u32Field(18, offsetof(_VK_ENCL_STATUS_T, psCount)),          // enclstatPSCount
-    u32Field(19, offsetof(_VK_ENCL_STATUS_T, fanCount)),         // enclstatFanCount
-    u32Field(20, offsetof(_VK_ENCL_STATUS_T, tempSensorCount)),  // enclstatTSCount
-    u32Field(21, offsetof(_VK_ENCL_STATUS_T, alarmCount)),       // enclstatAlarmCount
-    u32Field(22, offsetof(_VK_ENCL_STATUS_T, simCount)),         // enclstatSIMCount
+    u32Field(enclattr::STATUS_SLOT_COUNT, offsetof(_VK_ENCL_STATUS_T, slotCount)),
+    u32Field(enclattr::STATUS_PS_COUNT, offsetof(_VK_ENCL_STATUS_T, psCount)),
+    u32Field(enclattr::STATUS_FAN_COUNT, offsetof(_VK_ENCL_STATUS_T, fanCount)),
+    u32Field(enclattr::STATUS_TEMP_SENSOR_COUNT, offsetof(_VK_ENCL_STATUS_T, tempSensorCount)),
+    u32Field(enclattr::STATUS_ALARM_COUNT, offsetof(_VK_ENCL_STATUS_T, alarmCount)),
+    u32Field(enclattr::STATUS_SIM_COUNT, offsetof(_VK_ENCL_STATUS_T, simCount)),
 };
 
 struct ElementGroup {
@@ -198,12 +198,12 @@ struct ElementGroup {
 };
 
 constexpr ElementGroup ELEMENT_GROUPS[] = {
-    {Enclosure::KEY_SLOT_STATUS, 23, 24, "%s - SlotValue: %d"},
-    {Enclosure::KEY_PS_STATUS, 26, 27, "%s - PowerSupplyStatusValue: %d"},
-    {Enclosure::KEY_FAN_STATUS, 29, 30, "%s - FanStatusValue: %d"},
-    {Enclosure::KEY_TEMP_STATUS, 32, 33, "%s - TempSensorStatusValue: %d"},
-    {Enclosure::KEY_ALARM_STATUS, 35, 36, "%s - AlarmStatusValue: %d"},
-    {Enclosure::KEY_SIM_STATUS, 38, 39, "%s - SimStatusValue: %d"},
+    {enclattr::SLOT_STATUS, enclattr::SLOT_PG, enclattr::SLOT_VAL, "%s - SlotValue: %d"},
+    {enclattr::PS_STATUS, enclattr::PS_PG, enclattr::PS_VAL, "%s - PowerSupplyStatusValue: %d"},
+    {enclattr::FAN_STATUS, enclattr::FAN_PG, enclattr::FAN_VAL, "%s - FanStatusValue: %d"},
+    {enclattr::TEMP_STATUS, enclattr::TEMP_PG, enclattr::TEMP_VAL, "%s - TempSensorStatusValue: %d"},
+    {enclattr::ALARM_STATUS, enclattr::ALARM_PG, enclattr::ALARM_VAL, "%s - AlarmStatusValue: %d"},
+    {enclattr::SIM_STATUS, enclattr::SIM_PG, enclattr::SIM_VAL, "%s - SimStatusValue: %d"},
 };
 static_assert(sizeof(ELEMENT_GROUPS) / sizeof(ELEMENT_GROUPS[0]) ==
                   sizeof(STATUS_COUNT_ROWS) / sizeof(STATUS_COUNT_ROWS[0]),
@@ -214,56 +214,56 @@ static_assert(sizeof(ELEMENT_GROUPS) / sizeof(ELEMENT_GROUPS[0]) ==
 constexpr std::size_t PAGE = offsetof(_VK_ENCL_CONFIG_T, page);
 
 constexpr FieldRow CONFIG_ROWS[] = {
-    u8Field(41, PAGE + 0),          // enclconfigPageCode
-    u8Field(42, PAGE + 1),          // enclconfigSubEnclCount
-    u16Field(43, PAGE + 2),         // enclconfigPageLength
-    u32Field(44, PAGE + 4),         // enclconfigGenCode
-    bitsField(45, PAGE + 8, 0, 3),  // enclconfigServProcCount
-    bitsField(46, PAGE + 8, 4, 3),  // enclconfigServProcID
-    u8Field(47, PAGE + 9),          // enclconfigSubEnclID
-    u8Field(48, PAGE + 10),         // enclconfigElementTypeCount: the number of type headers
-    u8Field(49, PAGE + 11),         // enclconfigDescrLength
+    u8Field(enclattr::CONFIG_PAGE_CODE, PAGE + 0),
+    u8Field(enclattr::CONFIG_SUB_ENCL_COUNT, PAGE + 1),
+    u16Field(enclattr::CONFIG_PAGE_LENGTH, PAGE + 2),
+    u32Field(enclattr::CONFIG_GEN_CODE, PAGE + 4),
+    bitsField(enclattr::CONFIG_SERV_PROC_COUNT, PAGE + 8, 0, 3),
+    bitsField(enclattr::CONFIG_SERV_PROC_ID, PAGE + 8, 4, 3),
+    u8Field(enclattr::CONFIG_SUB_ENCL_ID, PAGE + 9),
+    u8Field(enclattr::CONFIG_ELEMENT_TYPE_COUNT, PAGE + 10),  // the number of type headers
+    u8Field(enclattr::CONFIG_DESCR_LENGTH, PAGE + 11),
 };
 constexpr std::size_t TYPE_HEADER_COUNT_OFFSET = PAGE + 10;
 
 constexpr ByteField CONFIG_BYTES[] = {
-    {50, PAGE + 12, 8},   // enclconfigLogicalID
-    {51, PAGE + 20, 8},   // enclconfigVendorID
-    {52, PAGE + 28, 16},  // enclconfigProdID
-    {53, PAGE + 44, 4},   // enclconfigProdRevLevel
+    {enclattr::CONFIG_LOGICAL_ID, PAGE + 12, 8},
+    {enclattr::CONFIG_VENDOR_ID, PAGE + 20, 8},
+    {enclattr::CONFIG_PRODUCT_ID, PAGE + 28, 16},
+    {enclattr::CONFIG_PRODUCT_REV_LEVEL, PAGE + 44, 4},
 };
 
 // Type descriptor headers: 4 bytes each, from byte 64 + typeHdrOffset; the type texts follow the
 // last one.
 constexpr long long TYPE_HEADERS_BASE = 64;
 constexpr std::size_t TYPE_HEADER_SIZE = 4;
-constexpr int TYPE_HEADER_KEYS[] = {55, 56, 57};  // element type, possible elements, subenclosure id
+constexpr int TYPE_HEADER_KEYS[] = {enclattr::TYPE_HEADER_TYPE, enclattr::TYPE_HEADER_COUNT,
+                                    enclattr::TYPE_HEADER_SUB_ENCL_ID};
 
 // Vendor-specific bytes of the Balmoth line's configuration page.
 constexpr TextField BALMOTH_TEXTS[] = {
-    {83, 65, 32, true},   // enclconfigBackplaneType
-    {86, 111, 4, false},  // enclconfigApplicationFWVersion
-    {84, 97, 9, false},   // enclconfigBackplanePart
+    {enclattr::BACKPLANE_TYPE, 65, 32, true},
+    {enclattr::FIRMWARE_VERSION, 111, 4, false},
+    {enclattr::BACKPLANE_PART, 97, 9, false},
 };
-constexpr int KEY_BALMOTH_MODE = 87;                               // enclconfigMode
-constexpr FieldRow BALMOTH_MODE_ROW = u8Field(KEY_BALMOTH_MODE, 64);
+constexpr FieldRow BALMOTH_MODE_ROW = u8Field(enclattr::CONFIG_MODE, 64);
 
 // ---- the enclosure device's drive record (D) ----
 
 constexpr FieldRow ENCL_DEVICE_ROWS[] = {
-    u8Field(63, offsetof(_QV_PD_INFO, notSupported)),
-    u8Field(64, offsetof(_QV_PD_INFO, scsiDevType)),
-    u8Field(65, offsetof(_QV_PD_INFO, connectedPortBitmap)),
-    u8Field(66, offsetof(_QV_PD_INFO, connectedPortBitmap)),  // connectedPortNumbers: the same byte
-    u8Field(67, offsetof(_QV_PD_INFO, pathCount)),            // pathInfoCount
-    bitsField(68, offsetof(_QV_PD_INFO, pathBrokenBits), 0, 4),  // isPathBroken
+    u8Field(enclattr::NOT_SUPPORTED, offsetof(_QV_PD_INFO, notSupported)),
+    u8Field(enclattr::SCSI_DEV_TYPE, offsetof(_QV_PD_INFO, scsiDevType)),
+    u8Field(enclattr::PORT_BITMAP, offsetof(_QV_PD_INFO, connectedPortBitmap)),
+    u8Field(enclattr::PORT_NUMBERS, offsetof(_QV_PD_INFO, connectedPortBitmap)),  // the same byte
+    u8Field(enclattr::PATH_COUNT, offsetof(_QV_PD_INFO, pathCount)),
+    bitsField(enclattr::PATH_BROKEN, offsetof(_QV_PD_INFO, pathBrokenBits), 0, 4),
 };
 
 constexpr std::size_t INQUIRY = offsetof(_QV_PD_INFO, inquiryData);
 
 constexpr ByteField DEVICE_BYTES[] = {
-    {61, INQUIRY, sizeof(_QV_PD_INFO::inquiryData)},  // inquiryData
-    {62, 108, 16},                                     // vpdPage83
+    {enclattr::INQUIRY_DATA, INQUIRY, sizeof(_QV_PD_INFO::inquiryData)},
+    {enclattr::VPD_PAGE83, 108, 16},
 };
 
 // Inquiry texts: up to the first zero byte, cut to the field's length, trailing blanks removed.
@@ -274,13 +274,13 @@ struct EnclInquiryText {
 };
 constexpr EnclInquiryText VENDOR_TEXT = {Enclosure::KEY_VENDOR_ID, INQUIRY + 8, 8};
 constexpr EnclInquiryText PRODUCT_TEXT = {Enclosure::KEY_PRODUCT_ID, INQUIRY + 16, 16};
-constexpr EnclInquiryText REVISION_TEXT = {72, INQUIRY + 32, 4};     // inquiryProductVersion
-constexpr EnclInquiryText VENDOR_INFO_TEXT = {73, INQUIRY + 36, 20};  // inquiryVendorInfo
-constexpr int KEY_CHASSIS_SERIAL = 74;  // the vendor information until the adapter replaces it
+constexpr EnclInquiryText REVISION_TEXT = {enclattr::PRODUCT_VERSION, INQUIRY + 32, 4};
+constexpr EnclInquiryText VENDOR_INFO_TEXT = {enclattr::VENDOR_INFO, INQUIRY + 36, 20};
 
 // Keys that hold an empty text or an empty list until the adapter completes them.
-constexpr int EMPTY_TEXT_KEYS[] = {60, 75, 80, 81, 82};
-constexpr int EMPTY_LIST_KEYS[] = {77, 78, 79};
+constexpr int EMPTY_TEXT_KEYS[] = {enclattr::EVENT_STRING, enclattr::CHASSIS_SKU, enclattr::ASSET_NAME,
+                                   enclattr::SERVICE_TAG, enclattr::ASSET_TAG};
+constexpr int EMPTY_LIST_KEYS[] = {enclattr::BALMOTH_PS_SKU, enclattr::BALMOTH_SIM_FW, enclattr::BALMOTH_SIM_SKU};
 
 // ---- helpers ----
 
@@ -364,7 +364,7 @@ void Enclosure::fillFromRecords(char const* context, InternalController& control
     std::string const vendorInfo =
         env::System::truncateNonPrintableChars(inquiryText(device, VENDOR_INFO_TEXT).c_str());
     addAttribute(VENDOR_INFO_TEXT.key, enclText(vendorInfo));
-    addAttribute(KEY_CHASSIS_SERIAL, enclText(vendorInfo));
+    addAttribute(enclattr::CHASSIS_SERIAL, enclText(vendorInfo));
     for (int key : EMPTY_TEXT_KEYS)
         addAttribute(key, enclText(""));
     for (int key : EMPTY_LIST_KEYS)
@@ -447,12 +447,12 @@ void Enclosure::fillBalmoth(char const* context, _VK_ENCL_CONFIG_T const& enclCo
         addAttribute(KEY_BALMOTH, enclInteger(0));
         for (TextField const& field : BALMOTH_TEXTS)
             addAttribute(field.key, enclText(""));
-        addAttribute(KEY_BALMOTH_MODE, enclInteger(0));
+        addAttribute(enclattr::CONFIG_MODE, enclInteger(0));
         return;
     }
     addAttribute(KEY_BALMOTH, enclInteger(1));
     env::Trace::traceDebugFormat("%s - vendorSpecificLen: %u ", context, enclConfig.typeHdrOffset);
-    addAttribute(KEY_BALMOTH_MODE, enclInteger(readField(&enclConfig, sizeof(enclConfig), BALMOTH_MODE_ROW)));
+    addAttribute(enclattr::CONFIG_MODE, enclInteger(readField(&enclConfig, sizeof(enclConfig), BALMOTH_MODE_ROW)));
     RecordView const config = RecordView::of(enclConfig);
     for (TextField const& field : BALMOTH_TEXTS)
         addAttribute(field.key, enclText(fieldText(config, field)));
@@ -504,23 +504,23 @@ struct RollupRule {
 };
 
 constexpr RollupRule FAN_ROLLUP = {
-    "Enclosure::getEnclosureFanStatus", Enclosure::KEY_FAN_STATUS, 29, 30,
+    "Enclosure::getEnclosureFanStatus", enclattr::FAN_STATUS, enclattr::FAN_PG, enclattr::FAN_VAL,
     [](long long, long long val) { return val == 2 || val == 3; },
     [](long long, long long val) { return val == 4; }};
 
 // Alarm: bits 25-26 of the raw status: 2 degraded, 1 error.
 constexpr RollupRule ALARM_ROLLUP = {
-    "Enclosure::getEnclosureAlarmstatus", Enclosure::KEY_ALARM_STATUS, 35, 36,
+    "Enclosure::getEnclosureAlarmstatus", enclattr::ALARM_STATUS, enclattr::ALARM_PG, enclattr::ALARM_VAL,
     [](long long pg, long long) { return ((pg & 0x06000000) >> 25) == 2; },
     [](long long pg, long long) { return ((pg & 0x06000000) >> 25) == 1; }};
 
 constexpr RollupRule POWER_SUPPLY_ROLLUP = {
-    "Enclosure::getEnclosurePowerSupplyStatus", Enclosure::KEY_PS_STATUS, 26, 27,
+    "Enclosure::getEnclosurePowerSupplyStatus", enclattr::PS_STATUS, enclattr::PS_PG, enclattr::PS_VAL,
     [](long long pg, long long) { return (pg & (0x1000 | 0x2000)) != 0; },
     [](long long pg, long long) { return (pg & 0x2) != 0; }};
 
 constexpr RollupRule TEMPERATURE_ROLLUP = {
-    "Enclosure::getEnclosureTempratureSensorStatus", Enclosure::KEY_TEMP_STATUS, 32, 33,
+    "Enclosure::getEnclosureTempratureSensorStatus", enclattr::TEMP_STATUS, enclattr::TEMP_PG, enclattr::TEMP_VAL,
     [](long long pg, long long) { return (pg & (0x80 | 0x20)) != 0; },
     [](long long pg, long long) { return (pg & (0x40 | 0x10)) != 0; }};
 
@@ -594,7 +594,7 @@ std::string Enclosure::getEnclosureESMStatus(RepositoryObject* controllerInvento
     bool critical = false;
     bool nonCritical = false;
     forEachEnclosureElement(fl.name(), controllerInventory, KEY_SIM_STATUS, [&](TupleAttribute const& element) {
-        long long const val = element.getIntValue(39);  // enclstatSIMVal
+        long long const val = element.getIntValue(enclattr::SIM_VAL);
         if (val == 2)
             critical = true;
         else if (val == 3)

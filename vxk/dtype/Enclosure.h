@@ -19,6 +19,7 @@
 #include <string>
 
 #include "vxk/dtype/Containers.h"
+#include "vxk/dtype/EnclosureAttributes.h"
 #include "vxk/dtype/StorageComponent.h"
 
 namespace fwk::dtype {
@@ -34,29 +35,29 @@ class RecordView;
 class Enclosure : public StorageComponent<Enclosure> {
 public:
     // Attribute ids read by number.
-    static constexpr int KEY_DEVICE_ID = 0;
-    static constexpr int KEY_SLOT_OFFSET = 8;
-    static constexpr int KEY_DEVICE_IDS = 10;       // enclPDid
-    static constexpr int KEY_OWN_OID = 11;
-    static constexpr int KEY_SYSTEM_OID = 12;       // toplevSysOID
-    static constexpr int KEY_SLOT_STATUS = 25;      // lists of {raw status, status value} tuples
-    static constexpr int KEY_PS_STATUS = 28;
-    static constexpr int KEY_FAN_STATUS = 31;
-    static constexpr int KEY_TEMP_STATUS = 34;
-    static constexpr int KEY_ALARM_STATUS = 37;
-    static constexpr int KEY_EVENT_STRING = 60;
-    static constexpr int KEY_SIM_STATUS = 40;
-    static constexpr int KEY_TYPE_HEADERS = 58;     // list of {55 type, 56 count, 57 subenclosure}
-    static constexpr int KEY_TYPE_TEXTS = 59;
-    static constexpr int KEY_PATH_ADDRESSES = 69;
-    static constexpr int KEY_VENDOR_ID = 70;
-    static constexpr int KEY_PRODUCT_ID = 71;
-    static constexpr int KEY_BALMOTH = 76;
-    static constexpr int KEY_KLX = 90;
-    static constexpr int KEY_KLX_QDA33 = 91;
-    static constexpr int KEY_ESM_SERIAL = 92;
-    static constexpr int KEY_FRU_NUMBER = 93;
-    static constexpr int KEY_ZONING = 94;
+    static constexpr int KEY_DEVICE_ID = enclattr::DEVICE_ID;
+    static constexpr int KEY_SLOT_OFFSET = enclattr::SLOT_OFFSET;
+    static constexpr int KEY_DEVICE_IDS = enclattr::DEVICE_IDS;
+    static constexpr int KEY_OWN_OID = enclattr::OWN_OID;
+    static constexpr int KEY_SYSTEM_OID = enclattr::SYSTEM_OID;
+    static constexpr int KEY_SLOT_STATUS = enclattr::SLOT_STATUS;
+    static constexpr int KEY_PS_STATUS = enclattr::PS_STATUS;
+    static constexpr int KEY_FAN_STATUS = enclattr::FAN_STATUS;
+    static constexpr int KEY_TEMP_STATUS = enclattr::TEMP_STATUS;
+    static constexpr int KEY_ALARM_STATUS = enclattr::ALARM_STATUS;
+    static constexpr int KEY_EVENT_STRING = enclattr::EVENT_STRING;
+    static constexpr int KEY_SIM_STATUS = enclattr::SIM_STATUS;
+    static constexpr int KEY_TYPE_HEADERS = enclattr::TYPE_HEADERS;
+    static constexpr int KEY_TYPE_TEXTS = enclattr::TYPE_TEXTS;
+    static constexpr int KEY_PATH_ADDRESSES = enclattr::PATH_ADDRESSES;
+    static constexpr int KEY_VENDOR_ID = enclattr::VENDOR_ID;
+    static constexpr int KEY_PRODUCT_ID = enclattr::PRODUCT_ID;
+    static constexpr int KEY_BALMOTH = enclattr::BALMOTH;
+    static constexpr int KEY_KLX = enclattr::KLX;
+    static constexpr int KEY_KLX_QDA33 = enclattr::KLX_QDA33;
+    static constexpr int KEY_ESM_SERIAL = enclattr::ESM_SERIAL;
+    static constexpr int KEY_FRU_NUMBER = enclattr::FRU_NUMBER;
+    static constexpr int KEY_ZONING = enclattr::ZONING;
 
     static AttributeNameEntry const attributeNames[];
     static int const numAttributes;

@@ -1,5 +1,7 @@
 #include "vxk/dtype/GeneratedStorageSetting.h"
 
+#include "vxk/dtype/GeneratedStorageSettingAttributes.h"
+
 namespace vxk::dtype {
 
 using fwk::dtype::OID;
@@ -7,38 +9,38 @@ using fwk::dtype::TopLevelSystem;
 
 // Row = key for every row.
 AttributeNameEntry const GeneratedStorageSetting::attributeNames[] = {
-    {0, "instanceId"},
-    {1, "poolOid"},
-    {2, "poolNumDrives"},
-    {3, "poolRaidLevel"},
-    {4, "poolIsSpanned"},
-    {5, "generatedStorageSettingOid"},
-    {6, "topLevelSystemOid"},
-    {7, "settingType"},
-    {8, "noSinglePointOfFailure"},
-    {9, "dataRedundancyGoal"},
-    {10, "dataRedundancyMax"},
-    {11, "dataRedundancyMin"},
-    {12, "packageredundancyGoal"},  // (sic) kept as the system writes it
-    {13, "packageredundancyMax"},  // (sic) kept as the system writes it
-    {14, "packageredundancyMin"},  // (sic) kept as the system writes it
-    {15, "deltaReservationGoal"},
-    {16, "deltaReservationMax"},
-    {17, "deltaReservationMin"},
-    {18, "changeableType"},
-    {19, "extentStripeLength"},
-    {20, "extentStripeLengthMax"},
-    {21, "extentStripeLengthMin"},
-    {22, "parityLayout"},
-    {23, "userDataStripeDepth"},
-    {24, "userDataStripeDepthMin"},
-    {25, "userDataStripeDepthMax"},
-    {26, "cacheUsage"},
-    {27, "readCacheUsage"},
-    {28, "writeCacheUsage"},
-    {29, "Encryption"},
-    {30, "PIType"},
-    {31, "IsSpan"},
+    {gattr::INSTANCE_ID, "instanceId"},
+    {gattr::POOL_OID, "poolOid"},
+    {gattr::POOL_NUM_DRIVES, "poolNumDrives"},
+    {gattr::RAID_LEVEL, "poolRaidLevel"},
+    {gattr::POOL_IS_SPANNED, "poolIsSpanned"},
+    {gattr::OWN_OID, "generatedStorageSettingOid"},
+    {gattr::SYSTEM_OID, "topLevelSystemOid"},
+    {gattr::SETTING_TYPE, "settingType"},
+    {gattr::NO_SPOF, "noSinglePointOfFailure"},
+    {gattr::DATA_GOAL, "dataRedundancyGoal"},
+    {gattr::DATA_MAX, "dataRedundancyMax"},
+    {gattr::DATA_MIN, "dataRedundancyMin"},
+    {gattr::PACKAGE_GOAL, "packageredundancyGoal"},  // (sic) kept as the system writes it
+    {gattr::PACKAGE_MAX, "packageredundancyMax"},  // (sic) kept as the system writes it
+    {gattr::PACKAGE_MIN, "packageredundancyMin"},  // (sic) kept as the system writes it
+    {gattr::DELTA_GOAL, "deltaReservationGoal"},
+    {gattr::DELTA_MAX, "deltaReservationMax"},
+    {gattr::DELTA_MIN, "deltaReservationMin"},
+    {gattr::CHANGEABLE, "changeableType"},
+    {gattr::STRIPE_LENGTH, "extentStripeLength"},
+    {gattr::STRIPE_LENGTH_MAX, "extentStripeLengthMax"},
+    {gattr::STRIPE_LENGTH_MIN, "extentStripeLengthMin"},
+    {gattr::PARITY, "parityLayout"},
+    {gattr::DEPTH, "userDataStripeDepth"},
+    {gattr::DEPTH_MIN, "userDataStripeDepthMin"},
+    {gattr::DEPTH_MAX, "userDataStripeDepthMax"},
+    {gattr::CACHE, "cacheUsage"},
+    {gattr::READ_CACHE, "readCacheUsage"},
+    {gattr::WRITE_CACHE, "writeCacheUsage"},
+    {gattr::ENCRYPTION, "Encryption"},
+    {gattr::PI_TYPE, "PIType"},
+    {gattr::IS_SPAN, "IsSpan"},
 };
 int const GeneratedStorageSetting::numAttributes = sizeof(attributeNames) / sizeof(attributeNames[0]);
 static_assert(sizeof(GeneratedStorageSetting::attributeNames) / sizeof(AttributeNameEntry) == 32,

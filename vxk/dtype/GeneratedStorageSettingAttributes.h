@@ -1,9 +1,10 @@
 #ifndef VXK_DTYPE_GENERATEDSTORAGESETTINGATTRIBUTES_H
 #define VXK_DTYPE_GENERATEDSTORAGESETTINGATTRIBUTES_H
 
-// Attribute ids of vxk::dtype::GeneratedStorageSetting that code outside the class reads or
-// writes by number (the setting, pool and configuration providers). Each id is written once,
-// here. Constants only: any thread.
+// Attribute ids of vxk::dtype::GeneratedStorageSetting, one name for each id the class stores.
+// Each id is written once, here: the class's name table and every folder that reads or writes
+// the attributes (the setting, pool and configuration providers) take their values from these
+// names. Constants only: any thread.
 
 namespace vxk::dtype::gattr {
 

@@ -34,6 +34,7 @@
 #include "cardlib/records/DriveRecords.h"
 #include "cardlib/records/VkStatus.h"
 #include "vxk/adap/FacadeRecords.h"
+#include "vxk/dtype/InternalControllerAttributes.h"
 #include "vxk/dtype/InternalControllerRecords.h"
 #include "env/Lock.h"
 #include "env/Mutex.h"
@@ -307,18 +308,18 @@ public:
     static void setSpinUpHook(SpinUpHook hook);
 
     // ---- attribute table ----
-    static constexpr int KEY_SYSTEM_ID = 0;
-    static constexpr int KEY_SYSTEM_OID = 1;
-    static constexpr int KEY_CONTROLLER_ID = 2;
-    static constexpr int KEY_ARRAY_COUNT = 3;
-    static constexpr int KEY_LOG_DRV_COUNT = 4;
-    static constexpr int KEY_SPARES_COUNT = 5;
-    static constexpr int KEY_EVENT_STRING = 13;
-    static constexpr int KEY_SAS_ADDRESS = 14;
-    static constexpr int KEY_IT_FLAG = 16;
-    static constexpr int KEY_PRODUCT_NAME = 17;
-    static constexpr int KEY_IR2_FLAG = 18;
-    static constexpr int KEY_IR3_FLAG = 19;
+    static constexpr int KEY_SYSTEM_ID = icattr::SYSTEM_ID;
+    static constexpr int KEY_SYSTEM_OID = icattr::SYSTEM_OID;
+    static constexpr int KEY_CONTROLLER_ID = icattr::CONTROLLER_ID;
+    static constexpr int KEY_ARRAY_COUNT = icattr::ARRAY_COUNT;
+    static constexpr int KEY_LOG_DRV_COUNT = icattr::LOG_DRV_COUNT;
+    static constexpr int KEY_SPARES_COUNT = icattr::SPARES_COUNT;
+    static constexpr int KEY_EVENT_STRING = icattr::EVENT_STRING;
+    static constexpr int KEY_SAS_ADDRESS = icattr::SAS_ADDRESS;
+    static constexpr int KEY_IT_FLAG = icattr::IT_FLAG;
+    static constexpr int KEY_PRODUCT_NAME = icattr::PRODUCT_NAME;
+    static constexpr int KEY_IR2_FLAG = icattr::IR2_FLAG;
+    static constexpr int KEY_IR3_FLAG = icattr::IR3_FLAG;
     // The same keys by the family they flag.
     static constexpr int KEY_IT_FAMILY = KEY_IT_FLAG;
     static constexpr int KEY_IR2_FAMILY = KEY_IR2_FLAG;

@@ -21,8 +21,6 @@ namespace vxk::dtype {
 
 namespace {
 
-// VirtualDisk attribute of the default cache policy (decimal text).
-constexpr int VD_KEY_DEFAULT_CACHE_POLICY = 4;
 // Controller properties byte 34: bit 0 protection information enabled, bit 1 import of drives
 // with protection information prevented.
 constexpr uint8_t PROP_PI_ENABLED = 0x01;
@@ -88,7 +86,7 @@ uint32_t InternalController::setLdCachePolicy(int ldReference, int policy, fwk::
     // value would be refused by the repository as a change of kind after the firmware already
     // took the policy, so the byte written is delivered as an integer.
     std::unique_ptr<VirtualDisk> change(new VirtualDisk(oid, this));
-    change->addAttribute(VD_KEY_DEFAULT_CACHE_POLICY, new fwk::dtype::IntegralValue(properties.defaultCachePolicy));
+    change->addAttribute(vdattr::DEFAULT_CACHE_POLICY, new fwk::dtype::IntegralValue(properties.defaultCachePolicy));
     InternalController::ConfigurationTransaction transaction;
     fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction.id(), change.release());
     transaction.end();

@@ -46,9 +46,6 @@ constexpr int INTERFACE_SATA = 3;
 constexpr uint32_t LD_NAME_MAX_LEN = 15;
 constexpr uint32_t RESULT_NO_DEFAULTS = 4113;
 constexpr uint32_t RESULT_STRINGS_NOT_READ = 1;
-constexpr int ENCLOSURE_KEY_ASSET_NAME = 80;
-constexpr int ENCLOSURE_KEY_SERVICE_TAG = 81;
-constexpr int ENCLOSURE_KEY_ASSET_TAG = 82;
 
 // The drive information's path connector indexes (0xFF: no path) and the other-path device id.
 constexpr uint8_t NO_CONNECTOR = 0xFF;
@@ -212,9 +209,9 @@ uint32_t InternalController::setBalmothStringOutAssetTagPage(uint16_t enclosureD
     std::unique_ptr<Enclosure> change(new Enclosure(enclosureOid, this));
     // All three texts as the enclosure now holds them, so the stored enclosure shows the new name
     // and asset tag as well, not only the service tag.
-    change->addAttribute(ENCLOSURE_KEY_ASSET_NAME, new fwk::dtype::StringValue(assetName.c_str()));
-    change->addAttribute(ENCLOSURE_KEY_SERVICE_TAG, new fwk::dtype::StringValue(storedTag.c_str()));
-    change->addAttribute(ENCLOSURE_KEY_ASSET_TAG, new fwk::dtype::StringValue(assetTag.c_str()));
+    change->addAttribute(enclattr::ASSET_NAME, new fwk::dtype::StringValue(assetName.c_str()));
+    change->addAttribute(enclattr::SERVICE_TAG, new fwk::dtype::StringValue(storedTag.c_str()));
+    change->addAttribute(enclattr::ASSET_TAG, new fwk::dtype::StringValue(assetTag.c_str()));
     InternalController::ConfigurationTransaction transaction;
     fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction.id(), change.release());
     transaction.end();

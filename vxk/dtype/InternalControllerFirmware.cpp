@@ -37,19 +37,6 @@ constexpr uint32_t RAW_DCMD_SIZE = offsetof(_VK_DCMD_INPUT_T, pData);
 static_assert(RAW_DCMD_SIZE == 28, "raw command buffer keeps the firmware record's first 28 bytes");
 constexpr uint32_t RAW_DCMD_DATA = RAW_PACKET_SIZE + RAW_DCMD_SIZE;
 
-// Where a CommandParameters object names its device (raw-command keys).
-constexpr int KEY_DEVICE_DISCRIMINANT = 3;
-constexpr int KEY_PD_DEVICE_ID = 4;
-constexpr int KEY_PD_SEQ_NUM = 5;
-constexpr int KEY_ENCL_DEVICE_ID = 6;
-constexpr int KEY_ENCL_ELEMENT_INDEX = 7;
-constexpr int KEY_ARRAY_SEQ_NUM = 8;
-constexpr int KEY_LD_SEQ_NUM = 9;
-constexpr int KEY_LD_TARGET_ID = 10;
-constexpr int KEY_EVENT_SEQ_NUM = 11;
-constexpr int KEY_CONFIG_GUID_INDEX = 12;
-constexpr int KEY_GENERIC_REF = 13;
-constexpr int KEY_CMD_PARAM = 14;
 
 // True for the commands a stored request may send: not the system class.
 bool storedCommandAllowed(uint8_t type) { return type != VK_SYSTEM_CMD_TYPE; }
@@ -61,31 +48,31 @@ long long intOr0(fwk::dtype::RepositoryObject& object, int key) {
 
 // The device reference of a raw-command object, by its discriminant.
 void setDeviceReference(fwk::dtype::RepositoryObject& params, _VK_DEVICE_REF_T& ref, char const* context) {
-    switch (intOr0(params, KEY_DEVICE_DISCRIMINANT)) {
+    switch (intOr0(params, cmdattr::DEVICE_DISCRIMINANT)) {
     case 1:
-        ref.pd.pdDeviceId = static_cast<uint16_t>(intOr0(params, KEY_PD_DEVICE_ID));
-        ref.pd.pdSeqNum = static_cast<uint16_t>(intOr0(params, KEY_PD_SEQ_NUM));
+        ref.pd.pdDeviceId = static_cast<uint16_t>(intOr0(params, cmdattr::PD_DEVICE_ID));
+        ref.pd.pdSeqNum = static_cast<uint16_t>(intOr0(params, cmdattr::PD_SEQ_NUM));
         break;
     case 2:
-        ref.encl.enclDeviceId = static_cast<uint16_t>(intOr0(params, KEY_ENCL_DEVICE_ID));
-        ref.encl.enclElementIndex = static_cast<uint8_t>(intOr0(params, KEY_ENCL_ELEMENT_INDEX));
+        ref.encl.enclDeviceId = static_cast<uint16_t>(intOr0(params, cmdattr::ENCL_DEVICE_ID));
+        ref.encl.enclElementIndex = static_cast<uint8_t>(intOr0(params, cmdattr::ENCL_ELEMENT_INDEX));
         break;
     case 3:
-        ref.array.arraySeqNum = static_cast<uint16_t>(intOr0(params, KEY_ARRAY_SEQ_NUM));
+        ref.array.arraySeqNum = static_cast<uint16_t>(intOr0(params, cmdattr::ARRAY_SEQ_NUM));
         ref.array.arrayRef = static_cast<uint16_t>(intOr0(params, CommandParameters::KEY_ARRAY_REF));
         break;
     case 4:
-        ref.ld.ldSeqNum = static_cast<uint16_t>(intOr0(params, KEY_LD_SEQ_NUM));
-        ref.ld.ldTargetId = static_cast<uint8_t>(intOr0(params, KEY_LD_TARGET_ID));
+        ref.ld.ldSeqNum = static_cast<uint16_t>(intOr0(params, cmdattr::LD_SEQ_NUM));
+        ref.ld.ldTargetId = static_cast<uint8_t>(intOr0(params, cmdattr::LD_TARGET_ID));
         break;
     case 5:
-        ref.event.eventSeqNum = static_cast<uint32_t>(intOr0(params, KEY_EVENT_SEQ_NUM));
+        ref.event.eventSeqNum = static_cast<uint32_t>(intOr0(params, cmdattr::EVENT_SEQ_NUM));
         break;
     case 6:
-        ref.foreign.configGuidIndex = static_cast<uint8_t>(intOr0(params, KEY_CONFIG_GUID_INDEX));
+        ref.foreign.configGuidIndex = static_cast<uint8_t>(intOr0(params, cmdattr::CONFIG_GUID_INDEX));
         break;
     case 7:
-        ref.genericRef = static_cast<uint64_t>(intOr0(params, KEY_GENERIC_REF));
+        ref.genericRef = static_cast<uint64_t>(intOr0(params, cmdattr::GENERIC_REF));
         break;
     default:
         env::Trace::traceDebugFormat("%s Unknown device descriminant", context);
@@ -158,7 +145,7 @@ uint32_t InternalController::invokeRawCmd(fwk::dtype::OID commandParametersOid) 
             request.packet.cmd = static_cast<uint8_t>(intOr0(*params, CommandParameters::KEY_CMD));
             request.packet.ctrlId = controllerId;
             setDeviceReference(*params, request.packet.devRef, fl.name());
-            request.packet.cmdParam = static_cast<uint64_t>(intOr0(*params, KEY_CMD_PARAM));
+            request.packet.cmdParam = static_cast<uint64_t>(intOr0(*params, cmdattr::CMD_PARAM));
             request.dataSize = intOr0(*params, CommandParameters::KEY_DATA_SIZE);
             if (auto* data = dynamic_cast<fwk::dtype::CollectionAttribute*>(params->getAttribute(CommandParameters::KEY_DATA))) {
                 fwk::dtype::CollectionIterator it = data->iterator();

@@ -34,8 +34,6 @@ using __QVK_VELTOLIB__::VK_PARTITION_ENTRY_SIZE;
 using __QVK_VELTOLIB__::VK_PARTITION_INFO_HEAD_SIZE;
 
 using ctrl::RESULT_POOL_NOT_FOUND;
-// Array key 17 rows: element 16 holds a free extent's size in blocks.
-constexpr int FREE_EXTENT_BLOCKS = 16;
 
 // The partition table of the OS device in `entry`; null when it cannot be read.
 InternalController::_DiskPartitionInfo* partitionsOf(adap::VexKitFacade& facade, uint32_t controllerId,
@@ -137,7 +135,7 @@ uint32_t InternalController::getPossibleVolumeSizes(std::string poolOid, std::ve
         fwk::dtype::CollectionIterator it = extents->iterator();
         while (it.hasNext()) {
             fwk::dtype::TupleAttribute* row = it.nextTuple();
-            fwk::dtype::ValueAttribute* blocks = row == nullptr ? nullptr : row->getValueAttribute(FREE_EXTENT_BLOCKS);
+            fwk::dtype::ValueAttribute* blocks = row == nullptr ? nullptr : row->getValueAttribute(arrayattr::NUM_BLOCKS);
             if (blocks != nullptr) sizes.push_back(static_cast<uint64_t>(blocks->getIntValue()));
         }
         return 0;

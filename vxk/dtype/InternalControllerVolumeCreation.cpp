@@ -33,8 +33,6 @@ namespace vxk::dtype {
 namespace {
 
 constexpr uint32_t RESULT_NO_TARGET_ID = 4108;
-// Controller attribute: the controller asks for drives to be spun up before use.
-constexpr int KEY_SPIN_UP_BEFORE_USE = 210;
 // A volume type that is created without an initialization job.
 constexpr uint32_t VOLUME_WITHOUT_JOB = 1;
 
@@ -90,7 +88,7 @@ uint32_t InternalController::createVolume(std::string poolOid, StorageVolumeDesc
                 // (sic) kept as the system writes it
                 Controller* inventory = ctrl::inventoryOf(controllerId, fl.name(), "Controler list is empty",
                                                           "dynamic cast on Controller object is failed");
-                if (ctrl::flagOf(*inventory, KEY_SPIN_UP_BEFORE_USE))
+                if (ctrl::flagOf(*inventory, ctrlattr::SPIN_UP_BEFORE_USE))
                     check.spinUp.push_back(
                         static_cast<int>(found->front()->getValueAttributeInt(PhysicalDrive::KEY_DEVICE_ID)));
             }

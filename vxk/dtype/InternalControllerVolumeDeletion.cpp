@@ -37,8 +37,6 @@ namespace {
 
 using ctrl::RESULT_LIBRARY_12;
 using ctrl::RESULT_LIBRARY_24;
-// Job attribute key: the state.
-constexpr int JOB_STATE_KEY = 5;
 // Job states up to this one are not final: the job still stands for an operation of the card.
 constexpr long long JOB_LAST_LIVE_STATE = 6;
 
@@ -148,7 +146,7 @@ uint32_t InternalController::deleteVolume(int targetId) {
         ctrl::ObjectList const jobs = ctrl::ownedList(fwk::rep::RepositoryQueryIntf::getJobs(this));
         for (fwk::dtype::RepositoryObject* object : *jobs) {
             auto* job = dynamic_cast<StorageJobComponent*>(object);
-            if (job != nullptr && !job->isDeleted() && job->getValueAttributeInt(JOB_STATE_KEY) <= JOB_LAST_LIVE_STATE &&
+            if (job != nullptr && !job->isDeleted() && job->getValueAttributeInt(jobattr::JOB_STATE) <= JOB_LAST_LIVE_STATE &&
                 job->worksOnVolume(targetId))
                 ended.push_back(job);
         }
@@ -209,7 +207,7 @@ uint32_t InternalController::deleteAllVolumes() {
         // updateJobComponent(9, -1) leaves them.
         std::vector<StorageJobComponent*> running;
         for (std::type_info const* type : jobTypes) {
-            ctrl::ObjectList jobs = ctrl::objectsWithInt(nullptr, JOB_STATE_RUNNING, JOB_STATE_KEY, *type);
+            ctrl::ObjectList jobs = ctrl::objectsWithInt(nullptr, JOB_STATE_RUNNING, jobattr::JOB_STATE, *type);
             for (fwk::dtype::RepositoryObject* job : *jobs) {
                 QVK_VERIFY(job != nullptr, fl.name(), "Job pointer is null");
                 auto* owner = dynamic_cast<InternalController*>(job->getTopLevelSystem());

@@ -56,6 +56,7 @@
 #include "fwk/dtype/JobComponent.h"
 #include "fwk/rep/KeepRules.h"
 #include "vxk/dtype/InternalController.h"
+#include "vxk/dtype/JobAttributes.h"
 #include "vxk/dtype/StorageComponent.h"
 
 namespace fwk::dtype {
@@ -76,15 +77,29 @@ struct ProgressSource {
 // What a class's refresh does besides the common steps.
 enum class JobElement { DRIVE, VOLUME, CONTROLLER, FOREGROUND };
 
+// The name table the secure erase, foreground initialisation, reconstruction and pool expansion
+// jobs share: the common rows with the remaining time after the progress.
+inline constexpr AttributeNameEntry REMAINING_TIME_FIRST_NAMES[] = {
+    {jobattr::JOB_ID, "jobId"},           {jobattr::START_TIME, "startTime"},
+    {jobattr::COMPLETION_TIME, "completionTime"}, {jobattr::PERCENT_COMPLETE, "percentComplete"},
+    {jobattr::REMAINING_TIME, "RemainingTime"}, {jobattr::AFFECTED_ELEMENT, "affectedElement"},
+    {jobattr::JOB_STATE, "jobState"},     {jobattr::ERROR_CODE, "errorCode"},
+    {jobattr::IN_PARAM, "inParam"},       {jobattr::OUT_PARAM, "outParam"},
+    {jobattr::RETURN_CODE, "methodReturnCode"}, {jobattr::METHOD_NAME, "methodName"},
+    {jobattr::LAST_STATE_CHANGE, "timeoflaststatechange"},
+};
+inline constexpr int REMAINING_TIME_FIRST_ROWS =
+    sizeof(REMAINING_TIME_FIRST_NAMES) / sizeof(REMAINING_TIME_FIRST_NAMES[0]);
+
 // One job class's layout and rules, written once per class as a constant row.
 struct JobTraits {
     char const* className;                 // trace context prefix, "PdRebuildJobComponent"
     AttributeNameEntry const* table;       // the class's {id, name} rows
     int rows;
-    int errorCodeKey;                      // 6, or 8 (copyback)
-    int inParamKey, outParamKey, returnCodeKey, methodNameKey;  // -1: no method record
-    int lastStateChangeKey;                // 11, 7, 12 or 13
-    int remainingTimeKey;                  // 12, or -1 when the class has none
+    int errorCodeKey;                      // the attribute ids of vxk/dtype/JobAttributes.h
+    int inParamKey, outParamKey, returnCodeKey, methodNameKey;  // NO_KEY: no method record
+    int lastStateChangeKey;
+    int remainingTimeKey;                  // NO_KEY when the class has none
     JobElement element;                    // what the affected element names
     bool elementTracesAtError;             // "AffectedElement is NULL!" at ERROR instead of DEBUG
     bool vanishStampsCompletion;           // a vanished element stamps completionTime, not the state change
@@ -97,12 +112,12 @@ struct JobTraits {
 class StorageJobComponent : public fwk::dtype::JobComponent {
 public:
     // Keys every class shares.
-    static constexpr int KEY_JOB_ID = 0;
-    static constexpr int KEY_START_TIME = 1;
-    static constexpr int KEY_COMPLETION_TIME = 2;
-    static constexpr int KEY_PERCENT_COMPLETE = 3;
-    static constexpr int KEY_AFFECTED_ELEMENT = 4;
-    static constexpr int KEY_JOB_STATE = 5;
+    static constexpr int KEY_JOB_ID = jobattr::JOB_ID;
+    static constexpr int KEY_START_TIME = jobattr::START_TIME;
+    static constexpr int KEY_COMPLETION_TIME = jobattr::COMPLETION_TIME;
+    static constexpr int KEY_PERCENT_COMPLETE = jobattr::PERCENT_COMPLETE;
+    static constexpr int KEY_AFFECTED_ELEMENT = jobattr::AFFECTED_ELEMENT;
+    static constexpr int KEY_JOB_STATE = jobattr::JOB_STATE;
     // Job states (the CIM JobState numbers); 7 and above are terminal.
     static constexpr long long STATE_RUNNING = 4;
     static constexpr long long STATE_SUSPENDED = 5;
@@ -296,10 +311,9 @@ protected:
 
 class CopybackJobComponent : public JobClass<CopybackJobComponent> {
 public:
-    // The method name moves off key 12, which the remaining time keeps as in every class.
-    static constexpr int KEY_METHOD_NAME = 14;
-    static constexpr int KEY_SOURCE_DRIVE = 6;  // the source drive's DiskExtent DeviceID
-    static constexpr int KEY_DEST_DRIVE = 7;    // the destination drive's
+    static constexpr int KEY_METHOD_NAME = jobattr::copyback::METHOD_NAME;
+    static constexpr int KEY_SOURCE_DRIVE = jobattr::copyback::SOURCE_DRIVE;
+    static constexpr int KEY_DEST_DRIVE = jobattr::copyback::DEST_DRIVE;
     static std::string const COPY_BACK_JOB;
     static JobTraits const TRAITS;
     static AttributeNameEntry const attributeNames[];
@@ -343,8 +357,6 @@ class PdSecureEraseJobComponent : public JobClass<PdSecureEraseJobComponent> {
 public:
     static std::string const PD_SECUREERASE_JOB;
     static JobTraits const TRAITS;
-    static AttributeNameEntry const attributeNames[];
-    static int const numAttributes;
     // No default constructor: secure-erase jobs are not restored from repository.xml.
     PdSecureEraseJobComponent() = delete;
     using JobClass::JobClass;
@@ -388,8 +400,6 @@ public:
     static char const* const KIND_VOLUME;  // "StorageVolume"
     static char const* const KIND_DRIVE;   // "DiskExtent"
     static JobTraits const TRAITS;
-    static AttributeNameEntry const attributeNames[];
-    static int const numAttributes;
     ForegroundInitializationJobComponent() = default;
     using JobClass::JobClass;
     // `kind` "StorageVolume" (also when empty) or "DiskExtent".
@@ -434,9 +444,8 @@ protected:
 
 class CheckConsistencyJobComponent : public JobClass<CheckConsistencyJobComponent> {
 public:
-    static constexpr int KEY_POOL_OID = 7;
-    // The state-change time moves off key 12, which the remaining time keeps as in every class.
-    static constexpr int KEY_LAST_STATE_CHANGE = 13;
+    static constexpr int KEY_POOL_OID = jobattr::cc::POOL_OID;
+    static constexpr int KEY_LAST_STATE_CHANGE = jobattr::cc::LAST_STATE_CHANGE;
     static std::string const CHECK_CONSISTENCY_JOB;
     static JobTraits const TRAITS;
     static AttributeNameEntry const attributeNames[];
@@ -461,8 +470,6 @@ class LdReconstructionJobComponent : public JobClass<LdReconstructionJobComponen
 public:
     static std::string const LD_RECONSTRUCTION_JOB;
     static JobTraits const TRAITS;
-    static AttributeNameEntry const attributeNames[];
-    static int const numAttributes;
     LdReconstructionJobComponent() = default;
     using JobClass::JobClass;
     LdReconstructionJobComponent(fwk::dtype::OID oid, unsigned int jobNumber, unsigned short targetId,
@@ -478,8 +485,6 @@ class LdPoolExpansionJobComponent : public JobClass<LdPoolExpansionJobComponent>
 public:
     static std::string const LD_POOLEXPAN_JOB;
     static JobTraits const TRAITS;
-    static AttributeNameEntry const attributeNames[];
-    static int const numAttributes;
     LdPoolExpansionJobComponent() = default;
     using JobClass::JobClass;
     LdPoolExpansionJobComponent(fwk::dtype::OID oid, unsigned int jobNumber, unsigned short targetId,
@@ -495,8 +500,6 @@ class LdSecureEraseJobComponent : public JobClass<LdSecureEraseJobComponent> {
 public:
     static std::string const LD_SECURE_JOB;
     static JobTraits const TRAITS;
-    static AttributeNameEntry const attributeNames[];
-    static int const numAttributes;
     // No default constructor: secure-erase jobs are not restored from repository.xml.
     LdSecureEraseJobComponent() = delete;
     using JobClass::JobClass;
@@ -517,8 +520,8 @@ protected:
 
 class SelfCheckJobComponent : public JobClass<SelfCheckJobComponent> {
 public:
-    static constexpr int KEY_TEST_DURATION = 7;
-    static constexpr int KEY_SEQ_NUM = 8;
+    static constexpr int KEY_TEST_DURATION = jobattr::selfcheck::TEST_DURATION;
+    static constexpr int KEY_SEQ_NUM = jobattr::selfcheck::SEQ_NUM;
     static std::string const SELF_CHECK_JOB;
     static JobTraits const TRAITS;
     static AttributeNameEntry const attributeNames[];
@@ -533,8 +536,8 @@ public:
 
 class DiskDefaultDiagnosticJobComponent : public JobClass<DiskDefaultDiagnosticJobComponent> {
 public:
-    static constexpr int KEY_TEST_DURATION = 7;
-    static constexpr int KEY_CREATION_TIMESTAMP = 13;
+    static constexpr int KEY_TEST_DURATION = jobattr::diskdiag::TEST_DURATION;
+    static constexpr int KEY_CREATION_TIMESTAMP = jobattr::diskdiag::CREATION_TIMESTAMP;
     static std::string const DISK_DEF_DIAG_JOB;
     static JobTraits const TRAITS;
     static AttributeNameEntry const attributeNames[];

@@ -26,103 +26,103 @@ namespace vxk::dtype {
 // Rows in their fixed order; rows 5 and 6 swap keys 5 and 6, and rows 65 to 96 carry keys out of
 // row order. Keys 71, 77 to 80, 102 and 103 are stored without a row.
 AttributeNameEntry const PhysicalDrive::attributeNames[] = {
-    {0, "refDeviceId"},
-    {1, "refSeqNum"},
-    {2, "ref"},
-    {3, "inquiryData"},
-    {4, "vpdPage83"},
-    {6, "scsiDevType"},
-    {5, "notSupported"},
-    {7, "connectedPortBitmap"},
-    {8, "connectedPortNumbers"},
-    {9, "deviceSpeed"},
-    {10, "mediaErrCount"},
-    {11, "otherErrCount"},
-    {12, "predFailCount"},
-    {13, "lastPredFailEventSeqNum"},
-    {14, "fwState"},
-    {15, "disabledForRemoval"},
-    {16, "linkSpeed"},
-    {17, "stateDdfForcedPDGUID"},
-    {18, "stateDdfInVD"},
-    {19, "stateDdfIsGlobalSpare"},
-    {20, "stateDdfIsSpare"},
-    {21, "stateDdfIsForeign"},
-    {22, "stateDdfIntf"},
-    {23, "stateDdfType"},
-    {24, "stateType"},
-    {25, "pathInfoCount"},
-    {26, "pathInfoIsPathBroken"},
-    {27, "pathInfoSasAddr"},
-    {28, "rawSize"},
-    {29, "nonCoercedSize"},
-    {30, "coercedSize"},
-    {31, "enclDeviceId"},
-    {32, "enclIndex"},
-    {33, "slotNumber"},
-    {34, "enclConnectorIndex"},
-    {35, "progInfoActiveRbld"},
-    {36, "progInfoActivePatrol"},
-    {37, "progInfoActiveClear"},
-    {38, "progInfoRbldProgress"},
-    {39, "progInfoRbldElapsedSecs"},
-    {40, "progInfoPatrolProgress"},
-    {41, "progInfoPatrolElapsedSecs"},
-    {42, "progInfoClearProgress"},
-    {43, "progInfoClearElapsedSecs"},
-    {44, "badBlockTableFull"},
-    {45, "unusableInCurrentConfig"},
-    {46, "vpdPage83Ext"},
-    {47, "enclPosition"},
-    {48, "physicalDriveOid"},
-    {49, "topLevelSystemOid"},
-    {50, "eventString"},
-    {51, "driveDescriptor"},
-    {52, "inquiryVendorId"},
-    {53, "inquiryProductId"},
-    {54, "inquiryProductVersion"},
-    {55, "inquiryVendorInfo"},
-    {56, "deviceRotationalSpeed"},
-    {57, "pdMediaType"},
-    {58, "offlinePoolId"},
-    {59, "fdeCapableDrive"},
-    {60, "fdeEnabledDrive"},
-    {61, "securedDrive"},
-    {62, "lockedDrive"},
-    {63, "driveSecuredByForeignLock"},
-    {64, "pdtemperature"},
-    {72, "emergencySpare"},
-    {73, "commissionedSpare"},
-    {65, "year"},
-    {66, "month"},
-    {67, "day"},
-    {68, "hour"},
-    {69, "minute"},
-    {70, "second"},
-    {74, "partnumber"},
-    {76, "powerstate"},
-    {75, "vendor"},
-    {81, "userDataBlockSize"},
-    {82, "emulatedBlockSize"},
-    {83, "pdIneligibleForSSCD"},
-    {84, "pdIneligibleForLd"},
-    {85, "SSDIsOnBoard"},
-    {86, "SSDCage"},
-    {87, "SSDLocation"},
-    {88, "SSDTemperature"},
-    {89, "SSDFlashType"},
-    {90, "SSDLifeCurveStatus"},
-    {91, "SSDLifeLeft"},
-    {92, "SSDLifeLeftPrecision"},
-    {93, "SSDTempWarningThreshold"},
-    {94, "SSDTempErrorThreshold"},
-    {95, "SSDLifeLeftWarningThreshold"},
-    {96, "SSDLifeLeftErrorThreshold"},
-    {97, "SSDThermalThrottle"},
-    {98, "SSDLockedUp"},
-    {99, "SSDServiceable"},
-    {100, "bootflag"},
-    {104, "DLCSupported"},
+    {pdattr::REF_DEVICE_ID, "refDeviceId"},
+    {pdattr::SEQ_NUM, "refSeqNum"},
+    {pdattr::REF, "ref"},
+    {pdattr::INQUIRY_DATA, "inquiryData"},
+    {pdattr::VPD_PAGE83, "vpdPage83"},
+    {pdattr::SCSI_DEV_TYPE, "scsiDevType"},
+    {pdattr::NOT_SUPPORTED, "notSupported"},
+    {pdattr::PORT_BITMAP, "connectedPortBitmap"},
+    {pdattr::PORT_NUMBERS, "connectedPortNumbers"},
+    {pdattr::DEVICE_SPEED, "deviceSpeed"},
+    {pdattr::MEDIA_ERR_COUNT, "mediaErrCount"},
+    {pdattr::OTHER_ERR_COUNT, "otherErrCount"},
+    {pdattr::PRED_FAIL_COUNT, "predFailCount"},
+    {pdattr::LAST_PRED_FAIL_EVENT_SEQ_NUM, "lastPredFailEventSeqNum"},
+    {pdattr::FW_STATE, "fwState"},
+    {pdattr::DISABLED_FOR_REMOVAL, "disabledForRemoval"},
+    {pdattr::LINK_SPEED, "linkSpeed"},
+    {pdattr::STATE_DDF_FORCED_PD_GUID, "stateDdfForcedPDGUID"},
+    {pdattr::IN_VD, "stateDdfInVD"},
+    {pdattr::GLOBAL_SPARE, "stateDdfIsGlobalSpare"},
+    {pdattr::SPARE, "stateDdfIsSpare"},
+    {pdattr::STATE_DDF_IS_FOREIGN, "stateDdfIsForeign"},
+    {pdattr::STATE_DDF_INTF, "stateDdfIntf"},
+    {pdattr::STATE_DDF_TYPE, "stateDdfType"},
+    {pdattr::STATE_TYPE, "stateType"},
+    {pdattr::PATH_COUNT, "pathInfoCount"},
+    {pdattr::PATH_BROKEN, "pathInfoIsPathBroken"},
+    {pdattr::PATH_SAS_ADDR, "pathInfoSasAddr"},
+    {pdattr::RAW_SIZE, "rawSize"},
+    {pdattr::NON_COERCED_SIZE, "nonCoercedSize"},
+    {pdattr::COERCED_SIZE, "coercedSize"},
+    {pdattr::ENCL_DEVICE_ID, "enclDeviceId"},
+    {pdattr::ENCL_INDEX, "enclIndex"},
+    {pdattr::SLOT_NUMBER, "slotNumber"},
+    {pdattr::CONNECTOR, "enclConnectorIndex"},
+    {pdattr::REBUILD_ACTIVE, "progInfoActiveRbld"},
+    {pdattr::PATROL_ACTIVE, "progInfoActivePatrol"},
+    {pdattr::CLEAR_ACTIVE, "progInfoActiveClear"},
+    {pdattr::REBUILD_PROGRESS, "progInfoRbldProgress"},
+    {pdattr::REBUILD_ELAPSED_SECS, "progInfoRbldElapsedSecs"},
+    {pdattr::PATROL_PROGRESS, "progInfoPatrolProgress"},
+    {pdattr::PATROL_ELAPSED_SECS, "progInfoPatrolElapsedSecs"},
+    {pdattr::CLEAR_PROGRESS, "progInfoClearProgress"},
+    {pdattr::CLEAR_ELAPSED_SECS, "progInfoClearElapsedSecs"},
+    {pdattr::BAD_BLOCK_FULL, "badBlockTableFull"},
+    {pdattr::UNUSABLE_IN_CURRENT_CONFIG, "unusableInCurrentConfig"},
+    {pdattr::VPD_PAGE83_EXT, "vpdPage83Ext"},
+    {pdattr::ENCL_POSITION, "enclPosition"},
+    {pdattr::PHYSICAL_DRIVE_OID, "physicalDriveOid"},
+    {pdattr::TOP_LEVEL_SYSTEM_OID, "topLevelSystemOid"},
+    {pdattr::EVENT_STRING, "eventString"},
+    {pdattr::DRIVE_DESCRIPTOR, "driveDescriptor"},
+    {pdattr::INQUIRY_VENDOR_ID, "inquiryVendorId"},
+    {pdattr::INQUIRY_PRODUCT_ID, "inquiryProductId"},
+    {pdattr::INQUIRY_PRODUCT_VERSION, "inquiryProductVersion"},
+    {pdattr::INQUIRY_VENDOR_INFO, "inquiryVendorInfo"},
+    {pdattr::ROTATIONAL_SPEED, "deviceRotationalSpeed"},
+    {pdattr::MEDIA_TYPE, "pdMediaType"},
+    {pdattr::OFFLINE_POOL_ID, "offlinePoolId"},
+    {pdattr::FDE_CAPABLE, "fdeCapableDrive"},
+    {pdattr::FDE_ENABLED, "fdeEnabledDrive"},
+    {pdattr::SECURED, "securedDrive"},
+    {pdattr::LOCKED, "lockedDrive"},
+    {pdattr::FOREIGN_LOCK, "driveSecuredByForeignLock"},
+    {pdattr::TEMPERATURE, "pdtemperature"},
+    {pdattr::EMERGENCY_SPARE, "emergencySpare"},
+    {pdattr::COMMISSIONED_SPARE, "commissionedSpare"},
+    {pdattr::YEAR, "year"},
+    {pdattr::MONTH, "month"},
+    {pdattr::DAY, "day"},
+    {pdattr::HOUR, "hour"},
+    {pdattr::MINUTE, "minute"},
+    {pdattr::SECOND, "second"},
+    {pdattr::PART_NUMBER, "partnumber"},
+    {pdattr::POWER_STATE, "powerstate"},
+    {pdattr::VENDOR, "vendor"},
+    {pdattr::USER_DATA_BLOCK_SIZE, "userDataBlockSize"},
+    {pdattr::EMULATED_BLOCK_SIZE, "emulatedBlockSize"},
+    {pdattr::INELIGIBLE_FOR_SSCD, "pdIneligibleForSSCD"},
+    {pdattr::INELIGIBLE_FOR_LD, "pdIneligibleForLd"},
+    {pdattr::SSD_IS_ON_BOARD, "SSDIsOnBoard"},
+    {pdattr::SSD_CAGE, "SSDCage"},
+    {pdattr::SSD_LOCATION, "SSDLocation"},
+    {pdattr::SSD_TEMPERATURE, "SSDTemperature"},
+    {pdattr::SSD_FLASH_TYPE, "SSDFlashType"},
+    {pdattr::SSD_LIFE_CURVE_STATUS, "SSDLifeCurveStatus"},
+    {pdattr::SSD_LIFE_LEFT, "SSDLifeLeft"},
+    {pdattr::SSD_LIFE_LEFT_PRECISION, "SSDLifeLeftPrecision"},
+    {pdattr::SSD_TEMP_WARNING_THRESHOLD, "SSDTempWarningThreshold"},
+    {pdattr::SSD_TEMP_ERROR_THRESHOLD, "SSDTempErrorThreshold"},
+    {pdattr::SSD_LIFE_LEFT_WARNING_THRESHOLD, "SSDLifeLeftWarningThreshold"},
+    {pdattr::SSD_LIFE_LEFT_ERROR_THRESHOLD, "SSDLifeLeftErrorThreshold"},
+    {pdattr::SSD_THERMAL_THROTTLE, "SSDThermalThrottle"},
+    {pdattr::SSD_LOCKED_UP, "SSDLockedUp"},
+    {pdattr::SSD_SERVICEABLE, "SSDServiceable"},
+    {pdattr::BOOT_FLAG, "bootflag"},
+    {pdattr::DLC_SUPPORTED, "DLCSupported"},
 };
 int const PhysicalDrive::numAttributes = sizeof(attributeNames) / sizeof(attributeNames[0]);
 static_assert(sizeof(PhysicalDrive::attributeNames) / sizeof(AttributeNameEntry) == 97,
@@ -144,138 +144,137 @@ constexpr size_t PD_CAPS = PD_OFF(capabilityBits);
 
 // Step 1: identity and the fields read before the boot flag.
 constexpr FieldRow PD_IDENTITY[] = {
-    u8Field(76, PD_OFF(powerState)),
-    u16Field(0, PD_OFF(deviceId)),
-    u16Field(1, PD_OFF(seqNum)),
-    u32Field(2, PD_OFF(deviceId)),
+    u8Field(pdattr::POWER_STATE, PD_OFF(powerState)),
+    u16Field(pdattr::REF_DEVICE_ID, PD_OFF(deviceId)),
+    u16Field(pdattr::SEQ_NUM, PD_OFF(seqNum)),
+    u32Field(pdattr::REF, PD_OFF(deviceId)),
 };
 constexpr BytesRow PD_IDENTITY_BYTES[] = {
-    {3, PD_OFF(inquiryData), 96},
-    {4, PD_OFF(vpdPage83) + 8, 16},  // bytes 8-23 of the page copy
+    {pdattr::INQUIRY_DATA, PD_OFF(inquiryData), 96},
+    {pdattr::VPD_PAGE83, PD_OFF(vpdPage83) + 8, 16},  // bytes 8-23 of the page copy
 };
-constexpr FieldRow PD_NOT_SUPPORTED[] = {u8Field(5, PD_OFF(notSupported))};
+constexpr FieldRow PD_NOT_SUPPORTED[] = {u8Field(pdattr::NOT_SUPPORTED, PD_OFF(notSupported))};
 
 // Step 3: device, error counters, state word and paths.
 constexpr FieldRow PD_DEVICE[] = {
-    u8Field(6, PD_OFF(scsiDevType)),
-    u8Field(7, PD_OFF(connectedPortBitmap)),
-    u8Field(8, PD_OFF(connectedPortBitmap)),
-    u8Field(9, PD_OFF(deviceSpeed)),
-    u32Field(10, PD_OFF(mediaErrCount)),
-    u32Field(11, PD_OFF(otherErrCount)),
-    u32Field(12, PD_OFF(predFailCount)),
-    u32Field(13, PD_OFF(lastPredFailEventSeqNum)),
-    u16Field(14, PD_OFF(fwState)),
-    u8Field(15, PD_OFF(disabledForRemoval)),
-    u8Field(16, PD_OFF(linkSpeed)),
-    bitField(17, PD_STATE, 0),
-    bitField(18, PD_STATE, 1),
-    bitField(19, PD_STATE, 2),
-    bitField(20, PD_STATE, 3),
-    bitField(21, PD_STATE, 4),
-    bitsField(22, PD_STATE, 12, 4),  // bits 12-15 of the state word: the interface
-    u16Field(23, PD_STATE),
-    u32Field(24, PD_STATE),
-    u8Field(25, PD_OFF(pathCount)),
-    bitsField(26, PD_OFF(pathBrokenBits), 0, 4),
+    u8Field(pdattr::SCSI_DEV_TYPE, PD_OFF(scsiDevType)),
+    u8Field(pdattr::PORT_BITMAP, PD_OFF(connectedPortBitmap)),
+    u8Field(pdattr::PORT_NUMBERS, PD_OFF(connectedPortBitmap)),
+    u8Field(pdattr::DEVICE_SPEED, PD_OFF(deviceSpeed)),
+    u32Field(pdattr::MEDIA_ERR_COUNT, PD_OFF(mediaErrCount)),
+    u32Field(pdattr::OTHER_ERR_COUNT, PD_OFF(otherErrCount)),
+    u32Field(pdattr::PRED_FAIL_COUNT, PD_OFF(predFailCount)),
+    u32Field(pdattr::LAST_PRED_FAIL_EVENT_SEQ_NUM, PD_OFF(lastPredFailEventSeqNum)),
+    u16Field(pdattr::FW_STATE, PD_OFF(fwState)),
+    u8Field(pdattr::DISABLED_FOR_REMOVAL, PD_OFF(disabledForRemoval)),
+    u8Field(pdattr::LINK_SPEED, PD_OFF(linkSpeed)),
+    bitField(pdattr::STATE_DDF_FORCED_PD_GUID, PD_STATE, 0),
+    bitField(pdattr::IN_VD, PD_STATE, 1),
+    bitField(pdattr::GLOBAL_SPARE, PD_STATE, 2),
+    bitField(pdattr::SPARE, PD_STATE, 3),
+    bitField(pdattr::STATE_DDF_IS_FOREIGN, PD_STATE, 4),
+    bitsField(pdattr::STATE_DDF_INTF, PD_STATE, 12, 4),  // bits 12-15 of the state word: the interface
+    u16Field(pdattr::STATE_DDF_TYPE, PD_STATE),
+    u32Field(pdattr::STATE_TYPE, PD_STATE),
+    u8Field(pdattr::PATH_COUNT, PD_OFF(pathCount)),
+    bitsField(pdattr::PATH_BROKEN, PD_OFF(pathBrokenBits), 0, 4),
 };
 
 // Step 3: block sizes and protection information.
 constexpr FieldRow PD_BLOCKS[] = {
-    u16Field(77, PD_OFF(blockSize)),
-    bitsField(78, PD_PI, 0, 3),
-    bitField(79, PD_PI, 3),
-    bitField(80, PD_PI, 4),
-    u8Field(82, PD_OFF(emulatedBlockSize)),
+    u16Field(pdattr::RAW_BLOCK_SIZE, PD_OFF(blockSize)),
+    bitsField(pdattr::PI_TYPE, PD_PI, 0, 3),
+    bitField(pdattr::PI_FORMATTED, PD_PI, 3),
+    bitField(pdattr::PI_ELIGIBLE, PD_PI, 4),
+    u8Field(pdattr::EMULATED_BLOCK_SIZE, PD_OFF(emulatedBlockSize)),
 };
 
 // Step 3, after the path list: sizes, enclosure placement, progress and media.
 constexpr FieldRow PD_PLACEMENT[] = {
-    u64Field(28, PD_OFF(rawSize)),
-    u64Field(29, PD_OFF(nonCoercedSize)),
-    u64Field(30, PD_OFF(coercedSize)),
-    u16Field(31, PD_OFF(enclDeviceId)),
-    u8Field(32, PD_OFF(enclIndex)),
-    u8Field(33, PD_OFF(slotNumber)),
-    u8Field(34, PD_OFF(slotNumber)),
-    bitField(35, PD_OFF(progressActive), 0),
-    bitField(36, PD_OFF(progressActive), 1),
-    bitField(37, PD_OFF(progressActive), 2),
-    u16Field(38, PD_PROGRESS + 0),
-    u16Field(39, PD_PROGRESS + 2),
-    u16Field(40, PD_PROGRESS + 4),
-    u16Field(41, PD_PROGRESS + 6),
-    u16Field(42, PD_PROGRESS + 8),
-    u16Field(43, PD_PROGRESS + 10),
-    u8Field(44, PD_OFF(badBlockTableFull)),
-    u8Field(45, PD_OFF(unusableInCurrentConfig)),
+    u64Field(pdattr::RAW_SIZE, PD_OFF(rawSize)),
+    u64Field(pdattr::NON_COERCED_SIZE, PD_OFF(nonCoercedSize)),
+    u64Field(pdattr::COERCED_SIZE, PD_OFF(coercedSize)),
+    u16Field(pdattr::ENCL_DEVICE_ID, PD_OFF(enclDeviceId)),
+    u8Field(pdattr::ENCL_INDEX, PD_OFF(enclIndex)),
+    u8Field(pdattr::SLOT_NUMBER, PD_OFF(slotNumber)),
+    u8Field(pdattr::CONNECTOR, PD_OFF(slotNumber)),
+    bitField(pdattr::REBUILD_ACTIVE, PD_OFF(progressActive), 0),
+    bitField(pdattr::PATROL_ACTIVE, PD_OFF(progressActive), 1),
+    bitField(pdattr::CLEAR_ACTIVE, PD_OFF(progressActive), 2),
+    u16Field(pdattr::REBUILD_PROGRESS, PD_PROGRESS + 0),
+    u16Field(pdattr::REBUILD_ELAPSED_SECS, PD_PROGRESS + 2),
+    u16Field(pdattr::PATROL_PROGRESS, PD_PROGRESS + 4),
+    u16Field(pdattr::PATROL_ELAPSED_SECS, PD_PROGRESS + 6),
+    u16Field(pdattr::CLEAR_PROGRESS, PD_PROGRESS + 8),
+    u16Field(pdattr::CLEAR_ELAPSED_SECS, PD_PROGRESS + 10),
+    u8Field(pdattr::BAD_BLOCK_FULL, PD_OFF(badBlockTableFull)),
+    u8Field(pdattr::UNUSABLE_IN_CURRENT_CONFIG, PD_OFF(unusableInCurrentConfig)),
 };
-constexpr BytesRow PD_VPD_EXT[] = {{46, PD_OFF(vpdPage83Ext), 64}};
+constexpr BytesRow PD_VPD_EXT[] = {{pdattr::VPD_PAGE83_EXT, PD_OFF(vpdPage83Ext), 64}};
 constexpr FieldRow PD_MEDIA[] = {
-    u8Field(47, PD_OFF(enclPosition)),
-    u8Field(57, PD_OFF(mediaType)),
-    u8Field(64, PD_OFF(temperature)),
+    u8Field(pdattr::ENCL_POSITION, PD_OFF(enclPosition)),
+    u8Field(pdattr::MEDIA_TYPE, PD_OFF(mediaType)),
+    u8Field(pdattr::TEMPERATURE, PD_OFF(temperature)),
 };
 
 // Step 6: security, time stamp and capabilities.
 constexpr FieldRow PD_SECURITY_STAMP[] = {
-    bitField(59, PD_OFF(securityBits), 0),
-    bitField(60, PD_OFF(securityBits), 1),
-    bitField(61, PD_OFF(securityBits), 2),
-    bitField(62, PD_OFF(securityBits), 3),
-    bitField(63, PD_OFF(securityBits), 4),
-    u16Field(65, PD_OFF(year)),
-    u8Field(66, PD_OFF(month)),
-    u8Field(67, PD_OFF(day)),
-    u8Field(68, PD_OFF(hour)),
-    u8Field(69, PD_OFF(minute)),
-    u8Field(70, PD_OFF(second)),
-    u8Field(71, PD_OFF(stampExtra)),
-    bitField(72, PD_CAPS, 0),
-    bitField(73, PD_PI, 7),
-    bitField(103, PD_CAPS, 3),
-    bitField(83, PD_CAPS, 1),
-    bitField(84, PD_CAPS, 2),
+    bitField(pdattr::FDE_CAPABLE, PD_OFF(securityBits), 0),
+    bitField(pdattr::FDE_ENABLED, PD_OFF(securityBits), 1),
+    bitField(pdattr::SECURED, PD_OFF(securityBits), 2),
+    bitField(pdattr::LOCKED, PD_OFF(securityBits), 3),
+    bitField(pdattr::FOREIGN_LOCK, PD_OFF(securityBits), 4),
+    u16Field(pdattr::YEAR, PD_OFF(year)),
+    u8Field(pdattr::MONTH, PD_OFF(month)),
+    u8Field(pdattr::DAY, PD_OFF(day)),
+    u8Field(pdattr::HOUR, PD_OFF(hour)),
+    u8Field(pdattr::MINUTE, PD_OFF(minute)),
+    u8Field(pdattr::SECOND, PD_OFF(second)),
+    u8Field(pdattr::DIAG_COUNTER, PD_OFF(stampExtra)),
+    bitField(pdattr::EMERGENCY_SPARE, PD_CAPS, 0),
+    bitField(pdattr::COMMISSIONED_SPARE, PD_PI, 7),
+    bitField(pdattr::SECURE_ERASE_TYPE, PD_CAPS, 3),
+    bitField(pdattr::INELIGIBLE_FOR_SSCD, PD_CAPS, 1),
+    bitField(pdattr::INELIGIBLE_FOR_LD, PD_CAPS, 2),
 };
 
 // Step 9.
-constexpr FieldRow PD_DLC[] = {bitField(104, PD_CAPS, 7)};
+constexpr FieldRow PD_DLC[] = {bitField(pdattr::DLC_SUPPORTED, PD_CAPS, 7)};
 
 #undef PD_OFF
 
 // The flash-module record of a flash card; keys 85 (1) and 92 (0) are added beside it.
 constexpr FieldRow SSD_MODULE[] = {
-    u8Field(86, offsetof(_VK_ZH_SSD_INFO_T, cage)),
-    u8Field(87, offsetof(_VK_ZH_SSD_INFO_T, location)),
-    u16Field(88, offsetof(_VK_ZH_SSD_INFO_T, temperature)),
-    u16Field(89, offsetof(_VK_ZH_SSD_INFO_T, flashType)),
-    u16Field(90, offsetof(_VK_ZH_SSD_INFO_T, lifeCurveStatus)),
-    u32Field(91, offsetof(_VK_ZH_SSD_INFO_T, lifeLeft)),
-    u16Field(93, offsetof(_VK_ZH_SSD_INFO_T, tempWarningThreshold)),
-    u16Field(94, offsetof(_VK_ZH_SSD_INFO_T, tempErrorThreshold)),
-    u8Field(95, offsetof(_VK_ZH_SSD_INFO_T, lifeLeftWarningThreshold)),
-    u8Field(96, offsetof(_VK_ZH_SSD_INFO_T, lifeLeftErrorThreshold)),
+    u8Field(pdattr::SSD_CAGE, offsetof(_VK_ZH_SSD_INFO_T, cage)),
+    u8Field(pdattr::SSD_LOCATION, offsetof(_VK_ZH_SSD_INFO_T, location)),
+    u16Field(pdattr::SSD_TEMPERATURE, offsetof(_VK_ZH_SSD_INFO_T, temperature)),
+    u16Field(pdattr::SSD_FLASH_TYPE, offsetof(_VK_ZH_SSD_INFO_T, flashType)),
+    u16Field(pdattr::SSD_LIFE_CURVE_STATUS, offsetof(_VK_ZH_SSD_INFO_T, lifeCurveStatus)),
+    u32Field(pdattr::SSD_LIFE_LEFT, offsetof(_VK_ZH_SSD_INFO_T, lifeLeft)),
+    u16Field(pdattr::SSD_TEMP_WARNING_THRESHOLD, offsetof(_VK_ZH_SSD_INFO_T, tempWarningThreshold)),
+    u16Field(pdattr::SSD_TEMP_ERROR_THRESHOLD, offsetof(_VK_ZH_SSD_INFO_T, tempErrorThreshold)),
+    u8Field(pdattr::SSD_LIFE_LEFT_WARNING_THRESHOLD, offsetof(_VK_ZH_SSD_INFO_T, lifeLeftWarningThreshold)),
+    u8Field(pdattr::SSD_LIFE_LEFT_ERROR_THRESHOLD, offsetof(_VK_ZH_SSD_INFO_T, lifeLeftErrorThreshold)),
 };
 
 // The SMART summary, in storing order; key 89 is then corrected (a flash type of 1 reads as 3).
 constexpr FieldRow SMART_SUMMARY[] = {
-    bitField(85, offsetof(_QV_PD_SMART_INFO, smartBits), 3),
-    u8Field(89, offsetof(_QV_PD_SMART_INFO, flashType)),
-    u8Field(90, offsetof(_QV_PD_SMART_INFO, lifeCurveStatus)),
-    u8Field(91, offsetof(_QV_PD_SMART_INFO, lifeLeft)),
-    u8Field(92, offsetof(_QV_PD_SMART_INFO, lifeLeftPrecision)),
-    u8Field(93, offsetof(_QV_PD_SMART_INFO, tempWarningThreshold)),
-    u8Field(94, offsetof(_QV_PD_SMART_INFO, tempErrorThreshold)),
-    u8Field(95, offsetof(_QV_PD_SMART_INFO, lifeLeftWarningThreshold)),
-    u8Field(96, offsetof(_QV_PD_SMART_INFO, lifeLeftErrorThreshold)),
-    bitField(97, offsetof(_QV_PD_SMART_INFO, smartBits), 0),
-    bitField(98, offsetof(_QV_PD_SMART_INFO, smartBits), 1),
-    bitField(99, offsetof(_QV_PD_SMART_INFO, smartBits), 2),
+    bitField(pdattr::SSD_IS_ON_BOARD, offsetof(_QV_PD_SMART_INFO, smartBits), 3),
+    u8Field(pdattr::SSD_FLASH_TYPE, offsetof(_QV_PD_SMART_INFO, flashType)),
+    u8Field(pdattr::SSD_LIFE_CURVE_STATUS, offsetof(_QV_PD_SMART_INFO, lifeCurveStatus)),
+    u8Field(pdattr::SSD_LIFE_LEFT, offsetof(_QV_PD_SMART_INFO, lifeLeft)),
+    u8Field(pdattr::SSD_LIFE_LEFT_PRECISION, offsetof(_QV_PD_SMART_INFO, lifeLeftPrecision)),
+    u8Field(pdattr::SSD_TEMP_WARNING_THRESHOLD, offsetof(_QV_PD_SMART_INFO, tempWarningThreshold)),
+    u8Field(pdattr::SSD_TEMP_ERROR_THRESHOLD, offsetof(_QV_PD_SMART_INFO, tempErrorThreshold)),
+    u8Field(pdattr::SSD_LIFE_LEFT_WARNING_THRESHOLD, offsetof(_QV_PD_SMART_INFO, lifeLeftWarningThreshold)),
+    u8Field(pdattr::SSD_LIFE_LEFT_ERROR_THRESHOLD, offsetof(_QV_PD_SMART_INFO, lifeLeftErrorThreshold)),
+    bitField(pdattr::SSD_THERMAL_THROTTLE, offsetof(_QV_PD_SMART_INFO, smartBits), 0),
+    bitField(pdattr::SSD_LOCKED_UP, offsetof(_QV_PD_SMART_INFO, smartBits), 1),
+    bitField(pdattr::SSD_SERVICEABLE, offsetof(_QV_PD_SMART_INFO, smartBits), 2),
 };
 
 constexpr long long DEFAULT_BLOCK_SIZE = 512;
 
-constexpr int SMART_FLASH_TYPE_KEY = 89;
 constexpr long long SMART_FLASH_TYPE_ONE = 1;
 constexpr long long SMART_FLASH_TYPE_STORED_FOR_ONE = 3;
 
@@ -288,10 +287,10 @@ struct InquiryText {
     size_t offset;
     size_t length;
 };
-constexpr InquiryText INQ_VENDOR_ID{52, 8, 8};
-constexpr InquiryText INQ_PRODUCT_ID{53, 16, 16};
-constexpr InquiryText INQ_PRODUCT_VERSION{54, 32, 4};
-constexpr InquiryText INQ_VENDOR_INFO{55, 36, 20};
+constexpr InquiryText INQ_VENDOR_ID{pdattr::INQUIRY_VENDOR_ID, 8, 8};
+constexpr InquiryText INQ_PRODUCT_ID{pdattr::INQUIRY_PRODUCT_ID, 16, 16};
+constexpr InquiryText INQ_PRODUCT_VERSION{pdattr::INQUIRY_PRODUCT_VERSION, 32, 4};
+constexpr InquiryText INQ_VENDOR_INFO{pdattr::INQUIRY_VENDOR_INFO, 36, 20};
 static_assert(INQ_VENDOR_INFO.offset + INQ_VENDOR_INFO.length <= sizeof(_QV_PD_INFO::inquiryData),
               "inquiry texts lie inside the inquiry data");
 
@@ -363,7 +362,7 @@ void PhysicalDrive::initializePhysicalDrive(_QV_PD_INFO& info, std::string descr
     addFields(*this, info, PD_PLACEMENT);
     addBytes(*this, info, PD_VPD_EXT);
     addFields(*this, info, PD_MEDIA);
-    addText(*this, 50, "");
+    addText(*this, pdattr::EVENT_STRING, "");
     env::System::trim(descriptor);
     addText(*this, KEY_DRIVE_DESCRIPTOR, descriptor);
 
@@ -404,7 +403,7 @@ void PhysicalDrive::initializePhysicalDrive(_QV_PD_INFO& info, std::string descr
     std::string vendorInfo = inquiryText(info, INQ_VENDOR_INFO);
     env::System::trim(vendorInfo);
     addText(*this, INQ_VENDOR_INFO.key, env::System::truncateNonPrintableChars(vendorInfo.c_str()));
-    addText(*this, 58, "");
+    addText(*this, pdattr::OFFLINE_POOL_ID, "");
     addFields(*this, info, PD_SECURITY_STAMP);
 
     // 7. Flash cards: the flash-module record.
@@ -434,7 +433,7 @@ void PhysicalDrive::initializePhysicalDrive(_QV_PD_INFO& info, std::string descr
         if (controller->getTJSSDInfo(deviceByte, module) == 0) {
             addInt(*this, KEY_SSD_IS_ON_BOARD, 1);
             addFields(*this, module, SSD_MODULE);
-            addInt(*this, 92, 0);
+            addInt(*this, pdattr::SSD_LIFE_LEFT_PRECISION, 0);
         } else {
             addInt(*this, KEY_SSD_IS_ON_BOARD, 0);
         }
@@ -451,7 +450,7 @@ void PhysicalDrive::initializePhysicalDrive(_QV_PD_INFO& info, std::string descr
             if (controller->getVqvPDSmartInfo(deviceByte, smart) == 0) {
                 addFields(*this, smart, SMART_SUMMARY);
                 if (smart.flashType == SMART_FLASH_TYPE_ONE)
-                    addInt(*this, SMART_FLASH_TYPE_KEY, SMART_FLASH_TYPE_STORED_FOR_ONE);
+                    addInt(*this, pdattr::SSD_FLASH_TYPE, SMART_FLASH_TYPE_STORED_FOR_ONE);
             }
         }
     } else {

@@ -43,7 +43,7 @@ public:
     static constexpr int KEY_PI_TYPE = pdattr::PI_TYPE;
     static constexpr int KEY_PI_CAPABLE = pdattr::PI_ELIGIBLE;
     static constexpr int KEY_USER_DATA_BLOCK_SIZE = pdattr::USER_DATA_BLOCK_SIZE;
-    static constexpr int KEY_SSD_IS_ON_BOARD = pdattr::SSD_FIRST;
+    static constexpr int KEY_SSD_IS_ON_BOARD = pdattr::SSD_IS_ON_BOARD;
     static constexpr int KEY_BOOT_FLAG = pdattr::BOOT_FLAG;
     static constexpr int KEY_SMART_SUPPORTED = pdattr::SMART_SUPPORTED;
 

@@ -23,20 +23,20 @@ namespace vxk::dtype {
 
 // Rows in their fixed order; rows 11 and 12 carry keys 12 and 11. Key 4 is never stored.
 AttributeNameEntry const Pool::attributeNames[] = {
-    {0, "raidLevel"},
-    {1, "stripeSize"},
-    {2, "drives"},
-    {3, "arrayRef"},
-    {4, "poolRef"},
-    {5, "poolName"},
-    {6, "poolOid"},
-    {7, "topLevelSystemOid"},
-    {8, "isSpanned"},
-    {9, "spanDepth"},
-    {10, "Encryption"},
-    {12, "PIType"},
-    {11, "poolOnSSD"},
-    {13, "poolOnSSCDEC"},
+    {poolattr::RAID_LEVEL, "raidLevel"},
+    {poolattr::STRIPE_SIZE, "stripeSize"},
+    {poolattr::DRIVES, "drives"},
+    {poolattr::ARRAY_REF, "arrayRef"},
+    {poolattr::POOL_REF, "poolRef"},
+    {poolattr::POOL_NAME, "poolName"},
+    {poolattr::POOL_OID, "poolOid"},
+    {poolattr::TOP_LEVEL_SYSTEM_OID, "topLevelSystemOid"},
+    {poolattr::IS_SPANNED, "isSpanned"},
+    {poolattr::SPAN_DEPTH, "spanDepth"},
+    {poolattr::ENCRYPTION, "Encryption"},
+    {poolattr::PI_TYPE, "PIType"},
+    {poolattr::POOL_ON_SSD, "poolOnSSD"},
+    {poolattr::POOL_ON_SSCDEC, "poolOnSSCDEC"},
 };
 int const Pool::numAttributes = sizeof(attributeNames) / sizeof(attributeNames[0]);
 static_assert(sizeof(Pool::attributeNames) / sizeof(AttributeNameEntry) == 14, "the pool table has 14 rows");

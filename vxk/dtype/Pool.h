@@ -25,6 +25,7 @@
 
 #include "cardlib/records/ArrayInfoRecords.h"
 #include "cardlib/records/DriveRecords.h"
+#include "vxk/dtype/PoolAttributes.h"
 #include "vxk/dtype/StorageComponent.h"
 
 namespace vxk::dtype {
@@ -49,20 +50,20 @@ typedef std::map<uint32_t, _POOL_DATA_CONTAINER> PoolDataMap;
 
 class Pool : public StorageComponent<Pool> {
 public:
-    static constexpr int KEY_RAID_LEVEL = 0;
-    static constexpr int KEY_STRIPE_SIZE = 1;
-    static constexpr int KEY_DRIVES = 2;
-    static constexpr int KEY_ARRAY_REF = 3;
-    static constexpr int KEY_POOL_REF = 4;  // collection: the OIDs of the child pools
-    static constexpr int KEY_POOL_NAME = 5;
-    static constexpr int KEY_POOL_OID = 6;
-    static constexpr int KEY_TOP_LEVEL_SYSTEM_OID = 7;
-    static constexpr int KEY_IS_SPANNED = 8;
-    static constexpr int KEY_SPAN_DEPTH = 9;
-    static constexpr int KEY_ENCRYPTION = 10;
-    static constexpr int KEY_POOL_ON_SSD = 11;
-    static constexpr int KEY_PI_TYPE = 12;
-    static constexpr int KEY_POOL_ON_SSCDEC = 13;
+    static constexpr int KEY_RAID_LEVEL = poolattr::RAID_LEVEL;
+    static constexpr int KEY_STRIPE_SIZE = poolattr::STRIPE_SIZE;
+    static constexpr int KEY_DRIVES = poolattr::DRIVES;
+    static constexpr int KEY_ARRAY_REF = poolattr::ARRAY_REF;
+    static constexpr int KEY_POOL_REF = poolattr::POOL_REF;
+    static constexpr int KEY_POOL_NAME = poolattr::POOL_NAME;
+    static constexpr int KEY_POOL_OID = poolattr::POOL_OID;
+    static constexpr int KEY_TOP_LEVEL_SYSTEM_OID = poolattr::TOP_LEVEL_SYSTEM_OID;
+    static constexpr int KEY_IS_SPANNED = poolattr::IS_SPANNED;
+    static constexpr int KEY_SPAN_DEPTH = poolattr::SPAN_DEPTH;
+    static constexpr int KEY_ENCRYPTION = poolattr::ENCRYPTION;
+    static constexpr int KEY_POOL_ON_SSD = poolattr::POOL_ON_SSD;
+    static constexpr int KEY_PI_TYPE = poolattr::PI_TYPE;
+    static constexpr int KEY_POOL_ON_SSCDEC = poolattr::POOL_ON_SSCDEC;
 
     static AttributeNameEntry const attributeNames[];
     static int const numAttributes;

@@ -33,12 +33,15 @@ namespace vxk::dtype {
 enum class FieldKind : uint8_t { U8, U16, U32, U64, BIT, BITS };
 
 struct FieldRow {
-    int id;            // attribute key
+    int id;            // attribute key, or VALUE_ONLY
     FieldKind kind;
     uint32_t offset;   // byte offset in the record
     uint8_t bit;       // BIT: the bit of the byte; BITS: the first bit of the little-endian u16 at offset
     uint8_t width;     // BITS: number of bits
 };
+
+// The id of a row read for its value alone (readField): no attribute is stored under it.
+inline constexpr int VALUE_ONLY = -1;
 
 constexpr FieldRow u8Field(int id, size_t offset) { return {id, FieldKind::U8, static_cast<uint32_t>(offset), 0, 0}; }
 constexpr FieldRow u16Field(int id, size_t offset) { return {id, FieldKind::U16, static_cast<uint32_t>(offset), 0, 0}; }

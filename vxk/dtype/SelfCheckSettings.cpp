@@ -11,7 +11,10 @@ using fwk::dtype::OID;
 using fwk::dtype::TopLevelSystem;
 
 AttributeNameEntry const SelfCheckSettings::attributeNames[] = {
-    {0, "InstanceID"}, {1, "ElementName"}, {2, "LoopControl"}, {3, "LoopControlParameter"},
+    {selfcheckattr::INSTANCE_ID, "InstanceID"},
+    {selfcheckattr::ELEMENT_NAME, "ElementName"},
+    {selfcheckattr::LOOP_CONTROL, "LoopControl"},
+    {selfcheckattr::LOOP_CONTROL_PARAMETER, "LoopControlParameter"},
 };
 int const SelfCheckSettings::numAttributes = sizeof(attributeNames) / sizeof(attributeNames[0]);
 

@@ -9,16 +9,17 @@
 
 #include <string>
 
+#include "vxk/dtype/SelfCheckSettingsAttributes.h"
 #include "vxk/dtype/StorageComponent.h"
 
 namespace vxk::dtype {
 
 class SelfCheckSettings : public StorageComponent<SelfCheckSettings> {
 public:
-    static constexpr int KEY_INSTANCE_ID = 0;
-    static constexpr int KEY_ELEMENT_NAME = 1;
-    static constexpr int KEY_LOOP_CONTROL = 2;
-    static constexpr int KEY_LOOP_CONTROL_PARAMETER = 3;
+    static constexpr int KEY_INSTANCE_ID = selfcheckattr::INSTANCE_ID;
+    static constexpr int KEY_ELEMENT_NAME = selfcheckattr::ELEMENT_NAME;
+    static constexpr int KEY_LOOP_CONTROL = selfcheckattr::LOOP_CONTROL;
+    static constexpr int KEY_LOOP_CONTROL_PARAMETER = selfcheckattr::LOOP_CONTROL_PARAMETER;
 
     static AttributeNameEntry const attributeNames[];
     static int const numAttributes;

@@ -12,15 +12,15 @@
 namespace vxk::dtype {
 
 AttributeNameEntry const Spare::attributeNames[] = {
-    {0, "deviceId"},
-    {1, "seqNum"},
-    {2, "isDedicated"},
-    {3, "isRevertible"},
-    {4, "isEnclAffinity"},
-    {5, "arrayCount"},
-    {6, "arrayRef"},
-    {7, "spareOid"},
-    {8, "topLevelSystemOid"},
+    {spareattr::DEVICE_ID, "deviceId"},
+    {spareattr::SEQ_NUM, "seqNum"},
+    {spareattr::IS_DEDICATED, "isDedicated"},
+    {spareattr::IS_REVERTIBLE, "isRevertible"},
+    {spareattr::IS_ENCL_AFFINITY, "isEnclAffinity"},
+    {spareattr::ARRAY_COUNT, "arrayCount"},
+    {spareattr::ARRAY_REF, "arrayRef"},
+    {spareattr::SPARE_OID, "spareOid"},
+    {spareattr::TOP_LEVEL_SYSTEM_OID, "topLevelSystemOid"},
 };
 int const Spare::numAttributes = sizeof(attributeNames) / sizeof(attributeNames[0]);
 static_assert(sizeof(Spare::attributeNames) / sizeof(AttributeNameEntry) == 9, "the spare table has 9 rows");
@@ -28,12 +28,12 @@ static_assert(sizeof(Spare::attributeNames) / sizeof(AttributeNameEntry) == 9, "
 namespace {
 
 constexpr FieldRow SPARE_FIELDS[] = {
-    u16Field(0, offsetof(_QV_SPARE, deviceId)),
-    u16Field(1, offsetof(_QV_SPARE, seqNum)),
-    bitField(2, offsetof(_QV_SPARE, spareType), 0),
-    bitField(3, offsetof(_QV_SPARE, spareType), 1),
-    bitField(4, offsetof(_QV_SPARE, spareType), 2),
-    u8Field(5, offsetof(_QV_SPARE, arrayCount)),
+    u16Field(spareattr::DEVICE_ID, offsetof(_QV_SPARE, deviceId)),
+    u16Field(spareattr::SEQ_NUM, offsetof(_QV_SPARE, seqNum)),
+    bitField(spareattr::IS_DEDICATED, offsetof(_QV_SPARE, spareType), 0),
+    bitField(spareattr::IS_REVERTIBLE, offsetof(_QV_SPARE, spareType), 1),
+    bitField(spareattr::IS_ENCL_AFFINITY, offsetof(_QV_SPARE, spareType), 2),
+    u8Field(spareattr::ARRAY_COUNT, offsetof(_QV_SPARE, arrayCount)),
 };
 
 }  // namespace

@@ -9,18 +9,19 @@
 // the repository.
 
 #include "cardlib/records/DriveRecords.h"
+#include "vxk/dtype/SpareAttributes.h"
 #include "vxk/dtype/StorageComponent.h"
 
 namespace vxk::dtype {
 
 class Spare : public StorageComponent<Spare> {
 public:
-    static constexpr int KEY_DEVICE_ID = 0;
-    static constexpr int KEY_IS_DEDICATED = 2;
-    static constexpr int KEY_ARRAY_COUNT = 5;
-    static constexpr int KEY_ARRAY_REF = 6;
-    static constexpr int KEY_SPARE_OID = 7;
-    static constexpr int KEY_TOP_LEVEL_SYSTEM_OID = 8;
+    static constexpr int KEY_DEVICE_ID = spareattr::DEVICE_ID;
+    static constexpr int KEY_IS_DEDICATED = spareattr::IS_DEDICATED;
+    static constexpr int KEY_ARRAY_COUNT = spareattr::ARRAY_COUNT;
+    static constexpr int KEY_ARRAY_REF = spareattr::ARRAY_REF;
+    static constexpr int KEY_SPARE_OID = spareattr::SPARE_OID;
+    static constexpr int KEY_TOP_LEVEL_SYSTEM_OID = spareattr::TOP_LEVEL_SYSTEM_OID;
 
     static AttributeNameEntry const attributeNames[];
     static int const numAttributes;

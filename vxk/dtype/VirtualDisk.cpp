@@ -22,62 +22,62 @@ namespace vxk::dtype {
 // Rows in their fixed order; the name logicalVPDPage83 has two rows (keys 39 and 48). Keys 18 and
 // 19 are stored without a row.
 AttributeNameEntry const VirtualDisk::attributeNames[] = {
-    {0, "refTargetId"},
-    {1, "refSeqNum"},
-    {2, "ref"},
-    {3, "name"},
-    {4, "defaultCachePolicy"},
-    {5, "accessPolicy"},
-    {6, "diskCachePolicy"},
-    {7, "currentCachePolicy"},
-    {8, "noBGI"},
-    {9, "PRL"},
-    {10, "RLQ"},
-    {11, "SRL"},
-    {12, "stripeSize"},
-    {13, "numDrives"},
-    {14, "spanDepth"},
-    {15, "state"},
-    {16, "initState"},
-    {17, "isConsistent"},
-    {20, "spanStartBlock"},
-    {21, "spanNumBlocks"},
-    {22, "spanArrayRef"},
-    {43, "spanArrayOID"},
-    {23, "span"},
-    {24, "size"},
-    {25, "activeCc"},
-    {26, "activeBgi"},
-    {27, "activeFgi"},
-    {28, "activeRecon"},
-    {29, "ccProgress"},
-    {30, "ccElapsedSecs"},
-    {31, "bgiProgress"},
-    {32, "bgiElapsedSecs"},
-    {33, "fgiProgress"},
-    {34, "fgiElapsedSecs"},
-    {35, "reconProgress"},
-    {36, "reconElapsedSecs"},
-    {37, "clusterOwnerDeviceId"},
-    {38, "reconstructActive"},
-    {39, "logicalVPDPage83"},
-    {40, "vitualDiskOid"},
-    {41, "topLevelSystemOid"},
-    {42, "eventString"},
-    {44, "encryptionType"},
-    {47, "PIType"},
-    {46, "isSSCD"},
-    {48, "logicalVPDPage83"},
-    {49, "NonShared"},
-    {50, "IsVDOwned"},
-    {51, "enableHAShare"},
-    {52, "isSSCDEC"},
-    {53, "KeelPathWBEnabled"},
-    {54, "CacheEnabled"},
-    {55, "IsLDCached"},
-    {57, "enabledAtomicityType"},
-    {58, "enabledDLC"},
-    {56, "PeerHasNoAccess"},
+    {vdattr::TARGET_ID, "refTargetId"},
+    {vdattr::REF_SEQ_NUM, "refSeqNum"},
+    {vdattr::REF, "ref"},
+    {vdattr::NAME, "name"},
+    {vdattr::DEFAULT_CACHE_POLICY, "defaultCachePolicy"},
+    {vdattr::ACCESS_POLICY, "accessPolicy"},
+    {vdattr::DISK_CACHE_POLICY, "diskCachePolicy"},
+    {vdattr::CURRENT_CACHE_POLICY, "currentCachePolicy"},
+    {vdattr::NO_BGI, "noBGI"},
+    {vdattr::PRL, "PRL"},
+    {vdattr::RLQ, "RLQ"},
+    {vdattr::SRL, "SRL"},
+    {vdattr::STRIPE_SIZE, "stripeSize"},
+    {vdattr::NUM_DRIVES, "numDrives"},
+    {vdattr::SPAN_DEPTH, "spanDepth"},
+    {vdattr::STATE, "state"},
+    {vdattr::INIT_STATE, "initState"},
+    {vdattr::IS_CONSISTENT, "isConsistent"},
+    {vdattr::SPAN_START_BLOCK, "spanStartBlock"},
+    {vdattr::SPAN_NUM_BLOCKS, "spanNumBlocks"},
+    {vdattr::SPAN_ARRAY_REF, "spanArrayRef"},
+    {vdattr::SPAN_ARRAY_OID, "spanArrayOID"},
+    {vdattr::SPAN, "span"},
+    {vdattr::SIZE, "size"},
+    {vdattr::ACTIVE_CC, "activeCc"},
+    {vdattr::ACTIVE_BGI, "activeBgi"},
+    {vdattr::ACTIVE_FGI, "activeFgi"},
+    {vdattr::ACTIVE_RECON, "activeRecon"},
+    {vdattr::CC_PROGRESS, "ccProgress"},
+    {vdattr::CC_ELAPSED_SECS, "ccElapsedSecs"},
+    {vdattr::BGI_PROGRESS, "bgiProgress"},
+    {vdattr::BGI_ELAPSED_SECS, "bgiElapsedSecs"},
+    {vdattr::FGI_PROGRESS, "fgiProgress"},
+    {vdattr::FGI_ELAPSED_SECS, "fgiElapsedSecs"},
+    {vdattr::RECON_PROGRESS, "reconProgress"},
+    {vdattr::RECON_ELAPSED_SECS, "reconElapsedSecs"},
+    {vdattr::CLUSTER_OWNER_DEVICE_ID, "clusterOwnerDeviceId"},
+    {vdattr::RECONSTRUCT_ACTIVE, "reconstructActive"},
+    {vdattr::VPD_PAGE83, "logicalVPDPage83"},
+    {vdattr::VIRTUAL_DISK_OID, "vitualDiskOid"},
+    {vdattr::TOP_LEVEL_SYSTEM_OID, "topLevelSystemOid"},
+    {vdattr::EVENT_STRING, "eventString"},
+    {vdattr::ENCRYPTION_TYPE, "encryptionType"},
+    {vdattr::PI_TYPE, "PIType"},
+    {vdattr::IS_SSCD, "isSSCD"},
+    {vdattr::CREATION_TIME, "logicalVPDPage83"},
+    {vdattr::NON_SHARED, "NonShared"},
+    {vdattr::IS_VD_OWNED, "IsVDOwned"},
+    {vdattr::ENABLE_HA_SHARE, "enableHAShare"},
+    {vdattr::IS_SSCDEC, "isSSCDEC"},
+    {vdattr::KEEL_PATH_WB_ENABLED, "KeelPathWBEnabled"},
+    {vdattr::CACHE_ENABLED, "CacheEnabled"},
+    {vdattr::IS_LD_CACHED, "IsLDCached"},
+    {vdattr::ENABLED_ATOMICITY_TYPE, "enabledAtomicityType"},
+    {vdattr::ENABLED_DLC, "enabledDLC"},
+    {vdattr::PEER_HAS_NO_ACCESS, "PeerHasNoAccess"},
 };
 int const VirtualDisk::numAttributes = sizeof(attributeNames) / sizeof(attributeNames[0]);
 static_assert(sizeof(VirtualDisk::attributeNames) / sizeof(AttributeNameEntry) == 56,
@@ -98,54 +98,54 @@ namespace {
 #define LD_OFF(field) offsetof(_QV_LD_INFO, field)
 
 constexpr FieldRow LD_IDENTITY[] = {
-    u8Field(0, LD_CFG(properties) + offsetof(_QV_LD_PROPERTIES, targetId)),
-    u16Field(1, LD_CFG(properties) + offsetof(_QV_LD_PROPERTIES, seqNum)),
-    u32Field(2, LD_CFG(properties) + offsetof(_QV_LD_PROPERTIES, targetId)),
+    u8Field(vdattr::TARGET_ID, LD_CFG(properties) + offsetof(_QV_LD_PROPERTIES, targetId)),
+    u16Field(vdattr::REF_SEQ_NUM, LD_CFG(properties) + offsetof(_QV_LD_PROPERTIES, seqNum)),
+    u32Field(vdattr::REF, LD_CFG(properties) + offsetof(_QV_LD_PROPERTIES, targetId)),
 };
 
 // Keys 10 to 19, 44 and 47.
 constexpr FieldRow LD_GEOMETRY[] = {
-    u8Field(10, LD_CFG(raidLevelQualifier)),
-    u8Field(11, LD_CFG(secondaryRaidLevel)),
-    u8Field(12, LD_CFG(stripeSize)),
-    u8Field(13, LD_CFG(numDrives)),
-    u8Field(14, LD_CFG(spanDepth)),
-    u8Field(15, LD_CFG(state)),
-    u8Field(16, LD_CFG(initState)),
-    u8Field(17, LD_CFG(isConsistent)),
-    u8Field(18, LD_CFG(configByte43)),
-    u8Field(19, LD_CFG(configByte44)),
-    u8Field(44, LD_CFG(encryptionType)),
-    u8Field(47, LD_CFG(piType)),
+    u8Field(vdattr::RLQ, LD_CFG(raidLevelQualifier)),
+    u8Field(vdattr::SRL, LD_CFG(secondaryRaidLevel)),
+    u8Field(vdattr::STRIPE_SIZE, LD_CFG(stripeSize)),
+    u8Field(vdattr::NUM_DRIVES, LD_CFG(numDrives)),
+    u8Field(vdattr::SPAN_DEPTH, LD_CFG(spanDepth)),
+    u8Field(vdattr::STATE, LD_CFG(state)),
+    u8Field(vdattr::INIT_STATE, LD_CFG(initState)),
+    u8Field(vdattr::IS_CONSISTENT, LD_CFG(isConsistent)),
+    u8Field(vdattr::PINNED_CACHE, LD_CFG(configByte43)),
+    u8Field(vdattr::BAD_BLOCKS, LD_CFG(configByte44)),
+    u8Field(vdattr::ENCRYPTION_TYPE, LD_CFG(encryptionType)),
+    u8Field(vdattr::PI_TYPE, LD_CFG(piType)),
 };
 
 // Keys 24 to 38 and 56.
 constexpr FieldRow LD_PROGRESS[] = {
-    u64Field(24, LD_OFF(size)),
-    bitField(25, LD_OFF(activeBits), 0),
-    bitField(26, LD_OFF(activeBits), 1),
-    bitField(27, LD_OFF(activeBits), 2),
-    bitField(28, LD_OFF(activeBits), 3),
-    u16Field(29, LD_OFF(progress) + 0),
-    u16Field(30, LD_OFF(progress) + 2),
-    u16Field(31, LD_OFF(progress) + 4),
-    u16Field(32, LD_OFF(progress) + 6),
-    u16Field(33, LD_OFF(progress) + 8),
-    u16Field(34, LD_OFF(progress) + 10),
-    u16Field(35, LD_OFF(progress) + 12),
-    u16Field(36, LD_OFF(progress) + 14),
-    u16Field(37, LD_OFF(clusterOwnerDeviceId)),
-    u8Field(38, LD_OFF(reconstructActive)),
+    u64Field(vdattr::SIZE, LD_OFF(size)),
+    bitField(vdattr::ACTIVE_CC, LD_OFF(activeBits), 0),
+    bitField(vdattr::ACTIVE_BGI, LD_OFF(activeBits), 1),
+    bitField(vdattr::ACTIVE_FGI, LD_OFF(activeBits), 2),
+    bitField(vdattr::ACTIVE_RECON, LD_OFF(activeBits), 3),
+    u16Field(vdattr::CC_PROGRESS, LD_OFF(progress) + 0),
+    u16Field(vdattr::CC_ELAPSED_SECS, LD_OFF(progress) + 2),
+    u16Field(vdattr::BGI_PROGRESS, LD_OFF(progress) + 4),
+    u16Field(vdattr::BGI_ELAPSED_SECS, LD_OFF(progress) + 6),
+    u16Field(vdattr::FGI_PROGRESS, LD_OFF(progress) + 8),
+    u16Field(vdattr::FGI_ELAPSED_SECS, LD_OFF(progress) + 10),
+    u16Field(vdattr::RECON_PROGRESS, LD_OFF(progress) + 12),
+    u16Field(vdattr::RECON_ELAPSED_SECS, LD_OFF(progress) + 14),
+    u16Field(vdattr::CLUSTER_OWNER_DEVICE_ID, LD_OFF(clusterOwnerDeviceId)),
+    u8Field(vdattr::RECONSTRUCT_ACTIVE, LD_OFF(reconstructActive)),
 };
 constexpr BytesRow LD_VPD[] = {
-    {39, LD_OFF(ldVpdPage83) + 8, 16},
-    {48, LD_OFF(ldVpdPage83) + 16, 4},
+    {vdattr::VPD_PAGE83, LD_OFF(ldVpdPage83) + 8, 16},
+    {vdattr::CREATION_TIME, LD_OFF(ldVpdPage83) + 16, 4},
 };
 constexpr FieldRow LD_FLAGS[] = {
-    bitField(56, LD_OFF(ownerBits), 3),
-    bitField(50, LD_OFF(ownerBits), 2),
-    bitField(51, LD_OFF(ldFeatureBits), 3),
-    bitField(53, LD_CFG(pathBits), 0),
+    bitField(vdattr::PEER_HAS_NO_ACCESS, LD_OFF(ownerBits), 3),
+    bitField(vdattr::IS_VD_OWNED, LD_OFF(ownerBits), 2),
+    bitField(vdattr::ENABLE_HA_SHARE, LD_OFF(ldFeatureBits), 3),
+    bitField(vdattr::KEEL_PATH_WB_ENABLED, LD_CFG(pathBits), 0),
 };
 
 #undef LD_OFF
@@ -154,14 +154,14 @@ constexpr FieldRow LD_FLAGS[] = {
 
 // The properties' keys but the name.
 constexpr FieldRow LD_PROPERTIES[] = {
-    u8Field(4, offsetof(_QV_LD_PROPERTIES, defaultCachePolicy)),
-    u8Field(5, offsetof(_QV_LD_PROPERTIES, accessPolicy)),
-    u8Field(6, offsetof(_QV_LD_PROPERTIES, diskCachePolicy)),
-    u8Field(7, offsetof(_QV_LD_PROPERTIES, currentCachePolicy)),
-    u8Field(8, offsetof(_QV_LD_PROPERTIES, noBGI)),
-    bitField(49, offsetof(_QV_LD_PROPERTIES, haBits), 2),
-    bitsField(57, offsetof(_QV_LD_PROPERTIES, atomicBits), 0, 2),
-    bitField(58, offsetof(_QV_LD_PROPERTIES, atomicBits), 2),
+    u8Field(vdattr::DEFAULT_CACHE_POLICY, offsetof(_QV_LD_PROPERTIES, defaultCachePolicy)),
+    u8Field(vdattr::ACCESS_POLICY, offsetof(_QV_LD_PROPERTIES, accessPolicy)),
+    u8Field(vdattr::DISK_CACHE_POLICY, offsetof(_QV_LD_PROPERTIES, diskCachePolicy)),
+    u8Field(vdattr::CURRENT_CACHE_POLICY, offsetof(_QV_LD_PROPERTIES, currentCachePolicy)),
+    u8Field(vdattr::NO_BGI, offsetof(_QV_LD_PROPERTIES, noBGI)),
+    bitField(vdattr::NON_SHARED, offsetof(_QV_LD_PROPERTIES, haBits), 2),
+    bitsField(vdattr::ENABLED_ATOMICITY_TYPE, offsetof(_QV_LD_PROPERTIES, atomicBits), 0, 2),
+    bitField(vdattr::ENABLED_DLC, offsetof(_QV_LD_PROPERTIES, atomicBits), 2),
 };
 
 // Elements of one span row.
@@ -179,10 +179,6 @@ constexpr uint8_t SSCD_ROLE_CACHE_EC = 2;
 constexpr long long LD_PRL_RAID1 = 1;
 constexpr long long LD_PRL_RAID1_ALIAS = 17;  // stored as 1
 constexpr long long LD_PRL_RAID1E = 18;
-
-// Controller inventory keys read here.
-constexpr int CONTROLLER_KEY_TREAT_R1E_AS_R10 = 188;
-constexpr int CONTROLLER_KEY_CURRENT_SSC_SIZE = 261;
 
 // Both bits of the allowed operations make the cache attributes 1.
 constexpr uint32_t LD_OPS_CACHE_BIT = 1u << 14;
@@ -236,7 +232,7 @@ void VirtualDisk::initializeVirtualDisk(_QV_LD_INFO& info) {
     if (level == LD_PRL_RAID1_ALIAS) level = LD_PRL_RAID1;
     if (level == LD_PRL_RAID1 && !controller->isQVController()) {
         bool const moreThanTwo = config.numDrives > 2;
-        bool const asRaid1E = moreThanTwo && inventory->getValueAttributeInt(CONTROLLER_KEY_TREAT_R1E_AS_R10) == 0;
+        bool const asRaid1E = moreThanTwo && inventory->getValueAttributeInt(ctrlattr::TREAT_R1E_AS_R10) == 0;
         level = asRaid1E ? LD_PRL_RAID1E : LD_PRL_RAID1;
     }
     addInt(*this, KEY_PRL, level);
@@ -284,7 +280,7 @@ void VirtualDisk::initializeVirtualDisk(_QV_LD_INFO& info) {
     bool const cacheBits = (allowedOps & LD_OPS_CACHE_BITS) == LD_OPS_CACHE_BITS;
     addInt(*this, KEY_CACHE_ENABLED, cacheBits ? 1 : 0);
     bool const isCacheVolume = config.sscdType == SSCD_ROLE_CACHE || config.sscdType == SSCD_ROLE_CACHE_EC;
-    long long const cacheSize = inventory->getValueAttributeInt(CONTROLLER_KEY_CURRENT_SSC_SIZE);
+    long long const cacheSize = inventory->getValueAttributeInt(ctrlattr::CURRENT_SSC_SIZE);
     bool const cached = !isCacheVolume && cacheBits && cacheSize != 0;
     addInt(*this, KEY_IS_LD_CACHED, cached ? 1 : 0);
     env::Trace::traceDebugFormat(cached ? "%s: isLDCached = 1" : "%s: isLDCached = 0", fl.name());

@@ -20,9 +20,6 @@ namespace vxk::dtype {
 
 namespace {
 
-// The volume's 32-bit reference (target id and sequence number).
-constexpr int VOLUME_JOB_KEY_VD_REF = 2;
-
 // New state of an accepted request of the volume jobs that suspend: "3" suspended, "32770"
 // running, any other text terminated.
 long long volumeJobRequestedState(std::string const& request) {
@@ -46,63 +43,58 @@ constexpr ProgressSource LD_ERASE_PROGRESS{ProgressSource::LD, qvprogress::LD_SE
 
 }  // namespace
 
-JobTraits const LdInitializationJobComponent::TRAITS{"LdInitializationJobComponent",
-                                                     LdInitializationJobComponent::attributeNames,
-                                                     LdInitializationJobComponent::numAttributes,
-                                                     6, 7, 8, 9, 10, 11, -1,
-                                                     JobElement::VOLUME,
-                                                     true, true, false, true, false,
-                                                     "Dynamic cast failed"};
-JobTraits const ForegroundInitializationJobComponent::TRAITS{"ForegroundInitializationJobComponent",
-                                                             ForegroundInitializationJobComponent::attributeNames,
-                                                             ForegroundInitializationJobComponent::numAttributes,
-                                                             6, 7, 8, 9, 10, 11, 12,
-                                                             JobElement::FOREGROUND,
-                                                             false, false, false, true, false,
-                                                             "Dynamic cast failed"};
-JobTraits const BackgroundInitializationJobComponent::TRAITS{"BackgroundInitializationJobComponent",
-                                                             BackgroundInitializationJobComponent::attributeNames,
-                                                             BackgroundInitializationJobComponent::numAttributes,
-                                                             6, -1, -1, -1, -1, 7, 12,
-                                                             JobElement::VOLUME,
-                                                             false, false, false, true, false,
-                                                             "Dynamic cast fail"};
-JobTraits const CheckConsistencyJobComponent::TRAITS{"CheckConsistencyJobComponent",
-                                                     CheckConsistencyJobComponent::attributeNames,
-                                                     CheckConsistencyJobComponent::numAttributes,
-                                                     6, 8, 9, 10, 11, CheckConsistencyJobComponent::KEY_LAST_STATE_CHANGE, 12,
-                                                     JobElement::VOLUME,
-                                                     false, false, false, true, false,
-                                                     "Dynamic cast fail"};
-JobTraits const LdReconstructionJobComponent::TRAITS{"LdReconstructionJobComponent",
-                                                     LdReconstructionJobComponent::attributeNames,
-                                                     LdReconstructionJobComponent::numAttributes,
-                                                     6, 7, 8, 9, 10, 11, 12,
-                                                     JobElement::VOLUME,
-                                                     true, false, false, true, false,
-                                                     "Dynamic cast fail"};
-JobTraits const LdPoolExpansionJobComponent::TRAITS{"LdPoolExpansionJobComponent",
-                                                    LdPoolExpansionJobComponent::attributeNames,
-                                                    LdPoolExpansionJobComponent::numAttributes,
-                                                    6, 7, 8, 9, 10, 11, 12,
-                                                    JobElement::VOLUME,
-                                                    true, false, false, true, false,
-                                                    "Dynamic cast fail"};
-JobTraits const LdSecureEraseJobComponent::TRAITS{"LdSecureEraseJobComponent",
-                                                  LdSecureEraseJobComponent::attributeNames,
-                                                  LdSecureEraseJobComponent::numAttributes,
-                                                  6, 7, 8, 9, 10, 11, 12,
-                                                  JobElement::VOLUME,
-                                                  true, true, false, true, false,
-                                                  "Dynamic cast failed"};
+JobTraits const LdInitializationJobComponent::TRAITS{
+    "LdInitializationJobComponent",
+    LdInitializationJobComponent::attributeNames, LdInitializationJobComponent::numAttributes,
+    jobattr::ERROR_CODE, jobattr::IN_PARAM, jobattr::OUT_PARAM, jobattr::RETURN_CODE, jobattr::METHOD_NAME,
+    jobattr::LAST_STATE_CHANGE, jobattr::NO_KEY,
+    JobElement::VOLUME, true, true, false, true, false, "Dynamic cast failed"};
+JobTraits const ForegroundInitializationJobComponent::TRAITS{
+    "ForegroundInitializationJobComponent",
+    REMAINING_TIME_FIRST_NAMES, REMAINING_TIME_FIRST_ROWS,
+    jobattr::ERROR_CODE, jobattr::IN_PARAM, jobattr::OUT_PARAM, jobattr::RETURN_CODE, jobattr::METHOD_NAME,
+    jobattr::LAST_STATE_CHANGE, jobattr::REMAINING_TIME,
+    JobElement::FOREGROUND, false, false, false, true, false, "Dynamic cast failed"};
+JobTraits const BackgroundInitializationJobComponent::TRAITS{
+    "BackgroundInitializationJobComponent",
+    BackgroundInitializationJobComponent::attributeNames, BackgroundInitializationJobComponent::numAttributes,
+    jobattr::ERROR_CODE, jobattr::NO_KEY, jobattr::NO_KEY, jobattr::NO_KEY, jobattr::NO_KEY,
+    jobattr::bgi::LAST_STATE_CHANGE, jobattr::REMAINING_TIME,
+    JobElement::VOLUME, false, false, false, true, false, "Dynamic cast fail"};
+JobTraits const CheckConsistencyJobComponent::TRAITS{
+    "CheckConsistencyJobComponent",
+    CheckConsistencyJobComponent::attributeNames, CheckConsistencyJobComponent::numAttributes,
+    jobattr::ERROR_CODE, jobattr::cc::IN_PARAM, jobattr::cc::OUT_PARAM, jobattr::cc::RETURN_CODE,
+    jobattr::cc::METHOD_NAME, jobattr::cc::LAST_STATE_CHANGE, jobattr::REMAINING_TIME,
+    JobElement::VOLUME, false, false, false, true, false, "Dynamic cast fail"};
+JobTraits const LdReconstructionJobComponent::TRAITS{
+    "LdReconstructionJobComponent",
+    REMAINING_TIME_FIRST_NAMES, REMAINING_TIME_FIRST_ROWS,
+    jobattr::ERROR_CODE, jobattr::IN_PARAM, jobattr::OUT_PARAM, jobattr::RETURN_CODE, jobattr::METHOD_NAME,
+    jobattr::LAST_STATE_CHANGE, jobattr::REMAINING_TIME,
+    JobElement::VOLUME, true, false, false, true, false, "Dynamic cast fail"};
+JobTraits const LdPoolExpansionJobComponent::TRAITS{
+    "LdPoolExpansionJobComponent",
+    REMAINING_TIME_FIRST_NAMES, REMAINING_TIME_FIRST_ROWS,
+    jobattr::ERROR_CODE, jobattr::IN_PARAM, jobattr::OUT_PARAM, jobattr::RETURN_CODE, jobattr::METHOD_NAME,
+    jobattr::LAST_STATE_CHANGE, jobattr::REMAINING_TIME,
+    JobElement::VOLUME, true, false, false, true, false, "Dynamic cast fail"};
+JobTraits const LdSecureEraseJobComponent::TRAITS{
+    "LdSecureEraseJobComponent",
+    REMAINING_TIME_FIRST_NAMES, REMAINING_TIME_FIRST_ROWS,
+    jobattr::ERROR_CODE, jobattr::IN_PARAM, jobattr::OUT_PARAM, jobattr::RETURN_CODE, jobattr::METHOD_NAME,
+    jobattr::LAST_STATE_CHANGE, jobattr::REMAINING_TIME,
+    JobElement::VOLUME, true, true, false, true, false, "Dynamic cast failed"};
 
 // ---- fast initialisation ----
 
 std::string const LdInitializationJobComponent::LD_INIT_JOB = "LdInitializationJob";
 AttributeNameEntry const LdInitializationJobComponent::attributeNames[] = {
-    {0, "jobId"},     {1, "startTime"}, {2, "completionTime"}, {3, "percentComplete"}, {4, "affectedElement"},
-    {5, "jobState"},  {6, "errorCode"}, {7, "inParam"},        {8, "outParam"},        {9, "methodReturnCode"},
-    {10, "methodName"}, {11, "timeoflaststatechange"},
+    {jobattr::JOB_ID, "jobId"}, {jobattr::START_TIME, "startTime"}, {jobattr::COMPLETION_TIME, "completionTime"},
+    {jobattr::PERCENT_COMPLETE, "percentComplete"}, {jobattr::AFFECTED_ELEMENT, "affectedElement"},
+    {jobattr::JOB_STATE, "jobState"}, {jobattr::ERROR_CODE, "errorCode"}, {jobattr::IN_PARAM, "inParam"},
+    {jobattr::OUT_PARAM, "outParam"}, {jobattr::RETURN_CODE, "methodReturnCode"},
+    {jobattr::METHOD_NAME, "methodName"}, {jobattr::LAST_STATE_CHANGE, "timeoflaststatechange"},
 };
 int const LdInitializationJobComponent::numAttributes = sizeof(attributeNames) / sizeof(attributeNames[0]);
 
@@ -131,13 +123,6 @@ void LdInitializationJobComponent::pollRunning(InternalController&, char const*)
 std::string const ForegroundInitializationJobComponent::FOREGROUND_INIT = "ForegroundInitializationJobComponent";
 char const* const ForegroundInitializationJobComponent::KIND_VOLUME = "StorageVolume";
 char const* const ForegroundInitializationJobComponent::KIND_DRIVE = "DiskExtent";
-AttributeNameEntry const ForegroundInitializationJobComponent::attributeNames[] = {
-    {0, "jobId"},    {1, "startTime"},       {2, "completionTime"}, {3, "percentComplete"},
-    {12, "RemainingTime"},                   {4, "affectedElement"}, {5, "jobState"},
-    {6, "errorCode"}, {7, "inParam"},        {8, "outParam"},       {9, "methodReturnCode"},
-    {10, "methodName"}, {11, "timeoflaststatechange"},
-};
-int const ForegroundInitializationJobComponent::numAttributes = sizeof(attributeNames) / sizeof(attributeNames[0]);
 
 ForegroundInitializationJobComponent::ForegroundInitializationJobComponent(fwk::dtype::OID oid, unsigned int jobNumber,
                                                                            unsigned short deviceId,
@@ -223,8 +208,10 @@ void ForegroundInitializationJobComponent::updateJobComponent(long long state, i
 
 std::string const BackgroundInitializationJobComponent::BACKGROUND_INIT = "BackgroundInitializationJobComponent";
 AttributeNameEntry const BackgroundInitializationJobComponent::attributeNames[] = {
-    {0, "jobId"},           {1, "startTime"}, {2, "completionTime"}, {3, "percentComplete"}, {12, "RemainingTime"},
-    {4, "affectedElement"}, {5, "jobState"},  {6, "errorCode"},      {7, "timeoflaststatechange"},
+    {jobattr::JOB_ID, "jobId"}, {jobattr::START_TIME, "startTime"}, {jobattr::COMPLETION_TIME, "completionTime"},
+    {jobattr::PERCENT_COMPLETE, "percentComplete"}, {jobattr::REMAINING_TIME, "RemainingTime"},
+    {jobattr::AFFECTED_ELEMENT, "affectedElement"}, {jobattr::JOB_STATE, "jobState"},
+    {jobattr::ERROR_CODE, "errorCode"}, {jobattr::bgi::LAST_STATE_CHANGE, "timeoflaststatechange"},
 };
 int const BackgroundInitializationJobComponent::numAttributes = sizeof(attributeNames) / sizeof(attributeNames[0]);
 
@@ -251,7 +238,7 @@ unsigned int BackgroundInitializationJobComponent::cancelJob(InternalController:
     auto* volume = dynamic_cast<VirtualDisk*>(volumes->front());
     QVK_VERIFY(volume != nullptr, fl.name(), "Dynamic cast fail");
     uint32_t const status =
-        ctrl.abortBackgroundInitialization(static_cast<uint32_t>(volume->getValueAttributeInt(VOLUME_JOB_KEY_VD_REF)));
+        ctrl.abortBackgroundInitialization(static_cast<uint32_t>(volume->getValueAttributeInt(vdattr::REF)));
     return recordAccepted(status, state, fl.name(), "Dynamic cast fail");
 }
 
@@ -279,10 +266,12 @@ uint32_t BackgroundInitializationJobComponent::progressQuery(int& state, float& 
 
 std::string const CheckConsistencyJobComponent::CHECK_CONSISTENCY_JOB = "CheckConsistencyJob";
 AttributeNameEntry const CheckConsistencyJobComponent::attributeNames[] = {
-    {0, "jobId"},           {1, "startTime"},  {2, "completionTime"},   {3, "percentComplete"},
-    {12, "RemainingTime"},  {4, "affectedElement"}, {5, "jobState"},    {6, "errorCode"},
-    {KEY_POOL_OID, "poolOid"}, {8, "inParam"}, {9, "outParam"},         {10, "methodReturnCode"},
-    {11, "methodName"},     {KEY_LAST_STATE_CHANGE, "timeoflaststatechange"},
+    {jobattr::JOB_ID, "jobId"}, {jobattr::START_TIME, "startTime"}, {jobattr::COMPLETION_TIME, "completionTime"},
+    {jobattr::PERCENT_COMPLETE, "percentComplete"}, {jobattr::REMAINING_TIME, "RemainingTime"},
+    {jobattr::AFFECTED_ELEMENT, "affectedElement"}, {jobattr::JOB_STATE, "jobState"},
+    {jobattr::ERROR_CODE, "errorCode"}, {jobattr::cc::POOL_OID, "poolOid"}, {jobattr::cc::IN_PARAM, "inParam"},
+    {jobattr::cc::OUT_PARAM, "outParam"}, {jobattr::cc::RETURN_CODE, "methodReturnCode"},
+    {jobattr::cc::METHOD_NAME, "methodName"}, {jobattr::cc::LAST_STATE_CHANGE, "timeoflaststatechange"},
 };
 int const CheckConsistencyJobComponent::numAttributes = sizeof(attributeNames) / sizeof(attributeNames[0]);
 
@@ -330,13 +319,6 @@ uint32_t CheckConsistencyJobComponent::progressQuery(int& state, float& percent,
 // ---- reconstruction and pool expansion ----
 
 std::string const LdReconstructionJobComponent::LD_RECONSTRUCTION_JOB = "LdReconstructionJob";
-AttributeNameEntry const LdReconstructionJobComponent::attributeNames[] = {
-    {0, "jobId"},    {1, "startTime"},       {2, "completionTime"}, {3, "percentComplete"},
-    {12, "RemainingTime"},                   {4, "affectedElement"}, {5, "jobState"},
-    {6, "errorCode"}, {7, "inParam"},        {8, "outParam"},       {9, "methodReturnCode"},
-    {10, "methodName"}, {11, "timeoflaststatechange"},
-};
-int const LdReconstructionJobComponent::numAttributes = sizeof(attributeNames) / sizeof(attributeNames[0]);
 
 LdReconstructionJobComponent::LdReconstructionJobComponent(fwk::dtype::OID oid, unsigned int jobNumber,
                                                            unsigned short targetId, fwk::dtype::TopLevelSystem* system)
@@ -359,13 +341,6 @@ uint32_t LdReconstructionJobComponent::progressQuery(int& state, float& percent,
 }
 
 std::string const LdPoolExpansionJobComponent::LD_POOLEXPAN_JOB = "LdPoolExpansionJob";
-AttributeNameEntry const LdPoolExpansionJobComponent::attributeNames[] = {
-    {0, "jobId"},    {1, "startTime"},       {2, "completionTime"}, {3, "percentComplete"},
-    {12, "RemainingTime"},                   {4, "affectedElement"}, {5, "jobState"},
-    {6, "errorCode"}, {7, "inParam"},        {8, "outParam"},       {9, "methodReturnCode"},
-    {10, "methodName"}, {11, "timeoflaststatechange"},
-};
-int const LdPoolExpansionJobComponent::numAttributes = sizeof(attributeNames) / sizeof(attributeNames[0]);
 
 LdPoolExpansionJobComponent::LdPoolExpansionJobComponent(fwk::dtype::OID oid, unsigned int jobNumber,
                                                          unsigned short targetId, fwk::dtype::TopLevelSystem* system)
@@ -386,13 +361,6 @@ uint32_t LdPoolExpansionJobComponent::progressQuery(int& state, float& percent, 
 // ---- volume secure erase ----
 
 std::string const LdSecureEraseJobComponent::LD_SECURE_JOB = "LdSecureEraseJobComponent";
-AttributeNameEntry const LdSecureEraseJobComponent::attributeNames[] = {
-    {0, "jobId"},    {1, "startTime"},       {2, "completionTime"}, {3, "percentComplete"},
-    {12, "RemainingTime"},                   {4, "affectedElement"}, {5, "jobState"},
-    {6, "errorCode"}, {7, "inParam"},        {8, "outParam"},       {9, "methodReturnCode"},
-    {10, "methodName"}, {11, "timeoflaststatechange"},
-};
-int const LdSecureEraseJobComponent::numAttributes = sizeof(attributeNames) / sizeof(attributeNames[0]);
 
 LdSecureEraseJobComponent::LdSecureEraseJobComponent(fwk::dtype::OID oid, unsigned int jobNumber,
                                                      unsigned short targetId, fwk::dtype::TopLevelSystem* system)

@@ -372,7 +372,7 @@ TEST_F(AssetProvidersTest, AnObjectThatCannotBeDescribedLeavesOnlyItselfOut) {
     std::string const secondSas = sasOf(1);
     for (auto* controller : objectsOf<vxk::dtype::Controller>())
         if (controller->getValueAttributeInt(vxk::dtype::Controller::KEY_CONTROLLER_ID) == 1) {
-            recreateWithout(controller, physical::assetattr::BOARD_VERSION);
+            recreateWithout(controller, vxk::dtype::ctrlattr::MFG_BOARD_VERSION);
             break;
         }
     vxk::dtype::PhysicalDrive* drive0 = nullptr;
@@ -436,9 +436,9 @@ TEST_F(AssetProvidersTest, TheChipsManufactureDateIsShownOnlyWhereItCanBe) {
     };
     for (Row const& r : rows) {
         SCOPED_TRACE(r.name);
-        setControllerAttributes(IR_ID, {{physical::assetattr::MFG_DAY, r.day},
-                                        {physical::assetattr::MFG_MONTH, r.month},
-                                        {physical::assetattr::MFG_YEAR, r.year}});
+        setControllerAttributes(IR_ID, {{vxk::dtype::ctrlattr::MFG_DAY, r.day},
+                                        {vxk::dtype::ctrlattr::MFG_MONTH, r.month},
+                                        {vxk::dtype::ctrlattr::MFG_YEAR, r.year}});
         EXPECT_EQ(r.date, prop(one("QVK_IntegratedRaidChip", "Tag", IR_SAS), "ManufactureDate"));
     }
 }

@@ -239,9 +239,6 @@ protected:
         return "root/qvk:QVK_StorageVolume.CreationClassName=\"QVK_StorageVolume\",DeviceID=\"" + m_Sas + "_" +
                std::to_string(targetId) + "\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + m_Sas + "\"";
     }
-    cimhost::Answer instances(const std::string& className) {
-        return m_Host->enumerateInstances("root/qvk:" + className);
-    }
     std::vector<std::string> all(const std::string& className) {
         cimhost::Answer const a = instances(className);
         EXPECT_EQ(0, a.rc) << className << ": " << a.message;

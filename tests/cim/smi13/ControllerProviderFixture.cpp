@@ -40,15 +40,6 @@ void* loadedSymbol(const char* library, const char* name) {
 
 } // namespace
 
-std::string prop(const std::string& instance, const std::string& name) {
-    std::string const marker = "\n  " + name + " = ";
-    std::string::size_type const at = instance.find(marker);
-    if (at == std::string::npos)
-        return "<absent>";
-    std::string::size_type const start = at + marker.size();
-    return instance.substr(start, instance.find('\n', start) - start);
-}
-
 std::vector<uint8_t> lastDcmd(uint32_t ctrlId, uint32_t opcode) {
     using Fn = int (*)(uint32_t, uint32_t, DrovSimRequest*);
     static Fn fn = reinterpret_cast<Fn>(loadedSymbol(QVK_DROVLIB_PATH, "DrovSimLastRequest"));
@@ -140,13 +131,14 @@ void setTjPciDeviceId(uint32_t ctrlId, uint16_t devId) {
     EXPECT_EQ(0u, fn(ctrlId, devId));
 }
 
-cimhost::Answer ControllerProviderTest::names(const std::string& className) {
-    return m_Host->enumerateInstanceNames("root/qvk:" + className);
+
+std::string ControllerProviderTest::get(const std::string& path) {
+    cimhost::Answer const a = m_Host->getInstance("root/qvk:" + path);
+    EXPECT_EQ(0, a.rc) << path << ": " << a.message;
+    return a.items.empty() ? "" : a.items[0];
 }
 
-cimhost::Answer ControllerProviderTest::instances(const std::string& className) {
-    return m_Host->enumerateInstances("root/qvk:" + className);
-}
+int ControllerProviderTest::getStatus(const std::string& path) { return m_Host->getInstance("root/qvk:" + path).rc; }
 
 std::string ControllerProviderTest::instanceOf(const std::string& className, const std::string& sas) {
     cimhost::Answer const all = instances(className);
@@ -235,22 +227,6 @@ void ControllerProviderTest::setFirstVolumeAttribute(uint32_t ctrlId, int id, lo
 
 void ControllerProviderTest::setFirstDriveAttribute(uint32_t ctrlId, int id, long long value) {
     setFirstOf<vxk::dtype::PhysicalDrive>(ctrlId, id, value);
-}
-
-void ControllerProviderTest::enableIndications() {
-    for (const char* kind : {"QVK_InstCreation", "QVK_InstDeletion", "QVK_InstModification"})
-        ASSERT_EQ(0, m_Host->activateFilter(std::string("root/qvk:") + kind).rc);
-    ASSERT_EQ(0, m_Host->enableIndications().rc);
-}
-
-std::vector<std::string> ControllerProviderTest::indicationsOf(std::size_t from, const std::string& kind,
-                                                               const std::string& className) {
-    std::vector<std::string> all = cimtest::deliveredIndications(*m_Host);
-    std::vector<std::string> result;
-    for (std::size_t i = from; i < all.size(); ++i)
-        if (contains(all[i], ":" + kind) && contains(all[i], ":" + className + "."))
-            result.push_back(all[i]);
-    return result;
 }
 
 std::string ControllerProviderTest::sasOf(uint32_t ctrlId) {

@@ -30,7 +30,9 @@ using cimtest::itemWith;
 using cimtest::linkedProvider;
 using cimtest::pathOf;
 // The printed value of property `name` of an instance text; "<absent>" when it has none.
-std::string prop(const std::string& instance, const std::string& name);
+inline std::string prop(const std::string& instance, const std::string& name) {
+    return cimtest::property(instance, name);
+}
 
 // The last direct command with `opcode` controller `ctrlId` of the simulated card received: its
 // 12 mailbox bytes, then the first bytes of the data it carried to the firmware; empty when none.
@@ -70,8 +72,10 @@ void setTjPciDeviceId(uint32_t ctrlId, uint16_t devId);
 
 class ControllerProviderTest : public cimtest::SimCardHostTest {
 protected:
-    cimhost::Answer names(const std::string& className);
-    cimhost::Answer instances(const std::string& className);
+    // The instance the path of root/qvk names; "" (with a failed expectation) when the request
+    // fails. getStatus: the request's status alone.
+    std::string get(const std::string& path);
+    int getStatus(const std::string& path);
     // The one instance of `className` whose path holds `sas`.
     std::string instanceOf(const std::string& className, const std::string& sas);
     // The method's return value ("return = ..." removed); the answer's other items in `out`.
@@ -84,8 +88,6 @@ protected:
     // Sets integer attribute `id` of the first volume, resp. drive, of controller `ctrlId`.
     void setFirstVolumeAttribute(uint32_t ctrlId, int id, long long value);
     void setFirstDriveAttribute(uint32_t ctrlId, int id, long long value);
-    void enableIndications();
-    std::vector<std::string> indicationsOf(std::size_t from, const std::string& kind, const std::string& className);
 
     static std::string sasOf(uint32_t ctrlId);
 };

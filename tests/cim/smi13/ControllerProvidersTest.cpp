@@ -61,12 +61,7 @@ TEST_F(ControllerProviderTest, EveryClassListsItsInstancesOfTheCard) {
                         {"QVK_ImportableConfiguration", 0}};
     for (Row const& row : rows) {
         SCOPED_TRACE(row.className);
-        cimhost::Answer const listed = names(row.className);
-        ASSERT_EQ(0, listed.rc) << listed.message;
-        EXPECT_EQ(row.count, listed.items.size());
-        cimhost::Answer const full = instances(row.className);
-        ASSERT_EQ(0, full.rc) << full.message;
-        EXPECT_EQ(row.count, full.items.size());
+        expectListed(row.className, row.count);
     }
     // A name that matches no controller is not resolved.
     cimhost::Answer const unknown = m_Host->getInstance("root/qvk:QVK_PortControllerCapabilities.InstanceID=\"nobody\"");

@@ -96,12 +96,6 @@ constexpr uint32_t OP_ERASE_PD_STOP = 0x020F0200;
 
 class DriveProvidersTest : public cimtest::SimCardHostTest {
 protected:
-    cimhost::Answer names(const std::string& className) {
-        return m_Host->enumerateInstanceNames("root/qvk:" + className);
-    }
-    cimhost::Answer instances(const std::string& className) {
-        return m_Host->enumerateInstances("root/qvk:" + className);
-    }
     // The disk drive path of controller 0's drive `deviceId` (enclosure 252).
     std::string diskPath(int deviceId) {
         return itemWith(names("QVK_DiskDrive").items, "DeviceID=\"252_" + std::to_string(deviceId) + "\"");
@@ -113,20 +107,6 @@ protected:
             *answer = a;
         EXPECT_EQ(0, a.rc) << method << ": " << a.message;
         return a.items.empty() ? "" : a.items[0];
-    }
-    void enableIndications() {
-        for (const char* kind : {"QVK_InstCreation", "QVK_InstDeletion", "QVK_InstModification"})
-            ASSERT_EQ(0, m_Host->activateFilter(std::string("root/qvk:") + kind).rc);
-        ASSERT_EQ(0, m_Host->enableIndications().rc);
-    }
-    // Indications delivered since `from`, of `kind` about `className`.
-    std::vector<std::string> indicationsOf(std::size_t from, const std::string& kind, const std::string& className) {
-        std::vector<std::string> all = cimtest::deliveredIndications(*m_Host);
-        std::vector<std::string> result;
-        for (std::size_t i = from; i < all.size(); ++i)
-            if (contains(all[i], ":" + kind) && contains(all[i], ":" + className + "."))
-                result.push_back(all[i]);
-        return result;
     }
 
 };
@@ -149,12 +129,7 @@ TEST_F(DriveProvidersTest, EveryClassListsItsInstancesOfTheCard) {
                         {"QVK_DiskDriveOperationalCapabilities", all}};
     for (Row const& row : rows) {
         SCOPED_TRACE(row.className);
-        cimhost::Answer const listed = names(row.className);
-        ASSERT_EQ(0, listed.rc) << listed.message;
-        EXPECT_EQ(row.count, listed.items.size());
-        cimhost::Answer const full = instances(row.className);
-        ASSERT_EQ(0, full.rc) << full.message;
-        EXPECT_EQ(row.count, full.items.size());
+        expectListed(row.className, row.count);
     }
     std::string const sas = sasOf(0);
     std::string const tape = itemWith(instances("QVK_TapeDrive").items, "252_11");

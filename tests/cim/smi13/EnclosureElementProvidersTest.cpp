@@ -102,12 +102,7 @@ TEST_F(EnclosureElementProvidersTest, EveryClassListsItsInstancesOfTheCard) {
     };
     for (Row const& row : rows) {
         SCOPED_TRACE(row.className);
-        cimhost::Answer const listed = names(row.className);
-        ASSERT_EQ(0, listed.rc) << listed.message;
-        EXPECT_EQ(row.count, listed.items.size());
-        cimhost::Answer const full = instances(row.className);
-        ASSERT_EQ(0, full.rc) << full.message;
-        EXPECT_EQ(row.count, full.items.size());
+        expectListed(row.className, row.count);
     }
 }
 

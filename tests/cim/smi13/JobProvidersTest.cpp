@@ -44,16 +44,8 @@ using cimtest::linkedProvider;
 using vxk::dtype::InternalController;
 using vxk::dtype::StorageJobComponent;
 
-// The value text of `property` in an instance text ("  name = value" lines); "<absent>" when the
-// instance has no such line.
-std::string prop(const std::string& instance, const std::string& property) {
-    std::string const marker = "\n  " + property + " = ";
-    std::string::size_type const at = instance.find(marker);
-    if (at == std::string::npos)
-        return "<absent>";
-    std::string::size_type const begin = at + marker.size();
-    return instance.substr(begin, instance.find('\n', begin) - begin);
-}
+// The value text of `property` in an instance text; "<absent>" when the instance has none.
+std::string prop(const std::string& instance, const std::string& property) { return cimtest::property(instance, property); }
 
 std::string sasOf(unsigned controllerId) {
     return InternalController::getControllerSasAddress(controllerId);
@@ -118,19 +110,6 @@ protected:
     }
     static void holdProgress(bool hold) {
         adaptertest::SimCard::get().injectStatus(0, OP_PD_PROGRESS, 3, hold ? -1 : 0);
-    }
-    void enableIndications() {
-        for (const char* kind : {"QVK_InstCreation", "QVK_InstDeletion", "QVK_InstModification"})
-            ASSERT_EQ(0, m_Host->activateFilter(std::string("root/qvk:") + kind).rc);
-        ASSERT_EQ(0, m_Host->enableIndications().rc);
-    }
-    std::vector<std::string> indicationsOf(std::size_t from, const std::string& kind, const std::string& className) {
-        std::vector<std::string> all = cimtest::deliveredIndications(*m_Host);
-        std::vector<std::string> result;
-        for (std::size_t i = from; i < all.size(); ++i)
-            if (contains(all[i], ":" + kind) && contains(all[i], ":" + className + "."))
-                result.push_back(all[i]);
-        return result;
     }
 
     // Stores `job` as the event handler does: one transaction with a creation event.

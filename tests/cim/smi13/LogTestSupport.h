@@ -83,14 +83,7 @@ inline std::map<std::string, std::string> outputs(const cimhost::Answer& answer)
 }
 
 // The value text of property `name` in an instance text ("  name = value" lines), or "<absent>".
-inline std::string property(const std::string& instance, const std::string& name) {
-    std::string const key = "\n  " + name + " = ";
-    std::string::size_type const at = instance.find(key);
-    if (at == std::string::npos)
-        return "<absent>";
-    std::string::size_type const begin = at + key.size();
-    return instance.substr(begin, instance.find('\n', begin) - begin);
-}
+using cimtest::property;
 
 // The text a UINT8 array value "{60,63,...}" carries, one byte per element.
 inline std::string bytesText(const std::string& array) {

@@ -185,18 +185,8 @@ protected:
         EXPECT_EQ(0, a.rc) << method << ": " << a.message;
         return a.items;
     }
-    void enableIndications() {
-        for (const char* kind : {"QVK_InstCreation", "QVK_InstDeletion", "QVK_InstModification"})
-            ASSERT_EQ(0, m_Host->activateFilter(std::string("root/qvk:") + kind).rc);
-        ASSERT_EQ(0, m_Host->enableIndications().rc);
-    }
     std::vector<std::string> indicationsOf(std::size_t from, const std::string& kind) {
-        std::vector<std::string> all = cimtest::deliveredIndications(*m_Host);
-        std::vector<std::string> result;
-        for (std::size_t i = from; i < all.size(); ++i)
-            if (contains(all[i], ":" + kind) && contains(all[i], "QVK_StoragePool."))
-                result.push_back(all[i]);
-        return result;
+        return SimCardHostTest::indicationsOf(from, kind, "QVK_StoragePool");
     }
 
 };

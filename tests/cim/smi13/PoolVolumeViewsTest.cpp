@@ -22,6 +22,7 @@
 #include "vxk/dtype/PhysicalDrive.h"
 #include "vxk/dtype/PhysicalDriveAttributes.h"
 #include "vxk/dtype/Pool.h"
+#include "vxk/dtype/Spare.h"
 #include "vxk/dtype/VirtualDisk.h"
 #include "vxk/dtype/VirtualDiskAttributes.h"
 
@@ -86,12 +87,6 @@ void setTexts(T* object, int id, const std::vector<std::string>& texts) {
 
 class PoolVolumeViewsTest : public ControllerProviderTest {
 protected:
-    std::string get(const std::string& path) {
-        cimhost::Answer const a = m_Host->getInstance("root/qvk:" + path);
-        EXPECT_EQ(0, a.rc) << path << ": " << a.message;
-        return a.items.empty() ? "" : a.items[0];
-    }
-    int getStatus(const std::string& path) { return m_Host->getInstance("root/qvk:" + path).rc; }
     std::string poolIdentity(Pool* pool) {
         return sasOf(controllerIdOf(pool)) + "_Storage Pool_" + pool->getValueAttributeStr(Pool::KEY_POOL_OID);
     }
@@ -293,6 +288,92 @@ TEST_F(PoolVolumeViewsTest, VolumeViewAgreesWithTheVolumeItFlattens) {
     EXPECT_EQ(6, getStatus("QVK_StorageVolumeView.SVDeviceID=\"" + sasOf(0) + "_0\",SVSystemName=\"" + sasOf(1) + "\""));
     EXPECT_EQ(6, getStatus("QVK_StorageVolumeView.SVDeviceID=\"0\",SVSystemName=\"" + sasOf(0) + "\""));
     EXPECT_EQ(1, getStatus("QVK_StorageVolumeView.SVDeviceID=\"" + sasOf(0) + "_0\""));
+}
+
+// The volume and its view read one rule for the status of each state and one for the extent
+// status: they agree on every state the controller reports and on every spare case, and part only
+// on a state it does not report, where each class keeps its own answer.
+TEST_F(PoolVolumeViewsTest, TheVolumeAndItsViewShowStatusAndSparesByOneRule) {
+    VirtualDisk* volume = stored<VirtualDisk>(0, vdattr::TARGET_ID, 0);
+    ASSERT_NE(nullptr, volume);
+    auto storedVolume = [&] {
+        return get("QVK_StorageVolume.CreationClassName=\"QVK_StorageVolume\",DeviceID=\"" + sasOf(0) +
+                   "_0\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + sasOf(0) + "\"");
+    };
+    struct StateRow {
+        long long state;
+        const char* status;       // the volume's; the view's too unless `viewStatus` is given
+        const char* description;
+        const char* health;
+        const char* viewStatus;   // null: as the volume's
+    } const states[] = {
+        {0, "{6}", "{Error}", "25", nullptr},
+        {1, "{3}", "{Degraded}", "15", nullptr},
+        {2, "{3}", "{Degraded}", "10", nullptr},
+        {3, "{2}", "{OK}", "5", nullptr},
+        {9, "{0}", "{Unknown}", "0", "{0}"},
+    };
+    for (StateRow const& row : states) {
+        SCOPED_TRACE(row.state);
+        modifyInts(volume, {{vdattr::STATE, row.state}});
+        std::string const plain = storedVolume();
+        std::string const view = volumeView(0, 0);
+        EXPECT_EQ(row.status, prop(plain, "OperationalStatus"));
+        EXPECT_EQ(row.description, prop(plain, "StatusDescriptions"));
+        EXPECT_EQ(row.health, prop(plain, "HealthState"));
+        if (row.viewStatus == nullptr) {
+            EXPECT_EQ(row.status, prop(view, "SVOperationalStatus"));
+            EXPECT_EQ(row.description, prop(view, "SVStatusDescriptions"));
+            EXPECT_EQ(row.health, prop(view, "SVHealthState"));
+        } else {
+            // The view: one empty status (which the binding hands on as 0), no description and no
+            // HealthState.
+            EXPECT_EQ(row.viewStatus, prop(view, "SVOperationalStatus"));
+            EXPECT_EQ("<absent>", prop(view, "SVStatusDescriptions"));
+            EXPECT_EQ("<absent>", prop(view, "SVHealthState"));
+        }
+    }
+
+    // Drive 7 is the controller's one spare, global at first; the volume lies on array 0.
+    vxk::dtype::Spare* spare = nullptr;
+    for (vxk::dtype::Spare* candidate : objectsOf<vxk::dtype::Spare>())
+        if (controllerIdOf(candidate) == 0)
+            spare = candidate;
+    ASSERT_NE(nullptr, spare);
+    auto serve = [&](std::vector<long long> const& arrays) {
+        inTransaction([&](fwk::dvapi::TransactionId transaction) {
+            auto* change = new vxk::dtype::Spare(spare->getOID(), spare->getTopLevelSystem());
+            change->addAttribute(vxk::dtype::Spare::KEY_IS_DEDICATED, new fwk::dtype::IntegralValue(1LL));
+            auto* served = new fwk::dtype::CollectionAttribute();
+            for (long long array : arrays)
+                served->addElement(new fwk::dtype::IntegralValue(array));
+            change->addAttribute(vxk::dtype::Spare::KEY_ARRAY_REF, served);
+            fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction, change);
+        });
+    };
+    struct ExtentRow {
+        const char* name;
+        std::vector<long long> served;  // empty: the spare stays as it is
+        long long badBlocks;
+        long long pinnedCache;
+        const char* extentStatus;
+    } const extents[] = {
+        {"a global spare", {}, 0, 0, "{13}"},
+        {"a global spare, bad blocks and pinned cache", {}, 1, 1, "{13,32769,32768}"},
+        {"a spare dedicated to the volume's array", {1, 0}, 1, 0, "{13,32769}"},
+        {"a spare dedicated to another array", {1}, 0, 0, "{2}"},
+        {"a spare dedicated to another array, bad blocks", {1}, 1, 0, "{32769}"},
+        {"a spare dedicated to another array, pinned cache", {1}, 0, 1, "{2,32768}"},
+    };
+    modifyInts(volume, {{vdattr::STATE, 3}});
+    for (ExtentRow const& row : extents) {
+        SCOPED_TRACE(row.name);
+        if (!row.served.empty())
+            serve(row.served);
+        modifyInts(volume, {{vdattr::BAD_BLOCKS, row.badBlocks}, {vdattr::PINNED_CACHE, row.pinnedCache}});
+        EXPECT_EQ(row.extentStatus, prop(storedVolume(), "ExtentStatus"));
+        EXPECT_EQ(row.extentStatus, prop(volumeView(0, 0), "SVExtentStatus"));
+    }
 }
 
 TEST_F(PoolVolumeViewsTest, VolumeViewNamesTheSettingAndCountsRedundancyByLevel) {

@@ -103,11 +103,6 @@ protected:
         EXPECT_EQ(0, a.rc) << a.message;
         return a.items.empty() ? "" : a.items[0];
     }
-    void enableIndications() {
-        for (const char* kind : {"QVK_InstCreation", "QVK_InstDeletion", "QVK_InstModification"})
-            ASSERT_EQ(0, m_Host->activateFilter(std::string("root/qvk:") + kind).rc);
-        ASSERT_EQ(0, m_Host->enableIndications().rc);
-    }
     // The volume indications the server received from `from` on; with `drained`, once the queue
     // has delivered everything (not while a delivery is held: that wait would only time out).
     std::vector<std::string> volumeIndications(std::size_t from, bool drained = true) {

@@ -37,13 +37,6 @@ using cimtest::objectsOf;
 
 class ViewProvidersTest : public ControllerProviderTest {
 protected:
-    // The instance the path names; "" (with a failed expectation) when the request fails.
-    std::string get(const std::string& path) {
-        cimhost::Answer const a = m_Host->getInstance("root/qvk:" + path);
-        EXPECT_EQ(0, a.rc) << path << ": " << a.message;
-        return a.items.empty() ? "" : a.items[0];
-    }
-    int getStatus(const std::string& path) { return m_Host->getInstance("root/qvk:" + path).rc; }
     std::string controllerView(uint32_t ctrlId) {
         return get("QVK_ControllerView.SVDeviceID=\"" + sasOf(ctrlId) + "\"");
     }

@@ -111,8 +111,6 @@ protected:
         ASSERT_EQ(16u, m_Sas.size());
         settleControllerEvents();
     }
-    cimhost::Answer names(const std::string& className) { return m_Host->enumerateInstanceNames("root/qvk:" + className); }
-    cimhost::Answer instances(const std::string& className) { return m_Host->enumerateInstances("root/qvk:" + className); }
     // The path of controller 0's volume `targetId`.
     std::string volumePath(long long targetId) {
         return "root/qvk:QVK_StorageVolume.CreationClassName=\"QVK_StorageVolume\",DeviceID=\"" + m_Sas + "_" +
@@ -140,18 +138,8 @@ protected:
         EXPECT_EQ(0, a.rc) << method << ": " << a.message;
         return a.items.empty() ? "" : a.items[0];
     }
-    void enableIndications() {
-        for (const char* kind : {"QVK_InstCreation", "QVK_InstDeletion", "QVK_InstModification"})
-            ASSERT_EQ(0, m_Host->activateFilter(std::string("root/qvk:") + kind).rc);
-        ASSERT_EQ(0, m_Host->enableIndications().rc);
-    }
     std::vector<std::string> indicationsOf(std::size_t from, const std::string& kind) {
-        std::vector<std::string> all = cimtest::deliveredIndications(*m_Host);
-        std::vector<std::string> result;
-        for (std::size_t i = from; i < all.size(); ++i)
-            if (contains(all[i], ":" + kind) && contains(all[i], ":QVK_StorageVolume."))
-                result.push_back(all[i]);
-        return result;
+        return SimCardHostTest::indicationsOf(from, kind, "QVK_StorageVolume");
     }
 
     std::string m_Sas;
@@ -172,12 +160,7 @@ TEST_F(VolumeProvidersTest, EveryClassListsItsInstancesOfTheCard) {
                         {"QVK_EnabledLogicalElementCapabilities", 3 * controllers}};
     for (Row const& row : rows) {
         SCOPED_TRACE(row.className);
-        cimhost::Answer const listed = names(row.className);
-        ASSERT_EQ(0, listed.rc) << listed.message;
-        EXPECT_EQ(row.count, listed.items.size());
-        cimhost::Answer const full = instances(row.className);
-        ASSERT_EQ(0, full.rc) << full.message;
-        EXPECT_EQ(row.count, full.items.size());
+        expectListed(row.className, row.count);
     }
     // No host disk presents a volume or drive of the simulated card: no partitions, and no error.
     cimhost::Answer const partitions = instances("QVK_DiskPartition");

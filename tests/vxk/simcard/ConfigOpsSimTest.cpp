@@ -34,6 +34,8 @@
 #include "vxk/dtype/Array.h"
 #include "vxk/dtype/CommandParameters.h"
 #include "vxk/dtype/InternalControllerPoolSupport.h"
+#include "vxk/dtype/JobAttributes.h"
+#include "vxk/dtype/JobComponents.h"
 #include "vxk/dtype/InternalControllerSupport.h"
 #include "vxk/dtype/ComponentUtil.h"
 #include "vxk/dtype/PhysicalDrive.h"
@@ -67,6 +69,14 @@ public:
     std::string getControllerSasAddress(uint32_t) override { return "500605B000000000"; }
     void discoverBBU(unsigned, fwk::dtype::TopLevelSystem*) override {}
     void discoverConnectorData(unsigned, fwk::dtype::TopLevelSystem*) override {}
+    // A test that sets `clock` holds the controller's clock still at it; unset, the base answers.
+    uint32_t getFirmwareTimeSeconds(uint32_t ctrlId, uint32_t& seconds) override {
+        if (clock == 0)
+            return VexKitFacade::getFirmwareTimeSeconds(ctrlId, seconds);
+        seconds = clock;
+        return 0;
+    }
+    uint32_t clock = 0;
 };
 
 // Drives 0-3 carry arrays 0 and 1 (one volume each), arrays 2 (drives 4, 5) carries volume 2;
@@ -666,6 +676,53 @@ TEST_F(ConfigOpsSimTest, DeletingAllVolumesClearsTheControllerInOneTransaction) 
     // No transaction is left open: this thread can start one.
     fwk::dvapi::UpdateTransaction transaction;
     transaction.end();
+}
+
+// The clear kills the controller's running jobs, and each killed job takes the time of its state
+// change under its own class's id: the consistency check and the copyback keep it at 13, where
+// id 11 belongs to their method record, and the background initialisation at 7.
+TEST_F(ConfigOpsSimTest, DeletingAllVolumesStampsEachKilledJobUnderItsOwnStateChangeId) {
+    namespace job = vxk::dtype::jobattr;
+    struct Row {
+        char const* name;
+        vxk::dtype::StorageJobComponent* job;
+        int stateChangeId;
+        int keptId;             // an id of the method record the stamp must leave alone
+        char const* keptText;   // null: the class has no method record
+    };
+    auto* check = new vxk::dtype::CheckConsistencyJobComponent(textOid("clear-cc"), 7001, 0, controller, "pool-0");
+    auto* copyback = new vxk::dtype::CopybackJobComponent(textOid("clear-cb"), 7002, 8, 9, controller);
+    auto* background = new vxk::dtype::BackgroundInitializationJobComponent(textOid("clear-bgi"), 7003, 1, controller);
+    Row const rows[] = {
+        {"consistency check", check, job::cc::LAST_STATE_CHANGE, job::cc::METHOD_NAME, "StartConsistencyCheck"},
+        {"copyback", copyback, job::copyback::LAST_STATE_CHANGE, job::copyback::RETURN_CODE, "0"},
+        {"background initialisation", background, job::bgi::LAST_STATE_CHANGE, job::NO_KEY, nullptr},
+    };
+    {
+        fwk::dvapi::UpdateTransaction transaction;
+        for (Row const& row : rows) {
+            // 0: no state change seen yet, so that the clear's stamp shows.
+            row.job->addAttribute(row.stateChangeId, new fwk::dtype::IntegralValue(0LL));
+            if (row.keptText != nullptr)
+                row.job->addAttribute(row.keptId, computl::Util::makeStringValue(row.keptText));
+            fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(transaction.id(), row.job);
+        }
+        transaction.end();
+    }
+    facade.clock = 86400;
+    ASSERT_EQ(0u, controller->deleteAllVolumes());
+
+    fwk::rep::RepositoryReadLock lock;
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(vxk::dtype::StorageJobComponent::STATE_KILLED, row.job->getValueAttributeInt(job::JOB_STATE));
+        EXPECT_EQ(86400, row.job->getValueAttributeInt(row.stateChangeId));
+        if (row.keptText != nullptr) {
+            EXPECT_EQ(row.keptText, row.job->getValueAttributeStr(row.keptId));
+        }
+    }
+    // Id 11 is no attribute of the background initialisation: the stamp adds none there.
+    EXPECT_EQ(nullptr, background->getValueAttributePermissive(job::LAST_STATE_CHANGE));
 }
 
 // ---- volume settings ----

@@ -18,10 +18,6 @@
 
 namespace cim::prov::smi13::dod::alarm {
 
-// Controller attributes of the alarm beyond the shared table.
-inline constexpr int ALARM_HW_PRESENT = 36;        // hwPresentAlarm: 1 when the hardware has an alarm
-inline constexpr int ALARM_REQUESTED_STATE = 174;  // alarmRequestedState, may be absent
-
 // True when Controller `object` has alarm hardware; another object fails the check
 // "dynamic cast on controller failed", a Controller without the attribute the lookup failure.
 bool hasAlarmHardware(fwk::dtype::RepositoryObject* object, const char* step);

@@ -5,8 +5,7 @@ namespace cim::prov::smi13::dod::alarm {
 namespace {
 
 namespace kit = cim::prov::kit;
-using cim::adap::STRING;
-using cim::adap::UINT16;
+using namespace cim::prov::kit::types;
 
 constexpr char ALARM_CAPABILITIES_KEY_STEP[] = "AlarmDeviceCapabilitiesProvider::populateKeyAttributes";
 constexpr char ALARM_CAPABILITIES_STEP[] = "AlarmDeviceCapabilitiesProvider::populateNonKeyAttributes";

@@ -15,9 +15,7 @@ using cim::adap::CimValue;
 namespace {
 
 namespace kit = cim::prov::kit;
-using cim::adap::BOOLEAN;
-using cim::adap::STRING;
-using cim::adap::UINT16;
+using namespace cim::prov::kit::types;
 
 constexpr char ALARM_DEVICE_KEY_STEP[] = "AlarmDeviceProvider::populateKeyAttributes";
 constexpr char ALARM_DEVICE_STEP[] = "AlarmDeviceProvider::populateNonKeyAttributes";
@@ -110,7 +108,7 @@ AlarmView AlarmDeviceProvider::snapshot(fwk::dtype::RepositoryObject* object, ki
     vxk::dtype::Controller* controller = base::asController(object, ALARM_DEVICE_STEP, "Controller Object is NULL");
     AlarmView v;
     v.sas = base::attrText(controller, base::ctrlattr::SAS_ADDRESS);
-    v.requested = base::attrIntIfAny(controller, ALARM_REQUESTED_STATE);
+    v.requested = base::attrIntIfAny(controller, base::ctrlattr::ALARM_REQUESTED_STATE);
     v.enabled = base::attrInt(controller, base::ctrlattr::ALARM_ENABLE);
     env::Trace::traceDebugFormat(v.enabled == 1 ? "%s - Alarm is Enabled, alarmState: %d"
                                                 : "%s - Alarm is Disabled, alarmState: %d",

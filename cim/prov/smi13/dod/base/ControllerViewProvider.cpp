@@ -16,30 +16,12 @@ namespace cim::prov::smi13::dod::base {
 
 namespace kit = cim::prov::kit;
 using View = ControllerViewValues;
-using cim::adap::BOOLEAN;
-using cim::adap::STRING;
-using cim::adap::UINT16;
-using cim::adap::UINT32;
-using cim::adap::UINT64;
-using cim::adap::UINT8;
+using namespace cim::prov::kit::types;
 
 namespace {
 
 constexpr char KEY_CONTEXT[] = "ControllerViewProvider::populateKeyAttributes";
 constexpr char CONTEXT[] = "ControllerViewProvider::populateNonKeyAttributes";
-
-// Controller attributes the view reads that no other controller class names.
-constexpr int MEMORY_SIZE = 53;
-constexpr int FLASH_SIZE = 54;
-constexpr int HW_PRESENT_ALARM = 36;
-constexpr int SEQ_NUM = 121;
-constexpr int BIOS_VERSION = 216;
-constexpr int FIRMWARE_VERSION = 219;
-constexpr int TL_LIFE_LEFT_WARNING = 254;
-constexpr int TL_LIFE_LEFT_ERROR = 255;
-constexpr int TL_TEMPERATURE_WARNING = 256;
-constexpr int TL_TEMPERATURE_ERROR = 257;
-constexpr int THREE_PASS_ERASE = 274;
 
 constexpr long long LIBTYPE_IR1 = 0x1000000;
 
@@ -48,7 +30,7 @@ constexpr long long LIBTYPE_IR1 = 0x1000000;
 constexpr int FLAGS[] = {ctrlattr::HW_TEMP_SENSOR_ROC, ctrlattr::HW_TEMP_SENSOR_CTRL, ctrlattr::OPS_REBUILD_RATE,
                          ctrlattr::OPS_CC_RATE,        ctrlattr::OPS_BGI_RATE,        ctrlattr::OPS_RECON_RATE,
                          ctrlattr::OPS_PATROL_RATE,    ctrlattr::LIBTYPE,             ctrlattr::ALARM_ENABLE,
-                         ctrlattr::DISABLE_BATTERY_WARNING, HW_PRESENT_ALARM,      ctrlattr::HW_PRESENT_BBU};
+                         ctrlattr::DISABLE_BATTERY_WARNING, ctrlattr::HW_PRESENT_ALARM,      ctrlattr::HW_PRESENT_BBU};
 
 bool flashCard(const View& v) { return v.flashCard; }
 bool flag(const View& v, int id) { return v.attributes.number(id) != 0; }
@@ -68,10 +50,10 @@ const kit::AttributeRow<View> ATTRIBUTE_ROWS[] = {
     {"CVControllerLifeCurveStatus",          UINT16, ctrlattr::TL_LIFE_CURVE_STATUS,  &flashCard},
     {"CVControllerSSDLifeLeft",              UINT32, ctrlattr::TL_SSD_LIFE_LEFT,      &flashCard},
     {"CVControllerTemperature",              UINT16, ctrlattr::TL_TEMPERATURE,        &flashCard},
-    {"CVControllerLifeLeftWarningThreshold", UINT16, TL_LIFE_LEFT_WARNING,         &flashCard},
-    {"CVControllerLifeLeftErrorThreshold",   UINT16, TL_LIFE_LEFT_ERROR,           &flashCard},
-    {"CVControllerTemperatureWarningThreshold", UINT16, TL_TEMPERATURE_WARNING,    &flashCard},
-    {"CVControllerTemperatureErrorThreshold",   UINT16, TL_TEMPERATURE_ERROR,      &flashCard},
+    {"CVControllerLifeLeftWarningThreshold", UINT16, ctrlattr::TL_LIFE_LEFT_WARNING,         &flashCard},
+    {"CVControllerLifeLeftErrorThreshold",   UINT16, ctrlattr::TL_LIFE_LEFT_ERROR,           &flashCard},
+    {"CVControllerTemperatureWarningThreshold", UINT16, ctrlattr::TL_TEMPERATURE_WARNING,    &flashCard},
+    {"CVControllerTemperatureErrorThreshold",   UINT16, ctrlattr::TL_TEMPERATURE_ERROR,      &flashCard},
     {"CVDeviceID",           UINT16, ctrlattr::PCI_DEV_ID},
     {"CVSubDeviceID",        UINT16, ctrlattr::PCI_SUB_DEV_ID},
     {"CVVendorID",           UINT16, ctrlattr::PCI_VENDOR_ID},
@@ -88,12 +70,12 @@ const kit::AttributeRow<View> ATTRIBUTE_ROWS[] = {
     {"CVPetrolReadRate",     UINT8,  ctrlattr::PATROL_READ_RATE, [](const View& v) { return flag(v, ctrlattr::OPS_PATROL_RATE); }},
     {"CVCoercionMode",       UINT32, ctrlattr::COERCION_MODE},
     {"CVCacheFlushInterval", UINT8,  ctrlattr::CACHE_FLUSH_INTERVAL},
-    {"SVBiosVersion",        STRING, BIOS_VERSION},
-    {"SVFirmWareVesrion",    STRING, FIRMWARE_VERSION},
+    {"SVBiosVersion",        STRING, ctrlattr::IMAGE_BIOS_VERSION},
+    {"SVFirmWareVesrion",    STRING, ctrlattr::IMAGE_APP_VERSION},
     {"CVSerialNumber",       STRING, ctrlattr::SERIAL_NO},
-    {"CVFlashSize",          UINT16, FLASH_SIZE},
-    {"CVSeqNumber",          UINT16, SEQ_NUM},
-    {"CVSupport3PassErase",  UINT8,  THREE_PASS_ERASE},
+    {"CVFlashSize",          UINT16, ctrlattr::FLASH_SIZE},
+    {"CVSeqNumber",          UINT16, ctrlattr::SEQ_NUM},
+    {"CVSupport3PassErase",  UINT8,  ctrlattr::THREE_PASS_ERASE},
 };
 // clang-format on
 
@@ -126,7 +108,7 @@ const std::vector<kit::PropertyRow<View>> COMPUTED_ROWS = {
     {"CVMemorySize", UINT64, [](const View& v) -> kit::Value { return v.memorySize; }},
     {"CVAlarmEnabled", BOOLEAN, [](const View& v) { return booleanOf(v, ctrlattr::ALARM_ENABLE); }},
     {"CVBatteryWarningEnabled", BOOLEAN, [](const View& v) { return booleanOf(v, ctrlattr::DISABLE_BATTERY_WARNING, true); }},
-    {"CVAlarmPresent", BOOLEAN, [](const View& v) { return booleanOf(v, HW_PRESENT_ALARM); }},
+    {"CVAlarmPresent", BOOLEAN, [](const View& v) { return booleanOf(v, ctrlattr::HW_PRESENT_ALARM); }},
     {"CVBBUPresent", BOOLEAN, [](const View& v) { return booleanOf(v, ctrlattr::HW_PRESENT_BBU); }},
 };
 
@@ -204,7 +186,7 @@ ControllerViewValues ControllerViewProvider::snapshot(fwk::dtype::RepositoryObje
     view.flashCard = c->isTidelane();
     env::Trace::traceDebugFormat("%s - isTidelane : %d", CONTEXT, view.flashCard ? 1 : 0);
     view.coercionSize = coercionSizeOf(attrInt(c, ctrlattr::COERCION_MODE), root->getControllerId());
-    view.memorySize = std::to_string(static_cast<std::uint64_t>(attrInt(c, MEMORY_SIZE)) << 20);
+    view.memorySize = std::to_string(static_cast<std::uint64_t>(attrInt(c, ctrlattr::MEMORY_SIZE)) << 20);
     for (int id : FLAGS)
         view.attributes.read(*c, id);
     kit::readAttributes(*c, kit::rows(ATTRIBUTE_ROWS), view, view.attributes);

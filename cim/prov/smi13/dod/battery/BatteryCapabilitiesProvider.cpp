@@ -4,9 +4,7 @@ namespace cim::prov::smi13::dod::battery {
 
 namespace {
 
-using cim::adap::BOOLEAN;
-using cim::adap::STRING;
-using cim::adap::UINT16;
+using namespace cim::prov::kit::types;
 
 // The controller-line family's library type (Controller attribute 173).
 constexpr long long CONTROLLER_LINE_LIBTYPE = 0;

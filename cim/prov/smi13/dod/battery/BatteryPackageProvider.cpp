@@ -7,8 +7,7 @@ namespace cim::prov::smi13::dod::battery {
 
 namespace {
 
-using cim::adap::DATETIME;
-using cim::adap::STRING;
+using namespace cim::prov::kit::types;
 
 const kit::KeyCodec PACKAGE_KEY{"Tag", kit::KeyForm::TEXT, "", kit::SILENT_REFUSAL};
 

@@ -8,8 +8,7 @@ namespace cim::prov::smi13::dod::battery {
 
 namespace {
 
-using cim::adap::STRING;
-using cim::adap::UINT16;
+using namespace cim::prov::kit::types;
 
 constexpr char BATTERY_INSTALLED[] = "Battery Installed";
 constexpr char BATTERY_NOT_INSTALLED[] = "Battery not Installed";

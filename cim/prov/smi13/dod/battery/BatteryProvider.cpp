@@ -13,11 +13,7 @@ namespace cim::prov::smi13::dod::battery {
 
 namespace {
 
-using cim::adap::STRING;
-using cim::adap::UINT16;
-using cim::adap::UINT32;
-using cim::adap::UINT64;
-using cim::adap::UINT8;
+using namespace cim::prov::kit::types;
 
 constexpr char KEY_STEP[] = "BatteryProvider::populateKeyAttributes";
 constexpr char NON_KEY_STEP[] = "BatteryProvider::populateNonKeyAttributes";

@@ -12,9 +12,7 @@ namespace cim::prov::smi13::dod::battery {
 
 namespace {
 
-using cim::adap::SINT32;
-using cim::adap::STRING;
-using cim::adap::UINT16;
+using namespace cim::prov::kit::types;
 
 const kit::KeyCodec SENSOR_KEY{"SystemName", kit::KeyForm::TEXT, "", kit::SILENT_REFUSAL};
 

@@ -17,10 +17,13 @@
 
 #include "cim/prov/ProviderKit.h"
 #include "fwk/dtype/OID.h"
+#include "vxk/dtype/BatteryAttributes.h"
 
 #include <string>
 
 namespace cim::prov::smi13::dod::battery {
+
+namespace bbuattr = vxk::dtype::bbuattr;
 
 // What a sensor shows: its controller's SAS address, and the reading of its battery (completed
 // outside the read lock).
@@ -37,7 +40,7 @@ struct TemperatureSensor {
     static constexpr char SENSOR_TYPE[] = "2";
     static constexpr char BASE_UNITS[] = "2";      // degrees Celsius
     static constexpr const char* UNIT_MODIFIER = nullptr;  // none: the property is left out
-    static constexpr int READING = 64;
+    static constexpr int READING = bbuattr::TEMPERATURE;
     static constexpr char NOT_A_CONTROLLER[] = "topLevelSystem Object is NULL";
 };
 struct CurrentSensor {
@@ -46,7 +49,7 @@ struct CurrentSensor {
     static constexpr char SENSOR_TYPE[] = "4";
     static constexpr char BASE_UNITS[] = "6";      // amperes, in thousandths
     static constexpr const char* UNIT_MODIFIER = "-3";
-    static constexpr int READING = 63;             // signed
+    static constexpr int READING = bbuattr::CURRENT;  // signed
     static constexpr char NOT_A_CONTROLLER[] = "QuorvanHba Object is NULL";
 };
 struct VoltageSensor {
@@ -55,7 +58,7 @@ struct VoltageSensor {
     static constexpr char SENSOR_TYPE[] = "3";
     static constexpr char BASE_UNITS[] = "5";      // volts, in thousandths
     static constexpr const char* UNIT_MODIFIER = "-3";
-    static constexpr int READING = 62;
+    static constexpr int READING = bbuattr::VOLTAGE;
     static constexpr char NOT_A_CONTROLLER[] = "QuorvanHba Object is NULL";
 };
 

@@ -155,12 +155,7 @@ GeneratedStorageSetting* settingOf(fwk::dtype::RepositoryObject* object, const c
 // ---- rows ----
 
 namespace kit = cim::prov::kit;
-using cim::adap::BOOLEAN;
-using cim::adap::STRING;
-using cim::adap::UINT16;
-using cim::adap::UINT32;
-using cim::adap::UINT64;
-using cim::adap::UINT8;
+using namespace cim::prov::kit::types;
 using Setting = GeneratedSettingValues;
 
 constexpr char SETTING_KEY_CONTEXT[] = "GeneratedStorageSettingProvider::populateKeyAttributes";

@@ -116,6 +116,22 @@ std::optional<int> goalLevel(const IntegratedParentStoragePoolProvider& provider
     return provider.getRaidLevelForGoal(cim::adap::CimObjectPath::referenceOrNone(goal->second, call.name), sas);
 }
 
+// The answer that refuses a size or extent request before its work, else none: an
+// initiator-target controller has no pools ("1"), a goal whose level the controller does not
+// support is invalid ("5"). `level` takes the goal's level (none without a goal).
+std::optional<CimValue> refusedBeforeWork(const IntegratedParentStoragePoolProvider& provider,
+                                          const kit::MethodCall<cim::adap::CimObjectPath>& call,
+                                          const PoolController& controller, std::optional<int>& level) {
+    if (controller.initiatorTarget)
+        return parentPoolAnswer(RETURN_NOTSUPPORTED);
+    level = goalLevel(provider, call, controller.sas);
+    if (level && *level == -1) {
+        env::Trace::traceInfoFormat("%s: Execute Method failed.....Invalid Optional Parameter", call.name);
+        return parentPoolAnswer(RETURN_INVALID_PARAMETER);
+    }
+    return std::nullopt;
+}
+
 // Thrown inside freeExtents when the controller went away meanwhile: the method answers "5".
 struct ControllerGone {};
 
@@ -330,13 +346,9 @@ std::vector<long long> IntegratedParentStoragePoolProvider::possibleSizes(std::v
 
 CimValue IntegratedParentStoragePoolProvider::getSupportedSizes(Call& call) {
     PoolController const controller = poolController(call.target, call.name);
-    if (controller.initiatorTarget)
-        return parentPoolAnswer(RETURN_NOTSUPPORTED);
-    std::optional<int> level = goalLevel(*this, call, controller.sas);
-    if (level && *level == -1) {
-        env::Trace::traceInfoFormat("%s: Execute Method failed.....Invalid Optional Parameter", call.name);
-        return parentPoolAnswer(RETURN_INVALID_PARAMETER);
-    }
+    std::optional<int> level;
+    if (std::optional<CimValue> refused = refusedBeforeWork(*this, call, controller, level))
+        return *refused;
     auto const type = call.inArgs.find("ElementType");
     if (type != call.inArgs.end() && !type->second.isNul() && type->second.getValue() != ELEMENT_TYPE_STORAGE_POOL) {
         env::Trace::traceErrorFormat("%s: Execute Method failed.....Invalid Optional Parameter", call.name);
@@ -392,13 +404,9 @@ CimValue IntegratedParentStoragePoolProvider::getSupportedSizes(Call& call) {
 
 CimValue IntegratedParentStoragePoolProvider::getAvailableExtents(Call& call) {
     PoolController const controller = poolController(call.target, call.name);
-    if (controller.initiatorTarget)
-        return parentPoolAnswer(RETURN_NOTSUPPORTED);
-    std::optional<int> level = goalLevel(*this, call, controller.sas);
-    if (level && *level == -1) {
-        env::Trace::traceInfoFormat("%s: Execute Method failed.....Invalid Optional Parameter", call.name);
-        return parentPoolAnswer(RETURN_INVALID_PARAMETER);
-    }
+    std::optional<int> level;
+    if (std::optional<CimValue> refused = refusedBeforeWork(*this, call, controller, level))
+        return *refused;
     std::vector<std::string> available;
     forEachExtentOf(getDispatcher(), controller, call.name,
                     [&](const std::string& extent, vxk::dtype::PhysicalDrive* drive) {

@@ -156,11 +156,7 @@ std::string stripeDepth(std::uint32_t blockSize, long long exponent) {
 // ---- rows ----
 
 namespace kit = cim::prov::kit;
-using cim::adap::BOOLEAN;
-using cim::adap::STRING;
-using cim::adap::UINT16;
-using cim::adap::UINT64;
-using cim::adap::UINT8;
+using namespace cim::prov::kit::types;
 using Potted = PottedSettingValues;
 
 constexpr char POTTED_LIST_CONTEXT[] = "PottedStorageSettingProvider::getMappedObjectList";

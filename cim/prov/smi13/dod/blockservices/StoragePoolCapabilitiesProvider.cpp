@@ -128,11 +128,7 @@ vxk::dtype::Controller* inventoryOf(const std::string& sas) {
 
 // ---- rows ----
 
-using cim::adap::BOOLEAN;
-using cim::adap::STRING;
-using cim::adap::UINT16;
-using cim::adap::UINT32;
-using cim::adap::UINT64;
+using namespace cim::prov::kit::types;
 using Capabilities = PoolCapabilityValues;
 
 constexpr char CAPABILITIES_KEY_CONTEXT[] = "StoragePoolCapabilitiesProvider::populateKeyAttributes";

@@ -288,10 +288,7 @@ PoolArrays poolArraysOf(vxk::dtype::InternalController* controller, const std::v
 // ---- rows ----
 
 namespace kit = cim::prov::kit;
-using cim::adap::BOOLEAN;
-using cim::adap::STRING;
-using cim::adap::UINT16;
-using cim::adap::UINT64;
+using namespace cim::prov::kit::types;
 
 constexpr char POOL_KEY_CONTEXT[] = "StoragePoolProvider::populateKeyAttributes";
 constexpr char POOL_CONTEXT[] = "StoragePoolProvider::populateNonKeyAttributes";

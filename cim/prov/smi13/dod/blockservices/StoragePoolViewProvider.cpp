@@ -30,12 +30,7 @@ namespace cim::prov::smi13::dod::blockservices {
 namespace kit = cim::prov::kit;
 namespace dl = cim::prov::smi13::dod::diskdrivelite;
 using View = PoolViewValues;
-using cim::adap::BOOLEAN;
-using cim::adap::STRING;
-using cim::adap::UINT16;
-using cim::adap::UINT32;
-using cim::adap::UINT64;
-using cim::adap::UINT8;
+using namespace cim::prov::kit::types;
 using vxk::dtype::Pool;
 
 namespace {

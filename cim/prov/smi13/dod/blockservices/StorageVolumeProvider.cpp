@@ -24,7 +24,6 @@
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/JobComponents.h"
 #include "vxk/dtype/PhysicalDrive.h"
-#include "vxk/dtype/Spare.h"
 #include "vxk/dtype/VirtualDisk.h"
 #include "env/Hex.h"
 
@@ -50,12 +49,7 @@ namespace {
 namespace kit = cim::prov::kit;
 using cim::adap::CimValue;
 using diskdrivelite::ObjectList;
-using cim::adap::BOOLEAN;
-using cim::adap::DATETIME;
-using cim::adap::STRING;
-using cim::adap::UINT16;
-using cim::adap::UINT64;
-using cim::adap::UINT8;
+using namespace cim::prov::kit::types;
 
 // The names the volume's steps carry in their checks and traces.
 constexpr char VOLUME_KEY_CONTEXT[] = "StorageVolumeProvider::populateKeyAttributes";
@@ -107,64 +101,16 @@ const cim::prov::kit::ListenRow VOLUME_LISTEN{"StorageVolumeProvider", &typeid(v
 // and DLC values its controller's Controller objects allow (records: those of its controller id).
 void readStatus(VolumeValues& v, vxk::dtype::VirtualDisk* volume, vxk::dtype::InternalController* controller,
                 long long arrayRef) {
-    long long const state = volume->getValueAttributeInt(vdattr::STATE);
-    // A state the controller does not report reads as unknown.
-    switch (state) {
-    case 0:
-        v.status = {"6"};
-        v.descriptions = {"Error"};
-        v.health = HEALTHSTATE_CRITICAL_FAILURE;
-        break;
-    case 1:
-    case 2:
-        v.status = {"3"};
-        v.descriptions = {"Degraded"};
-        v.health = state == 1 ? HEALTHSTATE_MINOR_FAILURE : HEALTHSTATE_DEGRADED_WARNING;
-        break;
-    case 3:
-        v.status = {"2"};
-        v.descriptions = {"OK"};
-        v.health = HEALTHSTATE_OK;
-        break;
-    default:
-        v.status = {"0"};
-        v.descriptions = {"Unknown"};
-        v.health = HEALTHSTATE_UNKNOWN;
-        break;
-    }
-
-    bool protectedBySpare = false;
-    ObjectList spares = diskdrivelite::ownedList(
-        fwk::rep::RepositoryQueryIntf::getAllObjectsByType(controller, typeid(vxk::dtype::Spare)));
-    for (fwk::dtype::RepositoryObject* spare : *spares) {
-        QVK_VERIFY(dynamic_cast<vxk::dtype::Spare*>(spare) != nullptr,
-                   "StorageVolumeProvider::populateNonKeyAttributes()", "Spare Object is NULL");
-        if (spare->getValueAttributeInt(vxk::dtype::Spare::KEY_IS_DEDICATED) == 0) {
-            protectedBySpare = true;
-            break;
-        }
-        fwk::dtype::CollectionAttribute* served = spare->getCollectionAttribute(vxk::dtype::Spare::KEY_ARRAY_REF);
-        if (served == nullptr)
-            continue;
-        fwk::dtype::CollectionIterator it = served->iterator();
-        while (it.hasNext() && !protectedBySpare) {
-            fwk::dtype::ValueAttribute* value = it.nextValue();
-            protectedBySpare = value != nullptr && value->getIntValue() == arrayRef;
-        }
-        if (protectedBySpare)
-            break;
-    }
+    VolumeStateShown const shown =
+        volumeStateShown(volume->getValueAttributeInt(vdattr::STATE), UnknownVolumeState::SHOWN_UNKNOWN);
+    v.status = {shown.status};
+    if (shown.description)
+        v.descriptions = {*shown.description};
+    v.health = shown.health;
+    bool const spare = protectedBySpare(controller, arrayRef, "StorageVolumeProvider::populateNonKeyAttributes()");
     bool const badBlocks = volume->getValueAttributeInt(vdattr::BAD_BLOCKS) != 0;
-    if (protectedBySpare)
-        v.extentStatus.push_back(SPARE_IN_USE);
-    else if (badBlocks)
-        v.extentStatus.push_back(BAD_BLOCKS);
-    else
-        v.extentStatus.push_back(NOT_APPLICABLE);
-    if (protectedBySpare && badBlocks)
-        v.extentStatus.push_back(BAD_BLOCKS);
-    if (volume->getValueAttributeInt(vdattr::PINNED_CACHE) != 0)
-        v.extentStatus.push_back("32768");
+    bool const pinnedCache = volume->getValueAttributeInt(vdattr::PINNED_CACHE) != 0;
+    v.extentStatus = volumeExtentStatus(spare, badBlocks, pinnedCache);
 
     std::uint32_t const controllerId = controller->getControllerId();
     ObjectList records = diskdrivelite::objectsWithInt(nullptr, controllerId, diskdrivelite::ctrlattr::CONTROLLER_ID,

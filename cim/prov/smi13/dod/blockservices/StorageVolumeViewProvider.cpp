@@ -14,7 +14,6 @@
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/PhysicalDrive.h"
-#include "vxk/dtype/Spare.h"
 #include "vxk/dtype/VirtualDisk.h"
 
 #include <map>
@@ -25,12 +24,7 @@ namespace cim::prov::smi13::dod::blockservices {
 namespace kit = cim::prov::kit;
 namespace dl = cim::prov::smi13::dod::diskdrivelite;
 using VolumeView = VolumeViewValues;
-using cim::adap::BOOLEAN;
-using cim::adap::STRING;
-using cim::adap::UINT16;
-using cim::adap::UINT32;
-using cim::adap::UINT64;
-using cim::adap::UINT8;
+using namespace cim::prov::kit::types;
 
 const char* const StorageVolumeViewProvider::STORAGEVOLUME = "StorageVolume";
 const char* const StorageVolumeViewProvider::SHARED_PROPERTY = "SharedProperty";
@@ -42,15 +36,6 @@ constexpr char VOLUME_VIEW_CONTEXT[] = "StorageVolumeViewProvider::populateNonKe
 constexpr char NAME_CONTEXT[] = "StorageVolumeViewProvider::getElementName";
 constexpr RaidLevelTexts VIEW_RAID_TEXTS{"RAID_0", "RAID_1", "RAID_5", "RAID_6", "RAID_10", "RAID_50", "RAID_60", "RAID_1E"};
 
-// Volume attributes only the views read.
-constexpr int REF_SEQ_NUM = 1;
-constexpr int DISK_CACHE_POLICY = 6;
-constexpr int RLQ = 10;
-constexpr int SRL = 11;
-constexpr int INIT_STATE = 16;
-constexpr int IS_CONSISTENT = 17;
-constexpr int BAD_BLOCK_TABLE_FULL = 44;
-
 // The request's slot of a controller's drives with a full bad-block table.
 constexpr int SLOT_FULL_BAD_BLOCK_TABLES = kit::SLOT_PROVIDER + 43;
 
@@ -59,8 +44,8 @@ bool line(const VolumeView& v) { return v.inventoryFound && v.controllerLine; }
 bool flag(const VolumeView& v, int id) { return v.attributes.number(id) != 0; }
 
 // The flags the rows below show as booleans or turn into other values; copied with the rows.
-constexpr int FLAGS[] = {vdattr::IS_SSCD, vdattr::IS_SSCDEC, IS_CONSISTENT, vdattr::PINNED_CACHE, vdattr::BAD_BLOCKS,
-                         vdattr::DEFAULT_CACHE_POLICY};
+constexpr int FLAGS[] = {vdattr::IS_SSCD,      vdattr::IS_SSCDEC,  vdattr::IS_CONSISTENT,
+                         vdattr::PINNED_CACHE, vdattr::BAD_BLOCKS, vdattr::DEFAULT_CACHE_POLICY};
 
 // clang-format off
 const kit::AttributeRow<VolumeView> ATTRIBUTE_ROWS[] = {
@@ -69,17 +54,17 @@ const kit::AttributeRow<VolumeView> ATTRIBUTE_ROWS[] = {
     {"SVName",               STRING, vdattr::VPD_PAGE83,           &found},
     {"SVKeelPathWBEnabled",  UINT8,  vdattr::KEEL_PATH_WB_ENABLED, &found},
     {"SVTargetID",           UINT8,  vdattr::TARGET_ID,            &found},
-    {"SVRefID",              UINT32, REF_SEQ_NUM,                  &found},
+    {"SVRefID",              UINT32, vdattr::REF_SEQ_NUM,                  &found},
     {"SVPRL",                STRING, vdattr::PRL,                  &found},
-    {"SVRLQ",                STRING, RLQ,                          &found},
-    {"SVSRL",                STRING, SRL,                          &found},
+    {"SVRLQ",                STRING, vdattr::RLQ,                          &found},
+    {"SVSRL",                STRING, vdattr::SRL,                          &found},
     {"SVStripeSize",         UINT8,  vdattr::STRIPE_SIZE,          &found},
     {"SVNumOfDrives",        UINT8,  vdattr::NUM_DRIVES,           &found},
     {"SVSpanDepth",          UINT8,  vdattr::SPAN_DEPTH,           &found},
-    {"SVInitState",          UINT8,  INIT_STATE,                   &found},
+    {"SVInitState",          UINT8,  vdattr::INIT_STATE,                   &found},
     {"SVEncryptionType",     UINT8,  vdattr::ENCRYPTION_TYPE,      &found},
     {"SVCurrentCachePolicy", STRING, vdattr::CURRENT_CACHE_POLICY, &found},
-    {"SVDiskCachePolicy",    STRING, DISK_CACHE_POLICY,            &found},
+    {"SVDiskCachePolicy",    STRING, vdattr::DISK_CACHE_POLICY,            &found},
 };
 // clang-format on
 
@@ -134,17 +119,11 @@ const std::vector<kit::PropertyRow<VolumeView>> COMPUTED_ROWS = {
     {"SVStatusDescriptions", STRING, listOf(&VolumeView::descriptions)},
     {"SVExtentStatus", UINT16, listOf(&VolumeView::extentStatus)},
     {"SVHealthState", UINT16, when(&found, [](const VolumeView& v) {
-         switch (v.state) {
-         case 0: return std::string("25");
-         case 1: return std::string("15");
-         case 2: return std::string("10");
-         case 3: return std::string("5");
-         default: return std::string();
-         }
+         return volumeStateShown(v.state, UnknownVolumeState::SHOWN_EMPTY).health;
      })},
     {"SVNoSinglePointOfFailure", BOOLEAN, fixed("FALSE")},
     {"SVDeltaReservation", UINT8, fixed("100")},
-    {"SVIsConsistent", BOOLEAN, booleanOf(IS_CONSISTENT)},
+    {"SVIsConsistent", BOOLEAN, booleanOf(vdattr::IS_CONSISTENT)},
     {"SVIsCachePinned", BOOLEAN, booleanOf(vdattr::PINNED_CACHE)},
     {"SVBadBlocksExist", BOOLEAN, booleanOf(vdattr::BAD_BLOCKS)},
     // The volume's storage setting.
@@ -205,35 +184,13 @@ std::string fullBadBlockTablesOf(vxk::dtype::InternalController* root) {
     for (fwk::dtype::RepositoryObject* drive : *drives) {
         QVK_VERIFY(dynamic_cast<vxk::dtype::PhysicalDrive*>(drive) != nullptr, VOLUME_VIEW_CONTEXT, "PhysicalDrive Object is NULL");
         full.emplace(drive->getValueAttributeInt(dl::pdattr::REF_DEVICE_ID),
-                     drive->getValueAttributeInt(BAD_BLOCK_TABLE_FULL) != 0);
+                     drive->getValueAttributeInt(dl::pdattr::BAD_BLOCK_FULL) != 0);
     }
     std::string text = ",";
     for (auto const& entry : full)
         if (entry.second)
             text += std::to_string(entry.first) + ",";
     return text;
-}
-
-// Whether a spare of the controller protects the volume's first-span array `arrayRef`: a global
-// one, or one dedicated to that array.
-bool protectedBySpare(vxk::dtype::InternalController* root, long long arrayRef) {
-    dl::ObjectList spares = dl::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(root, typeid(vxk::dtype::Spare)));
-    for (fwk::dtype::RepositoryObject* spare : *spares) {
-        QVK_VERIFY(dynamic_cast<vxk::dtype::Spare*>(spare) != nullptr, "StorageVolumeViewProvider::populateNonKeyAttributes()",
-                   "Spare Object is NULL");
-        if (spare->getValueAttributeInt(vxk::dtype::Spare::KEY_IS_DEDICATED) == 0)
-            return true;
-        fwk::dtype::CollectionAttribute* served = spare->getCollectionAttribute(vxk::dtype::Spare::KEY_ARRAY_REF);
-        if (served == nullptr)
-            continue;
-        fwk::dtype::CollectionIterator it = served->iterator();
-        while (it.hasNext()) {
-            fwk::dtype::ValueAttribute* value = it.nextValue();
-            if (value != nullptr && value->getIntValue() == arrayRef)
-                return true;
-        }
-    }
-    return false;
 }
 
 } // namespace
@@ -389,24 +346,10 @@ VolumeViewValues StorageVolumeViewProvider::snapshot(fwk::dtype::RepositoryObjec
                                  view.attributes.text(vdattr::CACHE_ENABLED).c_str(),
                                  view.attributes.text(vdattr::IS_LD_CACHED).c_str());
 
-    switch (view.state) {
-    case 0:
-        view.status = {"6"};
-        view.descriptions = {"Error"};
-        break;
-    case 1:
-    case 2:
-        view.status = {"3"};
-        view.descriptions = {"Degraded"};
-        break;
-    case 3:
-        view.status = {"2"};
-        view.descriptions = {"OK"};
-        break;
-    default:
-        view.status = {""};
-        break;
-    }
+    VolumeStateShown const shown = volumeStateShown(view.state, UnknownVolumeState::SHOWN_EMPTY);
+    view.status = {shown.status};
+    if (shown.description)
+        view.descriptions = {*shown.description};
     if (!view.controllerLine) {
         // The drives are listed by the card, after the read hold (readCard).
         view.controller = root;
@@ -414,16 +357,8 @@ VolumeViewValues StorageVolumeViewProvider::snapshot(fwk::dtype::RepositoryObjec
             request.text(root->getOID(), SLOT_FULL_BAD_BLOCK_TABLES, [root]() { return fullBadBlockTablesOf(root); });
     }
 
-    bool const spare = protectedBySpare(root, arrayRef);
-    bool const badBlocks = flag(view, vdattr::BAD_BLOCKS);
-    if (spare)
-        view.extentStatus.push_back(SPARE_IN_USE);
-    if (badBlocks)
-        view.extentStatus.push_back(BAD_BLOCKS);
-    if (!spare && !badBlocks)
-        view.extentStatus.push_back(NOT_APPLICABLE);
-    if (flag(view, vdattr::PINNED_CACHE))
-        view.extentStatus.push_back("32768");
+    bool const spare = protectedBySpare(root, arrayRef, "StorageVolumeViewProvider::populateNonKeyAttributes()");
+    view.extentStatus = volumeExtentStatus(spare, flag(view, vdattr::BAD_BLOCKS), flag(view, vdattr::PINNED_CACHE));
 
     view.settingName = getElementName(inventory, volume);
     if (view.controllerLine || root->isIR2CtrlTLS() || root->isIR3CtrlTLS())

@@ -15,11 +15,13 @@
 #include "fwk/dtype/JobComponent.h"
 #include "fwk/dtype/RepositoryObject.h"
 #include "fwk/dtype/StringValue.h"
+#include "fwk/dtype/ValueAttribute.h"
 #include "fwk/rep/Repository.h"
 #include "vxk/dtype/ComponentUtil.h"
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/JobComponents.h"
+#include "vxk/dtype/Spare.h"
 #include "vxk/dtype/VirtualDisk.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
 
@@ -36,6 +38,52 @@ vxk::dtype::Controller* inventoryOf(vxk::dtype::InternalController* controller) 
 
 std::string controllerSasAddress(vxk::dtype::InternalController* controller) {
     return controller != nullptr ? diskdrivelite::sasAddressOf(controller) : std::string();
+}
+
+VolumeStateShown volumeStateShown(long long state, UnknownVolumeState unknown) {
+    switch (state) {
+    case 0: return {"6", std::string("Error"), HEALTHSTATE_CRITICAL_FAILURE};
+    case 1: return {"3", std::string("Degraded"), HEALTHSTATE_MINOR_FAILURE};
+    case 2: return {"3", std::string("Degraded"), HEALTHSTATE_DEGRADED_WARNING};
+    case 3: return {"2", std::string("OK"), HEALTHSTATE_OK};
+    default: break;
+    }
+    if (unknown == UnknownVolumeState::SHOWN_UNKNOWN)
+        return {"0", std::string("Unknown"), HEALTHSTATE_UNKNOWN};
+    return {std::string(), std::nullopt, std::string()};
+}
+
+bool protectedBySpare(vxk::dtype::InternalController* controller, long long arrayRef, const char* context) {
+    diskdrivelite::ObjectList spares = diskdrivelite::ownedList(
+        fwk::rep::RepositoryQueryIntf::getAllObjectsByType(controller, typeid(vxk::dtype::Spare)));
+    for (fwk::dtype::RepositoryObject* spare : *spares) {
+        QVK_VERIFY(dynamic_cast<vxk::dtype::Spare*>(spare) != nullptr, context, "Spare Object is NULL");
+        if (spare->getValueAttributeInt(vxk::dtype::Spare::KEY_IS_DEDICATED) == 0)
+            return true;
+        fwk::dtype::CollectionAttribute* served = spare->getCollectionAttribute(vxk::dtype::Spare::KEY_ARRAY_REF);
+        if (served == nullptr)
+            continue;
+        fwk::dtype::CollectionIterator it = served->iterator();
+        while (it.hasNext()) {
+            fwk::dtype::ValueAttribute* value = it.nextValue();
+            if (value != nullptr && value->getIntValue() == arrayRef)
+                return true;
+        }
+    }
+    return false;
+}
+
+std::vector<std::string> volumeExtentStatus(bool spareProtects, bool badBlocks, bool pinnedCache) {
+    std::vector<std::string> status;
+    if (spareProtects)
+        status.push_back(SPARE_IN_USE);
+    if (badBlocks)
+        status.push_back(BAD_BLOCKS);
+    if (!spareProtects && !badBlocks)
+        status.push_back(NOT_APPLICABLE);
+    if (pinnedCache)
+        status.push_back("32768");
+    return status;
 }
 
 cim::prov::InstanceProvider* instanceProviderFor(cim::prov::ProviderFacade* facade, const std::string& className,

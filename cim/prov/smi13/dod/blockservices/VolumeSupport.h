@@ -3,8 +3,9 @@
 
 // What the block-services providers share: reaching another provider of the namespace and the
 // repository objects a reference names, the CIM reference of a job a method started, recording
-// the method call on that job, the mapping of a logical drive's cache-policy byte to the three
-// cache usages, and the stripe-size code table. Each provider keeps its own exception conversion:
+// the method call on that job, how a volume's state, spares and flags show as its status, the
+// mapping of a logical drive's cache-policy byte to the three cache usages, and the stripe-size
+// code table. Each provider keeps its own exception conversion:
 // these helpers throw, the callers decide what a client sees.
 //
 // Threads: stateless; the repository objects handed back are valid while the caller holds the
@@ -145,6 +146,30 @@ vxk::dtype::StorageJobComponent* storageJobById(const std::type_info& jobType, c
 void recordMethodCall(vxk::dtype::StorageJobComponent* job, const std::string& methodName,
                       const cim::adap::CimPropertyMap& inArgs, const cim::adap::CimPropertyMap& outArgs,
                       const std::string& returnCode);
+
+// A volume's `state` (0 offline, 1 partially degraded, 2 degraded, 3 optimal) as the volume
+// classes show it: the first OperationalStatus value, its StatusDescriptions value (none: no
+// description) and the HealthState.
+struct VolumeStateShown {
+    std::string status;
+    std::optional<std::string> description;
+    std::string health;
+};
+// The two volume classes show the four states alike and part on a state the controller does not
+// report: QVK_StorageVolume shows it as unknown ("0", "Unknown", HealthState "0"),
+// QVK_StorageVolumeView with one empty status, no description and an empty HealthState. Each class
+// keeps its own answer.
+enum class UnknownVolumeState { SHOWN_UNKNOWN, SHOWN_EMPTY };
+VolumeStateShown volumeStateShown(long long state, UnknownVolumeState unknown);
+
+// Whether a spare of `controller` protects the array `arrayRef`: a global spare, or a dedicated one
+// whose list of served arrays holds it. A stored spare that is no Spare fails the check "Spare
+// Object is NULL" under `context`. Queries only: the caller holds the read lock.
+bool protectedBySpare(vxk::dtype::InternalController* controller, long long arrayRef, const char* context);
+
+// A volume's ExtentStatus values, in their order: "13" when a spare protects it, "32769" when it has
+// bad blocks, "2" when neither holds; then "32768" when it holds pinned cache.
+std::vector<std::string> volumeExtentStatus(bool spareProtects, bool badBlocks, bool pinnedCache);
 
 // The three cache usages of a default cache-policy byte (0x01 write back, 0x04 read ahead, 0x08
 // adaptive read ahead, 0x10 write back with a bad battery, 0x20 and 0x40 cached I/O).

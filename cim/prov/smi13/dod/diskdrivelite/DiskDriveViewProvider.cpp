@@ -21,12 +21,7 @@ namespace cim::prov::smi13::dod::diskdrivelite {
 
 namespace kit = cim::prov::kit;
 using View = DriveViewValues;
-using cim::adap::BOOLEAN;
-using cim::adap::STRING;
-using cim::adap::UINT16;
-using cim::adap::UINT32;
-using cim::adap::UINT64;
-using cim::adap::UINT8;
+using namespace cim::prov::kit::types;
 
 namespace {
 
@@ -34,24 +29,6 @@ namespace {
 constexpr char MAP_CONTEXT[] = "DiskDriveVIewProvider::getMappedObjectList";
 constexpr char KEY_CONTEXT[] = "DiskDriveViewProvider::populateKeyAttributes";
 constexpr char CONTEXT[] = "DiskDriveViewProvider::populateNonKeyAttributes";
-
-// Drive attributes only this view reads.
-constexpr int SECURE_ERASE_TYPE = 103;
-constexpr int SSD_IS_ON_BOARD = 85;
-constexpr int SSD_CAGE = 86;
-constexpr int SSD_LOCATION = 87;
-constexpr int SSD_TEMPERATURE = 88;
-constexpr int SSD_FLASH_TYPE = 89;
-constexpr int SSD_LIFE_CURVE_STATUS = 90;
-constexpr int SSD_LIFE_LEFT = 91;
-constexpr int SSD_LIFE_LEFT_PRECISION = 92;
-constexpr int SSD_TEMP_WARNING = 93;
-constexpr int SSD_TEMP_ERROR = 94;
-constexpr int SSD_LIFE_LEFT_WARNING = 95;
-constexpr int SSD_LIFE_LEFT_ERROR = 96;
-constexpr int SSD_THERMAL_THROTTLE = 97;
-constexpr int SSD_LOCKED_UP = 98;
-constexpr int SSD_SERVICEABLE = 99;
 
 // Drive states the spare rows ask.
 constexpr long long STATE_UNCONFIGURED_GOOD = 0;
@@ -89,22 +66,22 @@ const kit::AttributeRow<View> ATTRIBUTE_ROWS[] = {
     {"DiskStatus",            UINT16, pdattr::FW_STATE},
     {"DDIneligibleForSSCD",   UINT8,  pdattr::INELIGIBLE_FOR_SSCD},
     {"DDIneligibleForLd",     UINT8,  pdattr::INELIGIBLE_FOR_LD},
-    {"DDSSEEraseType",        UINT8,  SECURE_ERASE_TYPE},
-    {"SSDIsOnBoard",          UINT8,  SSD_IS_ON_BOARD,         &flashOrSmart, true},
-    {"SSDCage",               UINT8,  SSD_CAGE,                &flashOnly,    true},
-    {"SSDLocation",           UINT8,  SSD_LOCATION,            &flashOnly,    true},
-    {"SSDTemperature",        UINT16, SSD_TEMPERATURE,         &flashOnly,    true},
-    {"SSDFlashType",          UINT16, SSD_FLASH_TYPE,          &flashOrSmart, true},
-    {"SSDLifeCurveStatus",    UINT16, SSD_LIFE_CURVE_STATUS,   &flashOrSmart, true},
-    {"SSDLifeLeft",           UINT32, SSD_LIFE_LEFT,           &flashOrSmart, true},
-    {"SSDLifeLeftPrecision",  UINT32, SSD_LIFE_LEFT_PRECISION, &flashOrSmart, true},
-    {"SSDTemperatureWarningThreshold", UINT32, SSD_TEMP_WARNING,      &flashOrSmart, true},
-    {"SSDTemperatureErrorThreshold",   UINT32, SSD_TEMP_ERROR,        &flashOrSmart, true},
-    {"SSDLifeLeftWarningThreshold",    UINT32, SSD_LIFE_LEFT_WARNING, &flashOrSmart, true},
-    {"SSDLifeLeftErrorThreshold",      UINT32, SSD_LIFE_LEFT_ERROR,   &flashOrSmart, true},
-    {"SSDThermalThrottle",    UINT32, SSD_THERMAL_THROTTLE,    &smartOnly,    true},
-    {"SSDLockedUp",           UINT32, SSD_LOCKED_UP,           &smartOnly,    true},
-    {"SSDServiceable",        UINT32, SSD_SERVICEABLE,         &smartOnly,    true},
+    {"DDSSEEraseType",        UINT8,  pdattr::SECURE_ERASE_TYPE},
+    {"SSDIsOnBoard",          UINT8,  pdattr::SSD_IS_ON_BOARD,         &flashOrSmart, true},
+    {"SSDCage",               UINT8,  pdattr::SSD_CAGE,                &flashOnly,    true},
+    {"SSDLocation",           UINT8,  pdattr::SSD_LOCATION,            &flashOnly,    true},
+    {"SSDTemperature",        UINT16, pdattr::SSD_TEMPERATURE,         &flashOnly,    true},
+    {"SSDFlashType",          UINT16, pdattr::SSD_FLASH_TYPE,          &flashOrSmart, true},
+    {"SSDLifeCurveStatus",    UINT16, pdattr::SSD_LIFE_CURVE_STATUS,   &flashOrSmart, true},
+    {"SSDLifeLeft",           UINT32, pdattr::SSD_LIFE_LEFT,           &flashOrSmart, true},
+    {"SSDLifeLeftPrecision",  UINT32, pdattr::SSD_LIFE_LEFT_PRECISION, &flashOrSmart, true},
+    {"SSDTemperatureWarningThreshold", UINT32, pdattr::SSD_TEMP_WARNING_THRESHOLD,      &flashOrSmart, true},
+    {"SSDTemperatureErrorThreshold",   UINT32, pdattr::SSD_TEMP_ERROR_THRESHOLD,        &flashOrSmart, true},
+    {"SSDLifeLeftWarningThreshold",    UINT32, pdattr::SSD_LIFE_LEFT_WARNING_THRESHOLD, &flashOrSmart, true},
+    {"SSDLifeLeftErrorThreshold",      UINT32, pdattr::SSD_LIFE_LEFT_ERROR_THRESHOLD,   &flashOrSmart, true},
+    {"SSDThermalThrottle",    UINT32, pdattr::SSD_THERMAL_THROTTLE,    &smartOnly,    true},
+    {"SSDLockedUp",           UINT32, pdattr::SSD_LOCKED_UP,           &smartOnly,    true},
+    {"SSDServiceable",        UINT32, pdattr::SSD_SERVICEABLE,         &smartOnly,    true},
 };
 // clang-format on
 

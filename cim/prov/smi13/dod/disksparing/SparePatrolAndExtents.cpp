@@ -357,8 +357,8 @@ CimValue SpareConfigurationServiceProvider::getAvailableSpareExtents(const Spare
                 }
             }
 
-            if (controller->getValueAttributeInt(SPARE_CTRL_GLOBAL_HOT_SPARES) == 0 &&
-                controller->getValueAttributeInt(SPARE_CTRL_DEDICATED_HOT_SPARES) == 0)
+            if (controller->getValueAttributeInt(vxk::dtype::ctrlattr::OPS_GLOBAL_HOT_SPARES) == 0 &&
+                controller->getValueAttributeInt(vxk::dtype::ctrlattr::OPS_DEDICATED_HOT_SPARES) == 0)
                 return spareReturn(RETURN_NOT_SUPPORTED);
             mixAllowed = controller->getValueAttributeInt(vxk::dtype::ctrlattr::ALLOW_MIX_IN_LD) != 0;
 

@@ -20,10 +20,6 @@ class RepositoryObject;
 
 namespace cim::prov::smi13::dod::disksparing {
 
-// Controller attributes the sparing classes read that have no name of their own elsewhere.
-inline constexpr int SPARE_CTRL_DEDICATED_HOT_SPARES = 78;  // adapterOperationsDedicatedHotSpares
-inline constexpr int SPARE_CTRL_GLOBAL_HOT_SPARES = 83;     // adapterOperationsGlobalHotSpares
-
 // A method's return code as the CIM layer takes it (UINT32).
 inline cim::adap::CimValue spareReturn(const std::string& code) {
     return cim::adap::CimValue(code, cim::adap::UINT32);

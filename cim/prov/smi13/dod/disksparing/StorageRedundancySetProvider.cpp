@@ -208,7 +208,7 @@ kit::ObjectList StorageRedundancySetProvider::setsOf(const fwk::rep::RepositoryO
     for (fwk::dtype::RepositoryObject* object : controllers) {
         QVK_VERIFY(dynamic_cast<Controller*>(object) != nullptr, fl.name(), "Controller Object is NULL");
         addGlobalSets(object, *sets, "");
-        if (object->getValueAttributeInt(SPARE_CTRL_DEDICATED_HOT_SPARES) == 0) {
+        if (object->getValueAttributeInt(vxk::dtype::ctrlattr::OPS_DEDICATED_HOT_SPARES) == 0) {
             env::Trace::traceDebugFormat("%s:  DedicatedHotSpares are not supported by controller: %s", fl.name(),
                                          object->getValueAttributeStr(Controller::KEY_CONTROLLER_ID).c_str());
             continue;

@@ -8,9 +8,7 @@ namespace {
 
 namespace kit = cim::prov::kit;
 using base::ControllerSas;
-using cim::adap::BOOLEAN;
-using cim::adap::STRING;
-using cim::adap::UINT16;
+using namespace cim::prov::kit::types;
 
 // "<SAS>_Capabilities for the Erasure Service": the address is the text without the suffix's
 // first occurrence; a key without the suffix names nothing.

@@ -27,7 +27,7 @@ namespace {
 
 namespace kit = cim::prov::kit;
 using base::ControllerSas;
-using cim::adap::STRING;
+using namespace cim::prov::kit::types;
 
 constexpr char ERASURE_SERVICE_KEY_STEP[] = "ErasureServiceProvider::populateKeyAttributes()";
 constexpr char ERASURE_SERVICE_METHOD_STEP[] = "ErasureServiceProvider::executeMethod";

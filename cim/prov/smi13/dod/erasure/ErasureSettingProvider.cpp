@@ -20,8 +20,7 @@ namespace cim::prov::smi13::dod::erasure {
 namespace {
 
 namespace kit = cim::prov::kit;
-using cim::adap::BOOLEAN;
-using cim::adap::STRING;
+using namespace cim::prov::kit::types;
 
 constexpr char ERASURE_SETTING_LOOKUP_STEP[] = "ErasureSettingProvider::getMappedObjectList";
 constexpr char ERASURE_SETTING_VOLUME_MARK[] = "Setting for Volume";

@@ -28,10 +28,6 @@ using vxk::dtype::StorageJobComponent;
 namespace {
 const char* const TOP_LEVEL_SYSTEM = "topLevelSystem object is null";
 const char* const TOP_LEVEL_SYSTEM_LOWER = "topLevelsystem object is null";
-
-// Copyback's drive texts.
-constexpr int COPYBACK_SOURCE_DRIVE = 6;
-constexpr int COPYBACK_DEST_DRIVE = 7;
 } // namespace
 
 // clang-format off
@@ -177,8 +173,8 @@ void JobKindProvider::describeKind(JobView& view, StorageJobComponent* job) {
         break;
     }
     if (m_Kind.extra == KindExtra::COPYBACK_DRIVES) {
-        view.sourceDrive = job->getValueAttributeStr(COPYBACK_SOURCE_DRIVE);
-        view.destDrive = job->getValueAttributeStr(COPYBACK_DEST_DRIVE);
+        view.sourceDrive = job->getValueAttributeStr(vxk::dtype::jobattr::copyback::SOURCE_DRIVE);
+        view.destDrive = job->getValueAttributeStr(vxk::dtype::jobattr::copyback::DEST_DRIVE);
     }
     view.lastStateChange = firmwareDateTime(job->getValueAttributeStr(keys.lastStateChangeKey));
     // The iterations are the controller's: asked after the hold (readCard).

@@ -19,16 +19,6 @@
 
 namespace cim::prov::smi13::dod::physical {
 
-// Controller attribute ids read by the asset classes (vxk::dtype::Controller's table).
-namespace assetattr {
-inline constexpr int MEMORY_SIZE = 53;      // cache memory in MiB, 16 bits
-inline constexpr int MFG_DAY = 150;         // the manufacturing record's packed date: bits 0-4
-inline constexpr int MFG_MONTH = 151;       // bits 5-8
-inline constexpr int MFG_YEAR = 152;        // bits 9-15, years since MANUFACTURE_YEAR_BASE
-inline constexpr int DRIVER_VERSION = 154;
-inline constexpr int BOARD_VERSION = 172;
-} // namespace assetattr
-
 // The key of a class named by one property read whole (a SAS address, a product name): a path
 // without it fails as reading a null value fails (code 1); any text is looked up as it is.
 inline cim::prov::kit::KeyCodec wholeTextKey(const char* property) {

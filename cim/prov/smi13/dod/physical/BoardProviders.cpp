@@ -90,14 +90,14 @@ Board BoardProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request
     board.product = base::attrText(object, base::ctrlattr::PRODUCT_NAME);
     board.model = m_Traits.card ? board.product : chipModel(base::attrInt(object, base::ctrlattr::PCI_DEV_ID));
     board.manufactureDate = dateOf(object, fl.name());
-    board.version = firstChars(base::attrText(object, assetattr::BOARD_VERSION), 8);
+    board.version = firstChars(base::attrText(object, base::ctrlattr::MFG_BOARD_VERSION), 8);
     return board;
 }
 
 std::optional<std::string> BoardProvider::dateOf(fwk::dtype::RepositoryObject* controller, const char* context) const {
-    long long const day = base::attrInt(controller, assetattr::MFG_DAY);
-    long long const month = base::attrInt(controller, assetattr::MFG_MONTH);
-    long long const stored = base::attrInt(controller, assetattr::MFG_YEAR);
+    long long const day = base::attrInt(controller, base::ctrlattr::MFG_DAY);
+    long long const month = base::attrInt(controller, base::ctrlattr::MFG_MONTH);
+    long long const stored = base::attrInt(controller, base::ctrlattr::MFG_YEAR);
     if (m_Traits.card) {
         long long const year = calendarYear(stored);
         env::Trace::traceDebugFormat("%s - day: %d.", context, static_cast<int>(day));

@@ -70,7 +70,7 @@ Memory PhysicalMemoryProvider::snapshot(fwk::dtype::RepositoryObject* object, ki
     Memory memory;
     memory.libtype = base::attrInt(object, base::ctrlattr::LIBTYPE);
     // A 16-bit count of MiB: the bytes are counted in 64 bits (65535 MiB do not fit 32).
-    memory.mebibytes = static_cast<unsigned long long>(base::attrInt(object, assetattr::MEMORY_SIZE));
+    memory.mebibytes = static_cast<unsigned long long>(base::attrInt(object, base::ctrlattr::MEMORY_SIZE));
     return memory;
 }
 

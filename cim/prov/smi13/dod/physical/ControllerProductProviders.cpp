@@ -78,7 +78,7 @@ ControllerProduct QuorvanProductProvider::read(fwk::dtype::RepositoryObject* obj
     base::asController(object, fl.name(), "Controller Object is NULL");
     ControllerProduct product;
     product.sas = base::attrText(object, base::ctrlattr::SAS_ADDRESS);
-    product.driverVersion = base::attrText(object, assetattr::DRIVER_VERSION);
+    product.driverVersion = base::attrText(object, base::ctrlattr::CONTROLLER_DRIVER_VERSION);
     product.product = base::attrText(object, base::ctrlattr::PRODUCT_NAME);
     return product;
 }

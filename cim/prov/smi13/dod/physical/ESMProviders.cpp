@@ -149,7 +149,7 @@ std::string operationalStatusOf(long long status) {
 void componentModules(fwk::dtype::RepositoryObject* enclosure, const std::string& sas, long long wanted,
                       std::vector<ModuleView>& out) {
     modulesOf(enclosure, sas, true, wanted, out, [&](ModuleView& view, long long, std::size_t position) {
-        view.sku = balmothText(enclosure, enclattr::MODULE_SKUS, position);
+        view.sku = balmothText(enclosure, enclattr::BALMOTH_SIM_SKU, position);
     });
 }
 
@@ -171,7 +171,7 @@ void firmwareModules(fwk::dtype::RepositoryObject* enclosure, long long wanted, 
     env::FunctionLogger fl("ESMFirmwareIdentityProvider::populateESMFirmwareDetails");
     vxk::dtype::InternalController* controller = controllerOf(enclosure, fl.name(), "Top Level System is NULL");
     bool const balmoth = enclosure->getValueAttributeInt(enclattr::BALMOTH) != 0;
-    std::vector<std::string> const versions = textsOf(enclosure, enclattr::MODULE_FIRMWARE);
+    std::vector<std::string> const versions = textsOf(enclosure, enclattr::BALMOTH_SIM_FW);
     modulesOf(enclosure, sasOf(controller), true, wanted, out, [&](ModuleView& view, long long, std::size_t position) {
         if (balmoth && position < versions.size())
             view.firmware = versions[position];

@@ -24,7 +24,6 @@ using cim::adap::CimValue;
 namespace {
 
 constexpr char PROVIDER[] = "EnclosureChassisProvider";
-constexpr int HA_MULTIPATHING = 266;  // Controller attribute: high-availability multipathing
 
 const kit::KeyCodec CHASSIS_KEY{"Tag", kit::KeyForm::FIRST_UNDERSCORE, "", kit::SILENT_REFUSAL};
 
@@ -225,7 +224,7 @@ ChassisView EnclosureChassisProvider::snapshot(fwk::dtype::RepositoryObject* obj
     if (exclusive == 1) {
         env::Trace::traceDebugFormat("the value of ExclusiveVdNotSupported is %d", exclusive);
         view.haRows = true;
-        view.haMultipathing = inventory->getValueAttributeStr(HA_MULTIPATHING);
+        view.haMultipathing = inventory->getValueAttributeStr(vxk::dtype::ctrlattr::HA_MULTIPATHING);
         view.haActive = inventory->getValueAttributeStr(vxk::dtype::ctrlattr::PEER_IS_PRESENT);
     }
     return view;

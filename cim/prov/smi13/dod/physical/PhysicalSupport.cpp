@@ -87,13 +87,13 @@ long long leadingNumber(const std::string& text) { return env::System::stringToL
 
 std::vector<long long> moduleStatuses(fwk::dtype::RepositoryObject* enclosure) {
     std::vector<long long> statuses;
-    fwk::dtype::CollectionAttribute* list = enclosure->getCollectionAttribute(enclattr::MODULE_STATUS);
+    fwk::dtype::CollectionAttribute* list = enclosure->getCollectionAttribute(enclattr::SIM_STATUS);
     if (list == nullptr)
         return statuses;
     fwk::dtype::CollectionIterator it = list->iterator();
     while (it.hasNext()) {
         fwk::dtype::TupleAttribute* module = it.nextTuple();
-        statuses.push_back(module != nullptr ? module->getIntValue(enclattr::MODULE_STATUS_VALUE) : 0);
+        statuses.push_back(module != nullptr ? module->getIntValue(enclattr::SIM_VAL) : 0);
     }
     return statuses;
 }

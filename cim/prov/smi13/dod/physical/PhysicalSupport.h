@@ -2,14 +2,15 @@
 #define CIM_PROV_SMI13_DOD_PHYSICAL_PHYSICALSUPPORT_H
 
 // What the enclosure, module, slot and backplane providers share: the stored objects they walk,
-// the controller an object belongs to, the attribute numbers they read, and the display name of a
-// firmware identity.
+// the controller an object belongs to, the enclosure attribute names they read, and the display
+// name of a firmware identity.
 //
 // Threads: plain functions; the queries run under the caller's read hold.
 
 #include "cim/adap/CimObjectPath.h"
 #include "cim/prov/ProviderKit.h"
 #include "fwk/rep/ObjectLists.h"
+#include "vxk/dtype/EnclosureAttributes.h"
 
 #include <cstdint>
 #include <functional>
@@ -37,33 +38,8 @@ std::unique_ptr<cim::adap::CimObjectPath> physicalUpdate(
 // its message, so that the client sees which refusal it was.
 [[noreturn]] void refuseUpdate(const char* step, const std::string& why);
 
-// Enclosure attributes read by number (Enclosure.h names only some of them).
-namespace enclattr {
-inline constexpr int DEVICE_ID = 0;
-inline constexpr int IS_FAULT = 7;
-inline constexpr int DEVICE_IDS = 10;
-inline constexpr int POSITION = 14;
-inline constexpr int CONN_INDEX = 15;
-inline constexpr int MODULE_STATUS = 40;      // one tuple per enclosure-services module
-inline constexpr int MODULE_STATUS_VALUE = 39;  // the module's SES element status code
-inline constexpr int CONFIG_PRODUCT_ID = 52;
-inline constexpr int VENDOR_ID = 70;
-inline constexpr int PRODUCT_ID = 71;
-inline constexpr int PRODUCT_VERSION = 72;  // inquiry bytes 32 to 35, trailing blanks removed
-inline constexpr int CHASSIS_SERIAL = 74;
-inline constexpr int CHASSIS_SKU = 75;
-inline constexpr int BALMOTH = 76;
-inline constexpr int MODULE_FIRMWARE = 78;
-inline constexpr int MODULE_SKUS = 79;
-inline constexpr int ASSET_NAME = 80;
-inline constexpr int SERVICE_TAG = 81;
-inline constexpr int ASSET_TAG = 82;
-inline constexpr int BACKPLANE_TYPE = 83;
-inline constexpr int BACKPLANE_PART = 84;
-inline constexpr int FIRMWARE_VERSION = 86;
-inline constexpr int CONFIG_MODE = 87;
-inline constexpr int TYPE = 88;
-} // namespace enclattr
+// The enclosure attributes, reached as in vxk.
+namespace enclattr = vxk::dtype::enclattr;
 
 // Every stored object of the class, in the repository's order; never null. While an
 // EnclosuresOfSystem is open on the calling thread, the enclosures of its system only.

@@ -12,14 +12,8 @@
 
 namespace cim::prov::smi13::dod::server {
 
-using cim::adap::CimExceptionStep;
-using cim::adap::CimInstance;
-using cim::adap::CimInstanceNames;
-using cim::adap::CimInstances;
-using cim::adap::CimObjectPath;
-using cim::adap::CimPropertyMap;
-using cim::adap::CimValue;
-using cim::adap::CimValueType;
+// The CIM data model this file is written in.
+using namespace cim::adap;
 
 namespace {
 

@@ -12,8 +12,6 @@ namespace base = cim::prov::smi13::dod::base;
 
 namespace {
 
-constexpr int AVAILABLE_PENDING_COMPONENT_COUNT = 23;
-
 const kit::KeyCodec AVAILABLE_KEY{"InstanceID", kit::KeyForm::TEXT, "", kit::SILENT_REFUSAL};
 
 // The rows are built during static initialisation: literals only, no texts of DodConstant.h.
@@ -49,7 +47,7 @@ kit::ObjectList AvailableSoftwareFamilyProvider::all() {
     base::ObjectList controllers = base::controllersWhere(m_Family.familyAttribute, m_Family.familyValue);
     for (fwk::dtype::RepositoryObject* object : *controllers) {
         base::asController(object, step.c_str(), "dynamic cast on Controller is failed");
-        if (base::attrInt(object, AVAILABLE_PENDING_COMPONENT_COUNT) == 0)
+        if (base::attrInt(object, base::ctrlattr::PENDING_IMAGE_COMPONENT_COUNT) == 0)
             continue;
         if (m_Family.tracesPending)
             env::Trace::traceDebugFormat("%s - pendingPackage->numElements() != 0", step.c_str());

@@ -15,7 +15,6 @@ namespace base = cim::prov::smi13::dod::base;
 namespace {
 
 constexpr char DRIVER_PROVIDER[] = "DriverIdentityProvider";
-constexpr int DRIVER_VERSION = 154;
 
 const kit::KeyCodec DRIVER_KEY{"InstanceID", kit::KeyForm::SUFFIX_REMOVED, "_Driver_Identity", kit::SILENT_REFUSAL};
 
@@ -67,7 +66,7 @@ DriverIdentity DriverIdentityProvider::snapshot(fwk::dtype::RepositoryObject* ob
     vxk::dtype::InternalController* root = base::controllerObjectOf(controller, fl.name(), "topLevelSystem NULL");
     DriverIdentity d;
     d.sas = base::attrText(controller, base::ctrlattr::SAS_ADDRESS);
-    d.version = base::attrText(controller, DRIVER_VERSION);
+    d.version = base::attrText(controller, base::ctrlattr::CONTROLLER_DRIVER_VERSION);
     d.productName = base::attrText(controller, base::ctrlattr::PRODUCT_NAME);
     d.serial = base::attrText(controller, base::ctrlattr::SERIAL_NO);
     d.quorvanFamily = root->isQVController();

@@ -18,10 +18,8 @@ namespace base = cim::prov::smi13::dod::base;
 
 namespace {
 
-constexpr int IMAGE_PENDING_COMPONENT_COUNT = 23;
-
 bool imageHoldsPending(fwk::dtype::RepositoryObject* controller) {
-    return static_cast<uint32_t>(base::attrInt(controller, IMAGE_PENDING_COMPONENT_COUNT)) != 0;
+    return static_cast<uint32_t>(base::attrInt(controller, base::ctrlattr::PENDING_IMAGE_COMPONENT_COUNT)) != 0;
 }
 
 ImageIdentity imagePendingOf(ImageIdentity current, const char* word) {
@@ -120,17 +118,11 @@ ImageIdentity ImageIdentityProvider::snapshot(fwk::dtype::RepositoryObject* obje
 
 namespace {
 
-constexpr int IMAGE_APP_VERSION = 219;
-constexpr int IMAGE_APP_BUILD_DATE = 220;
-constexpr int IMAGE_APP_BUILD_TIME = 221;
-constexpr int IMAGE_BIOS_VERSION = 216;
-constexpr int IMAGE_PACKAGE_VERSION = 144;
-
-const ImageKind FIRMWARE_KIND{"ControllerFirmwareIdentityProvider", "Firmware", IMAGE_APP_VERSION, false,
-                              IMAGE_APP_BUILD_DATE, IMAGE_APP_BUILD_TIME};
-const ImageKind BIOS_KIND{"ControllerBIOSIdentityProvider", "BIOS", IMAGE_BIOS_VERSION, false, 0, 0};
-const ImageKind PACKAGE_KIND{"FirmwarePackageIdentityProvider", "Package", IMAGE_PACKAGE_VERSION, true, 0, 0};
-const ImageKind UEFI_KIND{"UEFIDriverIdentityProvider", "UEFIDriver", IMAGE_BIOS_VERSION, false, 0, 0};
+const ImageKind FIRMWARE_KIND{"ControllerFirmwareIdentityProvider", "Firmware", base::ctrlattr::IMAGE_APP_VERSION, false,
+                              base::ctrlattr::IMAGE_APP_BUILD_DATE, base::ctrlattr::IMAGE_APP_BUILD_TIME};
+const ImageKind BIOS_KIND{"ControllerBIOSIdentityProvider", "BIOS", base::ctrlattr::IMAGE_BIOS_VERSION, false, 0, 0};
+const ImageKind PACKAGE_KIND{"FirmwarePackageIdentityProvider", "Package", base::ctrlattr::PACKAGE_VERSION, true, 0, 0};
+const ImageKind UEFI_KIND{"UEFIDriverIdentityProvider", "UEFIDriver", base::ctrlattr::IMAGE_BIOS_VERSION, false, 0, 0};
 
 // A value shown by the current identity, and by either kind when read by key.
 kit::Value imageUnlessPendingEnumerated(const ImageIdentity& i, kit::Value value) {

@@ -28,9 +28,8 @@ namespace {
 namespace kit = cim::prov::kit;
 using cim::adap::CimValue;
 using vxk::dtype::CommandParameters;
+namespace cmdattr = vxk::dtype::cmdattr;
 using RequestView = CommandRequestView;
-
-constexpr int CMD_REQUEST_NAME_ID = 0;
 
 // One integral property of a request that a create or modify reads: its name and attribute.
 struct CommandRequestField {
@@ -40,20 +39,20 @@ struct CommandRequestField {
 // The order a create or modify reads them in.
 // clang-format off
 const CommandRequestField CMD_REQUEST_TARGET_FIELDS[] = {
-    {"DeviceDescriminant", 3},
-    {"PdDeviceId",         4},
-    {"PdSeqNum",           5},
-    {"EnclDeviceId",       6},
-    {"EnclElementIndex",   7},
-    {"ArraySeqNum",        8},
-    {"ArrayRef",           CommandParameters::KEY_ARRAY_REF},
-    {"LdSeqNum",           9},
-    {"LdTargetId",         10},
-    {"EventSeqNum",        11},
-    {"ConfigGuidIndex",    12},
-    {"GenericRef",         13},
-    {"CmdParam",           14},
-    {"DataSize",           CommandParameters::KEY_DATA_SIZE},
+    {"DeviceDescriminant", cmdattr::DEVICE_DISCRIMINANT},
+    {"PdDeviceId",         cmdattr::PD_DEVICE_ID},
+    {"PdSeqNum",           cmdattr::PD_SEQ_NUM},
+    {"EnclDeviceId",       cmdattr::ENCL_DEVICE_ID},
+    {"EnclElementIndex",   cmdattr::ENCL_ELEMENT_INDEX},
+    {"ArraySeqNum",        cmdattr::ARRAY_SEQ_NUM},
+    {"ArrayRef",           cmdattr::ARRAY_REF},
+    {"LdSeqNum",           cmdattr::LD_SEQ_NUM},
+    {"LdTargetId",         cmdattr::LD_TARGET_ID},
+    {"EventSeqNum",        cmdattr::EVENT_SEQ_NUM},
+    {"ConfigGuidIndex",    cmdattr::CONFIG_GUID_INDEX},
+    {"GenericRef",         cmdattr::GENERIC_REF},
+    {"CmdParam",           cmdattr::CMD_PARAM},
+    {"DataSize",           cmdattr::DATA_SIZE},
 };
 // clang-format on
 constexpr char CMD_REQUEST_DATA[] = "PData";
@@ -267,7 +266,7 @@ std::unique_ptr<cim::adap::CimObjectPath> VexKitCmdProvider::createInstance(cons
         fwk::dtype::OID const oid = computl::Util::makeOid(nullptr, instanceId.c_str());
         fwk::dvapi::UpdateTransaction transaction;
         auto request = std::make_unique<CommandParameters>(oid, commandRequestHome(transaction));
-        request->addAttribute(CMD_REQUEST_NAME_ID, computl::Util::makeStringValue(""));
+        request->addAttribute(cmdattr::ELEMENT_NAME, computl::Util::makeStringValue(""));
         request->addAttribute(CommandParameters::KEY_OID, computl::Util::makeOidStringValue(oid));
         fillCommandRequest(*request, values);
         fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(transaction.id(), request.get());

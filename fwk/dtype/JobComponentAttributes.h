@@ -1,0 +1,16 @@
+#ifndef FWK_DTYPE_JOBCOMPONENTATTRIBUTES_H
+#define FWK_DTYPE_JOBCOMPONENTATTRIBUTES_H
+
+// Attribute ids every job object stores that the job base (fwk::dtype::JobComponent) reads or
+// writes itself. Each is written once, here; the job classes' table of every id
+// (vxk/dtype/JobAttributes.h) takes these two from here.
+// Constants only: any thread.
+
+namespace fwk::dtype {
+
+inline constexpr int JOB_ID_KEY = 0;  // the job's number, an integer
+inline constexpr int JOB_ERROR_CODE_KEY = 6;
+
+} // namespace fwk::dtype
+
+#endif // FWK_DTYPE_JOBCOMPONENTATTRIBUTES_H
