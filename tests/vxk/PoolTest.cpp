@@ -217,6 +217,31 @@ TEST_F(PoolTest, AvailablePoolNames) {
     }
 }
 
+// Inside a naming pass the names handed out count as taken, and so does what commits store
+// meanwhile: a pool stored between two names, however the pass keeps what it walked.
+TEST_F(PoolTest, ANamingPassCountsItsOwnNamesAndWhatIsStoredMeanwhile) {
+    namedPool(m_Controller, "Ctrl:P0", "Pool_1");
+    {
+        Pool::NamingPass pass;
+        EXPECT_EQ("Pool_2", Pool::getAvailablePoolName());
+        EXPECT_EQ("Pool_3", Pool::getAvailablePoolName());
+        namedPool(m_Controller, "Ctrl:P1", "Pool_7");
+        EXPECT_EQ("Pool_8", Pool::getAvailablePoolName());
+        {
+            Pool::NamingPass inner;  // part of the outer pass
+            EXPECT_EQ("Pool_9", Pool::getAvailablePoolName());
+        }
+        namedPool(m_Controller, "Ctrl:P2", "Custom");
+        EXPECT_EQ("Pool_10", Pool::getAvailablePoolName());
+    }
+    // Outside a pass only the stored names count.
+    EXPECT_EQ("Pool_8", Pool::getAvailablePoolName());
+    {
+        Pool::NamingPass pass;
+        EXPECT_EQ("Pool_8", Pool::getAvailablePoolName());
+    }
+}
+
 TEST_F(PoolTest, LogicalDrivesOfThePool) {
     PoolDataMap map = oneArrayMap(1, 2, {1, 2});
     addArray(map.begin()->second, 2, {3, 4}, 1, 1);

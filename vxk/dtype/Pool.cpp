@@ -1,5 +1,6 @@
 #include "vxk/dtype/Pool.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstddef>
 #include <limits>
@@ -12,6 +13,7 @@
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/StringValue.h"
 #include "fwk/dtype/TupleAttribute.h"
+#include "fwk/rep/Repository.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "vxk/dtype/Array.h"
 #include "vxk/dtype/ComponentUtil.h"
@@ -306,22 +308,41 @@ Pool::NamingPass::~NamingPass() {
         t_NamingPass = nullptr;
 }
 
-std::string Pool::getAvailablePoolName() {
-    env::FunctionLogger fl("Pool::getAvailablePoolName");
-    long long next = t_NamingPass != nullptr ? t_NamingPass->m_Next : 0;
-    std::unique_ptr<fwk::rep::RepositoryObjectList> pools = allPools(fl.name());
+namespace {
+
+// The number after the highest one that a stored pool named "<text>_<number>" carries (0 when
+// none): one walk of every pool of every system.
+long long nextAfterStoredNames(char const* context) {
+    long long next = 0;
+    std::unique_ptr<fwk::rep::RepositoryObjectList> pools = allPools(context);
     for (fwk::dtype::RepositoryObject* object : *pools) {
-        std::string const name = object->getValueAttributeStr(KEY_POOL_NAME);
+        std::string const name = object->getValueAttributeStr(Pool::KEY_POOL_NAME);
         if (name.empty()) continue;
         if (name.find('_') == std::string::npos) {
-            env::Trace::traceInfoFormat("%s: Custom created pool name", fl.name());
+            env::Trace::traceInfoFormat("%s: Custom created pool name", context);
             continue;
         }
         long long number = 0;
         if (poolNameNumber(name, number) && number >= next) next = number + 1;
     }
-    if (t_NamingPass != nullptr && next < std::numeric_limits<long long>::max())
-        t_NamingPass->m_Next = next + 1;
+    return next;
+}
+
+}  // namespace
+
+std::string Pool::getAvailablePoolName() {
+    env::FunctionLogger fl("Pool::getAvailablePoolName");
+    NamingPass* const pass = t_NamingPass;
+    if (pass == nullptr) return POOL_NAME_PREFIX + std::to_string(nextAfterStoredNames(fl.name()));
+    // Read before the walk: a commit that lands while it runs makes the next name walk again.
+    std::uint64_t const now = fwk::rep::Repository::changeCount();
+    if (!pass->m_Walked || pass->m_WalkedAt != now) {
+        pass->m_StoredNext = nextAfterStoredNames(fl.name());
+        pass->m_WalkedAt = now;
+        pass->m_Walked = true;
+    }
+    long long const next = std::max(pass->m_Next, pass->m_StoredNext);
+    if (next < std::numeric_limits<long long>::max()) pass->m_Next = next + 1;
     return POOL_NAME_PREFIX + std::to_string(next);
 }
 

@@ -122,6 +122,11 @@ public:
     // while they are built none of them is in the repository yet. While a pass is open on the
     // thread, getAvailablePoolName never hands one name out twice. Passes nest: an inner one is
     // part of the outer one. One thread: a pass belongs to the thread that opened it.
+    //
+    // A pass also keeps what its last walk of the stored pools' names found, with the
+    // repository's change count it began at: while no commit has changed the repository since,
+    // the next name needs no walk (a discovery names every pool of every controller in one pass,
+    // and a walk per name made that quadratic in the pools stored).
     class NamingPass {
     public:
         NamingPass();
@@ -131,8 +136,11 @@ public:
 
     private:
         friend class Pool;
-        NamingPass* const m_Outer;  // the pass open when this one was made, or null
-        long long m_Next = 0;       // lowest number the pass has not handed out (outermost only)
+        NamingPass* const m_Outer;     // the pass open when this one was made, or null
+        long long m_Next = 0;          // lowest number the pass has not handed out (outermost only)
+        bool m_Walked = false;         // the two below hold a walk's answer (outermost only)
+        std::uint64_t m_WalkedAt = 0;  // the repository's change count the walk began at
+        long long m_StoredNext = 0;    // the number after the highest one the stored pools carry
     };
 
 private:
