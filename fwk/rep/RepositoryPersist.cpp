@@ -433,6 +433,9 @@ void Repository::recoverPersistedObjects() {
     if (journal.hasHeader && !replay && !journal.records.empty())
         keepFileAside(m_Journal->path(), fl.name(), "continues another repository file", "not replayed");
     fwk::persist::Document document(path, false);
+    // Whether the repository now holds exactly what the file holds: then a journal started over
+    // the file continues it, and the first commit need not write back the file it was read from.
+    bool holdsTheFile = false;
     env::catchConvention(QVK_CALL_SITE(fl.name()), [&]() {
         env::Lock lock(&m_MapMutex);
         RestoreSet elements;
@@ -451,11 +454,19 @@ void Repository::recoverPersistedObjects() {
         }
         if (replay)
             elements.replay(journal.records, fl.name());
+        bool allRestored = true;
         for (XMLNode const& node : elements.inRestoreOrder()) {
             DocumentFragment element(node);
-            restoreElement(&element);
+            allRestored = restoreElement(&element) && allRestored;
         }
+        // A journal with records (replayed, or kept aside) leaves the fold to the first commit.
+        holdsTheFile = readable && allRestored && elements.fileElements() != 0 && journal.records.empty();
     });
+    if (!holdsTheFile)
+        return;
+    env::Lock fileLock(&m_PersistMutex);
+    if (m_Journal->start(base))
+        m_FoldLimit = std::max<std::uint64_t>(base.size, MIN_FOLD_BYTES);
 }
 
 // The analysis knows one guard per field: here the shared hold of m_RWLock keeps the maps still.

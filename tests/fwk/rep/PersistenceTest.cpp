@@ -412,7 +412,10 @@ TEST_F(PersistenceTest, PersistSwitch) {
         fwk::rep::EventDistributor::createInstance();
         EXPECT_EQ(RepositoryQueryIntf::getInstance(oidOf("S"), false) != nullptr, row.on);
         commitCreation(new PersistentSystem(oidOf("T")));
-        EXPECT_EQ(fileText(repositoryFile()).find("<OID>54</OID>") != std::string::npos, row.on);
+        // Persisted in the file, or in the journal that continues the restored file.
+        std::string const journal = repositoryFile() + ".journal";
+        std::string const persisted = fileText(repositoryFile()) + (exists(journal) ? fileText(journal) : "");
+        EXPECT_EQ(persisted.find("<OID>54</OID>") != std::string::npos, row.on);
     }
     writeProperties("");
 }
