@@ -90,8 +90,14 @@ std::string readWholeFile(std::string const& path, bool& readable) {
     if (!readable)
         return std::string();
     // Read in blocks (a fold reads the file it wrote back for the journal's base; character by
-    // character that cost as much as a tenth of the fold).
+    // character that cost as much as a tenth of the fold), into room made once for the size the
+    // file has now (a file that grows meanwhile only grows the text again).
     std::string text;
+    in.seekg(0, std::ios::end);
+    std::streamoff const size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size > 0)
+        text.reserve(static_cast<std::size_t>(size));
     char block[16 * 1024];
     while (in.read(block, sizeof block) || in.gcount() > 0)
         text.append(block, static_cast<std::size_t>(in.gcount()));
@@ -131,16 +137,16 @@ bool holdsUnparsedContent(std::string const& path) {
 }
 
 // A file the system wrote ends with its root's closing (or empty-element) tag; one that does not
-// was cut short or is something else. An empty file holds nothing and is fine.
-bool looksIncomplete(std::string const& path) {
-    bool readable = false;
-    std::string text = readWholeFile(path, readable);
-    if (!readable)
-        return false;
+// was cut short or is something else. An empty (or missing) file holds nothing and is fine.
+// `text` is the file's bytes.
+bool looksIncomplete(std::string const& text) {
     std::string::size_type end = text.find_last_not_of(" \t\r\n");
     if (end == std::string::npos)
         return false;
-    std::string tail = lowerCase(text.substr(0, end + 1));
+    // Only the end can match: the rest of a large file is not lower-cased for it.
+    std::string::size_type const longest = sizeof "</rootelement>" - 1;
+    std::string::size_type const from = end + 1 > longest ? end + 1 - longest : 0;
+    std::string tail = lowerCase(text.substr(from, end + 1 - from));
     auto endsWith = [&](std::string const& suffix) {
         return tail.size() >= suffix.size() &&
                tail.compare(tail.size() - suffix.size(), suffix.size(), suffix) == 0;
@@ -416,13 +422,14 @@ void Repository::recoverPersistedObjects() {
         m_Journal = std::make_unique<RepositoryJournal>(path + JOURNAL_SUFFIX);
     // A partly readable file is not restored in part: it is kept whole for inspection, and the
     // journal, which continues it, is not replayed over nothing but kept beside it.
-    if (looksIncomplete(path)) {
+    bool readable = false;
+    std::string const fileBytes = readWholeFile(path, readable);
+    if (looksIncomplete(fileBytes)) {
         keepUnreadableFile(path, fl.name());
         keepJournalOfKeptFile(m_Journal->path(), fl.name());
         return;
     }
-    bool readable = false;
-    JournalBase const base = JournalBase::of(readWholeFile(path, readable));
+    JournalBase const base = JournalBase::of(fileBytes);
     bool journalReadable = false;
     std::string const journalBytes = readWholeFile(m_Journal->path(), journalReadable);
     JournalContent const journal = JournalContent::parse(journalBytes.data(), journalBytes.size());
@@ -642,7 +649,7 @@ std::uint64_t Repository::persistCommit(std::string const& record, bool touchesP
     }
     env::Lock fileLock(&m_PersistMutex);
     if (!touchesPersisted || record.empty() || m_WritePending || !m_Journal->isOpen() ||
-        m_Journal->size() + journalRecord(record).size() > m_FoldLimit) {
+        m_Journal->size() + journalRecordSize(record) > m_FoldLimit) {
         // A record the journal would outgrow the file with goes into a fold directly.
         foldLocked(false);
         return 0;

@@ -488,6 +488,9 @@ TEST(JournalFormat, ParsingStopsAtTheFirstRecordThatIsNotWhole) {
     EXPECT_EQ(header, "qvk-repository-journal 1 12 deadbeef\n");
     std::string const a = fwk::rep::journalRecord("<Commit/>");
     std::string const b = fwk::rep::journalRecord("<Commit><Deleted>01</Deleted></Commit>");
+    // The size a commit checks against the room left is the record's, whatever the payload's length.
+    for (std::string const& payload : {std::string(), std::string("x"), std::string(9, 'y'), std::string(12345, 'z')})
+        EXPECT_EQ(fwk::rep::journalRecordSize(payload), fwk::rep::journalRecord(payload).size()) << payload.size();
     struct Row {
         char const* name;
         std::string bytes;
