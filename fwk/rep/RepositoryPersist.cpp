@@ -305,7 +305,7 @@ bool Repository::restoreElement(DocumentFragment* element) {
 namespace {
 
 // One element to restore, with its OID and its system's OID in normal hex text form ("" when the
-// element has none).
+// element has none, and for the file's elements of a set that is not keyed).
 struct RestoreEntry {
     XMLNode node;
     std::string oid;
@@ -318,7 +318,18 @@ struct RestoreEntry {
 // system every element of that system. A record that does not parse ends the replay (traced).
 class RestoreSet {
 public:
-    void addFileElement(XMLNode node) { add(node); }
+    // `keyed`: records will be replayed, for which the file's elements are found by their OIDs;
+    // without a replay they are restored in the file's order and their OIDs are not read here.
+    explicit RestoreSet(bool keyed) : m_Keyed(keyed) {}
+    void addFileElement(XMLNode node) {
+        if (m_Keyed) {
+            add(node);
+            return;
+        }
+        RestoreEntry entry;
+        entry.node = node;
+        m_Entries.push_back(entry);
+    }
     std::size_t fileElements() const { return m_FileCount; }
     void markFileDone() { m_FileCount = m_Entries.size(); }
 
@@ -405,6 +416,7 @@ private:
     std::vector<RestoreEntry> m_Entries;
     std::map<std::string, std::size_t> m_ByOid;
     std::size_t m_FileCount = 0;
+    bool const m_Keyed;
 };
 
 } // namespace
@@ -445,7 +457,7 @@ void Repository::recoverPersistedObjects() {
     bool holdsTheFile = false;
     env::catchConvention(QVK_CALL_SITE(fl.name()), [&]() {
         env::Lock lock(&m_MapMutex);
-        RestoreSet elements;
+        RestoreSet elements(replay);
         fwk::persist::DocumentFragmentIterator children = document.getIterator();
         while (children.hasNext()) {
             std::unique_ptr<DocumentFragment> element(children.nextFragment());
