@@ -9,6 +9,7 @@
 #include "env/FunctionLogger.h"
 #include "env/b64.h"
 
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -31,7 +32,13 @@ void traceNoDataDirectory(const std::string& name) {
     Trace::traceError("System - DATA_DIR is empty, " + name + " not used", "", INTERNAL);
 }
 
+std::atomic<System::ClockForTesting> g_ClockForTesting{nullptr};
+
 } // namespace
+
+void System::setClockForTesting(ClockForTesting clock) { g_ClockForTesting.store(clock); }
+
+System::ClockForTesting System::clockForTesting() { return g_ClockForTesting.load(std::memory_order_relaxed); }
 
 std::vector<std::string> System::tokenize(const std::string& text, const std::string& delimiters) {
     std::vector<std::string> tokens;

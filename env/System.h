@@ -191,8 +191,17 @@ public:
                                   const std::string& text);
     static void setEventLogSinkForTesting(EventLogSink sink);
 #endif
+    // The clock getCurrentTimeMillis reads instead of the host's (and with it every time taken
+    // from now), in the platform's scale: a test holds it still, or moves it, so that values it
+    // reads at two instants compare. Null restores the host's clock.
+    using ClockForTesting = unsigned long long (*)();
+    static void setClockForTesting(ClockForTesting clock);
     // Back to a fresh process: not started, every configuration field empty.
     static void resetForTesting();
+
+private:
+    // The clock setClockForTesting gave, or null (read by each platform's getCurrentTimeMillis).
+    static ClockForTesting clockForTesting();
 };
 
 } // namespace env

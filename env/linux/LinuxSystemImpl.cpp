@@ -197,6 +197,8 @@ std::string System::getPropertiesFile() {
 // ---------------------------------------------------------------- time
 
 unsigned long long System::getCurrentTimeMillis() {
+    if (ClockForTesting held = clockForTesting())
+        return held();
     timespec now{};
     if (::clock_gettime(CLOCK_REALTIME, &now) != 0) {
         Trace::traceError("Unable to read system time.", "System::getCurrentTimeMillis()",

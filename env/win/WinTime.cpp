@@ -86,6 +86,8 @@ void offsetBetween(const SYSTEMTIME& utc, const SYSTEMTIME& local, int& minutes,
 } // namespace winhooks
 
 unsigned long long System::getCurrentTimeMillis() {
+    if (ClockForTesting held = clockForTesting())
+        return held();
     SYSTEMTIME now;
     ::GetLocalTime(&now);
     unsigned long long milliseconds = 0;

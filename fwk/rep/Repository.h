@@ -216,7 +216,10 @@ public:
 
     // ---- persistence ----
     // Reads DATA_DIR/repository.xml and replays the journal beside it (RepositoryJournal.h) into
-    // the repository (see RepositoryPersist.cpp for the rules).
+    // the repository (see RepositoryPersist.cpp for the rules). When the repository then holds
+    // every object of the file and nothing else (no element skipped, no journal record beside the
+    // file), an empty journal is started over the file, so that the first commit appends to it
+    // instead of writing back the file just read.
     void recoverPersistedObjects();
     // Folds: writes every persistent object to DATA_DIR/repository.xml through a temporary file
     // that is flushed and renamed over it, then starts an empty journal over the new file; never

@@ -90,12 +90,17 @@ unsigned char RepositoryFile::hexStrToUChar(std::string text) {
 OID RepositoryFile::restoreOID(std::string text) {
     if (text == "nul")
         return OID();
+    // Read in place (a restore reads two OIDs of every object): a ":" before a pair is skipped,
+    // each pair gives a byte, and what is left after the last ":" (one character, or none) a 0.
     std::vector<unsigned char> bytes;
-    while (!text.empty()) {
-        if (text[0] == ':')
-            text.erase(0, 1);
-        bytes.push_back(hexStrToUChar(text.substr(0, 2)));
-        text.erase(0, std::min<std::size_t>(2, text.size()));
+    bytes.reserve(text.size() / 3 + 1);
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (text[at] == ':')
+            ++at;
+        std::size_t const left = text.size() - at;
+        bytes.push_back(left >= 2 ? hexStrToUChar(text.substr(at, 2)) : 0);
+        at += std::min<std::size_t>(2, left);
     }
     return bytes.empty() ? OID() : OID(bytes.data(), static_cast<int>(bytes.size()));
 }

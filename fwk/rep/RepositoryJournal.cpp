@@ -153,6 +153,12 @@ std::string journalRecord(std::string const& payload) {
     return record;
 }
 
+std::size_t journalRecordSize(std::string const& payload) {
+    // The header line: the word, a blank, the size in decimal, a blank, 8 hex digits, a newline.
+    return std::string(RECORD_WORD).size() + 1 + std::to_string(payload.size()).size() + 1 + 8 + 1 + payload.size() +
+           1;
+}
+
 JournalContent JournalContent::parse(char const* data, std::size_t size) {
     JournalContent content;
     if (data == nullptr)

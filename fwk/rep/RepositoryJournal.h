@@ -80,6 +80,8 @@ std::string journalOidOf(XMLNode const& element, char const* name);
 // The text of a header and of one record (what the writer appends).
 std::string journalHeader(JournalBase const& base);
 std::string journalRecord(std::string const& payload);
+// journalRecord(payload).size(), without making the record (its crc goes over the whole payload).
+std::size_t journalRecordSize(std::string const& payload);
 
 class RepositoryJournal {
 public:

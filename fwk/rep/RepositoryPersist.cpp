@@ -90,8 +90,14 @@ std::string readWholeFile(std::string const& path, bool& readable) {
     if (!readable)
         return std::string();
     // Read in blocks (a fold reads the file it wrote back for the journal's base; character by
-    // character that cost as much as a tenth of the fold).
+    // character that cost as much as a tenth of the fold), into room made once for the size the
+    // file has now (a file that grows meanwhile only grows the text again).
     std::string text;
+    in.seekg(0, std::ios::end);
+    std::streamoff const size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size > 0)
+        text.reserve(static_cast<std::size_t>(size));
     char block[16 * 1024];
     while (in.read(block, sizeof block) || in.gcount() > 0)
         text.append(block, static_cast<std::size_t>(in.gcount()));
@@ -131,16 +137,16 @@ bool holdsUnparsedContent(std::string const& path) {
 }
 
 // A file the system wrote ends with its root's closing (or empty-element) tag; one that does not
-// was cut short or is something else. An empty file holds nothing and is fine.
-bool looksIncomplete(std::string const& path) {
-    bool readable = false;
-    std::string text = readWholeFile(path, readable);
-    if (!readable)
-        return false;
+// was cut short or is something else. An empty (or missing) file holds nothing and is fine.
+// `text` is the file's bytes.
+bool looksIncomplete(std::string const& text) {
     std::string::size_type end = text.find_last_not_of(" \t\r\n");
     if (end == std::string::npos)
         return false;
-    std::string tail = lowerCase(text.substr(0, end + 1));
+    // Only the end can match: the rest of a large file is not lower-cased for it.
+    std::string::size_type const longest = sizeof "</rootelement>" - 1;
+    std::string::size_type const from = end + 1 > longest ? end + 1 - longest : 0;
+    std::string tail = lowerCase(text.substr(from, end + 1 - from));
     auto endsWith = [&](std::string const& suffix) {
         return tail.size() >= suffix.size() &&
                tail.compare(tail.size() - suffix.size(), suffix.size(), suffix) == 0;
@@ -299,7 +305,7 @@ bool Repository::restoreElement(DocumentFragment* element) {
 namespace {
 
 // One element to restore, with its OID and its system's OID in normal hex text form ("" when the
-// element has none).
+// element has none, and for the file's elements of a set that is not keyed).
 struct RestoreEntry {
     XMLNode node;
     std::string oid;
@@ -312,7 +318,18 @@ struct RestoreEntry {
 // system every element of that system. A record that does not parse ends the replay (traced).
 class RestoreSet {
 public:
-    void addFileElement(XMLNode node) { add(node); }
+    // `keyed`: records will be replayed, for which the file's elements are found by their OIDs;
+    // without a replay they are restored in the file's order and their OIDs are not read here.
+    explicit RestoreSet(bool keyed) : m_Keyed(keyed) {}
+    void addFileElement(XMLNode node) {
+        if (m_Keyed) {
+            add(node);
+            return;
+        }
+        RestoreEntry entry;
+        entry.node = node;
+        m_Entries.push_back(entry);
+    }
     std::size_t fileElements() const { return m_FileCount; }
     void markFileDone() { m_FileCount = m_Entries.size(); }
 
@@ -399,6 +416,7 @@ private:
     std::vector<RestoreEntry> m_Entries;
     std::map<std::string, std::size_t> m_ByOid;
     std::size_t m_FileCount = 0;
+    bool const m_Keyed;
 };
 
 } // namespace
@@ -416,13 +434,14 @@ void Repository::recoverPersistedObjects() {
         m_Journal = std::make_unique<RepositoryJournal>(path + JOURNAL_SUFFIX);
     // A partly readable file is not restored in part: it is kept whole for inspection, and the
     // journal, which continues it, is not replayed over nothing but kept beside it.
-    if (looksIncomplete(path)) {
+    bool readable = false;
+    std::string const fileBytes = readWholeFile(path, readable);
+    if (looksIncomplete(fileBytes)) {
         keepUnreadableFile(path, fl.name());
         keepJournalOfKeptFile(m_Journal->path(), fl.name());
         return;
     }
-    bool readable = false;
-    JournalBase const base = JournalBase::of(readWholeFile(path, readable));
+    JournalBase const base = JournalBase::of(fileBytes);
     bool journalReadable = false;
     std::string const journalBytes = readWholeFile(m_Journal->path(), journalReadable);
     JournalContent const journal = JournalContent::parse(journalBytes.data(), journalBytes.size());
@@ -433,9 +452,12 @@ void Repository::recoverPersistedObjects() {
     if (journal.hasHeader && !replay && !journal.records.empty())
         keepFileAside(m_Journal->path(), fl.name(), "continues another repository file", "not replayed");
     fwk::persist::Document document(path, false);
+    // Whether the repository now holds exactly what the file holds: then a journal started over
+    // the file continues it, and the first commit need not write back the file it was read from.
+    bool holdsTheFile = false;
     env::catchConvention(QVK_CALL_SITE(fl.name()), [&]() {
         env::Lock lock(&m_MapMutex);
-        RestoreSet elements;
+        RestoreSet elements(replay);
         fwk::persist::DocumentFragmentIterator children = document.getIterator();
         while (children.hasNext()) {
             std::unique_ptr<DocumentFragment> element(children.nextFragment());
@@ -451,11 +473,19 @@ void Repository::recoverPersistedObjects() {
         }
         if (replay)
             elements.replay(journal.records, fl.name());
+        bool allRestored = true;
         for (XMLNode const& node : elements.inRestoreOrder()) {
             DocumentFragment element(node);
-            restoreElement(&element);
+            allRestored = restoreElement(&element) && allRestored;
         }
+        // A journal with records (replayed, or kept aside) leaves the fold to the first commit.
+        holdsTheFile = readable && allRestored && elements.fileElements() != 0 && journal.records.empty();
     });
+    if (!holdsTheFile)
+        return;
+    env::Lock fileLock(&m_PersistMutex);
+    if (m_Journal->start(base))
+        m_FoldLimit = std::max<std::uint64_t>(base.size, MIN_FOLD_BYTES);
 }
 
 // The analysis knows one guard per field: here the shared hold of m_RWLock keeps the maps still.
@@ -631,7 +661,7 @@ std::uint64_t Repository::persistCommit(std::string const& record, bool touchesP
     }
     env::Lock fileLock(&m_PersistMutex);
     if (!touchesPersisted || record.empty() || m_WritePending || !m_Journal->isOpen() ||
-        m_Journal->size() + journalRecord(record).size() > m_FoldLimit) {
+        m_Journal->size() + journalRecordSize(record) > m_FoldLimit) {
         // A record the journal would outgrow the file with goes into a fold directly.
         foldLocked(false);
         return 0;

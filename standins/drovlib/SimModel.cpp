@@ -247,7 +247,7 @@ void buildCtrlInfo(const Controller& c, _QV_CTRL_INFO& info) {
     copyText(info.serialNo, sizeof(info.serialNo), c.serialNo);
     info.hwPresent = static_cast<uint8_t>((c.hasBattery ? QV_HW_PRESENT_BATTERY : 0) | (c.alarmHardware ? 0x02 : 0) |
                                           0x04 | 0x10 | 0x20);
-    info.currentFwTime = firmwareNow();
+    info.currentFwTime = firmwareTimeOf(c);
     info.maxConcurrentCmds = 1008;
     info.maxSgeCount = 80;
     info.maxRequestSize = 1024;

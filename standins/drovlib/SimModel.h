@@ -234,9 +234,9 @@ struct Controller {
     // events, a new one beyond that dropping the oldest (the oldest sequence number moves on).
     std::deque<Event> events;
     uint32_t nextEventSeq = 1;
-    // The firmware clock a test set (DrovSimCmdSetFirmwareTime): the time the clock command
-    // answers and the firmware stamps its new events with; -1 until set (both then follow the
-    // wall clock, so a report and the clock command agree).
+    // The firmware clock a test set (DrovSimCmdSetFirmwareTime): the time the clock command and
+    // the controller information answer and the firmware stamps its new events with; -1 until set
+    // (all then follow the wall clock, so a report and the clock command agree).
     int64_t firmwareClock = -1;
     _QV_CTRL_PROP props{};
     bool silent = false;
@@ -340,8 +340,8 @@ const Array* findArray(const Controller& c, uint16_t ref);
 void recomputeLdStates(Controller& c);
 // The host's time as firmware time: seconds since 2000-01-01 00:00:00.
 uint32_t firmwareNow();
-// A controller's clock: the time a test set, else firmwareNow(). Events are stamped with it and the
-// firmware-time command answers it.
+// A controller's clock: the time a test set, else firmwareNow(). Events are stamped with it, and the
+// firmware-time command and the controller information answer it.
 uint32_t firmwareTimeOf(const Controller& c);
 // Appends an event to the controller's log (dropping its oldest when the log holds
 // EVENT_LOG_CAPACITY) and returns its sequence number.

@@ -1,5 +1,6 @@
 #include "env/System.h"
 #include "tests/env/EnvSandbox.h"
+#include "tests/env/HeldClock.h"
 #include "tests/env/ScopedTimeZone.h"
 
 #include <gtest/gtest.h>
@@ -158,6 +159,22 @@ TEST_F(TimeTest, ClockAndSleep) {
     const std::string now = env::System::getCurrentTimeDateTime();
     EXPECT_EQ(now.size(), 25u);
     EXPECT_EQ(now.substr(21), "+000");
+}
+
+// A held clock reads the instant the test gave, through every time taken from now, until the
+// test moves it; released, the host's clock reads again.
+TEST_F(TimeTest, AHeldClockReadsWhatTheTestGave) {
+    unsigned long long const summer = utcMillis(2020, 7, 1, 10, 30, 15) + 250;
+    {
+        envtest::HeldClock clock(summer);
+        EXPECT_EQ(env::System::getCurrentTimeMillis(), summer);
+        env::System::sleep(20);
+        EXPECT_EQ(env::System::getCurrentTimeMillis(), summer) << "still while the host's clock runs";
+        EXPECT_EQ(env::System::getCurrentTimeDateTime(), "20200701103015.250000+000");
+        clock.advance(1000);
+        EXPECT_EQ(env::System::getCurrentTimeDateTime(), "20200701103016.250000+000");
+    }
+    EXPECT_GT(env::System::getCurrentTimeMillis(), utcMillis(2024, 1, 1, 0, 0, 0));
 }
 
 TEST_F(TimeTest, Tokenize) {

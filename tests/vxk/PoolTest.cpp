@@ -217,6 +217,88 @@ TEST_F(PoolTest, AvailablePoolNames) {
     }
 }
 
+// Inside a naming pass the names handed out count as taken, and so does what commits store
+// meanwhile: a pool stored between two names, however the pass keeps what it walked.
+TEST_F(PoolTest, ANamingPassCountsItsOwnNamesAndWhatIsStoredMeanwhile) {
+    namedPool(m_Controller, "Ctrl:P0", "Pool_1");
+    {
+        Pool::NamingPass pass;
+        EXPECT_EQ("Pool_2", Pool::getAvailablePoolName());
+        EXPECT_EQ("Pool_3", Pool::getAvailablePoolName());
+        namedPool(m_Controller, "Ctrl:P1", "Pool_7");
+        EXPECT_EQ("Pool_8", Pool::getAvailablePoolName());
+        {
+            Pool::NamingPass inner;  // part of the outer pass
+            EXPECT_EQ("Pool_9", Pool::getAvailablePoolName());
+        }
+        namedPool(m_Controller, "Ctrl:P2", "Custom");
+        EXPECT_EQ("Pool_10", Pool::getAvailablePoolName());
+    }
+    // Outside a pass only the stored names count.
+    EXPECT_EQ("Pool_8", Pool::getAvailablePoolName());
+    {
+        Pool::NamingPass pass;
+        EXPECT_EQ("Pool_8", Pool::getAvailablePoolName());
+    }
+}
+
+// The pool that holds a drive, inside a naming pass as outside one: the first pool in the
+// repository's order whose drives list holds the descriptor, of the system asked (every system
+// for none), what commits change meanwhile counted, and a pool whose drives are not a list
+// failing the look-ups that reach it.
+TEST_F(PoolTest, ThePoolOfADriveInsideAPassIsTheOneAWalkFinds) {
+    auto withDrives = [](fwk::dtype::TopLevelSystem* system, std::string const& oid,
+                             std::vector<char const*> const& descriptors) {
+        auto* pool = new Pool(textOid(oid), system);
+        pool->addAttribute(Pool::KEY_POOL_NAME, new fwk::dtype::StringValue("Pool_1"));
+        auto* drives = new fwk::dtype::CollectionAttribute();
+        for (char const* d : descriptors) drives->addElement(computl::Util::makeStringValue(d));
+        pool->addAttribute(Pool::KEY_DRIVES, drives);
+        commitCreation(pool);
+        return pool;
+    };
+    TestController* other = addController("Other", 0x100, true);
+    Pool* first = withDrives(m_Controller, "Ctrl:P1", {"d1", "d2"});
+    Pool* second = withDrives(m_Controller, "Ctrl:P3", {"d2", "d3"});
+    Pool* elsewhere = withDrives(other, "Other:P1", {"d1"});
+    auto lookUps = [&](char const* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(first, Pool::getPoolForDrive("d2", m_Controller));  // the first that holds it
+        EXPECT_EQ(second, Pool::getPoolForDrive("d3", m_Controller));
+        EXPECT_EQ(nullptr, Pool::getPoolForDrive("d", m_Controller));
+        EXPECT_EQ(elsewhere, Pool::getPoolForDrive("d1", other));
+        EXPECT_EQ(first, Pool::getPoolForDrive("d1", m_Controller));
+        EXPECT_EQ(first, Pool::getPoolForDrive("d2"));
+    };
+    lookUps("without a pass");
+    {
+        Pool::NamingPass pass;
+        lookUps("in a pass");
+        lookUps("in the pass again");
+        auto* change = new Pool(first->getOID(), m_Controller);
+        auto* drives = new fwk::dtype::CollectionAttribute();
+        drives->addElement(computl::Util::makeStringValue("d2"));
+        change->addAttribute(Pool::KEY_DRIVES, drives);
+        commitModification(change);
+        EXPECT_EQ(nullptr, Pool::getPoolForDrive("d1", m_Controller)) << "the commit counts";
+        EXPECT_EQ(elsewhere, Pool::getPoolForDrive("d1"));
+    }
+
+    // Between the two pools of the controller, one whose drives are not a list.
+    auto* bad = new Pool(textOid("Ctrl:P2"), m_Controller);
+    bad->addAttribute(Pool::KEY_DRIVES, new fwk::dtype::StringValue("d3"));
+    commitCreation(bad);
+    for (bool inPass : {false, true}) {
+        SCOPED_TRACE(inPass ? "in a pass" : "without a pass");
+        std::unique_ptr<Pool::NamingPass> pass(inPass ? new Pool::NamingPass() : nullptr);
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(first, Pool::getPoolForDrive("d2", m_Controller));
+            EXPECT_EQ(1, failureCode([&] { Pool::getPoolForDrive("d3", m_Controller); }));
+            EXPECT_EQ(1, failureCode([&] { Pool::getPoolForDrive("d9", m_Controller); }));
+        }
+    }
+}
+
 TEST_F(PoolTest, LogicalDrivesOfThePool) {
     PoolDataMap map = oneArrayMap(1, 2, {1, 2});
     addArray(map.begin()->second, 2, {3, 4}, 1, 1);

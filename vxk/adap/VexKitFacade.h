@@ -495,6 +495,9 @@ public:
     void updateRepositoryForNonPhysicalObject(fwk::dtype::RepositoryObject* obj);
     // Modification without m_repMutex; `text` is not used.
     void modifyRepositoryObject(fwk::dtype::RepositoryObject* obj, std::string text);
+    // Whether the pools' batch open on this thread (a discovery pass) holds a change of `oid`
+    // not yet delivered: the stored object is then not what the repository will hold.
+    static bool changePendingInPass(fwk::dtype::OID const& oid);
 
     // Serialises the facades' repository updates; taken before the distributor's lock.
     static env::Mutex m_repMutex QVK_ACQUIRED_AFTER(m_JobRecordMutex);

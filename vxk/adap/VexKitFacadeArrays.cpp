@@ -45,6 +45,42 @@ uint32_t driveRows(_QV_ARRAY const& array) {
     return array.numDrives < QV_MAX_ARRAY_DRIVES ? array.numDrives : QV_MAX_ARRAY_DRIVES;
 }
 
+// Whether `held` holds exactly `wanted`'s value: scalars of one class and kind that order neither
+// way, collections of as many such elements in the same order. Anything else (a tuple, an element
+// of another class) counts as different.
+bool sameValue(fwk::dtype::Attribute* held, fwk::dtype::Attribute* wanted) {
+    if (held == nullptr || wanted == nullptr || typeid(*held) != typeid(*wanted))
+        return false;
+    fwk::dtype::ValueAttribute* heldValue = held->asValue();
+    fwk::dtype::ValueAttribute* wantedValue = wanted->asValue();
+    if (heldValue != nullptr && wantedValue != nullptr)
+        return heldValue->getKind() == wantedValue->getKind() && heldValue->getKind() != fwk::dtype::ValueAttribute::KIND_EMPTY &&
+               !(*heldValue < *wantedValue) && !(*wantedValue < *heldValue);
+    auto* heldList = dynamic_cast<fwk::dtype::CollectionAttribute*>(held);
+    auto* wantedList = dynamic_cast<fwk::dtype::CollectionAttribute*>(wanted);
+    if (heldList == nullptr || wantedList == nullptr || heldList->numElements() != wantedList->numElements())
+        return false;
+    fwk::dtype::CollectionIterator heldIt = heldList->iterator();
+    fwk::dtype::CollectionIterator wantedIt = wantedList->iterator();
+    while (wantedIt.hasNext()) {
+        fwk::dtype::ValueAttribute* a = heldIt.nextValue();
+        fwk::dtype::ValueAttribute* b = wantedIt.nextValue();
+        if (!sameValue(a, b))
+            return false;
+    }
+    return true;
+}
+
+// Whether the stored object already holds every attribute of `built` with the same value: a
+// modification with `built` would change nothing the repository or a client sees.
+bool holdsAllOf(fwk::dtype::RepositoryObject& stored, fwk::dtype::RepositoryObject& built) {
+    bool same = true;
+    built.forEachAttribute([&](int key, fwk::dtype::Attribute* wanted) {
+        same = same && sameValue(stored.getAttribute(key), wanted);
+    });
+    return same;
+}
+
 }  // namespace
 
 fwk::dtype::OID VexKitFacade::getArrayOid(unsigned ctrlId, fwk::dtype::TopLevelSystem* tls, _QV_ARRAY& array) {
@@ -197,7 +233,13 @@ void VexKitFacade::updateRepositoryPool(unsigned ctrlId, fwk::dtype::TopLevelSys
         // The name given in an earlier run survives; the pool keeps its persisted identity.
         pool->addAttribute(vxk::dtype::Pool::KEY_POOL_NAME,
                            new fwk::dtype::StringValue(existing->getValueAttributeStr(vxk::dtype::Pool::KEY_POOL_NAME).c_str()));
-        modifyRepositoryObject(pool.release(), "");
+        // A pool the card describes as it is stored (every start over a stored repository meets
+        // its pools so) is left as it is, unless this pass changes it already: the modification
+        // would change nothing, yet be copied, merged and written to the journal whole.
+        if (!changePendingInPass(existingOid) && holdsAllOf(*existing, *pool))
+            pool.reset();
+        else
+            modifyRepositoryObject(pool.release(), "");
         poolOut = existing;
         for (vxk::dtype::Array* array : container.arrayObjects) {
             QVK_VERIFY(array != nullptr, fl.name(), "Array pointer assert failed");

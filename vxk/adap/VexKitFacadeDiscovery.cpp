@@ -82,6 +82,17 @@ public:
     // The batch open on this thread, or null.
     static PoolBatch* current() { return t_Current; }
     void add(fwk::dtype::RepositoryObject* obj, bool modify) { m_Events.push_back({obj, modify}); }
+    // Whether an event gathered holds `oid`.
+    bool holds(fwk::dtype::OID const& oid) const {
+        for (Event const& event : m_Events) {
+            if (event.obj == nullptr)
+                continue;
+            fwk::dtype::OID const& held = event.obj->getOID();
+            if (!(held < oid) && !(oid < held))
+                return true;
+        }
+        return false;
+    }
     // One transaction for everything gathered; the objects are the repository's afterwards. An
     // inner batch leaves the delivery to the outer one.
     void deliver() {
@@ -174,6 +185,11 @@ void VexKitFacade::createOrModifyRepositoryObject(fwk::dtype::RepositoryObject* 
     owned.release();  // delivered: the repository's now
     env::Trace::traceDebugFormat("%s - committing transaction", fl.name());
     transaction.end();
+}
+
+bool VexKitFacade::changePendingInPass(fwk::dtype::OID const& oid) {
+    PoolBatch const* batch = PoolBatch::current();
+    return batch != nullptr && batch->holds(oid);
 }
 
 void VexKitFacade::updateRepositoryForNonPhysicalObject(fwk::dtype::RepositoryObject* obj) {

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "env/FunctionLogger.h"
@@ -243,6 +245,15 @@ long long poolNumberOf(std::string const& oidText) {
 void InternalController::resetPoolCtr() {
     env::FunctionLogger fl("InternalController::resetPoolCtr");
     ctrl::ObjectList pools = ctrl::objectsOfType(this, typeid(Pool));
+    // The descriptors of this controller's drives, read once: a query per descriptor of every
+    // pool cost a discovery over a stored repository as much as its pools.
+    std::set<std::string> present;
+    if (!pools->empty()) {
+        ctrl::ObjectList drives = ctrl::objectsOfType(this, typeid(PhysicalDrive));
+        for (fwk::dtype::RepositoryObject* drive : *drives)
+            if (fwk::dtype::ValueAttribute* value = drive->getValueAttributePermissive(PhysicalDrive::KEY_DRIVE_DESCRIPTOR))
+                present.insert(value->getStrValue(false));
+    }
     long long highest = -1;
     for (fwk::dtype::RepositoryObject* object : *pools) {
         auto* pool = dynamic_cast<Pool*>(object);
@@ -255,9 +266,8 @@ void InternalController::resetPoolCtr() {
                 fwk::dtype::ValueAttribute* drive = it.nextValue();
                 if (drive == nullptr) continue;
                 std::string const descriptor = drive->getStrValue(false);
-                ctrl::ObjectList found = ctrl::objectsWithText(this, descriptor, PhysicalDrive::KEY_DRIVE_DESCRIPTOR,
-                                                               typeid(PhysicalDrive));
-                if (found->empty()) {
+                // As a query by the text would compare it: through the value it makes.
+                if (present.count(fwk::dtype::StringValue(descriptor.c_str()).getStrValue(false)) == 0) {
                     env::Trace::traceDebugFormat("%s: pd with driveDescriptor: %s not found, deleting Pool: %s",
                                                  fl.name(), descriptor.c_str(), pool->getOID().toStr(false).c_str());
                     vanished = true;

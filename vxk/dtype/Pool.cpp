@@ -1,5 +1,6 @@
 #include "vxk/dtype/Pool.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstddef>
 #include <limits>
@@ -12,6 +13,7 @@
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/StringValue.h"
 #include "fwk/dtype/TupleAttribute.h"
+#include "fwk/rep/Repository.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "vxk/dtype/Array.h"
 #include "vxk/dtype/ComponentUtil.h"
@@ -258,22 +260,60 @@ std::unique_ptr<std::list<VirtualDisk*>> Pool::getLdList() {
 
 Pool* Pool::getPoolForDrive(std::string descriptor) { return getPoolForDrive(std::move(descriptor), nullptr); }
 
+namespace {
+// The naming pass open on this thread, or null.
+thread_local Pool::NamingPass* t_NamingPass = nullptr;
+}  // namespace
+
 Pool* Pool::getPoolForDrive(std::string descriptor, fwk::dtype::TopLevelSystem* system) {
     env::FunctionLogger fl("Pool::getPoolForDrive");
+    NamingPass* const pass = t_NamingPass;
+    // Read before the walk: a commit that lands while it runs makes the next look-up walk again.
+    std::uint64_t const now = fwk::rep::Repository::changeCount();
+    if (pass != nullptr && pass->m_DrivePools != nullptr && pass->m_DrivePools->system == system &&
+        pass->m_DrivePools->walkedAt == now) {
+        NamingPass::DrivePools const& kept = *pass->m_DrivePools;
+        auto const found = kept.byDescriptor.find(descriptor);
+        if (found != kept.byDescriptor.end()) return found->second;
+        QVK_VERIFY(!kept.stoppedAtBadList, fl.name(), "allPD Object is NULL");
+        return nullptr;
+    }
+    std::unique_ptr<NamingPass::DrivePools> walked;
+    if (pass != nullptr) {
+        walked.reset(new NamingPass::DrivePools());
+        walked->system = system;
+        walked->walkedAt = now;
+    }
+    Pool* answer = nullptr;
+    bool stopped = false;
     std::unique_ptr<fwk::rep::RepositoryObjectList> pools = allPools(fl.name(), system);
     for (fwk::dtype::RepositoryObject* object : *pools) {
         auto* pool = static_cast<Pool*>(object);
         // A spanned pool made of child pools has no drive list of its own and holds no drive.
         if (pool->getAttribute(KEY_DRIVES) == nullptr) continue;
         fwk::dtype::CollectionAttribute* drives = pool->getCollectionAttribute(KEY_DRIVES);
-        QVK_VERIFY(drives != nullptr, fl.name(), "allPD Object is NULL");
+        if (drives == nullptr) {
+            stopped = true;
+            break;
+        }
         fwk::dtype::CollectionIterator it = drives->iterator();
         while (it.hasNext()) {
             fwk::dtype::ValueAttribute* drive = it.nextValue();
-            if (drive != nullptr && drive->getStrValue(false) == descriptor) return pool;
+            if (drive == nullptr) continue;
+            std::string text = drive->getStrValue(false);
+            if (answer == nullptr && text == descriptor) answer = pool;
+            if (walked != nullptr) walked->byDescriptor.emplace(std::move(text), pool);
         }
+        // Without a pass to keep the walk for, the first pool that holds the drive ends it.
+        if (walked == nullptr && answer != nullptr) break;
     }
-    return nullptr;
+    if (walked != nullptr) {
+        walked->stoppedAtBadList = stopped;
+        pass->m_DrivePools = std::move(walked);
+    }
+    // The walk stopped at a pool whose drives are not a list before it found the drive.
+    QVK_VERIFY(answer != nullptr || !stopped, fl.name(), "allPD Object is NULL");
+    return answer;
 }
 
 std::unique_ptr<std::string> Pool::getDriveDescriptor(uint16_t deviceId, fwk::dtype::TopLevelSystem* system) {
@@ -291,11 +331,6 @@ int Pool::getDrivePIType(uint16_t deviceId, fwk::dtype::TopLevelSystem* system) 
     return static_cast<int>(drives->front()->getValueAttributeInt(PhysicalDrive::KEY_PI_TYPE));
 }
 
-namespace {
-// The naming pass open on this thread, or null.
-thread_local Pool::NamingPass* t_NamingPass = nullptr;
-}  // namespace
-
 Pool::NamingPass::NamingPass() : m_Outer(t_NamingPass) {
     if (m_Outer == nullptr)
         t_NamingPass = this;
@@ -306,22 +341,41 @@ Pool::NamingPass::~NamingPass() {
         t_NamingPass = nullptr;
 }
 
-std::string Pool::getAvailablePoolName() {
-    env::FunctionLogger fl("Pool::getAvailablePoolName");
-    long long next = t_NamingPass != nullptr ? t_NamingPass->m_Next : 0;
-    std::unique_ptr<fwk::rep::RepositoryObjectList> pools = allPools(fl.name());
+namespace {
+
+// The number after the highest one that a stored pool named "<text>_<number>" carries (0 when
+// none): one walk of every pool of every system.
+long long nextAfterStoredNames(char const* context) {
+    long long next = 0;
+    std::unique_ptr<fwk::rep::RepositoryObjectList> pools = allPools(context);
     for (fwk::dtype::RepositoryObject* object : *pools) {
-        std::string const name = object->getValueAttributeStr(KEY_POOL_NAME);
+        std::string const name = object->getValueAttributeStr(Pool::KEY_POOL_NAME);
         if (name.empty()) continue;
         if (name.find('_') == std::string::npos) {
-            env::Trace::traceInfoFormat("%s: Custom created pool name", fl.name());
+            env::Trace::traceInfoFormat("%s: Custom created pool name", context);
             continue;
         }
         long long number = 0;
         if (poolNameNumber(name, number) && number >= next) next = number + 1;
     }
-    if (t_NamingPass != nullptr && next < std::numeric_limits<long long>::max())
-        t_NamingPass->m_Next = next + 1;
+    return next;
+}
+
+}  // namespace
+
+std::string Pool::getAvailablePoolName() {
+    env::FunctionLogger fl("Pool::getAvailablePoolName");
+    NamingPass* const pass = t_NamingPass;
+    if (pass == nullptr) return POOL_NAME_PREFIX + std::to_string(nextAfterStoredNames(fl.name()));
+    // Read before the walk: a commit that lands while it runs makes the next name walk again.
+    std::uint64_t const now = fwk::rep::Repository::changeCount();
+    if (!pass->m_Walked || pass->m_WalkedAt != now) {
+        pass->m_StoredNext = nextAfterStoredNames(fl.name());
+        pass->m_WalkedAt = now;
+        pass->m_Walked = true;
+    }
+    long long const next = std::max(pass->m_Next, pass->m_StoredNext);
+    if (next < std::numeric_limits<long long>::max()) pass->m_Next = next + 1;
     return POOL_NAME_PREFIX + std::to_string(next);
 }
 

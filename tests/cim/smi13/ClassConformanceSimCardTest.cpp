@@ -16,6 +16,7 @@
 #include "cim/adap/CimInstance.h"
 #include "env/Constants.h"
 #include "standins/cimhost/CimHost.h"
+#include "tests/cim/HeldClocks.h"
 #include "tests/cim/JobMonitorPass.h"
 #include "tests/cim/LinkedProvider.h"
 #include "tests/cim/SimCardHostTest.h"
@@ -244,9 +245,14 @@ protected:
         ASSERT_EQ(0, request.rc) << request.message;
         for (uint32_t ctrl : {0u, 1u, 2u})
             ASSERT_TRUE(adaptertest::settleControllerEvents(ctrl, 120)) << ctrl;
+        // A running job's elapsed time is its controller's clock: held still, so that an instance
+        // enumerated and the same one got later show one time however long the suite runs.
+        s_Clocks = new cimtest::HeldClocks({0u, 1u, 2u});
         s_Ready = !::testing::Test::HasFatalFailure();
     }
     static void TearDownTestSuite() {
+        delete s_Clocks;
+        s_Clocks = nullptr;
         adaptertest::SimCard::get().setCommandHook(nullptr);
         if (s_Host != nullptr)
             s_Host->cleanupAll(true);
@@ -299,6 +305,7 @@ protected:
     static adaptertest::AdapterSandbox* s_Sandbox;
     static cimhost::Host* s_Host;
     static bool s_Ready;
+    static inline cimtest::HeldClocks* s_Clocks = nullptr;
 };
 
 adaptertest::AdapterSandbox* ClassConformanceTest::s_Sandbox = nullptr;

@@ -8,15 +8,14 @@
 #include "cim/prov/smi13/dod/logs/ConfigLogProvider.h"
 #include "tests/cim/SimCardHostTest.h"
 #include "tests/cim/smi13/LogTestSupport.h"
+#include "tests/env/HeldClock.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
 #include "vxk/dtype/InternalController.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -169,13 +168,20 @@ TEST_F(ConfigLogProviderTest, EveryControllerHasOneConfigurationLog) {
                   body.substr(0, time));
         EXPECT_EQ("\n  isFrozen = false", body.substr(body.find('\n', time + 1)));
     }
-    // The time of the last change is the time of the request.
-    std::string const one = logtest::property(itemWith(all.items, "SIM00000001\"\n"), "TimeOfLastChange");
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::string const two = logtest::property(
-        itemWith(m_Host->enumerateInstances("root/qvk:QVK_ConfigLog").items, "SIM00000001\"\n"), "TimeOfLastChange");
-    EXPECT_NE(one, two);
-    EXPECT_EQ(25u, two.size()) << two;
+    // The time of the last change is the time of the request: the host's clock, held at two
+    // instants in turn.
+    EXPECT_EQ(25u, logtest::property(itemWith(all.items, "SIM00000001\"\n"), "TimeOfLastChange").size());
+    {
+        envtest::HeldClock clock(1593599415250ULL);  // 2020-07-01 10:30:15.250 UTC
+        auto timeOfLastChange = [this] {
+            return logtest::property(itemWith(m_Host->enumerateInstances("root/qvk:QVK_ConfigLog").items,
+                                              "SIM00000001\"\n"),
+                                     "TimeOfLastChange");
+        };
+        EXPECT_EQ("20200701103015.250000+000", timeOfLastChange());
+        clock.advance(20);
+        EXPECT_EQ("20200701103015.270000+000", timeOfLastChange());
+    }
 
     struct PathRow {
         const char* name;

@@ -15,6 +15,7 @@
 #include "fwk/rep/EventDistributor.h"
 #include "fwk/rep/EventListenerRegistrationIntf.h"
 #include "fwk/rep/Repository.h"
+#include "tests/env/HeldClock.h"
 
 #include <algorithm>
 #include <chrono>
@@ -99,6 +100,9 @@ protected:
         RepositoryTest::TearDown();
     }
     TestSystem* m_System = nullptr;
+    // The dated jobs' start and their expiry read the host's clock: held, so that a job made
+    // a minute short of its expiry is still short of it when the pass looks, however slow.
+    envtest::HeldClock m_Clock;
 };
 
 TEST_F(JobMonitorTest, FirstPassRefreshesEveryJobAndExpiresInOneTransaction) {

@@ -166,6 +166,45 @@ TEST_F(JournalTest, CommitsAppendOneFlushedRecordAndRestoreReplaysThem) {
     EXPECT_EQ(foldedText(), expected);
 }
 
+// A start over the file a clean unload left (no journal beside it) continues that file: the
+// first commit appends to a journal started over it instead of writing back the file just read,
+// and a restore from both gives the commit. A file of which an element is skipped, or beside a
+// journal with records, is written whole by the first commit, as before.
+TEST_F(JournalTest, AStartOverAWholeFileContinuesItWithAJournal) {
+    commitCreation(new PersistentSystem(oidOf("S")));
+    commitPool("P1", "one");
+    restart();  // the unload folds and removes the journal; the start restores the file
+    ASSERT_EQ(valueOf("P1"), "one");
+    std::string const file = envtest::readFile(repositoryFile());
+    ASSERT_TRUE(exists(journalFile())) << "started over the restored file";
+    commitPool("P2", "two");
+    EXPECT_EQ(envtest::readFile(repositoryFile()), file) << "the file is not written back";
+    JournalContent const journal =
+        JournalContent::parse(envtest::readFile(journalFile()).data(), envtest::readFile(journalFile()).size());
+    EXPECT_TRUE(journal.base == JournalBase::of(file));
+    EXPECT_EQ(journal.records.size(), 1u);
+    restoreFrom(capture());
+    EXPECT_EQ(valueOf("P1"), "one");
+    EXPECT_EQ(valueOf("P2"), "two");
+
+    // The journal has a record now: the first commit after this restore folds it.
+    std::string const withRecord = envtest::readFile(repositoryFile());
+    commitPool("P3", "three");
+    EXPECT_NE(envtest::readFile(repositoryFile()), withRecord) << "folded";
+
+    // An element of the file that cannot be restored: the file is written whole at once.
+    restart();
+    std::string whole = envtest::readFile(repositoryFile());
+    std::string const skipped = "<RepositoryObject ElementType=\"NoSuchClass\"><OID>AB</OID></RepositoryObject>";
+    std::string::size_type const end = whole.rfind("</");
+    ASSERT_NE(end, std::string::npos);
+    whole.insert(end, skipped);
+    restoreFrom(Image{whole, "", false});
+    EXPECT_EQ(valueOf("P3"), "three");
+    commitPool("P4", "four");
+    EXPECT_EQ(envtest::readFile(repositoryFile()).find("NoSuchClass"), std::string::npos) << "written whole";
+}
+
 TEST_F(JournalTest, TheJournalIsFoldedWhenItOutgrowsTheFileAndRemovedAtUnload) {
     commitCreation(new PersistentSystem(oidOf("S")));
     std::string const padding(2048, 'x');
@@ -449,6 +488,9 @@ TEST(JournalFormat, ParsingStopsAtTheFirstRecordThatIsNotWhole) {
     EXPECT_EQ(header, "qvk-repository-journal 1 12 deadbeef\n");
     std::string const a = fwk::rep::journalRecord("<Commit/>");
     std::string const b = fwk::rep::journalRecord("<Commit><Deleted>01</Deleted></Commit>");
+    // The size a commit checks against the room left is the record's, whatever the payload's length.
+    for (std::string const& payload : {std::string(), std::string("x"), std::string(9, 'y'), std::string(12345, 'z')})
+        EXPECT_EQ(fwk::rep::journalRecordSize(payload), fwk::rep::journalRecord(payload).size()) << payload.size();
     struct Row {
         char const* name;
         std::string bytes;

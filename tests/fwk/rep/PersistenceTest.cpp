@@ -412,7 +412,10 @@ TEST_F(PersistenceTest, PersistSwitch) {
         fwk::rep::EventDistributor::createInstance();
         EXPECT_EQ(RepositoryQueryIntf::getInstance(oidOf("S"), false) != nullptr, row.on);
         commitCreation(new PersistentSystem(oidOf("T")));
-        EXPECT_EQ(fileText(repositoryFile()).find("<OID>54</OID>") != std::string::npos, row.on);
+        // Persisted in the file, or in the journal that continues the restored file.
+        std::string const journal = repositoryFile() + ".journal";
+        std::string const persisted = fileText(repositoryFile()) + (exists(journal) ? fileText(journal) : "");
+        EXPECT_EQ(persisted.find("<OID>54</OID>") != std::string::npos, row.on);
     }
     writeProperties("");
 }
@@ -486,7 +489,8 @@ TEST(RepositoryFileText, HexTextsAndNumbers) {
         char const* text;
         std::vector<unsigned char> bytes;
     } rows[] = {{"0A:1B:FF", {0x0A, 0x1B, 0xFF}}, {"0A1B", {0x0A, 0x1B}}, {"0A:", {0x0A, 0x00}},
-                {"nul", {}}, {"", {}}, {"zz:1", {0x00, 0x00}}, {"ab", {0xAB}}};
+                {"nul", {}}, {"", {}}, {"zz:1", {0x00, 0x00}}, {"ab", {0xAB}},
+                {"::0A", {0x00, 0x00}}, {":", {0x00}}, {"0A:1", {0x0A, 0x00}}};
     for (Row const& row : rows) {
         SCOPED_TRACE(row.text);
         OID oid = RepositoryFile::restoreOID(row.text);

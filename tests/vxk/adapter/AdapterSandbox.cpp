@@ -117,9 +117,17 @@ void AdapterSandbox::shutdown() {
 }
 
 void AdapterSandbox::restartRepository() {
+    dropRepository();
+    createRepository();
+}
+
+void AdapterSandbox::dropRepository() {
     shutdown();
     fwk::rep::EventDistributor::cleanup();
     fwk::rep::Repository::cleanup();
+}
+
+void AdapterSandbox::createRepository() {
     fwk::rep::Repository::createInstance();
     fwk::rep::EventDistributor::createInstance();
 }

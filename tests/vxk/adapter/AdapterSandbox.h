@@ -62,6 +62,11 @@ public:
     // Shuts down, then creates repository and distributor again, which restore the persisted
     // objects from the data directory.
     void restartRepository();
+    // The two halves of restartRepository: shuts down and removes repository and distributor
+    // (the repository writes its file a last time); then, with the data directory as the caller
+    // left it meanwhile, creates them again.
+    void dropRepository();
+    void createRepository();
     std::string const& dataDir() const { return m_DataDir; }
     std::string repositoryFile() const { return m_DataDir + "/repository.xml"; }
 

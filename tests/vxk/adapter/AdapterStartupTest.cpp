@@ -26,6 +26,8 @@
 #include "fwk/dvapi/DeviceAdapterIntf.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
 #include "fwk/dvapi/UpdateTransaction.h"
+#include "fwk/rep/EventListenerRegistrationIntf.h"
+#include "fwk/rep/RepositoryEventListener.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "tests/env/EnvSandbox.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
@@ -269,6 +271,48 @@ TEST_F(AdapterStartup, SecondStartOverThePersistedFileRestoresAndReconciles) {
     EXPECT_EQ(nullptr, byOid(R4 + "1:Pool:7"));
     for (RepositoryObject* array : objectsOf(typeid(vxk::dtype::Array)))
         EXPECT_NE(nullptr, byOid(str(array, vxk::dtype::Array::KEY_POOL_OID))) << oidText(array);
+}
+
+// A start over the stored repository meets the card's pools as they are stored: it leaves them
+// alone (no modification reaches the repository, so none is journaled), and modifies the one
+// whose stored values the card no longer gives, to the card's.
+TEST_F(AdapterStartup, ASecondStartModifiesOnlyThePoolsTheCardDescribesOtherwise) {
+    m_Sandbox.startup();
+    std::map<std::string, std::string> before;
+    for (RepositoryObject* pool : objectsOf(typeid(vxk::dtype::Pool)))
+        before[oidText(pool)] = pool->toStr(0);
+    ASSERT_EQ(3u, before.size());
+    struct Changes : fwk::rep::RepositoryEventListener {
+        std::vector<std::string> changed;
+        void processChangeEvent(RepositoryObject* previous) override { changed.push_back(oidText(previous)); }
+    };
+    for (bool staleStripe : {false, true}) {
+        SCOPED_TRACE(staleStripe ? "a stored stripe size the card no longer gives" : "as the card describes them");
+        m_Sandbox.restartRepository();
+        if (staleStripe) {
+            RepositoryObject* stored = byOid(R8 + "0:Pool:1");
+            ASSERT_NE(nullptr, stored);
+            auto* stale = new vxk::dtype::Pool(stored->getOID(), stored->getTopLevelSystem());
+            stale->addAttribute(vxk::dtype::Pool::KEY_STRIPE_SIZE, new fwk::dtype::IntegralValue(1));
+            fwk::dvapi::UpdateTransaction transaction;
+            fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction.id(), stale);
+            transaction.end();
+        }
+        Changes changes;
+        fwk::rep::EventListenerRegistrationIntf::registerRepositoryEventListener(typeid(vxk::dtype::Pool).name(),
+                                                                                 &changes, "");
+        m_Sandbox.startup();
+        fwk::rep::EventListenerRegistrationIntf::unregisterRepositoryEventListener("", &changes);
+        std::vector<std::string> ofTheCard;
+        for (std::string const& oid : changes.changed)
+            if (oid.rfind(IR, 0) != 0)  // the integrated-RAID pools take a road of their own
+                ofTheCard.push_back(oid);
+        EXPECT_EQ(staleStripe ? std::vector<std::string>{R8 + "0:Pool:1"} : std::vector<std::string>{}, ofTheCard);
+        for (RepositoryObject* pool : objectsOf(typeid(vxk::dtype::Pool))) {
+            SCOPED_TRACE(oidText(pool));
+            EXPECT_EQ(before.at(oidText(pool)), pool->toStr(0)) << "as the first start stored it";
+        }
+    }
 }
 
 // Pool OID text to pool name.
