@@ -70,12 +70,22 @@ constexpr kit::FailurePolicy IR_PARENT_METHOD_FAILURE =
         .tracedBy(&traceParentPoolFailure);
 const kit::PathFrameRows IR_PARENT_FRAME{"IntegratedParentStoragePoolProvider::executeMethod", "No such Method.....",
                                          "1", IR_PARENT_METHOD_FAILURE};
-using IrParentRow = kit::MethodRow<IntegratedParentStoragePoolProvider, cim::adap::CimObjectPath>;
 // clang-format off
+const kit::ParameterRow IR_SIZES_ARGUMENTS[] = {
+    {"Goal",        cim::adap::REF,    kit::Shape::ONE, kit::Presence::OPTIONAL},
+    {"ElementType", cim::adap::UINT16, kit::Shape::ONE, kit::Presence::OPTIONAL},
+};
+const kit::ParameterRow IR_EXTENTS_ARGUMENTS[] = {
+    {"Goal", cim::adap::REF, kit::Shape::ONE, kit::Presence::OPTIONAL},
+};
+using IrParentRow = kit::MethodRow<IntegratedParentStoragePoolProvider, cim::adap::CimObjectPath>;
 const IrParentRow IR_PARENT_METHODS[] = {
-    {"getsupportedsizerange", "IntegratedParentStoragePoolProvider::executeMethod",       kit::PASS_ON, &IntegratedParentStoragePoolProvider::getSupportedSizeRange},
-    {"getsupportedsizes",     "IntegratedParentStoragePoolProvider::getsupportedsizes",   kit::PASS_ON, &IntegratedParentStoragePoolProvider::getSupportedSizes},
-    {"getavailableextents",   "IntegratedParentStoragePoolProvider::getAvailableExtents", kit::PASS_ON, &IntegratedParentStoragePoolProvider::getAvailableExtents},
+    {"getsupportedsizerange", "IntegratedParentStoragePoolProvider::executeMethod",       kit::PASS_ON, &IntegratedParentStoragePoolProvider::getSupportedSizeRange,
+     kit::noArguments()},
+    {"getsupportedsizes",     "IntegratedParentStoragePoolProvider::getsupportedsizes",   kit::PASS_ON, &IntegratedParentStoragePoolProvider::getSupportedSizes,
+     kit::arguments(IR_SIZES_ARGUMENTS, kit::answering("5"))},
+    {"getavailableextents",   "IntegratedParentStoragePoolProvider::getAvailableExtents", kit::PASS_ON, &IntegratedParentStoragePoolProvider::getAvailableExtents,
+     kit::arguments(IR_EXTENTS_ARGUMENTS, kit::answering("5"))},
 };
 // clang-format on
 const kit::PathMethodFrame<IntegratedParentStoragePoolProvider> IR_PARENT_RUNNER{IR_PARENT_FRAME,
@@ -244,6 +254,10 @@ CimValue IntegratedParentStoragePoolProvider::executeMethod(const cim::adap::Cim
                                                             const cim::adap::CimPropertyMap& in,
                                                             cim::adap::CimPropertyMap& out) {
     return IR_PARENT_RUNNER.run(*this, path, methodName, in, out);
+}
+
+kit::Rows<kit::MethodSignature> IntegratedParentStoragePoolProvider::methodSignatures() const {
+    return IR_PARENT_RUNNER.signatures();
 }
 
 CimValue IntegratedParentStoragePoolProvider::getSupportedSizeRange(Call&) {
