@@ -212,7 +212,7 @@ TEST_F(ProviderFacadeTest, NullCollectionsBecomeEmptyAndMethodsProveTheirTarget)
     provider->exists = false;
     int const runs = provider->runs;
     EXPECT_EQ(cimFailure([&] { m_Dispatcher->executeMethod(path, "start", arg, out); }),
-              "6|ServicePath Instance was not found|");
+              "6|Object Path could not be resolved|");
     EXPECT_EQ(provider->runs, runs);
 }
 
@@ -237,7 +237,7 @@ TEST_F(ProviderFacadeTest, ArgumentsTheDeclarationRefusesAreAnsweredBeforeTheTar
     // A path that names nothing still answers 6 for arguments that fit.
     provider->exists = false;
     EXPECT_EQ(cimFailure([&] { m_Dispatcher->executeMethod(path, "start", {{"Arg", CimValue("a", cim::adap::STRING)}}, out); }),
-              "6|ServicePath Instance was not found|");
+              "6|Object Path could not be resolved|");
     provider->exists = true;
     EXPECT_EQ("start", m_Dispatcher->executeMethod(path, "start", {{"Arg", CimValue("a", cim::adap::STRING)}}, out).getValue());
     EXPECT_EQ(1, provider->runs);

@@ -353,6 +353,60 @@ TEST_F(MethodArgumentShapesTest, TheMisshapenRequestsOfClientsAreRefusedAndAnEmp
     EXPECT_GT(flash.sent(), 0) << "the counted commands include a flash";
 }
 
+// A method's target is proved as GetInstance answers its path: a path GetInstance refuses (a key
+// its look-up needs left out, a key the class has not, beside its own or alone, a key of another
+// value) is refused by every method of the class with the same status, before anything is sent to
+// the card (a job's look-up refreshes it from the card, as GetInstance's does); a path GetInstance
+// answers is left to the method.
+TEST_F(MethodArgumentShapesTest, AMethodOnAPathThatGetInstanceRefusesIsRefusedAlikeAndSendsNothing) {
+    std::size_t refused = 0;
+    for (DeclaredMethod const& method : declaredMethods()) {
+        SCOPED_TRACE(method.classKey + " " + method.signature->name);
+        std::string const target = targetOf(method.classPath);
+        if (target == method.classPath)
+            continue;
+        std::vector<std::string> base;
+        for (kit::ParameterRow const& p : method.signature->arguments.parameters)
+            if (p.presence != kit::Presence::OPTIONAL)
+                base.push_back(fitting(p));
+        CimObjectPath const path(target);
+        std::vector<std::pair<std::string, CimObjectPath>> variants;
+        for (auto const& key : path.keyMap()) {
+            CimObjectPath less(path.host(), path.nameSpace(), path.className(), {});
+            for (auto const& other : path.keyMap())
+                if (other.first != key.first)
+                    less.setKey(other.first, other.second);
+            variants.emplace_back("without " + key.first, less);
+        }
+        CimObjectPath extra(path);
+        extra.setKey("Extra", CimValue("hello", cim::adap::STRING));
+        variants.emplace_back("with a key the class has not", extra);
+        variants.emplace_back("with only a key the class has not",
+                              CimObjectPath(path.host(), path.nameSpace(), path.className(),
+                                            {{"Extra", CimValue("hello", cim::adap::STRING)}}));
+        CimObjectPath other(path);
+        auto const last = std::prev(path.keyMap().end());
+        other.setKey(last->first, CimValue(last->second.getValue() + "Z", cim::adap::STRING));
+        variants.emplace_back("with another " + last->first, other);
+        bool const job = method.classKey.find("job") != std::string::npos;
+        for (auto const& [name, variant] : variants) {
+            SCOPED_TRACE(name);
+            cimhost::Answer const got = s_Host->getInstance(variant.toStr(false));
+            if (got.rc == 0)
+                continue;
+            CountedCommands const commands;
+            cimhost::Answer const a = s_Host->invokeMethod(variant.toStr(false), method.signature->name, base);
+            ++refused;
+            EXPECT_EQ(got.rc, a.rc) << a.message;
+            EXPECT_TRUE(a.items.empty()) << a.items.front();
+            if (!job) {
+                EXPECT_EQ(0, commands.sent());
+            }
+        }
+    }
+    EXPECT_GT(refused, 200u);
+}
+
 // A class that answers a method it does not have with a return code (rather than the base's CIM
 // status 7) serves methods, and declares them, unless it refuses every method whatever it is
 // sent.
