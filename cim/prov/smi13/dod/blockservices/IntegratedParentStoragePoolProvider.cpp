@@ -70,20 +70,15 @@ constexpr kit::FailurePolicy IR_PARENT_METHOD_FAILURE =
         .tracedBy(&traceParentPoolFailure);
 const kit::PathFrameRows IR_PARENT_FRAME{"IntegratedParentStoragePoolProvider::executeMethod", "No such Method.....",
                                          "1", IR_PARENT_METHOD_FAILURE};
+// The available extents read the goal alone.
 // clang-format off
-const kit::ParameterRow IR_SIZES_ARGUMENTS[] = {
-    {"Goal",        cim::adap::REF,    kit::Shape::ONE, kit::Presence::OPTIONAL},
-    {"ElementType", cim::adap::UINT16, kit::Shape::ONE, kit::Presence::OPTIONAL},
-};
-const kit::ParameterRow IR_EXTENTS_ARGUMENTS[] = {
-    {"Goal", cim::adap::REF, kit::Shape::ONE, kit::Presence::OPTIONAL},
-};
+const kit::ParameterRow IR_EXTENTS_ARGUMENTS[] = {POOL_SIZE_ARGUMENTS[0]};
 using IrParentRow = kit::MethodRow<IntegratedParentStoragePoolProvider, cim::adap::CimObjectPath>;
 const IrParentRow IR_PARENT_METHODS[] = {
     {"getsupportedsizerange", "IntegratedParentStoragePoolProvider::executeMethod",       kit::PASS_ON, &IntegratedParentStoragePoolProvider::getSupportedSizeRange,
      kit::noArguments()},
     {"getsupportedsizes",     "IntegratedParentStoragePoolProvider::getsupportedsizes",   kit::PASS_ON, &IntegratedParentStoragePoolProvider::getSupportedSizes,
-     kit::arguments(IR_SIZES_ARGUMENTS, kit::answering("5"))},
+     kit::arguments(POOL_SIZE_ARGUMENTS, kit::answering("5"))},
     {"getavailableextents",   "IntegratedParentStoragePoolProvider::getAvailableExtents", kit::PASS_ON, &IntegratedParentStoragePoolProvider::getAvailableExtents,
      kit::arguments(IR_EXTENTS_ARGUMENTS, kit::answering("5"))},
 };

@@ -1,4 +1,5 @@
 #include "cim/prov/smi13/dod/blockservices/ParentStoragePoolProvider.h"
+#include "cim/prov/smi13/dod/blockservices/VolumeSupport.h"
 
 #include "cim/adap/CimException.h"
 #include "cim/adap/CimText.h"
@@ -341,14 +342,10 @@ namespace {
 
 // The three methods read an optional goal and element type ("5" for either unreadable).
 // clang-format off
-const kit::ParameterRow PARENT_SIZE_ARGUMENTS[] = {
-    {"Goal",        cim::adap::REF,    kit::Shape::ONE, kit::Presence::OPTIONAL},
-    {"ElementType", cim::adap::UINT16, kit::Shape::ONE, kit::Presence::OPTIONAL},
-};
 const kit::MethodSignature PARENT_POOL_SIGNATURES[] = {
-    {"getsupportedsizerange", kit::arguments(PARENT_SIZE_ARGUMENTS, kit::answering("5"))},
-    {"getsupportedsizes",     kit::arguments(PARENT_SIZE_ARGUMENTS, kit::answering("5"))},
-    {"getavailableextents",   kit::arguments(PARENT_SIZE_ARGUMENTS, kit::answering("5"))},
+    {"getsupportedsizerange", kit::arguments(POOL_SIZE_ARGUMENTS, kit::answering("5"))},
+    {"getsupportedsizes",     kit::arguments(POOL_SIZE_ARGUMENTS, kit::answering("5"))},
+    {"getavailableextents",   kit::arguments(POOL_SIZE_ARGUMENTS, kit::answering("5"))},
 };
 // clang-format on
 

@@ -773,13 +773,8 @@ namespace {
 // Every method reads the goal and the element type; the write-cache policy method its policy too.
 // Each answers "5" for a parameter it cannot read.
 // clang-format off
-const kit::ParameterRow POOL_SIZE_ARGUMENTS[] = {
-    {"Goal",        cim::adap::REF,    kit::Shape::ONE, kit::Presence::OPTIONAL},
-    {"ElementType", cim::adap::UINT16, kit::Shape::ONE, kit::Presence::OPTIONAL},
-};
 const kit::ParameterRow WRITE_CACHE_ARGUMENTS[] = {
-    {"Goal",             cim::adap::REF,    kit::Shape::ONE, kit::Presence::OPTIONAL},
-    {"ElementType",      cim::adap::UINT16, kit::Shape::ONE, kit::Presence::OPTIONAL},
+    POOL_SIZE_ARGUMENTS[0], POOL_SIZE_ARGUMENTS[1],
     {"WriteCachePolicy", cim::adap::UINT16, kit::Shape::ONE, kit::Presence::OPTIONAL},
 };
 const kit::MethodSignature POOL_SIGNATURES[] = {

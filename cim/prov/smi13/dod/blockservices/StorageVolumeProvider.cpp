@@ -632,9 +632,6 @@ const kit::MethodFrameRows VOLUME_METHOD_FRAME{"StorageVolumeProvider::executeMe
 
 // What each method takes: texts read by its own rules, each answering "5" for one it cannot read.
 // clang-format off
-const kit::ParameterRow LOCATE_ARGUMENTS[] = {
-    {"IndicatorOn", cim::adap::BOOLEAN, kit::Shape::ONE, kit::Presence::REQUIRED},
-};
 const kit::ParameterRow VOLUME_ERASE_ARGUMENTS[] = {
     diskdrivelite::ERASE_ARGUMENTS[0], diskdrivelite::ERASE_ARGUMENTS[1], diskdrivelite::ERASE_ARGUMENTS[2],
     {"deleteVD", kit::ANY_TYPE, kit::Shape::ONE, kit::Presence::OPTIONAL},
@@ -651,7 +648,7 @@ const kit::ParameterRow SHARE_ARGUMENTS[] = {
 
 const VolumeRow VOLUME_METHODS[] = {
     {"setlocationindicator",  "StorageVolumeProvider::setLocationIndicator",  RETHROW_AT_DEBUG, &StorageVolumeProvider::setLocationIndicator,
-     kit::arguments(LOCATE_ARGUMENTS, kit::answering("5"))},
+     kit::arguments(diskdrivelite::LOCATE_ARGUMENTS, kit::answering("5"))},
     {"clearbadblocks",        "StorageVolumeProvider::clearBadBlocks",        kit::PASS_ON,     &StorageVolumeProvider::clearBadBlocks,
      kit::noArguments()},
     {"secureerasestart",      "StorageVolumeProvider::secureEraseStart",      ANSWER_TWO,       &StorageVolumeProvider::secureEraseStart,

@@ -29,9 +29,6 @@ constexpr kit::FailurePolicy ANSWER_TWO_STEP =
 // RequestStateChange, then the disk's own methods, in the order they are compared; each answers
 // "5" for a parameter it cannot read.
 // clang-format off
-const kit::ParameterRow LOCATE_ARGUMENTS[] = {
-    {"IndicatorOn", cim::adap::BOOLEAN, kit::Shape::ONE, kit::Presence::REQUIRED},
-};
 const DiskMethodRow DISK_METHODS[] = {
     {"requeststatechange",   "DiskDriveProvider::requestStateChange",   mediadrive::DRIVE_STEP, &DiskDriveProvider::requestStateChange,
      mediadrive::requestStateArguments()},
