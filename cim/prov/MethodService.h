@@ -39,6 +39,7 @@ public:
                                       cim::adap::CimPropertyMap& outArgs) override {
         return m_Frame.run(static_cast<P&>(*this), path, methodName, inArgs, outArgs);
     }
+    Rows<MethodSignature> methodSignatures() const override { return m_Frame.signatures(); }
 
     // What a method needs of the stored object `object` (the first the path names), copied
     // under the frame's read hold; throws env::QelaException when the object cannot be a target.

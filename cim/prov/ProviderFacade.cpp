@@ -7,6 +7,7 @@
 #include "cim/adap/CimText.h"
 #include "cim/prov/InstanceProvider.h"
 #include "cim/prov/ListsFromTheCard.h"
+#include "cim/prov/MethodArguments.h"
 #include "cim/prov/Provider.h"
 #include "cim/prov/Request.h"
 #include "env/Constants.h"
@@ -561,10 +562,17 @@ CimValue ProviderFacade::executeMethod(const CimObjectPath& path, const std::str
                                "No provider serves the methods of class " + path.getClassName(),
                                __LINE__, __FILE__);
         }
-        // The instance only proves that the target exists; it is freed at once.
-        if (provider->getInstance(path) == nullptr)
-            throw CimException(fl.name(), cim::adap::CIM_STATUS_NOT_FOUND,
-                               "ServicePath Instance was not found", __LINE__, __FILE__);
+        // Arguments the method's declaration refuses are answered before anything else, as a
+        // server that knows the declaration answers them: nothing is looked up or sent to the card.
+        if (!provider->checksItsOwnArguments())
+            if (const kit::MethodSignature* signature = kit::signatureOf(provider->methodSignatures(), methodName))
+                if (std::optional<CimValue> refused = kit::refusedArguments(signature->arguments, inArgs, fl.name()))
+                    return *refused;
+        // The instance only proves that the target exists; it is freed at once. It is proved as
+        // the GetInstance of a client (getInstanceOnOwnKeys): a path that names no object (the
+        // provider's null answer included), lacks a key its look-up needs or names a key the class
+        // has not is answered as GetInstance answers it, whatever the method would have read.
+        getInstanceOnOwnKeys(path);
         CimValue result = provider->executeMethod(path, methodName, inArgs, outArgs);
         env::Trace::traceDebugFormat("%s -   executeMethod returned CimValue %s", fl.name(),
                                      result.toStr(true).c_str());

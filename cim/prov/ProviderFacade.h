@@ -122,10 +122,13 @@ public:
     std::unique_ptr<cim::adap::CimObjectPath> updateInstance(const cim::adap::CimObjectPath& path,
                                                              const cim::adap::CimInstance& instance);
     void deleteInstance(const cim::adap::CimObjectPath& path);
-    // Proves the target exists (provider's getInstance; missing: CimException code 6 "ServicePath
-    // Instance was not found"), then runs the provider's method. A class without provider:
-    // CimException code 7 "No provider serves the methods of class " and the class name (a NUL
-    // answer with success would report a failure as success).
+    // Answers the arguments the method's declaration refuses (Provider::methodSignatures, unless
+    // the class checks them itself) with nothing looked up; proves the target exists as
+    // getInstanceOnOwnKeys does, failing as it fails (a path that names no instance, a null answer
+    // included: CimException code 6 "Object Path could not be resolved"), then runs the
+    // provider's method. A class without provider: CimException code 7 "No provider serves the
+    // methods of class " and the class name (a NUL answer with success would report a failure as
+    // success).
     cim::adap::CimValue executeMethod(const cim::adap::CimObjectPath& path,
                                       const std::string& methodName,
                                       const cim::adap::CimPropertyMap& inArgs,

@@ -19,6 +19,8 @@
 //     repository read hold; all()/byKey(), snapshot() and every property reader run inside it.
 //     A class that reads the card (readsCard()) runs readCard() and its property rows after the
 //     hold is released, over the snapshot copied under it.
+//   methods, either frame: before the frame runs, the dispatcher answers the arguments their row's
+//     declaration refuses (MethodArguments.h), with nothing looked up.
 //   methods whose handlers find their own targets (PathMethodFrame::run): no hold of the frame's;
 //     a handler that looks a stored object up takes its own read hold, copies, and releases it
 //     before any card command.
@@ -93,6 +95,7 @@
 #include "cim/prov/IndicationProvider.h"
 #include "cim/prov/InstanceProvider.h"
 #include "cim/prov/KeptValues.h"
+#include "cim/prov/MethodArguments.h"
 #include "cim/prov/Request.h"
 #include "env/FunctionLogger.h"
 #include "env/QelaException.h"
@@ -302,18 +305,7 @@ auto oneElementOf(std::string Snapshot::*member) {
     };
 }
 
-// A view of a static array of rows.
-template <typename Row>
-struct Rows {
-    const Row* first;
-    std::size_t count;
-    const Row* begin() const { return first; }
-    const Row* end() const { return first + count; }
-};
-template <typename Row, std::size_t N>
-Rows<Row> rows(const Row (&array)[N]) {
-    return Rows<Row>{array, N};
-}
+// Rows and rows(): cim/prov/MethodArguments.h.
 
 // Adds the present values of `rows` read from `snapshot` to `properties`, in row order; a name
 // already in the map keeps its first value.
@@ -797,16 +789,29 @@ struct MethodCall {
 };
 
 // One method of a class: its lower-case name, the step name its traces carry, how its failures
-// are answered and its handler (a member of the provider P). In a MethodFrame a last row without
-// name takes every other method name, for a class whose rules look at the target and the
-// arguments before they refuse an unknown method (its handler answers the refusal itself).
+// are answered, its handler (a member of the provider P) and the arguments it takes (checked
+// before the method is routed to the class: cim/prov/MethodArguments.h). In a MethodFrame a last
+// row without name takes every other method name, for a class whose rules look at the target and
+// the arguments before they refuse an unknown method (its handler answers the refusal itself; its
+// arguments are not checked).
 template <typename P, typename Target>
 struct MethodRow {
     const char* name;
     const char* step;
     FailurePolicy failure;
     cim::adap::CimValue (P::*handler)(MethodCall<Target>& call);
+    Arguments arguments;
 };
+
+// The signatures of the named rows of `methods`, in row order.
+template <typename Row>
+std::vector<MethodSignature> signaturesOf(Rows<Row> methods) {
+    std::vector<MethodSignature> signatures;
+    for (Row const& row : methods)
+        if (row.name != nullptr)
+            signatures.push_back(MethodSignature{row.name, row.arguments});
+    return signatures;
+}
 
 // What the method frame of a class answers on its own.
 struct MethodFrameRows {
@@ -839,7 +844,11 @@ const cim::adap::CimValue* requiredParameter(const cim::adap::CimPropertyMap& in
 template <typename P, typename Target>
 class MethodFrame {
 public:
-    MethodFrame(const MethodFrameRows& frame, Rows<MethodRow<P, Target>> methods) : m_Frame(frame), m_Methods(methods) {}
+    MethodFrame(const MethodFrameRows& frame, Rows<MethodRow<P, Target>> methods)
+        : m_Frame(frame), m_Methods(methods), m_Signatures(signaturesOf(methods)) {}
+
+    // What the rows' methods take (a view of the frame's own copy, valid for the frame's life).
+    Rows<MethodSignature> signatures() const { return Rows<MethodSignature>{m_Signatures.data(), m_Signatures.size()}; }
 
     cim::adap::CimValue run(P& provider, const cim::adap::CimObjectPath& path, const std::string& methodName,
                             const cim::adap::CimPropertyMap& inArgs, cim::adap::CimPropertyMap& outArgs) const {
@@ -877,6 +886,7 @@ public:
 private:
     const MethodFrameRows& m_Frame;
     Rows<MethodRow<P, Target>> m_Methods;
+    const std::vector<MethodSignature> m_Signatures;
 };
 
 // What a frame of methods that find their own targets answers on its own.
@@ -896,7 +906,11 @@ template <typename P>
 class PathMethodFrame {
 public:
     using Row = MethodRow<P, cim::adap::CimObjectPath>;
-    PathMethodFrame(const PathFrameRows& frame, Rows<Row> methods) : m_Frame(frame), m_Methods(methods) {}
+    PathMethodFrame(const PathFrameRows& frame, Rows<Row> methods)
+        : m_Frame(frame), m_Methods(methods), m_Signatures(signaturesOf(methods)) {}
+
+    // What the rows' methods take (a view of the frame's own copy, valid for the frame's life).
+    Rows<MethodSignature> signatures() const { return Rows<MethodSignature>{m_Signatures.data(), m_Signatures.size()}; }
 
     cim::adap::CimValue run(P& provider, const cim::adap::CimObjectPath& path, const std::string& methodName,
                             const cim::adap::CimPropertyMap& inArgs, cim::adap::CimPropertyMap& outArgs) const {
@@ -920,6 +934,7 @@ public:
 private:
     const PathFrameRows& m_Frame;
     Rows<Row> m_Methods;
+    const std::vector<MethodSignature> m_Signatures;
 };
 
 // The stored object of `oid` as T, looked up again (after a card command, before writing): null

@@ -98,10 +98,15 @@ public:
     explicit MethodProvider(ProviderFacade* d) : Provider(d) {}
     std::string getCreationClassName() override { return "QVK_Service"; }
     std::unique_ptr<CimInstance> getInstance(const CimObjectPath& path) override {
+        ++gets;
         if (!exists)
             return nullptr;
         return std::make_unique<CimInstance>(path);
     }
+    cim::prov::kit::Rows<cim::prov::kit::MethodSignature> methodSignatures() const override {
+        return cim::prov::kit::rows(SIGNATURES);
+    }
+    bool checksItsOwnArguments() const override { return checksOwn; }
     CimValue executeMethod(const CimObjectPath&, const std::string& name, const CimPropertyMap& in,
                            CimPropertyMap& out) override {
         ++runs;
@@ -117,6 +122,14 @@ public:
     bool exists = true;
     int failWith = 0;
     int runs = 0;
+    int gets = 0;
+    bool checksOwn = false;
+
+    // "start" takes one text, without which it answers "5".
+    static constexpr cim::prov::kit::ParameterRow START_ARGUMENTS[] = {
+        {"Arg", cim::adap::STRING, cim::prov::kit::Shape::ONE, cim::prov::kit::Presence::REQUIRED}};
+    static inline const cim::prov::kit::MethodSignature SIGNATURES[] = {
+        {"start", cim::prov::kit::arguments(START_ARGUMENTS, cim::prov::kit::answering("5"))}};
 };
 
 class ProviderFacadeTest : public cimtest::CimRepositoryTest {};
@@ -192,14 +205,46 @@ TEST_F(ProviderFacadeTest, NullCollectionsBecomeEmptyAndMethodsProveTheirTarget)
     EXPECT_EQ(result.getType(), cim::adap::UINT32);
     EXPECT_EQ(result.getValue(), "4");
 
+    CimPropertyMap const arg{{"Arg", CimValue("a", cim::adap::STRING)}};
     provider->failWith = 2;
-    EXPECT_EQ(cimFailure([&] { m_Dispatcher->executeMethod(path, "start", {}, out); }), "4|bad argument|");
+    EXPECT_EQ(cimFailure([&] { m_Dispatcher->executeMethod(path, "start", arg, out); }), "4|bad argument|");
 
     provider->exists = false;
     int const runs = provider->runs;
-    EXPECT_EQ(cimFailure([&] { m_Dispatcher->executeMethod(path, "start", {}, out); }),
-              "6|ServicePath Instance was not found|");
+    EXPECT_EQ(cimFailure([&] { m_Dispatcher->executeMethod(path, "start", arg, out); }),
+              "6|Object Path could not be resolved|");
     EXPECT_EQ(provider->runs, runs);
+}
+
+// A method's arguments that its declaration refuses are answered before the target is looked up
+// (which may read the card) and the method never runs; a class that checks them at a step of its
+// own, and a method it does not declare, get them as sent.
+TEST_F(ProviderFacadeTest, ArgumentsTheDeclarationRefusesAreAnsweredBeforeTheTargetIsLookedUp) {
+    auto* provider = static_cast<MethodProvider*>(
+        m_Dispatcher->add(std::make_unique<MethodProvider>(m_Dispatcher), {"service"}));
+    m_Dispatcher->finish();
+    CimObjectPath const path("", "root/qvk", "QVK_Service", {{"Name", CimValue("s", cim::adap::STRING)}});
+    CimPropertyMap out;
+    CimValue const array(std::vector<std::string>{"a", "b"}, cim::adap::STRING);
+    for (const char* method : {"start", "START"}) {
+        SCOPED_TRACE(method);
+        EXPECT_EQ("5", m_Dispatcher->executeMethod(path, method, {{"Arg", array}}, out).getValue());
+        EXPECT_EQ("5", m_Dispatcher->executeMethod(path, method, {}, out).getValue());
+        EXPECT_EQ("5", m_Dispatcher->executeMethod(path, method, {{"Arg", CimValue()}}, out).getValue());
+    }
+    EXPECT_EQ(0, provider->gets);
+    EXPECT_EQ(0, provider->runs);
+    // A path that names nothing still answers 6 for arguments that fit.
+    provider->exists = false;
+    EXPECT_EQ(cimFailure([&] { m_Dispatcher->executeMethod(path, "start", {{"Arg", CimValue("a", cim::adap::STRING)}}, out); }),
+              "6|Object Path could not be resolved|");
+    provider->exists = true;
+    EXPECT_EQ("start", m_Dispatcher->executeMethod(path, "start", {{"Arg", CimValue("a", cim::adap::STRING)}}, out).getValue());
+    EXPECT_EQ(1, provider->runs);
+    EXPECT_EQ("other", m_Dispatcher->executeMethod(path, "other", {{"Arg", array}}, out).getValue());
+    provider->checksOwn = true;
+    EXPECT_EQ("start", m_Dispatcher->executeMethod(path, "start", {{"Arg", array}}, out).getValue());
+    EXPECT_EQ(3, provider->runs);
 }
 
 TEST_F(ProviderFacadeTest, AssociationResultsFollowCreationOrder) {

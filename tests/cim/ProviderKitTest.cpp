@@ -22,6 +22,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <typeinfo>
 #include <vector>
@@ -753,6 +754,118 @@ TEST_F(ProviderKitRequestObjects, AnObjectIsFoundOncePerRequestAndAnsweredAsStor
     EXPECT_EQ(6, finds);
 }
 
+// ---- what a method takes ----
+
+// A row of parameter declarations, one argument sent for it (or none) and what the check answers:
+// "" when it lets the request through, else the return code.
+TEST(ProviderKitArguments, EachFaultOfAShapeTypeOrPresenceGetsItsAnswerAndEverythingElsePasses) {
+    using kit::Presence;
+    using kit::Shape;
+    struct Row {
+        const char* name;
+        kit::ParameterRow declared;
+        std::optional<CimValue> sent;  // nothing: the argument is left out
+        const char* answer;
+    };
+    CimValue const twoStates(std::vector<std::string>{"2", "2"}, cim::adap::UINT16);
+    CimValue const noStates(std::vector<std::string>{}, cim::adap::UINT16);
+    CimValue const instance(std::make_shared<cim::adap::CimInstance>(cim::adap::CimObjectPath("QVK_Thing")));
+    kit::ParameterRow const state{"RequestedState", cim::adap::UINT16, Shape::ONE, Presence::REQUIRED};
+    kit::ParameterRow const target{"Target", cim::adap::REF, Shape::ONE, Presence::OPTIONAL};
+    kit::ParameterRow const extents{"InExtents", cim::adap::REF, Shape::ARRAY, Presence::REQUIRED};
+    kit::ParameterRow const options{"InstallOptions", kit::ANY_TYPE, Shape::ARRAY, Presence::OPTIONAL};
+    kit::ParameterRow const values{"InstallOptionsValues", kit::ANY_TYPE, Shape::ARRAY, Presence::NAMED};
+    kit::ParameterRow const size{"Size", cim::adap::REAL64, Shape::ONE, Presence::OPTIONAL};
+    Row const rows[] = {
+        {"a required one left out", state, std::nullopt, "M"},
+        {"a required one NULL", state, CimValue(), "M"},
+        {"an array for one value", state, twoStates, "S"},
+        {"an empty array for one value", target, CimValue(std::vector<std::string>{}, cim::adap::REF), "S"},
+        {"one value for an array", extents, CimValue("root/qvk:QVK_DiskExtent.DeviceID=\"1\"", cim::adap::REF), "S"},
+        {"a required array without elements", extents, CimValue(std::vector<std::string>{}, cim::adap::REF), "M"},
+        {"an optional array without elements", options, noStates, ""},
+        {"a boolean for a number", state, CimValue("TRUE", cim::adap::BOOLEAN), "S"},
+        {"a reference for a number", state, CimValue("root/qvk:QVK_X.K=\"1\"", cim::adap::REF), "S"},
+        {"a number for a reference", target, CimValue("7", cim::adap::UINT16), "S"},
+        {"an embedded instance for a number", state, instance, "S"},
+        {"an embedded instance read as any text", options, instance, "S"},
+        {"a text for a number", state, CimValue("2abc", cim::adap::STRING), ""},
+        {"another integer type", state, CimValue("2", cim::adap::UINT64), ""},
+        {"a text for a reference", target, CimValue("//host", cim::adap::STRING), ""},
+        {"a real from an integer", size, CimValue("7", cim::adap::SINT8), ""},
+        {"any type read as text", options, CimValue(std::vector<std::string>{"4"}, cim::adap::DATETIME), ""},
+        {"an optional one left out", target, std::nullopt, ""},
+        {"an optional one NULL", target, CimValue(), ""},
+        {"a named one left out", values, std::nullopt, "M"},
+        {"a named one NULL", values, CimValue(), ""},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        kit::ParameterRow const declared[] = {row.declared};
+        cim::adap::CimPropertyMap in{{"Other", CimValue(std::vector<std::string>{"x"}, cim::adap::STRING)}};
+        if (row.sent)
+            in.emplace(row.declared.name, *row.sent);
+        std::optional<CimValue> const refused =
+            kit::refusedArguments(kit::arguments(declared, kit::answering("M", "S")), in, "Test::method");
+        ASSERT_EQ(*row.answer != '\0', refused.has_value());
+        if (refused) {
+            EXPECT_EQ(cim::adap::UINT32, refused->getType());
+            EXPECT_EQ(row.answer, refused->getValue());
+        }
+    }
+}
+
+// Without a code of its own the method fails with CIM status 4, naming the parameter (the first
+// refused, in row order) and never the value sent; the trace names it too.
+TEST(ProviderKitArguments, AMethodWithoutCodesFailsWithInvalidParameterNamingTheParameterNotTheValue) {
+    using kit::Presence;
+    using kit::Shape;
+    kit::ParameterRow const declared[] = {
+        {"IterationIdentifier", cim::adap::STRING, Shape::ONE, Presence::REQUIRED},
+        {"NewSecurityKey", kit::ANY_TYPE, Shape::ONE, Presence::REQUIRED},
+    };
+    cim::adap::CimPropertyMap const in{
+        {"NewSecurityKey", CimValue(std::vector<std::string>{"secret-key-text"}, cim::adap::STRING)}};
+    env::Trace::setLevel(env::TRACE_DEBUG, env::DEVICE_ALL);
+    std::size_t const from = envtest::logLines().size();
+    std::string message;
+    try {
+        kit::refusedArguments(kit::arguments(declared, kit::INVALID_PARAMETER_STATUS), in, "Test::method");
+        ADD_FAILURE() << "no exception";
+    } catch (CimException& e) {
+        EXPECT_EQ(cim::adap::CIM_STATUS_INVALID_PARAMETER, e.getErrorCode());
+        message = e.getErrorString();
+    }
+    cim::adap::CimPropertyMap withIdentifier = in;
+    withIdentifier.emplace("IterationIdentifier", CimValue("7", cim::adap::STRING));
+    try {
+        kit::refusedArguments(kit::arguments(declared, kit::INVALID_PARAMETER_STATUS), withIdentifier, "Test::method");
+        ADD_FAILURE() << "no exception";
+    } catch (CimException& e) {
+        EXPECT_EQ("Invalid parameter \"NewSecurityKey\": is an array", e.getErrorString());
+    }
+    env::Trace::setLevel(env::TRACE_OFF, env::DEVICE_ALL);
+    EXPECT_EQ("Invalid parameter \"IterationIdentifier\": not found", message);
+    std::vector<std::string> const lines = envtest::logLines();
+    std::vector<std::string> const traced(lines.begin() + static_cast<std::ptrdiff_t>(std::min(from, lines.size())),
+                                          lines.end());
+    auto const has = [&](const char* text) {
+        return std::any_of(traced.begin(), traced.end(),
+                           [text](const std::string& l) { return l.find(text) != std::string::npos; });
+    };
+    EXPECT_TRUE(has("Test::method: Parameter IterationIdentifier not found"));
+    EXPECT_TRUE(has("Test::method: Parameter NewSecurityKey is an array"));
+    EXPECT_FALSE(has("secret-key-text"));
+}
+
+TEST(ProviderKitArguments, ASignatureIsFoundByTheMethodNameInAnyCase) {
+    kit::MethodSignature const signatures[] = {{"requeststatechange", kit::noArguments()},
+                                               {"getrecord", kit::noArguments()}};
+    EXPECT_EQ(&signatures[1], kit::signatureOf(kit::rows(signatures), "GetRecord"));
+    EXPECT_EQ(&signatures[0], kit::signatureOf(kit::rows(signatures), "REQUESTSTATECHANGE"));
+    EXPECT_EQ(nullptr, kit::signatureOf(kit::rows(signatures), "getrecords"));
+}
+
 struct Counter {
     std::vector<std::string> called;
     CimValue first(kit::MethodCall<cim::adap::CimObjectPath>& call) {
@@ -768,8 +881,8 @@ struct Counter {
 using CounterRow = kit::MethodRow<Counter, cim::adap::CimObjectPath>;
 constexpr kit::FailurePolicy COUNTER_POLICY{true, env::TRACE_DEBUG, env::TRACE_DEBUG, env::TRACE_DEBUG, nullptr,
                                             "Unexpected system exception", false};
-const CounterRow COUNTER_METHODS[] = {{"first", "Counter::first", COUNTER_POLICY, &Counter::first},
-                                      {"failing", "Counter::failing", COUNTER_POLICY, &Counter::failing}};
+const CounterRow COUNTER_METHODS[] = {{"first", "Counter::first", COUNTER_POLICY, &Counter::first, kit::noArguments()},
+                                      {"failing", "Counter::failing", COUNTER_POLICY, &Counter::failing, kit::noArguments()}};
 const kit::PathFrameRows COUNTER_FRAME{"Counter::executeMethod", "method not supported", "1", COUNTER_POLICY};
 
 TEST(ProviderKitMethods, APathFramePicksTheRowByNameAndHandsItThePath) {

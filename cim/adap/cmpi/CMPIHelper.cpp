@@ -650,7 +650,12 @@ void CMPIHelper::ConvertCmpiArgsToMethodParameters(const CMPIArgs* args, CimProp
                                              static_cast<int>(status.rc));
                 continue;
             }
-            params.emplace(VantrelGetCharsPtr(argName, &status), GetCimValue(data));
+            CimValue value = GetCimValue(data);
+            CimValueType const elementType = cimTypeOf(static_cast<CMPIType>(data.type & ~CMPI_ARRAY));
+            if (value.isNul() && (data.state & CMPI_nullValue) == 0 && (data.type & CMPI_ARRAY) != 0 &&
+                elementType != NUL)
+                value = CimValue(std::vector<std::string>(), elementType);
+            params.emplace(VantrelGetCharsPtr(argName, &status), std::move(value));
         }
     });
 }

@@ -77,6 +77,9 @@ public:
                                             const char** properties, const CMPIBroker* broker);
     static void PopulateCMPIInstance(CMPIInstance* cmpiInstance, const CimInstance* instance,
                                      const CMPIBroker* broker);
+    // Every argument, a null one as a NUL value. An array without elements stays an array (an
+    // empty collection of its element type), unlike a property's or a key's: a method must tell
+    // an empty array from no value, as one that takes a single reference refuses any array.
     static void ConvertCmpiArgsToMethodParameters(const CMPIArgs* args, CimPropertyMap& params);
     static void ConvertMethodParametersToCmpiArgs(CMPIArgs* args, const CimPropertyMap& params,
                                                   const CMPIBroker* broker);

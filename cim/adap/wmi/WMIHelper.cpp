@@ -311,6 +311,28 @@ void wmihReportToSink(IWbemObjectSink* sink, HRESULT status) {
         sink->SetStatus(WBEM_STATUS_COMPLETE, status, nullptr, nullptr);
 }
 
+// The CIM type of an array element of VARIANT type `type`, as getCimSingleData converts one; NUL
+// for a type it carries no CIM form of.
+CimValueType wmihElementType(VARTYPE type) {
+    switch (type) {
+    case VT_BSTR: return STRING;
+    case VT_BYREF: return REF;
+    case VT_I1: return SINT8;
+    case VT_UI1: return UINT8;
+    case VT_I2: return SINT16;
+    case VT_UI2: return UINT16;
+    case VT_I4: return SINT32;
+    case VT_UI4: return UINT32;
+    case VT_I8: return SINT64;
+    case VT_UI8: return UINT64;
+    case VT_R4: return REAL32;
+    case VT_R8: return REAL64;
+    case VT_BOOL: return BOOLEAN;
+    case VT_DATE: return DATETIME;
+    default: return NUL;
+    }
+}
+
 } // namespace
 
 // ---- free helpers ----
@@ -615,6 +637,10 @@ HRESULT WMIHelper::convertWMIMethodParamsToQelaMethodParams(IWbemClassObject* in
             return S_OK;
         return wmihEnumerate(inParams, [&](std::string name, const VARIANT& variant) {
             CimValue value = getCimData(variant);
+            VARTYPE elementType = VT_EMPTY;
+            if (value.isNul() && (variant.vt & VT_ARRAY) != 0 && variant.parray != nullptr &&
+                SUCCEEDED(SafeArrayGetVartype(variant.parray, &elementType)) && wmihElementType(elementType) != NUL)
+                value = CimValue(std::vector<std::string>(), wmihElementType(elementType));
             env::Trace::traceDebugFormat("%s: Parameter Name: %s, VariantType: %u, CIMValue: %s",
                                          fl.name(), name.c_str(), static_cast<unsigned>(variant.vt),
                                          value.toStr(true).c_str());

@@ -63,8 +63,9 @@ public:
     // ---- VARIANTs to CIM values ----
 
     // Reads the non-system properties of WMI's in-parameter object into `params` (names already
-    // present keep their value). A null object gives S_OK; otherwise the result of
-    // EndEnumeration.
+    // present keep their value). An array without elements stays an array (an empty collection of
+    // its element's type), unlike a property's: a method must tell an empty array from no value.
+    // A null object gives S_OK; otherwise the result of EndEnumeration.
     static HRESULT convertWMIMethodParamsToQelaMethodParams(IWbemClassObject* inParams,
                                                             WMIParameterMap& params);
     // A single VARIANT by getCimSingleData; a VT_ARRAY one as a collection of its elements (NUL

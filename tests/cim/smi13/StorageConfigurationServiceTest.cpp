@@ -435,8 +435,9 @@ TEST_F(StorageConfigurationServiceTest, RemovalOfVolumesPoolsAndTheWholeConfigur
     EXPECT_EQ("return = 0", code(invoke(SAS0, "ReturnToStoragePool", {"TheElement:ref=" + volume2})));
     EXPECT_EQ(volumes - 1, volumesOf(0));
 
-    // DeleteStoragePool: the pool with its two volumes.
+    // DeleteStoragePool: the pool with its two volumes. A missing or NULL pool names none.
     EXPECT_EQ("return = 5", code(invoke(SAS0, "DeleteStoragePool", {})));
+    EXPECT_EQ("return = 5", code(invoke(SAS0, "DeleteStoragePool", {"Pool:null="})));
     Pool* raid5 = poolOfVolume(0, 0);
     ASSERT_NE(nullptr, raid5);
     cimhost::Answer const deleted = invoke(SAS0, "DeleteStoragePool", {"Pool:ref=" + poolPath(SAS0, raid5)});
@@ -704,10 +705,14 @@ TEST_F(StorageConfigurationVolumeTest, CreatesAVolumeInAFreeExtentOfTheWholeHole
         EXPECT_EQ(std::string("return = ") + r.answer, code(a));
         EXPECT_EQ(1u, a.items.size()) << "no out-parameter";
     }
-    // No "InElements" at all: the reader's failure comes back as the CIM error.
-    cimhost::Answer const bare = m_Host->invokeMethod(service(SAS0), "CreateOrModifyElementFromElements", {"ElementType:uint16=2"});
-    EXPECT_EQ(1, bare.rc);
-    EXPECT_TRUE(contains(bare.message, "caught CimException")) << bare.message;
+    // No "InElements" at all, or none in the array: refused as any parameter the method cannot read.
+    for (const char* elements : {"", "InElements:ref[]="}) {
+        SCOPED_TRACE(elements);
+        std::vector<std::string> args = {"ElementType:uint16=2"};
+        if (*elements != '\0')
+            args.push_back(elements);
+        EXPECT_EQ("return = 5", code(invoke(SAS0, "CreateOrModifyElementFromElements", args)));
+    }
     EXPECT_EQ(volumes, volumesOf(0));
 
     // A NULL element type is accepted; no size takes the whole hole.
@@ -855,8 +860,8 @@ TEST_F(StorageConfigurationVolumeTest, CacheAttachmentAndWriteAtomicity) {
         {"two volumes of the service's controller", {"Assign=1", "InLDs:ref[]=" + refs({volume0, volume1})}, "0"},
         {"detaching them", {"Assign=0", "InLDs:ref[]=" + refs({volume0, volume1})}, "0"},
         {"no Assign detaches", {"InLDs:ref[]=" + volume0}, "0"},
-        // The host hands an empty list text over as one empty reference.
-        {"an empty reference", {"Assign=1", "InLDs:ref[]="}, "5"},
+        // An empty array names no volume.
+        {"an empty array", {"Assign=1", "InLDs:ref[]="}, "5"},
     };
     for (Row const& row : attach) {
         SCOPED_TRACE(row.name);
@@ -1218,7 +1223,6 @@ TEST_F(StorageConfigurationVolumeTest, UnclearRefusalsNameTheParameterAtFault) {
         const char* parameter;
     };
     std::vector<Row> const rows = {
-        {"a NULL pool", "DeleteStoragePool", {"Pool:null="}, "\"Pool\""},
         {"InExtents as one reference", "CreateOrModifyStoragePool",
          {"Goal:ref=" + pottedGoal(SAS0, "0"), "InExtents:ref=" + extent(SAS0, "252_10")}, "\"InExtents\""},
         {"a predefined RAID 5 goal without cache usages", "CreateOrModifyElementFromStoragePool",

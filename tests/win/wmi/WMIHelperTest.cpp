@@ -387,19 +387,23 @@ TEST(WMIHelperMethods, InParametersIntoTheMap) {
     EXPECT_TRUE(params.empty());
 
     FakeRef<FakeWbemClassObject> signature(FakeWbemClassObject::createParameters(
-        {{L"Target", CIM_REFERENCE}, {L"Size", CIM_UINT64}, {L"Mode", CIM_UINT16}, {L"Unset", CIM_STRING}}));
+        {{L"Target", CIM_REFERENCE}, {L"Size", CIM_UINT64}, {L"Mode", CIM_UINT16}, {L"Unset", CIM_STRING},
+         {L"Targets", CIM_FLAG_ARRAY | CIM_REFERENCE}}));
     FakeRef<IWbemClassObject> in = spawn(signature.get());
     put(in.get(), L"Target", bstrVariant(L"root/qvk:QVK_Thing.InstanceID=\"7\""));
     put(in.get(), L"Size", bstrVariant(L"18446744073709551615"));
     put(in.get(), L"Mode", i4Variant(3));
+    put(in.get(), L"Targets", WMIHelper::getWMIData(CimValue(std::vector<std::string>{}, adap::STRING)));
     params["Mode"] = CimValue("9", adap::UINT16);  // a name already present keeps its value
 
     EXPECT_EQ(S_OK, WMIHelper::convertWMIMethodParamsToQelaMethodParams(in.get(), params));
-    ASSERT_EQ(4u, params.size());
+    ASSERT_EQ(5u, params.size());
     EXPECT_EQ(CimValue("root/qvk:QVK_Thing.InstanceID=\"7\"", adap::STRING), params["Target"]);
     EXPECT_EQ(CimValue("18446744073709551615", adap::STRING), params["Size"]);
     EXPECT_EQ(CimValue("9", adap::UINT16), params["Mode"]);
     EXPECT_TRUE(params["Unset"].isNul());
+    // An empty array stays one: it is no NULL.
+    EXPECT_EQ(CimValue(std::vector<std::string>{}, adap::STRING), params["Targets"]);
 }
 
 TEST(WMIHelperMethods, FailedNextEndsTheEnumeration) {

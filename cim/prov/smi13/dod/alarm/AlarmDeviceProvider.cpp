@@ -60,11 +60,22 @@ constexpr kit::FailurePolicy ALARM_DEVICE_METHOD_FAILURE =
         .otherAs("Failed");
 const kit::MethodFrameRows ALARM_DEVICE_FRAME{ALARM_DEVICE_METHOD_STEP, "AlarmDevice not found", "4", "1",
                                               ALARM_DEVICE_FRAME_FAILURE};
+// clang-format off
+const kit::ParameterRow ALARM_STATE_ARGUMENTS[] = {
+    {"RequestedAlarmState", cim::adap::UINT16, kit::Shape::ONE, kit::Presence::REQUIRED},
+};
+const kit::ParameterRow ALARM_INDICATOR_ARGUMENTS[] = {
+    {"AudioIndicator",  cim::adap::UINT16, kit::Shape::ONE, kit::Presence::REQUIRED},
+    {"VisualIndicator", cim::adap::UINT16, kit::Shape::ONE, kit::Presence::OPTIONAL},
+    {"MotionIndicator", cim::adap::UINT16, kit::Shape::ONE, kit::Presence::OPTIONAL},
+};
+// clang-format on
 using AlarmDeviceRow = kit::MethodRow<AlarmDeviceProvider, AlarmTarget>;
 const AlarmDeviceRow ALARM_DEVICE_METHODS[] = {
-    {"setalarmstate", "AlarmDeviceProvider::setAlarmState", ALARM_DEVICE_METHOD_FAILURE, &AlarmDeviceProvider::setAlarmState},
+    {"setalarmstate", "AlarmDeviceProvider::setAlarmState", ALARM_DEVICE_METHOD_FAILURE, &AlarmDeviceProvider::setAlarmState,
+     kit::arguments(ALARM_STATE_ARGUMENTS, kit::answering("5"))},
     {"setalarmindicator", "AlarmDeviceProvider::setAlarmIndicator", ALARM_DEVICE_METHOD_FAILURE,
-     &AlarmDeviceProvider::setAlarmIndicator},
+     &AlarmDeviceProvider::setAlarmIndicator, kit::arguments(ALARM_INDICATOR_ARGUMENTS, kit::answering("5"))},
 };
 const kit::MethodFrame<AlarmDeviceProvider, AlarmTarget> ALARM_DEVICE_RUNNER{ALARM_DEVICE_FRAME,
                                                                              kit::rows(ALARM_DEVICE_METHODS)};
@@ -126,6 +137,10 @@ CimValue AlarmDeviceProvider::executeMethod(const cim::adap::CimObjectPath& path
                                             const cim::adap::CimPropertyMap& inArgs,
                                             cim::adap::CimPropertyMap& outArgs) {
     return ALARM_DEVICE_RUNNER.run(*this, path, methodName, inArgs, outArgs);
+}
+
+kit::Rows<kit::MethodSignature> AlarmDeviceProvider::methodSignatures() const {
+    return ALARM_DEVICE_RUNNER.signatures();
 }
 
 CimValue AlarmDeviceProvider::setAlarmState(Call& call) {

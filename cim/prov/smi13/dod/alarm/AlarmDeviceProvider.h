@@ -45,6 +45,7 @@ public:
     cim::adap::CimValue executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
                                       const cim::adap::CimPropertyMap& inArgs,
                                       cim::adap::CimPropertyMap& outArgs) override;
+    cim::prov::kit::Rows<cim::prov::kit::MethodSignature> methodSignatures() const override;
 
     AlarmTarget target(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request);
     using Call = cim::prov::kit::MethodCall<AlarmTarget>;

@@ -53,10 +53,21 @@ const kit::ClassRows<ControllerSas> ENCRYPTION_ROWS{
 constexpr char ENCRYPTION_STEP[] = "DataEncryptionServiceProvider::executeMethod";
 const kit::MethodFrameRows ENCRYPTION_FRAME{
     ENCRYPTION_STEP, "Controller not found", "4", "1", SERVICE_FRAME_FAILURE, nullptr, true};
+// Initialize reads the texts of its four parameters whatever their declared types, and answers
+// "8" (an invalid combination) for a new key it cannot read; Disable takes none.
+// clang-format off
+const kit::ParameterRow INITIALIZE_ARGUMENTS[] = {
+    {"NewSecurityKey",     kit::ANY_TYPE, kit::Shape::ONE, kit::Presence::REQUIRED},
+    {"CurrentSecurityKey", kit::ANY_TYPE, kit::Shape::ONE, kit::Presence::OPTIONAL},
+    {"SecurityKeyId",      kit::ANY_TYPE, kit::Shape::ONE, kit::Presence::OPTIONAL},
+    {"PassPhrase",         kit::ANY_TYPE, kit::Shape::ONE, kit::Presence::OPTIONAL},
+};
+// clang-format on
 using EncryptionRow = kit::MethodRow<DataEncryptionServiceProvider, EncryptionTarget>;
 const EncryptionRow ENCRYPTION_METHODS[] = {
-    {"initialize", ENCRYPTION_STEP, kit::PASS_ON, &DataEncryptionServiceProvider::initialize},
-    {"disable", ENCRYPTION_STEP, kit::PASS_ON, &DataEncryptionServiceProvider::disable},
+    {"initialize", ENCRYPTION_STEP, kit::PASS_ON, &DataEncryptionServiceProvider::initialize,
+     kit::arguments(INITIALIZE_ARGUMENTS, kit::answering("8"))},
+    {"disable", ENCRYPTION_STEP, kit::PASS_ON, &DataEncryptionServiceProvider::disable, kit::noArguments()},
 };
 const kit::MethodFrame<DataEncryptionServiceProvider, EncryptionTarget> ENCRYPTION_METHOD_RUNNER{
     ENCRYPTION_FRAME, kit::rows(ENCRYPTION_METHODS)};

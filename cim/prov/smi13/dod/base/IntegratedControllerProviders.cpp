@@ -164,6 +164,13 @@ void IntegratedControllerSystemProvider::readCard(ControllerSystemView& view) {
     view.nvdram[3] = std::to_string(nvdram.currentProgrammableIOSizeInMB);
 }
 
+namespace {
+
+// The format of the chips' drives takes no parameter.
+const kit::MethodSignature FORMAT_SIGNATURES[] = {{"formatdd", kit::noArguments()}};
+
+} // namespace
+
 CimValue IntegratedControllerSystemProvider::executeMethod(const cim::adap::CimObjectPath& path,
                                                            const std::string& methodName, const CimPropertyMap& inArgs,
                                                            CimPropertyMap& outArgs) {
@@ -194,6 +201,10 @@ CimValue IntegratedControllerSystemProvider::executeMethod(const cim::adap::CimO
         env::Trace::traceDebugFormat("%s: caught unexpected exception", fl.name());
         throw cim::adap::CimException(fl.name(), cim::adap::CIM_STATUS_FAILED, "Failed", __LINE__, __FILE__);
     }
+}
+
+kit::Rows<kit::MethodSignature> IntegratedControllerSystemProvider::methodSignatures() const {
+    return kit::rows(FORMAT_SIGNATURES);
 }
 
 std::string IntegratedControllerSystemProvider::formatDD(vxk::dtype::InternalController* root,

@@ -62,6 +62,7 @@ public:
     cim::adap::CimValue executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
                                       const cim::adap::CimPropertyMap& inArgs,
                                       cim::adap::CimPropertyMap& outArgs) override;
+    cim::prov::kit::Rows<cim::prov::kit::MethodSignature> methodSignatures() const override;
 
     // The body of formatdd for the controller object (borrowed; null fails as an error on the way).
     std::string formatDD(vxk::dtype::InternalController* root, const cim::adap::CimPropertyMap& in,

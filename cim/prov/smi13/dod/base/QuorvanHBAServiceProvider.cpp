@@ -50,14 +50,36 @@ const kit::MethodFrameRows HBA_SERVICE_FRAME{"QuorvanHBAServiceProvider::execute
                                              "executeMethod - method name is ",
                                              true};
 
+// The parameters are read as numbers from their texts, whatever their declared types; each
+// method answers "5" for one it cannot read.
 // clang-format off
+const kit::ParameterRow SPIN_DOWN_ARGUMENTS[] = {
+    {"spindowntime", kit::ANY_TYPE, kit::Shape::ONE, kit::Presence::OPTIONAL},
+};
+const kit::ParameterRow LINK_SPEED_ARGUMENTS[] = {
+    {"phyindex",  kit::ANY_TYPE, kit::Shape::ONE, kit::Presence::OPTIONAL},
+    {"linkspeed", kit::ANY_TYPE, kit::Shape::ONE, kit::Presence::OPTIONAL},
+};
+const kit::ParameterRow ENABLE_PI_ARGUMENTS[] = {
+    {"enablePIState", kit::ANY_TYPE, kit::Shape::ONE, kit::Presence::REQUIRED},
+};
+const kit::ParameterRow PREVENT_PI_IMPORT_ARGUMENTS[] = {
+    {"preventPIImportState", kit::ANY_TYPE, kit::Shape::ONE, kit::Presence::REQUIRED},
+};
+
 const HbaServiceRow HBA_SERVICE_METHODS[] = {
-    {"setspindowntime",    "QuorvanHBAProvider :: SetSpinDownTime ", kit::PASS_ON, &QuorvanHBAServiceProvider::SetSpinDownTime},
-    {"setlinkspeed",       "QuorvanHBAProvider :: SetLinkSpeed ",    kit::PASS_ON, &QuorvanHBAServiceProvider::SetLinkSpeed},
-    {"setenablepi",        "QuorvanHBAProvider::setEnablePI ",       kit::PASS_ON, &QuorvanHBAServiceProvider::setEnablePI},
-    {"getenablepi",        "QuorvanHBAProvider::getEnablePI ",       kit::PASS_ON, &QuorvanHBAServiceProvider::getEnablePI},
-    {"setpreventpiimport", "QuorvanHBAProvider::setPreventPIImport ", kit::PASS_ON, &QuorvanHBAServiceProvider::setPreventPIImport},
-    {"getpreventpiimport", "QuorvanHBAProvider::getPreventPIImport ", kit::PASS_ON, &QuorvanHBAServiceProvider::getPreventPIImport},
+    {"setspindowntime",    "QuorvanHBAProvider :: SetSpinDownTime ", kit::PASS_ON, &QuorvanHBAServiceProvider::SetSpinDownTime,
+     kit::arguments(SPIN_DOWN_ARGUMENTS, kit::answering("5"))},
+    {"setlinkspeed",       "QuorvanHBAProvider :: SetLinkSpeed ",    kit::PASS_ON, &QuorvanHBAServiceProvider::SetLinkSpeed,
+     kit::arguments(LINK_SPEED_ARGUMENTS, kit::answering("5"))},
+    {"setenablepi",        "QuorvanHBAProvider::setEnablePI ",       kit::PASS_ON, &QuorvanHBAServiceProvider::setEnablePI,
+     kit::arguments(ENABLE_PI_ARGUMENTS, kit::answering("5"))},
+    {"getenablepi",        "QuorvanHBAProvider::getEnablePI ",       kit::PASS_ON, &QuorvanHBAServiceProvider::getEnablePI,
+     kit::noArguments()},
+    {"setpreventpiimport", "QuorvanHBAProvider::setPreventPIImport ", kit::PASS_ON, &QuorvanHBAServiceProvider::setPreventPIImport,
+     kit::arguments(PREVENT_PI_IMPORT_ARGUMENTS, kit::answering("5"))},
+    {"getpreventpiimport", "QuorvanHBAProvider::getPreventPIImport ", kit::PASS_ON, &QuorvanHBAServiceProvider::getPreventPIImport,
+     kit::noArguments()},
 };
 // clang-format on
 

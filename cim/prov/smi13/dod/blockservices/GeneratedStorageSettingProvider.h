@@ -48,6 +48,10 @@ std::string capabilitiesOidTextOf(fwk::dtype::RepositoryObject* object);
 // A method that takes no input parameters and was given some: ERROR "<step> - input parameters
 // are not supported", true (the method answers "invalid parameter").
 bool capabilitiesRefuseInputs(const cim::adap::CimPropertyMap& in, const char* step);
+// What the three classes' CreateSetting takes: the one SettingType, without which it answers "5".
+inline constexpr cim::prov::kit::ParameterRow CREATE_SETTING_ARGUMENTS[] = {
+    {"SettingType", cim::adap::UINT16, cim::prov::kit::Shape::ONE, cim::prov::kit::Presence::REQUIRED},
+};
 // The stripe depth of a stripe code, in bytes as decimal text: 2^code blocks of `blockSize` bytes.
 std::string capabilitiesStripeDepthOf(long long code, double blockSize);
 // The depths of the codes `min` to `max` in order, each traced at DEBUG "<step> - stripeDepth: <d>"

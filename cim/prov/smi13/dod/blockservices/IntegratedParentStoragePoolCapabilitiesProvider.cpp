@@ -82,11 +82,16 @@ const kit::MethodFrameRows IR_CAPS_FRAME{"IntegratedParentStoragePoolCapabilitie
                                          "controller not found", "4", "1", CAPABILITIES_METHOD_FAILURE};
 // clang-format off
 const IrCapsRow IR_CAPS_METHODS[] = {
-    {"getsupportedstripelengths",     "IntegratedParentStoragePoolCapabilitiesProvider::executeMethod",            kit::PASS_ON, &IntegratedParentStoragePoolCapabilitiesProvider::getSupportedStripeLengths},
-    {"getsupportedstripelengthrange", "IntegratedParentStoragePoolCapabilitiesProvider::executeMethod",            kit::PASS_ON, &IntegratedParentStoragePoolCapabilitiesProvider::getSupportedStripeLengthRange},
-    {"getsupportedstripedepthrange",  "IntegratedParentStoragePoolCapabilitiesProvider::executeMethod",            kit::PASS_ON, &IntegratedParentStoragePoolCapabilitiesProvider::getSupportedStripeDepthRange},
-    {"getsupportedstripedepths",      "IntegratedParentStoragePoolCapabilitiesProvider::getSupportedStripeDepths", kit::PASS_ON, &IntegratedParentStoragePoolCapabilitiesProvider::getSupportedStripeDepths},
-    {"createsetting",                 "IntegratedParentStoragePoolCapabilitiesProvider::createSetting",            kit::PASS_ON, &IntegratedParentStoragePoolCapabilitiesProvider::createSetting},
+    {"getsupportedstripelengths",     "IntegratedParentStoragePoolCapabilitiesProvider::executeMethod",            kit::PASS_ON, &IntegratedParentStoragePoolCapabilitiesProvider::getSupportedStripeLengths,
+     kit::noArguments()},
+    {"getsupportedstripelengthrange", "IntegratedParentStoragePoolCapabilitiesProvider::executeMethod",            kit::PASS_ON, &IntegratedParentStoragePoolCapabilitiesProvider::getSupportedStripeLengthRange,
+     kit::noArguments()},
+    {"getsupportedstripedepthrange",  "IntegratedParentStoragePoolCapabilitiesProvider::executeMethod",            kit::PASS_ON, &IntegratedParentStoragePoolCapabilitiesProvider::getSupportedStripeDepthRange,
+     kit::noArguments()},
+    {"getsupportedstripedepths",      "IntegratedParentStoragePoolCapabilitiesProvider::getSupportedStripeDepths", kit::PASS_ON, &IntegratedParentStoragePoolCapabilitiesProvider::getSupportedStripeDepths,
+     kit::noArguments()},
+    {"createsetting",                 "IntegratedParentStoragePoolCapabilitiesProvider::createSetting",            kit::PASS_ON, &IntegratedParentStoragePoolCapabilitiesProvider::createSetting,
+     kit::arguments(CREATE_SETTING_ARGUMENTS, kit::answering("5"))},
 };
 // clang-format on
 const kit::MethodFrame<IntegratedParentStoragePoolCapabilitiesProvider, IntegratedCapabilitiesTarget> IR_CAPS_RUNNER{
@@ -171,6 +176,10 @@ CimValue IntegratedParentStoragePoolCapabilitiesProvider::executeMethod(const ci
                                                                         const cim::adap::CimPropertyMap& in,
                                                                         cim::adap::CimPropertyMap& out) {
     return IR_CAPS_RUNNER.run(*this, path, methodName, in, out);
+}
+
+kit::Rows<kit::MethodSignature> IntegratedParentStoragePoolCapabilitiesProvider::methodSignatures() const {
+    return IR_CAPS_RUNNER.signatures();
 }
 
 CimValue IntegratedParentStoragePoolCapabilitiesProvider::getSupportedStripeLengths(Call& call) {

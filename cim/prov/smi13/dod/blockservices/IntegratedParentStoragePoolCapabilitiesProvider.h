@@ -47,6 +47,7 @@ public:
     // Result as UINT32 text; failures inside a method answer "4".
     cim::adap::CimValue executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
                                       const cim::adap::CimPropertyMap& in, cim::adap::CimPropertyMap& out) override;
+    cim::prov::kit::Rows<cim::prov::kit::MethodSignature> methodSignatures() const override;
 
     // Unconfigured-good drives (firmware state 0) of the managed system; the caller holds the
     // repository read lock.

@@ -70,12 +70,17 @@ constexpr kit::FailurePolicy IR_PARENT_METHOD_FAILURE =
         .tracedBy(&traceParentPoolFailure);
 const kit::PathFrameRows IR_PARENT_FRAME{"IntegratedParentStoragePoolProvider::executeMethod", "No such Method.....",
                                          "1", IR_PARENT_METHOD_FAILURE};
-using IrParentRow = kit::MethodRow<IntegratedParentStoragePoolProvider, cim::adap::CimObjectPath>;
+// The available extents read the goal alone.
 // clang-format off
+const kit::ParameterRow IR_EXTENTS_ARGUMENTS[] = {POOL_SIZE_ARGUMENTS[0]};
+using IrParentRow = kit::MethodRow<IntegratedParentStoragePoolProvider, cim::adap::CimObjectPath>;
 const IrParentRow IR_PARENT_METHODS[] = {
-    {"getsupportedsizerange", "IntegratedParentStoragePoolProvider::executeMethod",       kit::PASS_ON, &IntegratedParentStoragePoolProvider::getSupportedSizeRange},
-    {"getsupportedsizes",     "IntegratedParentStoragePoolProvider::getsupportedsizes",   kit::PASS_ON, &IntegratedParentStoragePoolProvider::getSupportedSizes},
-    {"getavailableextents",   "IntegratedParentStoragePoolProvider::getAvailableExtents", kit::PASS_ON, &IntegratedParentStoragePoolProvider::getAvailableExtents},
+    {"getsupportedsizerange", "IntegratedParentStoragePoolProvider::executeMethod",       kit::PASS_ON, &IntegratedParentStoragePoolProvider::getSupportedSizeRange,
+     kit::noArguments()},
+    {"getsupportedsizes",     "IntegratedParentStoragePoolProvider::getsupportedsizes",   kit::PASS_ON, &IntegratedParentStoragePoolProvider::getSupportedSizes,
+     kit::arguments(POOL_SIZE_ARGUMENTS, kit::answering("5"))},
+    {"getavailableextents",   "IntegratedParentStoragePoolProvider::getAvailableExtents", kit::PASS_ON, &IntegratedParentStoragePoolProvider::getAvailableExtents,
+     kit::arguments(IR_EXTENTS_ARGUMENTS, kit::answering("5"))},
 };
 // clang-format on
 const kit::PathMethodFrame<IntegratedParentStoragePoolProvider> IR_PARENT_RUNNER{IR_PARENT_FRAME,
@@ -260,6 +265,10 @@ CimValue IntegratedParentStoragePoolProvider::executeMethod(const cim::adap::Cim
                                                             const cim::adap::CimPropertyMap& in,
                                                             cim::adap::CimPropertyMap& out) {
     return IR_PARENT_RUNNER.run(*this, path, methodName, in, out);
+}
+
+kit::Rows<kit::MethodSignature> IntegratedParentStoragePoolProvider::methodSignatures() const {
+    return IR_PARENT_RUNNER.signatures();
 }
 
 CimValue IntegratedParentStoragePoolProvider::getSupportedSizeRange(Call&) {

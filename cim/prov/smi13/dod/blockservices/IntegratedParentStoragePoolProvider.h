@@ -41,6 +41,7 @@ public:
     // Return code as UINT32; every failure inside a method answers "4".
     cim::adap::CimValue executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
                                       const cim::adap::CimPropertyMap& in, cim::adap::CimPropertyMap& out) override;
+    cim::prov::kit::Rows<cim::prov::kit::MethodSignature> methodSignatures() const override;
 
     using Call = cim::prov::kit::MethodCall<cim::adap::CimObjectPath>;
     cim::adap::CimValue getSupportedSizeRange(Call& call);

@@ -104,6 +104,55 @@ std::string IntegratedStorageConfigurationServiceProvider::pathTextOf(const std:
         .toStr(false);
 }
 
+namespace {
+
+// What each method takes; every one answers "5" for a parameter it cannot read. Pool creation reads
+// all its parameters itself, after the pool limit ("1") is tested.
+using kit::Presence;
+using kit::Shape;
+// clang-format off
+const kit::ParameterRow IR_CREATE_POOL_ARGUMENTS[] = {
+    {"ElementName", cim::adap::STRING, Shape::ONE,   Presence::OPTIONAL},
+    {"Pool",        cim::adap::REF,    Shape::ONE,   Presence::OPTIONAL},
+    {"Size",        cim::adap::UINT64, Shape::ONE,   Presence::OPTIONAL},
+    {"Goal",        cim::adap::REF,    Shape::ONE,   Presence::OPTIONAL},
+    {"InPools",     cim::adap::REF,    Shape::ARRAY, Presence::OPTIONAL},
+    {"InExtents",   cim::adap::REF,    Shape::ARRAY, Presence::OPTIONAL},
+};
+const kit::ParameterRow IR_DELETE_POOL_ARGUMENTS[] = {
+    {"Pool", cim::adap::REF, Shape::ONE, Presence::REQUIRED},
+};
+const kit::ParameterRow IR_RETURN_ARGUMENTS[] = {
+    {"TheElement", cim::adap::REF, Shape::ONE, Presence::REQUIRED},
+};
+const kit::ParameterRow IR_FROM_POOL_ARGUMENTS[] = {
+    {"ElementName", cim::adap::STRING, Shape::ONE, Presence::OPTIONAL},
+    {"ElementType", cim::adap::UINT16, Shape::ONE, Presence::REQUIRED},
+    {"TheElement",  cim::adap::REF,    Shape::ONE, Presence::OPTIONAL},
+    {"Size",        cim::adap::UINT64, Shape::ONE, Presence::OPTIONAL},
+    {"InPool",      cim::adap::REF,    Shape::ONE, Presence::OPTIONAL},
+    {"Goal",        cim::adap::REF,    Shape::ONE, Presence::OPTIONAL},
+};
+const kit::ParameterRow IR_FROM_ELEMENTS_ARGUMENTS[] = {
+    {"ElementName", cim::adap::STRING, Shape::ONE,   Presence::OPTIONAL},
+    {"ElementType", cim::adap::UINT16, Shape::ONE,   Presence::REQUIRED},
+    {"TheElement",  cim::adap::REF,    Shape::ONE,   Presence::OPTIONAL},
+    {"Size",        cim::adap::UINT64, Shape::ONE,   Presence::OPTIONAL},
+    {"InElements",  cim::adap::REF,    Shape::ARRAY, Presence::OPTIONAL},
+    {"Goal",        cim::adap::REF,    Shape::ONE,   Presence::OPTIONAL},
+};
+const kit::MethodSignature IR_SERVICE_SIGNATURES[] = {
+    {"createormodifystoragepool",            kit::arguments(IR_CREATE_POOL_ARGUMENTS, kit::answering("5"))},
+    {"deletestoragepool",                    kit::arguments(IR_DELETE_POOL_ARGUMENTS, kit::answering("5"))},
+    {"returntostoragepool",                  kit::arguments(IR_RETURN_ARGUMENTS, kit::answering("5"))},
+    {"clearconfiguration",                   kit::noArguments()},
+    {"createormodifyelementfromstoragepool", kit::arguments(IR_FROM_POOL_ARGUMENTS, kit::answering("5"))},
+    {"createormodifyelementfromelements",    kit::arguments(IR_FROM_ELEMENTS_ARGUMENTS, kit::answering("5"))},
+};
+// clang-format on
+
+} // namespace
+
 CimValue IntegratedStorageConfigurationServiceProvider::executeMethod(const cim::adap::CimObjectPath& path,
                                                                       const std::string& methodName,
                                                                       const cim::adap::CimPropertyMap& in,
@@ -152,6 +201,10 @@ CimValue IntegratedStorageConfigurationServiceProvider::executeMethod(const cim:
         env::Trace::traceDebugFormat("%s: method not supported, Name: %s", fl.name(), methodName.c_str());
         return serviceAnswer(RETURN_NOT_SUPPORTED);
     });
+}
+
+kit::Rows<kit::MethodSignature> IntegratedStorageConfigurationServiceProvider::methodSignatures() const {
+    return kit::rows(IR_SERVICE_SIGNATURES);
 }
 
 // ---- removal ----

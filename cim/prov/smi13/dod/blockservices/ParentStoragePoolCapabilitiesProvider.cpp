@@ -82,11 +82,16 @@ const kit::MethodFrameRows PARENT_CAPABILITIES_FRAME{"ParentStoragePoolCapabilit
                                                      "controller not found", "4", "1", CAPABILITIES_METHOD_FAILURE};
 // clang-format off
 const ParentMethodRow PARENT_CAPABILITIES_METHODS[] = {
-    {"createsetting",                 "ParentStoragePoolCapabilitiesProvider::createSetting",                 kit::PASS_ON, &ParentStoragePoolCapabilitiesProvider::createSetting},
-    {"getsupportedstripelengthrange", "ParentStoragePoolCapabilitiesProvider::getSupportedStripeLengthRange", kit::PASS_ON, &ParentStoragePoolCapabilitiesProvider::getSupportedStripeLengthRange},
-    {"getsupportedstripedepths",      "ParentStoragePoolCapabilitiesProvider::getSupportedStripeDepths",      kit::PASS_ON, &ParentStoragePoolCapabilitiesProvider::getSupportedStripeDepths},
-    {"getsupportedstripedepthrange",  "ParentStoragePoolCapabilitiesProvider::getSupportedStripeDepthRange",  kit::PASS_ON, &ParentStoragePoolCapabilitiesProvider::getSupportedStripeDepthRange},
-    {"getsupportedstripelengths",     "ParentStoragePoolCapabilitiesProvider::executeMethod",                 kit::PASS_ON, &ParentStoragePoolCapabilitiesProvider::getSupportedStripeLengths},
+    {"createsetting",                 "ParentStoragePoolCapabilitiesProvider::createSetting",                 kit::PASS_ON, &ParentStoragePoolCapabilitiesProvider::createSetting,
+     kit::arguments(CREATE_SETTING_ARGUMENTS, kit::answering("5"))},
+    {"getsupportedstripelengthrange", "ParentStoragePoolCapabilitiesProvider::getSupportedStripeLengthRange", kit::PASS_ON, &ParentStoragePoolCapabilitiesProvider::getSupportedStripeLengthRange,
+     kit::noArguments()},
+    {"getsupportedstripedepths",      "ParentStoragePoolCapabilitiesProvider::getSupportedStripeDepths",      kit::PASS_ON, &ParentStoragePoolCapabilitiesProvider::getSupportedStripeDepths,
+     kit::noArguments()},
+    {"getsupportedstripedepthrange",  "ParentStoragePoolCapabilitiesProvider::getSupportedStripeDepthRange",  kit::PASS_ON, &ParentStoragePoolCapabilitiesProvider::getSupportedStripeDepthRange,
+     kit::noArguments()},
+    {"getsupportedstripelengths",     "ParentStoragePoolCapabilitiesProvider::executeMethod",                 kit::PASS_ON, &ParentStoragePoolCapabilitiesProvider::getSupportedStripeLengths,
+     kit::noArguments()},
 };
 // clang-format on
 const kit::MethodFrame<ParentStoragePoolCapabilitiesProvider, ParentCapabilitiesTarget> PARENT_CAPABILITIES_RUNNER{
@@ -183,6 +188,10 @@ CimValue ParentStoragePoolCapabilitiesProvider::executeMethod(const cim::adap::C
                                                               const cim::adap::CimPropertyMap& in,
                                                               cim::adap::CimPropertyMap& out) {
     return PARENT_CAPABILITIES_RUNNER.run(*this, path, methodName, in, out);
+}
+
+kit::Rows<kit::MethodSignature> ParentStoragePoolCapabilitiesProvider::methodSignatures() const {
+    return PARENT_CAPABILITIES_RUNNER.signatures();
 }
 
 CimValue ParentStoragePoolCapabilitiesProvider::getSupportedStripeLengthRange(Call& call) {

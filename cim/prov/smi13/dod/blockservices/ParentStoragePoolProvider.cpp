@@ -1,4 +1,5 @@
 #include "cim/prov/smi13/dod/blockservices/ParentStoragePoolProvider.h"
+#include "cim/prov/smi13/dod/blockservices/VolumeSupport.h"
 
 #include "cim/adap/CimException.h"
 #include "cim/adap/CimText.h"
@@ -337,6 +338,19 @@ ParentPoolValues ParentStoragePoolProvider::populatePoolDetails(fwk::dtype::Repo
     return record;
 }
 
+namespace {
+
+// The three methods read an optional goal and element type ("5" for either unreadable).
+// clang-format off
+const kit::MethodSignature PARENT_POOL_SIGNATURES[] = {
+    {"getsupportedsizerange", kit::arguments(POOL_SIZE_ARGUMENTS, kit::answering("5"))},
+    {"getsupportedsizes",     kit::arguments(POOL_SIZE_ARGUMENTS, kit::answering("5"))},
+    {"getavailableextents",   kit::arguments(POOL_SIZE_ARGUMENTS, kit::answering("5"))},
+};
+// clang-format on
+
+} // namespace
+
 CimValue ParentStoragePoolProvider::executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
                                                   const cim::adap::CimPropertyMap& in, cim::adap::CimPropertyMap& out) {
     env::FunctionLogger fl("ParentStoragePoolProvider::executeMethod");
@@ -435,6 +449,10 @@ CimValue ParentStoragePoolProvider::executeMethod(const cim::adap::CimObjectPath
         out.clear();
         return answer(RETURN_FAILED);
     }
+}
+
+kit::Rows<kit::MethodSignature> ParentStoragePoolProvider::methodSignatures() const {
+    return kit::rows(PARENT_POOL_SIGNATURES);
 }
 
 int ParentStoragePoolProvider::getRaidLevelForGoal(const cim::adap::CimObjectPath& goal, const std::string& sas) {

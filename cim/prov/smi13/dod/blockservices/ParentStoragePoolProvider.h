@@ -41,6 +41,7 @@ public:
     // Return value as UINT32 text; every failure inside becomes "4".
     cim::adap::CimValue executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
                                       const cim::adap::CimPropertyMap& in, cim::adap::CimPropertyMap& out) override;
+    cim::prov::kit::Rows<cim::prov::kit::MethodSignature> methodSignatures() const override;
 
     // The RAID level a goal setting stands for when the controller supports it; -1 otherwise.
     int getRaidLevelForGoal(const cim::adap::CimObjectPath& goal, const std::string& sas);

@@ -69,18 +69,76 @@ const kit::PropertyRow<ConfigurationService> SERVICE_PROPERTIES[] = {
 const kit::ClassRows<ConfigurationService> SERVICE_ROWS{"StorageConfigurationServiceProvider", "StorageConfigurationService",
                                                         SERVICE_KEY, kit::rows(SERVICE_KEYS), kit::rows(SERVICE_PROPERTIES)};
 
+// What each method takes. The element and pool methods answer "5" for a parameter they cannot
+// read; a CreateOrModifyStoragePool whose checks cannot read a parameter fails with CIM status 4.
+using kit::Presence;
+using kit::Shape;
 // clang-format off
+const kit::ParameterRow CREATE_POOL_ARGUMENTS[] = {
+    {"ElementName", cim::adap::STRING, Shape::ONE,   Presence::OPTIONAL},
+    {"Goal",        cim::adap::REF,    Shape::ONE,   Presence::OPTIONAL},
+    {"InPools",     cim::adap::REF,    Shape::ARRAY, Presence::OPTIONAL},
+    {"InExtents",   cim::adap::REF,    Shape::ARRAY, Presence::OPTIONAL},
+    {"Size",        cim::adap::UINT64, Shape::ONE,   Presence::OPTIONAL},
+    {"Pool",        cim::adap::REF,    Shape::ONE,   Presence::OPTIONAL},
+};
+const kit::ParameterRow DELETE_POOL_ARGUMENTS[] = {
+    {"Pool", cim::adap::REF, Shape::ONE, Presence::REQUIRED},
+};
+const kit::ParameterRow FROM_POOL_ARGUMENTS[] = {
+    {"ElementName", cim::adap::STRING, Shape::ONE, Presence::OPTIONAL},
+    {"TheElement",  cim::adap::REF,    Shape::ONE, Presence::OPTIONAL},
+    {"ElementType", cim::adap::UINT16, Shape::ONE, Presence::REQUIRED},
+    {"Size",        cim::adap::UINT64, Shape::ONE, Presence::OPTIONAL},
+    {"InPool",      cim::adap::REF,    Shape::ONE, Presence::OPTIONAL},
+    {"Goal",        cim::adap::REF,    Shape::ONE, Presence::OPTIONAL},
+};
+// A NULL ElementType is the free-extent reader's to accept.
+const kit::ParameterRow FROM_ELEMENTS_ARGUMENTS[] = {
+    {"ElementName", cim::adap::STRING, Shape::ONE,   Presence::OPTIONAL},
+    {"TheElement",  cim::adap::REF,    Shape::ONE,   Presence::OPTIONAL},
+    {"ElementType", cim::adap::UINT16, Shape::ONE,   Presence::NAMED},
+    {"Size",        cim::adap::UINT64, Shape::ONE,   Presence::OPTIONAL},
+    {"InElements",  cim::adap::REF,    Shape::ARRAY, Presence::REQUIRED},
+    {"Goal",        cim::adap::REF,    Shape::ONE,   Presence::OPTIONAL},
+};
+const kit::ParameterRow THE_ELEMENT_ARGUMENTS[] = {
+    {"TheElement", cim::adap::REF, Shape::ONE, Presence::REQUIRED},
+};
+const kit::ParameterRow REJOIN_ARGUMENTS[] = {
+    {"TheElement",   cim::adap::REF, Shape::ONE, Presence::REQUIRED},
+    {"copyDataToVD", kit::ANY_TYPE,  Shape::ONE, Presence::OPTIONAL},
+};
+const kit::ParameterRow CACHE_ARGUMENTS[] = {
+    {"Assign", kit::ANY_TYPE,  Shape::ONE,   Presence::OPTIONAL},
+    {"InLDs",  cim::adap::REF, Shape::ARRAY, Presence::REQUIRED},
+};
+const kit::ParameterRow ATOMIC_WRITE_ARGUMENTS[] = {
+    {"Atomicity", kit::ANY_TYPE,  Shape::ONE, Presence::OPTIONAL},
+    {"theLD",     cim::adap::REF, Shape::ONE, Presence::REQUIRED},
+};
+
 const kit::MethodRow<Service, CimObjectPath> SERVICE_METHODS[] = {
-    {"createormodifystoragepool",            "StorageConfigurationServiceProvider::createOrModifyStoragePool",            kit::PASS_ON, &Service::createOrModifyStoragePool},
-    {"deletestoragepool",                    "StorageConfigurationServiceProvider::deleteStoragePool",                    kit::PASS_ON, &Service::deleteStoragePool},
-    {"createormodifyelementfromstoragepool", "StorageConfigurationServiceProvider::createOrModifyElementFromStoragePool", kit::PASS_ON, &Service::createOrModifyElementFromStoragePool},
-    {"createormodifyelementfromelements",    "StorageConfigurationServiceProvider::createOrModifyElementFromElements",    kit::PASS_ON, &Service::createOrModifyElementFromElements},
-    {"returntostoragepool",                  "StorageConfigurationServiceProvider::returnToStoragePool",                  kit::PASS_ON, &Service::returnToStoragePool},
-    {"clearconfiguration",                   "StorageConfigurationServiceProvider::clearConfiguration",                   kit::PASS_ON, &Service::clearConfiguration},
-    {"rejoinmirror",                         "StorageConfigurationServiceProvider::RejoinMirror",                         kit::PASS_ON, &Service::rejoinMirror},
-    {"viewmirrorbreak",                      "StorageConfigurationServiceProvider::viewMirrorBreak",                      kit::PASS_ON, &Service::viewMirrorBreak},
-    {"attachcacherail",                      "StorageConfigurationServiceProvider::attachCacherail",                      kit::PASS_ON, &Service::attachCacherail},
-    {"enableordisableatomicwrite",           "StorageConfigurationServiceProvider::enableOrDisableAtomicWrite",           kit::PASS_ON, &Service::enableOrDisableAtomicWrite},
+    {"createormodifystoragepool",            "StorageConfigurationServiceProvider::createOrModifyStoragePool",            kit::PASS_ON, &Service::createOrModifyStoragePool,
+     kit::arguments(CREATE_POOL_ARGUMENTS, kit::answering("5", nullptr))},
+    {"deletestoragepool",                    "StorageConfigurationServiceProvider::deleteStoragePool",                    kit::PASS_ON, &Service::deleteStoragePool,
+     kit::arguments(DELETE_POOL_ARGUMENTS, kit::answering("5"))},
+    {"createormodifyelementfromstoragepool", "StorageConfigurationServiceProvider::createOrModifyElementFromStoragePool", kit::PASS_ON, &Service::createOrModifyElementFromStoragePool,
+     kit::arguments(FROM_POOL_ARGUMENTS, kit::answering("5"))},
+    {"createormodifyelementfromelements",    "StorageConfigurationServiceProvider::createOrModifyElementFromElements",    kit::PASS_ON, &Service::createOrModifyElementFromElements,
+     kit::arguments(FROM_ELEMENTS_ARGUMENTS, kit::answering("5"))},
+    {"returntostoragepool",                  "StorageConfigurationServiceProvider::returnToStoragePool",                  kit::PASS_ON, &Service::returnToStoragePool,
+     kit::arguments(THE_ELEMENT_ARGUMENTS, kit::answering("5"))},
+    {"clearconfiguration",                   "StorageConfigurationServiceProvider::clearConfiguration",                   kit::PASS_ON, &Service::clearConfiguration,
+     kit::noArguments()},
+    {"rejoinmirror",                         "StorageConfigurationServiceProvider::RejoinMirror",                         kit::PASS_ON, &Service::rejoinMirror,
+     kit::arguments(REJOIN_ARGUMENTS, kit::answering("5"))},
+    {"viewmirrorbreak",                      "StorageConfigurationServiceProvider::viewMirrorBreak",                      kit::PASS_ON, &Service::viewMirrorBreak,
+     kit::arguments(THE_ELEMENT_ARGUMENTS, kit::answering("5"))},
+    {"attachcacherail",                      "StorageConfigurationServiceProvider::attachCacherail",                      kit::PASS_ON, &Service::attachCacherail,
+     kit::arguments(CACHE_ARGUMENTS, kit::answering("5"))},
+    {"enableordisableatomicwrite",           "StorageConfigurationServiceProvider::enableOrDisableAtomicWrite",           kit::PASS_ON, &Service::enableOrDisableAtomicWrite,
+     kit::arguments(ATOMIC_WRITE_ARGUMENTS, kit::answering("5"))},
 };
 // clang-format on
 
@@ -241,6 +299,8 @@ CimValue Service::executeMethod(const CimObjectPath& path, const std::string& me
     }
     return SERVICE_FRAME.run(*this, path, methodName, inArgs, outArgs);
 }
+
+kit::Rows<kit::MethodSignature> Service::methodSignatures() const { return SERVICE_FRAME.signatures(); }
 
 // ---- removal ----
 

@@ -66,6 +66,7 @@ public:
     cim::adap::CimValue executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
                                       const cim::adap::CimPropertyMap& inArgs,
                                       cim::adap::CimPropertyMap& outArgs) override;
+    cim::prov::kit::Rows<cim::prov::kit::MethodSignature> methodSignatures() const override;
     // Without a path: the controller-line Controller records. With one: the Controller records of
     // the SAS address before "_StorageConfigurationService" in its Name (none without the suffix,
     // no list without a Name), empty when the path names a key of another value (the key rule); a

@@ -108,9 +108,12 @@ const kit::MethodFrameRows POOL_CAPABILITIES_FRAME{"StoragePoolCapabilitiesProvi
                                                    "1", CAPABILITIES_METHOD_FAILURE};
 // clang-format off
 const PoolCapabilitiesRow POOL_CAPABILITIES_METHODS[] = {
-    {"createsetting",                "StoragePoolCapabilitiesProvider::createSetting",            kit::PASS_ON, &StoragePoolCapabilitiesProvider::createSetting},
-    {"getsupportedstripedepths",     "StoragePoolCapabilitiesProvider::getSupportedStripeDepths", kit::PASS_ON, &StoragePoolCapabilitiesProvider::getSupportedStripeDepths},
-    {"getsupportedstripedepthrange", "StoragePoolCapabilitiesProvider::executeMethod",            kit::PASS_ON, &StoragePoolCapabilitiesProvider::getSupportedStripeDepthRange},
+    {"createsetting",                "StoragePoolCapabilitiesProvider::createSetting",            kit::PASS_ON, &StoragePoolCapabilitiesProvider::createSetting,
+     kit::arguments(CREATE_SETTING_ARGUMENTS, kit::answering("5"))},
+    {"getsupportedstripedepths",     "StoragePoolCapabilitiesProvider::getSupportedStripeDepths", kit::PASS_ON, &StoragePoolCapabilitiesProvider::getSupportedStripeDepths,
+     kit::noArguments()},
+    {"getsupportedstripedepthrange", "StoragePoolCapabilitiesProvider::executeMethod",            kit::PASS_ON, &StoragePoolCapabilitiesProvider::getSupportedStripeDepthRange,
+     kit::noArguments()},
 };
 // clang-format on
 const kit::MethodFrame<StoragePoolCapabilitiesProvider, StoragePoolCapabilitiesProvider::PoolFacts>
@@ -389,6 +392,10 @@ CimValue StoragePoolCapabilitiesProvider::executeMethod(const cim::adap::CimObje
                                                         const cim::adap::CimPropertyMap& in,
                                                         cim::adap::CimPropertyMap& out) {
     return POOL_CAPABILITIES_RUNNER.run(*this, path, methodName, in, out);
+}
+
+kit::Rows<kit::MethodSignature> StoragePoolCapabilitiesProvider::methodSignatures() const {
+    return POOL_CAPABILITIES_RUNNER.signatures();
 }
 
 // Not offered: the answer names the method to use instead.

@@ -53,6 +53,7 @@ public:
     // Result as UINT32 text; failures inside a method answer "4".
     cim::adap::CimValue executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
                                       const cim::adap::CimPropertyMap& in, cim::adap::CimPropertyMap& out) override;
+    cim::prov::kit::Rows<cim::prov::kit::MethodSignature> methodSignatures() const override;
 
     // The pool's virtual disks (one entry per span on the pool's first array), owned by the caller.
     std::unique_ptr<std::list<vxk::dtype::VirtualDisk*>> getVdListfromPool(fwk::dtype::RepositoryObject* pool);

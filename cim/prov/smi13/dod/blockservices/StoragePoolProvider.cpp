@@ -765,6 +765,25 @@ bool StoragePoolProvider::readFacts(const cim::adap::CimObjectPath& path, PoolFa
     return true;
 }
 
+namespace {
+
+// Every method reads the goal and the element type; the write-cache policy method its policy too.
+// Each answers "5" for a parameter it cannot read.
+// clang-format off
+const kit::ParameterRow WRITE_CACHE_ARGUMENTS[] = {
+    POOL_SIZE_ARGUMENTS[0], POOL_SIZE_ARGUMENTS[1],
+    {"WriteCachePolicy", cim::adap::UINT16, kit::Shape::ONE, kit::Presence::OPTIONAL},
+};
+const kit::MethodSignature POOL_SIGNATURES[] = {
+    {"getsupportedsizerange",        kit::arguments(POOL_SIZE_ARGUMENTS, kit::answering("5"))},
+    {"getsupportedsizes",            kit::arguments(POOL_SIZE_ARGUMENTS, kit::answering("5"))},
+    {"getavailableextents",          kit::arguments(POOL_SIZE_ARGUMENTS, kit::answering("5"))},
+    {"setharddrivewritecachepolicy", kit::arguments(WRITE_CACHE_ARGUMENTS, kit::answering("5"))},
+};
+// clang-format on
+
+} // namespace
+
 CimValue StoragePoolProvider::executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
                                             const cim::adap::CimPropertyMap& in, cim::adap::CimPropertyMap& out) {
     env::FunctionLogger fl("StoragePoolProvider::executeMethod");
@@ -788,8 +807,9 @@ CimValue StoragePoolProvider::executeMethod(const cim::adap::CimObjectPath& path
                 throw env::QelaException(fl.name(), 4, "Invalid Object Path", __LINE__, __FILE__);
             }
         }
+        // A NULL element type is no element type.
         auto const elementType = in.find("ElementType");
-        if (elementType != in.end()) {
+        if (elementType != in.end() && !elementType->second.isNul()) {
             std::string const type = elementType->second.getValue();
             if (type != TWO && type != THREE)
                 return CimValue(RETURN_INVALID_PARAMETER, cim::adap::UINT32);
@@ -832,6 +852,10 @@ CimValue StoragePoolProvider::executeMethod(const cim::adap::CimObjectPath& path
         env::Trace::traceErrorFormat("%s: Caught QELA Exception.....", fl.name());
         return CimValue(RETURN_FAILED, cim::adap::UINT32);
     }
+}
+
+kit::Rows<kit::MethodSignature> StoragePoolProvider::methodSignatures() const {
+    return kit::rows(POOL_SIGNATURES);
 }
 
 int StoragePoolProvider::getSupportedSizeRange(const PoolFacts& pool, int driveCount, int spanCount,
@@ -932,8 +956,9 @@ CimValue StoragePoolProvider::setHardDriveWriteCachePolicy(const cim::adap::CimO
                                                            cim::adap::CimPropertyMap&) {
     env::FunctionLogger fl("StoragePoolProvider::setHardDriveWriteCachePolicy");
     long long requested = 0;
+    // A NULL policy is taken as a missing one.
     auto const policy = in.find("WriteCachePolicy");
-    if (policy != in.end())
+    if (policy != in.end() && !policy->second.isNul())
         requested = env::System::stringToLongLong(policy->second.getValue());
     // The range is checked on the number sent, before any narrowing (65536 is not 0).
     if (requested < 0 || requested > 2)

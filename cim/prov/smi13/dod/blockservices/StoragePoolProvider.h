@@ -69,6 +69,7 @@ public:
     // Return value as UINT32 text; failures inside the method become "4" (see the source).
     cim::adap::CimValue executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
                                       const cim::adap::CimPropertyMap& in, cim::adap::CimPropertyMap& out) override;
+    cim::prov::kit::Rows<cim::prov::kit::MethodSignature> methodSignatures() const override;
 
     // 1: a volume of the pool is not optimal; 0: one is and none before it was not; -1: no volume.
     int stateChanged(fwk::dtype::RepositoryObject* previous, cim::adap::CimPropertyMap& properties) override;

@@ -576,16 +576,39 @@ constexpr kit::FailurePolicy ANSWER_TWO =
 const kit::MethodFrameRows VOLUME_METHOD_FRAME{"StorageVolumeProvider::executeMethod", "volume not found", "4", "1",
                                                VOLUME_FRAME};
 
+// What each method takes: texts read by its own rules, each answering "5" for one it cannot read.
 // clang-format off
+const kit::ParameterRow VOLUME_ERASE_ARGUMENTS[] = {
+    diskdrivelite::ERASE_ARGUMENTS[0], diskdrivelite::ERASE_ARGUMENTS[1], diskdrivelite::ERASE_ARGUMENTS[2],
+    {"deleteVD", kit::ANY_TYPE, kit::Shape::ONE, kit::Presence::OPTIONAL},
+};
+const kit::ParameterRow CACHE_POLICY_ARGUMENTS[] = {
+    {"Policy", kit::ANY_TYPE, kit::Shape::ONE, kit::Presence::REQUIRED},
+};
+const kit::ParameterRow INITIALIZATION_ARGUMENTS[] = {
+    {"Type", kit::ANY_TYPE, kit::Shape::ONE, kit::Presence::REQUIRED},
+};
+const kit::ParameterRow SHARE_ARGUMENTS[] = {
+    {"nonShareVD", cim::adap::BOOLEAN, kit::Shape::ONE, kit::Presence::REQUIRED},
+};
+
 const VolumeRow VOLUME_METHODS[] = {
-    {"setlocationindicator",  "StorageVolumeProvider::setLocationIndicator",  RETHROW_AT_DEBUG, &StorageVolumeProvider::setLocationIndicator},
-    {"clearbadblocks",        "StorageVolumeProvider::clearBadBlocks",        kit::PASS_ON,     &StorageVolumeProvider::clearBadBlocks},
-    {"secureerasestart",      "StorageVolumeProvider::secureEraseStart",      ANSWER_TWO,       &StorageVolumeProvider::secureEraseStart},
-    {"secureerasestop",       "StorageVolumeProvider::secureEraseStop",       ANSWER_TWO,       &StorageVolumeProvider::secureEraseStop},
-    {"setdefaultcachepolicy", "StorageVolumeProvider::setdefaultCachePolicy", ANSWER_TWO,       &StorageVolumeProvider::setdefaultCachePolicy},
-    {"startinitialization",   "StorageVolumeProvider::startInitialization",   ANSWER_TWO,       &StorageVolumeProvider::startInitialization},
-    {"setpistatedisable",     "StorageVolumeProvider::setPIStateDisable",     ANSWER_TWO,       &StorageVolumeProvider::setPIStateDisable},
-    {"sharehastoragevolume",  "StorageVolumeProvider::ShareHAStorageVolume",  ANSWER_TWO,       &StorageVolumeProvider::ShareHAStorageVolume},
+    {"setlocationindicator",  "StorageVolumeProvider::setLocationIndicator",  RETHROW_AT_DEBUG, &StorageVolumeProvider::setLocationIndicator,
+     kit::arguments(diskdrivelite::LOCATE_ARGUMENTS, kit::answering("5"))},
+    {"clearbadblocks",        "StorageVolumeProvider::clearBadBlocks",        kit::PASS_ON,     &StorageVolumeProvider::clearBadBlocks,
+     kit::noArguments()},
+    {"secureerasestart",      "StorageVolumeProvider::secureEraseStart",      ANSWER_TWO,       &StorageVolumeProvider::secureEraseStart,
+     kit::arguments(VOLUME_ERASE_ARGUMENTS, kit::answering("5"))},
+    {"secureerasestop",       "StorageVolumeProvider::secureEraseStop",       ANSWER_TWO,       &StorageVolumeProvider::secureEraseStop,
+     kit::noArguments()},
+    {"setdefaultcachepolicy", "StorageVolumeProvider::setdefaultCachePolicy", ANSWER_TWO,       &StorageVolumeProvider::setdefaultCachePolicy,
+     kit::arguments(CACHE_POLICY_ARGUMENTS, kit::answering("5"))},
+    {"startinitialization",   "StorageVolumeProvider::startInitialization",   ANSWER_TWO,       &StorageVolumeProvider::startInitialization,
+     kit::arguments(INITIALIZATION_ARGUMENTS, kit::answering("5"))},
+    {"setpistatedisable",     "StorageVolumeProvider::setPIStateDisable",     ANSWER_TWO,       &StorageVolumeProvider::setPIStateDisable,
+     kit::noArguments()},
+    {"sharehastoragevolume",  "StorageVolumeProvider::ShareHAStorageVolume",  ANSWER_TWO,       &StorageVolumeProvider::ShareHAStorageVolume,
+     kit::arguments(SHARE_ARGUMENTS, kit::answering("5"))},
 };
 // clang-format on
 
@@ -616,6 +639,10 @@ CimValue StorageVolumeProvider::executeMethod(const cim::adap::CimObjectPath& pa
                                               const cim::adap::CimPropertyMap& inArgs,
                                               cim::adap::CimPropertyMap& outArgs) {
     return VOLUME_METHOD_RUNNER.run(*this, path, methodName, inArgs, outArgs);
+}
+
+kit::Rows<kit::MethodSignature> StorageVolumeProvider::methodSignatures() const {
+    return VOLUME_METHOD_RUNNER.signatures();
 }
 
 CimValue StorageVolumeProvider::setLocationIndicator(Call& call) {

@@ -14,6 +14,7 @@
 #include "cim/adap/CimInstance.h"
 #include "cim/adap/CimObjectPath.h"
 #include "cim/adap/CimValue.h"
+#include "cim/prov/MethodArguments.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "vxk/dtype/ControllerAttributes.h"
 #include "vxk/dtype/VirtualDiskAttributes.h"
@@ -105,6 +106,13 @@ std::optional<PathVolume> volumeOfPath(cim::prov::ProviderFacade* facade, const 
 // \"<name>\": <why>" and a cim::adap::CimException code 4 (CIM_ERR_INVALID_PARAMETER) whose
 // message names the parameter the same way, so that the client sees which one it was.
 [[noreturn]] void refuseParameter(const char* context, const char* name, const char* why);
+
+// What the size and extent methods of the concrete, primordial and integrated primordial pools
+// take: an optional goal setting and element type.
+inline constexpr cim::prov::kit::ParameterRow POOL_SIZE_ARGUMENTS[] = {
+    {"Goal", cim::adap::REF, cim::prov::kit::Shape::ONE, cim::prov::kit::Presence::OPTIONAL},
+    {"ElementType", cim::adap::UINT16, cim::prov::kit::Shape::ONE, cim::prov::kit::Presence::OPTIONAL},
+};
 
 // The configuration services' check that what a request names is its own controller's: true when
 // `owner` (the element's top-level system) is `controller`, else false after an ERROR trace

@@ -94,13 +94,31 @@ const kit::ClassRows<ResultsLogView> RESULTS_LOG_ROWS{"DiagnosticResultsLogProvi
                                                       RESULTS_LOG_KEY, kit::rows(RESULTS_LOG_KEYS),
                                                       kit::rows(RESULTS_LOG_PROPERTIES)};
 
-using ResultsLogRow = kit::MethodRow<DiagnosticResultsLogProvider, cim::adap::CimObjectPath>;
+// GetRecord answers "4" for a parameter it cannot use; the other two fail with CIM status 4, a
+// missing or NULL parameter with the texts they name it by.
 // clang-format off
+const kit::ParameterRow GET_RECORD_ARGUMENTS[] = {
+    {"IterationIdentifier", cim::adap::STRING,  kit::Shape::ONE, kit::Presence::REQUIRED},
+    {"PositionToNext",      cim::adap::BOOLEAN, kit::Shape::ONE, kit::Presence::REQUIRED},
+};
+const kit::ParameterRow POSITION_AT_ARGUMENTS[] = {
+    {"IterationIdentifier", cim::adap::STRING,  kit::Shape::ONE, kit::Presence::OPTIONAL},
+    {"MoveAbsolute",        cim::adap::BOOLEAN, kit::Shape::ONE, kit::Presence::OPTIONAL},
+    {"RecordNumber",        cim::adap::SINT64,  kit::Shape::ONE, kit::Presence::OPTIONAL},
+};
+const kit::ParameterRow CANCEL_ARGUMENTS[] = {
+    {"IterationIdentifier", cim::adap::STRING, kit::Shape::ONE, kit::Presence::OPTIONAL},
+};
+using ResultsLogRow = kit::MethodRow<DiagnosticResultsLogProvider, cim::adap::CimObjectPath>;
 const ResultsLogRow RESULTS_LOG_METHODS[] = {
-    {"getrecord",             "DiagnosticResultsLogProvider::getRecord",             DIAG_METHOD_FAILURE, &DiagnosticResultsLogProvider::getRecord},
-    {"positiontofirstrecord", "DiagnosticResultsLogProvider::positionToFirstRecord", DIAG_METHOD_FAILURE, &DiagnosticResultsLogProvider::positionToFirstRecord},
-    {"positionatrecord",      "DiagnosticResultsLogProvider::positionAtRecord",      DIAG_METHOD_FAILURE, &DiagnosticResultsLogProvider::positionAtRecord},
-    {"canceliteration",       "DiagnosticResultsLogProvider::cancelIteration",       DIAG_METHOD_FAILURE, &DiagnosticResultsLogProvider::cancelIteration},
+    {"getrecord",             "DiagnosticResultsLogProvider::getRecord",             DIAG_METHOD_FAILURE, &DiagnosticResultsLogProvider::getRecord,
+     kit::arguments(GET_RECORD_ARGUMENTS, kit::answering("4"))},
+    {"positiontofirstrecord", "DiagnosticResultsLogProvider::positionToFirstRecord", DIAG_METHOD_FAILURE, &DiagnosticResultsLogProvider::positionToFirstRecord,
+     kit::noArguments()},
+    {"positionatrecord",      "DiagnosticResultsLogProvider::positionAtRecord",      DIAG_METHOD_FAILURE, &DiagnosticResultsLogProvider::positionAtRecord,
+     kit::arguments(POSITION_AT_ARGUMENTS, kit::INVALID_PARAMETER_STATUS)},
+    {"canceliteration",       "DiagnosticResultsLogProvider::cancelIteration",       DIAG_METHOD_FAILURE, &DiagnosticResultsLogProvider::cancelIteration,
+     kit::arguments(CANCEL_ARGUMENTS, kit::INVALID_PARAMETER_STATUS)},
 };
 // clang-format on
 const kit::PathFrameRows RESULTS_LOG_FRAME{"DiagnosticResultsLogProvider::executeMethod", nullptr,
@@ -403,6 +421,10 @@ CimValue DiagnosticResultsLogProvider::executeMethod(const cim::adap::CimObjectP
         throw resultsLogFailure(NAME, cim::adap::CIM_STATUS_NOT_SUPPORTED, "method not supported", __LINE__);
     }
     return RESULTS_LOG_METHOD_RUNNER.run(*this, path, methodName, inArgs, outArgs);
+}
+
+kit::Rows<kit::MethodSignature> DiagnosticResultsLogProvider::methodSignatures() const {
+    return RESULTS_LOG_METHOD_RUNNER.signatures();
 }
 
 CimValue DiagnosticResultsLogProvider::positionToFirstRecord(Call& call) {

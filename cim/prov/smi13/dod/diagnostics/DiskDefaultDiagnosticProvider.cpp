@@ -39,8 +39,12 @@ const kit::ClassRows<DiagController> DISK_DIAG_ROWS{DISK_DIAG_PROVIDER, "DiskDef
 
 const kit::PathFrameRows DISK_DIAG_FRAME{"DiskDefaultDiagnosticProvider::executeMethod", "method not supported",
                                          RETURN_NOT_SUPPORTED, DIAG_METHOD_FAILURE};
+const kit::ParameterRow DISK_DIAG_ARGUMENTS[] = {
+    {"ManagedElement", cim::adap::REF, kit::Shape::ONE, kit::Presence::REQUIRED},
+};
 const kit::MethodRow<DiskDefaultDiagnosticProvider, cim::adap::CimObjectPath> DISK_DIAG_METHODS[] = {
-    {"rundiagnostic", "DiskDefaultDiagnosticProvider::runDiagnostic", kit::PASS_ON, &DiskDefaultDiagnosticProvider::runDiagnostic},
+    {"rundiagnostic", "DiskDefaultDiagnosticProvider::runDiagnostic", kit::PASS_ON, &DiskDefaultDiagnosticProvider::runDiagnostic,
+     kit::arguments(DISK_DIAG_ARGUMENTS, kit::answering("5"))},
 };
 const kit::PathMethodFrame<DiskDefaultDiagnosticProvider> DISK_DIAG_METHOD_RUNNER{DISK_DIAG_FRAME,
                                                                                   kit::rows(DISK_DIAG_METHODS)};
@@ -66,6 +70,10 @@ CimValue DiskDefaultDiagnosticProvider::executeMethod(const cim::adap::CimObject
                                                       cim::adap::CimPropertyMap& outArgs) {
     env::Trace::traceDebugFormat("DiskDefaultDiagnosticProvider::executeMethod: method name = %s", methodName.c_str());
     return DISK_DIAG_METHOD_RUNNER.run(*this, path, methodName, inArgs, outArgs);
+}
+
+kit::Rows<kit::MethodSignature> DiskDefaultDiagnosticProvider::methodSignatures() const {
+    return DISK_DIAG_METHOD_RUNNER.signatures();
 }
 
 CimValue DiskDefaultDiagnosticProvider::runDiagnostic(kit::MethodCall<cim::adap::CimObjectPath>& call) {

@@ -43,8 +43,16 @@ constexpr kit::FailurePolicy HELP_METHOD_FAILURE =
 
 const kit::PathFrameRows HELP_FRAME{"HelpServiceProvider::executeMethod", nullptr, RETURN_NOT_SUPPORTED,
                                     HELP_METHOD_FAILURE};
+// clang-format off
+const kit::ParameterRow HELP_ARGUMENTS[] = {
+    {"RequestedDocument", cim::adap::STRING, kit::Shape::ONE, kit::Presence::REQUIRED},
+    {"Format",            cim::adap::UINT16, kit::Shape::ONE, kit::Presence::REQUIRED},
+    {"RequestedDelivery", cim::adap::UINT16, kit::Shape::ONE, kit::Presence::REQUIRED},
+};
+// clang-format on
 const kit::MethodRow<HelpServiceProvider, cim::adap::CimObjectPath> HELP_METHODS[] = {
-    {"gethelp", "HelpServiceProvider::executeMethod", kit::PASS_ON, &HelpServiceProvider::getHelp},
+    {"gethelp", "HelpServiceProvider::executeMethod", kit::PASS_ON, &HelpServiceProvider::getHelp,
+     kit::arguments(HELP_ARGUMENTS, kit::answering("5"))},
 };
 const kit::PathMethodFrame<HelpServiceProvider> HELP_METHOD_RUNNER{HELP_FRAME, kit::rows(HELP_METHODS)};
 
@@ -102,6 +110,10 @@ CimValue HelpServiceProvider::executeMethod(const cim::adap::CimObjectPath& path
     if (cim::adap::toLowerAscii(methodName) != "gethelp")
         env::Trace::traceErrorFormat("HelpServiceProvider::executeMethod: method not supported (%s)", methodName.c_str());
     return HELP_METHOD_RUNNER.run(*this, path, methodName, inArgs, outArgs);
+}
+
+kit::Rows<kit::MethodSignature> HelpServiceProvider::methodSignatures() const {
+    return HELP_METHOD_RUNNER.signatures();
 }
 
 CimValue HelpServiceProvider::getHelp(kit::MethodCall<cim::adap::CimObjectPath>& call) {

@@ -29,6 +29,7 @@ public:
     cim::adap::CimValue executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
                                       const cim::adap::CimPropertyMap& inArgs,
                                       cim::adap::CimPropertyMap& outArgs) override;
+    cim::prov::kit::Rows<cim::prov::kit::MethodSignature> methodSignatures() const override;
 
     cim::adap::CimValue getHelp(cim::prov::kit::MethodCall<cim::adap::CimObjectPath>& call);
 

@@ -47,9 +47,13 @@ const kit::ClassRows<base::ControllerSas> SUPPORT_ROWS{SUPPORT_PROVIDER, "QelaSu
 constexpr kit::FailurePolicy SUPPORT_METHOD_FAILURE = kit::RAISE_AS_CIM;
 const kit::PathFrameRows SUPPORT_FRAME{"QelaSupportServiceProvider::executeMethod", nullptr, RETURN_NOT_SUPPORTED,
                                        SUPPORT_METHOD_FAILURE};
+// The command is one text (an array of words names no command): "1" for anything else.
+const kit::ParameterRow SUPPORT_ARGUMENTS[] = {
+    {"MethodName", kit::ANY_TYPE, kit::Shape::ONE, kit::Presence::REQUIRED},
+};
 const kit::MethodRow<QelaSupportServiceProvider, cim::adap::CimObjectPath> SUPPORT_METHODS[] = {
     {"executesupportmethod", "QelaSupportServiceProvider::executeMethod", kit::PASS_ON,
-     &QelaSupportServiceProvider::executeSupportMethod},
+     &QelaSupportServiceProvider::executeSupportMethod, kit::arguments(SUPPORT_ARGUMENTS, kit::answering("1"))},
 };
 const kit::PathMethodFrame<QelaSupportServiceProvider> SUPPORT_METHOD_RUNNER{SUPPORT_FRAME, kit::rows(SUPPORT_METHODS)};
 
@@ -212,6 +216,10 @@ CimValue QelaSupportServiceProvider::executeMethod(const cim::adap::CimObjectPat
     if (lower != "executesupportmethod")
         env::Trace::traceErrorFormat("%s: invalid/unsupported methodName: %s", step, lower.c_str());
     return SUPPORT_METHOD_RUNNER.run(*this, path, methodName, inArgs, outArgs);
+}
+
+kit::Rows<kit::MethodSignature> QelaSupportServiceProvider::methodSignatures() const {
+    return SUPPORT_METHOD_RUNNER.signatures();
 }
 
 CimValue QelaSupportServiceProvider::executeSupportMethod(kit::MethodCall<cim::adap::CimObjectPath>& call) {

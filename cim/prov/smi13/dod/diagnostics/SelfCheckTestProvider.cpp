@@ -48,8 +48,14 @@ const kit::ClassRows<DiagController> SELF_TEST_ROWS{SELF_TEST_PROVIDER, "SelfChe
 
 const kit::PathFrameRows SELF_TEST_FRAME{"SelfCheckTestProvider::executeMethod", "method not supported", RETURN_NOT_SUPPORTED,
                                          DIAG_METHOD_FAILURE};
+// The settings are optional; a DiagSetting of the wrong shape fails with CIM status 4 (the method
+// has no return code for a parameter it cannot read).
+const kit::ParameterRow SELF_TEST_ARGUMENTS[] = {
+    {"DiagSetting", cim::adap::REF, kit::Shape::ONE, kit::Presence::OPTIONAL},
+};
 const kit::MethodRow<SelfCheckTestProvider, cim::adap::CimObjectPath> SELF_TEST_METHODS[] = {
-    {"rundiagnostic", "SelfCheckTestProvider::runDiagnostic", kit::PASS_ON, &SelfCheckTestProvider::runDiagnostic},
+    {"rundiagnostic", "SelfCheckTestProvider::runDiagnostic", kit::PASS_ON, &SelfCheckTestProvider::runDiagnostic,
+     kit::arguments(SELF_TEST_ARGUMENTS, kit::INVALID_PARAMETER_STATUS)},
 };
 const kit::PathMethodFrame<SelfCheckTestProvider> SELF_TEST_METHOD_RUNNER{SELF_TEST_FRAME, kit::rows(SELF_TEST_METHODS)};
 
@@ -71,6 +77,10 @@ CimValue SelfCheckTestProvider::executeMethod(const cim::adap::CimObjectPath& pa
     env::Trace::traceDebugFormat("SelfCheckTestProvider::executeMethod: RunDiagnosticService: method name = %s",
                                  methodName.c_str());
     return SELF_TEST_METHOD_RUNNER.run(*this, path, methodName, inArgs, outArgs);
+}
+
+kit::Rows<kit::MethodSignature> SelfCheckTestProvider::methodSignatures() const {
+    return SELF_TEST_METHOD_RUNNER.signatures();
 }
 
 std::string SelfCheckTestProvider::testTimeOf(const cim::adap::CimPropertyMap& inArgs, const char* step) {

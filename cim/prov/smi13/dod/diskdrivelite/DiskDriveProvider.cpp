@@ -26,17 +26,30 @@ constexpr kit::FailurePolicy LOCATE_STEP = kit::catching().cimAt(env::TRACE_DEBU
 constexpr kit::FailurePolicy ANSWER_TWO_STEP =
     kit::catching().cimAt(env::TRACE_DEBUG).qelaAt(env::TRACE_DEBUG).answering("2");
 
-// RequestStateChange, then the disk's own methods, in the order they are compared.
+// RequestStateChange, then the disk's own methods, in the order they are compared; each answers
+// "5" for a parameter it cannot read.
 // clang-format off
 const DiskMethodRow DISK_METHODS[] = {
-    {"requeststatechange",   "DiskDriveProvider::requestStateChange",   mediadrive::DRIVE_STEP, &DiskDriveProvider::requestStateChange},
-    {"setlocationindicator", "DiskDriveProvider::setLocationIndicator", LOCATE_STEP,            &DiskDriveProvider::setLocationIndicator},
-    {"breakdrivelock",       "DiskDriveProvider::breakDriveLock",       ANSWER_TWO_STEP,        &DiskDriveProvider::breakDriveLock},
-    {"secureerasestart",     "DiskDriveProvider::secureEraseStart",     ANSWER_TWO_STEP,        &DiskDriveProvider::secureEraseStart},
-    {"secureerasestop",      "DiskDriveProvider::secureEraseStop",      ANSWER_TWO_STEP,        &DiskDriveProvider::secureEraseStop},
-    {"formatssd",            "DiskDriveProvider::formatSSD",            ANSWER_TWO_STEP,        &DiskDriveProvider::formatSSD},
+    {"requeststatechange",   "DiskDriveProvider::requestStateChange",   mediadrive::DRIVE_STEP, &DiskDriveProvider::requestStateChange,
+     mediadrive::requestStateArguments()},
+    {"setlocationindicator", "DiskDriveProvider::setLocationIndicator", LOCATE_STEP,            &DiskDriveProvider::setLocationIndicator,
+     kit::arguments(LOCATE_ARGUMENTS, kit::answering("5"))},
+    {"breakdrivelock",       "DiskDriveProvider::breakDriveLock",       ANSWER_TWO_STEP,        &DiskDriveProvider::breakDriveLock,
+     kit::noArguments()},
+    {"secureerasestart",     "DiskDriveProvider::secureEraseStart",     ANSWER_TWO_STEP,        &DiskDriveProvider::secureEraseStart,
+     kit::arguments(ERASE_ARGUMENTS, kit::answering("5"))},
+    {"secureerasestop",      "DiskDriveProvider::secureEraseStop",      ANSWER_TWO_STEP,        &DiskDriveProvider::secureEraseStop,
+     kit::noArguments()},
+    {"formatssd",            "DiskDriveProvider::formatSSD",            ANSWER_TWO_STEP,        &DiskDriveProvider::formatSSD,
+     kit::noArguments()},
 };
 // clang-format on
+
+const kit::MethodFrame<DiskDriveProvider, DriveTarget>& diskFrame() {
+    static const kit::MethodFrame<DiskDriveProvider, DriveTarget> frame{mediadrive::frameRows<DiskDriveTraits>(),
+                                                                        kit::rows(DISK_METHODS)};
+    return frame;
+}
 
 // The disk's method controller; a drive without one fails the method step with `message`.
 vxk::dtype::InternalController* diskController(const kit::MethodCall<DriveTarget>& call, const char* message) {
@@ -145,9 +158,11 @@ bool DiskDriveProvider::systemNameOf(vxk::dtype::InternalController*, const std:
 
 CimValue DiskDriveProvider::executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
                                           const cim::adap::CimPropertyMap& inArgs, cim::adap::CimPropertyMap& outArgs) {
-    static const kit::MethodFrame<DiskDriveProvider, DriveTarget> frame{mediadrive::frameRows<DiskDriveTraits>(),
-                                                                        kit::rows(DISK_METHODS)};
-    return frame.run(*this, path, methodName, inArgs, outArgs);
+    return diskFrame().run(*this, path, methodName, inArgs, outArgs);
+}
+
+kit::Rows<kit::MethodSignature> DiskDriveProvider::methodSignatures() const {
+    return diskFrame().signatures();
 }
 
 void DiskDriveProvider::describeClass(DriveView& view, vxk::dtype::PhysicalDrive* drive,

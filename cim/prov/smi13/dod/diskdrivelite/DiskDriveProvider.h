@@ -54,6 +54,7 @@ public:
     cim::adap::CimValue executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
                                       const cim::adap::CimPropertyMap& inArgs,
                                       cim::adap::CimPropertyMap& outArgs) override;
+    cim::prov::kit::Rows<cim::prov::kit::MethodSignature> methodSignatures() const override;
     // "IndicatorOn" TRUE/FALSE switches the locate indicator: "0", "4" (controller failed), "5".
     cim::adap::CimValue setLocationIndicator(Call& call);
     // No parameters: "0", "2", "4", "5", "6" (status 50), "7" (status 77).

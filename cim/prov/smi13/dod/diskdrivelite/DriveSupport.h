@@ -73,6 +73,17 @@ vxk::dtype::InternalController* controllerOf(fwk::dtype::RepositoryObject* objec
 // DEBUG trace under `context`, for a missing, null or wrong argument; patterns not given stay 0.
 bool readEraseArguments(const cim::adap::CimPropertyMap& inArgs, const char* context, std::uint32_t& type,
                         std::uint8_t (&patterns)[2]);
+// What the locate methods of drives and volumes take: "IndicatorOn", TRUE or FALSE.
+inline constexpr cim::prov::kit::ParameterRow LOCATE_ARGUMENTS[] = {
+    {"IndicatorOn", cim::adap::BOOLEAN, cim::prov::kit::Shape::ONE, cim::prov::kit::Presence::REQUIRED},
+};
+// The secure-erase arguments as the erase methods declare them (texts read by readEraseArguments);
+// a volume's erase takes a "deleteVD" flag besides.
+inline constexpr cim::prov::kit::ParameterRow ERASE_ARGUMENTS[] = {
+    {"EraseType", cim::prov::kit::ANY_TYPE, cim::prov::kit::Shape::ONE, cim::prov::kit::Presence::REQUIRED},
+    {"ErasePatternA", cim::prov::kit::ANY_TYPE, cim::prov::kit::Shape::ONE, cim::prov::kit::Presence::OPTIONAL},
+    {"ErasePatternB", cim::prov::kit::ANY_TYPE, cim::prov::kit::Shape::ONE, cim::prov::kit::Presence::OPTIONAL},
+};
 
 // The Controller objects of the controller's id: those of its own system, where the card library
 // files a controller's record, else (none there) those of every system. Only queries.

@@ -83,6 +83,7 @@ public:
     cim::adap::CimValue executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
                                       const cim::adap::CimPropertyMap& inArgs,
                                       cim::adap::CimPropertyMap& outArgs) override;
+    cim::prov::kit::Rows<cim::prov::kit::MethodSignature> methodSignatures() const override;
     // The method target of a mapped drive (under the read hold).
     DriveTarget target(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request);
     using Call = cim::prov::kit::MethodCall<DriveTarget>;
@@ -97,6 +98,11 @@ public:
 
     // The shared rows of the three classes: the keys and the sixteen properties.
     static const cim::prov::kit::ClassRows<DriveView>& sharedRows();
+
+private:
+    using Frame = cim::prov::kit::MethodFrame<MediaDriveProvider, DriveTarget>;
+    // The frame of RequestStateChange, the one method every drive class has.
+    static const Frame& methodFrame();
 
 protected:
     // A class with rows of its own (the disk drive: the shared ones and its own).

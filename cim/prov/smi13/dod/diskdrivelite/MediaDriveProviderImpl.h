@@ -91,6 +91,16 @@ const cim::prov::kit::MethodFrameRows& frameRows() {
     return rows;
 }
 
+// What RequestStateChange takes: the state, and a timeout period the drives do not support ("5"
+// for either of them unreadable).
+inline constexpr cim::prov::kit::ParameterRow REQUEST_STATE_ARGUMENTS[] = {
+    {"RequestedState", cim::adap::UINT16, cim::prov::kit::Shape::ONE, cim::prov::kit::Presence::REQUIRED},
+    {"TimeoutPeriod", cim::adap::DATETIME, cim::prov::kit::Shape::ONE, cim::prov::kit::Presence::OPTIONAL},
+};
+inline cim::prov::kit::Arguments requestStateArguments() {
+    return cim::prov::kit::arguments(REQUEST_STATE_ARGUMENTS, cim::prov::kit::answering("5"));
+}
+
 } // namespace mediadrive
 
 template <typename Traits>
@@ -263,17 +273,26 @@ DriveTarget MediaDriveProvider<Traits>::target(fwk::dtype::RepositoryObject* obj
 }
 
 template <typename Traits>
+const typename MediaDriveProvider<Traits>::Frame& MediaDriveProvider<Traits>::methodFrame() {
+    using Row = cim::prov::kit::MethodRow<MediaDriveProvider, DriveTarget>;
+    static const std::string step = mediadrive::loggerName(Traits::PROVIDER, "requestStateChange");
+    static const Row rows[] = {{"requeststatechange", step.c_str(), mediadrive::DRIVE_STEP,
+                                &MediaDriveProvider::requestStateChange, mediadrive::requestStateArguments()}};
+    static const Frame frame{mediadrive::frameRows<Traits>(), cim::prov::kit::rows(rows)};
+    return frame;
+}
+
+template <typename Traits>
 cim::adap::CimValue MediaDriveProvider<Traits>::executeMethod(const cim::adap::CimObjectPath& path,
                                                              const std::string& methodName,
                                                              const cim::adap::CimPropertyMap& inArgs,
                                                              cim::adap::CimPropertyMap& outArgs) {
-    using Row = cim::prov::kit::MethodRow<MediaDriveProvider, DriveTarget>;
-    static const std::string step = mediadrive::loggerName(Traits::PROVIDER, "requestStateChange");
-    static const Row rows[] = {{"requeststatechange", step.c_str(), mediadrive::DRIVE_STEP,
-                                &MediaDriveProvider::requestStateChange}};
-    static const cim::prov::kit::MethodFrame<MediaDriveProvider, DriveTarget> frame{
-        mediadrive::frameRows<Traits>(), cim::prov::kit::rows(rows)};
-    return frame.run(*this, path, methodName, inArgs, outArgs);
+    return methodFrame().run(*this, path, methodName, inArgs, outArgs);
+}
+
+template <typename Traits>
+cim::prov::kit::Rows<cim::prov::kit::MethodSignature> MediaDriveProvider<Traits>::methodSignatures() const {
+    return methodFrame().signatures();
 }
 
 template <typename Traits>

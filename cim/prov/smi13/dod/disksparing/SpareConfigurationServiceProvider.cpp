@@ -81,25 +81,73 @@ std::string spareDriveBlockSize(const std::string& text) {
 
 } // namespace
 
+// What each method takes: references and texts, "5" for one it cannot read, checked once the
+// controller's family has the method. A patrol-read target left out is no controller-line
+// controller ("1").
+namespace {
+using kit::Presence;
+using kit::Shape;
+// clang-format off
+// A check type other than 3 answers "1" before the mode is looked at.
+const kit::ParameterRow CHECK_ELEMENT_ARGUMENTS[] = {
+    {"TargetElement", cim::adap::REF, Shape::ONE, Presence::OPTIONAL},
+    {"CheckType",     kit::ANY_TYPE,  Shape::ONE, Presence::REQUIRED},
+    {"CheckMode",     kit::ANY_TYPE,  Shape::ONE, Presence::OPTIONAL},
+};
+const kit::ParameterRow GET_PATROL_ARGUMENTS[] = {
+    {"TargetElement", cim::adap::REF, Shape::ONE, Presence::OPTIONAL},
+};
+const kit::ParameterRow SET_PATROL_ARGUMENTS[] = {
+    {"TargetElement", cim::adap::REF, Shape::ONE, Presence::OPTIONAL},
+    {"OperationMode", kit::ANY_TYPE,  Shape::ONE, Presence::REQUIRED},
+};
+const kit::ParameterRow TARGET_ARGUMENTS[] = {
+    {"Target", cim::adap::REF, Shape::ONE, Presence::REQUIRED},
+};
+const kit::ParameterRow ASSIGN_ARGUMENTS[] = {
+    {"InExtents",     cim::adap::REF, Shape::ARRAY, Presence::REQUIRED},
+    {"InPool",        cim::adap::REF, Shape::ONE,   Presence::OPTIONAL},
+    {"RedundancySet", cim::adap::REF, Shape::ONE,   Presence::OPTIONAL},
+};
+const kit::ParameterRow UNASSIGN_ARGUMENTS[] = {
+    {"InExtents", cim::adap::REF, Shape::ARRAY, Presence::REQUIRED},
+    {"InPool",    cim::adap::REF, Shape::ONE,   Presence::OPTIONAL},
+};
+const kit::ParameterRow COPYBACK_ARGUMENTS[] = {
+    {"Source",      cim::adap::REF, Shape::ONE, Presence::REQUIRED},
+    {"Destination", cim::adap::REF, Shape::ONE, Presence::REQUIRED},
+};
+const kit::ParameterRow AVAILABLE_ARGUMENTS[] = {
+    {"RedundancySet", cim::adap::REF, Shape::ONE, Presence::OPTIONAL},
+    {"InPool",        cim::adap::REF, Shape::ONE, Presence::OPTIONAL},
+};
+// clang-format on
+} // namespace
+
 const SpareConfigurationServiceProvider::MethodRow SpareConfigurationServiceProvider::METHODS[] = {
     {"checkstorageelement", true, "%s: CheckStorageElement not supported on IR/IR2/IT",
-     &SpareConfigurationServiceProvider::checkStorageElement},
+     &SpareConfigurationServiceProvider::checkStorageElement, kit::arguments(CHECK_ELEMENT_ARGUMENTS, kit::answering("5"))},
     {"getproperationmode", true, "%s: GetPROperationMode not supported on IR/IR2/IT",
-     &SpareConfigurationServiceProvider::getPatrolReadMode},
+     &SpareConfigurationServiceProvider::getPatrolReadMode, kit::arguments(GET_PATROL_ARGUMENTS, kit::answering("5"))},
     {"setpatrolreadoperationmode", true, "%s: setpetrolreadoperationmode not supported on IR/IR2/IT",
-     &SpareConfigurationServiceProvider::setPatrolReadMode},
-    {"repairparity", true, "%s: RepairParity is not supported on IR & IT", &SpareConfigurationServiceProvider::checkParity},
+     &SpareConfigurationServiceProvider::setPatrolReadMode, kit::arguments(SET_PATROL_ARGUMENTS, kit::answering("5"))},
+    {"repairparity", true, "%s: RepairParity is not supported on IR & IT", &SpareConfigurationServiceProvider::checkParity,
+     kit::arguments(TARGET_ARGUMENTS, kit::answering("5"))},
     {"checkparityconsistency", true, "%s: CheckParityConsistency is not supported on IR/IT",
-     &SpareConfigurationServiceProvider::checkParity},
-    {"assignspares", false, "%s: assignspares is not supported on IT", &SpareConfigurationServiceProvider::assignSpares},
+     &SpareConfigurationServiceProvider::checkParity, kit::arguments(TARGET_ARGUMENTS, kit::answering("5"))},
+    {"assignspares", false, "%s: assignspares is not supported on IT", &SpareConfigurationServiceProvider::assignSpares,
+     kit::arguments(ASSIGN_ARGUMENTS, kit::answering("5"))},
     {"unassignspares", false, "%s: unassignspares is not supported on IT",
-     &SpareConfigurationServiceProvider::unassignSpares},
+     &SpareConfigurationServiceProvider::unassignSpares, kit::arguments(UNASSIGN_ARGUMENTS, kit::answering("5"))},
     {"rebuildstorageextent", false, "%s: rebuildstorageextent is not supported on IT",
-     &SpareConfigurationServiceProvider::rebuildStorageExtent},
-    {"copyback", false, "%s: copyback is not supported on IT", &SpareConfigurationServiceProvider::copyback},
+     &SpareConfigurationServiceProvider::rebuildStorageExtent, kit::arguments(TARGET_ARGUMENTS, kit::answering("5"))},
+    {"copyback", false, "%s: copyback is not supported on IT", &SpareConfigurationServiceProvider::copyback,
+     kit::arguments(COPYBACK_ARGUMENTS, kit::answering("5"))},
     {"getavailablespareextents", false, "%s: getAvailableSpareExtents is not supported on IT",
-     &SpareConfigurationServiceProvider::getAvailableSpareExtents},
+     &SpareConfigurationServiceProvider::getAvailableSpareExtents, kit::arguments(AVAILABLE_ARGUMENTS, kit::answering("5"))},
 };
+
+const std::vector<kit::MethodSignature> SpareConfigurationServiceProvider::SIGNATURES = kit::signaturesOf(kit::rows(METHODS));
 
 SpareConfigurationServiceProvider::SpareConfigurationServiceProvider(cim::prov::ProviderFacade* facade)
     : ControllerRowProvider(facade, SPARE_SERVICE_ROWS) {}
@@ -154,6 +202,8 @@ CimValue SpareConfigurationServiceProvider::executeMethod(const cim::adap::CimOb
                 env::Trace::traceDebugFormat(row.refusal, fl.name());
                 return spareReturn(RETURN_NOT_SUPPORTED);
             }
+            if (std::optional<CimValue> refused = kit::refusedArguments(row.arguments, in, fl.name()))
+                return *refused;
             SpareCall const call{target, path, lower, methodName, in, out, fl.name()};
             return (this->*row.body)(call);
         }
@@ -163,6 +213,10 @@ CimValue SpareConfigurationServiceProvider::executeMethod(const cim::adap::CimOb
         env::Trace::traceError("Caught QELA Exception.....", "", env::INTERNAL);
         return spareReturn(RETURN_FAILED);
     }
+}
+
+kit::Rows<kit::MethodSignature> SpareConfigurationServiceProvider::methodSignatures() const {
+    return kit::Rows<kit::MethodSignature>{SIGNATURES.data(), SIGNATURES.size()};
 }
 
 // ---- argument resolution ----

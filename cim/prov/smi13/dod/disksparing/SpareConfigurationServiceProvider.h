@@ -73,6 +73,10 @@ public:
 
     cim::adap::CimValue executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
                                       const cim::adap::CimPropertyMap& in, cim::adap::CimPropertyMap& out) override;
+    cim::prov::kit::Rows<cim::prov::kit::MethodSignature> methodSignatures() const override;
+    // The arguments are checked once the family test passed: a family without the method answers
+    // "1" whatever they are.
+    bool checksItsOwnArguments() const override { return true; }
 
     // ---- argument resolution (each takes a read hold of its own) ----
     // One drive per disk-extent reference, in order; empty when any reference is no disk extent
@@ -142,8 +146,11 @@ private:
         bool refusedOnIntegrated;  // refused on the integrated-RAID families too (always on IT)
         const char* refusal;       // DEBUG "<refusal>" with the frame's name
         Body body;
+        cim::prov::kit::Arguments arguments;  // what the method takes
     };
     static const MethodRow METHODS[];
+    // The rows' signatures, in row order.
+    static const std::vector<cim::prov::kit::MethodSignature> SIGNATURES;
 
     SpareServiceTarget resolveTarget(const cim::adap::CimObjectPath& path, const char* step);
     // Fire the controller's spare requests, one per drive (spare) in order, up to the first refusal.

@@ -43,10 +43,10 @@ using vxk::dtype::PhysicalDrive;
 
 namespace {
 
-// The text of parameter `name`; false when absent.
+// The text of parameter `name`; false when absent or NULL.
 bool spareParameterText(const cim::adap::CimPropertyMap& in, const char* name, std::string& text) {
     auto const found = in.find(name);
-    if (found == in.end())
+    if (found == in.end() || found->second.isNul())
         return false;
     text = found->second.getValue();
     return true;
@@ -56,7 +56,8 @@ bool spareParameterText(const cim::adap::CimPropertyMap& in, const char* name, s
 bool patrolOfService(InternalController* system, const SpareCall& call) {
     auto const given = call.in.find("TargetElement");
     return blockservices::ofController(system, call.target.system, call.step, "TargetElement",
-                                       given == call.in.end() ? std::string() : given->second.getValue());
+                                       given == call.in.end() || given->second.isNul() ? std::string()
+                                                                                       : given->second.getValue());
 }
 
 } // namespace
@@ -65,9 +66,10 @@ bool patrolOfService(InternalController* system, const SpareCall& call) {
 
 InternalController* SpareConfigurationServiceProvider::patrolTarget(const SpareCall& call, const char* classTrace,
                                                                     const char* controllerMessage) {
+    // A NULL target is no target, as a missing one.
     std::string reference;
     auto const given = call.in.find("TargetElement");
-    if (given != call.in.end())
+    if (given != call.in.end() && !given->second.isNul())
         reference = given->second.getValue();
     cim::adap::CimObjectPath const path(reference);
     cim::adap::CimValue const className = path.getKey("CreationClassName");

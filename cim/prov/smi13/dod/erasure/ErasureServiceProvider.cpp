@@ -71,6 +71,17 @@ std::string erasureAnswerOf(std::uint32_t status, const char* step) {
     }
 }
 
+// Erase takes the element type and the element, each required ("5" when either cannot be read),
+// and an optional erasure method.
+// clang-format off
+const kit::ParameterRow ERASE_ARGUMENTS[] = {
+    {"ElementType",   cim::adap::UINT16, kit::Shape::ONE, kit::Presence::REQUIRED},
+    {"Element",       cim::adap::REF,    kit::Shape::ONE, kit::Presence::REQUIRED},
+    {"ErasureMethod", STRING,            kit::Shape::ONE, kit::Presence::OPTIONAL},
+};
+// clang-format on
+const kit::MethodSignature ERASURE_SIGNATURES[] = {{"erase", kit::arguments(ERASE_ARGUMENTS, kit::answering("5"))}};
+
 } // namespace
 
 ErasureServiceProvider::ErasureServiceProvider(cim::prov::ProviderFacade* dispatcher)
@@ -89,6 +100,10 @@ CimValue ErasureServiceProvider::executeMethod(const CimObjectPath& path, const 
     return kit::runStep(fl.name(), base::SERVICE_FRAME_FAILURE, [&]() {
         return kit::returnCode(erase(path, methodName, inArgs, outArgs, fl.name()));
     });
+}
+
+kit::Rows<kit::MethodSignature> ErasureServiceProvider::methodSignatures() const {
+    return kit::rows(ERASURE_SIGNATURES);
 }
 
 std::string ErasureServiceProvider::erase(const CimObjectPath& path, const std::string& methodName,
@@ -116,7 +131,8 @@ std::string ErasureServiceProvider::erase(const CimObjectPath& path, const std::
     }
     bool const drive = elementType == ERASURE_ELEMENT_DRIVE;
 
-    // A missing Element reads as a null one, whose text cannot be read: the frame answers "4".
+    // The dispatcher answers a missing or NULL Element "5" before the method runs (ERASE_ARGUMENTS);
+    // here a missing one reads as a null one, whose text cannot be read (the frame's "4").
     auto const elementArg = inArgs.find("Element");
     CimObjectPath const element(elementArg == inArgs.end() ? CimValue().getValue() : elementArg->second.getValue());
     std::string const expected = env::VENDOR_STRING + (drive ? "_DiskExtent" : "_StorageVolume");

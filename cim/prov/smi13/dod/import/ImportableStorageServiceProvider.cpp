@@ -160,6 +160,21 @@ ImportService ImportableStorageServiceProvider::snapshot(fwk::dtype::RepositoryO
     return ImportService{};
 }
 
+namespace {
+
+// Import and clear refuse any Config with a value themselves ("5"); the foreign key is one text
+// that must be given, a NULL one taken as the empty key.
+const kit::ParameterRow FOREIGN_KEY_ARGUMENTS[] = {
+    {"SecurityKey", kit::ANY_TYPE, kit::Shape::ONE, kit::Presence::NAMED},
+};
+const kit::MethodSignature IMPORT_SIGNATURES[] = {
+    {"importconfiguration", kit::noArguments()},
+    {"clearconfiguration", kit::noArguments()},
+    {"setforeignsecuritykey", kit::arguments(FOREIGN_KEY_ARGUMENTS, kit::answering("5"))},
+};
+
+} // namespace
+
 CimValue ImportableStorageServiceProvider::executeMethod(const cim::adap::CimObjectPath& path,
                                                          const std::string& methodName, const CimPropertyMap& inArgs,
                                                          CimPropertyMap&) {
@@ -186,6 +201,10 @@ CimValue ImportableStorageServiceProvider::executeMethod(const cim::adap::CimObj
         result = RETURN_FAILED;
     }
     return CimValue(result, cim::adap::UINT32);
+}
+
+kit::Rows<kit::MethodSignature> ImportableStorageServiceProvider::methodSignatures() const {
+    return kit::rows(IMPORT_SIGNATURES);
 }
 
 } // namespace cim::prov::smi13::dod::import

@@ -251,6 +251,22 @@ void BatteryLearnJobProvider::readCard(JobView& view) {
     view.learn = learnValuesOf(battery);
 }
 
+namespace {
+
+// The learn cycle's RequestStateChange: the state, and a timeout period ("5" for either unreadable).
+// clang-format off
+const kit::ParameterRow LEARN_STATE_ARGUMENTS[] = {
+    {"RequestedState", cim::adap::UINT16,   kit::Shape::ONE, kit::Presence::REQUIRED},
+    {"TimeoutPeriod",  cim::adap::DATETIME, kit::Shape::ONE, kit::Presence::OPTIONAL},
+};
+// clang-format on
+const kit::MethodSignature LEARN_SIGNATURES[] = {
+    {"geterror", kit::noArguments()},
+    {"requeststatechange", kit::arguments(LEARN_STATE_ARGUMENTS, kit::answering("5"))},
+};
+
+} // namespace
+
 CimValue BatteryLearnJobProvider::executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
                                                 const cim::adap::CimPropertyMap& inArgs, cim::adap::CimPropertyMap&) {
     env::FunctionLogger fl("BatteryLearnJob::executeMethod");
@@ -278,6 +294,10 @@ CimValue BatteryLearnJobProvider::executeMethod(const cim::adap::CimObjectPath& 
         env::Trace::traceDebugFormat("%s: caught unexpected exception", fl.name());
         throw cim::adap::CimException(fl.name(), 1, "Failed", __LINE__, __FILE__);
     }
+}
+
+kit::Rows<kit::MethodSignature> BatteryLearnJobProvider::methodSignatures() const {
+    return kit::rows(LEARN_SIGNATURES);
 }
 
 CimValue BatteryLearnJobProvider::requestStateChange(BBU& battery, const cim::adap::CimPropertyMap& inArgs) {

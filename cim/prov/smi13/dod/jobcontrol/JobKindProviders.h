@@ -177,6 +177,10 @@ public:
     cim::adap::CimValue executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
                                       const cim::adap::CimPropertyMap& inArgs,
                                       cim::adap::CimPropertyMap& outArgs) override;
+    // None: every method is refused, whatever its arguments.
+    cim::prov::kit::Rows<cim::prov::kit::MethodSignature> methodSignatures() const override {
+        return cim::prov::kit::Rows<cim::prov::kit::MethodSignature>{nullptr, 0};
+    }
 
 protected:
     cim::prov::kit::ObjectList all() override;

@@ -90,6 +90,18 @@ std::string elapsedInterval(uint32_t seconds) {
 
 const kit::KeyCodec JOB_KEY{KEY_INSTANCEID, kit::KeyForm::TEXT, "", kit::SILENT_REFUSAL};
 
+namespace {
+
+// A job's RequestStateChange takes the state only, and answers "1" for one it cannot take.
+const kit::ParameterRow JOB_STATE_ARGUMENTS[] = {
+    {"RequestedState", cim::adap::UINT16, kit::Shape::ONE, kit::Presence::REQUIRED},
+};
+const kit::MethodSignature JOB_SIGNATURES[] = {
+    {"requeststatechange", kit::arguments(JOB_STATE_ARGUMENTS, kit::answering("1"))},
+};
+
+} // namespace
+
 AbstractJobProvider::~AbstractJobProvider() = default;
 
 CimValue AbstractJobProvider::executeMethod(const cim::adap::CimObjectPath&, const std::string&,
@@ -128,6 +140,8 @@ CimValue JobProvider::executeMethod(const cim::adap::CimObjectPath& path, const 
     } cleanup{this, list.get()};
     return requestStateChange(list.get(), requested);
 }
+
+kit::Rows<kit::MethodSignature> JobProvider::methodSignatures() const { return kit::rows(JOB_SIGNATURES); }
 
 std::unique_ptr<cim::adap::CimObjectPath> JobProvider::updateInstance(const cim::adap::CimObjectPath&,
                                                                       const cim::adap::CimInstance&) {

@@ -105,6 +105,8 @@ public:
     cim::adap::CimValue executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
                                       const cim::adap::CimPropertyMap& inArgs,
                                       cim::adap::CimPropertyMap& outArgs) override;
+    // RequestStateChange and its one RequestedState ("1" when it cannot be read).
+    cim::prov::kit::Rows<cim::prov::kit::MethodSignature> methodSignatures() const override;
     // Throws CimException code 7: a job cannot be modified.
     std::unique_ptr<cim::adap::CimObjectPath> updateInstance(const cim::adap::CimObjectPath& path,
                                                              const cim::adap::CimInstance& instance) override;

@@ -86,13 +86,28 @@ const kit::ClassRows<ConfigLogView> CONFIG_LOG_ROWS{"ConfigLogProvider", "Config
 // The methods and the frame: every failure raised as a CimException.
 constexpr kit::FailurePolicy CONFIG_LOG_POLICY = kit::RAISE_AS_CIM;
 
+// The iteration identifier (and the record number to move to) must be given, and be "0": a missing,
+// NULL or misshapen one fails with CIM status 4, as a missing one always did.
+// clang-format off
+const kit::ParameterRow CONFIG_ITERATION_ARGUMENTS[] = {
+    {"IterationIdentifier", cim::adap::STRING, kit::Shape::ONE, kit::Presence::REQUIRED},
+};
+const kit::ParameterRow CONFIG_POSITION_ARGUMENTS[] = {
+    {"IterationIdentifier", cim::adap::STRING, kit::Shape::ONE, kit::Presence::REQUIRED},
+    {"RecordNumber",        cim::adap::SINT64, kit::Shape::ONE, kit::Presence::REQUIRED},
+};
+// clang-format on
 using ConfigLogRow = kit::MethodRow<ConfigLogProvider, cim::adap::CimObjectPath>;
 // Every step traces under the frame's name.
 const ConfigLogRow CONFIG_LOG_METHODS[] = {
-    {"getrecord", CONFIG_EXECUTE_METHOD, CONFIG_LOG_POLICY, &ConfigLogProvider::getRecord},
-    {"positiontofirstrecord", CONFIG_EXECUTE_METHOD, CONFIG_LOG_POLICY, &ConfigLogProvider::positionToFirstRecord},
-    {"positionatrecord", CONFIG_EXECUTE_METHOD, CONFIG_LOG_POLICY, &ConfigLogProvider::positionAtRecord},
-    {"canceliteration", CONFIG_EXECUTE_METHOD, CONFIG_LOG_POLICY, &ConfigLogProvider::cancelIteration},
+    {"getrecord", CONFIG_EXECUTE_METHOD, CONFIG_LOG_POLICY, &ConfigLogProvider::getRecord,
+     kit::arguments(CONFIG_ITERATION_ARGUMENTS, kit::INVALID_PARAMETER_STATUS)},
+    {"positiontofirstrecord", CONFIG_EXECUTE_METHOD, CONFIG_LOG_POLICY, &ConfigLogProvider::positionToFirstRecord,
+     kit::noArguments()},
+    {"positionatrecord", CONFIG_EXECUTE_METHOD, CONFIG_LOG_POLICY, &ConfigLogProvider::positionAtRecord,
+     kit::arguments(CONFIG_POSITION_ARGUMENTS, kit::INVALID_PARAMETER_STATUS)},
+    {"canceliteration", CONFIG_EXECUTE_METHOD, CONFIG_LOG_POLICY, &ConfigLogProvider::cancelIteration,
+     kit::arguments(CONFIG_ITERATION_ARGUMENTS, kit::INVALID_PARAMETER_STATUS)},
 };
 const kit::PathFrameRows CONFIG_LOG_FRAME{CONFIG_EXECUTE_METHOD, "method not supported",
                                           ConfigLogProvider::RETURN_NOT_SUPPORTED, CONFIG_LOG_POLICY};
@@ -161,6 +176,10 @@ ConfigLogView ConfigLogProvider::snapshot(fwk::dtype::RepositoryObject* object, 
 CimValue ConfigLogProvider::executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
                                           const cim::adap::CimPropertyMap& inArgs, cim::adap::CimPropertyMap& outArgs) {
     return CONFIG_LOG_METHOD_RUNNER.run(*this, path, methodName, inArgs, outArgs);
+}
+
+kit::Rows<kit::MethodSignature> ConfigLogProvider::methodSignatures() const {
+    return CONFIG_LOG_METHOD_RUNNER.signatures();
 }
 
 CimValue ConfigLogProvider::getRecord(Call& call) {

@@ -90,6 +90,7 @@ public:
     cim::adap::CimValue executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
                                       const cim::adap::CimPropertyMap& inArgs,
                                       cim::adap::CimPropertyMap& outArgs) override;
+    cim::prov::kit::Rows<cim::prov::kit::MethodSignature> methodSignatures() const override;
 
     // The methods (rows of the frame).
     cim::adap::CimValue getRecord(Call& call);

@@ -100,17 +100,45 @@ const kit::ClassRows<EventLogView> EVENT_LOG_ROWS{"EventLogProvider", "EventLog"
 // Every method and the frame: every failure raised as a CimException.
 constexpr kit::FailurePolicy EVENT_LOG_POLICY = kit::RAISE_AS_CIM;
 
-using EventLogRow = kit::MethodRow<EventLogProvider, cim::adap::CimObjectPath>;
+// What each method takes. PositionAtRecord reads every parameter by its own rule (a NULL one fails
+// with CIM status 4, a missing one takes its default); the others answer "5" for a parameter they
+// cannot read.
 // clang-format off
+const kit::ParameterRow POSITION_AT_ARGUMENTS[] = {
+    {"IterationIdentifier", cim::adap::STRING,  kit::Shape::ONE, kit::Presence::OPTIONAL},
+    {"MoveAbsolute",        cim::adap::BOOLEAN, kit::Shape::ONE, kit::Presence::OPTIONAL},
+    {"RecordNumber",        cim::adap::SINT64,  kit::Shape::ONE, kit::Presence::OPTIONAL},
+};
+const kit::ParameterRow GET_RECORD_ARGUMENTS[] = {
+    {"IterationIdentifier", cim::adap::STRING,  kit::Shape::ONE, kit::Presence::REQUIRED},
+    {"PositionToNext",      cim::adap::BOOLEAN, kit::Shape::ONE, kit::Presence::OPTIONAL},
+};
+const kit::ParameterRow GET_RECORDS_ARGUMENTS[] = {
+    {"PositionOfRecord",   cim::adap::UINT32, kit::Shape::ONE, kit::Presence::OPTIONAL},
+    {"NumberOfRecords",    cim::adap::UINT32, kit::Shape::ONE, kit::Presence::REQUIRED},
+    {"IterationDirection", cim::adap::UINT16, kit::Shape::ONE, kit::Presence::REQUIRED},
+};
+const kit::ParameterRow CANCEL_ARGUMENTS[] = {
+    {"IterationIdentifier", cim::adap::STRING, kit::Shape::ONE, kit::Presence::REQUIRED},
+};
+using EventLogRow = kit::MethodRow<EventLogProvider, cim::adap::CimObjectPath>;
 const EventLogRow EVENT_LOG_METHODS[] = {
-    {"positiontofirstrecord", "EventLogProvider::positionToFirstRecord", EVENT_LOG_POLICY, &EventLogProvider::positionToFirstRecord},
-    {"positionatrecord",      "EventLogProvider::positionAtRecord",      EVENT_LOG_POLICY, &EventLogProvider::positionAtRecord},
-    {"getrecord",             "EventLogProvider::getRecord",             EVENT_LOG_POLICY, &EventLogProvider::getRecord},
-    {"getrecords",            "EventLogProvider::GetRecords",            EVENT_LOG_POLICY, &EventLogProvider::getRecords},
-    {"getallrecords",         "EventLogProvider::GetAllRecords",         EVENT_LOG_POLICY, &EventLogProvider::GetAllRecords},
-    {"getrecordssummary",     "EventLogProvider::GetRecordsSummary",     EVENT_LOG_POLICY, &EventLogProvider::getRecordsSummary},
-    {"canceliteration",       "EventLogProvider::cancelIteration",       EVENT_LOG_POLICY, &EventLogProvider::cancelIteration},
-    {"clearlog",              "EventLogProvider::clearLog",              EVENT_LOG_POLICY, &EventLogProvider::clearLog},
+    {"positiontofirstrecord", "EventLogProvider::positionToFirstRecord", EVENT_LOG_POLICY, &EventLogProvider::positionToFirstRecord,
+     kit::noArguments()},
+    {"positionatrecord",      "EventLogProvider::positionAtRecord",      EVENT_LOG_POLICY, &EventLogProvider::positionAtRecord,
+     kit::arguments(POSITION_AT_ARGUMENTS, kit::answering("5"))},
+    {"getrecord",             "EventLogProvider::getRecord",             EVENT_LOG_POLICY, &EventLogProvider::getRecord,
+     kit::arguments(GET_RECORD_ARGUMENTS, kit::answering("5"))},
+    {"getrecords",            "EventLogProvider::GetRecords",            EVENT_LOG_POLICY, &EventLogProvider::getRecords,
+     kit::arguments(GET_RECORDS_ARGUMENTS, kit::answering("5"))},
+    {"getallrecords",         "EventLogProvider::GetAllRecords",         EVENT_LOG_POLICY, &EventLogProvider::GetAllRecords,
+     kit::noArguments()},
+    {"getrecordssummary",     "EventLogProvider::GetRecordsSummary",     EVENT_LOG_POLICY, &EventLogProvider::getRecordsSummary,
+     kit::noArguments()},
+    {"canceliteration",       "EventLogProvider::cancelIteration",       EVENT_LOG_POLICY, &EventLogProvider::cancelIteration,
+     kit::arguments(CANCEL_ARGUMENTS, kit::answering("5"))},
+    {"clearlog",              "EventLogProvider::clearLog",              EVENT_LOG_POLICY, &EventLogProvider::clearLog,
+     kit::noArguments()},
 };
 // clang-format on
 const kit::PathFrameRows EVENT_LOG_FRAME{"EventLogProvider::executeMethod", nullptr, EventLogProvider::RETURN_NOT_SUPPORTED,
@@ -224,6 +252,10 @@ CimValue EventLogProvider::executeMethod(const cim::adap::CimObjectPath& path, c
                                  cim::adap::toLowerAscii(methodName).c_str());
     env::Lock lock(&m_LogMutex);
     return EVENT_LOG_METHOD_RUNNER.run(*this, path, methodName, inArgs, outArgs);
+}
+
+kit::Rows<kit::MethodSignature> EventLogProvider::methodSignatures() const {
+    return EVENT_LOG_METHOD_RUNNER.signatures();
 }
 
 EventLogProvider::Target EventLogProvider::lookUp(const Call& call, bool traceKey) {

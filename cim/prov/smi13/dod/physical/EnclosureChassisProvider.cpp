@@ -117,9 +117,14 @@ constexpr kit::FailurePolicy CHASSIS_FRAME =
 const kit::MethodFrameRows CHASSIS_METHOD_FRAME{"EnclosureChassisProvider::executeMethod", "Enclosure not found", "4",
                                                 "1", CHASSIS_FRAME};
 // Every method name reaches the handler: the enclosure and the arguments are checked before an
-// unknown method is refused.
+// unknown method is refused. SetLocationIndicator takes no parameter.
 const kit::MethodRow<EnclosureChassisProvider, ChassisTarget> CHASSIS_METHODS[] = {
-    {nullptr, "EnclosureChassisProvider::executeMethod", kit::PASS_ON, &EnclosureChassisProvider::setLocationIndicator}};
+    {"setlocationindicator", "EnclosureChassisProvider::executeMethod", kit::PASS_ON,
+     &EnclosureChassisProvider::setLocationIndicator, kit::noArguments()},
+    {nullptr, "EnclosureChassisProvider::executeMethod", kit::PASS_ON, &EnclosureChassisProvider::setLocationIndicator,
+     kit::noArguments()}};
+const kit::MethodFrame<EnclosureChassisProvider, ChassisTarget> CHASSIS_METHOD_RUNNER{CHASSIS_METHOD_FRAME,
+                                                                                      kit::rows(CHASSIS_METHODS)};
 
 // The text of the instance's property `name`; empty (after the ERROR trace "<context>: <absent>")
 // when the instance has none.
@@ -296,9 +301,11 @@ cim::adap::CimValue EnclosureChassisProvider::executeMethod(const cim::adap::Cim
                                                             const std::string& methodName,
                                                             const cim::adap::CimPropertyMap& inArgs,
                                                             cim::adap::CimPropertyMap& outArgs) {
-    static const kit::MethodFrame<EnclosureChassisProvider, ChassisTarget> frame{CHASSIS_METHOD_FRAME,
-                                                                                kit::rows(CHASSIS_METHODS)};
-    return frame.run(*this, path, methodName, inArgs, outArgs);
+    return CHASSIS_METHOD_RUNNER.run(*this, path, methodName, inArgs, outArgs);
+}
+
+kit::Rows<kit::MethodSignature> EnclosureChassisProvider::methodSignatures() const {
+    return CHASSIS_METHOD_RUNNER.signatures();
 }
 
 cim::adap::CimValue EnclosureChassisProvider::setLocationIndicator(kit::MethodCall<ChassisTarget>& call) {

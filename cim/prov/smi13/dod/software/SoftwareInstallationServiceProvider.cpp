@@ -73,12 +73,31 @@ const kit::MethodFrameRows INSTALL_FRAME{"SoftwareInstallationServiceProvider::e
                                          base::SERVICE_CAUSE_FAILURE,
                                          nullptr,
                                          true};
+// The options and the image are read as texts, whatever their type. A missing URI, Image or
+// InstallOptionsValues answers "5"; a parameter of the wrong shape answers "4". Target is one
+// reference: an array of them, even an empty one, is refused, never taken for no Target (which
+// updates the service's own controller).
+// clang-format off
+const kit::ParameterRow URI_ARGUMENTS[] = {
+    {"URI",                  kit::ANY_TYPE,  kit::Shape::ONE,   kit::Presence::REQUIRED},
+    {"InstallOptions",       kit::ANY_TYPE,  kit::Shape::ARRAY, kit::Presence::OPTIONAL},
+    {"InstallOptionsValues", kit::ANY_TYPE,  kit::Shape::ARRAY, kit::Presence::NAMED},
+    {"Target",               cim::adap::REF, kit::Shape::ONE,   kit::Presence::OPTIONAL},
+};
+const kit::ParameterRow BYTE_STREAM_ARGUMENTS[] = {
+    {"Image",                kit::ANY_TYPE,  kit::Shape::ARRAY, kit::Presence::REQUIRED},
+    {"InstallOptions",       kit::ANY_TYPE,  kit::Shape::ARRAY, kit::Presence::OPTIONAL},
+    {"InstallOptionsValues", kit::ANY_TYPE,  kit::Shape::ARRAY, kit::Presence::NAMED},
+    {"Target",               cim::adap::REF, kit::Shape::ONE,   kit::Presence::OPTIONAL},
+};
+// clang-format on
 using InstallRow = kit::MethodRow<SoftwareInstallationServiceProvider, InstallTarget>;
 const InstallRow INSTALL_METHODS[] = {
     {"installfromuri", "SoftwareInstallationServiceProvider::installFromURI", kit::PASS_ON,
-     &SoftwareInstallationServiceProvider::installFromURI},
+     &SoftwareInstallationServiceProvider::installFromURI, kit::arguments(URI_ARGUMENTS, kit::answering("5", "4"))},
     {"installfrombytestream", "SoftwareInstallationServiceProvider::installFromByteStream", kit::PASS_ON,
-     &SoftwareInstallationServiceProvider::installFromByteStream},
+     &SoftwareInstallationServiceProvider::installFromByteStream,
+     kit::arguments(BYTE_STREAM_ARGUMENTS, kit::answering("5", "4"))},
 };
 const kit::MethodFrame<SoftwareInstallationServiceProvider, InstallTarget> INSTALL_METHOD_RUNNER{
     INSTALL_FRAME, kit::rows(INSTALL_METHODS)};

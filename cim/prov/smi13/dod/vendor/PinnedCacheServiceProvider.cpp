@@ -47,11 +47,18 @@ const kit::ClassRows<ControllerSas> PINNED_CACHE_ROWS{"PinnedCacheServiceProvide
 
 const kit::MethodFrameRows PINNED_CACHE_FRAME{PINNED_CACHE_STEP, "Mallformed object path ", "4", "1",
                                               base::SERVICE_CAUSE_FAILURE};
-using PinnedCacheRow = kit::MethodRow<PinnedCacheServiceProvider, ControllerTarget>;
+// An operation type is read from its text; without one nothing is cleared ("5").
 // clang-format off
+const kit::ParameterRow PINNED_CACHE_ARGUMENTS[] = {
+    {"OperationType", kit::ANY_TYPE,  kit::Shape::ONE, kit::Presence::REQUIRED},
+    {"Volume",        cim::adap::REF, kit::Shape::ONE, kit::Presence::OPTIONAL},
+};
+using PinnedCacheRow = kit::MethodRow<PinnedCacheServiceProvider, ControllerTarget>;
 const PinnedCacheRow PINNED_CACHE_METHODS[] = {
-    {"clearpinnedcache", "PinnedCacheServiceProvider::clearPinnedCache", kit::PASS_ON, &PinnedCacheServiceProvider::clearPinnedCache},
-    {nullptr,            PINNED_CACHE_STEP,                              kit::PASS_ON, &PinnedCacheServiceProvider::otherMethod},
+    {"clearpinnedcache", "PinnedCacheServiceProvider::clearPinnedCache", kit::PASS_ON, &PinnedCacheServiceProvider::clearPinnedCache,
+     kit::arguments(PINNED_CACHE_ARGUMENTS, kit::answering("5"))},
+    {nullptr,            PINNED_CACHE_STEP,                              kit::PASS_ON, &PinnedCacheServiceProvider::otherMethod,
+     kit::noArguments()},
 };
 // clang-format on
 const kit::MethodFrame<PinnedCacheServiceProvider, ControllerTarget> PINNED_CACHE_RUNNER{

@@ -39,13 +39,14 @@ const kit::MethodFrameRows SUPPORT_SERVICE_FRAME{SUPPORT_SERVICE_STEP, "Mallform
                                                  base::SERVICE_CAUSE_FAILURE};
 
 using SupportServiceRow = kit::MethodRow<SupportServiceProvider, ControllerTarget>;
-// The last row takes every other name: in-parameters are refused before the name is looked at.
+// No method takes a parameter. The last row takes every other name: in-parameters are refused
+// before the name is looked at.
 // clang-format off
 const SupportServiceRow SUPPORT_SERVICE_METHODS[] = {
-    {"getdevicesupportprofile",   SUPPORT_SERVICE_STEP, kit::PASS_ON, &SupportServiceProvider::getDeviceSupportProfile},
-    {"cleardevicesupportprofile", SUPPORT_SERVICE_STEP, kit::PASS_ON, &SupportServiceProvider::clearDeviceSupportProfile},
-    {"checkpointstatedata",       SUPPORT_SERVICE_STEP, kit::PASS_ON, &SupportServiceProvider::checkpointStateData},
-    {nullptr,                     SUPPORT_SERVICE_STEP, kit::PASS_ON, &SupportServiceProvider::otherMethod},
+    {"getdevicesupportprofile",   SUPPORT_SERVICE_STEP, kit::PASS_ON, &SupportServiceProvider::getDeviceSupportProfile, kit::noArguments()},
+    {"cleardevicesupportprofile", SUPPORT_SERVICE_STEP, kit::PASS_ON, &SupportServiceProvider::clearDeviceSupportProfile, kit::noArguments()},
+    {"checkpointstatedata",       SUPPORT_SERVICE_STEP, kit::PASS_ON, &SupportServiceProvider::checkpointStateData, kit::noArguments()},
+    {nullptr,                     SUPPORT_SERVICE_STEP, kit::PASS_ON, &SupportServiceProvider::otherMethod, kit::noArguments()},
 };
 // clang-format on
 const kit::MethodFrame<SupportServiceProvider, ControllerTarget> SUPPORT_SERVICE_RUNNER{

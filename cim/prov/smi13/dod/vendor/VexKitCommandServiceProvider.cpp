@@ -88,12 +88,18 @@ constexpr kit::FailurePolicy COMMAND_SERVICE_EX_FAILURE =
     kit::catching().cimAt(env::TRACE_ERROR).qelaAt(env::TRACE_ERROR).otherAt(env::TRACE_ERROR).answering("4")
         .tracedBy(&commandServiceTraceCaught);
 
+// Both methods take one text "cmd" ("5" when it cannot be read; a missing or NULL one is each
+// method's own "5"), checked once the pass-through is on: while it is off every call answers "1".
+const kit::ParameterRow COMMAND_ARGUMENTS[] = {{"cmd", cim::adap::STRING, kit::Shape::ONE, kit::Presence::OPTIONAL}};
 using CommandServiceRow = kit::MethodRow<VexKitCommandServiceProvider, ControllerTarget>;
 // clang-format off
 const CommandServiceRow COMMAND_SERVICE_METHODS[] = {
-    {"invokecommandex", COMMAND_SERVICE_EX_STEP, COMMAND_SERVICE_EX_FAILURE, &VexKitCommandServiceProvider::invokeCommandEx},
-    {"invokecommand",   COMMAND_SERVICE_STEP,    kit::PASS_ON,              &VexKitCommandServiceProvider::invokeCommand},
-    {nullptr,           COMMAND_SERVICE_STEP,    kit::PASS_ON,              &VexKitCommandServiceProvider::otherMethod},
+    {"invokecommandex", COMMAND_SERVICE_EX_STEP, COMMAND_SERVICE_EX_FAILURE, &VexKitCommandServiceProvider::invokeCommandEx,
+     kit::arguments(COMMAND_ARGUMENTS, kit::answering("5"))},
+    {"invokecommand",   COMMAND_SERVICE_STEP,    kit::PASS_ON,              &VexKitCommandServiceProvider::invokeCommand,
+     kit::arguments(COMMAND_ARGUMENTS, kit::answering("5"))},
+    {nullptr,           COMMAND_SERVICE_STEP,    kit::PASS_ON,              &VexKitCommandServiceProvider::otherMethod,
+     kit::noArguments()},
 };
 // clang-format on
 const kit::MethodFrame<VexKitCommandServiceProvider, ControllerTarget> COMMAND_SERVICE_RUNNER{
@@ -156,6 +162,9 @@ CimValue VexKitCommandServiceProvider::executeMethod(const cim::adap::CimObjectP
                                      methodName.c_str());
         return kit::returnCode(RETURN_NOT_SUPPORTED);
     }
+    if (const kit::MethodSignature* signature = kit::signatureOf(methodSignatures(), methodName))
+        if (std::optional<CimValue> refused = kit::refusedArguments(signature->arguments, inArgs, COMMAND_SERVICE_STEP))
+            return *refused;
     return MethodService::executeMethod(path, methodName, inArgs, outArgs);
 }
 
