@@ -1,8 +1,11 @@
-// Events of the integrated-RAID library stand-in: each controller's log, and a notifier thread
-// that hands new events to the callbacks registered for them, one record at a time and with no
-// lock held, as the library's own thread would. The thread starts with the first event to deliver
-// and ends at ExitLib (stopEvents).
+// Events of the integrated-RAID library stand-in: the library's clock, each controller's log, and
+// a notifier thread that hands new events to the callbacks registered for them, one record at a
+// time and with no lock held, as the library's own thread would, and that moves the work running
+// on the clock on as the clock goes (the controller works whether or not anyone asks it). The
+// thread starts with the first event to deliver or the first timed work and ends at ExitLib
+// (stopEvents).
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <ctime>
@@ -14,8 +17,8 @@
 namespace tj {
 namespace {
 
-// Seconds from the Unix epoch to 2000-01-01 00:00:00, where firmware time starts.
-constexpr std::time_t FIRMWARE_EPOCH = 946684800;
+constexpr int64_t CLOCK_RUNS = -1;
+int64_t g_heldClock = CLOCK_RUNS;  // guarded by modelMutex()
 // Events a controller's log holds; the oldest go first, as on a card whose log is full.
 constexpr size_t LOG_CAPACITY = 512;
 
@@ -68,8 +71,18 @@ public:
             }
         if (m_queue.empty())
             return;
-        if (!m_thread.joinable())
-            m_thread = std::thread([this] { run(); });
+        startLocked();
+        m_wake.notify_all();
+    }
+
+    void timedWorkStarted() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_timedStarts;
+        if (!m_ticking) {
+            m_ticking = true;
+            m_nextTick = std::chrono::steady_clock::now() + std::chrono::milliseconds(TIMED_WORK_TICK_MS);
+        }
+        startLocked();
         m_wake.notify_all();
     }
 
@@ -79,6 +92,7 @@ public:
             std::lock_guard<std::mutex> lock(m_mutex);
             m_registrations.clear();
             m_queue.clear();
+            m_ticking = false;
             m_stop = true;
             m_wake.notify_all();
             ending = std::move(m_thread);
@@ -90,12 +104,45 @@ public:
     }
 
 private:
+    // Caller holds m_mutex.
+    void startLocked() {
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { run(); });
+    }
+
+    // Moves the timed work on once, without the notifier's lock (the model's comes first); the
+    // ticking stops when none runs and none started meanwhile. Caller holds `lock`.
+    void tick(std::unique_lock<std::mutex>& lock) {
+        uint64_t const starts = m_timedStarts;
+        lock.unlock();
+        bool running = true;
+        try {
+            running = advanceTimedWork();
+        } catch (...) {
+            // A failed move (no memory) is tried again at the next tick.
+        }
+        lock.lock();
+        m_nextTick = std::chrono::steady_clock::now() + std::chrono::milliseconds(TIMED_WORK_TICK_MS);
+        if (!running && starts == m_timedStarts)
+            m_ticking = false;
+    }
+
     void run() {
         std::unique_lock<std::mutex> lock(m_mutex);
         for (;;) {
-            m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+            auto const wanted = [this] { return m_stop || !m_queue.empty(); };
+            if (m_ticking)
+                m_wake.wait_until(lock, m_nextTick, wanted);
+            else
+                m_wake.wait(lock, wanted);
             if (m_stop)
                 return;
+            if (m_ticking && std::chrono::steady_clock::now() >= m_nextTick) {
+                tick(lock);
+                continue;
+            }
+            if (m_queue.empty())
+                continue;
             Delivery d = m_queue.front();
             m_queue.pop_front();
             auto const found = m_registrations.find(d.registrationId);
@@ -115,6 +162,9 @@ private:
     std::deque<Delivery> m_queue;
     uint32_t m_nextId = 1;
     bool m_stop = false;
+    bool m_ticking = false;                            // timed work may run
+    uint64_t m_timedStarts = 0;                        // timedWorkStarted calls so far
+    std::chrono::steady_clock::time_point m_nextTick;  // while ticking: when to move it on
     std::thread m_thread;
 };
 
@@ -125,6 +175,22 @@ Notifier& notifier() {
 
 }  // namespace
 
+uint32_t clockNow() {
+    if (g_heldClock != CLOCK_RUNS)
+        return static_cast<uint32_t>(g_heldClock);
+    // As the provider reads an integrated-RAID controller's time: from 2000-01-01 by local time,
+    // the C library deciding on daylight saving time then.
+    std::tm start{};
+    start.tm_year = 100;
+    start.tm_mday = 1;
+    start.tm_isdst = -1;
+    return static_cast<uint32_t>(std::time(nullptr) - std::mktime(&start));
+}
+
+void holdClock(uint32_t seconds) { g_heldClock = seconds; }
+
+void runClock() { g_heldClock = CLOCK_RUNS; }
+
 uint32_t registerEvents(VK_AEN_CALLBACK callback, std::vector<_VK_REG_AEN_INFO_T> const& entries) {
     return notifier().add(callback, entries);
 }
@@ -133,10 +199,15 @@ bool cancelEvents(uint32_t registrationId) { return notifier().remove(registrati
 
 void logEvent(uint32_t ctrlId, Model& m, uint32_t code, uint16_t locale, int8_t eventClass, uint8_t argType,
               uint8_t const* args, size_t argSize, std::string const& text) {
+    logEventAt(clockNow(), ctrlId, m, code, locale, eventClass, argType, args, argSize, text);
+}
+
+void logEventAt(uint32_t at, uint32_t ctrlId, Model& m, uint32_t code, uint16_t locale, int8_t eventClass,
+                uint8_t argType, uint8_t const* args, size_t argSize, std::string const& text) {
     _QV_EVT_DETAIL e;
     std::memset(&e, 0, sizeof e);
     e.seqNum = m.nextEventSeq++;
-    e.timeStamp = static_cast<uint32_t>(std::time(nullptr) - FIRMWARE_EPOCH);
+    e.timeStamp = at;
     e.code = code;
     e.classLocale = qvEvtClassLocale(eventClass, locale);
     e.argType = argType;
@@ -148,6 +219,8 @@ void logEvent(uint32_t ctrlId, Model& m, uint32_t code, uint16_t locale, int8_t 
     m.events.push_back(e);
     notifier().publish(ctrlId, e);
 }
+
+void timedWorkStarted() { notifier().timedWorkStarted(); }
 
 void stopEvents() { notifier().stop(); }
 

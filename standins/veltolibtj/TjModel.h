@@ -1,10 +1,12 @@
 // The integrated-RAID library stand-in's inner parts (not exported): the two controllers, what each
-// holds now, its event log with the delivery of new events to the registered callbacks, and the
-// state file that keeps what the commands changed between processes.
+// holds now, the library's clock, its event log with the delivery of new events to the registered
+// callbacks, the work that runs on the clock, and the state file that keeps what the commands
+// changed between processes.
 //
-// Threads: the model is read and changed only under modelMutex(), which every command holds
-// (VeltolibTj.cpp). The notifier has a lock of its own, taken after the model's, never before it;
-// it calls the callbacks on its own thread with no lock held.
+// Threads: the model and the clock are read and changed only under modelMutex(), which every
+// command holds (VeltolibTj.cpp). The notifier has a lock of its own, taken after the model's, never
+// before it; it calls the callbacks on its own thread with no lock held, and moves the timed work on
+// there too, with the model's lock and without its own.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +43,16 @@ struct Progress {
     uint16_t elapsed = 0;
 };
 
+// A fast initialisation of a logical drive: the controller clears the drive's start and end in the
+// background and reports it by events alone (its start, its progress each quarter of the way, its
+// success), never in a progress record. It takes FAST_INIT_SECONDS of the library's clock from
+// `started`; `quarters` counts the quarters already reported.
+struct FastInit {
+    uint32_t started = 0;  // the library's clock, seconds
+    uint8_t quarters = 0;
+};
+constexpr uint32_t FAST_INIT_SECONDS = 4;
+
 // What a controller holds now.
 struct Model {
     std::vector<Drive> drives;
@@ -56,6 +68,7 @@ struct Model {
     bool firmwarePending = false;
     bool biosPending = false;
     std::map<uint16_t, Progress> rebuilds;  // by device id
+    std::map<uint8_t, FastInit> fastInits;  // by target id, while one runs
     std::vector<_QV_EVT_DETAIL> events;
     uint32_t nextEventSeq = 1;
 };
@@ -66,6 +79,21 @@ std::mutex& modelMutex();
 std::map<uint32_t, Model>& models();
 // The model of a controller in its starting configuration.
 Model startingModel(uint32_t ctrlId);
+// Moves every controller's timed work (its fast initialisations) on to the clock's time now, with
+// modelMutex() taken here, and saves the state; true while some still runs. Called by the
+// notifier's thread as the clock goes (VeltolibTj.cpp).
+bool advanceTimedWork();
+
+// ---- the clock (TjEvents.cpp) ----
+
+// The library's clock: seconds from 2000-01-01 00:00:00 by the host's local time, as the provider
+// counts an integrated-RAID controller's time (these controllers have no clock of their own it
+// reads), or the value a test holds it at. Caller holds modelMutex().
+uint32_t clockNow();
+// The clock reads `seconds` from now on, until runClock lets it go with the host's again. Caller
+// holds modelMutex().
+void holdClock(uint32_t seconds);
+void runClock();
 
 // ---- events (TjEvents.cpp) ----
 
@@ -74,13 +102,22 @@ Model startingModel(uint32_t ctrlId);
 uint32_t registerEvents(VK_AEN_CALLBACK callback, std::vector<_VK_REG_AEN_INFO_T> const& entries);
 // Cancels a registration; false when there is none with that id.
 bool cancelEvents(uint32_t registrationId);
-// Appends an event to the controller's log (caller holds modelMutex()) and hands it to every
-// registration of the controller that its filter lets through, to be delivered on the notifier's
-// thread. `args` (up to 96 bytes) is the argument block of `argType`.
+// Appends an event stamped with the clock's time now to the controller's log (caller holds
+// modelMutex()) and hands it to every registration of the controller that its filter lets through,
+// to be delivered on the notifier's thread. `args` (up to 96 bytes) is the argument block of
+// `argType`.
 void logEvent(uint32_t ctrlId, Model& m, uint32_t code, uint16_t locale, int8_t eventClass, uint8_t argType,
               uint8_t const* args, size_t argSize, std::string const& text);
-// Ends every registration and the notifier's thread, waiting for a delivery that runs; called
-// without modelMutex() held (a callback may send a command).
+// The same, stamped `at` (the clock's time when what it reports came about).
+void logEventAt(uint32_t at, uint32_t ctrlId, Model& m, uint32_t code, uint16_t locale, int8_t eventClass,
+                uint8_t argType, uint8_t const* args, size_t argSize, std::string const& text);
+// Work that runs on the clock started: from now on the notifier's thread calls advanceTimedWork
+// every TIMED_WORK_TICK_MS until it reports none running. Caller holds modelMutex().
+void timedWorkStarted();
+constexpr int TIMED_WORK_TICK_MS = 250;
+// Ends every registration and the notifier's thread, waiting for a delivery or a move of the timed
+// work that runs; called without modelMutex() held (a callback may send a command). Timed work
+// still running moves on with the next command, which starts the thread again.
 void stopEvents();
 
 // ---- the state file (TjState.cpp) ----

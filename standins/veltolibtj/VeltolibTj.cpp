@@ -35,6 +35,15 @@
 //   and protection-information support. It lists the mirror's drives (3/11), starts a consistency
 //   check (3/6) on the mirror and answers the manufacturing-defaults direct command (6/3, opcode
 //   QV_DCMD_CTRL_MFC_DEFAULTS). It reports 256 MiB of memory.
+// - initialisation: a new logical drive whose record has a non-zero initState is fast-initialised
+//   on the library's clock, reported by events alone, never in a progress record: "Fast
+//   initialization started on VD n" (70) as it starts, "Initialization progress on VD n is 25%"
+//   (69, argument type 7: the progress word at 4, the elapsed seconds at 6) each quarter of its 4
+//   seconds, and "Initialization complete on VD n" (72) at their end, each stamped with the time
+//   it came about. It moves on as the clock goes, whether or not anyone asks the library: on the
+//   event notifier's thread every 250 ms while one runs, before every command, and at once when a
+//   test moves the clock. Deleting the logical drive or clearing the configuration ends it without
+//   an event.
 // - drives: their states change (2/1 online, 2/2 offline, 2/19 either), a drive of an array
 //   that is offline or failed rebuilds (2/5 starts it, event 106; 2/6 cancels it, event 98; each
 //   progress read 2/7 moves it a quarter of the way, and the last one brings it online with
@@ -44,17 +53,21 @@
 //   neither to them.
 // - events: a log per controller (7/0, 7/1; at most 512 events) whose new events go to the
 //   registered callbacks on a thread of the library's own (TjEvents.cpp).
+// - the clock: seconds from 2000-01-01 00:00:00 by the host's local time, as the provider counts an
+//   integrated-RAID controller's time; the events are stamped with it.
 // - the state file: with VELTOLIBTJ_STATE set, what the commands change is kept in that file
-//   between processes (TjState.cpp).
+//   between processes (TjState.cpp), running fast initialisations with their start included.
 // The controller information carries PCI device id 0x72 (VeltolibTjSetPciDeviceId sets another,
 // read at the next discovery). Tests see the packets it received through VeltolibTjLastPacket.
 // Test controls: VeltolibTjSetCommandHook (a function called before each command),
-// VeltolibTjReset (the starting configuration), VeltolibTjAddDrive (another drive, before
-// discovery), VeltolibTjSetPIEnabled (the controller properties then answer, with the
-// protection-information bit as given) and VeltolibTjSetDriveState (a drive fails or comes back,
-// logged as the controller logs it).
+// VeltolibTjReset (the starting configuration, the clock running), VeltolibTjAddDrive (another
+// drive, before discovery), VeltolibTjSetPIEnabled (the controller properties then answer, with the
+// protection-information bit as given), VeltolibTjSetDriveState (a drive fails or comes back,
+// logged as the controller logs it), VeltolibTjHoldClock and VeltolibTjRunClock (the clock held at
+// a time, or running with the host's again) and VeltolibTjClock (what it reads).
 //
-// Threads: one mutex around every command.
+// Threads: one mutex around every command and around each move of the timed work on the event
+// notifier's thread.
 
 #include <algorithm>
 #include <cstddef>
@@ -116,6 +129,9 @@ constexpr char VERSION_MARKER[] = "@(#)";
 
 // Event codes, locales and argument types as the card's firmware numbers them.
 constexpr uint32_t EVT_FLASH_OK = QV_EVT_CTRL_FLASH_OK;
+constexpr uint32_t EVT_LD_INIT_PROGRESS = QV_EVT_LD_INIT_PROGRESS;
+constexpr uint32_t EVT_LD_INIT_START_FAST = QV_EVT_LD_INIT_START_FAST;
+constexpr uint32_t EVT_LD_INIT_SUCCESSFUL = QV_EVT_LD_INIT_SUCCESSFUL;
 constexpr uint32_t EVT_LD_STATE_CHANGE = QV_EVT_LD_STATE_CHANGE;
 constexpr uint32_t EVT_PD_RBLD_ABORT_BY_USER = QV_EVT_PD_RBLD_ABORT_BY_USER;
 constexpr uint32_t EVT_PD_RBLD_DONE = QV_EVT_PD_RBLD_DONE_PD;
@@ -124,9 +140,11 @@ constexpr uint32_t EVT_PD_STATE_CHANGE = QV_EVT_PD_STATE_CHANGE;
 constexpr uint32_t EVT_RESETNOW_DONE = QV_EVT_CTRL_RESETNOW_DONE;
 constexpr uint8_t ARGS_NONE = 0;
 constexpr uint8_t ARGS_LD = 2;   // u16 target id; u32 previous and new state at 4 and 8
+constexpr uint8_t ARGS_LD_PROG = 7;  // u16 target id; u16 progress and elapsed seconds at 4 and 6
 constexpr uint8_t ARGS_PD = 10;  // u16 device id, slot at 3; u32 previous and new state at 4 and 8
 
-// Each progress read moves a rebuild a quarter of the way.
+// Each progress read moves a rebuild a quarter of the way; a fast initialisation reports each
+// quarter of its time.
 constexpr uint32_t PROGRESS_STEP = 0x4000;
 constexpr uint16_t PROGRESS_DONE = 0xFFFF;
 constexpr uint16_t ELAPSED_STEP = 30;
@@ -339,6 +357,63 @@ void changeDriveState(Controller const& c, Model& m, Drive& d, uint16_t to) {
     updateLdStates(c, m);
 }
 
+// An event about logical drive `target`: its target id first, then `progress` and `elapsed` seconds
+// for a progress report (argument type 7).
+void logLdEventAt(uint32_t at, Controller const& c, Model& m, uint32_t code, uint8_t argType, uint8_t target,
+                  uint16_t progress, uint16_t elapsed, std::string const& text) {
+    uint8_t args[8] = {};
+    qvSetLe16(args, 0, target);
+    if (argType == ARGS_LD_PROG) {
+        qvSetLe16(args, 4, progress);
+        qvSetLe16(args, 6, elapsed);
+    }
+    tj::logEventAt(at, c.id, m, code, QV_EVT_LOCALE_LD, 0, argType, args, sizeof args, text);
+}
+
+// A fast initialisation of the logical drive starts at the clock's time now (one running starts
+// again), its start logged.
+void startFastInit(Controller const& c, Model& m, uint8_t target) {
+    uint32_t const now = tj::clockNow();
+    m.fastInits[target] = tj::FastInit{now, 0};
+    logLdEventAt(now, c, m, EVT_LD_INIT_START_FAST, ARGS_LD, target, 0, 0,
+                 "Fast initialization started on VD " + std::to_string(target));
+    tj::timedWorkStarted();
+}
+
+// Moves the controller's fast initialisations on to the clock's time now: each logs the quarters it
+// passed, the last one's being its success, in the order they came about and stamped with their
+// own times; a clock behind a start moves nothing. True while one still runs.
+bool advanceFastInits(Controller const& c, Model& m) {
+    struct Due {
+        uint32_t at;
+        uint8_t target;
+        uint8_t quarter;  // 1 to 4, 4 the end
+    };
+    uint32_t const now = tj::clockNow();
+    std::vector<Due> due;
+    for (auto& [target, init] : m.fastInits) {
+        uint64_t const elapsed = now >= init.started ? now - init.started : 0;
+        uint8_t const quarters = static_cast<uint8_t>(std::min<uint64_t>(4, elapsed * 4 / tj::FAST_INIT_SECONDS));
+        for (uint8_t q = static_cast<uint8_t>(init.quarters + 1); q <= quarters; ++q)
+            due.push_back({init.started + tj::FAST_INIT_SECONDS * q / 4, target, q});
+        init.quarters = std::max(init.quarters, quarters);
+    }
+    std::stable_sort(due.begin(), due.end(), [](Due const& a, Due const& b) { return a.at < b.at; });
+    for (Due const& d : due) {
+        std::string const vd = "VD " + std::to_string(d.target);
+        if (d.quarter < 4) {
+            logLdEventAt(d.at, c, m, EVT_LD_INIT_PROGRESS, ARGS_LD_PROG, d.target,
+                         static_cast<uint16_t>(PROGRESS_STEP * d.quarter),
+                         static_cast<uint16_t>(tj::FAST_INIT_SECONDS * d.quarter / 4),
+                         "Initialization progress on " + vd + " is " + std::to_string(25 * d.quarter) + "%");
+            continue;
+        }
+        m.fastInits.erase(d.target);
+        logLdEventAt(d.at, c, m, EVT_LD_INIT_SUCCESSFUL, ARGS_LD, d.target, 0, 0, "Initialization complete on " + vd);
+    }
+    return !m.fastInits.empty();
+}
+
 // Drives of arrays that no logical drive uses any more go back to unconfigured good, with the arrays.
 void dropUnusedArrays(Model& m) {
     std::vector<_QV_ARRAY> kept;
@@ -359,8 +434,9 @@ void dropUnusedArrays(Model& m) {
     m.arrays = kept;
 }
 
-// A configuration record as the library's add command carries it: its arrays and one logical drive.
-uint32_t addConfiguration(Model& m, _VK_LIB_CMD_PARAM_T* p) {
+// A configuration record as the library's add command carries it: its arrays and one logical drive,
+// fast-initialised when the record asks for it.
+uint32_t addConfiguration(Controller const& c, Model& m, _VK_LIB_CMD_PARAM_T* p) {
     if (p->pData == nullptr)
         return NO_DATA;
     if (p->dataSize < sizeof(_QV_CONFIG_DATA))
@@ -397,6 +473,8 @@ uint32_t addConfiguration(Model& m, _VK_LIB_CMD_PARAM_T* p) {
     }
     ld.properties.seqNum = m.nextSeq++;
     m.lds.push_back(ld);
+    if (ld.initState != 0)
+        startFastInit(c, m, ld.properties.targetId);
     return OK;
 }
 
@@ -814,6 +892,7 @@ uint32_t logicalDrive(Controller const& c, _VK_LIB_CMD_PARAM_T* p) {
             if (other.properties.targetId != target)
                 kept.push_back(other);
         m.lds = kept;
+        m.fastInits.erase(target);
         dropUnusedArrays(m);
         return OK;
     }
@@ -887,11 +966,12 @@ uint32_t configuration(Controller const& c, _VK_LIB_CMD_PARAM_T* p) {
         return OK;
     }
     case 1:  // add a configuration record
-        return c.withConfig ? addConfiguration(m, p) : NOT_SUPPORTED;
+        return c.withConfig ? addConfiguration(c, m, p) : NOT_SUPPORTED;
     case 2: {  // clear the configuration
         if (!c.withConfig)
             return NOT_SUPPORTED;
         m.lds.clear();
+        m.fastInits.clear();
         dropUnusedArrays(m);
         for (uint16_t deviceId : m.spares)
             if (Drive* d = findDrive(m, deviceId))
@@ -1037,6 +1117,27 @@ std::map<uint32_t, Model>& models() {
 
 }  // namespace tj
 
+namespace {
+
+// Every controller's timed work moved on to the clock's time now (caller holds modelMutex()); true
+// while some still runs. The model is made here at the latest, before the notifier's thread can
+// run (a static made later is destroyed sooner).
+bool advanceAll() {
+    bool running = false;
+    for (Controller const& c : CONTROLLERS)
+        running = advanceFastInits(c, modelOf(c)) || running;
+    return running;
+}
+
+}  // namespace
+
+bool tj::advanceTimedWork() {
+    std::lock_guard<std::mutex> lock(modelMutex());
+    bool const running = advanceAll();
+    saveState(models());
+    return running;
+}
+
 // Test control: a function called at the start of every command, before the library's mutex,
 // with the command's type and number (null: none).
 std::atomic<void (*)(uint8_t, uint8_t)> g_commandHook{nullptr};
@@ -1078,6 +1179,11 @@ extern "C" QVK_TJ_EXPORT uint32_t ProcessLibCommandIR2(_VK_LIB_CMD_PARAM_T* p) {
         Received& received = g_received[static_cast<uint16_t>(p->cmdType << 8 | p->cmd)];
         ++received.count;
         received.last = *p;
+        // The controllers' background work is where the clock has taken it before they answer
+        // (also after a state file brought a fast initialisation in, or an ExitLib stopped the
+        // notifier while one ran).
+        if (advanceAll())
+            tj::timedWorkStarted();
         status = runCommand(p);
         tj::saveState(tj::models());
     }
@@ -1105,6 +1211,30 @@ extern "C" QVK_TJ_EXPORT uint32_t VeltolibTjLastPacket(uint8_t type, uint8_t cmd
 extern "C" QVK_TJ_EXPORT void VeltolibTjReset() {
     std::lock_guard<std::mutex> lock(tj::modelMutex());
     tj::models().clear();
+    tj::runClock();
+}
+
+// Test control: the library's clock reads `seconds` from now on, and what runs on it moves on to
+// that time at once, as the clock would have taken it there (a clock set back before a start
+// moves nothing).
+extern "C" QVK_TJ_EXPORT void VeltolibTjHoldClock(uint32_t seconds) {
+    std::lock_guard<std::mutex> lock(tj::modelMutex());
+    tj::holdClock(seconds);
+    if (advanceAll())
+        tj::timedWorkStarted();
+    tj::saveState(tj::models());
+}
+
+// Test control: the library's clock runs with the host's again.
+extern "C" QVK_TJ_EXPORT void VeltolibTjRunClock() {
+    std::lock_guard<std::mutex> lock(tj::modelMutex());
+    tj::runClock();
+}
+
+// Test hook: what the library's clock reads now.
+extern "C" QVK_TJ_EXPORT uint32_t VeltolibTjClock() {
+    std::lock_guard<std::mutex> lock(tj::modelMutex());
+    return tj::clockNow();
 }
 
 // Test control: another drive of the controller (block size in bytes, 0 for 512), seen from the

@@ -7,9 +7,12 @@
 //
 // The built-in card: controller 0 (SAS address 500605B000000000) holds volumes 0 to 2; a new
 // volume takes the first free target id from 3 on. The card's fast initialisation takes 4
-// seconds of its clock.
+// seconds of its clock. The integrated-RAID library's does too, on the library's clock, which
+// the tests hold and step in the same way; its controller holds the mirror and room for one more
+// volume, on two of its free drives.
 
 #include "tests/cim/smi13/ControllerProviderFixture.h"
+#include "tests/cim/smi13/IntegratedRaidFixture.h"
 
 #include "fwk/dtype/CollectionAttribute.h"
 #include "fwk/dtype/IntegralValue.h"
@@ -29,6 +32,8 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -122,7 +127,93 @@ fwk::dtype::OID jobOid(unsigned long long number) {
     return computl::Util::makeOid("", std::to_string(number).c_str());
 }
 
-class VolumeJobEndsTest : public ctrltest::ControllerProviderTest {
+// A restart after a kill: the provider goes as a kill leaves it, its repository files as they were
+// then, `meanwhile` runs while no provider does (the controllers run on), and the provider starts
+// again from those files. (What a controller logs meanwhile is no event for the provider, which
+// registers for newer ones.)
+void restartAfterKill(cimhost::Host& host, adaptertest::AdapterSandbox& sandbox, std::function<void()> const& meanwhile) {
+    std::string const file = sandbox.repositoryFile();
+    std::string const journal = file + ".journal";
+    struct stat st {};
+    bool const journalled = ::stat(journal.c_str(), &st) == 0;
+    std::string const fileText = envtest::readFile(file);
+    std::string const journalText = journalled ? envtest::readFile(journal) : std::string();
+    host.cleanupAll(true);
+    meanwhile();
+    envtest::writeFile(file, fileText);
+    ::unlink(journal.c_str());
+    if (journalled)
+        envtest::writeFile(journal, journalText);
+    ASSERT_EQ(0, cimtest::createMIsAfterTheirJobMonitorPass(host).rc);
+}
+
+// What the tests of both families share over their fixture `Base`: the volume made, the job as a
+// client reads it, and the story of an initialisation that ends with no client read.
+template <class Base>
+class JobEnds : public Base {
+protected:
+    struct Made {
+        std::string pool;    // the volume's pool, as the method named it (integrated RAID)
+        std::string volume;  // the volume's path
+        std::string job;     // its initialisation job's path
+        std::string jobId;
+    };
+    // A 1 GiB volume made in `pool`, with the controller's events about it handled.
+    virtual Made makeVolume(const std::string& name) = 0;
+    // The controller's clock reads `seconds`; what it reports as it goes there is handled.
+    virtual void clockTo(uint32_t seconds) = 0;
+
+    // The volume and job a creation answered (`out`), the method's answer asserted.
+    Made answered(const std::string& answer, const std::vector<std::string>& out) {
+        EXPECT_EQ("4096", answer);
+        Made m;
+        m.volume = outOf(out, "TheElement");
+        m.job = outOf(out, "Job");
+        std::string::size_type const at = m.job.find("InstanceID=\"");
+        if (at != std::string::npos)
+            m.jobId = m.job.substr(at + 12, m.job.find('"', at + 12) - at - 12);
+        EXPECT_FALSE(m.jobId.empty()) << ::testing::PrintToString(out);
+        return m;
+    }
+    // The job as a client reads it (a refreshing look-up).
+    std::string shown(const std::string& path, const std::string& property) {
+        cimhost::Answer const a = this->m_Host->getInstance(path);
+        EXPECT_EQ(0, a.rc) << path << ": " << a.message;
+        return a.items.empty() ? "<none>" : prop(a.items[0], property);
+    }
+
+    // A new volume's initialisation job, started at the controller's clock `start`, runs for three
+    // of the initialisation's four seconds and is completed at the fourth, with no client read
+    // and no pass of the job monitor; `completed` is the completion time it then shows (0: not
+    // compared, the host's time then).
+    void endsWithNoClientRead(uint32_t start, uint32_t completed) {
+        unsigned long const passes = cimtest::jobMonitorPassesMade();
+        Made const made = makeVolume("ends");
+        StoredJob job = storedInitialisation(made.jobId);
+        ASSERT_TRUE(job.found);
+        EXPECT_EQ(4, job.state);
+        EXPECT_EQ(0, job.completed);
+        // A client reading it while the controller still initialises sees it running.
+        EXPECT_EQ("4", shown(made.job, "JobState"));
+
+        clockTo(start + 3);
+        EXPECT_EQ(4, storedInitialisation(made.jobId).state) << "three of its four seconds";
+        clockTo(start + 4);
+        job = storedInitialisation(made.jobId);
+        EXPECT_EQ(7, job.state);
+        EXPECT_EQ(100, job.percent);
+        if (completed != 0) {
+            EXPECT_EQ(completed, job.completed);
+            EXPECT_EQ(completed, job.changed);
+        } else {
+            EXPECT_NE(0, job.completed);
+        }
+        EXPECT_EQ(passes, cimtest::jobMonitorPassesMade()) << "no pass of the job monitor came by";
+        EXPECT_EQ("Completed", shown(made.job, "JobStatus"));
+    }
+};
+
+class VolumeJobEndsTest : public JobEnds<ctrltest::ControllerProviderTest> {
 protected:
     void SetUp() override {
         ControllerProviderTest::SetUp();
@@ -132,64 +223,28 @@ protected:
         ASSERT_FALSE(m_Pool.empty());
     }
 
-    struct Made {
-        std::string volume;  // the volume's path
-        std::string job;     // its initialisation job's path
-        std::string jobId;
-    };
-    // A 1 GiB volume in controller 0's first pool, with the card's events about it handled.
-    Made makeVolume(const std::string& name) {
+    // A 1 GiB volume in controller 0's first pool.
+    Made makeVolume(const std::string& name) override {
         std::vector<std::string> out;
-        Made made;
-        EXPECT_EQ("4096", invoke(service(), "CreateOrModifyElementFromStoragePool",
-                                 {"InPool:ref=" + m_Pool, "ElementType:uint16=2", "Size:uint64=1073741824",
-                                  "ElementName=" + name},
-                                 &out));
-        made.volume = outOf(out, "TheElement");
-        made.job = outOf(out, "Job");
-        std::string::size_type const at = made.job.find("InstanceID=\"");
-        if (at != std::string::npos)
-            made.jobId = made.job.substr(at + 12, made.job.find('"', at + 12) - at - 12);
-        EXPECT_FALSE(made.jobId.empty()) << ::testing::PrintToString(out);
+        std::string const answer = invoke(service(), "CreateOrModifyElementFromStoragePool",
+                                          {"InPool:ref=" + m_Pool, "ElementType:uint16=2", "Size:uint64=1073741824",
+                                           "ElementName=" + name},
+                                          &out);
+        Made const m = answered(answer, out);
         settle();
-        return made;
+        return m;
     }
-    // Controller 0's clock reads `seconds`; what the card reports as it goes there is handled.
-    void clockTo(uint32_t seconds) {
+    void clockTo(uint32_t seconds) override {
         ctrltest::setFirmwareTime(0, seconds);
         settle();
     }
     void settle() { ASSERT_TRUE(adaptertest::settleControllerEvents(0)); }
-    // The job as a client reads it (a refreshing look-up).
-    std::string shown(const std::string& path, const std::string& property) {
-        cimhost::Answer const a = m_Host->getInstance(path);
-        EXPECT_EQ(0, a.rc) << path << ": " << a.message;
-        return a.items.empty() ? "<none>" : prop(a.items[0], property);
-    }
 
     std::string m_Pool;
 };
 
 TEST_F(VolumeJobEndsTest, AnInitialisationsEndReachesTheRepositoryWithNoClientRead) {
-    unsigned long const passes = cimtest::jobMonitorPassesMade();
-    Made const made = makeVolume("ends");
-    StoredJob job = storedInitialisation(made.jobId);
-    ASSERT_TRUE(job.found);
-    EXPECT_EQ(4, job.state);
-    EXPECT_EQ(0, job.completed);
-    // A client reading it while the card still initialises sees it running.
-    EXPECT_EQ("4", shown(made.job, "JobState"));
-
-    clockTo(CLOCK + 3);
-    EXPECT_EQ(4, storedInitialisation(made.jobId).state) << "three of its four seconds";
-    clockTo(CLOCK + 4);
-    job = storedInitialisation(made.jobId);
-    EXPECT_EQ(7, job.state);
-    EXPECT_EQ(100, job.percent);
-    EXPECT_EQ(CLOCK + 4, job.completed);
-    EXPECT_EQ(CLOCK + 4, job.changed);
-    EXPECT_EQ(passes, cimtest::jobMonitorPassesMade()) << "no pass of the job monitor came by";
-    EXPECT_EQ("Completed", shown(made.job, "JobStatus"));
+    endsWithNoClientRead(CLOCK, CLOCK + 4);
 }
 
 TEST_F(VolumeJobEndsTest, DeletingAVolumeKillsItsRunningJobsAndLeavesFinishedOnes) {
@@ -262,21 +317,10 @@ TEST_F(VolumeJobEndsTest, AfterARestartAJobShowsTheEndTheCardLoggedAndAbortedOnl
         ASSERT_EQ(4, storedInitialisation(id).state);
     }
 
-    // The files as a kill leaves them; the provider gone, the card runs on.
-    std::string const file = m_Sandbox->repositoryFile();
-    std::string const journal = file + ".journal";
-    struct stat st {};
-    bool const journalled = ::stat(journal.c_str(), &st) == 0;
-    std::string const fileText = envtest::readFile(file);
-    std::string const journalText = journalled ? envtest::readFile(journal) : std::string();
-    m_Host->cleanupAll(true);
-    ctrltest::setFirmwareTime(0, CLOCK + 9);
-    envtest::writeFile(file, fileText);
-    ::unlink(journal.c_str());
-    if (journalled)
-        envtest::writeFile(journal, journalText);
-    // (What the card logged meanwhile is no event for the provider, which registers for newer ones.)
-    ASSERT_EQ(0, cimtest::createMIsAfterTheirJobMonitorPass(*m_Host).rc);
+    // The provider gone, the card runs on.
+    restartAfterKill(*m_Host, *m_Sandbox, [] { ctrltest::setFirmwareTime(0, CLOCK + 9); });
+    if (HasFatalFailure())
+        return;
 
     struct Row {
         const char* name;
@@ -304,6 +348,150 @@ TEST_F(VolumeJobEndsTest, AfterARestartAJobShowsTheEndTheCardLoggedAndAbortedOnl
     StoredJob const ended = storedInitialisation(still.jobId);
     EXPECT_EQ(7, ended.state);
     EXPECT_EQ(CLOCK + 10, ended.completed);
+}
+
+// ---- the integrated-RAID family ----
+
+// The integrated-RAID controller's volumes over the library stand-in, whose clock each test holds
+// a minute ahead of the host's from its start and steps: the library stamps its events with its
+// clock, while the provider reads such a controller's time from the host's (it has none of its
+// own), so whatever the test's pace the library's start of an initialisation lies no earlier than
+// its job's start, as when the two run together.
+class IntegratedVolumeJobEndsTest : public JobEnds<ctrltest::integrated::IntegratedRaidTest> {
+protected:
+    void SetUp() override {
+        IntegratedRaidTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_Clock = ctrltest::integrated::tjControl<uint32_t (*)()>("VeltolibTjClock")() + 60;
+        holdClock(m_Clock);
+    }
+    void TearDown() override {
+        IntegratedRaidTest::TearDown();
+        // What the test left running on the library ends with it; the clock runs again.
+        ctrltest::integrated::tjControl<void (*)()>("VeltolibTjReset")();
+    }
+
+    // A 1 GiB volume in a new pool over the first two free drives.
+    Made makeVolume(const std::string& name) override {
+        using ctrltest::integrated::IR_SAS;
+        std::vector<std::string> const extents = availableExtents(IR_SAS);
+        EXPECT_LE(2u, extents.size());
+        if (extents.size() < 2)
+            return Made{};
+        std::vector<std::string> out;
+        EXPECT_EQ("0", invoke(service(IR_SAS), "CreateOrModifyStoragePool",
+                              {"ElementName=" + name, "Goal:ref=" + createGoal(IR_SAS),
+                               "InExtents:ref[]=" + ctrltest::integrated::joined({extents[0], extents[1]})},
+                              &out));
+        std::string const pool = ctrltest::integrated::outOf(out, "Pool");
+        std::string const answer = invoke(service(IR_SAS), "CreateOrModifyElementFromStoragePool",
+                                          {"ElementType:uint16=2", "InPool:ref=" + pool, "Size:uint64=1073741824",
+                                           "ElementName=" + name},
+                                          &out);
+        Made m = answered(answer, out);
+        m.pool = pool;
+        settle();
+        return m;
+    }
+    // The volume's pool goes, with the volume, its drives free again (the library logs nothing of it).
+    void removePool(const Made& made) {
+        EXPECT_EQ("0", invoke(service(ctrltest::integrated::IR_SAS), "DeleteStoragePool", {"Pool:ref=" + made.pool}));
+    }
+    void clockTo(uint32_t seconds) override {
+        holdClock(seconds);
+        settle();
+    }
+    static void holdClock(uint32_t seconds) {
+        ctrltest::integrated::tjControl<void (*)(uint32_t)>("VeltolibTjHoldClock")(seconds);
+    }
+    void settle() { ASSERT_TRUE(adaptertest::settleControllerEvents(ctrltest::IR_ID)); }
+
+    uint32_t m_Clock = 0;  // the library's clock at the test's start
+};
+
+// The job ends at the time the provider reads for such a controller, the host's.
+TEST_F(IntegratedVolumeJobEndsTest, AnInitialisationsEndReachesTheRepositoryWithNoClientRead) {
+    endsWithNoClientRead(m_Clock, 0);
+}
+
+// A restart after a kill shows the end the library logged for a job, also while no provider
+// listened, and a job the library still runs ends when the library says so.
+TEST_F(IntegratedVolumeJobEndsTest, AfterARestartAJobShowsTheEndTheLibraryLoggedNotAborted) {
+    Made const done = makeVolume("done");
+    clockTo(m_Clock + 4);
+    ASSERT_EQ(7, storedInitialisation(done.jobId).state);
+    removePool(done);  // room for the next one; a finished job stays as it ended
+    Made const later = makeVolume("later");  // from m_Clock + 4 on, ending while no provider runs
+    ASSERT_EQ(4, storedInitialisation(later.jobId).state);
+
+    restartAfterKill(*m_Host, *m_Sandbox, [this] { holdClock(m_Clock + 9); });
+    if (HasFatalFailure())
+        return;
+    struct Row {
+        const char* name;
+        std::string jobId;
+        long long completed;  // 0: not compared, the host's time at the end's handling
+    };
+    Row const rows[] = {
+        {"ended before the kill", done.jobId, 0},
+        {"ended while no provider ran, at the time the library logged", later.jobId, m_Clock + 8},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        StoredJob const job = storedInitialisation(row.jobId);
+        ASSERT_TRUE(job.found);
+        EXPECT_EQ(7, job.state);
+        EXPECT_EQ(100, job.percent);
+        if (row.completed != 0) {
+            EXPECT_EQ(row.completed, job.completed);
+        }
+        EXPECT_EQ("Completed", shown("root/qvk:QVK_LdInitializationJob.InstanceID=\"" + row.jobId + "\"", "JobStatus"));
+    }
+
+    removePool(later);
+    Made const still = makeVolume("still");  // from m_Clock + 9 on, still running after the restart
+    restartAfterKill(*m_Host, *m_Sandbox, [this] { holdClock(m_Clock + 11); });
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(4, storedInitialisation(still.jobId).state);
+    EXPECT_EQ("Starting/Running", shown(still.job, "JobStatus"));
+    clockTo(m_Clock + 13);
+    StoredJob const ended = storedInitialisation(still.jobId);
+    EXPECT_EQ(7, ended.state);
+    EXPECT_EQ("Completed", shown(still.job, "JobStatus"));
+}
+
+// The library keeps a running initialisation in its state file, as the main job's calls need: a new
+// process of the library takes it on where the clock has taken it, and its job ends there when the
+// library says so.
+TEST_F(IntegratedVolumeJobEndsTest, ARunningInitialisationOutlivesTheLibrarysProcessInItsStateFile) {
+    struct StateFile {
+        std::string dir = ::testing::TempDir() + "qvk-tjstate-XXXXXX";
+        StateFile() {
+            if (::mkdtemp(dir.data()) != nullptr)
+                ::setenv("VELTOLIBTJ_STATE", (dir + "/veltolibtj-state.txt").c_str(), 1);
+        }
+        ~StateFile() {
+            ::unsetenv("VELTOLIBTJ_STATE");
+            EXPECT_EQ(0, std::system(("rm -rf '" + dir + "'").c_str()));
+        }
+    } const state;
+    ASSERT_NE(nullptr, std::getenv("VELTOLIBTJ_STATE"));
+    Made const made = makeVolume("kept");
+
+    // The next process of the library starts from its file, with its clock half-way through.
+    restartAfterKill(*m_Host, *m_Sandbox, [this] {
+        ctrltest::integrated::tjControl<void (*)()>("VeltolibTjReset")();
+        holdClock(m_Clock + 2);
+    });
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(4, storedInitialisation(made.jobId).state);
+    EXPECT_EQ("Starting/Running", shown(made.job, "JobStatus"));
+    clockTo(m_Clock + 4);
+    EXPECT_EQ(7, storedInitialisation(made.jobId).state);
+    EXPECT_EQ("Completed", shown(made.job, "JobStatus"));
 }
 
 } // namespace
