@@ -249,10 +249,10 @@ TEST_F(ControllerProviderTest, FormatddReachesTheFlashCardsLibraryAndReportsItsR
     EXPECT_EQ("4", invoke(it, "formatdd", {}));
     EXPECT_EQ("1", invoke(it, "format", {}));
     EXPECT_EQ(before + 2, tjPacketCount(10, 1));
-    // A name of no controller is not resolved; a path without "Name" fails as it is read.
+    // A name of no controller is not resolved, nor is a path without "Name", which names none.
     EXPECT_EQ(6, m_Host->invokeMethod("root/qvk:QVK_IntegratedRAIDController.CreationClassName="
                                       "\"QVK_IntegratedRAIDController\",Name=\"unknown\"", "formatdd", {}).rc);
-    EXPECT_EQ(1, m_Host->invokeMethod("root/qvk:QVK_IntegratedRAIDController.CreationClassName="
+    EXPECT_EQ(6, m_Host->invokeMethod("root/qvk:QVK_IntegratedRAIDController.CreationClassName="
                                       "\"QVK_IntegratedRAIDController\"", "formatdd", {}).rc);
 }
 
