@@ -511,17 +511,47 @@ std::unique_ptr<CimObjectPath> ProviderFacade::createInstance(const CimObjectPat
                            [&](Provider* provider) { return provider->createInstance(path, instance); });
 }
 
+namespace {
+
+// Whether `path` names no object, as its GetInstance answers it (CimException 6; names only,
+// nothing read from the card): an object that is not there, a key of another value, a key the
+// class does not have, a key the look-up reads left out. Any other failure tells nothing (false).
+bool namesNoObject(ProviderFacade& facade, const CimObjectPath& path) {
+    kit::NamesOnly const names;
+    try {
+        facade.getInstanceOnOwnKeys(path);
+    } catch (CimException& e) {
+        return e.getErrorCode() == cim::adap::CIM_STATUS_NOT_FOUND;
+    }
+    return false;
+}
+
+// A modification or deletion acts only on the object the path names by the key rule, however
+// leniently the class's own look-up finds one: a path that names none is refused before the
+// provider is asked.
+void refuseUnlessNamesAnObject(ProviderFacade& facade, const char* name, const CimObjectPath& path) {
+    if (namesNoObject(facade, path))
+        throw pathNotResolved(name, path);
+}
+
+} // namespace
+
 std::unique_ptr<CimObjectPath> ProviderFacade::updateInstance(const CimObjectPath& path,
                                                               const CimInstance& instance) {
     env::FunctionLogger fl("ProviderFacade::updateInstance");
-    return routeToProvider(*this, fl.name(), path, UNSUPPORTED_CLASS, false,
-                           [&](Provider* provider) { return provider->updateInstance(path, instance); });
+    return routeToProvider(*this, fl.name(), path, UNSUPPORTED_CLASS, false, [&](Provider* provider) {
+        refuseUnlessNamesAnObject(*this, fl.name(), path);
+        return provider->updateInstance(path, instance);
+    });
 }
 
 void ProviderFacade::deleteInstance(const CimObjectPath& path) {
     env::FunctionLogger fl("ProviderFacade::deleteInstance");
     routeToProvider(*this, fl.name(), path, "%s - unsupported class requested, returning", false,
-                    [&](Provider* provider) { provider->deleteInstance(path); });
+                    [&](Provider* provider) {
+        refuseUnlessNamesAnObject(*this, fl.name(), path);
+        provider->deleteInstance(path);
+    });
 }
 
 namespace {

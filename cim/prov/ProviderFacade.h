@@ -119,6 +119,10 @@ public:
     std::unique_ptr<cim::adap::CimInstanceNames> instanceNames(const cim::adap::CimObjectPath& path);
     std::unique_ptr<cim::adap::CimObjectPath> createInstance(const cim::adap::CimObjectPath& path,
                                                              const cim::adap::CimInstance& instance);
+    // The provider's modification and deletion of the object the path names by the key rule: a
+    // path that names none, as getInstanceOnOwnKeys answers it, is refused with CimException code
+    // 6 "Object Path could not be resolved" before the provider is asked (a class's own look-up
+    // may be more lenient than the key rule).
     std::unique_ptr<cim::adap::CimObjectPath> updateInstance(const cim::adap::CimObjectPath& path,
                                                              const cim::adap::CimInstance& instance);
     void deleteInstance(const cim::adap::CimObjectPath& path);

@@ -715,6 +715,36 @@ TEST_F(ClassConformanceTest, AnAssociationRootThatNamesNothingAnswersAsItsGetIns
     }
 }
 
+// A modification or deletion acts only on an object its path names by the key rule, however
+// leniently a class's own look-up finds one: the first instance of every class with a key it does
+// not have, or with a key of another value, is neither changed nor deleted (6), and is still there.
+TEST_F(ClassConformanceTest, AModificationOrDeletionOfAPathNamingNoObjectChangesNothing) {
+    std::size_t tried = 0;
+    for (First const& first : firstInstances()) {
+        SCOPED_TRACE(first.name);
+        std::vector<CimObjectPath> namingNothing;
+        CimObjectPath extra(first.path);
+        extra.setKey("ZzExtra", CimValue("hello", cim::adap::STRING));
+        namingNothing.push_back(extra);
+        auto const last = std::prev(first.path.keyMap().end());
+        CimObjectPath other(first.path);
+        other.setKey(last->first, altered(last->second, first.types.at(last->first) == "ref"));
+        namingNothing.push_back(other);
+        for (CimObjectPath const& path : namingNothing) {
+            SCOPED_TRACE(path.toStr(false));
+            ++tried;
+            cimhost::Answer const modified = s_Host->modifyInstance(path.toStr(false), {"ElementName=changed"});
+            EXPECT_EQ(6, modified.rc) << modified.message;
+            cimhost::Answer const deleted = s_Host->deleteInstance(path.toStr(false));
+            EXPECT_EQ(6, deleted.rc) << deleted.message;
+        }
+        cimhost::Answer const still = s_Host->getInstance(first.name);
+        ASSERT_EQ(0, still.rc) << still.message;
+        EXPECT_EQ(first.name, pathOf(still.items.at(0)));
+    }
+    EXPECT_GT(tried, 400u);
+}
+
 // Every method that reads a reference argument answers a text that is not a path (a host alone, an
 // unclosed quote, a key without value) as it answers a path of the right class naming no object.
 // The drive diagnostic differs: for a drive path of its controller that names no drive it asks

@@ -98,7 +98,8 @@ TEST_F(ControllerProviderTest, SpinDownSettingsAreWrittenOnceAndOnlyWhenEveryVal
     cimhost::Answer const refused = m_Host->modifyInstance(hbaPath(sas), {"SpinDownTime:uint16=60"});
     EXPECT_EQ(1, refused.rc);
     EXPECT_EQ("update operation failed", refused.message);
-    EXPECT_EQ(1, m_Host->modifyInstance(hbaPath("unknown"), {"SpinDownTime:uint16=60"}).rc);
+    // A path of no controller names no instance: its modification answers as its get does.
+    EXPECT_EQ(6, m_Host->modifyInstance(hbaPath("unknown"), {"SpinDownTime:uint16=60"}).rc);
 }
 
 TEST_F(ControllerProviderTest, PortControllerSettingsRefuseValuesThatDoNotFitTheirField) {
