@@ -236,11 +236,19 @@ std::optional<std::string> canonicalInteger(const std::string& text) {
     return negative ? "-" + digits : digits;
 }
 
-// Whether the reference text `asked` names the object the reference `own` names: both parsed,
-// hosts and namespaces compared without regard to case when both give one, class names without
-// regard to case, then the keys (CimObjectPath::keysName). Texts that do not parse compare byte for
-// byte.
-bool referenceNames(const std::string& asked, const std::string& own) {
+// The namespace name as sameNameSpace compares it: lower-cased, backslashes as slashes, without a
+// leading separator.
+std::string comparableNameSpace(const std::string& nameSpace) {
+    std::string text = toLowerAscii(nameSpace);
+    std::replace(text.begin(), text.end(), '\\', '/');
+    std::string::size_type const first = text.find_first_not_of('/');
+    return first == std::string::npos ? std::string() : text.substr(first);
+}
+
+// Whether the reference text `asked` (a request's, taken in `nameSpace` when it names none) names
+// the object the reference `own` names (CimObjectPath::names). Texts that do not parse compare
+// byte for byte.
+bool referenceNames(const std::string& asked, const std::string& own, const std::string& nameSpace) {
     Parsed theirs;
     Parsed mine;
     try {
@@ -249,14 +257,8 @@ bool referenceNames(const std::string& asked, const std::string& own) {
     } catch (const env::QelaException&) {
         return asked == own;
     }
-    auto sameWhenBoth = [](const std::string& a, const std::string& b) {
-        return a.empty() || b.empty() || toLowerAscii(a) == toLowerAscii(b);
-    };
-    if (!sameWhenBoth(theirs.host, mine.host) || !sameWhenBoth(theirs.nameSpace, mine.nameSpace))
-        return false;
-    if (toLowerAscii(theirs.className) != toLowerAscii(mine.className))
-        return false;
-    return CimObjectPath(std::string(), std::string(), theirs.className, theirs.keys).keysName(mine.keys);
+    return CimObjectPath(theirs.host, theirs.nameSpace, theirs.className, theirs.keys)
+        .names(CimObjectPath(mine.host, mine.nameSpace, mine.className, mine.keys), nameSpace);
 }
 
 } // namespace
@@ -310,11 +312,30 @@ void CimObjectPath::setKeys(const CimPropertyMap& keys) {
         m_Keys.insert_or_assign(entry.first, entry.second);
 }
 
+bool CimObjectPath::names(const CimObjectPath& own, const std::string& nameSpace) const {
+    std::string const& mine = m_NameSpace.empty() ? nameSpace : m_NameSpace;
+    if (!mine.empty() && !own.m_NameSpace.empty() && !sameNameSpace(mine, own.m_NameSpace))
+        return false;
+    if (!m_Host.empty() && !own.m_Host.empty() && toLowerAscii(m_Host) != toLowerAscii(own.m_Host))
+        return false;
+    if (toLowerAscii(m_ClassName) != toLowerAscii(own.m_ClassName))
+        return false;
+    return keysNameIn(own.m_Keys, nullptr, mine);
+}
+
 bool CimObjectPath::keysName(const CimPropertyMap& own, std::string* refused) const {
+    return keysNameIn(own, refused, m_NameSpace);
+}
+
+bool CimObjectPath::keysNameIn(const CimPropertyMap& own, std::string* refused, const std::string& nameSpace) const {
     for (auto const& asked : m_Keys) {
         auto const exact = own.find(asked.first);
         const CimValue* mine = exact != own.end() ? &exact->second : findKey(own, asked.first);
-        if (mine == nullptr || !keyValueNames(asked.first, asked.second, *mine)) {
+        // A key the object does not have, sent with no value, asks for nothing: a server that
+        // derives the class from its parent class adds the parent's key to every path it writes.
+        if (mine == nullptr && isEmptyText(asked.second))
+            continue;
+        if (mine == nullptr || !keyValueNames(asked.first, asked.second, *mine, nameSpace)) {
             if (refused != nullptr)
                 *refused = asked.first;
             return false;
@@ -323,7 +344,17 @@ bool CimObjectPath::keysName(const CimPropertyMap& own, std::string* refused) co
     return true;
 }
 
-bool CimObjectPath::keyValueNames(const std::string& name, const CimValue& asked, const CimValue& own) {
+bool CimObjectPath::sameNameSpace(const std::string& a, const std::string& b) {
+    std::string const first = comparableNameSpace(a);
+    return !first.empty() && first == comparableNameSpace(b);
+}
+
+bool CimObjectPath::isEmptyText(const CimValue& value) {
+    return !value.isNul() && !value.isEmbeddedInstance() && !value.isCollection() && value.text().empty();
+}
+
+bool CimObjectPath::keyValueNames(const std::string& name, const CimValue& asked, const CimValue& own,
+                                  const std::string& nameSpace) {
     if (asked.isNul() || asked.isEmbeddedInstance() || asked.isCollection())
         return false;
     if (own.isNul() || own.isEmbeddedInstance() || own.isCollection())
@@ -346,7 +377,7 @@ bool CimObjectPath::keyValueNames(const std::string& name, const CimValue& asked
         return canonicalInteger(theirs) == value;
     }
     case REF:
-        return referenceNames(theirs, mine);
+        return referenceNames(theirs, mine, nameSpace);
     case BOOLEAN:
         return toLowerAscii(theirs) == toLowerAscii(mine);
     default:

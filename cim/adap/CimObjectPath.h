@@ -18,7 +18,10 @@
 //
 // An object answers to a path only on its own keys (keysName): every key the path names must
 // equal the object's own value of that key, compared as CIM compares it; a key the path leaves out
-// is not asked for.
+// is not asked for, nor is a key the object does not have that arrives empty (a server whose schema
+// derives the class from its parent class adds the parent's key with no value). A reference, at
+// the top of a request or inside one, names an object by the same rule as a whole (names): its
+// namespace, taken as the request's when it has none, its class and its keys.
 //
 // Threads: a value; distinct objects may be used on distinct threads.
 
@@ -80,20 +83,36 @@ public:
     // setKey for every entry (their values win); keys not among them stay.
     void setKeys(const CimPropertyMap& keys);
 
+    // Whether this path, a client's name of an object (a request's path, a reference key or a
+    // reference argument), names the object whose own path is `own`: the namespaces compared as
+    // sameNameSpace says, this path's empty one taken as `nameSpace` (the request's; a namespace
+    // still empty on either side names any); the hosts without regard to case where both give
+    // one; the class names without regard to case; then the keys by keysName, inner references
+    // taken in this path's namespace. Not symmetric: keys this path leaves out are not asked for.
+    bool names(const CimObjectPath& own, const std::string& nameSpace = std::string()) const;
     // Whether the keys of this path (a request's) name the object whose own keys are `own`: every
     // key of this path is among them (names compared without regard to case) with a value that
-    // keyValueNames accepts; keys this path leaves out are not asked for. On false, `refused` (may
-    // be null) receives the name of the first key that names something else.
+    // keyValueNames accepts, a reference without namespace taken in this path's namespace; keys
+    // this path leaves out are not asked for, nor are keys `own` lacks that this path gives as an
+    // empty text. On false, `refused` (may be null) receives the name of the first key that names
+    // something else.
     bool keysName(const CimPropertyMap& own, std::string* refused = nullptr) const;
     // Whether the key `name` valued `asked` in a request names an object whose own value of that
     // key is `own`. Class names (a key whose name ends in "ClassName") compare without regard to
     // case, as CIM compares class names; a number (`own` of an integer type or CHAR16) by its value,
     // whatever type or decimal text the request gives it (no blanks, no other base); a reference by
-    // the path it names (host and namespace when both give one, class name in any case, then
-    // keysName); a boolean in any case; any other text byte for byte. A request value that is not
+    // the object it names (names, a reference without namespace taken in `nameSpace`, the
+    // request's); a boolean in any case; any other text byte for byte. A request value that is not
     // one text (NUL, an array, an embedded instance) names nothing; a value of another type than
     // `own` is compared by its text, never taken as the object's.
-    static bool keyValueNames(const std::string& name, const CimValue& asked, const CimValue& own);
+    static bool keyValueNames(const std::string& name, const CimValue& asked, const CimValue& own,
+                              const std::string& nameSpace = std::string());
+    // Whether two namespace names name one namespace: compared without regard to case, as CIM
+    // compares them, backslash separators as slashes and a leading separator aside. An empty
+    // name is no namespace: it names none (false).
+    static bool sameNameSpace(const std::string& a, const std::string& b);
+    // True for a key value that is one empty text (what a server sends for a key it adds).
+    static bool isEmptyText(const CimValue& value);
     // The path a reference argument names: the text of a single value (REF or STRING) that parses
     // as a path. Nothing for a NUL value, an array, an embedded instance or a text that is not a
     // path (traced at ERROR with `context`): a method answers it as a path that names no object.
@@ -117,6 +136,9 @@ public:
     static std::string::size_type findLastEscQuote(const std::string& text, std::string::size_type pos);
 
 private:
+    // keysName with the inner references without namespace taken in `nameSpace`.
+    bool keysNameIn(const CimPropertyMap& own, std::string* refused, const std::string& nameSpace) const;
+
     std::string m_ClassName;
     std::string m_NameSpace;
     std::string m_Host;

@@ -53,6 +53,10 @@ const std::string& CimValue::text() const {
     return m_Value;
 }
 
+bool CimValue::isNoValueRead(const env::QelaException& e) {
+    return e.getContext() == "CimValue::getValue" && e.getErrorString() == NOT_SINGLE;
+}
+
 std::vector<std::string> CimValue::getValueCollection() const {
     return valueCollection();
 }

@@ -26,6 +26,10 @@
 #include <string>
 #include <vector>
 
+namespace env {
+class QelaException;
+} // namespace env
+
 namespace cim::adap {
 
 class CimInstance;
@@ -93,6 +97,9 @@ public:
     // The text of a single value, borrowed (valid while this value lives and is not changed), for
     // a reader that only looks at it; same refusals.
     const std::string& text() const;
+    // Whether `e` is the refusal of getValue or text for a value that holds none (NUL, or an
+    // instance): what reading a key that a path does not give raises.
+    static bool isNoValueRead(const env::QelaException& e);
     // Copy of the texts of a collection; refused for NUL, INSTANCE and single values.
     std::vector<std::string> getValueCollection() const;
     // The texts of a collection, borrowed (valid while this value lives and is not changed), for

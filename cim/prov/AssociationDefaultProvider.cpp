@@ -78,8 +78,8 @@ std::unique_ptr<CimInstances> AssociationDefaultProvider::enumerateInstances(con
     return cimBoundary(QVK_CALL_SITE(fl.name()), CimExceptionStep::TRACE_AND_RETHROW, [&]() {
         env::Trace::traceDebugFormat("%s:   Input path = %s", fl.name(), pathText(path).c_str());
         ProviderFacade* dispatcher = getDispatcher();
-        std::string const nameSpace =
-            path.getNameSpace().empty() ? dispatcher->getNameSpace() : path.getNameSpace();
+        // The instances' own namespace and class, whatever the request's spelling.
+        std::string const nameSpace = dispatcher->getNameSpace();
         bool const external = dispatcher->isExternal();
         std::string const className = path.getClassName();
         auto result = std::make_unique<CimInstances>();
@@ -111,7 +111,8 @@ std::unique_ptr<CimInstances> AssociationDefaultProvider::enumerateInstances(con
                 env::Trace::traceInfoFormat("%s:     getInstanceListPair returned NotOK", fl.name());
                 continue;
             }
-            CimObjectPath const assnPath(path.getHost(), nameSpace, className, path.getKeys());
+            CimObjectPath const assnPath(path.getHost(), nameSpace,
+                                         associationClass(row.m_relation, std::string(), className), path.getKeys());
             defaultFilter(row, listA.get(), listB.get(), assnPath, result.get());
             env::Trace::traceInfoFormat("%s:     defaultFilter returned %d instances", fl.name(),
                                         static_cast<int>(result->size()));

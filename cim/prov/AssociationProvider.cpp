@@ -63,6 +63,16 @@ void AssociationProvider::addToXRefTable(std::string relation, CimObjectPath cla
     });
 }
 
+bool AssociationProvider::isRole(const std::string& className, const std::string& key) const {
+    std::string const word = trimClassNamePrefix(className, true);
+    std::string const lower = toLowerAscii(key);
+    for (auto const& entry : m_XRefTable)
+        if ((entry.first.empty() || entry.first == word) &&
+            (entry.second.m_lowerRoleA == lower || entry.second.m_lowerRoleB == lower))
+            return true;
+    return false;
+}
+
 void AssociationProvider::listFarEndsOfLastRow(const std::string& relation) {
     auto const range = m_XRefTable.equal_range(relation);
     if (range.first == range.second)
@@ -489,9 +499,10 @@ std::unique_ptr<CimAssociationInstance> AssociationProvider::associationInstance
         AssociationXRef const& row = rows->begin()->second;
         std::size_t const ante = toLowerAscii(keyNames[0]) == toLowerAscii(row.m_roleA) ? 0 : 1;
         std::size_t const dep = 1 - ante;
-        // The instance's path and references are named by the row's roles, never in the
-        // request's spelling (CIM names compare in any case).
-        CimObjectPath const own(path.getHost(), path.getNameSpace(), path.getClassName(),
+        // The instance's path is its own: the row's class and roles in the dispatcher's namespace,
+        // never in the request's spelling (CIM names compare in any case).
+        CimObjectPath const own(path.getHost(), getDispatcher()->getNameSpace(),
+                                associationClass(row.m_relation, getCreationClassName(), path.getClassName()),
                                 {{row.m_roleA, cim::adap::CimValue(ends[ante].toStr(false), cim::adap::REF)},
                                  {row.m_roleB, cim::adap::CimValue(ends[dep].toStr(false), cim::adap::REF)}});
         return std::make_unique<CimAssociationInstance>(own, ends[ante], ends[dep], row.m_roleA, row.m_roleB);

@@ -201,6 +201,8 @@ public:
 
     // The stored table, read-only.
     const XRefTable& getXRefTable() const { return m_XRefTable; }
+    // A role of a row of the class word of `className` (of any row for a provider of one class).
+    bool isRole(const std::string& className, const std::string& key) const override;
 
 protected:
     // The association instances of every row of the table (getBaseInstances over the request

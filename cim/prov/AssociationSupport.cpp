@@ -87,8 +87,7 @@ void SubClassCache::clear() {
 }
 
 bool endMatches(const cim::adap::CimObjectPath& ref, const cim::adap::CimObjectPath& root) {
-    return cim::adap::toLowerAscii(ref.getClassName()) == cim::adap::toLowerAscii(root.getClassName()) &&
-           ref == root;
+    return root.names(ref) && ref.names(root);
 }
 
 std::string pathText(const cim::adap::CimObjectPath& path) {
@@ -506,13 +505,17 @@ bool servesNamedClass(const char* name, const std::string& own, ProviderFacade* 
 CimObjectPath completedRequestPath(const CimObjectPath& path, ProviderFacade* dispatcher,
                                    const std::string& creationClass) {
     CimObjectPath completed = path;
-    if (path.getNameSpace().empty())
-        completed.setNameSpace(dispatcher->getNameSpace());
+    completed.setNameSpace(dispatcher->getNameSpace());
     if (path.getHost().empty())
         completed.setHost(env::System::getHostName());
-    if (path.getClassName().empty())
-        completed.setClassName(creationClass);
+    completed.setClassName(associationClass("", creationClass, path.getClassName()));
     return completed;
+}
+
+std::string associationClass(const std::string& relation, const std::string& ownClass, const std::string& requested) {
+    if (!relation.empty())
+        return env::VENDOR_STRING + "_" + relation;
+    return ownClass.empty() ? requested : ownClass;
 }
 
 bool rowClassIsRequested(const std::string& relation, const std::string& ownClass,
@@ -524,7 +527,7 @@ bool rowClassIsRequested(const std::string& relation, const std::string& ownClas
 }
 
 bool checkPathEnd(const char* name, ProviderFacade* own, const EndProviderFinder& find,
-                  const std::string& text, CimObjectPath& end) {
+                  const std::string& text, const std::string& nameSpace, CimObjectPath& end) {
     env::Trace::traceDebugFormat("%s:   Parse path for pathString %s", name, text.c_str());
     try {
         end = CimObjectPath(text);
@@ -533,6 +536,9 @@ bool checkPathEnd(const char* name, ProviderFacade* own, const EndProviderFinder
         env::Trace::traceErrorFormat("%s:   msg: %s", name, e.toStr().c_str());
         return false;
     }
+    // A reference without namespace names an object of the request's namespace.
+    if (end.nameSpace().empty())
+        end.setNameSpace(nameSpace);
     CimObjectPath lookup;
     lookup.setClassName(end.getClassName());
     lookup.setNameSpace(own->getNameSpace());
@@ -643,8 +649,13 @@ bool checkedPathEnds(const char* name, ProviderFacade* own, const EndProviderFin
                      std::size_t count, std::vector<CimObjectPath>& ends, std::vector<std::string>& roles) {
     env::Trace::traceDebugFormat("%s:   Input path = %s", name, pathText(path).c_str());
     for (auto const& key : path.getKeys()) {
+        // An empty key names no end: one the class does not have asks for nothing, and a role sent
+        // empty leaves the path short of an end.
+        if (CimObjectPath::isEmptyText(key.second))
+            continue;
         CimObjectPath end;
-        if (!checkPathEnd(name, own, find, key.second.getValue(), end))
+        if (!checkPathEnd(name, own, find, key.second.getValue(),
+                          path.nameSpace().empty() ? own->getNameSpace() : path.nameSpace(), end))
             return false;
         ends.push_back(end);
         roles.push_back(key.first);

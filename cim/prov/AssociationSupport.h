@@ -78,9 +78,11 @@ public:
     static void clear();
 };
 
-// True when `ref` names `root`: equal class names (lower-cased) and `ref == root` with the
-// reference on the left (namespaces and hosts only where both are set; every key of `ref` present
-// in `root` with the same type and text).
+// True when the association's reference `ref` and the request's root `root` name one object: each
+// names the other by the key rule (CimObjectPath::names: namespaces without regard to case, hosts
+// where both give one, class names in any case, then every key of each among the other's with a
+// value that names it). The dispatcher hands the engines the root as its provider names it, so
+// that a root of another spelling meets the references of its object.
 bool endMatches(const cim::adap::CimObjectPath& ref, const cim::adap::CimObjectPath& root);
 
 // One-line text of a path for traces; a path whose keys cannot be written gives a marker text
@@ -236,24 +238,32 @@ bool servesNamedClass(const char* name, const std::string& own, ProviderFacade* 
 // Finds the provider of a class path (the engine's own virtual findProvider).
 using EndProviderFinder = std::function<Provider*(cim::adap::CimObjectPath&)>;
 
-// The request path of an enumeration completed with the dispatcher's namespace, the local host
-// name and `creationClass` where it has none.
+// The request path of an enumeration as its association instances are named: the request's host
+// (the local host name where it has none), the dispatcher's namespace, and the provider's own
+// class `creationClass` (the request's class for a provider that names none), whatever the
+// request's spelling.
 cim::adap::CimObjectPath completedRequestPath(const cim::adap::CimObjectPath& path,
                                               ProviderFacade* dispatcher,
                                               const std::string& creationClass);
+
+// The class name of the association instances of a row, as every answer of the engine spells it:
+// "<vendor>_<relation>" for a row of a named relation (the default table's), else `ownClass` (the
+// provider's one class), else `requested`.
+std::string associationClass(const std::string& relation, const std::string& ownClass, const std::string& requested);
 
 // The row test of the full scan: true when the row's association class ("<vendor>_<relation>",
 // or `ownClass` for an empty relation) in `nameSpace` is the requested class or a subclass.
 bool rowClassIsRequested(const std::string& relation, const std::string& ownClass,
                          const std::string& nameSpace, const std::string& requested);
 
-// One reference of an association path checked to exist: `text` parsed into `end`, fetched from
-// its provider (own dispatcher first) or, for a class no dispatcher serves, from the CIM server's
-// interop namespace (then `end` carries that namespace). False, after ERROR traces, when the text
-// does not parse or the provider has no such instance; env::QelaException code 2 "Provider not
-// found even from CIMOM: " when the server has none either.
+// One reference of an association path checked to exist: `text` parsed into `end` (taken in
+// `nameSpace`, the request's, when it names none), fetched from its provider (own dispatcher
+// first) or, for a class no dispatcher serves, from the CIM server's interop namespace (then
+// `end` carries that namespace). False, after ERROR traces, when the text does not parse or the
+// provider has no such instance; env::QelaException code 2 "Provider not found even from CIMOM: "
+// when the server has none either.
 bool checkPathEnd(const char* name, ProviderFacade* own, const EndProviderFinder& find,
-                  const std::string& text, cim::adap::CimObjectPath& end);
+                  const std::string& text, const std::string& nameSpace, cim::adap::CimObjectPath& end);
 
 // The far end of one reference for Associators, fetched from its own provider. A class that no
 // dispatcher serves fails with env::QelaException code 2 "Provider not found: "; a provider that
@@ -385,7 +395,9 @@ bool valuesMeet(const char* name, const std::vector<std::string>& outer,
                 const std::vector<std::string>& inner, MeetTrace style);
 
 // The ends an association path names, in the path's key order (key 0 is the bytewise smallest key
-// name), each parsed and checked to exist (checkPathEnd), with the key names as their roles. False
+// name), each parsed and checked to exist (checkPathEnd, in the path's namespace, else the
+// dispatcher's, where it names none), with the key names as their roles; a key of an empty text
+// is no end (a key the class lacks, as a server adds it, or a role sent empty). False
 // when one does not parse or does not exist, and, after an ERROR trace, when the path has not
 // `count` references.
 bool checkedPathEnds(const char* name, ProviderFacade* own, const EndProviderFinder& find,

@@ -112,19 +112,22 @@ auto runRequest(const char* name, CimExceptionStep step, RequestList& list, Body
     });
 }
 
-// Host and namespace for the paths of a collection answer: the request's, else the local host
-// name and the dispatcher's namespace.
+// The namespace of the provider's objects: its dispatcher's, or the request's for a provider
+// without one.
+std::string ownNameSpace(ProviderFacade* dispatcher, const CimObjectPath& request) {
+    return dispatcher != nullptr ? dispatcher->getNameSpace() : request.getNameSpace();
+}
+
+// Host and namespace for the paths of a collection answer: the request's host, else the local host
+// name, and the objects' own namespace (the dispatcher's), never the request's spelling of it.
 void resolveHostAndNameSpace(const char* name, const CimObjectPath& request,
                              ProviderFacade* dispatcher, std::string& host, std::string& nameSpace) {
     host = request.getHost();
     if (host.empty())
         host = env::System::getHostName();
     env::Trace::traceDebugFormat("%s -   Using hostname: %s", name, host.c_str());
-    nameSpace = request.getNameSpace();
-    if (nameSpace.empty()) {
-        QVK_VERIFY(dispatcher != nullptr, name, "Invalid dispatcher");
-        nameSpace = dispatcher->getNameSpace();
-    }
+    nameSpace = ownNameSpace(dispatcher, request);
+    QVK_VERIFY(!nameSpace.empty(), name, "Invalid dispatcher");
     env::Trace::traceDebugFormat("%s -   Using namespace: %s", name, nameSpace.c_str());
 }
 
@@ -199,7 +202,25 @@ std::shared_ptr<const InstanceProvider::KeptListing> InstanceProvider::keptListi
     return nullptr;
 }
 
+std::string InstanceProvider::ownClassName(const CimObjectPath& request) {
+    std::string own = instanceClassName();
+    return own.empty() ? request.getClassName() : own;
+}
+
+bool InstanceProvider::inOwnNameSpace(const CimObjectPath& path) const {
+    ProviderFacade* dispatcher = getDispatcher();
+    if (path.nameSpace().empty() || dispatcher == nullptr ||
+        CimObjectPath::sameNameSpace(path.nameSpace(), dispatcher->getNameSpace()))
+        return true;
+    env::Trace::traceInfoFormat("%s: %s names namespace %s, not %s", getProviderClassName().c_str(),
+                                path.getClassName().c_str(), path.nameSpace().c_str(),
+                                dispatcher->getNameSpace().c_str());
+    return false;
+}
+
 bool InstanceProvider::answersTo(const CimObjectPath& path, fwk::dtype::RepositoryObject* object) {
+    if (!inOwnNameSpace(path))
+        return false;
     if (path.keyMap().empty())
         return true;
     CimPropertyMap keys;
@@ -255,7 +276,7 @@ std::unique_ptr<CimInstance> InstanceProvider::getInstance(const CimObjectPath& 
             // An instance answers only to its own keys, and its answer carries them: never a value
             // the request gave, whatever its type.
             refuseUnlessNamed(fl.name(), path, properties);
-            answerPath = CimObjectPath(path.host(), path.nameSpace(), path.className(), properties);
+            answerPath = CimObjectPath(path.host(), ownNameSpace(getDispatcher(), path), ownClassName(path), properties);
             populateNonKeyAttributes(properties, list.get()->front());
             if (!kit::Request::current().namesOnly())
                 deferred = deferNonKeyAttributes(list.get()->front());
@@ -374,7 +395,9 @@ std::unique_ptr<CimInstances> InstanceProvider::enumerateMapped(const CimObjectP
             std::string nameSpace;
             if (!keeping)
                 resolveHostAndNameSpace(fl.name(), path, getDispatcher(), host, nameSpace);
-            // Every instance's path is the request's host, namespace and class with its own keys.
+            // Every instance's path is the request's host with the object's own namespace, class
+            // and keys.
+            std::string const className = ownClassName(path);
             built.reserve(list.get()->size());
             for (fwk::dtype::RepositoryObject* object : *list.get()) {
                 if (!ofSystem(object, system))
@@ -382,7 +405,7 @@ std::unique_ptr<CimInstances> InstanceProvider::enumerateMapped(const CimObjectP
                 fillOrSkip(fl.name(), object, [&]() {
                     CimPropertyMap properties;
                     populateKeyAttributes(properties, object);
-                    CimObjectPath newPath(std::string(), std::string(), path.className(), properties);
+                    CimObjectPath newPath(std::string(), std::string(), className, properties);
                     newPath.setHost(host);
                     newPath.setNameSpace(nameSpace);
                     // A key that is not a single value skips the object (its text form refuses
@@ -485,8 +508,9 @@ std::unique_ptr<CimInstances> InstanceProvider::handOnKept(const char* name, con
     resolveHostAndNameSpace(name, path, getDispatcher(), host, nameSpace);
     if (!nameSpace.empty())
         nameSpace = CimObjectPath::backslashConvert(nameSpace);  // as setNameSpace writes it
+    std::string const className = ownClassName(path);
     for (KeptInstance const& one : kept->instances) {
-        CimObjectPath newPath(host, nameSpace, path.className(), one.keys);
+        CimObjectPath newPath(host, nameSpace, className, one.keys);
         if (env::Trace::isEnabled(env::TRACE_DEBUG))
             env::Trace::traceDebugFormat("%s:   newPath  = %s", name, newPath.toStr(false).c_str());
         std::unique_ptr<CimInstance> instance =
@@ -515,6 +539,7 @@ std::unique_ptr<CimInstanceNames> InstanceProvider::instanceNames(const CimObjec
                 std::string nameSpace;
                 resolveHostAndNameSpace(fl.name(), path, getDispatcher(), host, nameSpace);
                 env::Trace::traceDebugFormat("%s -   Iterating over the repository list", fl.name());
+                std::string const className = ownClassName(path);
                 for (fwk::dtype::RepositoryObject* object : *list.get()) {
                     fillOrSkip(fl.name(), object, [&]() {
                         auto name = std::make_unique<CimObjectPath>();
@@ -522,7 +547,7 @@ std::unique_ptr<CimInstanceNames> InstanceProvider::instanceNames(const CimObjec
                         populateKeyAttributes(properties, object);
                         name->setHost(host);
                         name->setNameSpace(nameSpace);
-                        name->setClassName(path.getClassName());
+                        name->setClassName(className);
                         name->setKeys(properties);
                         std::string const text = name->toStr(false);
                         result->push_back(std::move(name));

@@ -34,10 +34,12 @@
 // other failure, and any CimException of the two collection operations, leaves as CimException
 // code 1 keeping its texts.
 //
-// The key rule: an object answers a path only when every key the path names equals the object's
-// own value of that key (populateKeyAttributes; compared as CimObjectPath::keysName says), however
+// The key rule: an object answers a path only when the path's namespace, when it gives one, is the
+// provider's (CimObjectPath::sameNameSpace) and every key the path names equals the object's own
+// value of that key (populateKeyAttributes; compared as CimObjectPath::keysName says), however
 // leniently getMappedObjectList found it; a key the path leaves out is not asked for. Every path
-// an answer carries holds the object's own keys only, never a value of the request.
+// an answer carries is the object's own: the provider's namespace, its class name as
+// getCreationClassName spells it and the object's own keys, never the request's spelling.
 //
 // Threads: the template keeps no state; the hooks must be safe to run in parallel with
 // themselves.
@@ -66,12 +68,12 @@ public:
     explicit InstanceProvider(ProviderFacade* dispatcher) : Provider(dispatcher) {}
     ~InstanceProvider() override;
 
-    // A new instance with the first mapped object's properties, on the request's host, namespace
-    // and class with the object's own keys (populateKeyAttributes) only; a request naming a key the
-    // class does not have, or a key of another value, answers CimException code 6.
+    // A new instance with the first mapped object's properties, on the request's host with the
+    // object's own namespace, class name and keys (populateKeyAttributes) only; a request naming a
+    // key the class does not have, or a key of another value, answers CimException code 6.
     std::unique_ptr<cim::adap::CimInstance> getInstance(const cim::adap::CimObjectPath& path) override;
-    // One instance per mapped object, or null when nothing is mapped. Empty host and namespace of
-    // the request are filled with the local host name and the dispatcher's namespace.
+    // One instance per mapped object, or null when nothing is mapped: on the request's host (the
+    // local host name when it has none), the dispatcher's namespace and the class's own name.
     std::unique_ptr<cim::adap::CimInstances> enumerateInstances(
         const cim::adap::CimObjectPath& path) override;
     // One path per mapped object (keys only), or null when nothing is mapped.
@@ -103,9 +105,14 @@ public:
     // list when its first object does not answer to the path (the list is then cleaned up). The
     // caller holds the read lock and owns the result as getMappedObjectList's.
     virtual std::unique_ptr<fwk::rep::RepositoryObjectList> objectsNamedBy(const cim::adap::CimObjectPath& path);
-    // Whether `object` answers to `path` by the key rule (a path without keys: always). Runs
-    // populateKeyAttributes (under the read lock) and throws as it does.
+    // Whether `object` answers to `path` by the key rule (a path of the provider's namespace
+    // without keys: always). Runs populateKeyAttributes (under the read lock) and throws as it
+    // does.
     bool answersTo(const cim::adap::CimObjectPath& path, fwk::dtype::RepositoryObject* object);
+    // Whether `path` names no namespace or the provider's (its dispatcher's, as
+    // CimObjectPath::sameNameSpace compares them): a path of another namespace names none of its
+    // objects (INFO trace).
+    bool inOwnNameSpace(const cim::adap::CimObjectPath& path) const;
     // The objects an enumeration within the system of OID `system` lists (under the read hold):
     // by default every mapped object (getMappedObjectList without a path), of which the
     // templates pass over those of other systems. A provider that makes objects of its own while
@@ -171,7 +178,15 @@ public:
     // the whole request failing. Default false.
     virtual bool skipsUnfillableObjects() const { return false; }
 
+    // The class name of the provider's instances as its answers spell it (the class the
+    // dispatcher files the provider under, in its own spelling): getCreationClassName, unless the
+    // class's creation class name names another class.
+    virtual std::string instanceClassName() { return getCreationClassName(); }
+
 protected:
+    // The class name an answer carries: instanceClassName, or the request's for a provider that
+    // names none.
+    std::string ownClassName(const cim::adap::CimObjectPath& request);
     // `list` (a getMappedObjectList answer for `path`) when its first object answers to the path;
     // otherwise do_cleanup(list) and an empty list. Throws as answersTo does, after do_cleanup.
     std::unique_ptr<fwk::rep::RepositoryObjectList> namedOnly(std::unique_ptr<fwk::rep::RepositoryObjectList> list,

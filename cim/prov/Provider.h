@@ -96,6 +96,13 @@ public:
     virtual std::string getProviderClassName() const;
     // True only for the association engine's providers.
     virtual bool isAssociationProvider() const { return false; }
+    // Whether `key` (any case) is a reference property of the association class `className` that
+    // the provider serves: a role of one of its rows. False for every other provider.
+    virtual bool isRole(const std::string& className, const std::string& key) const {
+        (void)className;
+        (void)key;
+        return false;
+    }
     // Filter defaults: do nothing, answer 0.
     virtual int activateFilter(const cim::adap::CimObjectPath& path, const std::string& filter);
     virtual int deActivateFilter(const cim::adap::CimObjectPath& path, const std::string& filter);

@@ -274,6 +274,8 @@ bool keysOfTheClass(Provider& provider, const CimObjectPath& path) {
         return true;
     CimPropertyMap const& own = (*names->begin())->keyMap();
     for (auto const& key : path.keyMap()) {
+        if (CimObjectPath::isEmptyText(key.second))
+            continue;  // an empty key the class does not have asks for nothing
         bool known = false;
         for (auto const& mine : own)
             known = known || sameName(key.first, mine.first);
@@ -296,9 +298,12 @@ Provider* endProvider(ProviderFacade& facade, const std::string& className) {
 // only after the association's getInstance failed: a reference that is not a path, names a class
 // no dispatcher serves, or names no instance of it (by the key rule) means the association
 // instance does not exist. An end's own failure other than "not found" tells nothing (true: the
-// first failure stands). Costs one look-up per end, whatever the size of the system.
+// first failure stands). A key of an empty text is no reference. Costs one look-up per end,
+// whatever the size of the system.
 bool endsResolve(ProviderFacade& facade, const CimObjectPath& path) {
     for (auto const& key : path.keyMap()) {
+        if (CimObjectPath::isEmptyText(key.second))
+            continue;  // no end: the provider's count of ends tells a role sent empty
         std::optional<CimObjectPath> const end = CimObjectPath::ofReference(key.second, "ProviderFacade::endsResolve");
         if (!end || end->className().empty())
             return false;
@@ -320,10 +325,17 @@ bool endsResolve(ProviderFacade& facade, const CimObjectPath& path) {
 // provider fetches its ends in full (their card reads included): every reference must be a path
 // of a class, and an end an instance provider serves must name one of its objects by the key
 // rule (looked up under a read hold, as a method's target is; a provider that lists from the card
-// is not asked). False names no association instance.
-bool endsMayBeNamed(ProviderFacade& facade, const CimObjectPath& path) {
+// is not asked). A key of an empty text names no end: one of the class's roles so sent names no
+// association instance, another key is one the class does not have, which asks for nothing.
+// False names no association instance.
+bool endsMayBeNamed(ProviderFacade& facade, Provider& association, const CimObjectPath& path) {
     std::vector<CimObjectPath> ends;
     for (auto const& key : path.keyMap()) {
+        if (CimObjectPath::isEmptyText(key.second)) {
+            if (association.isRole(path.className(), key.first))
+                return false;
+            continue;
+        }
         std::optional<CimObjectPath> end = CimObjectPath::ofReference(key.second, "ProviderFacade::endsMayBeNamed");
         if (!end || end->className().empty())
             return false;
@@ -364,6 +376,10 @@ std::unique_ptr<CimInstance> onOwnKeys(const char* name, const CimObjectPath& pa
     CimObjectPath const& answer = instance->objectPath();
     CimPropertyMap own;
     for (auto const& key : path.keyMap()) {
+        // A key the object does not have, sent empty, asks for nothing (keysName), even where the
+        // class shows a property of that name.
+        if (CimObjectPath::isEmptyText(key.second) && answer.getKey(key.first).isNul())
+            continue;
         const CimValue* property = propertyOf(key.first);
         if (property == nullptr)
             throw pathNotResolved(name, path);
@@ -405,7 +421,7 @@ std::unique_ptr<CimInstance> ProviderFacade::getInstanceOnOwnKeys(const CimObjec
                            [&](Provider* provider) -> std::unique_ptr<CimInstance> {
         // An association whose reference is not a path, or names no object, names no pair: said
         // before its provider reads its ends.
-        if (provider->isAssociationProvider() && !endsMayBeNamed(*this, path))
+        if (provider->isAssociationProvider() && !endsMayBeNamed(*this, *provider, path))
             throw pathNotResolved(fl.name(), path);
         std::unique_ptr<CimInstance> instance;
         try {
@@ -489,17 +505,47 @@ std::unique_ptr<CimObjectPath> ProviderFacade::createInstance(const CimObjectPat
                            [&](Provider* provider) { return provider->createInstance(path, instance); });
 }
 
+namespace {
+
+// Whether `path` names no object, as its GetInstance answers it (CimException 6; names only,
+// nothing read from the card): an object that is not there, a key of another value, a key the
+// class does not have, a key the look-up reads left out. Any other failure tells nothing (false).
+bool namesNoObject(ProviderFacade& facade, const CimObjectPath& path) {
+    kit::NamesOnly const names;
+    try {
+        facade.getInstanceOnOwnKeys(path);
+    } catch (CimException& e) {
+        return e.getErrorCode() == cim::adap::CIM_STATUS_NOT_FOUND;
+    }
+    return false;
+}
+
+// A modification or deletion acts only on the object the path names by the key rule, however
+// leniently the class's own look-up finds one: a path that names none is refused before the
+// provider is asked.
+void refuseUnlessNamesAnObject(ProviderFacade& facade, const char* name, const CimObjectPath& path) {
+    if (namesNoObject(facade, path))
+        throw pathNotResolved(name, path);
+}
+
+} // namespace
+
 std::unique_ptr<CimObjectPath> ProviderFacade::updateInstance(const CimObjectPath& path,
                                                               const CimInstance& instance) {
     env::FunctionLogger fl("ProviderFacade::updateInstance");
-    return routeToProvider(*this, fl.name(), path, UNSUPPORTED_CLASS, false,
-                           [&](Provider* provider) { return provider->updateInstance(path, instance); });
+    return routeToProvider(*this, fl.name(), path, UNSUPPORTED_CLASS, false, [&](Provider* provider) {
+        refuseUnlessNamesAnObject(*this, fl.name(), path);
+        return provider->updateInstance(path, instance);
+    });
 }
 
 void ProviderFacade::deleteInstance(const CimObjectPath& path) {
     env::FunctionLogger fl("ProviderFacade::deleteInstance");
     routeToProvider(*this, fl.name(), path, "%s - unsupported class requested, returning", false,
-                    [&](Provider* provider) { provider->deleteInstance(path); });
+                    [&](Provider* provider) {
+        refuseUnlessNamesAnObject(*this, fl.name(), path);
+        provider->deleteInstance(path);
+    });
 }
 
 namespace {
@@ -592,13 +638,23 @@ CimValue ProviderFacade::executeMethod(const CimObjectPath& path, const std::str
 
 // ---- association routing ----
 
+CimObjectPath ProviderFacade::ownRoot(const CimObjectPath& root) {
+    if (getProvider(root) == nullptr)
+        return root;
+    // Only the root's path is wanted: nothing of it is read from the card.
+    kit::NamesOnly const names;
+    std::unique_ptr<CimInstance> const own = getInstanceOnOwnKeys(root);
+    return own != nullptr ? own->objectPath() : root;
+}
+
 template <typename Collection, typename Call>
 std::unique_ptr<Collection> ProviderFacade::routeAssociation(const char* name, bool callTraceAtError,
                                                              const CimObjectPath& assocClassPath,
-                                                             Call&& call) {
+                                                             const CimObjectPath& objectPath, Call&& call) {
     return route(name, [&]() {
         // The providers of one request share the end lists they fetch.
         AssociationRequest const request;
+        CimObjectPath const root = ownRoot(objectPath);
         std::vector<Provider*> providers;
         if (!assocClassPath.getClassName().empty()) {
             env::Trace::traceDebugFormat("%s -   Request assocClass = %s", name,
@@ -611,7 +667,7 @@ std::unique_ptr<Collection> ProviderFacade::routeAssociation(const char* name, b
         auto result = std::make_unique<Collection>();
         for (Provider* provider : providers) {
             traceCalling(name, provider, callTraceAtError);
-            std::unique_ptr<Collection> part = call(provider);
+            std::unique_ptr<Collection> part = call(provider, root);
             if (part != nullptr)
                 result->appendAll(*part);
         }
@@ -623,8 +679,9 @@ std::unique_ptr<CimInstances> ProviderFacade::References(const CimObjectPath& as
                                                          const CimObjectPath& objectPath,
                                                          std::string role) {
     env::FunctionLogger fl("ProviderFacade::References");
-    return routeAssociation<CimInstances>(fl.name(), true, assocClassPath, [&](Provider* p) {
-        return p->References(objectPath, assocClassPath, role);
+    return routeAssociation<CimInstances>(fl.name(), true, assocClassPath, objectPath,
+                                          [&](Provider* p, const CimObjectPath& root) {
+        return p->References(root, assocClassPath, role);
     });
 }
 
@@ -632,8 +689,9 @@ std::unique_ptr<CimInstanceNames> ProviderFacade::ReferenceNames(const CimObject
                                                                  const CimObjectPath& objectPath,
                                                                  std::string role) {
     env::FunctionLogger fl("ProviderFacade::ReferenceNames");
-    return routeAssociation<CimInstanceNames>(fl.name(), false, assocClassPath, [&](Provider* p) {
-        return p->ReferenceNames(objectPath, assocClassPath, role);
+    return routeAssociation<CimInstanceNames>(fl.name(), false, assocClassPath, objectPath,
+                                              [&](Provider* p, const CimObjectPath& root) {
+        return p->ReferenceNames(root, assocClassPath, role);
     });
 }
 
@@ -642,8 +700,9 @@ std::unique_ptr<CimInstances> ProviderFacade::Associators(const CimObjectPath& a
                                                           const std::string& resultClass,
                                                           std::string role, std::string resultRole) {
     env::FunctionLogger fl("ProviderFacade::Associators");
-    return routeAssociation<CimInstances>(fl.name(), false, assocClassPath, [&](Provider* p) {
-        return p->Associators(objectPath, assocClassPath, resultClass, role, resultRole);
+    return routeAssociation<CimInstances>(fl.name(), false, assocClassPath, objectPath,
+                                          [&](Provider* p, const CimObjectPath& root) {
+        return p->Associators(root, assocClassPath, resultClass, role, resultRole);
     });
 }
 
@@ -651,8 +710,9 @@ std::unique_ptr<CimInstanceNames> ProviderFacade::AssociatorNames(
     const CimObjectPath& assocClassPath, const CimObjectPath& objectPath,
     const std::string& resultClass, std::string role, std::string resultRole) {
     env::FunctionLogger fl("ProviderFacade::AssociatorNames");
-    return routeAssociation<CimInstanceNames>(fl.name(), false, assocClassPath, [&](Provider* p) {
-        return p->AssociatorNames(objectPath, assocClassPath, resultClass, role, resultRole);
+    return routeAssociation<CimInstanceNames>(fl.name(), false, assocClassPath, objectPath,
+                                              [&](Provider* p, const CimObjectPath& root) {
+        return p->AssociatorNames(root, assocClassPath, resultClass, role, resultRole);
     });
 }
 

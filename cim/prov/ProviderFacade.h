@@ -119,6 +119,10 @@ public:
     std::unique_ptr<cim::adap::CimInstanceNames> instanceNames(const cim::adap::CimObjectPath& path);
     std::unique_ptr<cim::adap::CimObjectPath> createInstance(const cim::adap::CimObjectPath& path,
                                                              const cim::adap::CimInstance& instance);
+    // The provider's modification and deletion of the object the path names by the key rule: a
+    // path that names none, as getInstanceOnOwnKeys answers it, is refused with CimException code
+    // 6 "Object Path could not be resolved" before the provider is asked (a class's own look-up
+    // may be more lenient than the key rule).
     std::unique_ptr<cim::adap::CimObjectPath> updateInstance(const cim::adap::CimObjectPath& path,
                                                              const cim::adap::CimInstance& instance);
     void deleteInstance(const cim::adap::CimObjectPath& path);
@@ -136,7 +140,8 @@ public:
     // Association operations: association class path first, source object second. The provider of
     // the named association class alone, or every association provider of this dispatcher (in
     // creation order) when none is named or the class has no provider; results concatenated in
-    // that order without removing duplicates.
+    // that order without removing duplicates. The providers get the source as the object it names
+    // answers for itself (ownRoot); a source that names no object answers CimException code 6.
     std::unique_ptr<cim::adap::CimInstances> References(const cim::adap::CimObjectPath& assocClassPath,
                                                         const cim::adap::CimObjectPath& objectPath,
                                                         std::string role);
@@ -169,10 +174,19 @@ protected:
     ProviderMap m_ProviderMap;
 
 private:
+    // The source of an association request as its object's own path (host, namespace, class name
+    // and keys as getInstanceOnOwnKeys answers them, names only, nothing read from the card), so
+    // that the providers meet the references of the object whatever the client's spelling; a
+    // source of a class this dispatcher does not serve stands as given. CimException code 6 when
+    // the source names no object, as a GetInstance of it answers: no such object, a key its look-up
+    // needs left out, a key the class does not have, a reference key that is not a path.
+    cim::adap::CimObjectPath ownRoot(const cim::adap::CimObjectPath& root);
+    // Runs `call(provider, own root)` on the providers of the request (see the association
+    // operations).
     template <typename Collection, typename Call>
     std::unique_ptr<Collection> routeAssociation(const char* name, bool callTraceAtError,
                                                  const cim::adap::CimObjectPath& assocClassPath,
-                                                 Call&& call);
+                                                 const cim::adap::CimObjectPath& objectPath, Call&& call);
 
     // Borrowed pointers into the dispatcher's own providers, in creation order; written only by
     // the constructor of the derived dispatcher.

@@ -387,14 +387,29 @@ public:
         env::FunctionLogger fl(stepName(m_Rows.providerName, "getMappedObjectList"));
         if (path == nullptr)
             return all();
-        std::optional<ParsedKey> key = m_Rows.key.parse(*path, fl.name());
-        if (!key)
-            return m_Rows.key.refused();
-        key->path = path;
+        ObjectList named;
+        try {
+            std::optional<ParsedKey> key = m_Rows.key.parse(*path, fl.name());
+            if (!key)
+                return m_Rows.key.refused();
+            key->path = path;
+            named = byKey(*key);
+        } catch (const cim::adap::CimException&) {
+            throw;
+        } catch (const env::QelaException& e) {
+            // A path that leaves out a key the look-up reads names no object: the class's own read
+            // of the missing key fails as reading no value fails.
+            std::string const missing = cim::adap::CimValue::isNoValueRead(e) ? missingKey(*path) : std::string();
+            if (missing.empty())
+                throw;
+            env::Trace::traceInfoFormat("%s: the path has no key %s: it names no object (%s)", fl.name(),
+                                        missing.c_str(), e.getErrorString().c_str());
+            return std::make_unique<fwk::rep::RepositoryObjectList>();
+        }
         // Whoever resolves a path through the kit (an instance request, a method's target or
         // argument, an association's end) gets the object only when it answers to every key the
-        // path names.
-        return this->namedOnly(byKey(*key), *path);
+        // path names, in the provider's namespace.
+        return this->namedOnly(std::move(named), *path);
     }
     // The kit's look-up applies the key rule itself.
     std::unique_ptr<fwk::rep::RepositoryObjectList> objectsNamedBy(const cim::adap::CimObjectPath& path) override {
@@ -589,6 +604,15 @@ protected:
     }
 
 private:
+    // The first key property of the class that `path` does not give (absent or without value),
+    // or "" when it gives them all.
+    std::string missingKey(const cim::adap::CimObjectPath& path) const {
+        for (PropertyRow<Snapshot> const& row : m_Rows.keys)
+            if (path.getKey(row.name).isNul())
+                return row.name;
+        return std::string();
+    }
+
     const ClassRows<Snapshot> m_Rows;
     KeptValues<int, KeptListing> m_Kept;  // one listing, filed under 0
 };

@@ -331,6 +331,18 @@ bool TernaryAssociationProvider::isInstancePairAssociated(std::string assnClassN
 
 // ---------------------------------------------------------------- association instances and paths
 
+bool TernaryAssociationProvider::isRole(const std::string& className, const std::string& key) const {
+    std::string const word = trimClassNamePrefix(className, true);
+    std::string const lower = toLowerAscii(key);
+    for (auto const& entry : m_XRefTable) {
+        AssociationTXRef const& row = entry.second;
+        if ((entry.first.empty() || entry.first == word) &&
+            (toLowerAscii(row.m_roleA) == lower || toLowerAscii(row.m_roleB) == lower || toLowerAscii(row.m_roleC) == lower))
+            return true;
+    }
+    return false;
+}
+
 std::unique_ptr<CimTernaryAssociationInstance> TernaryAssociationProvider::associationInstanceFromPath(
     const CimObjectPath& path) {
     env::FunctionLogger fl("TernaryAssociationProvider::ternaryassociationInstanceFromPath");
@@ -361,11 +373,13 @@ std::unique_ptr<CimTernaryAssociationInstance> TernaryAssociationProvider::assoc
             slot[pair[0]] = 0;
             slot[pair[1]] = 1;
             slot[3 - pair[0] - pair[1]] = 2;
-            // Named by the row's roles, never in the request's spelling.
+            // Named by the row's class and roles in the dispatcher's namespace, never in the
+            // request's spelling.
             cim::adap::CimPropertyMap keys;
             for (std::size_t i = 0; i < 3; ++i)
                 keys.emplace(*roles[i], cim::adap::CimValue(ends[slot[i]].toStr(false), cim::adap::REF));
-            CimObjectPath const own(path.getHost(), path.getNameSpace(), path.getClassName(), keys);
+            CimObjectPath const own(path.getHost(), getDispatcher()->getNameSpace(),
+                                    associationClass(row.m_relation, getCreationClassName(), path.getClassName()), keys);
             return std::make_unique<CimTernaryAssociationInstance>(
                 own, ends[slot[0]], ends[slot[1]], ends[slot[2]], row.m_roleA, row.m_roleB, row.m_roleC);
         }

@@ -240,6 +240,70 @@ TEST(CimObjectPathTest, AKeyNamesTheObjectOnlyByItsOwnValue) {
     EXPECT_EQ("CreationClassName", refused);
 }
 
+// A reference names an object as a whole, wherever it is compared: its namespace (the request's
+// when it gives none; compared as CIM compares namespace names), its class in any case and its
+// keys by the key rule, a key the object does not have passed over only when it arrives empty.
+TEST(CimObjectPathTest, AReferenceNamesTheObjectWhole) {
+    std::string const own =
+        "//srv1/root/qvk:QVK_DiagnosticResultsLog.CreationClassName=\"QVK_DiagnosticResultsLog\",Name=\"1\"";
+    struct Row {
+        const char* name;
+        std::string asked;
+        const char* requestNameSpace;
+        bool names;
+    } const rows[] = {
+        {"itself", own, "root/qvk", true},
+        {"namespace and class in another case", "root/QVK:qvk_diagnosticresultslog.Name=\"1\"", "", true},
+        {"namespace with a leading slash and backslashes", "/root\\qvk:QVK_DiagnosticResultsLog.Name=\"1\"", "", true},
+        {"another namespace", "Xroot/qvk:QVK_DiagnosticResultsLog.Name=\"1\"", "root/qvk", false},
+        {"no namespace, taken in the request's", "QVK_DiagnosticResultsLog.Name=\"1\"", "root/qvk", true},
+        {"no namespace in a request of another namespace", "QVK_DiagnosticResultsLog.Name=\"1\"", "root/other", false},
+        {"no namespace and none known", "QVK_DiagnosticResultsLog.Name=\"1\"", "", true},
+        {"another host", "//srv2/root/qvk:QVK_DiagnosticResultsLog.Name=\"1\"", "", false},
+        {"another class", "root/qvk:QVK_EventLog.Name=\"1\"", "", false},
+        {"another key value", "root/qvk:QVK_DiagnosticResultsLog.Name=\"2\"", "", false},
+        {"the parent class's key added empty",
+         "//srv1/root/qvk:QVK_DiagnosticResultsLog.CreationClassName=\"QVK_DiagnosticResultsLog\",InstanceID=\"\","
+         "Name=\"1\"",
+         "", true},
+        {"a key it does not have, with a value",
+         "root/qvk:QVK_DiagnosticResultsLog.InstanceID=\"x\",Name=\"1\"", "", false},
+        {"a text", "zzNoSuch", "root/qvk", false},
+        {"an empty text", "", "root/qvk", false},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.names, CimObjectPath::keyValueNames("Antecedent", CimValue(row.asked, cim::adap::REF),
+                                                          CimValue(own, cim::adap::REF), row.requestNameSpace));
+    }
+
+    // The same rule at the top of a request and inside one: an empty key the object does not have
+    // is passed over, a reference without namespace is taken in the request's.
+    cim::adap::CimPropertyMap const keys{
+        {"Antecedent", CimValue(own, cim::adap::REF)},
+        {"Dependent", CimValue("root/qvk:QVK_QuorvanHBA.Name=\"500605B000000000\"", cim::adap::REF)}};
+    std::string refused;
+    EXPECT_TRUE(CimObjectPath("root/qvk:QVK_UseOfLog.Dependent=\"QVK_quorvanhba.Name=\\\"500605B000000000\\\"\","
+                              "InstanceID=\"\"")
+                    .keysName(keys));
+    EXPECT_FALSE(CimObjectPath("Xroot/qvk:QVK_UseOfLog.Dependent=\"QVK_QuorvanHBA.Name=\\\"500605B000000000\\\"\"")
+                     .keysName(keys, &refused));
+    EXPECT_EQ("Dependent", refused);
+    EXPECT_FALSE(CimObjectPath("root/qvk:QVK_UseOfLog.InstanceID=\"x\"").keysName(keys, &refused));
+    EXPECT_EQ("InstanceID", refused);
+
+    // Whole paths: names() asks this path's keys of the object, in either direction only as far as
+    // the asking path names them.
+    CimObjectPath const object(own);
+    EXPECT_TRUE(CimObjectPath("QVK_DiagnosticResultsLog.Name=\"1\"").names(object, "root/qvk"));
+    EXPECT_FALSE(CimObjectPath("QVK_DiagnosticResultsLog.Name=\"1\"").names(object, "root/interop"));
+    EXPECT_FALSE(object.names(CimObjectPath("root/qvk:QVK_DiagnosticResultsLog.Name=\"1\"")));
+
+    EXPECT_TRUE(CimObjectPath::sameNameSpace("root/qvk", "\\ROOT\\QVK"));
+    EXPECT_FALSE(CimObjectPath::sameNameSpace("", ""));
+    EXPECT_FALSE(CimObjectPath::sameNameSpace("root/qvk", "root/qvk2"));
+}
+
 TEST(CimObjectPathTest, AReferenceArgumentIsAPathOrNothing) {
     struct Row {
         const char* name;

@@ -33,6 +33,7 @@ namespace {
 
 namespace kit = cim::prov::kit;
 using cim::adap::CimException;
+using cim::adap::CimObjectPath;
 using cim::adap::CimValue;
 
 TEST(ProviderKitKeys, EachFormSplitsItsOwnWayAndFormatsBack) {
@@ -357,6 +358,90 @@ protected:
         gauge.live = gauge.stored * 10;
     }
 };
+
+// ---- a class whose look-up reads two keys ----
+
+// The one scoped by "SystemName" fails when a key is missing, as a class's unchecked read does;
+// its look-up fails of its own for the DeviceID "broken".
+const kit::KeyCodec SCOPED_KEY{"DeviceID", kit::KeyForm::WHOLE, "",
+                               {nullptr, env::TRACE_INFO, false, false, kit::AbsentKey::FAILS}, "SystemName"};
+const kit::PropertyRow<Gauge> SCOPED_KEYS[] = {
+    {"CreationClassName", cim::adap::STRING, kit::constant("QVK_Scoped")},  // never read by the look-up
+    {"DeviceID", cim::adap::STRING, [](const Gauge& g) -> kit::Value { return g.name; }},
+    {"SystemName", cim::adap::STRING, kit::constant("SYS")}};
+const kit::ClassRows<Gauge> SCOPED_ROWS{"ScopedProvider", "Scoped", SCOPED_KEY, kit::rows(SCOPED_KEYS),
+                                        kit::rows(GAUGE_PROPERTIES)};
+
+class ScopedProvider : public kit::RowProvider<Gauge> {
+public:
+    explicit ScopedProvider(cim::prov::ProviderFacade* facade) : RowProvider(facade, SCOPED_ROWS) {}
+
+protected:
+    kit::ObjectList all() override {
+        return kit::ObjectList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(reptest::TestComponent)));
+    }
+    kit::ObjectList byKey(const kit::ParsedKey& key) override {
+        if (key.head == "broken")
+            throw QVK_EXCEPTION("ScopedProvider::byKey", 1, "broken look-up");
+        kit::ObjectList list = all();
+        list->remove_if([&](fwk::dtype::RepositoryObject* o) { return o->getOID().toStr(false) != key.head; });
+        return list;
+    }
+    Gauge snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) override {
+        return Gauge{object->getOID().toStr(false), object->getValueAttributeInt(1)};
+    }
+};
+
+class ProviderKitLookUps : public cimtest::CimRepositoryTest {};
+
+// Whoever resolves a path through the kit finds an object only on a path that names it: a path
+// without a key the look-up reads names none (however the class's read of the missing key
+// fails), as does one of another namespace; a look-up's own failure on a path that gives its keys
+// stays a failure. Answers carry the class's own name and namespace.
+TEST_F(ProviderKitLookUps, APathThatLacksAKeyTheLookUpReadsOrNamesAnotherNamespaceNamesNothing) {
+    createComponent("a", 1);
+    ScopedProvider provider(m_Dispatcher);
+    std::string const oid = provider.instanceNames(CimObjectPath("", "root/qvk", "QVK_Scoped", {}))
+                                ->front()->getKey("DeviceID").getValue();
+    struct Row {
+        const char* name;
+        std::string path;
+        int code;  // 0: the object is found
+    } const rows[] = {
+        {"both keys", "root/qvk:QVK_Scoped.DeviceID=\"" + oid + "\",SystemName=\"SYS\"", 0},
+        {"another spelling of the class and namespace", "ROOT/QVK:qvk_scoped.DeviceID=\"" + oid + "\",SystemName=\"SYS\"", 0},
+        {"no namespace", "QVK_Scoped.DeviceID=\"" + oid + "\",SystemName=\"SYS\"", 0},
+        {"no SystemName", "root/qvk:QVK_Scoped.DeviceID=\"" + oid + "\"", 6},
+        {"no DeviceID", "root/qvk:QVK_Scoped.SystemName=\"SYS\"", 6},
+        {"no key at all", "root/qvk:QVK_Scoped", 6},
+        {"another namespace", "root/other:QVK_Scoped.DeviceID=\"" + oid + "\",SystemName=\"SYS\"", 6},
+        {"a look-up that fails of its own",
+         "root/qvk:QVK_Scoped.CreationClassName=\"QVK_Scoped\",DeviceID=\"broken\",SystemName=\"SYS\"", 1},
+        {"a look-up that fails of its own, a key it does not read left out",
+         "root/qvk:QVK_Scoped.DeviceID=\"broken\",SystemName=\"SYS\"", 1},
+        {"a key it does not read left out", "root/qvk:QVK_Scoped.DeviceID=\"" + oid + "\",SystemName=\"SYS\"", 0},
+        {"a key it reads left out, where the look-up would fail", "root/qvk:QVK_Scoped.DeviceID=\"broken\"", 6},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        CimObjectPath const path(row.path);
+        try {
+            std::unique_ptr<cim::adap::CimInstance> const found = provider.getInstance(path);
+            ASSERT_NE(nullptr, found);
+            EXPECT_EQ(0, row.code);
+            EXPECT_EQ("root/qvk:QVK_Scoped.CreationClassName=\"QVK_Scoped\",DeviceID=\"" + oid + "\",SystemName=\"SYS\"",
+                      found->getObjectPath().toStr(false));
+        } catch (CimException& e) {
+            EXPECT_EQ(row.code, e.getErrorCode()) << e.getErrorString();
+        }
+        if (row.code == 1)
+            continue;
+        fwk::rep::RepositoryReadLock hold;
+        std::unique_ptr<fwk::rep::RepositoryObjectList> const named = provider.objectsNamedBy(path);
+        ASSERT_NE(nullptr, named);
+        EXPECT_EQ(row.code == 0 ? 1u : 0u, named->size());
+    }
+}
 
 class ProviderKitCardReads : public cimtest::CimRepositoryTest {};
 

@@ -144,20 +144,21 @@ TEST_F(InstanceProviderTest, EnumerationFillsHostNamespaceKeysAndProperties) {
     EXPECT_EQ(first.getPropertyCount(), 4u);
     EXPECT_EQ(first.getProperty("Value").getValue(), "5");
 
-    auto names = m_Provider->instanceNames(CimObjectPath("//given/other:qvk_component"));
+    // The paths keep the request's host and carry the objects' own namespace and class spelling.
+    auto names = m_Provider->instanceNames(CimObjectPath("//given/ROOT/QVK:qvk_component"));
     ASSERT_NE(names, nullptr);
     ASSERT_EQ(names->size(), 2u);
     EXPECT_EQ((*names->begin())->toStr(false),
-              "//given/other:qvk_component.CreationClassName=\"QVK_Component\",DeviceID=\"C1\","
+              "//given/root/qvk:QVK_Component.CreationClassName=\"QVK_Component\",DeviceID=\"C1\","
               "SystemName=\"SYS\"");
     EXPECT_EQ(m_Provider->nonKeyCalls, 2);  // names never ask for non-key properties
 
-    // A single instance keeps the requested host, namespace and class, carries the object's own
+    // A single instance keeps the requested host, carries the object's own namespace, class and
     // keys, and uses the first object only.
-    CimObjectPath const request("QVK_Component.DeviceID=\"C2\"");
+    CimObjectPath const request("qvk_component.DeviceID=\"C2\"");
     auto one = m_Provider->getInstance(request);
     EXPECT_EQ(one->getObjectPath().toStr(false),
-              "QVK_Component.CreationClassName=\"QVK_Component\",DeviceID=\"C2\",SystemName=\"SYS\"");
+              "root/qvk:QVK_Component.CreationClassName=\"QVK_Component\",DeviceID=\"C2\",SystemName=\"SYS\"");
     EXPECT_EQ(one->getProperty("Value").getValue(), "6");
     EXPECT_EQ(m_Provider->cleanups, 3);
     // A key the class does not have names no instance.

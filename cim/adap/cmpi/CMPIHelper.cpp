@@ -2,6 +2,7 @@
 
 #include "cim/adap/CimCatch.h"
 #include "cim/adap/CimException.h"
+#include "cim/adap/CimText.h"
 #include "env/FunctionLogger.h"
 #include "env/QelaException.h"
 #include "env/System.h"
@@ -777,8 +778,10 @@ void CMPIHelper::ReturnCimInstanceNames(std::unique_ptr<CimInstanceNames> names,
 }
 
 std::string CMPIHelper::statusText(const env::QelaException& e) {
-    std::string text = e.getErrorString();
-    std::string const extra = e.getExtra();
+    // Message and extra text may quote what the client sent (a path, a class name): each is
+    // bounded, so that no answer echoes more than a prefix of a request.
+    std::string text = cim::adap::echoOf(e.getErrorString());
+    std::string const extra = cim::adap::echoOf(e.getExtra());
     if (extra.empty())
         return text;
     if (!text.empty() && text.back() != ' ' && text.back() != ':')

@@ -104,7 +104,8 @@ public:
     static CMPIrc convertVantrelErrorCodeToCmpiErrorCode(int code);
     // The text a failed request answers with: the exception's message, then its extra text when
     // it has one ("Dispatcher not found: " and the namespace asked for); ": " between the two
-    // unless the message ends in a separator of its own.
+    // unless the message ends in a separator of its own. Each of the two is bounded by
+    // cim::adap::echoOf, as either may quote the client's request.
     static std::string statusText(const env::QelaException& e);
     static std::string ConvertCmpiSelectExpToVantrelSelectExp(const CMPISelectExp* expression);
     static std::string toLower(std::string text);

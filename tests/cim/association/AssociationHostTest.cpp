@@ -331,14 +331,16 @@ TEST_F(AssociationHostTest, GetInstanceOfEndsTheTableDoesNotAssociateAnswersNoth
     EXPECT_TRUE(b.items.empty());
 }
 
-TEST_F(AssociationHostTest, EnumerationSpellsTheRequestedClassAndEmptyRelationsAnswerNothing) {
+// An association instance has one path whatever spelling of its class a request names: the class
+// as its table row spells it ("QVK_" and the relation), as References answers it too.
+TEST_F(AssociationHostTest, EnumerationSpellsTheRowsClassAndEmptyRelationsAnswerNothing) {
     cimhost::Answer const all = m_Host->enumerateInstanceNames("root/qvk:QVK_SystemDevice");
     ASSERT_EQ(0, all.rc) << all.message;
     EXPECT_EQ(6u, all.items.size());
-    EXPECT_EQ(6u, count(all.items, "root/QVK:QVK_SystemDevice.GroupComponent="));
+    EXPECT_EQ(6u, count(all.items, "root/QVK:QVK_systemdevice.GroupComponent="));
     cimhost::Answer const full = m_Host->enumerateInstances("root/qvk:QVK_SYSTEMDEVICE");
     ASSERT_EQ(0, full.rc) << full.message;
-    EXPECT_EQ(6u, count(full.items, "root/QVK:QVK_SYSTEMDEVICE.GroupComponent="));
+    EXPECT_EQ(6u, count(full.items, "root/QVK:QVK_systemdevice.GroupComponent="));
     for (const char* empty : {"root/qvk:QVK_AssociatedComponentExtent", "root/qvk:QVK_AssociatedAlarm"}) {
         SCOPED_TRACE(empty);
         cimhost::Answer const a = m_Host->enumerateInstanceNames(empty);

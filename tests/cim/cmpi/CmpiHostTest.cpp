@@ -5,6 +5,7 @@
 #include "tests/cim/DeliveredIndications.h"
 #include "cim/adap/CimException.h"
 #include "cim/adap/CimInstance.h"
+#include "cim/adap/CimText.h"
 #include "cim/adap/CimValue.h"
 #include "cim/adap/cmpi/CMPIAdapter.h"
 #include "cim/adap/cmpi/CMPIHelper.h"
@@ -138,6 +139,34 @@ TEST_F(CmpiHostTest, NamespacesRouteInAnyCaseWithOneLeadingSlash) {
         EXPECT_EQ(row.rc, a.rc);
         EXPECT_EQ(row.message, a.message);
     }
+}
+
+// A failure quotes what the request sent (a namespace, a class name) up to a bound only, cut
+// between two characters and marked, however long the request's text.
+TEST_F(CmpiHostTest, AnAnswerQuotesAtMostABoundedPrefixOfTheRequest) {
+    std::string const nameSpace(100000, 'n');
+    cimhost::Answer const routed = m_Host->enumerateInstanceNames(nameSpace + ":QVK_RegisteredProfile");
+    EXPECT_EQ(1, routed.rc);
+    EXPECT_EQ("Dispatcher not found: " + std::string(cim::adap::ECHO_LIMIT, 'n') + "...", routed.message);
+
+    std::string const className = "QVK_" + std::string(100000, 'c');
+    cimhost::Answer const method = m_Host->invokeMethod("root/qvk:" + className + ".Name=\"x\"", "Go", {});
+    EXPECT_EQ(7, method.rc);
+    EXPECT_EQ(("No provider serves the methods of class " + className).substr(0, cim::adap::ECHO_LIMIT) + "...",
+              method.message);
+
+    // Cut between two characters of UTF-8, never inside one.
+    std::string wide;
+    while (wide.size() < 100000)
+        wide += "\xc3\xa9";  // a letter of two bytes
+    std::string const text =
+        cim::adap::cmpi::CMPIHelper::statusText(env::QelaException("test", 6, "Not found: ", "x" + wide, __LINE__, __FILE__));
+    std::string const quoted = "Not found: x";
+    ASSERT_EQ(0u, text.find(quoted));
+    EXPECT_EQ("...", text.substr(text.size() - 3));
+    EXPECT_LE(text.size(), quoted.size() + cim::adap::ECHO_LIMIT + 3);
+    EXPECT_EQ(0u, (text.size() - 3 - quoted.size()) % 2);
+    EXPECT_EQ(wide.substr(0, text.size() - 3 - quoted.size()), text.substr(quoted.size(), text.size() - 3 - quoted.size()));
 }
 
 TEST_F(CmpiHostTest, ExecQueryIsNotSupportedAndMissingInstanceFails) {

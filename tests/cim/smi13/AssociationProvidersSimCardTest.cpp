@@ -549,15 +549,15 @@ TEST_F(AssociationProvidersSimCardTest, PoolsAndVolumesReportTheSpaceTheyConsume
     ASSERT_EQ(1u, tinyTie.size());
     EXPECT_EQ("4096", valueOf(tinyTie[0], "SpaceConsumed")) << tinyTie[0];
 
-    // The card deletes the volume: GetInstance of its tie answers "not found", and the volume has
-    // no references any more.
+    // The card deletes the volume: GetInstance of its tie answers "not found", and so do the
+    // volume's references, whose root names no object any more.
     ASSERT_EQ(0u, m_Controller->deleteVolume(tiny));
     ASSERT_TRUE(adaptertest::settleControllerEvents(0));
     cimhost::Answer const gone = m_Host->getInstance(pathOf(tinyTie[0]));
     EXPECT_EQ(6, gone.rc) << gone.message;
     EXPECT_TRUE(gone.items.empty());
     cimhost::Answer const refs = m_Host->referenceNames(volumePath(tiny), "QVK_AllocatedFromStoragePool", nullptr);
-    ASSERT_EQ(0, refs.rc) << refs.message;
+    EXPECT_EQ(6, refs.rc) << refs.message;
     EXPECT_TRUE(refs.items.empty());
     EXPECT_EQ(ties.size() - 1, all("QVK_AllocatedFromStoragePool").size());
     // A tie whose giving pool does not exist is not found either, whichever pool class it names.
@@ -1040,8 +1040,9 @@ TEST_F(AssociationProvidersSimCardTest, WalksRaceWithTheCardDeletingVolumes) {
             EXPECT_TRUE(a.rc == 0 || a.rc == 1) << c << ": " << a.rc << " " << a.message;
             reading = true;
         }
+        // Once the card has deleted the volume, its root names no object (6).
         cimhost::Answer const refs = m_Host->references(volumePath(0), "QVK_AllocatedFromStoragePool", nullptr);
-        EXPECT_TRUE(refs.rc == 0 || refs.rc == 1) << refs.message;
+        EXPECT_TRUE(refs.rc == 0 || refs.rc == 1 || refs.rc == 6) << refs.message;
     }
     changer.join();
     EXPECT_EQ(0u, failures.load());

@@ -5,8 +5,12 @@
 // equal its key properties, in one CIM type in path and instance; a key the class does not have
 // names no instance. Then the malformed requests a client may send (wrong, empty, huge or
 // non-UTF-8 class names, blanks, prefixes, keys of another type, key names in another case) answer
-// 6 without a command to the card, and every method that reads a reference argument answers a text
-// that is not a path as it answers a path naming no object.
+// 6 without a command to the card; a table of the ways a path may differ from an object's own
+// (a reference's namespace altered or absent, a reference key a text or empty, a key omitted, an
+// extra key, an empty key the class does not have, class names in another spelling) answers as
+// each row says, through GetInstance and the association requests; a root that names nothing
+// answers every association request 6; and every method that reads a reference argument answers
+// a text that is not a path as it answers a path naming no object.
 
 #include "cim/adap/CimObjectPath.h"
 #include "cim/adap/CimText.h"
@@ -30,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -42,6 +47,7 @@
 namespace {
 
 using cim::adap::CimObjectPath;
+using cim::adap::CimPropertyMap;
 using cim::adap::CimValue;
 using cim::adap::toLowerAscii;
 using cimtest::pathOf;
@@ -507,6 +513,243 @@ TEST_F(ClassConformanceTest, AKeyOfAnotherTypeIsComparedNeverCopied) {
         }
     }
     EXPECT_GT(tried, 300u);
+}
+
+// The ways a client's path may differ from an object's own, each with the answer every class
+// gives, on the first instance of every class: through GetInstance for every key the kind
+// applies to, and through AssociatorNames or ReferenceNames for the first one (the root then
+// names the object, whose associations answer as for its own path, or it names none, 6). No
+// request of these kinds answers another status, and none quotes more than a bounded prefix of
+// what it sent.
+TEST_F(ClassConformanceTest, EveryKindOfMutatedPathAnswersAsItsRowSays) {
+    // What a mutated path names: no object, the object itself (answered on its own path), or, for
+    // an omitted key, either: a class whose look-up does not read that key still finds its object.
+    enum class Names { NOTHING, ITSELF, NOTHING_OR_ITSELF };
+    // `path` changed by a kind of mutation, at its key `key` valued `value` for a kind that
+    // applies per key.
+    using Mutate =
+        std::function<CimObjectPath(const CimObjectPath& path, const std::string& key, const CimValue& value)>;
+    // The reference `value` with its path changed by `change`.
+    auto inReference = [](const CimValue& value, const std::function<void(CimObjectPath&)>& change) {
+        CimObjectPath end(value.getValue());
+        change(end);
+        return CimValue(end.toStr(false), cim::adap::REF);
+    };
+    auto withKey = [](const CimObjectPath& path, const std::string& key, const CimValue& value) {
+        CimObjectPath changed(path);
+        changed.setKey(key, value);
+        return changed;
+    };
+    // A key name the path does not give: the key a parent class adds ("InstanceID"), else another.
+    auto keyNotIn = [](const CimObjectPath& path) {
+        for (const char* name : {"InstanceID", "CreationClassName", "Extra"})
+            if (path.getKey(name).isNul())
+                return std::string(name);
+        return std::string("ZzExtra");
+    };
+    std::string const huge(4 * cim::adap::ECHO_LIMIT, 'z');  // longer than any answer may quote
+    struct Kind {
+        const char* name;
+        bool perReference;  // applies to the reference keys only (else once per path, or per key)
+        bool perKey;
+        Names names;
+        Mutate mutate;
+        // What a reference to an object of another namespace than the path's names so changed
+        // (a reference without namespace is taken in the request's).
+        std::optional<Names> acrossNameSpaces = std::nullopt;
+    };
+    std::vector<Kind> const kinds = {
+        {"reference namespace altered", true, true, Names::NOTHING,
+         [&](const CimObjectPath& p, const std::string& k, const CimValue& v) {
+             return withKey(p, k, inReference(v, [](CimObjectPath& e) { e.setNameSpace("Xroot/qvk"); }));
+         }},
+        {"reference namespace absent", true, true, Names::ITSELF,
+         [&](const CimObjectPath& p, const std::string& k, const CimValue& v) {
+             return withKey(p, k, inReference(v, [](CimObjectPath& e) { e.setNameSpace(""); }));
+         },
+         Names::NOTHING},
+        {"reference class in another spelling", true, true, Names::ITSELF,
+         [&](const CimObjectPath& p, const std::string& k, const CimValue& v) {
+             return withKey(p, k, inReference(v, [](CimObjectPath& e) { e.setClassName(toLowerAscii(e.className())); }));
+         }},
+        {"reference key a text", true, true, Names::NOTHING,
+         [&](const CimObjectPath& p, const std::string& k, const CimValue&) {
+             return withKey(p, k, CimValue(huge, cim::adap::STRING));
+         }},
+        {"reference key empty", true, true, Names::NOTHING,
+         [&](const CimObjectPath& p, const std::string& k, const CimValue&) {
+             return withKey(p, k, CimValue("", cim::adap::REF));
+         }},
+        {"an empty key the end does not have, inside a reference", true, true, Names::ITSELF,
+         [&](const CimObjectPath& p, const std::string& k, const CimValue& v) {
+             return withKey(p, k, inReference(v, [&](CimObjectPath& e) {
+                 e.setKey(keyNotIn(e), CimValue("", cim::adap::STRING));
+             }));
+         }},
+        {"a key omitted", false, true, Names::NOTHING_OR_ITSELF,
+         [](const CimObjectPath& p, const std::string& k, const CimValue&) {
+             CimPropertyMap keys = p.keyMap();
+             keys.erase(k);
+             return CimObjectPath(p.host(), p.nameSpace(), p.className(), keys);
+         }},
+        {"an extra key", false, false, Names::NOTHING,
+         [&](const CimObjectPath& p, const std::string&, const CimValue&) {
+             return withKey(p, "ZzExtra", CimValue("hello", cim::adap::STRING));
+         }},
+        {"an empty key the class does not have", false, false, Names::ITSELF,
+         [&](const CimObjectPath& p, const std::string&, const CimValue&) {
+             return withKey(p, keyNotIn(p), CimValue("", cim::adap::STRING));
+         }},
+        {"the class in another spelling", false, false, Names::ITSELF,
+         [](const CimObjectPath& p, const std::string&, const CimValue&) {
+             return CimObjectPath(p.host(), p.nameSpace(), toLowerAscii(p.className()), p.keyMap());
+         }},
+    };
+    // No answer quotes more of a request than the bound, with the message around it.
+    auto bounded = [](const cimhost::Answer& a) { return a.message.size() <= 2 * cim::adap::ECHO_LIMIT + 128; };
+    std::map<std::string, std::size_t> tried;
+    std::size_t answeredLeniently = 0;
+    std::size_t classes = 0;
+    for (First const& first : firstInstances()) {
+        SCOPED_TRACE(first.name);
+        CimObjectPath const& own = first.path;
+        // Every other class is asked its associators, the others their references: each kind meets
+        // both operations on half the classes, at half the cost.
+        bool const associatorsOf = classes++ % 2 == 0;
+        auto associationsOf = [&](const std::string& root) {
+            return associatorsOf ? s_Host->associatorNames(root, nullptr, nullptr, nullptr, nullptr)
+                                 : s_Host->referenceNames(root, nullptr, nullptr);
+        };
+        cimhost::Answer const associations = associationsOf(first.name);
+        ASSERT_EQ(0, associations.rc) << associations.message;
+        for (Kind const& kind : kinds) {
+            SCOPED_TRACE(kind.name);
+            struct Mutated {
+                std::string key;
+                CimObjectPath path;
+                Names names;
+            };
+            std::vector<Mutated> mutated;
+            if (!kind.perKey) {
+                mutated.push_back({"", kind.mutate(own, "", CimValue()), kind.names});
+            } else {
+                for (auto const& key : own.keyMap()) {
+                    bool const reference = first.types.at(key.first) == "ref";
+                    if (kind.perReference && !reference)
+                        continue;
+                    bool const across =
+                        reference && !CimObjectPath::sameNameSpace(CimObjectPath(key.second.getValue()).nameSpace(),
+                                                                   own.nameSpace());
+                    mutated.push_back({key.first, kind.mutate(own, key.first, key.second),
+                                       across ? kind.acrossNameSpaces.value_or(kind.names) : kind.names});
+                }
+            }
+            for (std::size_t i = 0; i < mutated.size(); ++i) {
+                SCOPED_TRACE(mutated[i].key);
+                std::string const text = mutated[i].path.toStr(false);
+                ++tried[kind.name];
+                cimhost::Answer const got = s_Host->getInstance(text);
+                EXPECT_TRUE(bounded(got)) << got.message.size();
+                bool const itself = got.rc == 0 && got.items.size() == 1 && pathOf(got.items[0]) == first.name;
+                switch (mutated[i].names) {
+                case Names::NOTHING:
+                    EXPECT_EQ(6, got.rc) << got.message;
+                    break;
+                case Names::ITSELF:
+                    EXPECT_TRUE(itself) << got.rc << " " << got.message
+                                        << (got.items.empty() ? "" : "\n" + got.items[0]);
+                    break;
+                case Names::NOTHING_OR_ITSELF:
+                    EXPECT_TRUE(got.rc == 6 || itself) << got.rc << " " << got.message
+                                                       << (got.items.empty() ? "" : "\n" + got.items[0]);
+                    answeredLeniently += itself ? 1 : 0;
+                    break;
+                }
+                // The association requests take the first path of the kind as their root.
+                if (i != 0)
+                    continue;
+                bool const named = mutated[i].names == Names::ITSELF ||
+                                   (mutated[i].names == Names::NOTHING_OR_ITSELF && itself);
+                SCOPED_TRACE(associatorsOf ? "AssociatorNames" : "ReferenceNames");
+                cimhost::Answer const a = associationsOf(text);
+                EXPECT_TRUE(bounded(a)) << a.message.size();
+                if (named) {
+                    ASSERT_EQ(0, a.rc) << a.message;
+                    EXPECT_EQ(associations.items, a.items);
+                } else {
+                    EXPECT_EQ(6, a.rc) << a.message;
+                    EXPECT_TRUE(a.items.empty());
+                }
+            }
+        }
+    }
+    // Every kind met paths of many classes; some classes' look-ups read only some of their keys.
+    for (Kind const& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        EXPECT_GT(tried[kind.name], kind.perReference ? 60u : 150u);
+    }
+    EXPECT_GT(answeredLeniently, 0u);
+}
+
+// A root that names no object answers every association request as its GetInstance answers (6),
+// with or without an association class: the interop classes as those of the internal namespace.
+TEST_F(ClassConformanceTest, AnAssociationRootThatNamesNothingAnswersAsItsGetInstanceDoes) {
+    struct Row {
+        const char* root;
+        const char* association;  // a class the request names, or null
+    } const rows[] = {
+        {"root/pg_interop:QVK_RegisteredProfile.InstanceID=\"zzNoSuch\"", nullptr},
+        {"root/pg_interop:QVK_RegisteredProfile.InstanceID=\"zzNoSuch\"", "QVK_ElementConformsToProfile"},
+        {"root/pg_interop:QVK_RegisteredSubProfile.InstanceID=\"zzNoSuch\"", nullptr},
+        {"root/pg_interop:QVK_RegisteredSubProfile.InstanceID=\"zzNoSuch\"", "QVK_SubProfileRequiresProfile"},
+        {"root/pg_interop:QVK_SoftwareIdentity.InstanceID=\"zzNoSuch\"", nullptr},
+        {"root/pg_interop:QVK_SoftwareIdentity.InstanceID=\"zzNoSuch\"", "QVK_ElementSoftwareIdentity"},
+        {"root/qvk:QVK_StoragePool.InstanceID=\"zzNoSuch\"", nullptr},
+        {"root/qvk:QVK_StoragePool.InstanceID=\"zzNoSuch\"", "QVK_ElementCapabilities"},
+        {"root/qvk:QVK_UseOfLog.Antecedent=\"zzNoSuch\",Dependent=\"\"", nullptr},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(std::string(row.root) + " " + (row.association != nullptr ? row.association : "(any)"));
+        EXPECT_EQ(6, s_Host->getInstance(row.root).rc);
+        for (cimhost::Answer const& a :
+             {s_Host->associators(row.root, row.association, nullptr, nullptr, nullptr),
+              s_Host->associatorNames(row.root, row.association, nullptr, nullptr, nullptr),
+              s_Host->references(row.root, row.association, nullptr),
+              s_Host->referenceNames(row.root, row.association, nullptr)}) {
+            EXPECT_EQ(6, a.rc) << a.message;
+            EXPECT_TRUE(a.items.empty());
+        }
+    }
+}
+
+// A modification or deletion acts only on an object its path names by the key rule, however
+// leniently a class's own look-up finds one: the first instance of every class with a key it does
+// not have, or with a key of another value, is neither changed nor deleted (6), and is still there.
+TEST_F(ClassConformanceTest, AModificationOrDeletionOfAPathNamingNoObjectChangesNothing) {
+    std::size_t tried = 0;
+    for (First const& first : firstInstances()) {
+        SCOPED_TRACE(first.name);
+        std::vector<CimObjectPath> namingNothing;
+        CimObjectPath extra(first.path);
+        extra.setKey("ZzExtra", CimValue("hello", cim::adap::STRING));
+        namingNothing.push_back(extra);
+        auto const last = std::prev(first.path.keyMap().end());
+        CimObjectPath other(first.path);
+        other.setKey(last->first, altered(last->second, first.types.at(last->first) == "ref"));
+        namingNothing.push_back(other);
+        for (CimObjectPath const& path : namingNothing) {
+            SCOPED_TRACE(path.toStr(false));
+            ++tried;
+            cimhost::Answer const modified = s_Host->modifyInstance(path.toStr(false), {"ElementName=changed"});
+            EXPECT_EQ(6, modified.rc) << modified.message;
+            cimhost::Answer const deleted = s_Host->deleteInstance(path.toStr(false));
+            EXPECT_EQ(6, deleted.rc) << deleted.message;
+        }
+        cimhost::Answer const still = s_Host->getInstance(first.name);
+        ASSERT_EQ(0, still.rc) << still.message;
+        EXPECT_EQ(first.name, pathOf(still.items.at(0)));
+    }
+    EXPECT_GT(tried, 400u);
 }
 
 // Every method that reads a reference argument answers a text that is not a path (a host alone, an

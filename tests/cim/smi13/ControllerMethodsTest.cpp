@@ -98,7 +98,8 @@ TEST_F(ControllerProviderTest, SpinDownSettingsAreWrittenOnceAndOnlyWhenEveryVal
     cimhost::Answer const refused = m_Host->modifyInstance(hbaPath(sas), {"SpinDownTime:uint16=60"});
     EXPECT_EQ(1, refused.rc);
     EXPECT_EQ("update operation failed", refused.message);
-    EXPECT_EQ(1, m_Host->modifyInstance(hbaPath("unknown"), {"SpinDownTime:uint16=60"}).rc);
+    // A path of no controller names no instance: its modification answers as its get does.
+    EXPECT_EQ(6, m_Host->modifyInstance(hbaPath("unknown"), {"SpinDownTime:uint16=60"}).rc);
 }
 
 TEST_F(ControllerProviderTest, PortControllerSettingsRefuseValuesThatDoNotFitTheirField) {
@@ -249,10 +250,10 @@ TEST_F(ControllerProviderTest, FormatddReachesTheFlashCardsLibraryAndReportsItsR
     EXPECT_EQ("4", invoke(it, "formatdd", {}));
     EXPECT_EQ("1", invoke(it, "format", {}));
     EXPECT_EQ(before + 2, tjPacketCount(10, 1));
-    // A name of no controller is not resolved; a path without "Name" fails as it is read.
+    // A name of no controller is not resolved, nor is a path without "Name", which names none.
     EXPECT_EQ(6, m_Host->invokeMethod("root/qvk:QVK_IntegratedRAIDController.CreationClassName="
                                       "\"QVK_IntegratedRAIDController\",Name=\"unknown\"", "formatdd", {}).rc);
-    EXPECT_EQ(1, m_Host->invokeMethod("root/qvk:QVK_IntegratedRAIDController.CreationClassName="
+    EXPECT_EQ(6, m_Host->invokeMethod("root/qvk:QVK_IntegratedRAIDController.CreationClassName="
                                       "\"QVK_IntegratedRAIDController\"", "formatdd", {}).rc);
 }
 

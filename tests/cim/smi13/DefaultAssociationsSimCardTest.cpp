@@ -271,18 +271,10 @@ std::vector<std::string> sorted(std::vector<std::string> v) {
     return v;
 }
 
-// The far end's path as the engine answers it: the end's provider is asked with the class as the
-// row spells it ("enclosureproduct" in some rows, "EnclosureProduct" in others) and names its
-// instances in that spelling.
-std::string farPath(const Link& l) {
-    std::string path = normalPath(l.far->path);
-    std::string::size_type const from = path.find(":QVK_");
-    if (from == std::string::npos)
-        return path;
-    std::string::size_type const to = path.find('.', from);
-    const char* const spelling = l.rootIsA ? l.row->classB : l.row->classA;
-    return path.substr(0, from) + ":QVK_" + spelling + (to == std::string::npos ? "" : path.substr(to));
-}
+// The far end's path as the engine answers it: as the end's provider lists it, in the class's own
+// spelling, however the row spells the class ("enclosureproduct" in some rows, "EnclosureProduct"
+// in others).
+std::string farPath(const Link& l) { return normalPath(l.far->path); }
 
 std::vector<std::string> farPaths(const std::vector<Link>& links) {
     std::vector<std::string> paths;
@@ -452,7 +444,8 @@ protected:
                 std::string const word = toLowerAscii(spelling);
                 if (m_Ends.count(word) != 0)
                     continue;
-                // Spelled as the rows spell it, as the engine asks the end's provider.
+                // Asked in the rows' spelling, as the engine asks the end's provider, which answers
+                // in the class's own.
                 cimhost::Answer const all = s_Host->enumerateInstances(built.at(word) + ":QVK_" + spelling);
                 ASSERT_EQ(0, all.rc) << word << ": " << all.message;
                 std::vector<Instance>& ends = m_Ends[word];

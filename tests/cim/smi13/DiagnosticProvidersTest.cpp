@@ -223,16 +223,23 @@ TEST_F(DiagnosticProvidersTest, CreationsAreCheckedAndStoredAndDeletionsSpareThe
     }
     EXPECT_EQ(stored, instances("QVK_SelfCheckSettings").items.size());
 
-    for (const char* id : {"Quorvan:SelfCheckTest", "Quorvan:SelfCheckTest0", "Quorvan:SelfCheckTest1"}) {
+    // The stored default settings are refused; "Quorvan:SelfCheckTest" names no stored setting,
+    // so it is not found before the guard is asked.
+    for (const char* id : {"Quorvan:SelfCheckTest0", "Quorvan:SelfCheckTest1"}) {
         SCOPED_TRACE(id);
         cimhost::Answer const kept = m_Host->deleteInstance(settingsPath(id));
         EXPECT_EQ(1, kept.rc);
         EXPECT_TRUE(contains(kept.message, "cannot delete default instance")) << kept.message;
     }
+    EXPECT_EQ(6, m_Host->deleteInstance(settingsPath("Quorvan:SelfCheckTest")).rc);
     EXPECT_EQ(0, m_Host->getInstance(settingsPath("Quorvan:SelfCheckTest0")).rc);
-    cimhost::Answer const unknown = m_Host->deleteInstance(settingsPath("Z"));
-    EXPECT_EQ(1, unknown.rc);
-    EXPECT_TRUE(contains(unknown.message, "settings object not found")) << unknown.message;
+    // A setting that is not there is not found (6), nor is a path without its key.
+    for (std::string const& path : {settingsPath("Z"), std::string("root/qvk:QVK_SelfCheckSettings")}) {
+        SCOPED_TRACE(path);
+        cimhost::Answer const unknown = m_Host->deleteInstance(path);
+        EXPECT_EQ(6, unknown.rc);
+        EXPECT_EQ("Object Path could not be resolved", unknown.message);
+    }
 
     // Deleted, the name is free again.
     ASSERT_EQ(0, m_Host->deleteInstance(settingsPath("A")).rc);

@@ -411,8 +411,12 @@ TEST_F(EnclosureElementProvidersTest, WarningThresholdsAreWrittenToTheEnclosure)
          "UpperThresholdWarning is below LowerThresholdWarning"},
         {"upper warning at the critical", sensor, {"UpperThresholdWarning:sint32=60", "LowerThresholdWarning:sint32=15"}, 1, "the enclosure refused"},
         {"lower warning at the critical", sensor, {"UpperThresholdWarning:sint32=40", "LowerThresholdWarning:sint32=5"}, 1, "the enclosure refused"},
-        {"a path that names no enclosure with temperature sensors", elsewhere, warm, 1, "names no enclosure with temperature sensors"},
-        {"a DeviceID without \"_\"", noUnderscore, warm, 1, "has no \"_\""},
+        // A path that names no sensor is not found before anything is written, one without a key
+        // the look-up reads as well.
+        {"a path that names no enclosure with temperature sensors", elsewhere, warm, 6, "Object Path could not be resolved"},
+        {"a DeviceID without \"_\"", noUnderscore, warm, 6, "Object Path could not be resolved"},
+        {"a path without SystemName", pathOf("QVK_EnclosureTemperatureSensor", {{"DeviceID", "252_0"}}), warm, 6,
+         "Object Path could not be resolved"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);

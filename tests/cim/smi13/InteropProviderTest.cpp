@@ -290,14 +290,10 @@ TEST_F(InteropProviderTest, SingleSubProfileLookUp) {
     EXPECT_EQ(p->getInstance(request("QVK_RegisteredSubProfile", "QVK:Fan_1.0.0")), nullptr);
     EXPECT_EQ(p->getInstance(request("QVK_RegisteredSubProfile", "qvk:fan_1.2.0")), nullptr);
     EXPECT_EQ(p->getInstance(request("QVK_RegisteredSubProfile", "")), nullptr);
+    // A path without InstanceID names no subprofile, as the profiles' own answer.
     CimObjectPath noKey;
     noKey.setClassName("QVK_RegisteredSubProfile");
-    try {
-        p->getInstance(noKey);
-        FAIL() << "a path without InstanceID must fail";
-    } catch (cim::adap::CimException& e) {
-        EXPECT_EQ(e.getErrorCode(), 1);
-    }
+    EXPECT_EQ(p->getInstance(noKey), nullptr);
 }
 
 TEST_F(InteropProviderTest, SoftwareIdentityIsTheProviderItself) {

@@ -210,8 +210,8 @@ TEST_F(JobProvidersTest, RebuildRunsSuspendsResumesCompletesAndIsDeleted) {
     for (const char* kind : {"QVK_InstCreation", "QVK_InstDeletion", "QVK_InstModification"})
         EXPECT_TRUE(indicationsOf(mark, kind, "QVK_PdRebuildJob").empty()) << kind;
     cimhost::Answer const again = m_Host->deleteInstance(jobPath("QVK_PdRebuildJob", number));
-    EXPECT_EQ(1, again.rc);
-    EXPECT_TRUE(contains(again.message, "job object not found")) << again.message;
+    EXPECT_EQ(6, again.rc);
+    EXPECT_EQ("Object Path could not be resolved", again.message);
 }
 
 // A terminate request the controller accepts, through the host.
@@ -304,10 +304,11 @@ TEST_F(JobProvidersTest, ConsistencyCheckShowsItsTimesKillsAndDeletes) {
     EXPECT_EQ("<absent>", prop(running, "TimeSubmitted"));
     EXPECT_EQ("{3,4}", prop(get("QVK_CheckConsistencyConcreteJobCapabilities", number), "RequestedStatesSupported"));
 
-    // Guards before any look-up, then the deletion with its indication.
+    // Keys that name no job are not found before any guard is asked, then the deletion with its
+    // indication.
     for (const char* refused : {"Quorvan:SelfCheckTest", "Pool_1"}) {
         cimhost::Answer const a = m_Host->deleteInstance(jobPath("QVK_CheckConsistencyJob", refused));
-        EXPECT_EQ(1, a.rc) << refused;
+        EXPECT_EQ(6, a.rc) << refused;
     }
     enableIndications();
     std::size_t const mark = cimtest::deliveredIndications(*m_Host).size();
@@ -402,14 +403,18 @@ TEST_F(JobProvidersTest, DeletionGuardsModificationAndMethodRefusals) {
     cimhost::Answer running = m_Host->deleteInstance(jobPath("QVK_ForegroundInitializationJob", "7001"));
     EXPECT_EQ(1, running.rc);
     EXPECT_TRUE(contains(running.message, "Job is running, Cannot be deleted.")) << running.message;
-    // No default-name guard on this kind: the default name is just not found.
-    cimhost::Answer const named = m_Host->deleteInstance(jobPath("QVK_ForegroundInitializationJob", "Quorvan:SelfCheckTest"));
-    EXPECT_TRUE(contains(named.message, "job object not found")) << named.message;
-    cimhost::Answer const guarded = m_Host->deleteInstance(jobPath("QVK_LdReconstructionJob", "Quorvan:SelfCheckTest"));
-    EXPECT_TRUE(contains(guarded.message, "cannot delete default instance")) << guarded.message;
-    // Another kind's number is not found.
-    cimhost::Answer const other = m_Host->deleteInstance(jobPath("QVK_CopybackJob", "7001"));
-    EXPECT_TRUE(contains(other.message, "job object not found")) << other.message;
+    // A path that names no job is not found before any guard or look-up of the kind: the default
+    // name (which no job has), another kind's number, no key at all, or the job's number with a key
+    // it does not have (which the kind's own look-up would pass over).
+    for (std::string const& path : {jobPath("QVK_ForegroundInitializationJob", "Quorvan:SelfCheckTest"),
+                                    jobPath("QVK_LdReconstructionJob", "Quorvan:SelfCheckTest"),
+                                    jobPath("QVK_CopybackJob", "7001"), std::string("root/qvk:QVK_CopybackJob"),
+                                    jobPath("QVK_ForegroundInitializationJob", "7001") + ",Extra=\"x\""}) {
+        SCOPED_TRACE(path);
+        cimhost::Answer const refused = m_Host->deleteInstance(path);
+        EXPECT_EQ(6, refused.rc);
+        EXPECT_EQ("Object Path could not be resolved", refused.message);
+    }
     setInts(fgi, {{5, 8}});
     EXPECT_EQ(0, m_Host->deleteInstance(jobPath("QVK_ForegroundInitializationJob", "7001")).rc);
 

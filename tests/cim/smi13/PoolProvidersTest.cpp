@@ -1708,13 +1708,15 @@ TEST_F(SettingProvidersTest, SettingsAreModifiedDeletedAndPersisted) {
     EXPECT_EQ("10", storedText(made, 3));
     EXPECT_EQ("abc", storedText(made, 23));
 
-    // Deleted once; the second time and a path without the key are refused.
+    // Deleted once; the second time and a path without the key name no setting.
     EXPECT_EQ(0, m_Host->deleteInstance(settingPathOf(kept)).rc);
     EXPECT_EQ("<no setting>", storedText(kept, 0));
-    cimhost::Answer const again = m_Host->deleteInstance(settingPathOf(kept));
-    EXPECT_EQ(6, again.rc);
-    EXPECT_TRUE(contains(again.message, "The specified object was not found")) << again.message;
-    EXPECT_EQ(1, m_Host->deleteInstance("root/qvk:QVK_GeneratedStorageSetting.Name=\"x\"").rc);
+    for (std::string const& path : {settingPathOf(kept), std::string("root/qvk:QVK_GeneratedStorageSetting.Name=\"x\"")}) {
+        SCOPED_TRACE(path);
+        cimhost::Answer const refused = m_Host->deleteInstance(path);
+        EXPECT_EQ(6, refused.rc);
+        EXPECT_EQ("Object Path could not be resolved", refused.message);
+    }
     EXPECT_EQ(0, m_Host->getInstance(settingPathOf(made)).rc);
 }
 

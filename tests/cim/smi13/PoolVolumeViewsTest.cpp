@@ -287,7 +287,7 @@ TEST_F(PoolVolumeViewsTest, VolumeViewAgreesWithTheVolumeItFlattens) {
     EXPECT_EQ(6, getStatus("QVK_StorageVolumeView.SVDeviceID=\"" + sasOf(0) + "_00\",SVSystemName=\"" + sasOf(0) + "\""));
     EXPECT_EQ(6, getStatus("QVK_StorageVolumeView.SVDeviceID=\"" + sasOf(0) + "_0\",SVSystemName=\"" + sasOf(1) + "\""));
     EXPECT_EQ(6, getStatus("QVK_StorageVolumeView.SVDeviceID=\"0\",SVSystemName=\"" + sasOf(0) + "\""));
-    EXPECT_EQ(1, getStatus("QVK_StorageVolumeView.SVDeviceID=\"" + sasOf(0) + "_0\""));
+    EXPECT_EQ(6, getStatus("QVK_StorageVolumeView.SVDeviceID=\"" + sasOf(0) + "_0\""));  // no SVSystemName
 }
 
 // The volume and its view read one rule for the status of each state and one for the extent

@@ -327,14 +327,14 @@ TEST_F(PortProvidersTest, ControllerSideClassesWalkTheAddressListsAlike) {
     EXPECT_EQ("Port 2", prop(get("QVK_SASSATAPort", {{"SystemName", sas}, {"DeviceID", "0x2A"}}).items.at(0), "ElementName"));
     EXPECT_EQ("5", prop(get("QVK_InitiatorProtocolEndpoint", {{"SystemName", sas}, {"Name", "0x2A"}}).items.at(0), "PhyIndex"));
 
-    // Paths that name no controller, or lack a key.
+    // Paths that name no controller, or lack a key the look-up reads: they name no instance.
     expectStatuses({
         {"system name in lower case", "QVK_SASSATAPort", {{"SystemName", "500605b000000000"}, {"DeviceID", "0x2A"}}, 6},
-        {"no DeviceID", "QVK_SASSATAPort", {{"SystemName", sas}}, 1},
-        {"no SystemName", "QVK_SASSATAPort", {{"DeviceID", "0x2A"}}, 1},
-        {"no Name", "QVK_InitiatorProtocolEndpoint", {{"SystemName", sas}}, 1},
-        {"no SystemName", "QVK_ATAProtocolEndpoint", {{"Name", "0x2A"}}, 1},
-        {"no InstanceID", "QVK_ConnectivityCollection", {}, 1},
+        {"no DeviceID", "QVK_SASSATAPort", {{"SystemName", sas}}, 6},
+        {"no SystemName", "QVK_SASSATAPort", {{"DeviceID", "0x2A"}}, 6},
+        {"no Name", "QVK_InitiatorProtocolEndpoint", {{"SystemName", sas}}, 6},
+        {"no SystemName", "QVK_ATAProtocolEndpoint", {{"Name", "0x2A"}}, 6},
+        {"no InstanceID", "QVK_ConnectivityCollection", {}, 6},
         {"no underscore", "QVK_ConnectivityCollection", {{"InstanceID", sas + "PortCollection0x2A"}}, 6},
         {"no collection word", "QVK_ConnectivityCollection", {{"InstanceID", sas + "_Collection_0x2A"}}, 6},
         // The look-ups do not read these texts and keys, but an instance answers only to its own.
@@ -395,8 +395,8 @@ TEST_F(PortProvidersTest, TargetEndpointsNameThePortTheDriveHangsOnAndTheirOwnCo
         {"no such drive", "QVK_TargetSATAProtocolEndpoint", {{"SystemName", sas0}, {"Name", "252_9_Protocol Endpoint"}}, 6},
         {"a controller without the drive", "QVK_TargetSASProtocolEndpoint", {{"SystemName", sasOf(IR_ID)}, {"Name", "252_0_Protocol Endpoint"}}, 6},
         {"no such controller", "QVK_TargetSASProtocolEndpoint", {{"SystemName", "nobody"}, {"Name", "252_0_Protocol Endpoint"}}, 6},
-        {"no Name", "QVK_TargetSASProtocolEndpoint", {{"SystemName", sas0}}, 1},
-        {"no SystemName", "QVK_TargetSASProtocolEndpoint", {{"Name", "252_0_Protocol Endpoint"}}, 1},
+        {"no Name", "QVK_TargetSASProtocolEndpoint", {{"SystemName", sas0}}, 6},
+        {"no SystemName", "QVK_TargetSASProtocolEndpoint", {{"Name", "252_0_Protocol Endpoint"}}, 6},
     });
 }
 
@@ -457,7 +457,8 @@ TEST_F(PortProvidersTest, TargetPortsShowEachPathWithItsOwnStatusAndSpeeds) {
             EXPECT_EQ(c.answered, prop(a.items.at(0), "DeviceID"));
         }
     }
-    EXPECT_EQ(1, get("QVK_TargetSASPort", {{"SystemName", sas}}).rc);
+    // A path without the DeviceID the look-up reads names no port.
+    EXPECT_EQ(6, get("QVK_TargetSASPort", {{"SystemName", sas}}).rc);
 
     struct Speeds {
         const char* name;
@@ -514,7 +515,7 @@ TEST_F(PortProvidersTest, PciDeviceShowsTheHeaderOfTheCardLibrarysControllersOnl
         {"no suffix", "QVK_PCIDevice", {{"DeviceID", sas}}, 6},
         {"text after the suffix", "QVK_PCIDevice", {{"DeviceID", sas + "_PCIController0"}}, 6},
         {"unknown address", "QVK_PCIDevice", {{"DeviceID", "nobody_PCIController"}}, 6},
-        {"no DeviceID", "QVK_PCIDevice", {{"SystemName", sas}}, 1},
+        {"no DeviceID", "QVK_PCIDevice", {{"SystemName", sas}}, 6},
     });
 }
 
@@ -545,14 +546,14 @@ TEST_F(PortProvidersTest, DirectAttachClassesFollowTheControllersFamilyAndHostIn
     expectStatuses({
         {"port: by DeviceID alone", "QVK_DAPort", {{"DeviceID", sas}}, 0},
         {"port: another SystemName", "QVK_DAPort", {{"SystemName", "nobody"}, {"DeviceID", sas}}, 6},
-        {"port: no DeviceID", "QVK_DAPort", {{"SystemName", sas}}, 1},
+        {"port: no DeviceID", "QVK_DAPort", {{"SystemName", sas}}, 6},
         {"controller: by SystemName alone", "QVK_SCSIProtocolController", {{"SystemName", sas}}, 0},
         {"controller: another DeviceID", "QVK_SCSIProtocolController", {{"SystemName", sas}, {"DeviceID", "x"}}, 6},
         {"controller: letter case", "QVK_SCSIProtocolController", {{"SystemName", "500605b000000000"}}, 6},
-        {"controller: no SystemName", "QVK_SCSIProtocolController", {{"DeviceID", "Host SCSI Controller"}}, 1},
+        {"controller: no SystemName", "QVK_SCSIProtocolController", {{"DeviceID", "Host SCSI Controller"}}, 6},
         {"endpoint: by SystemName alone", "QVK_SCSIProtocolEndpoint", {{"SystemName", sas}}, 0},
         {"endpoint: another Name", "QVK_SCSIProtocolEndpoint", {{"SystemName", sas}, {"Name", "x"}}, 6},
-        {"endpoint: no SystemName", "QVK_SCSIProtocolEndpoint", {{"Name", sas + "_Host Endpoint"}}, 1},
+        {"endpoint: no SystemName", "QVK_SCSIProtocolEndpoint", {{"Name", sas + "_Host Endpoint"}}, 6},
     });
 }
 
@@ -592,7 +593,8 @@ TEST_F(PortProvidersTest, SasConnectorsAreNamedByControllerAndIndex) {
             EXPECT_EQ(c.index, prop(a.items.at(0), "ConnectorIndex"));
         }
     }
-    EXPECT_EQ(1, get("QVK_SASConnector", {{"CreationClassName", "QVK_SASConnector"}}).rc);
+    // Without the Tag the look-up reads, a path names no connector.
+    EXPECT_EQ(6, get("QVK_SASConnector", {{"CreationClassName", "QVK_SASConnector"}}).rc);
 }
 
 // A Controller object or a drive that lacks an attribute a class reads is left out of that class's

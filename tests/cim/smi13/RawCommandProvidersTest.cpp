@@ -518,10 +518,11 @@ TEST_F(RawCommandProvidersTest, RequestsAreStoredChangedAndDeletedAsTheClientGav
     EXPECT_EQ("0", property(changed, "ReturnCode"));
     EXPECT_NE(0, m_Host->getInstance(requestPath("other")).rc);
 
-    EXPECT_NE(0, m_Host->modifyInstance(requestPath("none"), {"Cmd=1"}).rc);
+    // A request that is not stored is not found, to be changed or deleted.
+    EXPECT_EQ(6, m_Host->modifyInstance(requestPath("none"), {"Cmd=1"}).rc);
     cimhost::Answer const gone = m_Host->deleteInstance(requestPath("none"));
     EXPECT_EQ(6, gone.rc);
-    EXPECT_TRUE(contains(gone.message, "The specified object was not found")) << gone.message;
+    EXPECT_EQ("Object Path could not be resolved", gone.message);
 
     ASSERT_EQ(0, m_Host->deleteInstance(requestPath("r1")).rc);
     EXPECT_EQ(6, m_Host->getInstance(requestPath("r1")).rc);

@@ -178,11 +178,12 @@ TEST_F(StorageConfigurationServiceTest, OneServicePerControllerLineControllerKey
         EXPECT_TRUE(cimtest::itemWith(names.items, other).empty()) << other;
     }
 
-    // A get answers for a controller of any family, in the class name as the client wrote it.
+    // A get answers for a controller of any family, in the class's own spelling whatever the
+    // client's.
     cimhost::Answer const got = m_Host->getInstance(
         "root/qvk:qvk_storageconfigurationservice.Name=\"500605B0000A0000_StorageConfigurationService\"");
     ASSERT_EQ(0, got.rc) << got.message;
-    EXPECT_TRUE(contains(got.items.at(0), "qvk_storageconfigurationservice.")) << got.items.at(0);
+    EXPECT_TRUE(contains(got.items.at(0), "root/QVK:QVK_StorageConfigurationService.")) << got.items.at(0);
     EXPECT_TRUE(contains(got.items.at(0), "CreationClassName=\"QVK_StorageConfigurationService\"")) << got.items.at(0);
 
     // A Name without the suffix, or no Name, names no service; so do keys of another value.

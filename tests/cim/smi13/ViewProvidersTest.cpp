@@ -95,7 +95,7 @@ TEST_F(ViewProvidersTest, ControllerViewListsEveryControllerOfEveryFamilyUnderIt
     EXPECT_EQ("Sim IR 2i(3,0)", prop(got, "ElementName"));
     EXPECT_EQ("268435456", prop(got, "CVMemorySize"));  // 256 MiB
     EXPECT_EQ(6, getStatus("QVK_ControllerView.SVDeviceID=\"500605B0000FFFFF\""));
-    EXPECT_EQ(1, getStatus("QVK_ControllerView.ResourceType=1"));
+    EXPECT_EQ(6, getStatus("QVK_ControllerView.ResourceType=1"));  // no SVDeviceID: names no view
 }
 
 TEST_F(ViewProvidersTest, ControllerViewFollowsTheControllersSettingsSensorsAndStatus) {
@@ -243,7 +243,7 @@ TEST_F(ViewProvidersTest, DriveViewAgreesWithTheDiskExtentAndPackage) {
 
     EXPECT_EQ(6, getStatus("QVK_DiskDriveView.DDDeviceID=\"252_0\",DDSystemName=\"" + sasOf(1) + "\""));
     EXPECT_EQ(6, getStatus("QVK_DiskDriveView.DDDeviceID=\"2520\",DDSystemName=\"" + sas + "\""));
-    EXPECT_EQ(1, getStatus("QVK_DiskDriveView.DDSystemName=\"" + sas + "\""));
+    EXPECT_EQ(6, getStatus("QVK_DiskDriveView.DDSystemName=\"" + sas + "\""));  // no DDDeviceID: names no view
 }
 
 TEST_F(ViewProvidersTest, DriveViewMapsStatesSpeedsAndFlags) {

@@ -62,8 +62,9 @@ std::unique_ptr<CimInstanceNames> pathsOf(const CimInstances& instances, std::si
     return names;
 }
 
-bool namesCached(const CimObjectPath& own, const CimObjectPath& request) {
-    return CimObjectPath(own.host(), own.nameSpace(), own.className(), {}) == request && request.keysName(own.keyMap());
+std::string instanceIdOf(const CimObjectPath& request) {
+    cim::adap::CimValue const key = request.getKey("InstanceID");
+    return key.isNul() || key.isEmbeddedInstance() || key.isCollection() ? std::string() : key.getValue();
 }
 
 std::unique_ptr<CimInstance> findCached(const InstanceCache& cache, const std::string& instanceId,
@@ -73,7 +74,7 @@ std::unique_ptr<CimInstance> findCached(const InstanceCache& cache, const std::s
     auto const it = cache.find(instanceId);
     if (it == cache.end())
         return nullptr;
-    if (!namesCached(it->second.objectPath(), request))
+    if (!request.names(it->second.objectPath()))
         return nullptr;
     auto copy = std::make_unique<CimInstance>(it->second);
     env::Trace::traceDebugFormat("%s:   Returning instance %s", loggerName,

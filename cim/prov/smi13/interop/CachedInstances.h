@@ -65,13 +65,12 @@ std::unique_ptr<cim::adap::CimInstances> copyForRequest(const InstanceCache& cac
 std::unique_ptr<cim::adap::CimInstanceNames> pathsOf(const cim::adap::CimInstances& instances,
                                                      std::size_t limit = SIZE_MAX);
 
-// Whether `request` names the instance of path `own`: the same namespace, host and class (as
-// CimObjectPath's comparison says), and every key it names the instance's own by the key rule
-// (CimObjectPath::keysName: a key of another CIM type compared by its text).
-bool namesCached(const cim::adap::CimObjectPath& own, const cim::adap::CimObjectPath& request);
+// The text of the request's key InstanceID (its name in any case); a missing key, or one that is
+// not one text, reads as the empty InstanceID, which names nothing.
+std::string instanceIdOf(const cim::adap::CimObjectPath& request);
 
 // A copy of the cached instance filed under `instanceId` whose path the request names
-// (namesCached: host and namespace count only where the request gives them); null for an empty
+// (CimObjectPath::names: host and namespace count only where both give them); null for an empty
 // InstanceID, an InstanceID not cached (exact, case included) or a request naming another. The
 // copy keeps the cached host and namespace.
 std::unique_ptr<cim::adap::CimInstance> findCached(const InstanceCache& cache,

@@ -272,12 +272,7 @@ std::unique_ptr<cim::adap::CimInstanceNames> RegisteredProfileProvider::instance
 std::unique_ptr<CimInstance> RegisteredProfileProvider::getInstance(const CimObjectPath& path) {
     return interopOperation(PROFILE_SITE, "getInstance", [&](const char* name) {
         traceInputPath(name, path);
-        // A missing key (or one that is not a text) reads as an empty InstanceID, which names
-        // nothing; the key's name compares in any case.
-        CimValue const key = path.getKey("InstanceID");
-        std::string const instanceId =
-            key.isNul() || key.isEmbeddedInstance() || key.isCollection() ? std::string() : key.getValue();
-        return findCached(m_InstanceMap, instanceId, path, name);
+        return findCached(m_InstanceMap, instanceIdOf(path), path, name);
     });
 }
 

@@ -121,9 +121,7 @@ std::unique_ptr<cim::adap::CimInstanceNames> RegisteredSubProfileProvider::insta
 std::unique_ptr<CimInstance> RegisteredSubProfileProvider::getInstance(const CimObjectPath& path) {
     return interopOperation(SUBPROFILE_SITE, "getInstance", [&](const char* name) {
         traceInputPath(name, path);
-        // A missing key reads as an unset value, whose text cannot be read: the request fails.
-        std::string const instanceId = path.getKey("InstanceID").getValue();
-        return findCached(m_InstanceMap, instanceId, path, name);
+        return findCached(m_InstanceMap, instanceIdOf(path), path, name);
     });
 }
 

@@ -88,7 +88,7 @@ std::unique_ptr<cim::adap::CimInstanceNames> SoftwareIdentityProvider::instanceN
 std::unique_ptr<CimInstance> SoftwareIdentityProvider::getInstance(const CimObjectPath& path) {
     return interopOperation(SOFTWARE_SITE, "getInstance", [&](const char* name) -> std::unique_ptr<CimInstance> {
         traceInputPath(name, path);
-        if (!namesCached(m_theInstance.objectPath(), path))
+        if (!path.names(m_theInstance.objectPath()))
             return nullptr;
         return std::make_unique<CimInstance>(m_theInstance);
     });

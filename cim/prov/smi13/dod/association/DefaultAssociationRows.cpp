@@ -7,7 +7,7 @@ namespace cim::prov::smi13::dod::association {
 // end A and so carry their relation's role pair reversed ("container" 60,
 // "productphysicalcomponent" 202). Class words are written as the CIM class names, except
 // "enclosureproduct" and "softwareinstallationservice", which the engine looks up without regard
-// to case all the same. A row finds the far ends of a root from the root (the far class's
+// to case all the same (their instances answer in the class's own spelling). A row finds the far ends of a root from the root (the far class's
 // instances of the root's system that may hold the root's key value, as far as that class can find
 // them so; it lists them otherwise) unless it is marked LISTED: the profiles' rows, whose ends the
 // CIM server serves or whose values hold many profiles at once, and the spared extents, both ends

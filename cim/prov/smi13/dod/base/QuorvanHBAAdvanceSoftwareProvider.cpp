@@ -57,8 +57,8 @@ const kit::PropertyRow<AdvanceSoftware> ADVANCE_PROPERTIES[] = {
 };
 // clang-format on
 
-// The alarm-capabilities class name, as this class has always answered: instance paths take the
-// request's class instead, so only callers asking for the name see it.
+// The alarm-capabilities class name, as this class has always answered: instance paths carry the
+// class's own name (instanceClassName), so only callers asking for the creation class see it.
 const kit::ClassRows<AdvanceSoftware> ADVANCE_ROWS{ADVANCE_PROVIDER, "AlarmDeviceCapabilities", ADVANCE_KEY,
                                                    kit::rows(ADVANCE_KEYS), kit::rows(ADVANCE_PROPERTIES)};
 
@@ -68,6 +68,10 @@ QuorvanHBAAdvanceSoftwareProvider::QuorvanHBAAdvanceSoftwareProvider(cim::prov::
     : ControllerRowProvider(dispatcher, ADVANCE_ROWS, ctrlattr::LIBTYPE, vxk::dtype::Controller::LIBTYPE_QV) {}
 
 QuorvanHBAAdvanceSoftwareProvider::~QuorvanHBAAdvanceSoftwareProvider() = default;
+
+std::string QuorvanHBAAdvanceSoftwareProvider::instanceClassName() {
+    return kit::creationClassName("QuorvanHBAAdvanceSoftware");
+}
 
 AdvanceSoftware QuorvanHBAAdvanceSoftwareProvider::keySnapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
     return controllerSasKeyOf<AdvanceSoftware>(object, "QuorvanHBAAdvanceSoftwareProvider::populateKeyAttributes",

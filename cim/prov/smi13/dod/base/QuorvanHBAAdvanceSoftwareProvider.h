@@ -34,6 +34,10 @@ public:
     explicit QuorvanHBAAdvanceSoftwareProvider(cim::prov::ProviderFacade* dispatcher);
     ~QuorvanHBAAdvanceSoftwareProvider() override;
 
+    // "<vendor>_QuorvanHBAAdvanceSoftware", the class its instances are of (its creation class
+    // name is the alarm capabilities' own).
+    std::string instanceClassName() override;
+
 protected:
     AdvanceSoftware keySnapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
     AdvanceSoftware snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;

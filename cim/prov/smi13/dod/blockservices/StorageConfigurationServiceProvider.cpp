@@ -256,7 +256,7 @@ std::unique_ptr<cim::adap::CimInstance> Service::getInstance(const CimObjectPath
             QVK_VERIFY(controller != nullptr, fl.name(), "dynamic cast on Controller is failed");
             populateKeyAttributes(keys, controller);
         }
-        CimObjectPath const answerPath(path.getHost(), getDispatcher()->getNameSpace(), path.getClassName(), keys);
+        CimObjectPath const answerPath(path.getHost(), getDispatcher()->getNameSpace(), ownClassName(path), keys);
         return std::make_unique<cim::adap::CimInstance>(answerPath);
     });
 }
