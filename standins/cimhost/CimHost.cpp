@@ -1156,24 +1156,32 @@ Answer Host::createMIs() {
             a.message = rc.msg != nullptr ? chars(rc.msg) : "";
         }
     };
-    h.instanceMI = h.entries.instance(&h.broker, &h.requestContext, &rc);
+    // A provider's factories hand back the same MI each time: kept as the first handed it, so that
+    // factories called while another thread cleans up write nothing that thread reads.
+    auto keep = [](auto*& held, auto* made) {
+        if (held == nullptr)
+            held = made;
+    };
+    keep(h.instanceMI, h.entries.instance(&h.broker, &h.requestContext, &rc));
     check();
-    h.methodMI = h.entries.method(&h.broker, &h.requestContext, &rc);
+    keep(h.methodMI, h.entries.method(&h.broker, &h.requestContext, &rc));
     check();
-    h.associationMI = h.entries.association(&h.broker, &h.requestContext, &rc);
+    keep(h.associationMI, h.entries.association(&h.broker, &h.requestContext, &rc));
     check();
-    h.indicationMI = h.entries.indication(&h.broker, &h.requestContext, &rc);
+    keep(h.indicationMI, h.entries.indication(&h.broker, &h.requestContext, &rc));
     check();
     return a;
 }
 
-std::string Host::cleanupAll(bool terminating) {
+std::string Host::cleanupAll(bool terminating, const std::function<void()>& afterFirst) {
     Impl& h = *m_Impl;
     CMPIContext* c = &h.requestContext;
     CMPIBoolean const t = terminating ? 1 : 0;
     CallObjects const objects;
     std::string out;
     out += std::to_string(h.instanceMI->ft->cleanup(h.instanceMI, c, t).rc);
+    if (afterFirst)
+        afterFirst();
     out += " " + std::to_string(h.methodMI->ft->cleanup(h.methodMI, c, t).rc);
     out += " " + std::to_string(h.associationMI->ft->cleanup(h.associationMI, c, t).rc);
     out += " " + std::to_string(h.indicationMI->ft->cleanup(h.indicationMI, c, t).rc);

@@ -95,8 +95,9 @@ public:
 
     // Calls the four factories (each with `rc`); answers the first non-zero factory status.
     Answer createMIs();
-    // Calls the four clean-ups; answers the statuses in order, e.g. "0 0 0 0".
-    std::string cleanupAll(bool terminating);
+    // Calls the four clean-ups; answers the statuses in order, e.g. "0 0 0 0". `afterFirst`, when
+    // given, runs between the first clean-up and the others, as another server thread's work.
+    std::string cleanupAll(bool terminating, const std::function<void()>& afterFirst = {});
     // Stops the provider as a CIM server stops on a signal: `threads` threads, started at once,
     // each call with the terminating flag the instance, association and method clean-up,
     // disableIndications and the indication clean-up, while whatever else runs (requests, the

@@ -27,6 +27,7 @@ env::Mutex& CMPIAdapter::m_Mutex = *new env::Mutex(env::LockRank::CMPI_ADAPTER);
 env::Mutex& CMPIAdapter::m_FieldMutex = *new env::Mutex(env::LockRank::CMPI_FIELDS);
 CMPIAdapter* CMPIAdapter::m_Instance = nullptr;
 int CMPIAdapter::m_InitCounter = 0;
+int CMPIAdapter::m_StaleCleanups = 0;
 
 namespace {
 
@@ -339,6 +340,10 @@ CMPIStatus CMPIAdapter::VANTRELProviderCleanup(CMPIBoolean terminating, Platform
         env::Lock lock(&m_Mutex);
         if (unloadRunning()) {
             step = Step::WAIT;
+            if (m_StaleCleanups > 0)
+                --m_StaleCleanups;
+        } else if (m_StaleCleanups > 0) {
+            --m_StaleCleanups;
         } else if (m_Instance != nullptr) {
             getInstance();
             if (terminating == 0) {
@@ -351,6 +356,7 @@ CMPIStatus CMPIAdapter::VANTRELProviderCleanup(CMPIBoolean terminating, Platform
                         step = Step::UNLOAD;
                 }
             } else if (m_InitCounter > 0) {
+                m_StaleCleanups = m_InitCounter - 1;
                 m_InitCounter = 0;
                 step = Step::UNLOAD;
             }

@@ -70,7 +70,9 @@ public:
     // The clean-up that unloads first refuses new requests (status 1 "The provider is being
     // unloaded") and waits for the running ones to end, at most 60 s, before anything is freed;
     // when they do not end, nothing is unloaded (50 when not terminating) and requests are admitted
-    // again. A clean-up made while an unload runs returns 0 once that unload has ended.
+    // again. A clean-up made while an unload runs returns 0 once that unload has ended. A
+    // terminating clean-up unloads at once: the clean-ups of the other MIs it took down do nothing
+    // when they come, whatever the factories have started meanwhile.
     static CMPIStatus VANTRELProviderCleanup(CMPIBoolean terminating,
                                              Platform platform = Platform::UNCHANGED);
     // Test seam: the unload's wait for running requests, in seconds (0: the default).
@@ -168,6 +170,9 @@ private:
     static env::Mutex& m_FieldMutex;
     static CMPIAdapter* m_Instance QVK_GUARDED_BY(m_Mutex);
     static int m_InitCounter QVK_GUARDED_BY(m_Mutex);
+    // The MIs a terminating unload took down with the first of them whose own clean-ups are still
+    // to come: they do nothing, not even to a provider the factories have started since.
+    static int m_StaleCleanups QVK_GUARDED_BY(m_Mutex);
 
     const CMPIBroker* m_Broker QVK_GUARDED_BY(m_FieldMutex);
     const CMPIContext* m_Context QVK_GUARDED_BY(m_FieldMutex);

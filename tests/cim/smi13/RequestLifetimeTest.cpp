@@ -400,6 +400,25 @@ TEST_F(RequestLifetimeTest, FactoriesCalledDuringAnUnloadStartTheProviderOnceItH
     EXPECT_FALSE(served.items.empty());
 }
 
+// A terminating clean-up unloads at once; when the server's factories start the provider again
+// before the other MIs' clean-ups come, those take down nothing of the new start.
+TEST_F(RequestLifetimeTest, CleanUpsAfterATerminatingUnloadLeaveTheProviderStartedSinceInPlace) {
+    cimhost::Answer created;
+    EXPECT_EQ("0 0 0 0", m_Host->cleanupAll(true, [&]() {
+        EXPECT_EQ(0, cim::adap::cmpi::CMPIAdapter::miCount()) << "the first clean-up unloaded all four";
+        created = m_Host->createMIs();
+    }));
+    EXPECT_EQ(0, created.rc) << created.message;
+    EXPECT_EQ(4, cim::adap::cmpi::CMPIAdapter::miCount());
+    cimhost::Answer const served = m_Host->enumerateInstanceNames("root/qvk:QVK_StorageVolume");
+    EXPECT_EQ(0, served.rc) << served.message;
+    EXPECT_FALSE(served.items.empty());
+    // That start's own clean-ups unload it as before.
+    EXPECT_EQ("0 0 0 0", m_Host->cleanupAll(true));
+    EXPECT_EQ(0, cim::adap::cmpi::CMPIAdapter::miCount());
+    EXPECT_EQ(1, m_Host->enumerateInstanceNames("root/qvk:QVK_StorageVolume").rc);
+}
+
 // A request that does not end within the unload's wait keeps everything loaded: the clean-up the
 // server may be refused answers 50 (do not unload), and the provider goes on serving.
 TEST_F(RequestLifetimeTest, AnUnloadWhoseRequestDoesNotEndInTimeUnloadsNothing) {
