@@ -33,7 +33,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <functional>
 #include <cstdint>
 #include <map>
@@ -211,23 +210,6 @@ CimValue altered(const CimValue& value, bool reference) {
     }
     return CimValue(value.getValue() + "Z", cim::adap::STRING);
 }
-
-// The card commands a request sent from the test's thread (the event and job threads poll the card
-// on their own).
-thread_local bool t_Counting = false;
-std::atomic<int> g_Commands{0};
-void countCommand(uint32_t, uint32_t) {
-    if (t_Counting)
-        ++g_Commands;
-}
-struct CountedCommands {
-    CountedCommands() {
-        g_Commands = 0;
-        t_Counting = true;
-    }
-    ~CountedCommands() { t_Counting = false; }
-    int sent() const { return g_Commands.load(); }
-};
 
 class ClassConformanceTest : public ::testing::Test {
 protected:
@@ -407,7 +389,7 @@ TEST_F(ClassConformanceTest, EveryClassAnswersOnItsOwnKeysOnly) {
 // instance (6, never a failure of another code) and sends no command to the card; a key name in
 // another case names the instance (CIM names compare in any case).
 TEST_F(ClassConformanceTest, MalformedKeysNameNoInstanceAndSendNothingToTheCard) {
-    adaptertest::SimCard::get().setCommandHook(&countCommand);
+    adaptertest::SimCard::get().setCommandHook(&adaptertest::countCardCommand);
     std::string huge;
     while (huge.size() < 522240)
         huge += "\xc3\xa9";  // 261120 times a non-ASCII letter in UTF-8
@@ -439,7 +421,7 @@ TEST_F(ClassConformanceTest, MalformedKeysNameNoInstanceAndSendNothingToTheCard)
                     continue;
                 CimObjectPath other(path);
                 other.setKey(key.first, CimValue(c.second, cim::adap::STRING));
-                CountedCommands const commands;
+                adaptertest::CountedCommands const commands;
                 cimhost::Answer const refused = s_Host->getInstance(other.toStr(false));
                 ++tried;
                 // A changed text may be the key of another object (a prefix of "252_10" names drive
@@ -824,10 +806,10 @@ TEST_F(ClassConformanceTest, AReferenceArgumentThatIsNotAPathIsAnsweredAsOneNami
     // The drive diagnostic: a text that is no path is refused before the card is asked.
     cimhost::Answer const diagnostics = s_Host->enumerateInstanceNames("root/qvk:QVK_DiskDefaultDiagnostic");
     ASSERT_FALSE(diagnostics.items.empty());
-    adaptertest::SimCard::get().setCommandHook(&countCommand);
+    adaptertest::SimCard::get().setCommandHook(&adaptertest::countCardCommand);
     for (const char* text : {"//host", "root/qvk:QVK_DiskDrive.DeviceID=\"252_1"}) {
         SCOPED_TRACE(text);
-        CountedCommands const commands;
+        adaptertest::CountedCommands const commands;
         cimhost::Answer const refused =
             s_Host->invokeMethod(diagnostics.items.front(), "RunDiagnostic", {std::string("ManagedElement=") + text});
         ASSERT_EQ(0, refused.rc) << refused.message;

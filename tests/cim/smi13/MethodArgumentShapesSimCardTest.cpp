@@ -25,7 +25,6 @@
 
 #include <dlfcn.h>
 
-#include <atomic>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -39,27 +38,6 @@ namespace kit = cim::prov::kit;
 using cim::adap::CimObjectPath;
 using cim::adap::CimValue;
 using cim::adap::CimValueType;
-
-// The card commands sent from the test's thread, to the simulated card and to the integrated-RAID
-// stand-in (the event and job threads poll the card on their own).
-thread_local bool t_Counting = false;
-std::atomic<int> g_Commands{0};
-void countSimCardCommand(uint32_t, uint32_t) {
-    if (t_Counting)
-        ++g_Commands;
-}
-void countStandInCommand(uint8_t, uint8_t) {
-    if (t_Counting)
-        ++g_Commands;
-}
-struct CountedCommands {
-    CountedCommands() {
-        g_Commands = 0;
-        t_Counting = true;
-    }
-    ~CountedCommands() { t_Counting = false; }
-    int sent() const { return g_Commands.load(); }
-};
 
 // The host's word of a declared type, and a text of one value of it.
 struct TypeWord {
@@ -186,8 +164,8 @@ protected:
         ASSERT_NE(nullptr, s_StandIn) << "the integrated-RAID stand-in is loaded by the adapter";
         s_SetStandInHook = reinterpret_cast<void (*)(void (*)(uint8_t, uint8_t))>(dlsym(s_StandIn, "VeltolibTjSetCommandHook"));
         ASSERT_NE(nullptr, s_SetStandInHook);
-        adaptertest::SimCard::get().setCommandHook(&countSimCardCommand);
-        s_SetStandInHook(&countStandInCommand);
+        adaptertest::SimCard::get().setCommandHook(&adaptertest::countCardCommand);
+        s_SetStandInHook(&adaptertest::countStandInCommand);
         s_Ready = !::testing::Test::HasFatalFailure();
     }
     static void TearDownTestSuite() {
@@ -272,7 +250,7 @@ TEST_F(MethodArgumentShapesTest, EveryMisshapenArgumentOfEveryMethodIsRefusedAsI
         std::string const target = targetOf(method.classPath);
         for (ShapeRow const& row : shapeRows(*method.signature)) {
             SCOPED_TRACE(row.name);
-            CountedCommands const commands;
+            adaptertest::CountedCommands const commands;
             cimhost::Answer const a = s_Host->invokeMethod(target, method.signature->name, row.arguments);
             ++refused;
             if (row.answer != nullptr) {
@@ -340,13 +318,13 @@ TEST_F(MethodArgumentShapesTest, TheMisshapenRequestsOfClientsAreRefusedAndAnEmp
     };
     for (Row const& row : rows) {
         SCOPED_TRACE(row.name);
-        CountedCommands const commands;
+        adaptertest::CountedCommands const commands;
         cimhost::Answer const a = s_Host->invokeMethod(first(row.classPath), row.method, row.arguments);
         ASSERT_EQ(0, a.rc) << a.message;
         EXPECT_EQ((std::vector<std::string>{std::string("return = ") + row.answer}), a.items);
         EXPECT_EQ(0, commands.sent());
     }
-    CountedCommands const flash;
+    adaptertest::CountedCommands const flash;
     cimhost::Answer const flashed = s_Host->invokeMethod(first("root/qvk:QVK_SoftwareInstallationService"), "InstallFromURI",
                                                          {"URI=" + image, "InstallOptionsValues:uint16[]="});
     EXPECT_EQ(0, flashed.rc) << flashed.message;
@@ -394,7 +372,7 @@ TEST_F(MethodArgumentShapesTest, AMethodOnAPathThatGetInstanceRefusesIsRefusedAl
             cimhost::Answer const got = s_Host->getInstance(variant.toStr(false));
             if (got.rc == 0)
                 continue;
-            CountedCommands const commands;
+            adaptertest::CountedCommands const commands;
             cimhost::Answer const a = s_Host->invokeMethod(variant.toStr(false), method.signature->name, base);
             ++refused;
             EXPECT_EQ(got.rc, a.rc) << a.message;

@@ -132,4 +132,28 @@ void AdapterSandbox::createRepository() {
     fwk::rep::EventDistributor::createInstance();
 }
 
+namespace {
+thread_local bool t_CountingCommands = false;
+std::atomic<int> g_CountedCommands{0};
+}  // namespace
+
+CountedCommands::CountedCommands() {
+    g_CountedCommands = 0;
+    t_CountingCommands = true;
+}
+
+CountedCommands::~CountedCommands() { t_CountingCommands = false; }
+
+int CountedCommands::sent() const { return g_CountedCommands.load(); }
+
+void countCardCommand(uint32_t, uint32_t) {
+    if (t_CountingCommands)
+        ++g_CountedCommands;
+}
+
+void countStandInCommand(uint8_t, uint8_t) {
+    if (t_CountingCommands)
+        ++g_CountedCommands;
+}
+
 }  // namespace adaptertest

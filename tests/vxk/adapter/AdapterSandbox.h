@@ -81,6 +81,21 @@ private:
 // the handler, the facade or the log cannot be reached or `seconds` pass first.
 bool settleControllerEvents(uint32_t ctrlId, int seconds = 30);
 
+// The commands a request sends from the test's thread while an object of this class lives on it
+// (the event and job threads poll the card on their own), counted by the two hooks below once the
+// test has set them: countCardCommand as the simulated card's command hook, countStandInCommand as
+// the integrated-RAID stand-in's.
+class CountedCommands {
+public:
+    CountedCommands();
+    ~CountedCommands();
+    CountedCommands(CountedCommands const&) = delete;
+    CountedCommands& operator=(CountedCommands const&) = delete;
+    int sent() const;
+};
+void countCardCommand(uint32_t ctrlId, uint32_t opcode);
+void countStandInCommand(uint8_t group, uint8_t command);
+
 }  // namespace adaptertest
 
 #endif  // TESTS_VXK_ADAPTER_ADAPTERSANDBOX_H
