@@ -115,6 +115,9 @@ void logEventAt(uint32_t at, uint32_t ctrlId, Model& m, uint32_t code, uint16_t 
 // every TIMED_WORK_TICK_MS until it reports none running. Caller holds modelMutex().
 void timedWorkStarted();
 constexpr int TIMED_WORK_TICK_MS = 250;
+// While `held`, the notifier hands no event to a callback; the events logged meanwhile wait, in
+// their order, and go out once it is released (a slow library's thread, as a test controls it).
+void holdDeliveries(bool held);
 // Ends every registration and the notifier's thread, waiting for a delivery or a move of the timed
 // work that runs; called without modelMutex() held (a callback may send a command). Timed work
 // still running moves on with the next command, which starts the thread again.

@@ -64,7 +64,8 @@
 // drive, before discovery), VeltolibTjSetPIEnabled (the controller properties then answer, with the
 // protection-information bit as given), VeltolibTjSetDriveState (a drive fails or comes back,
 // logged as the controller logs it), VeltolibTjHoldClock and VeltolibTjRunClock (the clock held at
-// a time, or running with the host's again) and VeltolibTjClock (what it reads).
+// a time, or running with the host's again), VeltolibTjClock (what it reads) and
+// VeltolibTjHoldEvents (new events wait for their delivery until released).
 //
 // Threads: one mutex around every command and around each move of the timed work on the event
 // notifier's thread.
@@ -1207,11 +1208,20 @@ extern "C" QVK_TJ_EXPORT uint32_t VeltolibTjLastPacket(uint8_t type, uint8_t cmd
 }
 
 // Test control: every controller back to its starting configuration and drives, as a new process
-// finds them (so, with VELTOLIBTJ_STATE set, to the state that file holds).
+// finds them (so, with VELTOLIBTJ_STATE set, to the state that file holds); the clock runs and
+// events go out again.
 extern "C" QVK_TJ_EXPORT void VeltolibTjReset() {
     std::lock_guard<std::mutex> lock(tj::modelMutex());
     tj::models().clear();
     tj::runClock();
+    tj::holdDeliveries(false);
+}
+
+// Test control: new events wait for their delivery to the registered callbacks while `held` is not
+// 0, as behind a slow library thread, and go out in their order once it is 0 again.
+extern "C" QVK_TJ_EXPORT void VeltolibTjHoldEvents(int held) {
+    std::lock_guard<std::mutex> lock(tj::modelMutex());
+    tj::holdDeliveries(held != 0);
 }
 
 // Test control: the library's clock reads `seconds` from now on, and what runs on it moves on to
