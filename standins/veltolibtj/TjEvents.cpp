@@ -75,6 +75,13 @@ public:
         m_wake.notify_all();
     }
 
+    // While held, new events wait in the queue, in their order, for the release.
+    void holdDeliveries(bool held) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_held = held;
+        m_wake.notify_all();
+    }
+
     void timedWorkStarted() {
         std::lock_guard<std::mutex> lock(m_mutex);
         ++m_timedStarts;
@@ -130,7 +137,7 @@ private:
     void run() {
         std::unique_lock<std::mutex> lock(m_mutex);
         for (;;) {
-            auto const wanted = [this] { return m_stop || !m_queue.empty(); };
+            auto const wanted = [this] { return m_stop || (!m_queue.empty() && !m_held); };
             if (m_ticking)
                 m_wake.wait_until(lock, m_nextTick, wanted);
             else
@@ -141,7 +148,7 @@ private:
                 tick(lock);
                 continue;
             }
-            if (m_queue.empty())
+            if (m_queue.empty() || m_held)
                 continue;
             Delivery d = m_queue.front();
             m_queue.pop_front();
@@ -162,6 +169,7 @@ private:
     std::deque<Delivery> m_queue;
     uint32_t m_nextId = 1;
     bool m_stop = false;
+    bool m_held = false;                               // deliveries wait (holdDeliveries)
     bool m_ticking = false;                            // timed work may run
     uint64_t m_timedStarts = 0;                        // timedWorkStarted calls so far
     std::chrono::steady_clock::time_point m_nextTick;  // while ticking: when to move it on
@@ -221,6 +229,8 @@ void logEventAt(uint32_t at, uint32_t ctrlId, Model& m, uint32_t code, uint16_t 
 }
 
 void timedWorkStarted() { notifier().timedWorkStarted(); }
+
+void holdDeliveries(bool held) { notifier().holdDeliveries(held); }
 
 void stopEvents() { notifier().stop(); }
 

@@ -43,15 +43,17 @@ struct Progress {
     uint16_t elapsed = 0;
 };
 
-// A fast initialisation of a logical drive: the controller clears the drive's start and end in the
-// background and reports it by events alone (its start, its progress each quarter of the way, its
-// success), never in a progress record. It takes FAST_INIT_SECONDS of the library's clock from
-// `started`; `quarters` counts the quarters already reported.
-struct FastInit {
+// Work a logical drive runs in the background on the library's clock, reported by its events (its
+// start, its progress each quarter of the way, its end): a fast initialisation, which clears the
+// drive's start and end and shows in no progress record, takes FAST_INIT_SECONDS; a consistency
+// check, which the progress record shows too, CHECK_SECONDS. Each runs from `started`; `quarters`
+// counts the quarters already reported.
+struct TimedOp {
     uint32_t started = 0;  // the library's clock, seconds
     uint8_t quarters = 0;
 };
 constexpr uint32_t FAST_INIT_SECONDS = 4;
+constexpr uint32_t CHECK_SECONDS = 8;
 
 // What a controller holds now.
 struct Model {
@@ -68,7 +70,8 @@ struct Model {
     bool firmwarePending = false;
     bool biosPending = false;
     std::map<uint16_t, Progress> rebuilds;  // by device id
-    std::map<uint8_t, FastInit> fastInits;  // by target id, while one runs
+    std::map<uint8_t, TimedOp> fastInits;   // by target id, while one runs
+    std::map<uint8_t, TimedOp> checks;      // consistency checks, by target id, while one runs
     std::vector<_QV_EVT_DETAIL> events;
     uint32_t nextEventSeq = 1;
 };
@@ -79,9 +82,9 @@ std::mutex& modelMutex();
 std::map<uint32_t, Model>& models();
 // The model of a controller in its starting configuration.
 Model startingModel(uint32_t ctrlId);
-// Moves every controller's timed work (its fast initialisations) on to the clock's time now, with
-// modelMutex() taken here, and saves the state; true while some still runs. Called by the
-// notifier's thread as the clock goes (VeltolibTj.cpp).
+// Moves every controller's timed work (its fast initialisations and consistency checks) on to the
+// clock's time now, with modelMutex() taken here, and saves the state; true while some still runs.
+// Called by the notifier's thread as the clock goes (VeltolibTj.cpp).
 bool advanceTimedWork();
 
 // ---- the clock (TjEvents.cpp) ----
@@ -115,6 +118,9 @@ void logEventAt(uint32_t at, uint32_t ctrlId, Model& m, uint32_t code, uint16_t 
 // every TIMED_WORK_TICK_MS until it reports none running. Caller holds modelMutex().
 void timedWorkStarted();
 constexpr int TIMED_WORK_TICK_MS = 250;
+// While `held`, the notifier hands no event to a callback; the events logged meanwhile wait, in
+// their order, and go out once it is released (a slow library's thread, as a test controls it).
+void holdDeliveries(bool held);
 // Ends every registration and the notifier's thread, waiting for a delivery or a move of the timed
 // work that runs; called without modelMutex() held (a callback may send a command). Timed work
 // still running moves on with the next command, which starts the thread again.

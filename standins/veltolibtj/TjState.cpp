@@ -1,18 +1,19 @@
 // The integrated-RAID library stand-in's state file: when the environment variable
 // VELTOLIBTJ_STATE names a file, what the commands changed (drives' states, arrays, logical
-// drives, spares, firmware images, running rebuilds and fast initialisations, the event log) is
-// written there after each command that changed it and read back by the next process that loads
-// the library. One line per item, fields separated by blanks; records and texts in hexadecimal:
+// drives, spares, firmware images, running rebuilds, fast initialisations and consistency checks,
+// the event log) is written there after each command that changed it and read back by the next
+// process that loads the library. One line per item, fields separated by blanks; records and
+// texts in hexadecimal:
 //   controller <id>
 //   drive <device id> <state> <block size>
 //   array <_QV_ARRAY>          ld <_QV_LD_CONFIG>          spare <device id>
 //   image firmware|bios|pendingFirmware|pendingBios <version> <build date> <build time>
 //   rebuild <device id> <progress> <elapsed>
-//   fastInit <target id> <start on the library's clock> <quarters reported>
+//   fastInit|check <target id> <start on the library's clock> <quarters reported>
 //   event <_QV_EVT_DETAIL>     sequence <next sequence number> <next event sequence number>
 // A file that cannot be read whole is ignored: the controllers start from their first state. The
-// clock is not kept: a new process's runs with the host's, and a fast initialisation brought in
-// moves on to it with the first command.
+// clock is not kept: a new process's runs with the host's, and timed work brought in moves on to it
+// with the first command.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -67,6 +68,13 @@ char const* stateFile() {
 
 std::string g_written;  // the state as the file holds it; guarded by modelMutex()
 
+// The kinds of timed work a logical drive runs, by the word that starts their lines.
+struct TimedLine {
+    char const* word;
+    std::map<uint8_t, TimedOp> Model::*running;
+};
+TimedLine const TIMED_LINES[] = {{"fastInit", &Model::fastInits}, {"check", &Model::checks}};
+
 std::string textOf(std::map<uint32_t, Model> const& all) {
     std::ostringstream out;
     for (auto const& [id, m] : all) {
@@ -93,13 +101,22 @@ std::string textOf(std::map<uint32_t, Model> const& all) {
         for (auto const& [device, p] : m.rebuilds)
             if (p.active)
                 out << "rebuild " << device << " " << p.progress << " " << p.elapsed << "\n";
-        for (auto const& [target, init] : m.fastInits)
-            out << "fastInit " << unsigned(target) << " " << init.started << " " << unsigned(init.quarters) << "\n";
+        for (TimedLine const& timed : TIMED_LINES)
+            for (auto const& [target, op] : m.*timed.running)
+                out << timed.word << " " << unsigned(target) << " " << op.started << " " << unsigned(op.quarters)
+                    << "\n";
         for (_QV_EVT_DETAIL const& e : m.events)
             out << "event " << hexOf(&e, sizeof e) << "\n";
         out << "sequence " << m.nextSeq << " " << m.nextEventSeq << "\n";
     }
     return out.str();
+}
+
+TimedLine const* timedLineOf(std::string const& word) {
+    for (TimedLine const& timed : TIMED_LINES)
+        if (word == timed.word)
+            return &timed;
+    return nullptr;
 }
 
 // The controllers of `text`, each complete; false for a text that is not such a state.
@@ -176,14 +193,14 @@ bool parse(std::string const& text, std::map<uint32_t, Model>& all) {
             if (!(fields >> device >> p.progress >> p.elapsed))
                 return false;
             m->rebuilds[device] = p;
-        } else if (kind == "fastInit") {
+        } else if (TimedLine const* timed = timedLineOf(kind)) {
             unsigned target = 0;
             unsigned quarters = 0;
-            FastInit init;
-            if (!(fields >> target >> init.started >> quarters) || target > 0xFF || quarters > 3)
+            TimedOp op;
+            if (!(fields >> target >> op.started >> quarters) || target > 0xFF || quarters > 3)
                 return false;
-            init.quarters = static_cast<uint8_t>(quarters);
-            m->fastInits[static_cast<uint8_t>(target)] = init;
+            op.quarters = static_cast<uint8_t>(quarters);
+            (m->*timed->running)[static_cast<uint8_t>(target)] = op;
         } else if (kind == "sequence") {
             if (!(fields >> m->nextSeq >> m->nextEventSeq))
                 return false;

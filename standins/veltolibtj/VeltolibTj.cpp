@@ -32,9 +32,9 @@
 //   drive go, their drives back to unconfigured good), the configuration cleared (4/2: every
 //   array, logical drive and spare). Its information gives the RAID levels 0, 1 and 1E with their
 //   drive limits, stripe sizes from 4 KiB to 64 KiB, at most two arrays of one logical drive each,
-//   and protection-information support. It lists the mirror's drives (3/11), starts a consistency
-//   check (3/6) on the mirror and answers the manufacturing-defaults direct command (6/3, opcode
-//   QV_DCMD_CTRL_MFC_DEFAULTS). It reports 256 MiB of memory.
+//   and protection-information support. It lists the mirror's drives (3/11) and answers the
+//   manufacturing-defaults direct command (6/3, opcode QV_DCMD_CTRL_MFC_DEFAULTS). It reports 256
+//   MiB of memory.
 // - initialisation: a new logical drive whose record has a non-zero initState is fast-initialised
 //   on the library's clock, reported by events alone, never in a progress record: "Fast
 //   initialization started on VD n" (70) as it starts, "Initialization progress on VD n is 25%"
@@ -44,6 +44,15 @@
 //   event notifier's thread every 250 ms while one runs, before every command, and at once when a
 //   test moves the clock. Deleting the logical drive or clearing the configuration ends it without
 //   an event.
+// - consistency check: 3/6 (with the sequence number) starts one on a redundant logical drive that
+//   is optimal or partially degraded and runs none; it runs 8 seconds of the library's clock and
+//   moves on as the fast initialisation does, logging "Consistency Check started on VD n" (66), its
+//   progress each quarter (65, argument type 7) and "Consistency Check done on VD n" (58). 3/7
+//   (with the sequence number) stops a running one, "Consistency Check aborted on VD n" (56).
+//   Deleting the logical drive or clearing the configuration ends it without an event.
+// - progress (3/8): the record of a logical drive; while a check runs, its active bit with its
+//   progress and elapsed seconds, else all zeros (nothing runs that the record shows). The
+//   logical drive's information (3/0) carries the same.
 // - drives: their states change (2/1 online, 2/2 offline, 2/19 either), a drive of an array
 //   that is offline or failed rebuilds (2/5 starts it, event 106; 2/6 cancels it, event 98; each
 //   progress read 2/7 moves it a quarter of the way, and the last one brings it online with
@@ -56,7 +65,8 @@
 // - the clock: seconds from 2000-01-01 00:00:00 by the host's local time, as the provider counts an
 //   integrated-RAID controller's time; the events are stamped with it.
 // - the state file: with VELTOLIBTJ_STATE set, what the commands change is kept in that file
-//   between processes (TjState.cpp), running fast initialisations with their start included.
+//   between processes (TjState.cpp), running fast initialisations and checks with their start
+//   included.
 // The controller information carries PCI device id 0x72 (VeltolibTjSetPciDeviceId sets another,
 // read at the next discovery). Tests see the packets it received through VeltolibTjLastPacket.
 // Test controls: VeltolibTjSetCommandHook (a function called before each command),
@@ -64,7 +74,8 @@
 // drive, before discovery), VeltolibTjSetPIEnabled (the controller properties then answer, with the
 // protection-information bit as given), VeltolibTjSetDriveState (a drive fails or comes back,
 // logged as the controller logs it), VeltolibTjHoldClock and VeltolibTjRunClock (the clock held at
-// a time, or running with the host's again) and VeltolibTjClock (what it reads).
+// a time, or running with the host's again), VeltolibTjClock (what it reads) and
+// VeltolibTjHoldEvents (new events wait for their delivery until released).
 //
 // Threads: one mutex around every command and around each move of the timed work on the event
 // notifier's thread.
@@ -100,6 +111,7 @@
 #include "cardlib/records/VkFirmware.h"
 #include "cardlib/records/VkPacket.h"
 #include "standins/veltolibtj/TjModel.h"
+#include "vxk/adap/FacadeRecords.h"
 
 using tj::Drive;
 using tj::Image;
@@ -107,6 +119,7 @@ using tj::IR_ID;
 using tj::IT_ID;
 using tj::Model;
 using tj::Progress;
+using tj::TimedOp;
 
 namespace {
 
@@ -129,6 +142,10 @@ constexpr char VERSION_MARKER[] = "@(#)";
 
 // Event codes, locales and argument types as the card's firmware numbers them.
 constexpr uint32_t EVT_FLASH_OK = QV_EVT_CTRL_FLASH_OK;
+constexpr uint32_t EVT_LD_CC_ABORTED = QV_EVT_LD_CC_ABORTED;
+constexpr uint32_t EVT_LD_CC_DONE = QV_EVT_LD_CC_DONE;
+constexpr uint32_t EVT_LD_CC_PROGRESS = QV_EVT_LD_CC_PROGRESS;
+constexpr uint32_t EVT_LD_CC_START = QV_EVT_LD_CC_START;
 constexpr uint32_t EVT_LD_INIT_PROGRESS = QV_EVT_LD_INIT_PROGRESS;
 constexpr uint32_t EVT_LD_INIT_START_FAST = QV_EVT_LD_INIT_START_FAST;
 constexpr uint32_t EVT_LD_INIT_SUCCESSFUL = QV_EVT_LD_INIT_SUCCESSFUL;
@@ -143,8 +160,8 @@ constexpr uint8_t ARGS_LD = 2;   // u16 target id; u32 previous and new state at
 constexpr uint8_t ARGS_LD_PROG = 7;  // u16 target id; u16 progress and elapsed seconds at 4 and 6
 constexpr uint8_t ARGS_PD = 10;  // u16 device id, slot at 3; u32 previous and new state at 4 and 8
 
-// Each progress read moves a rebuild a quarter of the way; a fast initialisation reports each
-// quarter of its time.
+// Each progress read moves a rebuild a quarter of the way; timed work reports each quarter of its
+// time.
 constexpr uint32_t PROGRESS_STEP = 0x4000;
 constexpr uint16_t PROGRESS_DONE = 0xFFFF;
 constexpr uint16_t ELAPSED_STEP = 30;
@@ -357,61 +374,135 @@ void changeDriveState(Controller const& c, Model& m, Drive& d, uint16_t to) {
     updateLdStates(c, m);
 }
 
-// An event about logical drive `target`: its target id first, then `progress` and `elapsed` seconds
-// for a progress report (argument type 7).
-void logLdEventAt(uint32_t at, Controller const& c, Model& m, uint32_t code, uint8_t argType, uint8_t target,
-                  uint16_t progress, uint16_t elapsed, std::string const& text) {
+// An event about logical drive `target` of class `eventClass`: its target id first, then
+// `progress` and `elapsed` seconds for a progress report (argument type 7).
+void logLdEventAt(uint32_t at, Controller const& c, Model& m, uint32_t code, int8_t eventClass, uint8_t argType,
+                  uint8_t target, uint16_t progress, uint16_t elapsed, std::string const& text) {
     uint8_t args[8] = {};
     qvSetLe16(args, 0, target);
     if (argType == ARGS_LD_PROG) {
         qvSetLe16(args, 4, progress);
         qvSetLe16(args, 6, elapsed);
     }
-    tj::logEventAt(at, c.id, m, code, QV_EVT_LOCALE_LD, 0, argType, args, sizeof args, text);
+    tj::logEventAt(at, c.id, m, code, QV_EVT_LOCALE_LD, eventClass, argType, args, sizeof args, text);
 }
 
-// A fast initialisation of the logical drive starts at the clock's time now (one running starts
-// again), its start logged.
-void startFastInit(Controller const& c, Model& m, uint8_t target) {
+// A kind of work a logical drive runs on the library's clock: where the model keeps it, how long it
+// takes, and its events with the texts they start with ("<text>VD n", the progress's followed by
+// " is 25%").
+struct TimedKind {
+    std::map<uint8_t, TimedOp> Model::*running;
+    uint32_t seconds;
+    uint32_t startCode, progressCode, endCode;
+    char const* startText;
+    char const* progressText;
+    char const* endText;
+};
+TimedKind const FAST_INIT{&Model::fastInits, tj::FAST_INIT_SECONDS,
+                          EVT_LD_INIT_START_FAST, EVT_LD_INIT_PROGRESS, EVT_LD_INIT_SUCCESSFUL,
+                          "Fast initialization started on ", "Initialization progress on ",
+                          "Initialization complete on "};
+TimedKind const CHECK{&Model::checks, tj::CHECK_SECONDS,
+                      EVT_LD_CC_START, EVT_LD_CC_PROGRESS, EVT_LD_CC_DONE,
+                      "Consistency Check started on ", "Consistency Check progress on ",
+                      "Consistency Check done on "};
+TimedKind const* const TIMED_KINDS[] = {&FAST_INIT, &CHECK};
+
+std::string vdText(uint8_t target) { return "VD " + std::to_string(target); }
+
+// Work of `kind` on the logical drive starts at the clock's time now (one running starts again),
+// its start logged.
+void startTimed(TimedKind const& kind, Controller const& c, Model& m, uint8_t target) {
     uint32_t const now = tj::clockNow();
-    m.fastInits[target] = tj::FastInit{now, 0};
-    logLdEventAt(now, c, m, EVT_LD_INIT_START_FAST, ARGS_LD, target, 0, 0,
-                 "Fast initialization started on VD " + std::to_string(target));
+    (m.*kind.running)[target] = TimedOp{now, 0};
+    logLdEventAt(now, c, m, kind.startCode, 0, ARGS_LD, target, 0, 0, kind.startText + vdText(target));
     tj::timedWorkStarted();
 }
 
-// Moves the controller's fast initialisations on to the clock's time now: each logs the quarters it
-// passed, the last one's being its success, in the order they came about and stamped with their
-// own times; a clock behind a start moves nothing. True while one still runs.
-bool advanceFastInits(Controller const& c, Model& m) {
+// The logical drive's timed work of every kind ends with no event (the drive went).
+void dropTimed(Model& m, uint8_t target) {
+    for (TimedKind const* kind : TIMED_KINDS)
+        (m.*kind->running).erase(target);
+}
+
+// Every logical drive's timed work ends with no event (the configuration went).
+void dropAllTimed(Model& m) {
+    for (TimedKind const* kind : TIMED_KINDS)
+        (m.*kind->running).clear();
+}
+
+// Moves the controller's timed work on to the clock's time now: each logs the quarters it passed,
+// the last one's being its end, in the order they came about and stamped with their own times; a
+// clock behind a start moves nothing. True while some still runs.
+bool advanceTimed(Controller const& c, Model& m) {
     struct Due {
         uint32_t at;
+        TimedKind const* kind;
         uint8_t target;
         uint8_t quarter;  // 1 to 4, 4 the end
     };
     uint32_t const now = tj::clockNow();
     std::vector<Due> due;
-    for (auto& [target, init] : m.fastInits) {
-        uint64_t const elapsed = now >= init.started ? now - init.started : 0;
-        uint8_t const quarters = static_cast<uint8_t>(std::min<uint64_t>(4, elapsed * 4 / tj::FAST_INIT_SECONDS));
-        for (uint8_t q = static_cast<uint8_t>(init.quarters + 1); q <= quarters; ++q)
-            due.push_back({init.started + tj::FAST_INIT_SECONDS * q / 4, target, q});
-        init.quarters = std::max(init.quarters, quarters);
-    }
+    for (TimedKind const* kind : TIMED_KINDS)
+        for (auto& [target, op] : m.*kind->running) {
+            uint64_t const elapsed = now >= op.started ? now - op.started : 0;
+            uint8_t const quarters = static_cast<uint8_t>(std::min<uint64_t>(4, elapsed * 4 / kind->seconds));
+            for (uint8_t q = static_cast<uint8_t>(op.quarters + 1); q <= quarters; ++q)
+                due.push_back({op.started + kind->seconds * q / 4, kind, target, q});
+            op.quarters = std::max(op.quarters, quarters);
+        }
     std::stable_sort(due.begin(), due.end(), [](Due const& a, Due const& b) { return a.at < b.at; });
     for (Due const& d : due) {
-        std::string const vd = "VD " + std::to_string(d.target);
         if (d.quarter < 4) {
-            logLdEventAt(d.at, c, m, EVT_LD_INIT_PROGRESS, ARGS_LD_PROG, d.target,
+            logLdEventAt(d.at, c, m, d.kind->progressCode, 0, ARGS_LD_PROG, d.target,
                          static_cast<uint16_t>(PROGRESS_STEP * d.quarter),
-                         static_cast<uint16_t>(tj::FAST_INIT_SECONDS * d.quarter / 4),
-                         "Initialization progress on " + vd + " is " + std::to_string(25 * d.quarter) + "%");
+                         static_cast<uint16_t>(d.kind->seconds * d.quarter / 4),
+                         d.kind->progressText + vdText(d.target) + " is " + std::to_string(25 * d.quarter) + "%");
             continue;
         }
-        m.fastInits.erase(d.target);
-        logLdEventAt(d.at, c, m, EVT_LD_INIT_SUCCESSFUL, ARGS_LD, d.target, 0, 0, "Initialization complete on " + vd);
+        (m.*d.kind->running).erase(d.target);
+        logLdEventAt(d.at, c, m, d.kind->endCode, 0, ARGS_LD, d.target, 0, 0, d.kind->endText + vdText(d.target));
     }
-    return !m.fastInits.empty();
+    bool running = false;
+    for (TimedKind const* kind : TIMED_KINDS)
+        running = running || !(m.*kind->running).empty();
+    return running;
+}
+
+// The active bits of the logical drive's running operations and the {progress, elapsed seconds} of
+// its consistency check, as its progress record and its information carry them; nothing but a
+// check shows there. Caller moved the timed work on to now.
+uint8_t checkProgress(Model const& m, uint8_t target, uint16_t& progress, uint16_t& elapsed) {
+    auto const check = m.checks.find(target);
+    if (check == m.checks.end())
+        return 0;
+    uint32_t const now = tj::clockNow();
+    uint32_t const ran = std::min(now >= check->second.started ? now - check->second.started : 0, tj::CHECK_SECONDS);
+    progress = static_cast<uint16_t>(std::min<uint32_t>(PROGRESS_DONE, ran * 0x10000u / tj::CHECK_SECONDS));
+    elapsed = static_cast<uint16_t>(ran);
+    return qvprogress::LD_CONSISTENCY_CHECK;
+}
+
+// A consistency check starts (3/6) on a redundant logical drive that is optimal or partially
+// degraded and runs none, or stops (3/7) while it runs; both name the drive's sequence number.
+uint32_t consistencyCheck(Controller const& c, Model& m, _QV_LD_CONFIG const& ld, _VK_LIB_CMD_PARAM_T* p) {
+    if (p->devRef.ld.ldSeqNum != ld.properties.seqNum)
+        return INVALID_PARAMETER;
+    uint8_t const target = ld.properties.targetId;
+    bool const running = m.checks.count(target) != 0;
+    if (p->cmd == 7) {
+        if (!running)
+            return INVALID_PARAMETER;
+        m.checks.erase(target);
+        logLdEventAt(tj::clockNow(), c, m, EVT_LD_CC_ABORTED, 1, ARGS_LD, target, 0, 0,
+                     "Consistency Check aborted on " + vdText(target));
+        return OK;
+    }
+    if (running || ld.primaryRaidLevel == 0 ||
+        (ld.state != QV_LD_STATE_OPTIMAL && ld.state != QV_LD_STATE_PARTIALLY_DEGRADED))
+        return INVALID_PARAMETER;
+    startTimed(CHECK, c, m, target);
+    return OK;
 }
 
 // Drives of arrays that no logical drive uses any more go back to unconfigured good, with the arrays.
@@ -474,7 +565,7 @@ uint32_t addConfiguration(Controller const& c, Model& m, _VK_LIB_CMD_PARAM_T* p)
     ld.properties.seqNum = m.nextSeq++;
     m.lds.push_back(ld);
     if (ld.initState != 0)
-        startFastInit(c, m, ld.properties.targetId);
+        startTimed(FAST_INIT, c, m, ld.properties.targetId);
     return OK;
 }
 
@@ -875,14 +966,28 @@ uint32_t drive(Controller const& c, _VK_LIB_CMD_PARAM_T* p) {
 }
 
 uint32_t logicalDrive(Controller const& c, _VK_LIB_CMD_PARAM_T* p) {
-    if (p->cmd != 0 && p->cmd != 3 && p->cmd != 6 && p->cmd != 11)
-        return NOT_SUPPORTED;
+    switch (p->cmd) {
+    case 0: case 3: case 6: case 7: case 8: case 11: break;
+    default: return NOT_SUPPORTED;
+    }
     Model& m = modelOf(c);
     _QV_LD_CONFIG const* ld = c.withConfig ? findLd(m, p->devRef.ld.ldTargetId) : nullptr;
     if (ld == nullptr)
         return NOT_FOUND;
-    if (p->cmd == 6)  // consistency check, which names the logical drive's sequence number
-        return p->devRef.ld.ldSeqNum == ld->properties.seqNum ? OK : INVALID_PARAMETER;
+    if (p->cmd == 6 || p->cmd == 7)
+        return consistencyCheck(c, m, *ld, p);
+    if (p->cmd == 8) {  // progress
+        uint32_t status = OK;
+        auto* record = dataAs<_QV_LD_PROGRESS>(p, status);
+        if (record == nullptr)
+            return status;
+        uint16_t progress = 0;
+        uint16_t elapsed = 0;
+        record->data[0] = checkProgress(m, ld->properties.targetId, progress, elapsed);
+        qvSetLe16(record->data, qvprogress::LD_CONSISTENCY_CHECK_PAIR, progress);
+        qvSetLe16(record->data, qvprogress::LD_CONSISTENCY_CHECK_PAIR + 2, elapsed);
+        return OK;
+    }
     if (p->cmd == 3) {  // delete, with the sequence number
         if (p->devRef.ld.ldSeqNum != ld->properties.seqNum)
             return INVALID_PARAMETER;
@@ -892,7 +997,7 @@ uint32_t logicalDrive(Controller const& c, _VK_LIB_CMD_PARAM_T* p) {
             if (other.properties.targetId != target)
                 kept.push_back(other);
         m.lds = kept;
-        m.fastInits.erase(target);
+        dropTimed(m, target);
         dropUnusedArrays(m);
         return OK;
     }
@@ -919,6 +1024,11 @@ uint32_t logicalDrive(Controller const& c, _VK_LIB_CMD_PARAM_T* p) {
         return status;
     info->ldConfig = *ld;
     info->size = ldBlocks(m, *ld);
+    uint16_t progress = 0;
+    uint16_t elapsed = 0;
+    info->activeBits = checkProgress(m, ld->properties.targetId, progress, elapsed);
+    info->progress[0] = progress;  // the check's pair comes first
+    info->progress[1] = elapsed;
     return OK;
 }
 
@@ -971,7 +1081,7 @@ uint32_t configuration(Controller const& c, _VK_LIB_CMD_PARAM_T* p) {
         if (!c.withConfig)
             return NOT_SUPPORTED;
         m.lds.clear();
-        m.fastInits.clear();
+        dropAllTimed(m);
         dropUnusedArrays(m);
         for (uint16_t deviceId : m.spares)
             if (Drive* d = findDrive(m, deviceId))
@@ -1125,7 +1235,7 @@ namespace {
 bool advanceAll() {
     bool running = false;
     for (Controller const& c : CONTROLLERS)
-        running = advanceFastInits(c, modelOf(c)) || running;
+        running = advanceTimed(c, modelOf(c)) || running;
     return running;
 }
 
@@ -1207,11 +1317,20 @@ extern "C" QVK_TJ_EXPORT uint32_t VeltolibTjLastPacket(uint8_t type, uint8_t cmd
 }
 
 // Test control: every controller back to its starting configuration and drives, as a new process
-// finds them (so, with VELTOLIBTJ_STATE set, to the state that file holds).
+// finds them (so, with VELTOLIBTJ_STATE set, to the state that file holds); the clock runs and
+// events go out again.
 extern "C" QVK_TJ_EXPORT void VeltolibTjReset() {
     std::lock_guard<std::mutex> lock(tj::modelMutex());
     tj::models().clear();
     tj::runClock();
+    tj::holdDeliveries(false);
+}
+
+// Test control: new events wait for their delivery to the registered callbacks while `held` is not
+// 0, as behind a slow library thread, and go out in their order once it is 0 again.
+extern "C" QVK_TJ_EXPORT void VeltolibTjHoldEvents(int held) {
+    std::lock_guard<std::mutex> lock(tj::modelMutex());
+    tj::holdDeliveries(held != 0);
 }
 
 // Test control: the library's clock reads `seconds` from now on, and what runs on it moves on to

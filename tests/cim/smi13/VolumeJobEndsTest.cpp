@@ -25,6 +25,7 @@
 #include "tests/env/EnvSandbox.h"
 #include "vxk/dtype/ComponentUtil.h"
 #include "vxk/dtype/Controller.h"
+#include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/JobComponents.h"
 
 #include <gtest/gtest.h>
@@ -148,14 +149,14 @@ void restartAfterKill(cimhost::Host& host, adaptertest::AdapterSandbox& sandbox,
 }
 
 // What the tests of both families share over their fixture `Base`: the volume made, the job as a
-// client reads it, and the story of an initialisation that ends with no client read.
+// client reads it, and the story of a job that ends with no client read.
 template <class Base>
 class JobEnds : public Base {
 protected:
     struct Made {
         std::string pool;    // the volume's pool, as the method named it (integrated RAID)
         std::string volume;  // the volume's path
-        std::string job;     // its initialisation job's path
+        std::string job;     // its initialisation job's path (or the check's)
         std::string jobId;
     };
     // A 1 GiB volume made in `pool`, with the controller's events about it handled.
@@ -182,24 +183,25 @@ protected:
         return a.items.empty() ? "<none>" : prop(a.items[0], property);
     }
 
-    // A new volume's initialisation job, started at the controller's clock `start`, runs for three
-    // of the initialisation's four seconds and is completed at the fourth, with no client read
-    // and no pass of the job monitor; `completed` is the completion time it then shows (0: not
-    // compared, the host's time then).
-    void endsWithNoClientRead(uint32_t start, uint32_t completed) {
+    // The job of `type` that `make` starts at the controller's clock `start` (a new volume's
+    // initialisation, or a check) runs for all but the last of its `seconds` and is completed at
+    // their end, with no client read and no pass of the job monitor; `completed` is the completion
+    // time it then shows (0: not compared, the host's time then).
+    void endsWithNoClientRead(std::function<Made()> const& make, std::type_info const& type, uint32_t start,
+                              uint32_t seconds, uint32_t completed) {
         unsigned long const passes = cimtest::jobMonitorPassesMade();
-        Made const made = makeVolume("ends");
-        StoredJob job = storedInitialisation(made.jobId);
+        Made const made = make();
+        StoredJob job = storedJob(type, made.jobId);
         ASSERT_TRUE(job.found);
         EXPECT_EQ(4, job.state);
         EXPECT_EQ(0, job.completed);
-        // A client reading it while the controller still initialises sees it running.
+        // A client reading it while the controller still works on it sees it running.
         EXPECT_EQ("4", shown(made.job, "JobState"));
 
-        clockTo(start + 3);
-        EXPECT_EQ(4, storedInitialisation(made.jobId).state) << "three of its four seconds";
-        clockTo(start + 4);
-        job = storedInitialisation(made.jobId);
+        clockTo(start + seconds - 1);
+        EXPECT_EQ(4, storedJob(type, made.jobId).state) << "all but its last second";
+        clockTo(start + seconds);
+        job = storedJob(type, made.jobId);
         EXPECT_EQ(7, job.state);
         EXPECT_EQ(100, job.percent);
         if (completed != 0) {
@@ -244,7 +246,8 @@ protected:
 };
 
 TEST_F(VolumeJobEndsTest, AnInitialisationsEndReachesTheRepositoryWithNoClientRead) {
-    endsWithNoClientRead(CLOCK, CLOCK + 4);
+    endsWithNoClientRead([this] { return makeVolume("ends"); }, typeid(vxk::dtype::LdInitializationJobComponent),
+                         CLOCK, 4, CLOCK + 4);
 }
 
 TEST_F(VolumeJobEndsTest, DeletingAVolumeKillsItsRunningJobsAndLeavesFinishedOnes) {
@@ -407,12 +410,142 @@ protected:
     }
     void settle() { ASSERT_TRUE(adaptertest::settleControllerEvents(ctrltest::IR_ID)); }
 
+    // A consistency check of the mirror started through its controller, as the provider's own
+    // methods start one, with the library's events about it handled; no volume is made.
+    Made startCheck() {
+        Made m;
+        auto* controller = dynamic_cast<vxk::dtype::InternalController*>(controllerSystem(ctrltest::IR_ID));
+        EXPECT_NE(nullptr, controller);
+        if (controller == nullptr)
+            return m;
+        EXPECT_EQ(0u, controller->checkConsistency(MIRROR, m.jobId, "pool-0"));
+        EXPECT_FALSE(m.jobId.empty());
+        m.job = "root/qvk:QVK_CheckConsistencyJob.InstanceID=\"" + m.jobId + "\"";
+        settle();
+        return m;
+    }
+    static StoredJob storedCheck(const std::string& jobId) {
+        return storedJob(typeid(vxk::dtype::CheckConsistencyJobComponent), jobId);
+    }
+    // New events of the library wait for their delivery while `held`.
+    static void holdEvents(bool held) { ctrltest::integrated::tjControl<void (*)(int)>("VeltolibTjHoldEvents")(held); }
+
+    static constexpr int MIRROR = 0;          // the controller's RAID 1 volume, target 0
+    static constexpr uint32_t CHECK_SECONDS = 8;  // a check's time on the library's clock
     uint32_t m_Clock = 0;  // the library's clock at the test's start
 };
 
 // The job ends at the time the provider reads for such a controller, the host's.
 TEST_F(IntegratedVolumeJobEndsTest, AnInitialisationsEndReachesTheRepositoryWithNoClientRead) {
-    endsWithNoClientRead(m_Clock, 0);
+    endsWithNoClientRead([this] { return makeVolume("ends"); }, typeid(vxk::dtype::LdInitializationJobComponent),
+                         m_Clock, 4, 0);
+}
+
+// A check the library runs ends with its end event, read by no client.
+TEST_F(IntegratedVolumeJobEndsTest, AConsistencyChecksEndReachesTheRepositoryWithNoClientRead) {
+    endsWithNoClientRead([this] { return startCheck(); }, typeid(vxk::dtype::CheckConsistencyJobComponent), m_Clock,
+                         CHECK_SECONDS, 0);
+}
+
+// A client reading a running check sees the progress the library's record gives at the time its
+// clock reads, and the check's end once the library reports it.
+TEST_F(IntegratedVolumeJobEndsTest, AClientReadsARunningChecksProgressFromTheLibrary) {
+    Made const made = startCheck();
+    struct Row {
+        uint32_t seconds;  // of the check's 8
+        const char* percent;
+    };
+    Row const rows[] = {{0, "0"}, {2, "25"}, {6, "75"}};
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.seconds);
+        clockTo(m_Clock + row.seconds);
+        cimhost::Answer const a = m_Host->getInstance(made.job);
+        ASSERT_EQ(0, a.rc) << a.message;
+        ASSERT_FALSE(a.items.empty());
+        EXPECT_EQ("4", prop(a.items[0], "JobState"));
+        EXPECT_EQ(row.percent, prop(a.items[0], "PercentComplete"));
+        EXPECT_EQ(std::stoll(row.percent), storedCheck(made.jobId).percent) << "the read recorded it";
+    }
+    clockTo(m_Clock + CHECK_SECONDS);
+    EXPECT_EQ("100", shown(made.job, "PercentComplete"));
+    EXPECT_EQ("Completed", shown(made.job, "JobStatus"));
+}
+
+// A client's kill or terminate stops the library's check (3/7) and records the state it asked for;
+// the library's abort event, handled afterwards, finds no running job to end, and the check
+// reports nothing more. The library refuses to stop a check it no longer runs.
+TEST_F(IntegratedVolumeJobEndsTest, ACancelEndsTheCheckInTheStateTheClientAskedFor) {
+    struct Row {
+        const char* name;
+        const char* requested;
+        long long state;
+        const char* status;
+    };
+    Row const rows[] = {{"kill", "5", 9, "Aborted"}, {"terminate", "4", 8, "Terminated"}};
+    uint32_t clock = m_Clock;
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        Made const made = startCheck();
+        clockTo(clock + 2);
+        std::vector<std::string> const request = {std::string("RequestedState:uint16=") + row.requested};
+        holdEvents(true);  // the abort event comes after the request has recorded its answer
+        EXPECT_EQ("0", invoke(made.job, "RequestStateChange", request));
+        StoredJob job = storedCheck(made.jobId);
+        EXPECT_EQ(row.state, job.state);
+        EXPECT_NE(0, job.completed);
+        holdEvents(false);
+        settle();
+        EXPECT_EQ(row.state, storedCheck(made.jobId).state) << "after the library's abort event";
+        clock += CHECK_SECONDS + 2;
+        clockTo(clock);  // past the end the check would have had
+        EXPECT_EQ(row.state, storedCheck(made.jobId).state);
+        EXPECT_EQ(row.status, shown(made.job, "JobStatus"));
+        EXPECT_EQ("4", invoke(made.job, "RequestStateChange", request)) << "no check runs to stop";
+        EXPECT_EQ(row.state, storedCheck(made.jobId).state);
+    }
+}
+
+// A restart after a kill shows the end of a check that ended before it; a check the library still
+// runs goes on running and ends when the library says so; one that ended while no provider ran is
+// found no longer running by the start-up's progress read, and shows the unknown state the
+// start-up gives such a job, no longer running for ever.
+TEST_F(IntegratedVolumeJobEndsTest, AfterARestartACheckShowsTheEndOrRunsOnAsTheLibraryTells) {
+    Made const done = startCheck();
+    clockTo(m_Clock + CHECK_SECONDS);
+    ASSERT_EQ(7, storedCheck(done.jobId).state);
+    Made const later = startCheck();  // ends while no provider runs
+    ASSERT_EQ(4, storedCheck(later.jobId).state);
+
+    restartAfterKill(*m_Host, *m_Sandbox, [this] { holdClock(m_Clock + 2 * CHECK_SECONDS + 1); });
+    if (HasFatalFailure())
+        return;
+    struct Row {
+        const char* name;
+        std::string jobId;
+        long long state;
+        const char* status;
+    };
+    Row const rows[] = {
+        {"ended before the kill", done.jobId, 7, "Completed"},
+        {"ended while no provider ran", later.jobId, 11, "Exception"},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.state, storedCheck(row.jobId).state);
+        EXPECT_EQ(row.status, shown("root/qvk:QVK_CheckConsistencyJob.InstanceID=\"" + row.jobId + "\"", "JobStatus"));
+    }
+
+    Made const still = startCheck();  // still running after the next restart
+    restartAfterKill(*m_Host, *m_Sandbox, [this] { holdClock(m_Clock + 2 * CHECK_SECONDS + 3); });
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(4, storedCheck(still.jobId).state);
+    EXPECT_EQ("Starting/Running", shown(still.job, "JobStatus"));
+    clockTo(m_Clock + 3 * CHECK_SECONDS + 1);
+    StoredJob const ended = storedCheck(still.jobId);
+    EXPECT_EQ(7, ended.state);
+    EXPECT_EQ(100, ended.percent);
+    EXPECT_EQ("Completed", shown(still.job, "JobStatus"));
 }
 
 // A restart after a kill shows the end the library logged for a job, also while no provider
@@ -462,10 +595,10 @@ TEST_F(IntegratedVolumeJobEndsTest, AfterARestartAJobShowsTheEndTheLibraryLogged
     EXPECT_EQ("Completed", shown(still.job, "JobStatus"));
 }
 
-// The library keeps a running initialisation in its state file, as the main job's calls need: a new
-// process of the library takes it on where the clock has taken it, and its job ends there when the
-// library says so.
-TEST_F(IntegratedVolumeJobEndsTest, ARunningInitialisationOutlivesTheLibrarysProcessInItsStateFile) {
+// The library keeps a running initialisation and a running check in its state file, as the main
+// job's calls need: a new process of the library takes each on where the clock has taken it, and
+// its job ends there when the library says so.
+TEST_F(IntegratedVolumeJobEndsTest, RunningWorkOutlivesTheLibrarysProcessInItsStateFile) {
     struct StateFile {
         std::string dir = ::testing::TempDir() + "qvk-tjstate-XXXXXX";
         StateFile() {
@@ -478,20 +611,36 @@ TEST_F(IntegratedVolumeJobEndsTest, ARunningInitialisationOutlivesTheLibrarysPro
         }
     } const state;
     ASSERT_NE(nullptr, std::getenv("VELTOLIBTJ_STATE"));
-    Made const made = makeVolume("kept");
-
-    // The next process of the library starts from its file, with its clock half-way through.
-    restartAfterKill(*m_Host, *m_Sandbox, [this] {
-        ctrltest::integrated::tjControl<void (*)()>("VeltolibTjReset")();
-        holdClock(m_Clock + 2);
-    });
-    if (HasFatalFailure())
-        return;
-    EXPECT_EQ(4, storedInitialisation(made.jobId).state);
-    EXPECT_EQ("Starting/Running", shown(made.job, "JobStatus"));
-    clockTo(m_Clock + 4);
-    EXPECT_EQ(7, storedInitialisation(made.jobId).state);
-    EXPECT_EQ("Completed", shown(made.job, "JobStatus"));
+    struct Row {
+        const char* name;
+        std::function<Made()> start;
+        const std::type_info* type;
+        uint32_t seconds;
+    };
+    Row const rows[] = {
+        {"initialisation", [this] { return makeVolume("kept"); }, &typeid(vxk::dtype::LdInitializationJobComponent),
+         4},
+        {"consistency check", [this] { return startCheck(); }, &typeid(vxk::dtype::CheckConsistencyJobComponent),
+         CHECK_SECONDS},
+    };
+    uint32_t clock = m_Clock;
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        Made const made = row.start();
+        // The next process of the library starts from its file, with its clock half-way through.
+        restartAfterKill(*m_Host, *m_Sandbox, [&] {
+            ctrltest::integrated::tjControl<void (*)()>("VeltolibTjReset")();
+            holdClock(clock + row.seconds / 2);
+        });
+        if (HasFatalFailure())
+            return;
+        EXPECT_EQ(4, storedJob(*row.type, made.jobId).state);
+        EXPECT_EQ("Starting/Running", shown(made.job, "JobStatus"));
+        clock += row.seconds;
+        clockTo(clock);
+        EXPECT_EQ(7, storedJob(*row.type, made.jobId).state);
+        EXPECT_EQ("Completed", shown(made.job, "JobStatus"));
+    }
 }
 
 } // namespace

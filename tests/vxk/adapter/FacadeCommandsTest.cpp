@@ -18,9 +18,11 @@
 #include "env/QelaException.h"
 #include "env/Trace.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
+#include "cardlib/records/Endian.h"
 #include "standins/drovlib/SimCmdControl.h"
 #include "tests/env/EnvSandbox.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
+#include "vxk/adap/FacadeRecords.h"
 #include "vxk/adap/VexKitFacade.h"
 #include "vxk/adap/VexKitFacades.h"
 #include "vxk/adap/VexkitAdapter.h"
@@ -543,6 +545,75 @@ TEST_F(FacadeCommands, IntegratedRaidConsistencyCheckStartsAJob) {
     }
     EXPECT_EQ(2, code);
     EXPECT_EQ(starts, tjPackets(3, 6));
+}
+
+// The integrated-RAID library's progress record (3/8) of a logical drive: all zeros while nothing
+// runs that it shows, a check's active bit with its progress and elapsed seconds on the library's
+// clock (held here) while one runs, zeros again once it ended or was stopped (3/7, which the library
+// refuses while none runs); a logical drive the controller lacks is not found.
+TEST_F(FacadeCommands, IntegratedRaidProgressRecordShowsARunningCheck) {
+    VexKitFacade* ir2 = vxk::adap::VexkitAdapter::getFacadeInstance(IR2);
+    ASSERT_NE(nullptr, ir2);
+    auto const holdClock = symbol<void (*)(uint32_t)>(QVK_VELTOLIBTJ_PATH, "VeltolibTjHoldClock");
+    struct Reset {
+        ~Reset() { symbol<void (*)()>(QVK_VELTOLIBTJ_PATH, "VeltolibTjReset")(); }  // the clock runs again
+    } const reset;
+    uint32_t const start = symbol<uint32_t (*)()>(QVK_VELTOLIBTJ_PATH, "VeltolibTjClock")() + 60;
+    holdClock(start);
+    struct Record {
+        uint32_t status;
+        uint8_t active;
+        uint16_t progress, elapsed;
+        bool restZero;  // every other byte
+    };
+    auto const read = [&](uint32_t ctrlId, uint32_t target) {
+        _QV_LD_PROGRESS p;
+        std::memset(&p, 0xA5, sizeof p);
+        uint32_t const status = ir2->getLDJobStatus(ctrlId, target, p);
+        Record r{status, p.data[0], qvLe16(p.data, qvprogress::LD_CONSISTENCY_CHECK_PAIR),
+                 qvLe16(p.data, qvprogress::LD_CONSISTENCY_CHECK_PAIR + 2), true};
+        for (size_t i = 1; i < sizeof p.data; ++i)
+            if (i < qvprogress::LD_CONSISTENCY_CHECK_PAIR || i >= qvprogress::LD_CONSISTENCY_CHECK_PAIR + 4u)
+                r.restZero = r.restZero && p.data[i] == 0;
+        return r;
+    };
+    auto const expect = [](Record const& r, uint32_t status, uint8_t active, uint16_t progress, uint16_t elapsed) {
+        EXPECT_EQ(status, r.status);
+        EXPECT_EQ(active, r.active);
+        EXPECT_EQ(progress, r.progress);
+        EXPECT_EQ(elapsed, r.elapsed);
+        EXPECT_TRUE(r.restZero);
+    };
+    {
+        SCOPED_TRACE("nothing runs");
+        expect(read(IR2, 0), 0, 0, 0, 0);
+    }
+    std::string jobId;
+    ASSERT_EQ(0u, ir2->startCheckConsistency(IR2, 0, jobId, "pool"));
+    EXPECT_EQ(3u, ir2->startCheckConsistency(IR2, 0, jobId, "pool")) << "one check at a time";
+    struct Row {
+        uint32_t seconds;  // of the check's 8
+        uint8_t active;
+        uint16_t progress;
+    } const rows[] = {{0, 0x01, 0}, {2, 0x01, 0x4000}, {6, 0x01, 0xC000}, {8, 0, 0}};
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.seconds);
+        holdClock(start + row.seconds);
+        expect(read(IR2, 0), 0, row.active, row.progress, static_cast<uint16_t>(row.active != 0 ? row.seconds : 0));
+    }
+    EXPECT_EQ(3u, ir2->abortCheckConsistency(IR2, 0)) << "no check runs";
+    ASSERT_EQ(0u, ir2->startCheckConsistency(IR2, 0, jobId, "pool"));
+    holdClock(start + 9);
+    expect(read(IR2, 0), 0, 0x01, 0x2000, 1);
+    EXPECT_EQ(0u, ir2->abortCheckConsistency(IR2, 0));
+    {
+        SCOPED_TRACE("stopped");
+        expect(read(IR2, 0), 0, 0, 0, 0);
+    }
+    for (uint32_t ctrlId : {IR2, IT}) {
+        SCOPED_TRACE(ctrlId);
+        EXPECT_EQ(12u, read(ctrlId, ctrlId == IR2 ? 5 : 0).status);
+    }
 }
 
 TEST_F(FacadeCommands, IntegratedRaidFamiliesReadTheManufacturingDefaultsDirectly) {
