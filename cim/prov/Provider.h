@@ -63,17 +63,13 @@ public:
                                               const std::string& methodName,
                                               const cim::adap::CimPropertyMap& inArgs,
                                               cim::adap::CimPropertyMap& outArgs);
-    // The extrinsic methods executeMethod serves and the arguments each takes, which the
-    // dispatcher checks before it routes a method to the provider (cim/prov/MethodArguments.h):
-    // a view of static data, valid for the provider's life. Default: none (a provider without
-    // methods, or a method it does not declare, gets its arguments unchecked).
+    // The extrinsic methods executeMethod serves and the arguments each takes, the net the
+    // dispatcher holds under the method's own rules (cim/prov/MethodArguments.h,
+    // ProviderFacade::executeMethod): a view of static data, valid for the provider's life.
+    // Default: none (a provider without methods, or a method it does not declare, has no net).
     virtual kit::Rows<kit::MethodSignature> methodSignatures() const {
         return kit::Rows<kit::MethodSignature>{nullptr, 0};
     }
-    // True for a class whose rules answer something of the target before they look at the
-    // arguments (a controller family that has not the method): the dispatcher then leaves the
-    // check of its methodSignatures() to the class, which runs it at that step. Default false.
-    virtual bool checksItsOwnArguments() const { return false; }
     // Default: an instance on a copy of `path` with no properties.
     virtual std::unique_ptr<cim::adap::CimInstance> getInstance(const cim::adap::CimObjectPath& path);
     virtual std::unique_ptr<cim::adap::CimInstanceNames> instanceNames(

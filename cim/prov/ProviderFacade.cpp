@@ -17,6 +17,7 @@
 #include "env/Mutex.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
+#include "fwk/dvapi/ChangeHold.h"
 #include "fwk/rep/Repository.h"
 
 #include <atomic>
@@ -253,10 +254,14 @@ bool sameName(const std::string& a, const std::string& b) {
     return cim::adap::toLowerAscii(a) == cim::adap::toLowerAscii(b);
 }
 
-CimException pathNotResolved(const char* name, const CimObjectPath& path) {
+// What a request answers when its path names no instance of its class (a method answers its own
+// text for its target, ProviderFacade::executeMethod).
+constexpr char PATH_NOT_RESOLVED[] = "Object Path could not be resolved";
+constexpr char TARGET_NOT_FOUND[] = "ServicePath Instance was not found";
+
+CimException pathNotResolved(const char* name, const CimObjectPath& path, const char* message = PATH_NOT_RESOLVED) {
     env::Trace::traceErrorFormat("%s: %s names no instance of its class", name, path.toStr(false).c_str());
-    return CimException(name, cim::adap::CIM_STATUS_NOT_FOUND, "Object Path could not be resolved",
-                        __LINE__, __FILE__);
+    return CimException(name, cim::adap::CIM_STATUS_NOT_FOUND, message, __LINE__, __FILE__);
 }
 
 // Whether every key the request names is a key of the class's instances (names in any case):
@@ -362,7 +367,7 @@ bool endsMayBeNamed(ProviderFacade& facade, Provider& association, const CimObje
 // with the property's value, so that nothing the request gave is echoed, in the type the instance
 // shows it.
 std::unique_ptr<CimInstance> onOwnKeys(const char* name, const CimObjectPath& path,
-                                       std::unique_ptr<CimInstance> instance) {
+                                       std::unique_ptr<CimInstance> instance, const char* notFound) {
     // Names as the instance spells them are found in place; only another spelling has the
     // properties searched in any case.
     auto propertyOf = [&](const std::string& key) -> const CimValue* {
@@ -382,13 +387,13 @@ std::unique_ptr<CimInstance> onOwnKeys(const char* name, const CimObjectPath& pa
             continue;
         const CimValue* property = propertyOf(key.first);
         if (property == nullptr)
-            throw pathNotResolved(name, path);
+            throw pathNotResolved(name, path, notFound);
         own.emplace(key.first, property->isNul() ? answer.getKey(key.first) : *property);
     }
     std::string refused;
     if (!path.keysName(own, &refused)) {
         env::Trace::traceErrorFormat("%s: key %s names another instance", name, refused.c_str());
-        throw pathNotResolved(name, path);
+        throw pathNotResolved(name, path, notFound);
     }
     CimPropertyMap keys;
     bool changed = false;
@@ -416,13 +421,17 @@ std::unique_ptr<CimInstance> ProviderFacade::getInstance(const CimObjectPath& pa
 }
 
 std::unique_ptr<CimInstance> ProviderFacade::getInstanceOnOwnKeys(const CimObjectPath& path) {
+    return getInstanceOnOwnKeys(path, PATH_NOT_RESOLVED);
+}
+
+std::unique_ptr<CimInstance> ProviderFacade::getInstanceOnOwnKeys(const CimObjectPath& path, const char* notFound) {
     env::FunctionLogger fl("ProviderFacade::getInstanceOnOwnKeys");
     return routeToProvider(*this, fl.name(), path, UNSUPPORTED_CLASS, true,
                            [&](Provider* provider) -> std::unique_ptr<CimInstance> {
         // An association whose reference is not a path, or names no object, names no pair: said
         // before its provider reads its ends.
         if (provider->isAssociationProvider() && !endsMayBeNamed(*this, *provider, path))
-            throw pathNotResolved(fl.name(), path);
+            throw pathNotResolved(fl.name(), path, notFound);
         std::unique_ptr<CimInstance> instance;
         try {
             instance = provider->getInstance(path);
@@ -433,13 +442,13 @@ std::unique_ptr<CimInstance> ProviderFacade::getInstanceOnOwnKeys(const CimObjec
             if (e.getErrorCode() != cim::adap::CIM_STATUS_NOT_FOUND &&
                 (!keysOfTheClass(*provider, path) ||
                  (provider->isAssociationProvider() && !endsResolve(*this, path))))
-                throw pathNotResolved(fl.name(), path);
+                throw pathNotResolved(fl.name(), path, notFound);
             throw;
         }
         // A provider that answers no instance for the path: the path names none.
         if (instance == nullptr)
-            throw pathNotResolved(fl.name(), path);
-        return onOwnKeys(fl.name(), path, std::move(instance));
+            throw pathNotResolved(fl.name(), path, notFound);
+        return onOwnKeys(fl.name(), path, std::move(instance), notFound);
     });
 }
 
@@ -594,6 +603,18 @@ unsigned int ProviderFacade::isIndicationToBeGenerated(const std::string& classN
 
 // ---- method routing ----
 
+namespace {
+
+// The first argument of `inArgs` that does not fit what the provider declares of `methodName`
+// (none for a method it does not declare).
+std::optional<kit::Refusal> declaredRefusal(const Provider& provider, const std::string& methodName,
+                                            const CimPropertyMap& inArgs) {
+    const kit::MethodSignature* signature = kit::signatureOf(provider.methodSignatures(), methodName);
+    return signature != nullptr ? kit::refusalOf(signature->arguments, inArgs) : std::nullopt;
+}
+
+} // namespace
+
 CimValue ProviderFacade::executeMethod(const CimObjectPath& path, const std::string& methodName,
                                        const CimPropertyMap& inArgs, CimPropertyMap& outArgs) {
     env::FunctionLogger fl("ProviderFacade::executeMethod");
@@ -608,21 +629,46 @@ CimValue ProviderFacade::executeMethod(const CimObjectPath& path, const std::str
                                "No provider serves the methods of class " + path.getClassName(),
                                __LINE__, __FILE__);
         }
-        // Arguments the method's declaration refuses are answered before anything else, as a
-        // server that knows the declaration answers them: nothing is looked up or sent to the card.
-        if (!provider->checksItsOwnArguments())
-            if (const kit::MethodSignature* signature = kit::signatureOf(provider->methodSignatures(), methodName))
-                if (std::optional<CimValue> refused = kit::refusedArguments(signature->arguments, inArgs, fl.name()))
-                    return *refused;
-        // The instance only proves that the target exists; it is freed at once. It is proved as
-        // the GetInstance of a client (getInstanceOnOwnKeys): a path that names no object (the
-        // provider's null answer included), lacks a key its look-up needs or names a key the class
-        // has not is answered as GetInstance answers it, whatever the method would have read.
-        getInstanceOnOwnKeys(path);
-        CimValue result = provider->executeMethod(path, methodName, inArgs, outArgs);
-        env::Trace::traceDebugFormat("%s -   executeMethod returned CimValue %s", fl.name(),
-                                     result.toStr(true).c_str());
-        return result;
+        // The instance only proves that the target exists; it is freed at once, and the method
+        // does not run on a path that names none. It is proved as the GetInstance of a client
+        // (getInstanceOnOwnKeys): a path that names no object (the provider's null answer
+        // included), lacks a key its look-up needs or names a key the class has not is answered
+        // as GetInstance answers it, whatever the method would have read.
+        getInstanceOnOwnKeys(path, TARGET_NOT_FOUND);
+        std::optional<kit::Refusal> const refusal = declaredRefusal(*provider, methodName, inArgs);
+        if (!refusal) {
+            CimValue result = provider->executeMethod(path, methodName, inArgs, outArgs);
+            env::Trace::traceDebugFormat("%s -   executeMethod returned CimValue %s", fl.name(),
+                                         result.toStr(true).c_str());
+            return result;
+        }
+        // Arguments that do not fit the method's declaration: the method reads them by its own
+        // rules and answers what it finds wrong as they say, in their order. Where its steps would
+        // take them to the card to change something, or to a failure no rule of theirs gives (CIM
+        // status 1: a value read in a shape it does not have, say), the declaration answers
+        // instead, and nothing on the card is changed.
+        {
+            fwk::dvapi::ChangeHold const held;
+            try {
+                CimValue result = provider->executeMethod(path, methodName, inArgs, outArgs);
+                if (held.held() == 0) {
+                    env::Trace::traceDebugFormat("%s -   executeMethod returned CimValue %s", fl.name(),
+                                                 result.toStr(true).c_str());
+                    return result;
+                }
+            } catch (CimException& e) {
+                if (held.held() == 0 && e.getErrorCode() != cim::adap::CIM_STATUS_FAILED)
+                    throw;
+                env::Trace::traceErrorFormat("%s: caught CimException: %s", fl.name(), e.toStr().c_str());
+            } catch (env::QelaException&) {
+                if (held.held() == 0)
+                    throw;
+            } catch (...) {
+                env::Trace::traceErrorFormat("%s: caught unexpected exception", fl.name());
+            }
+        }
+        outArgs.clear();
+        return kit::answerRefusal(*refusal, fl.name());
     } catch (CimException& e) {
         env::Trace::traceErrorFormat("%s: caught CimException: %s", fl.name(), e.toStr().c_str());
         throw;

@@ -111,6 +111,10 @@ public:
     // value and type. The provider's own look-ups of association ends use getInstance and pay for
     // none of this.
     std::unique_ptr<cim::adap::CimInstance> getInstanceOnOwnKeys(const cim::adap::CimObjectPath& path);
+    // The same, answering `notFound` as the message of code 6 where this check finds that the
+    // path names no instance (the provider's own failures keep theirs).
+    std::unique_ptr<cim::adap::CimInstance> getInstanceOnOwnKeys(const cim::adap::CimObjectPath& path,
+                                                                 const char* notFound);
     // Null only for a class without provider; a provider's null becomes an empty collection.
     std::unique_ptr<cim::adap::CimInstances> enumerateInstances(const cim::adap::CimObjectPath& path);
     // The same instances handed to `sink` one at a time as the provider makes them
@@ -126,13 +130,16 @@ public:
     std::unique_ptr<cim::adap::CimObjectPath> updateInstance(const cim::adap::CimObjectPath& path,
                                                              const cim::adap::CimInstance& instance);
     void deleteInstance(const cim::adap::CimObjectPath& path);
-    // Answers the arguments the method's declaration refuses (Provider::methodSignatures, unless
-    // the class checks them itself) with nothing looked up; proves the target exists as
-    // getInstanceOnOwnKeys does, failing as it fails (a path that names no instance, a null answer
-    // included: CimException code 6 "Object Path could not be resolved"), then runs the
-    // provider's method. A class without provider: CimException code 7 "No provider serves the
-    // methods of class " and the class name (a NUL answer with success would report a failure as
-    // success).
+    // Proves the target exists as getInstanceOnOwnKeys does, failing as it fails (the provider's
+    // own failure, or CimException code 6 "ServicePath Instance was not found" where the path
+    // names no instance by the key rule, a null answer included), then runs the provider's method,
+    // which reads its arguments and refuses them by its own rules. Arguments that do not fit the
+    // method's declaration (Provider::methodSignatures) run it with every card command that may
+    // change the card held back (fwk::dvapi::ChangeHold); where the method then held
+    // one back or failed with CIM status 1, the declaration's answer replaces the method's
+    // (kit::answerRefusal; out-parameters dropped). A class without provider: CimException code 7
+    // "No provider serves the methods of class " and the class name (a NUL answer with success
+    // would report a failure as success).
     cim::adap::CimValue executeMethod(const cim::adap::CimObjectPath& path,
                                       const std::string& methodName,
                                       const cim::adap::CimPropertyMap& inArgs,

@@ -19,8 +19,9 @@
 //     repository read hold; all()/byKey(), snapshot() and every property reader run inside it.
 //     A class that reads the card (readsCard()) runs readCard() and its property rows after the
 //     hold is released, over the snapshot copied under it.
-//   methods, either frame: before the frame runs, the dispatcher answers the arguments their row's
-//     declaration refuses (MethodArguments.h), with nothing looked up.
+//   methods, either frame: the handler reads its arguments by its own rules; arguments that do not
+//     fit their row's declaration (MethodArguments.h) run it with card changes held back, and the
+//     dispatcher answers the declaration's refusal where it held one back or failed with status 1.
 //   methods whose handlers find their own targets (PathMethodFrame::run): no hold of the frame's;
 //     a handler that looks a stored object up takes its own read hold, copies, and releases it
 //     before any card command.
@@ -813,8 +814,8 @@ struct MethodCall {
 };
 
 // One method of a class: its lower-case name, the step name its traces carry, how its failures
-// are answered, its handler (a member of the provider P) and the arguments it takes (checked
-// before the method is routed to the class: cim/prov/MethodArguments.h). In a MethodFrame a last
+// are answered, its handler (a member of the provider P) and the arguments it takes (the net under
+// its own rules: cim/prov/MethodArguments.h). In a MethodFrame a last
 // row without name takes every other method name, for a class whose rules look at the target and
 // the arguments before they refuse an unknown method (its handler answers the refusal itself; its
 // arguments are not checked).

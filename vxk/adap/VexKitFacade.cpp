@@ -20,6 +20,7 @@ namespace vxk::adap {
 
 using __QVK_VELTOLIB__::VK_ERR_INVALID_CMD;
 using __QVK_VELTOLIB__::VK_ERR_INVALID_CTRL;
+using __QVK_VELTOLIB__::VK_ERR_INVALID_PARAM;
 
 env::Mutex VexKitFacade::m_repMutex{env::LockRank::FACADE_REPOSITORY};
 bool VexKitFacade::m_IsIRLoaded = false;
@@ -110,6 +111,9 @@ uint32_t VexKitFacade::callLibrary(ProcessLibCommandFunc entry, _VK_LIB_CMD_PARA
     if (entry == nullptr)
         return VK_ERR_INVALID_CTRL;
     CardFunnel::check(packet, sender);
+    if (CardFunnel::holdsBack(packet, sender))
+        return VK_ERR_INVALID_PARAM;
+    CardFunnel::observe(packet);
     packet.passMark = passMarkFor(entry);
     return entry(&packet);
 }

@@ -202,8 +202,6 @@ CimValue SpareConfigurationServiceProvider::executeMethod(const cim::adap::CimOb
                 env::Trace::traceDebugFormat(row.refusal, fl.name());
                 return spareReturn(RETURN_NOT_SUPPORTED);
             }
-            if (std::optional<CimValue> refused = kit::refusedArguments(row.arguments, in, fl.name()))
-                return *refused;
             SpareCall const call{target, path, lower, methodName, in, out, fl.name()};
             return (this->*row.body)(call);
         }

@@ -74,9 +74,6 @@ public:
     cim::adap::CimValue executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
                                       const cim::adap::CimPropertyMap& in, cim::adap::CimPropertyMap& out) override;
     cim::prov::kit::Rows<cim::prov::kit::MethodSignature> methodSignatures() const override;
-    // The arguments are checked once the family test passed: a family without the method answers
-    // "1" whatever they are.
-    bool checksItsOwnArguments() const override { return true; }
 
     // ---- argument resolution (each takes a read hold of its own) ----
     // One drive per disk-extent reference, in order; empty when any reference is no disk extent
