@@ -226,6 +226,58 @@ namespace {
 
 constexpr char UNSUPPORTED_CLASS[] = "%s - unsupported class requested, returning null.";
 
+// Runs `body`, a request whose arguments (or properties) did not fit what the class declares of
+// them (`refusal`): the class's own rules read them and answer what they find wrong as they say,
+// in their order. Where its steps would take them to the card to change something, or to a
+// failure no rule of theirs gives (CIM status 1: a value read in a shape it does not have, say),
+// the declaration answers instead (`answer`: it may throw), and nothing on the card is changed:
+// every command that may change it is held back (fwk::dvapi::ChangeHold). `name` is the traces'.
+template <typename Body, typename Answer>
+auto underTheNet(const char* name, Body&& body, Answer&& answer) -> decltype(body()) {
+    {
+        fwk::dvapi::ChangeHold const held;
+        try {
+            auto result = body();
+            if (held.held() == 0)
+                return result;
+        } catch (CimException& e) {
+            if (held.held() == 0 && e.getErrorCode() != cim::adap::CIM_STATUS_FAILED)
+                throw;
+            env::Trace::traceErrorFormat("%s: caught CimException: %s", name, e.toStr().c_str());
+        } catch (env::QelaException&) {
+            if (held.held() == 0)
+                throw;
+        } catch (...) {
+            env::Trace::traceErrorFormat("%s: caught unexpected exception", name);
+        }
+    }
+    return answer();
+}
+
+// The first property of `instance` that does not fit what the provider declares of the
+// properties its CreateInstance and ModifyInstance read (none where it declares none).
+std::optional<kit::Refusal> propertyRefusal(const Provider& provider, const CimInstance& instance) {
+    kit::Rows<kit::ParameterRow> const rows = provider.writtenProperties();
+    if (rows.count == 0)
+        return std::nullopt;
+    return kit::refusalOf(kit::Arguments{rows, kit::INVALID_PARAMETER_STATUS}, instance.propertyMap());
+}
+
+// The provider's `write` of `instance`, under the net of its declared properties: what does not
+// fit them and would fail internally or change the card is CIM status 4 (CIM_ERR_INVALID_PARAMETER)
+// naming the property.
+template <typename Write>
+auto writeUnderTheNet(const char* name, const Provider& provider, const CimInstance& instance, Write&& write)
+    -> decltype(write()) {
+    std::optional<kit::Refusal> const refusal = propertyRefusal(provider, instance);
+    if (!refusal)
+        return write();
+    return underTheNet(name, write, [&]() -> decltype(write()) {
+        kit::answerRefusal(*refusal, name);  // throws: properties have no return code
+        return {};
+    });
+}
+
 // Runs `call` with the provider of `path` under the routing catch convention; without a provider
 // traces `missingFormat` (at DEBUG or ERROR) and answers an empty result.
 template <typename Call>
@@ -510,8 +562,10 @@ std::unique_ptr<CimInstanceNames> ProviderFacade::instanceNames(const CimObjectP
 std::unique_ptr<CimObjectPath> ProviderFacade::createInstance(const CimObjectPath& path,
                                                               const CimInstance& instance) {
     env::FunctionLogger fl("ProviderFacade::createInstance");
-    return routeToProvider(*this, fl.name(), path, UNSUPPORTED_CLASS, false,
-                           [&](Provider* provider) { return provider->createInstance(path, instance); });
+    return routeToProvider(*this, fl.name(), path, UNSUPPORTED_CLASS, false, [&](Provider* provider) {
+        return writeUnderTheNet(fl.name(), *provider, instance,
+                                [&]() { return provider->createInstance(path, instance); });
+    });
 }
 
 namespace {
@@ -544,7 +598,8 @@ std::unique_ptr<CimObjectPath> ProviderFacade::updateInstance(const CimObjectPat
     env::FunctionLogger fl("ProviderFacade::updateInstance");
     return routeToProvider(*this, fl.name(), path, UNSUPPORTED_CLASS, false, [&](Provider* provider) {
         refuseUnlessNamesAnObject(*this, fl.name(), path);
-        return provider->updateInstance(path, instance);
+        return writeUnderTheNet(fl.name(), *provider, instance,
+                                [&]() { return provider->updateInstance(path, instance); });
     });
 }
 
@@ -642,33 +697,16 @@ CimValue ProviderFacade::executeMethod(const CimObjectPath& path, const std::str
                                          result.toStr(true).c_str());
             return result;
         }
-        // Arguments that do not fit the method's declaration: the method reads them by its own
-        // rules and answers what it finds wrong as they say, in their order. Where its steps would
-        // take them to the card to change something, or to a failure no rule of theirs gives (CIM
-        // status 1: a value read in a shape it does not have, say), the declaration answers
-        // instead, and nothing on the card is changed.
-        {
-            fwk::dvapi::ChangeHold const held;
-            try {
-                CimValue result = provider->executeMethod(path, methodName, inArgs, outArgs);
-                if (held.held() == 0) {
-                    env::Trace::traceDebugFormat("%s -   executeMethod returned CimValue %s", fl.name(),
-                                                 result.toStr(true).c_str());
-                    return result;
-                }
-            } catch (CimException& e) {
-                if (held.held() == 0 && e.getErrorCode() != cim::adap::CIM_STATUS_FAILED)
-                    throw;
-                env::Trace::traceErrorFormat("%s: caught CimException: %s", fl.name(), e.toStr().c_str());
-            } catch (env::QelaException&) {
-                if (held.held() == 0)
-                    throw;
-            } catch (...) {
-                env::Trace::traceErrorFormat("%s: caught unexpected exception", fl.name());
-            }
-        }
-        outArgs.clear();
-        return kit::answerRefusal(*refusal, fl.name());
+        // Arguments that do not fit the method's declaration: the method's own rules answer them,
+        // the declaration only what would fail internally or change the card.
+        CimValue result = underTheNet(
+            fl.name(), [&]() { return provider->executeMethod(path, methodName, inArgs, outArgs); },
+            [&]() {
+                outArgs.clear();
+                return kit::answerRefusal(*refusal, fl.name());
+            });
+        env::Trace::traceDebugFormat("%s -   executeMethod returned CimValue %s", fl.name(), result.toStr(true).c_str());
+        return result;
     } catch (CimException& e) {
         env::Trace::traceErrorFormat("%s: caught CimException: %s", fl.name(), e.toStr().c_str());
         throw;

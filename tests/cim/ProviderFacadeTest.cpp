@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -307,6 +308,87 @@ TEST_F(ProviderFacadeTest, TheMethodsOwnRulesAnswerArgumentsFirstAndTheDeclarati
     EXPECT_EQ("6|ServicePath Instance was not found|",
               cimFailure([&] { m_Dispatcher->executeMethod(path, "start", {{"Arg", array}}, out); }));
     EXPECT_EQ(runs, provider->runs);
+}
+
+// A class that creates and modifies instances from what a client sends: it reads "Name" as one
+// text (a CimValue refusal becomes its own CIM status 1, as its rules convert a reader's failure)
+// and may send a command first.
+class WritingProvider : public MethodProvider {
+public:
+    using MethodProvider::MethodProvider;
+    cim::prov::kit::Rows<cim::prov::kit::ParameterRow> writtenProperties() const override {
+        return cim::prov::kit::rows(PROPERTIES);
+    }
+    std::unique_ptr<CimObjectPath> createInstance(const CimObjectPath& path, const CimInstance& instance) override {
+        return write(path, instance);
+    }
+    std::unique_ptr<CimObjectPath> updateInstance(const CimObjectPath& path, const CimInstance& instance) override {
+        return write(path, instance);
+    }
+    std::unique_ptr<CimObjectPath> write(const CimObjectPath& path, const CimInstance& instance) {
+        if (sendsFirst != nullptr)
+            sent.push_back(send(*sendsFirst));
+        if (instance.findProperty("Name") == nullptr)
+            throw CimException("write", 4, "Name (required) is NUL", __LINE__, __FILE__);
+        try {
+            written = instance.findProperty("Name")->getValue();
+        } catch (env::QelaException& e) {
+            throw CimException("write", e.getErrorCode(), e.getErrorString(), __LINE__, __FILE__);
+        }
+        return std::make_unique<CimObjectPath>(path);
+    }
+    std::string written;
+    static constexpr cim::prov::kit::ParameterRow PROPERTIES[] = {
+        {"Name", cim::adap::STRING, cim::prov::kit::Shape::ONE, cim::prov::kit::Presence::OPTIONAL}};
+};
+
+// A creation's or modification's properties that do not fit what the class declares reach the
+// class's own rules; only where those end in CIM status 1 or try to change the card is the
+// answer CIM status 4 naming the property, and nothing changes.
+TEST_F(ProviderFacadeTest, PropertiesThatDoNotFitTheClassAreCaughtOnlyWhereTheyWouldFailOrChangeTheCard) {
+    auto* provider = static_cast<WritingProvider*>(
+        m_Dispatcher->add(std::make_unique<WritingProvider>(m_Dispatcher), {"service"}));
+    m_Dispatcher->finish();
+    CimObjectPath const path("", "root/qvk", "QVK_Service", {{"Name", CimValue("s", cim::adap::STRING)}});
+    std::pair<uint8_t, uint8_t> const change{VK_LD_CMD_TYPE, VK_LD_DELETE};
+    auto instanceWith = [&](std::optional<CimValue> name) {
+        CimPropertyMap properties;
+        if (name)
+            properties.emplace("Name", *name);
+        return CimInstance(path, properties);
+    };
+    CimValue const array(std::vector<std::string>{"a", "b"}, cim::adap::STRING);
+    struct Row {
+        const char* name;
+        std::optional<CimValue> sent;
+        const std::pair<uint8_t, uint8_t>* first;
+        std::string answer;  // "" for success, else "status|message|"
+        int received;
+    };
+    std::vector<Row> const rows = {
+        {"a fitting name is written", CimValue("n", cim::adap::STRING), &change, "", 1},
+        {"the class's own refusal stands", std::nullopt, nullptr, "4|Name (required) is NUL|", 0},
+        {"an array read as one text", array, nullptr, "4|Invalid parameter \"Name\": is an array|", 0},
+        {"a change before the array is read is held back", array, &change, "4|Invalid parameter \"Name\": is an array|", 0},
+        {"a value of another type read as text changes nothing", CimValue("TRUE", cim::adap::BOOLEAN), &change,
+         "4|Invalid parameter \"Name\": is not of type STRING|", 0},
+    };
+    for (auto const& operation : {"create", "modify"}) {
+        for (Row const& row : rows) {
+            SCOPED_TRACE(std::string(operation) + ": " + row.name);
+            provider->sendsFirst = row.first;
+            MethodProvider::s_Received = 0;
+            CimInstance const instance = instanceWith(row.sent);
+            std::string const failure = cimFailure([&] {
+                if (std::string(operation) == "create")
+                    m_Dispatcher->createInstance(path, instance);
+                else
+                    m_Dispatcher->updateInstance(path, instance);
+            });
+            EXPECT_EQ(row.answer, failure);
+            EXPECT_EQ(row.received, MethodProvider::s_Received);
+        }
+    }
 }
 
 TEST_F(ProviderFacadeTest, AssociationResultsFollowCreationOrder) {
