@@ -255,9 +255,9 @@ auto underTheNet(const char* name, Body&& body, Answer&& answer) -> decltype(bod
 }
 
 // The first property of `instance` that does not fit what the provider declares of the
-// properties its CreateInstance and ModifyInstance read (none where it declares none).
-std::optional<kit::Refusal> propertyRefusal(const Provider& provider, const CimInstance& instance) {
-    kit::Rows<kit::ParameterRow> const rows = provider.writtenProperties();
+// properties its CreateInstance (`creation`) or ModifyInstance reads (none where it declares none).
+std::optional<kit::Refusal> propertyRefusal(const Provider& provider, const CimInstance& instance, bool creation) {
+    kit::Rows<kit::ParameterRow> const rows = provider.writtenProperties(creation);
     if (rows.count == 0)
         return std::nullopt;
     return kit::refusalOf(kit::Arguments{rows, kit::INVALID_PARAMETER_STATUS}, instance.propertyMap());
@@ -267,9 +267,9 @@ std::optional<kit::Refusal> propertyRefusal(const Provider& provider, const CimI
 // fit them and would fail internally or change the card is CIM status 4 (CIM_ERR_INVALID_PARAMETER)
 // naming the property.
 template <typename Write>
-auto writeUnderTheNet(const char* name, const Provider& provider, const CimInstance& instance, Write&& write)
-    -> decltype(write()) {
-    std::optional<kit::Refusal> const refusal = propertyRefusal(provider, instance);
+auto writeUnderTheNet(const char* name, const Provider& provider, const CimInstance& instance, bool creation,
+                      Write&& write) -> decltype(write()) {
+    std::optional<kit::Refusal> const refusal = propertyRefusal(provider, instance, creation);
     if (!refusal)
         return write();
     return underTheNet(name, write, [&]() -> decltype(write()) {
@@ -563,7 +563,7 @@ std::unique_ptr<CimObjectPath> ProviderFacade::createInstance(const CimObjectPat
                                                               const CimInstance& instance) {
     env::FunctionLogger fl("ProviderFacade::createInstance");
     return routeToProvider(*this, fl.name(), path, UNSUPPORTED_CLASS, false, [&](Provider* provider) {
-        return writeUnderTheNet(fl.name(), *provider, instance,
+        return writeUnderTheNet(fl.name(), *provider, instance, true,
                                 [&]() { return provider->createInstance(path, instance); });
     });
 }
@@ -598,7 +598,7 @@ std::unique_ptr<CimObjectPath> ProviderFacade::updateInstance(const CimObjectPat
     env::FunctionLogger fl("ProviderFacade::updateInstance");
     return routeToProvider(*this, fl.name(), path, UNSUPPORTED_CLASS, false, [&](Provider* provider) {
         refuseUnlessNamesAnObject(*this, fl.name(), path);
-        return writeUnderTheNet(fl.name(), *provider, instance,
+        return writeUnderTheNet(fl.name(), *provider, instance, false,
                                 [&]() { return provider->updateInstance(path, instance); });
     });
 }

@@ -122,7 +122,7 @@ public:
     bool enumerateInstancesInto(const cim::adap::CimObjectPath& path, const cim::adap::CimInstanceSink& sink);
     std::unique_ptr<cim::adap::CimInstanceNames> instanceNames(const cim::adap::CimObjectPath& path);
     // The provider's creation of `instance`. Properties that do not fit what the class declares
-    // of them (Provider::writtenProperties) run it with every card command that may change the
+    // of them (Provider::writtenProperties(true)) run it with every card command that may change the
     // card held back; where it then held one back or failed with CIM status 1, the answer is
     // CimException code 4 'Invalid parameter "<property>": <fault>' (the class's own answers
     // otherwise stand).
@@ -131,8 +131,8 @@ public:
     // The provider's modification and deletion of the object the path names by the key rule: a
     // path that names none, as getInstanceOnOwnKeys answers it, is refused with CimException code
     // 6 "Object Path could not be resolved" before the provider is asked (a class's own look-up
-    // may be more lenient than the key rule). A modification's properties have the net of a
-    // creation's.
+    // may be more lenient than the key rule). A modification's properties have the same net
+    // (Provider::writtenProperties(false)).
     std::unique_ptr<cim::adap::CimObjectPath> updateInstance(const cim::adap::CimObjectPath& path,
                                                              const cim::adap::CimInstance& instance);
     void deleteInstance(const cim::adap::CimObjectPath& path);

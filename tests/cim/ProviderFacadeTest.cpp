@@ -316,7 +316,7 @@ TEST_F(ProviderFacadeTest, TheMethodsOwnRulesAnswerArgumentsFirstAndTheDeclarati
 class WritingProvider : public MethodProvider {
 public:
     using MethodProvider::MethodProvider;
-    cim::prov::kit::Rows<cim::prov::kit::ParameterRow> writtenProperties() const override {
+    cim::prov::kit::Rows<cim::prov::kit::ParameterRow> writtenProperties(bool) const override {
         return cim::prov::kit::rows(PROPERTIES);
     }
     std::unique_ptr<CimObjectPath> createInstance(const CimObjectPath& path, const CimInstance& instance) override {
