@@ -51,6 +51,20 @@ struct RefusalRow {
     const char* fault = nullptr;
 };
 
+// One CreateInstance or ModifyInstance of a table: the properties a client sent wrong.
+struct WriteRow {
+    const char* name;                     // what is wrong, e.g. "InstanceID: an array for one value"
+    bool creation;                        // CreateInstance (of `target`, a class path) or ModifyInstance
+    const char* target;                   // the class path created, or the instance modified (placeholders)
+    std::vector<std::string> properties;  // the host's argument texts (CimHost.h), placeholders in them
+    // The answer due: "ok" (the request succeeded), or "status <n>[: <text>]" as a RefusalRow's.
+    const char* answer;
+    std::vector<TraceDue> traces;
+};
+
+// The tables of creations and modifications.
+std::vector<WriteRow> writeRefusals();
+
 // The tables, one per group of classes.
 std::vector<RefusalRow> configurationServiceRefusals();
 std::vector<RefusalRow> poolAndVolumeRefusals();

@@ -214,6 +214,33 @@ protected:
         }
     }
 
+    // Runs each creation or modification row: the answer and the traces it gives, nothing sent that
+    // changes the card.
+    static void runWriteRows(const std::vector<refusaltest::WriteRow>& rows) {
+        ASSERT_FALSE(rows.empty());
+        for (refusaltest::WriteRow const& row : rows) {
+            SCOPED_TRACE(std::string(row.creation ? "create " : "modify ") + row.target + ", " + row.name);
+            std::optional<std::string> const target = resolved(row.target);
+            ASSERT_TRUE(target.has_value()) << "no instance for " << row.target;
+            std::vector<std::string> properties;
+            for (std::string const& property : row.properties) {
+                std::optional<std::string> const resolvedProperty = resolved(property);
+                ASSERT_TRUE(resolvedProperty.has_value()) << "no instance for " << property;
+                properties.push_back(*resolvedProperty);
+            }
+            envtest::removeLog();
+            adaptertest::CountedChanges const changes;
+            cimhost::Answer const a = row.creation ? s_Host->createInstance(*target, properties)
+                                                   : s_Host->modifyInstance(*target, properties);
+            std::vector<std::string> const lines = envtest::logLines();
+            std::string const answer = a.rc == 0 ? std::string("ok") : "status " + std::to_string(a.rc) + ": " + a.message;
+            EXPECT_TRUE(answers(answer, row.answer)) << "answered " << answer << ", due " << row.answer;
+            for (TraceDue const& due : row.traces)
+                EXPECT_TRUE(traced(lines, due)) << "no " << due.level << " line \"" << due.text << "\"";
+            EXPECT_EQ(0, changes.sent()) << "sent " << changes.commands();
+        }
+    }
+
     static adaptertest::AdapterSandbox* s_Sandbox;
     static cimhost::Host* s_Host;
     static bool s_Ready;
@@ -243,6 +270,10 @@ TEST_F(MethodRefusalsTest, TheLogDiagnosticAndVendorClassesAnswerAsTheirRulesSay
 
 TEST_F(MethodRefusalsTest, TheControllerImportAndSoftwareClassesAnswerAsTheirRulesSay) {
     runRows(refusaltest::controllerAndSoftwareRefusals());
+}
+
+TEST_F(MethodRefusalsTest, CreationsAndModificationsAnswerAsTheirRulesSay) {
+    runWriteRows(refusaltest::writeRefusals());
 }
 
 // ---- The sweep of every declared argument shape ----
