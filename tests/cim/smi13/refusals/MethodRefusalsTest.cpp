@@ -17,6 +17,7 @@
 #include "cim/prov/Provider.h"
 #include "cim/prov/ProviderFacade.h"
 #include "env/Constants.h"
+#include "env/Trace.h"
 #include "standins/cimhost/CimHost.h"
 #include "tests/cim/JobMonitorPass.h"
 #include "tests/cim/LinkedProvider.h"
@@ -55,11 +56,12 @@ protected:
         s_Ready = false;
         s_Sandbox = new adaptertest::AdapterSandbox();
         ASSERT_TRUE(cimtest::shapeAllFeaturesCard());
-        // The traces the tables check are written at DEBUG; the raw command service answers only
-        // with its pass-through switched on.
-        envtest::writeFile(s_Sandbox->dataDir() + "/providerTraceLog.properties", "LEVEL=DEBUG\nDIRECTCMD=true\n");
+        // The raw command service answers only with its pass-through switched on.
+        envtest::writeFile(s_Sandbox->dataDir() + "/providerTraceLog.properties", "DIRECTCMD=true\n");
         s_Host = new cimhost::Host(cimtest::linkedProvider());
         ASSERT_EQ(0, cimtest::createMIsAfterTheirJobMonitorPass(*s_Host).rc);
+        // The traces the tables check are written at DEBUG (the platform read its level before).
+        env::Trace::setLevel(env::TRACE_DEBUG, env::DEVICE_ALL);
         cardtest::addJobsOfEveryKind(*s_Host);
         for (uint32_t ctrl : {0u, 1u, 2u})
             ASSERT_TRUE(adaptertest::settleControllerEvents(ctrl, 120)) << ctrl;
