@@ -738,7 +738,9 @@ TEST_F(ClassConformanceTest, AModificationOrDeletionOfAPathNamingNoObjectChanges
 // unclosed quote, a key without value) as it answers a path of the right class naming no object.
 // The drive diagnostic differs: for a drive path of its controller that names no drive it asks
 // the card to test that device (whose refusal answers "4"); a text that is no path is refused
-// ("5") before anything is sent.
+// ("5") before anything is sent. So do the primordial pools' size and extent methods, whose goal
+// text that is no path fails the request ("4", MethodRefusalsTest's pool table) where a goal
+// naming no setting is invalid ("5").
 TEST_F(ClassConformanceTest, AReferenceArgumentThatIsNotAPathIsAnsweredAsOneNamingNoObject) {
     struct Row {
         const char* className;
@@ -775,9 +777,6 @@ TEST_F(ClassConformanceTest, AReferenceArgumentThatIsNotAPathIsAnsweredAsOneNami
          {"ElementName=v1", "ElementType:uint16=2", "Size:uint64=1000000"}, "InPool", pool.c_str(), false},
         {"QVK_IntegratedStorageConfigurationService", "CreateOrModifyStoragePool", {"ElementName=p1"}, "Goal",
          generated.c_str(), false},
-        {"QVK_ParentStoragePool", "GetSupportedSizes", {"ElementType:uint16=2"}, "Goal", generated.c_str(), false},
-        {"QVK_ParentStoragePool", "GetAvailableExtents", {}, "Goal", generated.c_str(), false},
-        {"QVK_IntegratedParentStoragePool", "GetSupportedSizes", {"ElementType:uint16=2"}, "Goal", generated.c_str(), false},
         {"QVK_StoragePool", "GetSupportedSizes", {"ElementType:uint16=2"}, "Goal",
          "root/qvk:QVK_StorageVolumeSetting.InstanceID=\"nothing\"", false},
         {"QVK_ErasureService", "Erase", {"ErasureMethod=x"}, "Element", volume.c_str(), false},

@@ -248,7 +248,7 @@ bool GeneratedStorageSettingProvider::isInstanceIdInUse(const std::string& insta
 
 bool GeneratedStorageSettingProvider::readSettingType(const cim::adap::CimPropertyMap& in, std::string& type) {
     auto const given = in.find("SettingType");
-    if (given == in.end() || given->second.isNul())
+    if (given == in.end())
         return false;
     type = given->second.getValue();
     return type == SETTINGTYPE_DEFAULT || type == SETTINGTYPE_GOAL;

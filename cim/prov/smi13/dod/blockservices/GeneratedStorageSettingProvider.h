@@ -98,7 +98,9 @@ public:
     // its own beyond the query's.
     static bool isInstanceIdInUse(const std::string& instanceId);
     // The SettingType argument of a CreateSetting method: true, with `type` set, when it is given
-    // and asks for a default or a goal setting.
+    // and asks for a default or a goal setting; false when it is left out or asks for another.
+    // A value sent is read, NULL or not: one that holds no single text throws its
+    // cim::adap::CimValueError (the method answers it as a failure, "4").
     static bool readSettingType(const cim::adap::CimPropertyMap& in, std::string& type);
     // Sets a text attribute of a setting being made.
     using SettingText = std::function<void(int key, const std::string& value)>;
