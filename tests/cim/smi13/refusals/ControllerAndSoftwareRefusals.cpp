@@ -10,7 +10,6 @@
 
 #include "tests/cim/smi13/refusals/MethodRefusals.h"
 
-#include "env/Trace.h"
 
 #include <deque>
 #include <string>
@@ -291,9 +290,6 @@ void installRows(std::vector<RefusalRow>& rows) {
 } // namespace
 
 std::vector<RefusalRow> controllerAndSoftwareRefusals() {
-    // The runner writes its trace settings (DEBUG) once the platform has started, which read them
-    // only at its start: read them again, so that the DEBUG lines these rows are due are written.
-    env::Trace::setTraceLevelFromFile();
     std::vector<RefusalRow> rows;
     controllerServiceRows(rows);
     integratedControllerRows(rows);

@@ -9,7 +9,6 @@
 
 #include "tests/cim/smi13/refusals/MethodRefusals.h"
 
-#include "env/Trace.h"
 
 #include <string>
 
@@ -645,9 +644,6 @@ std::vector<RefusalRow> jobRows() {
 } // namespace
 
 std::vector<RefusalRow> spareDriveAndJobRefusals() {
-    // The runner writes its trace level (DEBUG) once the sandbox has started the platform, which
-    // reads the level at start only: read it again, or the traces the rows check are not written.
-    env::Trace::setTraceLevelFromFile();
     std::vector<RefusalRow> rows;
     for (auto const& part : {spareServiceRows(), driveRows(), chassisRows(), alarmRows(), erasureRows(), jobRows()})
         rows.insert(rows.end(), part.begin(), part.end());
