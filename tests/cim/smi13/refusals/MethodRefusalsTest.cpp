@@ -17,6 +17,7 @@
 #include "cim/prov/Provider.h"
 #include "cim/prov/ProviderFacade.h"
 #include "env/Constants.h"
+#include "env/Trace.h"
 #include "standins/cimhost/CimHost.h"
 #include "tests/cim/JobMonitorPass.h"
 #include "tests/cim/LinkedProvider.h"
@@ -58,6 +59,8 @@ protected:
         // The traces the tables check are written at DEBUG; the raw command service answers only
         // with its pass-through switched on.
         envtest::writeFile(s_Sandbox->dataDir() + "/providerTraceLog.properties", "LEVEL=DEBUG\nDIRECTCMD=true\n");
+        // The sandbox started the platform before the file was there: its levels are read now.
+        env::Trace::setTraceLevelFromFile();
         s_Host = new cimhost::Host(cimtest::linkedProvider());
         ASSERT_EQ(0, cimtest::createMIsAfterTheirJobMonitorPass(*s_Host).rc);
         cardtest::addJobsOfEveryKind(*s_Host);
