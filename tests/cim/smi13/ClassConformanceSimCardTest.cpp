@@ -734,13 +734,13 @@ TEST_F(ClassConformanceTest, AModificationOrDeletionOfAPathNamingNoObjectChanges
     EXPECT_GT(tried, 400u);
 }
 
-// Every method that reads a reference argument answers a text that is not a path (a host alone, an
-// unclosed quote, a key without value) as it answers a path of the right class naming no object.
-// The drive diagnostic differs: for a drive path of its controller that names no drive it asks
-// the card to test that device (whose refusal answers "4"); a text that is no path is refused
-// ("5") before anything is sent. So do the primordial pools' size and extent methods, whose goal
-// text that is no path fails the request ("4", MethodRefusalsTest's pool table) where a goal
-// naming no setting is invalid ("5").
+// These methods that read a reference argument answer a text that is not a path (a host alone, an
+// unclosed quote, a key without value) as they answer a path of the right class naming no object.
+// (The configuration services' and the primordial pools' methods read their references by their
+// own rules: their refusal tables, tests/cim/smi13/refusals, give what a text that is no path
+// answers.) The drive diagnostic differs: for a drive path of its controller that names no drive
+// it asks the card to test that device (whose refusal answers "4"); a text that is no path is
+// refused ("5") before anything is sent.
 TEST_F(ClassConformanceTest, AReferenceArgumentThatIsNotAPathIsAnsweredAsOneNamingNoObject) {
     struct Row {
         const char* className;
@@ -751,32 +751,8 @@ TEST_F(ClassConformanceTest, AReferenceArgumentThatIsNotAPathIsAnsweredAsOneNami
         bool list;                 // the argument is an array of references
     };
     std::string const volume = "root/qvk:QVK_StorageVolume.DeviceID=\"nothing\",SystemName=\"x\"";
-    std::string const pool = "root/qvk:QVK_StoragePool.InstanceID=\"nothing\"";
     std::string const generated = "root/qvk:QVK_GeneratedStorageSetting.InstanceID=\"nothing\"";
     std::vector<Row> const rows = {
-        {"QVK_StorageConfigurationService", "CreateOrModifyStoragePool", {"ElementName=p1", "Size:uint64=1000000"}, "Pool",
-         pool.c_str(), false},
-        {"QVK_StorageConfigurationService", "CreateOrModifyStoragePool", {"ElementName=p1"}, "Goal", generated.c_str(), false},
-        {"QVK_StorageConfigurationService", "CreateOrModifyStoragePool", {"ElementName=p1"}, "InExtents",
-         "root/qvk:QVK_DiskExtent.DeviceID=\"nothing\"", true},
-        {"QVK_StorageConfigurationService", "CreateOrModifyElementFromStoragePool",
-         {"ElementName=v1", "ElementType:uint16=2", "Size:uint64=1000000"}, "InPool", pool.c_str(), false},
-        {"QVK_StorageConfigurationService", "CreateOrModifyElementFromStoragePool", {"ElementName=v1", "ElementType:uint16=2"},
-         "TheElement", volume.c_str(), false},
-        {"QVK_StorageConfigurationService", "CreateOrModifyElementFromElements", {"ElementName=v1", "ElementType:uint16=2"},
-         "InElements", "root/qvk:QVK_FreeExtent.DeviceID=\"nothing\"", true},
-        {"QVK_StorageConfigurationService", "DeleteStoragePool", {}, "Pool", pool.c_str(), false},
-        {"QVK_StorageConfigurationService", "ReturnToStoragePool", {}, "TheElement", volume.c_str(), false},
-        {"QVK_StorageConfigurationService", "RejoinMirror", {}, "TheElement", volume.c_str(), false},
-        {"QVK_StorageConfigurationService", "ViewMirrorBreak", {}, "TheElement", volume.c_str(), false},
-        {"QVK_StorageConfigurationService", "EnableOrDisableAtomicWrite", {"Atomicity:uint16=1"}, "TheLD", volume.c_str(), false},
-        {"QVK_StorageConfigurationService", "AttachCacherail", {}, "InLDs", volume.c_str(), true},
-        {"QVK_IntegratedStorageConfigurationService", "ReturnToStoragePool", {}, "TheElement", volume.c_str(), false},
-        {"QVK_IntegratedStorageConfigurationService", "DeleteStoragePool", {}, "Pool", pool.c_str(), false},
-        {"QVK_IntegratedStorageConfigurationService", "CreateOrModifyElementFromStoragePool",
-         {"ElementName=v1", "ElementType:uint16=2", "Size:uint64=1000000"}, "InPool", pool.c_str(), false},
-        {"QVK_IntegratedStorageConfigurationService", "CreateOrModifyStoragePool", {"ElementName=p1"}, "Goal",
-         generated.c_str(), false},
         {"QVK_StoragePool", "GetSupportedSizes", {"ElementType:uint16=2"}, "Goal",
          "root/qvk:QVK_StorageVolumeSetting.InstanceID=\"nothing\"", false},
         {"QVK_ErasureService", "Erase", {"ErasureMethod=x"}, "Element", volume.c_str(), false},

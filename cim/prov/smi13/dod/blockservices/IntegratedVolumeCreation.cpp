@@ -29,7 +29,6 @@
 #include "vxk/dtype/Pool.h"
 #include "vxk/dtype/VirtualDisk.h"
 
-#include <algorithm>
 #include <typeinfo>
 
 namespace cim::prov::smi13::dod::blockservices {
@@ -50,10 +49,6 @@ CimValue volumeAnswer(const std::string& code) {
 bool volumeArgPresent(const cim::adap::CimPropertyMap& in, const std::string& name) {
     auto const given = in.find(name);
     return given != in.end() && !given->second.isNul();
-}
-
-bool volumePlainDigits(const std::string& text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 std::vector<std::string> volumeTextsOf(fwk::dtype::CollectionAttribute* collection) {
@@ -215,6 +210,9 @@ int IntegratedStorageConfigurationServiceProvider::verifyInputParamsForCreateVol
     std::uint64_t& size, std::uint32_t& stripeDepth, const std::string& methodName) {
     env::FunctionLogger fl(std::string(IR_VOLUME_STEP) + "verifyInputParamsForCreateOrModifyElementFromPool");
     const char* const name = fl.name();
+    // 1. The name is read, and changes nothing.
+    if (volumeArgPresent(in, ELEMENTNAME))
+        static_cast<void>(in.at(ELEMENTNAME).text());
     // 2-3.
     std::uint32_t const elementType =
         volumeArgPresent(in, "ElementType") ? env::System::stringToUnsignedInt(in.at("ElementType").getValue().c_str()) : 0;
@@ -227,15 +225,9 @@ int IntegratedStorageConfigurationServiceProvider::verifyInputParamsForCreateVol
                                      in.at("TheElement").getValue().c_str());
         return 5;
     }
-    // 4. Only a plain run of digits is a size: anything else would read as 0, all the space.
-    if (volumeArgPresent(in, SIZE)) {
-        std::string const text = in.at(SIZE).getValue();
-        if (!volumePlainDigits(text)) {
-            env::Trace::traceDebugFormat("%s: Size is not a number of bytes: %s", name, text.c_str());
-            return 5;
-        }
-        size = env::System::stringToUnsignedLongLong(text.c_str());
-    }
+    // 4. A text that is no plain run of digits reads as 0: all the space.
+    if (volumeArgPresent(in, SIZE))
+        size = env::System::stringToUnsignedLongLong(in.at(SIZE).getValue().c_str());
     // 5. Where the space comes from.
     long long available = 0;
     if (methodName == "createormodifyelementfromstoragepool") {
@@ -243,7 +235,7 @@ int IntegratedStorageConfigurationServiceProvider::verifyInputParamsForCreateVol
         auto const given = in.find("InPool");
         cim::adap::CimObjectPath inPool;
         if (given != in.end() && !given->second.isNul())
-            inPool = cim::adap::CimObjectPath::referenceOrNone(given->second, name);
+            inPool = cim::adap::CimObjectPath(given->second.getValue());
         if (inPool.isEmpty()) {
             env::Trace::traceDebugFormat("%s: Parameter InPool is empty", name);
             return 5;
@@ -257,8 +249,8 @@ int IntegratedStorageConfigurationServiceProvider::verifyInputParamsForCreateVol
         cim::prov::InstanceProvider* pools = instanceProviderFor(getDispatcher(), env::VENDOR_STRING + "_StoragePool",
                                                                  name, "dynamic_cast on InstanceProvider failed");
         {
-            kit::ObjectList found = mappedBy(inPool, name, "dynamic_cast on InstanceProvider failed");
-            pool = found->empty() ? nullptr : dynamic_cast<Pool*>(found->front());
+            auto const found = mappedBy(inPool, name, "dynamic_cast on InstanceProvider failed");
+            pool = found->empty() ? nullptr : dynamic_cast<Pool*>(found->first());
         }
         if (pool == nullptr) {
             env::Trace::traceDebugFormat("%s -  Pool object not found for the input parameter Pool: %s", name,
@@ -320,15 +312,15 @@ int IntegratedStorageConfigurationServiceProvider::verifyInputParamsForCreateVol
             return 5;
         }
     }
-    // The space must be the service's own controller's, as for removal.
-    if (pool->getTopLevelSystem() != target.controller->getTopLevelSystem()) {
-        env::Trace::traceErrorFormat("%s -  the pool is not of this service's controller", name);
-        return 5;
-    }
     // 6-7.
     if (isPoolDegraded(pool)) {
         env::Trace::traceErrorFormat("%s -  Pool is degraded, can't create volume", name);
         return 1;
+    }
+    // The space must be the service's own controller's, as for removal.
+    if (pool->getTopLevelSystem() != target.controller->getTopLevelSystem()) {
+        env::Trace::traceErrorFormat("%s -  the pool is not of this service's controller", name);
+        return 5;
     }
     std::uint64_t const space = available < 0 ? 0 : static_cast<std::uint64_t>(available);
     if (size > space) {
@@ -339,7 +331,7 @@ int IntegratedStorageConfigurationServiceProvider::verifyInputParamsForCreateVol
     }
     // 8-9.
     if (volumeArgPresent(in, GOAL)) {
-        goalPath = cim::adap::CimObjectPath::referenceOrNone(in.at(GOAL), name);
+        goalPath = cim::adap::CimObjectPath(in.at(GOAL).getValue());
         if (validateGoalParameter(goalPath, pool, stripeDepth) != 0) {
             env::Trace::traceDebugFormat("%s -   Setting object is not in consistent", name);
             return 5;
