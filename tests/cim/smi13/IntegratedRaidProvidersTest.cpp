@@ -261,6 +261,8 @@ TEST_F(IntegratedRaidTest, VolumeRequestsThatAreRefused) {
         {"a pool of another controller", {"ElementType:uint16=2", "InPool:ref=" + linePool}, "5"},
         {"element type 3", {"ElementType:uint16=3", "InPool:ref=" + pool}, "5"},
         {"no element type", {"InPool:ref=" + pool}, "5"},
+        {"size with a sign", {"ElementType:uint16=2", "InPool:ref=" + pool, "Size=+1024"}, "5"},
+        {"size with a point", {"ElementType:uint16=2", "InPool:ref=" + pool, "Size=1.5"}, "5"},
         {"one byte too many", {"ElementType:uint16=2", "InPool:ref=" + pool,
                                "Size:uint64=" + std::to_string(2 * DRIVE_BYTES + 1)}, "4097"},
         {"2^63 bytes", {"ElementType:uint16=2", "InPool:ref=" + pool, "Size:uint64=9223372036854775808"}, "4097"},
@@ -275,33 +277,6 @@ TEST_F(IntegratedRaidTest, VolumeRequestsThatAreRefused) {
     }
     EXPECT_EQ("5", invoke(service(IR_SAS), "CreateOrModifyElementFromElements", {"ElementType:uint16=2"}));
     EXPECT_EQ(1u, storedOf(typeid(vxk::dtype::VirtualDisk)));  // the mirror alone
-}
-
-// A size that is no plain run of digits (a sign, a point) reads as no size: the volume takes all
-// the space the pool has left, as one made without a size does.
-TEST_F(IntegratedRaidTest, ASizeThatIsNoRunOfDigitsTakesAllThePoolsSpace) {
-    std::vector<std::string> const extents = availableExtents(IR_SAS);
-    ASSERT_EQ(3u, extents.size());
-    std::vector<std::string> made;
-    for (const char* size : {"", "Size=+1024", "Size=1.5"}) {
-        SCOPED_TRACE(size);
-        std::vector<std::string> out;
-        ASSERT_EQ("0", invoke(service(IR_SAS), "CreateOrModifyStoragePool",
-                              {"Goal:ref=" + createGoal(IR_SAS), "InExtents:ref[]=" + joined({extents[1], extents[2]})},
-                              &out));
-        std::string const pool = local(outOf(out, "Pool"));
-        std::vector<std::string> args = {"ElementType:uint16=2", "InPool:ref=" + pool};
-        if (*size != '\0')
-            args.push_back(size);
-        std::vector<std::string> volume;
-        EXPECT_EQ("4096", invoke(service(IR_SAS), "CreateOrModifyElementFromStoragePool", args, &volume));
-        made.push_back(outOf(volume, "Size"));
-        // The pool goes with its volume, for the next size.
-        ASSERT_EQ("0", invoke(service(IR_SAS), "DeleteStoragePool", {"Pool:ref=" + pool}));
-    }
-    ASSERT_NE("<absent>", made.front());
-    EXPECT_GT(std::stoull(made.front()), 1024u * 1024u);
-    EXPECT_EQ(std::vector<std::string>(3, made.front()), made);
 }
 
 // A goal with a protection-information type needs a controller that supports and enables it and

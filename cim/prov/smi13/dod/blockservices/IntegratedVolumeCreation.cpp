@@ -29,6 +29,7 @@
 #include "vxk/dtype/Pool.h"
 #include "vxk/dtype/VirtualDisk.h"
 
+#include <algorithm>
 #include <typeinfo>
 
 namespace cim::prov::smi13::dod::blockservices {
@@ -49,6 +50,10 @@ CimValue volumeAnswer(const std::string& code) {
 bool volumeArgPresent(const cim::adap::CimPropertyMap& in, const std::string& name) {
     auto const given = in.find(name);
     return given != in.end() && !given->second.isNul();
+}
+
+bool volumePlainDigits(const std::string& text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 std::vector<std::string> volumeTextsOf(fwk::dtype::CollectionAttribute* collection) {
@@ -225,9 +230,16 @@ int IntegratedStorageConfigurationServiceProvider::verifyInputParamsForCreateVol
                                      in.at("TheElement").getValue().c_str());
         return 5;
     }
-    // 4. A text that is no plain run of digits reads as 0: all the space.
-    if (volumeArgPresent(in, SIZE))
-        size = env::System::stringToUnsignedLongLong(in.at(SIZE).getValue().c_str());
+    // 4. Only a plain run of digits is a size: a sign or a point would read as 0, all the space,
+    //    a volume far larger than the client asked for.
+    if (volumeArgPresent(in, SIZE)) {
+        std::string const text = in.at(SIZE).getValue();
+        if (!volumePlainDigits(text)) {
+            env::Trace::traceDebugFormat("%s: Size is not a number of bytes: %s", name, text.c_str());
+            return 5;
+        }
+        size = env::System::stringToUnsignedLongLong(text.c_str());
+    }
     // 5. Where the space comes from.
     long long available = 0;
     if (methodName == "createormodifyelementfromstoragepool") {
