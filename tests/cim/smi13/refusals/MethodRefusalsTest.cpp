@@ -60,8 +60,6 @@ protected:
         envtest::writeFile(s_Sandbox->dataDir() + "/providerTraceLog.properties", "DIRECTCMD=true\n");
         s_Host = new cimhost::Host(cimtest::linkedProvider());
         ASSERT_EQ(0, cimtest::createMIsAfterTheirJobMonitorPass(*s_Host).rc);
-        // The traces the tables check are written at DEBUG (the platform read its level before).
-        env::Trace::setLevel(env::TRACE_DEBUG, env::DEVICE_ALL);
         cardtest::addJobsOfEveryKind(*s_Host);
         for (uint32_t ctrl : {0u, 1u, 2u})
             ASSERT_TRUE(adaptertest::settleControllerEvents(ctrl, 120)) << ctrl;
@@ -191,9 +189,14 @@ protected:
         return false;
     }
 
+    // The traces the tables check are written at DEBUG (the platform read its level at start; the
+    // sweeps, which check no trace, run at the default level and so run quicker).
+    static void traceAtDebug() { env::Trace::setLevel(env::TRACE_DEBUG, env::DEVICE_ALL); }
+
     // Runs each row: the answer and the traces it gives, nothing sent that changes the card.
     static void runRows(const std::vector<RefusalRow>& rows) {
         ASSERT_FALSE(rows.empty());
+        traceAtDebug();
         for (RefusalRow const& row : rows) {
             SCOPED_TRACE(std::string(row.method) + ", " + row.name);
             std::optional<std::string> const target = resolved(row.target);
@@ -220,6 +223,7 @@ protected:
     // changes the card.
     static void runWriteRows(const std::vector<refusaltest::WriteRow>& rows) {
         ASSERT_FALSE(rows.empty());
+        traceAtDebug();
         for (refusaltest::WriteRow const& row : rows) {
             SCOPED_TRACE(std::string(row.creation ? "create " : "modify ") + row.target + ", " + row.name);
             std::optional<std::string> const target = resolved(row.target);
