@@ -123,6 +123,12 @@ public:
     static Repository* Instance();
     // Stops the job monitor, writes the file, frees every object and the singleton.
     static void cleanup();
+    // What a clean-up does with the file: folds the journal into it, or, for a process that ends
+    // right after, leaves a journal that holds every commit on the disk beside it (the next start
+    // replays it), so that the end waits for no file write. Without a journal, or while a write
+    // failed, it folds either way.
+    enum class Fold { ALWAYS, UNLESS_JOURNALLED };
+    static void cleanup(Fold fold);
     // How many objects the commits have entered, changed or removed since the process started,
     // and how many repositories were made: a value worked out from stored objects is still what
     // they hold while the count is the one it was worked out at.
@@ -244,9 +250,10 @@ public:
     // True while the file or the journal could not be written: the next commit folds even when
     // it touches no persistent object.
     bool persistPending() const { return m_WritePending.load(); }
-    // Folds (the file then holds every persistent object and the journal is removed), then frees
-    // every index, OID set and object (retired ones included) and empties the maps.
-    void cleanupRepositoryData();
+    // Folds (the file then holds every persistent object and the journal is removed) as `fold`
+    // says, then frees every index, OID set and object (retired ones included) and empties the
+    // maps.
+    void cleanupRepositoryData(Fold fold = Fold::ALWAYS);
 
     // ---- retired objects ----
     // Frees the retired objects that no open reader section can hold any more. Every commit ends

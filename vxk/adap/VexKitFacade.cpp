@@ -68,12 +68,21 @@ VexKitFacade::~VexKitFacade() {
     m_commandEntry = nullptr;
 }
 
-void VexKitFacade::closeLibrary() {
+bool VexKitFacade::closeLibrary(bool endLibrary) {
     if (!hasOpenLibrary())
-        return;
+        return true;
     m_LibraryClosed = true;
-    unregisterAEN();
-    exitLib();
+    bool const cancelled = unregisterAEN();
+    if (endLibrary)
+        exitLib();
+    return cancelled;
+}
+
+void* VexKitFacade::leaveLibraryLoaded() {
+    void* const handle = m_libHandle;
+    m_libHandle = nullptr;
+    m_commandEntry = nullptr;
+    return handle;
 }
 
 // ---- send routines ----
@@ -184,10 +193,20 @@ uint32_t VexKitFacade::unregisterAEN(uint32_t ctrlId, uint32_t registrationId) {
     return fireVexkitCommand(p, fl.name());
 }
 
-void VexKitFacade::unregisterAEN() {
-    for (auto const& registration : m_aenRegistrations)
-        unregisterAEN(registration.first, registration.second);
+bool VexKitFacade::unregisterAEN() {
+    using __QVK_VELTOLIB__::VK_ERR_UNREGISTER_FAILED;
+    bool all = true;
+    for (auto const& registration : m_aenRegistrations) {
+        uint32_t status = unregisterAEN(registration.first, registration.second);
+        // The library's delivery thread runs for a moment per event; it is asked again meanwhile.
+        for (int waited = 0; status == VK_ERR_UNREGISTER_FAILED && waited < UNREGISTER_BUSY_MS; ++waited) {
+            env::System::sleep(1);
+            status = unregisterAEN(registration.first, registration.second);
+        }
+        all = all && status == 0;
+    }
     m_aenRegistrations.clear();
+    return all;
 }
 
 uint32_t VexKitFacade::fireDCMDPassthru(uint32_t ctrlId, _VK_DCMD_INPUT_T& input) {
