@@ -106,14 +106,16 @@ std::vector<VolumeEvent> fastInitEventsOf(VexKitFacade& facade, uint32_t ctrlId)
 
 // How the fast initialisation of volume `target` whose job started at `start` went on after it
 // started, by the log: it still runs (no end logged yet), it ended (`end` the state it ended in,
-// `at` when), or the log does not show its start (cleared or overwritten since): false.
+// `at` when), or the log does not show its start (cleared or overwritten since): false. Its start
+// is the first one of the target logged from the job's start on: a later one belongs to a volume
+// made on the same target after this one went.
 bool loggedFastInit(std::vector<VolumeEvent> const& events, uint16_t target, uint32_t start, long long& end,
                     uint32_t& at) {
-    size_t from = events.size();
-    for (size_t i = 0; i < events.size(); ++i)
-        if (events[i].target == target && events[i].code == QV_EVT_LD_INIT_START_FAST &&
-            uint64_t(events[i].timeStamp) + START_SLACK_SECONDS >= start)
-            from = i;
+    size_t from = 0;
+    while (from < events.size() &&
+           !(events[from].target == target && events[from].code == QV_EVT_LD_INIT_START_FAST &&
+             uint64_t(events[from].timeStamp) + START_SLACK_SECONDS >= start))
+        ++from;
     if (from == events.size())
         return false;
     end = JOB_RUNNING;
@@ -147,9 +149,23 @@ uint32_t traceProgressFailure(uint32_t status, char const* loggerName, char cons
     return status;
 }
 
+// The restored running `job` the card no longer runs, or cannot tell about, is marked with the
+// unknown state (with the controller's clock as the time of the change and of its completion),
+// unless something moved it from running first.
+void markUnknown(fwk::dtype::JobComponent& job, char const* loggerName) {
+    env::Trace::traceDebugFormat("%s -  Job is not running. Setting state to UNKNOWN...", loggerName);
+    // A commit like any other, so that the journal holds what the job shows.
+    std::unique_ptr<fwk::dtype::RepositoryObject> change(job.deepCopy(true));
+    auto* carrier = dynamic_cast<fwk::dtype::JobComponent*>(change.get());
+    QVK_VERIFY(carrier != nullptr, loggerName, "Job pointer is null");
+    carrier->updateJobComponent(JOB_UNKNOWN, -1);
+    commitWhileRunning(std::move(change));
+}
+
 // A restored fast initialisation job still running: the card's log tells whether its
 // initialisation still runs (it stays), how it ended (it takes that end at the time logged), or
-// nothing (killed: how it went cannot be known). `logs` keeps each controller's log once read.
+// nothing (the unknown state: how it went cannot be known). `logs` keeps each controller's log
+// once read.
 void syncFastInitialization(vxk::dtype::StorageJobComponent& job, std::map<uint32_t, std::vector<VolumeEvent>>& logs,
                             char const* loggerName) {
     auto* controller = dynamic_cast<vxk::dtype::InternalController*>(job.getTopLevelSystem());
@@ -162,7 +178,7 @@ void syncFastInitialization(vxk::dtype::StorageJobComponent& job, std::map<uint3
         VexKitFacade* facade = VexkitAdapter::getFacadeInstance(ctrlId);
         log = logs.emplace(ctrlId, facade == nullptr ? std::vector<VolumeEvent>() : fastInitEventsOf(*facade, ctrlId)).first;
     }
-    long long end = JOB_KILLED;
+    long long end = JOB_RUNNING;
     uint32_t at = 0;
     uint32_t const start = static_cast<uint32_t>(job.getValueAttributeInt(vxk::dtype::StorageJobComponent::KEY_START_TIME));
     if (loggedFastInit(log->second, static_cast<uint16_t>(env::System::stringToInt(element)), start, end, at)) {
@@ -177,12 +193,7 @@ void syncFastInitialization(vxk::dtype::StorageJobComponent& job, std::map<uint3
         return;
     }
     // Neither a start nor an end in the log: how it went cannot be known.
-    env::Trace::traceDebugFormat("%s -  the card cannot tell how the job went. Setting state to KILLED...", loggerName);
-    std::unique_ptr<fwk::dtype::RepositoryObject> change(job.deepCopy(true));
-    auto* carrier = dynamic_cast<fwk::dtype::JobComponent*>(change.get());
-    QVK_VERIFY(carrier != nullptr, loggerName, "Job pointer is null");
-    carrier->updateJobComponent(JOB_KILLED, -1);
-    commitWhileRunning(std::move(change));
+    markUnknown(job, loggerName);
 }
 
 }  // namespace
@@ -246,15 +257,8 @@ uint32_t VexKitFacade::syncJobObjects() {
             env::Trace::traceErrorFormat("%s -  getJobStatus Failed!", fl.name());
             continue;
         }
-        if (state != JOB_RUNNING && state != STATE_UNREPORTED) {
-            env::Trace::traceDebugFormat("%s -  Job is not running. Setting state to UNKNOWN...", fl.name());
-            // A commit like any other, so that the journal holds what the job shows.
-            std::unique_ptr<fwk::dtype::RepositoryObject> change(job->deepCopy(true));
-            auto* carrier = dynamic_cast<fwk::dtype::JobComponent*>(change.get());
-            QVK_VERIFY(carrier != nullptr, fl.name(), "Job pointer is null");
-            carrier->updateJobComponent(JOB_UNKNOWN, -1);
-            commitWhileRunning(std::move(change));
-        }
+        if (state != JOB_RUNNING && state != STATE_UNREPORTED)
+            markUnknown(*job, fl.name());
     }
     return result;
 }
