@@ -296,6 +296,63 @@ TEST_F(VolumeJobEndsTest, DeletingAVolumeKillsItsRunningJobsAndLeavesFinishedOne
     EXPECT_EQ("Completed", shown(done.job, "JobStatus"));
 }
 
+// The volume's deletion kills the running jobs of every kind on it, and only those: not a job on a
+// drive of the same number, nor one on another volume, nor one already finished.
+TEST_F(VolumeJobEndsTest, DeletingAVolumeKillsTheRunningJobsOfEveryKindOnItAndNoOthers) {
+    Made const made = makeVolume("doomed");
+    ASSERT_TRUE(cimtest::contains(made.volume, "DeviceID=\"" + SAS0 + "_3\"")) << made.volume;
+    fwk::dtype::TopLevelSystem* system = controller0();
+    ASSERT_NE(nullptr, system);
+    using namespace vxk::dtype;
+    auto next = [] {
+        unsigned long long const number = fwk::dtype::JobComponent::getJobCounter();
+        return std::make_pair(jobOid(number), static_cast<unsigned>(number));
+    };
+    auto n = next();
+    std::string const check = record(new CheckConsistencyJobComponent(n.first, n.second, 3, system, "pool"));
+    n = next();
+    std::string const fullInit = record(new ForegroundInitializationJobComponent(
+        n.first, n.second, 3, system, ForegroundInitializationJobComponent::KIND_VOLUME));
+    n = next();
+    std::string const driveClear = record(new ForegroundInitializationJobComponent(
+        n.first, n.second, 3, system, ForegroundInitializationJobComponent::KIND_DRIVE));
+    n = next();
+    std::string const rebuild = record(new PdRebuildJobComponent(n.first, n.second, 3, system));
+    n = next();
+    std::string const otherVolume = record(new BackgroundInitializationJobComponent(n.first, n.second, 0, system));
+    n = next();
+    auto* done = new LdReconstructionJobComponent(n.first, n.second, 3, system);
+    done->updateJobComponent(StorageJobComponent::STATE_COMPLETED, 100);
+    std::string const finished = record(done);
+    clockTo(CLOCK + 2);
+
+    EXPECT_EQ("0", invoke(service(), "ReturnToStoragePool", {"TheElement:ref=" + made.volume}));
+    struct Row {
+        const char* name;
+        const std::type_info& type;
+        std::string jobId;
+        long long state;
+    };
+    Row const rows[] = {
+        {"its initialisation", typeid(LdInitializationJobComponent), made.jobId, 9},
+        {"a check of it", typeid(CheckConsistencyJobComponent), check, 9},
+        {"a full initialisation of it", typeid(ForegroundInitializationJobComponent), fullInit, 9},
+        {"a clear of the drive of its number", typeid(ForegroundInitializationJobComponent), driveClear, 4},
+        {"a rebuild of the drive of its number", typeid(PdRebuildJobComponent), rebuild, 4},
+        {"an initialisation of another volume", typeid(BackgroundInitializationJobComponent), otherVolume, 4},
+        {"a finished reconstruction of it", typeid(LdReconstructionJobComponent), finished, 7},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        StoredJob const job = storedJob(row.type, row.jobId);
+        ASSERT_TRUE(job.found);
+        EXPECT_EQ(row.state, job.state);
+        if (row.state == 9) {
+            EXPECT_EQ(CLOCK + 2, job.completed);
+        }
+    }
+}
+
 // Clearing the configuration kills every running job of the controller through a change of its
 // state that keeps what the job recorded: the time of the change goes under the class's own key
 // (a consistency check's is 13; its 11 is the method's name).
