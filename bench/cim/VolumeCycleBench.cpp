@@ -11,10 +11,12 @@
 // job-to-result associations a client enumerates (results_<n>, associations_<n>), repository.xml as
 // written then (repository_kB_<n>), the heap in use (heap_kB_<n>: glibc's mallinfo2, live
 // allocations) and the process's peak resident size (peak_rss_kB_<n>: getrusage), and in the end
-// the cycles whose creation or deletion did not succeed (failed). A controller keeps at most 256
-// jobs, so past the first few hundred cycles every figure stays where it is; the heap also holds
-// the simulated card's event log (in this process), which grows until it holds its newest 4,096
-// events (3 to 7 a cycle).
+// the cycles whose creation or deletion did not succeed (failed) and what a deletion costs once the
+// controller keeps its 256 jobs (delete_cpu_us: the mean processor time of the calling thread in
+// one ReturnToStoragePool, over the cycles from DELETE_COST_FROM on; the method runs on it). A
+// controller keeps at most 256 jobs, so past the first few hundred cycles every figure stays where
+// it is; the heap also holds the simulated card's event log (in this process), which grows until it
+// holds its newest 4,096 events (3 to 7 a cycle).
 // Run in a Release build without sanitizers.
 
 #include "bench/cim/ServerHost.h"
@@ -32,6 +34,7 @@
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -50,6 +53,8 @@ const std::string SAS0 = "500605B000000000";
 // initialisation takes.
 constexpr uint32_t CLOCK_START = 0x30000000;
 constexpr uint32_t CLOCK_STEP = 60;
+// The first cycle whose deletion counts in delete_cpu_us: the controller keeps 256 jobs by then.
+constexpr int DELETE_COST_FROM = 300;
 
 std::string const& configurationService() {
     static std::string const path =
@@ -67,6 +72,13 @@ double peakRssKb() {
     struct rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss);
+}
+
+// The calling thread's processor time so far, in microseconds.
+double threadCpuUs() {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
 }
 
 double fileKb(const std::string& path) {
@@ -140,6 +152,8 @@ void volumeCycles(benchmark::State& state, bool initialisedFirst) {
     setClock(0, clock);
     int const cycles = static_cast<int>(state.range(0));
     int failed = 0;
+    double deleteUs = 0;
+    int deletes = 0;
     for (auto _ : state) {
         for (int i = 1; i <= cycles; ++i) {
             cimhost::Answer const made = host.invokeMethod(
@@ -157,8 +171,13 @@ void volumeCycles(benchmark::State& state, bool initialisedFirst) {
                 setClock(0, clock);
                 adaptertest::settleControllerEvents(0, 120);
             }
+            double const before = threadCpuUs();
             cimhost::Answer const gone =
                 host.invokeMethod(configurationService(), "ReturnToStoragePool", {"TheElement:ref=" + element});
+            if (i >= DELETE_COST_FROM) {
+                deleteUs += threadCpuUs() - before;
+                ++deletes;
+            }
             if (returned(gone) != "return = 0" && failed++ == 0)
                 std::fprintf(stderr, "deletion %d: %d %s %s\n", i, gone.rc, gone.message.c_str(),
                              returned(gone).c_str());
@@ -186,6 +205,7 @@ void volumeCycles(benchmark::State& state, bool initialisedFirst) {
         }
     }
     state.counters["failed"] = failed;
+    state.counters["delete_cpu_us"] = deletes == 0 ? 0.0 : deleteUs / deletes;
     // The next benchmark starts from a host of its own: what this one kept does not count there.
     ServerHost::stop();
 }

@@ -97,6 +97,12 @@ public:
         IndexMap m_IndexMap;          // (type name, key) -> index
         IndexTypeMap m_IndexTypeMap;  // type name -> every index of the type
         std::list<fwk::dtype::RepositoryObject*> m_JobList;  // job components, creation order
+        // The jobs at work by the key of the element each works on (JobComponent::activeElementKey:
+        // finished jobs have none), each key's in the order they took it, and each job's key as
+        // it last took it ("" for none): an element's jobs at work are found without walking
+        // every job kept.
+        std::unordered_map<std::string, std::vector<fwk::dtype::RepositoryObject*>> m_ActiveJobsByElement;
+        std::unordered_map<fwk::dtype::RepositoryObject*, std::string> m_ActiveKeyOf;
         time_t m_CreationTime;
         time_t m_LastAccessTime;
     };
@@ -146,6 +152,8 @@ public:
     RepositoryObjectList* getAllObjectsForTLSImpl(fwk::dtype::TopLevelSystem* system) override;
     RepositoryObjectList* getAllExpiredObjectsImpl() override;
     RepositoryObjectList* getJobsImpl(fwk::dtype::TopLevelSystem* system) override;
+    RepositoryObjectList* getActiveJobsOfImpl(fwk::dtype::TopLevelSystem* system,
+                                              std::string const& elementKey) override;
     RepositoryObjectList* getAllObjectsByTypeImpl(std::type_info const& type) override;
     RepositoryObjectList* getAllObjectsByTypeImpl(std::string typeName) override;
     RepositoryObjectList* getAllObjectsByTypeImpl(fwk::dtype::TopLevelSystem* system,
@@ -332,6 +340,12 @@ private:
     // Removes one object (not a system) from its system's maps; caller holds the map mutex.
     void removeFromSystem(fwk::dtype::RepositoryObject* obj, SystemMap& entry)
         QVK_REQUIRES(m_MapMutex);
+    // The job list and the keys of the jobs at work: a job component entered in its system, one
+    // that leaves it, and one whose affected element or state a commit changed (it takes its key
+    // again). Other objects change nothing.
+    void enterJob(SystemMap& entry, fwk::dtype::RepositoryObject* obj) QVK_REQUIRES(m_MapMutex);
+    void leaveJob(SystemMap& entry, fwk::dtype::RepositoryObject* obj) QVK_REQUIRES(m_MapMutex);
+    void rekeyJob(SystemMap& entry, fwk::dtype::RepositoryObject* obj) QVK_REQUIRES(m_MapMutex);
     // The held object of the OID, or null (caller holds the map mutex). Constant time, so that a
     // lookup costs the same in a small and a large repository.
     fwk::dtype::ObjectIdentity* findHeld(fwk::dtype::OID const& oid) const QVK_REQUIRES(m_MapMutex);

@@ -298,8 +298,7 @@ bool Repository::restoreElement(DocumentFragment* element) {
     insertHeld(oid, restored);
     if (!isSystem) {
         addTypeMapEntry(position->second.m_TypeMap, typeid(*restored).name(), oid);
-        if (dynamic_cast<fwk::dtype::JobComponent*>(restored) != nullptr)
-            position->second.m_JobList.push_back(restored);
+        enterJob(position->second, restored);
     }
     return true;
 }
@@ -707,6 +706,8 @@ void Repository::cleanupRepositoryData(Fold fold) {
             entry.second.m_IndexTypeMap.clear();
             entry.second.m_TypeMap.clear();
             entry.second.m_JobList.clear();
+            entry.second.m_ActiveJobsByElement.clear();
+            entry.second.m_ActiveKeyOf.clear();
         }
         m_SystemMap.clear();
         for (InstanceMap::value_type const& entry : m_InstanceMap)

@@ -48,8 +48,11 @@ _QV_CTRL_PROP defaultProps() {
 }  // namespace
 
 Model& Model::instance() {
-    static Model* model = new Model();  // never destroyed: the loader may unload us in any order
-    return *model;
+    // Made on first use, whichever file's static initialiser comes first, and freed with the
+    // library: the card library unloads the card at its end, and what the model holds would
+    // otherwise stay behind in the host's process every time.
+    static Model model;
+    return model;
 }
 
 std::vector<Controller>& Model::controllers() {

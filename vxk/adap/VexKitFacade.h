@@ -457,7 +457,7 @@ public:
 
     // Marks restored running jobs whose operation the card no longer runs (state 11), and takes
     // for a restored running fast initialisation, which the card reports by events alone, the end
-    // its event log shows (none yet: it stays running; neither start nor end logged: killed, as
+    // its event log shows (none yet: it stays running; neither start nor end logged: state 11, as
     // how it went cannot be known); returns the last query status.
     static uint32_t syncJobObjects();
     // Progress of a logical drive's (3/8) and a drive's (2/7) operations.
