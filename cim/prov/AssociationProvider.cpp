@@ -64,13 +64,14 @@ void AssociationProvider::addToXRefTable(std::string relation, CimObjectPath cla
 }
 
 bool AssociationProvider::isRole(const std::string& className, const std::string& key) const {
-    std::string const word = trimClassNamePrefix(className, true);
     std::string const lower = toLowerAscii(key);
-    for (auto const& entry : m_XRefTable)
-        if ((entry.first.empty() || entry.first == word) &&
-            (entry.second.m_lowerRoleA == lower || entry.second.m_lowerRoleB == lower))
-            return true;
-    return false;
+    return anyRowOfClass(m_XRefTable, className, [&](const AssociationXRef& row) {
+        return row.m_lowerRoleA == lower || row.m_lowerRoleB == lower;
+    });
+}
+
+bool AssociationProvider::knowsKeysOf(const std::string& className) const {
+    return anyRowOfClass(m_XRefTable, className, [](const AssociationXRef&) { return true; });
 }
 
 void AssociationProvider::listFarEndsOfLastRow(const std::string& relation) {
@@ -486,7 +487,8 @@ std::unique_ptr<CimAssociationInstance> AssociationProvider::associationInstance
         // Keys in the path's key order: key 0 is the bytewise smallest key name, which need not be
         // the antecedent's role (it is the dependent's in OwnedElement/OwningElement).
         EndProviderFinder const find = [this](CimObjectPath& classPath) { return findProvider(classPath); };
-        if (!checkedPathEnds(fl.name(), getDispatcher(), find, path, 2, ends, keyNames))
+        RoleTest const role = [&](const std::string& key) { return isRole(path.className(), key); };
+        if (!checkedPathEnds(fl.name(), getDispatcher(), find, path, role, 2, ends, keyNames))
             return nullptr;
         env::Trace::traceDebugFormat("%s:   Found both instances OK - role[0]=%s, role[1]=%s",
                                      fl.name(), keyNames[0].c_str(), keyNames[1].c_str());

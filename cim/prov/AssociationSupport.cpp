@@ -646,8 +646,18 @@ bool valuesMeet(const char* name, const std::vector<std::string>& outer, const s
 }
 
 bool checkedPathEnds(const char* name, ProviderFacade* own, const EndProviderFinder& find, const CimObjectPath& path,
-                     std::size_t count, std::vector<CimObjectPath>& ends, std::vector<std::string>& roles) {
+                     const RoleTest& isRole, std::size_t count, std::vector<CimObjectPath>& ends,
+                     std::vector<std::string>& roles) {
     env::Trace::traceDebugFormat("%s:   Input path = %s", name, pathText(path).c_str());
+    // A key with a value that is no role of the class names no association: refused before any
+    // end is looked up, so that its value is never taken for a class to ask the CIM server for.
+    for (auto const& key : path.keyMap()) {
+        if (!CimObjectPath::isEmptyText(key.second) && !isRole(key.first)) {
+            env::Trace::traceErrorFormat("%s:   %s is no key of %s", name, key.first.c_str(),
+                                         path.className().c_str());
+            return false;
+        }
+    }
     for (auto const& key : path.getKeys()) {
         // An empty key names no end: one the class does not have asks for nothing, and a role sent
         // empty leaves the path short of an end.

@@ -394,14 +394,29 @@ enum class MeetTrace { INNER_FIRST_WITH_MISSES, OUTER_FIRST };
 bool valuesMeet(const char* name, const std::vector<std::string>& outer,
                 const std::vector<std::string>& inner, MeetTrace style);
 
+// Whether a key name is a role of the association class of the path being read (Provider::isRole).
+using RoleTest = std::function<bool(const std::string& key)>;
+
+// Whether a row of `table` belongs to the association class `className` (a row under its class
+// word, or any row of a provider of one class, whose rows are filed under "") and `fits(row)`.
+template <typename Table, typename Fits>
+bool anyRowOfClass(const Table& table, const std::string& className, Fits&& fits) {
+    std::string const word = trimClassNamePrefix(className, true);
+    for (auto const& entry : table)
+        if ((entry.first.empty() || entry.first == word) && fits(entry.second))
+            return true;
+    return false;
+}
+
 // The ends an association path names, in the path's key order (key 0 is the bytewise smallest key
 // name), each parsed and checked to exist (checkPathEnd, in the path's namespace, else the
 // dispatcher's, where it names none), with the key names as their roles; a key of an empty text
-// is no end (a key the class lacks, as a server adds it, or a role sent empty). False
-// when one does not parse or does not exist, and, after an ERROR trace, when the path has not
-// `count` references.
+// is no end (a key the class lacks, as a server adds it, or a role sent empty). False, after an
+// ERROR trace and before anything is looked up, when a key with a value is no role (`isRole`);
+// false when an end does not parse or does not exist, and, after an ERROR trace, when the path
+// has not `count` references.
 bool checkedPathEnds(const char* name, ProviderFacade* own, const EndProviderFinder& find,
-                     const cim::adap::CimObjectPath& path, std::size_t count,
+                     const cim::adap::CimObjectPath& path, const RoleTest& isRole, std::size_t count,
                      std::vector<cim::adap::CimObjectPath>& ends, std::vector<std::string>& roles);
 
 // The row that describes a plain instance of an association class: the table's only relation when

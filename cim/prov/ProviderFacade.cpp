@@ -326,16 +326,22 @@ bool endsResolve(ProviderFacade& facade, const CimObjectPath& path) {
 // of a class, and an end an instance provider serves must name one of its objects by the key
 // rule (looked up under a read hold, as a method's target is; a provider that lists from the card
 // is not asked). A key of an empty text names no end: one of the class's roles so sent names no
-// association instance, another key is one the class does not have, which asks for nothing.
+// association instance, another key is one the class does not have, which asks for nothing. A key
+// with a value that is no role of a class whose roles the provider knows names no association
+// instance either, said before anything is looked up: its value is no end to look for, here or at
+// the CIM server.
 // False names no association instance.
 bool endsMayBeNamed(ProviderFacade& facade, Provider& association, const CimObjectPath& path) {
     std::vector<CimObjectPath> ends;
     for (auto const& key : path.keyMap()) {
+        bool const role = association.isRole(path.className(), key.first);
         if (CimObjectPath::isEmptyText(key.second)) {
-            if (association.isRole(path.className(), key.first))
+            if (role)
                 return false;
             continue;
         }
+        if (!role && association.knowsKeysOf(path.className()))
+            return false;
         std::optional<CimObjectPath> end = CimObjectPath::ofReference(key.second, "ProviderFacade::endsMayBeNamed");
         if (!end || end->className().empty())
             return false;

@@ -14,6 +14,7 @@
 
 #include "cim/adap/CimObjectPath.h"
 #include "cim/adap/CimText.h"
+#include "cim/prov/Provider.h"
 #include "cim/prov/ProviderFacade.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
 #include "cim/adap/CimException.h"
@@ -23,6 +24,7 @@
 #include "tests/cim/HeldClocks.h"
 #include "tests/cim/JobMonitorPass.h"
 #include "tests/cim/LinkedProvider.h"
+#include "tests/cim/ServerInFront.h"
 #include "tests/cim/SimCardHostTest.h"
 #include "tests/cim/smi13/ShapedCard.h"
 #include "tests/cim/smi13/StoredObjectEdits.h"
@@ -702,6 +704,54 @@ TEST_F(ClassConformanceTest, AnAssociationRootThatNamesNothingAnswersAsItsGetIns
             EXPECT_TRUE(a.items.empty());
         }
     }
+}
+
+// An association path with a key its class does not have, given a value, names no association
+// (6), said before anything is looked up: the CIM server is asked nothing (the value is no end, to
+// be asked for as a class of the interop namespace) and no card command is sent. The first
+// instance of every association class, with the key a parent class adds and with another whose
+// value is the path of an object; as the path of a GetInstance, as the root of associators, and
+// handed to the provider itself.
+TEST_F(ClassConformanceTest, AnAssociationPathWithAKeyItsClassLacksAsksNothingAndNamesNothing) {
+    struct Extra {
+        const char* key;
+        const char* value;
+    } const extras[] = {
+        {"InstanceID", "x"},
+        {"ZzExtra", "root/qvk:QVK_QuorvanHBA.CreationClassName=\"QVK_QuorvanHBA\",Name=\"500605B000000000\""},
+    };
+    std::size_t associations = 0;
+    for (First const& first : firstInstances()) {
+        cim::prov::Provider* provider = cim::prov::ProviderFacade::getDispatcher(first.path)->getProvider(first.path);
+        if (provider == nullptr || !provider->isAssociationProvider() || !provider->knowsKeysOf(first.path.className()))
+            continue;
+        SCOPED_TRACE(first.name);
+        ++associations;
+        for (Extra const& extra : extras) {
+            SCOPED_TRACE(extra.key);
+            CimObjectPath path(first.path);
+            path.setKey(extra.key, CimValue(extra.value, cim::adap::STRING));
+            std::string const text = path.toStr(false);
+            cimtest::ServerInFront const server;
+            adaptertest::CountedCommands const commands;
+            cimhost::Answer const got = s_Host->getInstance(text);
+            EXPECT_EQ(6, got.rc) << got.message;
+            cimhost::Answer const far = s_Host->associatorNames(text, nullptr, nullptr, nullptr, nullptr);
+            EXPECT_EQ(6, far.rc) << far.message;
+            EXPECT_TRUE(far.items.empty());
+            // The provider's own GetInstance, which the binding's look-ups of ends use, as well.
+            std::unique_ptr<cim::adap::CimInstance> direct;
+            try {
+                direct = provider->getInstance(path);
+            } catch (cim::adap::CimException& e) {
+                EXPECT_EQ(6, e.getErrorCode()) << e.getErrorString();
+            }
+            EXPECT_EQ(nullptr, direct);
+            EXPECT_EQ(0u, server.asked());
+            EXPECT_EQ(0, commands.sent());
+        }
+    }
+    EXPECT_GT(associations, 40u);
 }
 
 // A modification or deletion acts only on an object its path names by the key rule, however
