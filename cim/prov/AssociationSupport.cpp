@@ -231,12 +231,23 @@ bool fetchEnd(const char* name, Provider* provider, CimObjectPath& copy,
     if (list->size() == 0)
         return false;
     std::string const nameSpace = provider != nullptr ? namespaceOf(provider) : copy.getNameSpace();
+    // The references made of these ends name their namespace as it is registered here: a list of
+    // the CIM server's, or of a provider that answers in the spelling it was asked in, may spell it
+    // otherwise. The instances of a list share their namespace: it is looked up once.
+    std::string asked;
+    std::string registered;
     for (auto& instance : *list) {
         if (instance == nullptr)
             return false;
-        if (instance->getNameSpace().empty()) {
+        std::string const& given = instance->objectPath().nameSpace();
+        std::string const& own = given.empty() ? nameSpace : given;
+        if (own != asked) {
+            asked = own;
+            registered = own.empty() ? own : ProviderFacade::registeredNameSpace(own);
+        }
+        if (given != registered) {
             CimObjectPath path = instance->getObjectPath();
-            path.setNameSpace(nameSpace);
+            path.setNameSpace(registered);
             instance->setObjectPath(path);
         }
         if (verboseDump)
@@ -518,6 +529,12 @@ std::string associationClass(const std::string& relation, const std::string& own
     return ownClass.empty() ? requested : ownClass;
 }
 
+CimObjectPath inRegisteredNameSpace(CimObjectPath path) {
+    if (!path.nameSpace().empty())
+        path.setNameSpace(ProviderFacade::registeredNameSpace(path.nameSpace()));
+    return path;
+}
+
 bool rowClassIsRequested(const std::string& relation, const std::string& ownClass,
                          const std::string& nameSpace, const std::string& requested) {
     CimObjectPath rowClass;
@@ -549,6 +566,8 @@ bool checkPathEnd(const char* name, ProviderFacade* own, const EndProviderFinder
             env::Trace::traceErrorFormat("%s:   Instance not found for %s", name, pathText(end).c_str());
             return false;
         }
+        // Named by the namespace as registered, not as the client or the request spelled it.
+        end = inRegisteredNameSpace(end);
         return true;
     }
     env::Trace::traceInfoFormat("%s -  Proceeding to get class: %s instance from CIMOM", name,
@@ -711,7 +730,7 @@ void carryOwnEnd(CimInstance& association, const CimObjectPath& asked, const Cim
         std::optional<CimObjectPath> const named = CimObjectPath::ofReference(key.second, "carryOwnEnd");
         if (!named || named->toStr(false) != askedText)
             continue;
-        CimValue const own(end->getObjectPath().toStr(false), cim::adap::REF);
+        CimValue const own(inRegisteredNameSpace(end->getObjectPath()).toStr(false), cim::adap::REF);
         path.setKey(key.first, own);
         CimPropertyMap properties = association.propertyMap();
         if (properties.count(key.first) != 0)

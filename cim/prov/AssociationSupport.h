@@ -214,8 +214,9 @@ Provider* findEndProvider(const char* name, ProviderFacade* own, cim::adap::CimO
 // Fetches one end's list unless the caller passed one (from `provider`, or from the CIM server's
 // interop namespace as "CIM_" and the class word when `provider` is null), then checks and
 // completes it: false for a missing or empty list or a null entry; instances without a namespace
-// take that of their provider's dispatcher (or of the path the list was fetched with). Traces
-// each path under `tag`, or dumps each instance when `verboseDump`.
+// take that of their provider's dispatcher (or of the path the list was fetched with), and every
+// instance's namespace is spelled as registered (inRegisteredNameSpace). Traces each path under
+// `tag`, or dumps each instance when `verboseDump`.
 bool fetchEnd(const char* name, Provider* provider, cim::adap::CimObjectPath& copy,
               std::unique_ptr<cim::adap::CimInstances>& list, const char* nullText, const char* tag,
               bool verboseDump);
@@ -246,6 +247,12 @@ cim::adap::CimObjectPath completedRequestPath(const cim::adap::CimObjectPath& pa
                                               ProviderFacade* dispatcher,
                                               const std::string& creationClass);
 
+// `path` with its namespace in the spelling of the dispatcher registered for it
+// (ProviderFacade::registeredNameSpace): every reference the engine writes names its object so,
+// whoever named the object to it (a client's reference, the CIM server's answer, a provider that
+// answers in the request's spelling), so that one answer spells one namespace one way.
+cim::adap::CimObjectPath inRegisteredNameSpace(cim::adap::CimObjectPath path);
+
 // The class name of the association instances of a row, as every answer of the engine spells it:
 // "<vendor>_<relation>" for a row of a named relation (the default table's), else `ownClass` (the
 // provider's one class), else `requested`.
@@ -258,10 +265,11 @@ bool rowClassIsRequested(const std::string& relation, const std::string& ownClas
 
 // One reference of an association path checked to exist: `text` parsed into `end` (taken in
 // `nameSpace`, the request's, when it names none), fetched from its provider (own dispatcher
-// first) or, for a class no dispatcher serves, from the CIM server's interop namespace (then
-// `end` carries that namespace). False, after ERROR traces, when the text does not parse or the
-// provider has no such instance; env::QelaException code 2 "Provider not found even from CIMOM: "
-// when the server has none either.
+// first; `end` then carries its namespace as registered, inRegisteredNameSpace) or, for a class
+// no dispatcher serves, from the CIM server's interop namespace (then `end` carries that
+// namespace). False, after ERROR traces, when the text does not parse or the provider has no such
+// instance; env::QelaException code 2 "Provider not found even from CIMOM: " when the server has
+// none either.
 bool checkPathEnd(const char* name, ProviderFacade* own, const EndProviderFinder& find,
                   const std::string& text, const std::string& nameSpace, cim::adap::CimObjectPath& end);
 

@@ -48,6 +48,14 @@ env::Mutex& criticalMutex() {
     return *mutex;
 }
 
+// The registry's key of a namespace: lower-cased, one leading "/" removed.
+std::string registryKey(const std::string& nameSpace) {
+    std::string key = cim::adap::toLowerAscii(nameSpace);
+    if (!key.empty() && key[0] == '/')
+        key.erase(0, 1);
+    return key;
+}
+
 // Error code of the failed namespace lookup before its conversion to CIM status 1.
 constexpr int DISPATCHER_NOT_FOUND_CODE = 2;
 
@@ -97,18 +105,10 @@ ProviderFacade::~ProviderFacade() = default;
 ProviderFacade* ProviderFacade::getDispatcher(const CimObjectPath& path) {
     env::FunctionLogger fl("ProviderFacade::getDispatcher");
     return route(fl.name(), [&]() {
-        std::string nameSpace = cim::adap::toLowerAscii(path.getNameSpace());
         env::Trace::traceDebugFormat("%s: Getting dispatcher for namespace: %s", fl.name(),
-                                     nameSpace.c_str());
-        if (!nameSpace.empty() && nameSpace[0] == '/')
-            nameSpace.erase(0, 1);
-        ProviderFacade* found = nullptr;
-        {
-            env::Lock lock(&registryMutex());
-            auto const it = m_Dispatchers.find(nameSpace);
-            if (it != m_Dispatchers.end())
-                found = it->second.get();
-        }
+                                     cim::adap::toLowerAscii(path.getNameSpace()).c_str());
+        std::string const nameSpace = registryKey(path.getNameSpace());
+        ProviderFacade* found = registered(nameSpace);
         if (found == nullptr) {
             env::Trace::traceErrorFormat("%s: dispatcher lookup failed for namespace: %s",
                                          fl.name(), nameSpace.c_str());
@@ -118,6 +118,17 @@ ProviderFacade* ProviderFacade::getDispatcher(const CimObjectPath& path) {
         env::Trace::traceDebugFormat("%s: Found dispatcher.", fl.name());
         return found;
     });
+}
+
+ProviderFacade* ProviderFacade::registered(const std::string& key) {
+    env::Lock lock(&registryMutex());
+    auto const it = m_Dispatchers.find(key);
+    return it != m_Dispatchers.end() ? it->second.get() : nullptr;
+}
+
+std::string ProviderFacade::registeredNameSpace(const std::string& nameSpace) {
+    ProviderFacade* found = registered(registryKey(nameSpace));
+    return found != nullptr ? found->getNameSpace() : nameSpace;
 }
 
 std::vector<std::pair<std::string, ProviderFacade*>> ProviderFacade::registeredDispatchers() {
