@@ -501,12 +501,12 @@ std::unique_ptr<CimAssociationInstance> AssociationProvider::associationInstance
         AssociationXRef const& row = rows->begin()->second;
         std::size_t const ante = toLowerAscii(keyNames[0]) == toLowerAscii(row.m_roleA) ? 0 : 1;
         std::size_t const dep = 1 - ante;
-        // The instance's path is its own: the row's class and roles in the dispatcher's namespace,
-        // never in the request's spelling (CIM names compare in any case).
-        CimObjectPath const own(path.getHost(), getDispatcher()->getNameSpace(),
-                                associationClass(row.m_relation, getCreationClassName(), path.getClassName()),
-                                {{row.m_roleA, cim::adap::CimValue(ends[ante].toStr(false), cim::adap::REF)},
-                                 {row.m_roleB, cim::adap::CimValue(ends[dep].toStr(false), cim::adap::REF)}});
+        // Keyed by the row's roles, never the request's spelling of them (CIM names compare in
+        // any case); named as the instance operations name the provider's instances.
+        CimObjectPath const own = instanceOperationPath(
+            path, getDispatcher(), getCreationClassName(),
+            {{row.m_roleA, cim::adap::CimValue(ends[ante].toStr(false), cim::adap::REF)},
+             {row.m_roleB, cim::adap::CimValue(ends[dep].toStr(false), cim::adap::REF)}});
         return std::make_unique<CimAssociationInstance>(own, ends[ante], ends[dep], row.m_roleA, row.m_roleB);
     });
 }

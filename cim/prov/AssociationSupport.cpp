@@ -513,20 +513,20 @@ bool servesNamedClass(const char* name, const std::string& own, ProviderFacade* 
     return false;
 }
 
-CimObjectPath completedRequestPath(const CimObjectPath& path, ProviderFacade* dispatcher,
-                                   const std::string& creationClass) {
-    CimObjectPath completed = path;
-    completed.setNameSpace(dispatcher->getNameSpace());
-    if (path.getHost().empty())
-        completed.setHost(env::System::getHostName());
-    completed.setClassName(associationClass("", creationClass, path.getClassName()));
-    return completed;
+CimObjectPath instanceOperationPath(const CimObjectPath& request, ProviderFacade* dispatcher,
+                                    const std::string& ownClass, const cim::adap::CimPropertyMap& keys) {
+    if (!ownClass.empty())
+        return CimObjectPath(request.getHost(), dispatcher->getNameSpace(), ownClass, keys);
+    std::string const nameSpace = request.getNameSpace().empty() ? dispatcher->getNameSpace() : request.getNameSpace();
+    return CimObjectPath(request.getHost(), nameSpace, request.getClassName(), keys);
 }
 
-std::string associationClass(const std::string& relation, const std::string& ownClass, const std::string& requested) {
-    if (!relation.empty())
-        return env::VENDOR_STRING + "_" + relation;
-    return ownClass.empty() ? requested : ownClass;
+CimObjectPath completedRequestPath(const CimObjectPath& path, ProviderFacade* dispatcher,
+                                   const std::string& creationClass) {
+    CimObjectPath completed = instanceOperationPath(path, dispatcher, creationClass, path.getKeys());
+    if (path.getHost().empty())
+        completed.setHost(env::System::getHostName());
+    return completed;
 }
 
 CimObjectPath inRegisteredNameSpace(CimObjectPath path) {

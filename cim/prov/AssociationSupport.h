@@ -239,10 +239,20 @@ bool servesNamedClass(const char* name, const std::string& own, ProviderFacade* 
 // Finds the provider of a class path (the engine's own virtual findProvider).
 using EndProviderFinder = std::function<Provider*(cim::adap::CimObjectPath&)>;
 
-// The request path of an enumeration as its association instances are named: the request's host
-// (the local host name where it has none), the dispatcher's namespace, and the provider's own
-// class `creationClass` (the request's class for a provider that names none), whatever the
-// request's spelling.
+// The path on which an instance operation (enumeration, GetInstance) of the association class
+// of `request` answers its instances, with `keys`: the request's host, and
+// - for a provider of one class (`ownClass`), that class in the dispatcher's namespace, whatever
+//   the request's spelling;
+// - for the table-driven provider of many classes (`ownClass` empty), which knows its classes only
+//   by the lower-case words of its table, the class as the request spells it (behind a server, as
+//   the server registered it) in the request's namespace (the dispatcher's where it gives none).
+cim::adap::CimObjectPath instanceOperationPath(const cim::adap::CimObjectPath& request,
+                                               ProviderFacade* dispatcher, const std::string& ownClass,
+                                               const cim::adap::CimPropertyMap& keys);
+
+// The request path of an enumeration as its association instances are named: as
+// instanceOperationPath names them, with the request's keys, on the local host where the request
+// names none.
 cim::adap::CimObjectPath completedRequestPath(const cim::adap::CimObjectPath& path,
                                               ProviderFacade* dispatcher,
                                               const std::string& creationClass);
@@ -252,11 +262,6 @@ cim::adap::CimObjectPath completedRequestPath(const cim::adap::CimObjectPath& pa
 // whoever named the object to it (a client's reference, the CIM server's answer, a provider that
 // answers in the request's spelling), so that one answer spells one namespace one way.
 cim::adap::CimObjectPath inRegisteredNameSpace(cim::adap::CimObjectPath path);
-
-// The class name of the association instances of a row, as every answer of the engine spells it:
-// "<vendor>_<relation>" for a row of a named relation (the default table's), else `ownClass` (the
-// provider's one class), else `requested`.
-std::string associationClass(const std::string& relation, const std::string& ownClass, const std::string& requested);
 
 // The row test of the full scan: true when the row's association class ("<vendor>_<relation>",
 // or `ownClass` for an empty relation) in `nameSpace` is the requested class or a subclass.

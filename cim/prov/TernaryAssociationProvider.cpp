@@ -374,13 +374,12 @@ std::unique_ptr<CimTernaryAssociationInstance> TernaryAssociationProvider::assoc
             slot[pair[0]] = 0;
             slot[pair[1]] = 1;
             slot[3 - pair[0] - pair[1]] = 2;
-            // Named by the row's class and roles in the dispatcher's namespace, never in the
-            // request's spelling.
+            // Keyed by the row's roles, never the request's spelling of them; named as the
+            // instance operations name the provider's instances.
             cim::adap::CimPropertyMap keys;
             for (std::size_t i = 0; i < 3; ++i)
                 keys.emplace(*roles[i], cim::adap::CimValue(ends[slot[i]].toStr(false), cim::adap::REF));
-            CimObjectPath const own(path.getHost(), getDispatcher()->getNameSpace(),
-                                    associationClass(row.m_relation, getCreationClassName(), path.getClassName()), keys);
+            CimObjectPath const own = instanceOperationPath(path, getDispatcher(), getCreationClassName(), keys);
             return std::make_unique<CimTernaryAssociationInstance>(
                 own, ends[slot[0]], ends[slot[1]], ends[slot[2]], row.m_roleA, row.m_roleB, row.m_roleC);
         }

@@ -335,16 +335,26 @@ TEST_F(AssociationHostTest, GetInstanceOfEndsTheTableDoesNotAssociateAnswersNoth
     EXPECT_TRUE(b.items.empty());
 }
 
-// An association instance has one path whatever spelling of its class a request names: the class
-// as its table row spells it ("QVK_" and the relation), as References answers it too.
-TEST_F(AssociationHostTest, EnumerationSpellsTheRowsClassAndEmptyRelationsAnswerNothing) {
+// The table knows its classes only in lower case: an enumeration and a GetInstance name the class
+// as the request spells it (behind a server, as the server registered it), References as the
+// table writes it ("QVK_" and the relation).
+TEST_F(AssociationHostTest, InstanceRequestsSpellTheClassAsTheRequestAndEmptyRelationsAnswerNothing) {
     cimhost::Answer const all = m_Host->enumerateInstanceNames("root/qvk:QVK_SystemDevice");
     ASSERT_EQ(0, all.rc) << all.message;
     EXPECT_EQ(6u, all.items.size());
-    EXPECT_EQ(6u, count(all.items, "root/QVK:QVK_systemdevice.GroupComponent="));
+    EXPECT_EQ(6u, count(all.items, "root/QVK:QVK_SystemDevice.GroupComponent="));
     cimhost::Answer const full = m_Host->enumerateInstances("root/qvk:QVK_SYSTEMDEVICE");
     ASSERT_EQ(0, full.rc) << full.message;
-    EXPECT_EQ(6u, count(full.items, "root/QVK:QVK_systemdevice.GroupComponent="));
+    EXPECT_EQ(6u, count(full.items, "root/QVK:QVK_SYSTEMDEVICE.GroupComponent="));
+    // A name read back in another spelling answers that spelling; its references stay the ends'.
+    std::string const name = all.items.front();
+    std::string const upper = "root/QVK:QVK_SYSTEMDEVICE" + name.substr(name.find('.'));
+    cimhost::Answer const one = m_Host->getInstance(upper);
+    ASSERT_EQ(0, one.rc) << one.message;
+    EXPECT_EQ(upper, cimtest::pathOf(one.items.at(0)));
+    cimhost::Answer const refs = m_Host->referenceNames(CTRL0, "QVK_SystemDevice", nullptr);
+    ASSERT_EQ(0, refs.rc) << refs.message;
+    EXPECT_EQ(4u, count(refs.items, "root/QVK:QVK_systemdevice.GroupComponent="));
     for (const char* empty : {"root/qvk:QVK_AssociatedComponentExtent", "root/qvk:QVK_AssociatedAlarm"}) {
         SCOPED_TRACE(empty);
         cimhost::Answer const a = m_Host->enumerateInstanceNames(empty);

@@ -14,6 +14,7 @@
 
 #include "cim/adap/CimObjectPath.h"
 #include "cim/adap/CimText.h"
+#include "cim/prov/AssociationDefaultProvider.h"
 #include "cim/prov/Provider.h"
 #include "cim/prov/ProviderFacade.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
@@ -211,6 +212,19 @@ CimValue altered(const CimValue& value, bool reference) {
         }
     }
     return CimValue(value.getValue() + "Z", cim::adap::STRING);
+}
+
+// Whether the default association table answers the class of `path`.
+bool ofTheDefaultTable(const CimObjectPath& path) {
+    cim::prov::ProviderFacade* dispatcher = cim::prov::ProviderFacade::getDispatcher(path);
+    return dynamic_cast<cim::prov::AssociationDefaultProvider*>(dispatcher->getProvider(path)) != nullptr;
+}
+
+// A path as the host prints it, with another class name.
+std::string withClass(const std::string& name, const std::string& className) {
+    std::string::size_type const colon = name.find(':');
+    std::string::size_type const dot = name.find('.', colon);
+    return name.substr(0, colon + 1) + className + (dot == std::string::npos ? std::string() : name.substr(dot));
 }
 
 class ClassConformanceTest : public ::testing::Test {
@@ -541,6 +555,9 @@ TEST_F(ClassConformanceTest, EveryKindOfMutatedPathAnswersAsItsRowSays) {
         // What a reference to an object of another namespace than the path's names so changed
         // (a reference without namespace is taken in the request's).
         std::optional<Names> acrossNameSpaces = std::nullopt;
+        // The classes of the default association table answer the class as the mutated path
+        // spells it: their table knows them only in lower case.
+        bool answersTheRequestsClass = false;
     };
     std::vector<Kind> const kinds = {
         {"reference namespace altered", true, true, Names::NOTHING,
@@ -587,7 +604,8 @@ TEST_F(ClassConformanceTest, EveryKindOfMutatedPathAnswersAsItsRowSays) {
         {"the class in another spelling", false, false, Names::ITSELF,
          [](const CimObjectPath& p, const std::string&, const CimValue&) {
              return CimObjectPath(p.host(), p.nameSpace(), toLowerAscii(p.className()), p.keyMap());
-         }},
+         },
+         std::nullopt, true},
     };
     // No answer quotes more of a request than the bound, with the message around it.
     auto bounded = [](const cimhost::Answer& a) { return a.message.size() <= 2 * cim::adap::ECHO_LIMIT + 128; };
@@ -628,19 +646,22 @@ TEST_F(ClassConformanceTest, EveryKindOfMutatedPathAnswersAsItsRowSays) {
                                        across ? kind.acrossNameSpaces.value_or(kind.names) : kind.names});
                 }
             }
+            std::string const ownName = kind.answersTheRequestsClass && ofTheDefaultTable(own)
+                                            ? withClass(first.name, mutated.front().path.className())
+                                            : first.name;
             for (std::size_t i = 0; i < mutated.size(); ++i) {
                 SCOPED_TRACE(mutated[i].key);
                 std::string const text = mutated[i].path.toStr(false);
                 ++tried[kind.name];
                 cimhost::Answer const got = s_Host->getInstance(text);
                 EXPECT_TRUE(bounded(got)) << got.message.size();
-                bool const itself = got.rc == 0 && got.items.size() == 1 && pathOf(got.items[0]) == first.name;
+                bool const itself = got.rc == 0 && got.items.size() == 1 && pathOf(got.items[0]) == ownName;
                 switch (mutated[i].names) {
                 case Names::NOTHING:
                     EXPECT_EQ(6, got.rc) << got.message;
                     break;
                 case Names::ITSELF:
-                    EXPECT_TRUE(itself) << got.rc << " " << got.message
+                    EXPECT_TRUE(itself) << ownName << "\n" << got.rc << " " << got.message
                                         << (got.items.empty() ? "" : "\n" + got.items[0]);
                     break;
                 case Names::NOTHING_OR_ITSELF:
