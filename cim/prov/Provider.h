@@ -108,6 +108,13 @@ public:
         (void)key;
         return false;
     }
+    // Whether the provider knows the keys of `className`'s instances without looking anything up:
+    // an association class it has rows for, whose keys are its roles (isRole). False for every
+    // other provider and class.
+    virtual bool knowsKeysOf(const std::string& className) const {
+        (void)className;
+        return false;
+    }
     // Filter defaults: do nothing, answer 0.
     virtual int activateFilter(const cim::adap::CimObjectPath& path, const std::string& filter);
     virtual int deActivateFilter(const cim::adap::CimObjectPath& path, const std::string& filter);

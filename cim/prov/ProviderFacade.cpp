@@ -49,6 +49,14 @@ env::Mutex& criticalMutex() {
     return *mutex;
 }
 
+// The registry's key of a namespace: lower-cased, one leading "/" removed.
+std::string registryKey(const std::string& nameSpace) {
+    std::string key = cim::adap::toLowerAscii(nameSpace);
+    if (!key.empty() && key[0] == '/')
+        key.erase(0, 1);
+    return key;
+}
+
 // Error code of the failed namespace lookup before its conversion to CIM status 1.
 constexpr int DISPATCHER_NOT_FOUND_CODE = 2;
 
@@ -98,18 +106,10 @@ ProviderFacade::~ProviderFacade() = default;
 ProviderFacade* ProviderFacade::getDispatcher(const CimObjectPath& path) {
     env::FunctionLogger fl("ProviderFacade::getDispatcher");
     return route(fl.name(), [&]() {
-        std::string nameSpace = cim::adap::toLowerAscii(path.getNameSpace());
         env::Trace::traceDebugFormat("%s: Getting dispatcher for namespace: %s", fl.name(),
-                                     nameSpace.c_str());
-        if (!nameSpace.empty() && nameSpace[0] == '/')
-            nameSpace.erase(0, 1);
-        ProviderFacade* found = nullptr;
-        {
-            env::Lock lock(&registryMutex());
-            auto const it = m_Dispatchers.find(nameSpace);
-            if (it != m_Dispatchers.end())
-                found = it->second.get();
-        }
+                                     cim::adap::toLowerAscii(path.getNameSpace()).c_str());
+        std::string const nameSpace = registryKey(path.getNameSpace());
+        ProviderFacade* found = registered(nameSpace);
         if (found == nullptr) {
             env::Trace::traceErrorFormat("%s: dispatcher lookup failed for namespace: %s",
                                          fl.name(), nameSpace.c_str());
@@ -119,6 +119,17 @@ ProviderFacade* ProviderFacade::getDispatcher(const CimObjectPath& path) {
         env::Trace::traceDebugFormat("%s: Found dispatcher.", fl.name());
         return found;
     });
+}
+
+ProviderFacade* ProviderFacade::registered(const std::string& key) {
+    env::Lock lock(&registryMutex());
+    auto const it = m_Dispatchers.find(key);
+    return it != m_Dispatchers.end() ? it->second.get() : nullptr;
+}
+
+std::string ProviderFacade::registeredNameSpace(const std::string& nameSpace) {
+    ProviderFacade* found = registered(registryKey(nameSpace));
+    return found != nullptr ? found->getNameSpace() : nameSpace;
 }
 
 std::vector<std::pair<std::string, ProviderFacade*>> ProviderFacade::registeredDispatchers() {
@@ -383,16 +394,22 @@ bool endsResolve(ProviderFacade& facade, const CimObjectPath& path) {
 // of a class, and an end an instance provider serves must name one of its objects by the key
 // rule (looked up under a read hold, as a method's target is; a provider that lists from the card
 // is not asked). A key of an empty text names no end: one of the class's roles so sent names no
-// association instance, another key is one the class does not have, which asks for nothing.
+// association instance, another key is one the class does not have, which asks for nothing. A key
+// with a value that is no role of a class whose roles the provider knows names no association
+// instance either, said before anything is looked up: its value is no end to look for, here or at
+// the CIM server.
 // False names no association instance.
 bool endsMayBeNamed(ProviderFacade& facade, Provider& association, const CimObjectPath& path) {
     std::vector<CimObjectPath> ends;
     for (auto const& key : path.keyMap()) {
+        bool const role = association.isRole(path.className(), key.first);
         if (CimObjectPath::isEmptyText(key.second)) {
-            if (association.isRole(path.className(), key.first))
+            if (role)
                 return false;
             continue;
         }
+        if (!role && association.knowsKeysOf(path.className()))
+            return false;
         std::optional<CimObjectPath> end = CimObjectPath::ofReference(key.second, "ProviderFacade::endsMayBeNamed");
         if (!end || end->className().empty())
             return false;

@@ -67,6 +67,11 @@ public:
     // The first non-external dispatcher (namespace order) whose map has the lower-cased
     // `className` as a key; null when none.
     static ProviderFacade* findDispatcher(std::string className);
+    // `nameSpace` as the dispatcher registered for it spells it (its getNameSpace), when one is
+    // (found as getDispatcher finds it: in any letter case, one leading "/" aside); else unchanged.
+    // So that the objects of one namespace are named in one spelling whoever named them (a
+    // client, the CIM server, a provider that answers in the request's spelling). Never fails.
+    static std::string registeredNameSpace(const std::string& nameSpace);
     // The first registered dispatcher (namespace order) that is neither `self` nor external.
     static ProviderFacade* getOtherDispatcher(ProviderFacade* self);
     // Start-up hook: files `dispatcher` under its lower-cased namespace and takes ownership; a
@@ -208,6 +213,8 @@ private:
     // Lower-case namespace to dispatcher; written only by start-up and unload, read by requests
     // and by the event thread's listeners: guarded by registryMutex() (ProviderFacade.cpp).
     static std::map<std::string, std::unique_ptr<ProviderFacade>> m_Dispatchers;
+    // The dispatcher filed under the registry key `key`, or null; takes the registry's mutex.
+    static ProviderFacade* registered(const std::string& key);
     // The registered dispatchers, in namespace order: copied under the registry's mutex so that
     // what a caller then asks of them runs without it.
     static std::vector<std::pair<std::string, ProviderFacade*>> registeredDispatchers();

@@ -184,6 +184,9 @@ TEST_F(ProviderFacadeTest, NamespaceLookupNormalisesAndFailsWithCode1) {
         else
             EXPECT_EQ(cimFailure([&] { ProviderFacade::getDispatcher(path); }),
                       "1|Dispatcher not found: |" + c.extra);
+        // The registered spelling of a namespace the look-up finds; any other stays as given.
+        EXPECT_EQ(c.found ? std::string("root/qvk") : std::string(c.nameSpace),
+                  ProviderFacade::registeredNameSpace(c.nameSpace));
     }
 }
 

@@ -14,6 +14,8 @@
 
 #include "cim/adap/CimObjectPath.h"
 #include "cim/adap/CimText.h"
+#include "cim/prov/AssociationDefaultProvider.h"
+#include "cim/prov/Provider.h"
 #include "cim/prov/ProviderFacade.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
 #include "cim/adap/CimException.h"
@@ -23,6 +25,7 @@
 #include "tests/cim/HeldClocks.h"
 #include "tests/cim/JobMonitorPass.h"
 #include "tests/cim/LinkedProvider.h"
+#include "tests/cim/ServerInFront.h"
 #include "tests/cim/SimCardHostTest.h"
 #include "tests/cim/smi13/ShapedCard.h"
 #include "tests/cim/smi13/StoredObjectEdits.h"
@@ -209,6 +212,19 @@ CimValue altered(const CimValue& value, bool reference) {
         }
     }
     return CimValue(value.getValue() + "Z", cim::adap::STRING);
+}
+
+// Whether the default association table answers the class of `path`.
+bool ofTheDefaultTable(const CimObjectPath& path) {
+    cim::prov::ProviderFacade* dispatcher = cim::prov::ProviderFacade::getDispatcher(path);
+    return dynamic_cast<cim::prov::AssociationDefaultProvider*>(dispatcher->getProvider(path)) != nullptr;
+}
+
+// A path as the host prints it, with another class name.
+std::string withClass(const std::string& name, const std::string& className) {
+    std::string::size_type const colon = name.find(':');
+    std::string::size_type const dot = name.find('.', colon);
+    return name.substr(0, colon + 1) + className + (dot == std::string::npos ? std::string() : name.substr(dot));
 }
 
 class ClassConformanceTest : public ::testing::Test {
@@ -539,6 +555,9 @@ TEST_F(ClassConformanceTest, EveryKindOfMutatedPathAnswersAsItsRowSays) {
         // What a reference to an object of another namespace than the path's names so changed
         // (a reference without namespace is taken in the request's).
         std::optional<Names> acrossNameSpaces = std::nullopt;
+        // The classes of the default association table answer the class as the mutated path
+        // spells it: their table knows them only in lower case.
+        bool answersTheRequestsClass = false;
     };
     std::vector<Kind> const kinds = {
         {"reference namespace altered", true, true, Names::NOTHING,
@@ -585,7 +604,8 @@ TEST_F(ClassConformanceTest, EveryKindOfMutatedPathAnswersAsItsRowSays) {
         {"the class in another spelling", false, false, Names::ITSELF,
          [](const CimObjectPath& p, const std::string&, const CimValue&) {
              return CimObjectPath(p.host(), p.nameSpace(), toLowerAscii(p.className()), p.keyMap());
-         }},
+         },
+         std::nullopt, true},
     };
     // No answer quotes more of a request than the bound, with the message around it.
     auto bounded = [](const cimhost::Answer& a) { return a.message.size() <= 2 * cim::adap::ECHO_LIMIT + 128; };
@@ -626,19 +646,22 @@ TEST_F(ClassConformanceTest, EveryKindOfMutatedPathAnswersAsItsRowSays) {
                                        across ? kind.acrossNameSpaces.value_or(kind.names) : kind.names});
                 }
             }
+            std::string const ownName = kind.answersTheRequestsClass && ofTheDefaultTable(own)
+                                            ? withClass(first.name, mutated.front().path.className())
+                                            : first.name;
             for (std::size_t i = 0; i < mutated.size(); ++i) {
                 SCOPED_TRACE(mutated[i].key);
                 std::string const text = mutated[i].path.toStr(false);
                 ++tried[kind.name];
                 cimhost::Answer const got = s_Host->getInstance(text);
                 EXPECT_TRUE(bounded(got)) << got.message.size();
-                bool const itself = got.rc == 0 && got.items.size() == 1 && pathOf(got.items[0]) == first.name;
+                bool const itself = got.rc == 0 && got.items.size() == 1 && pathOf(got.items[0]) == ownName;
                 switch (mutated[i].names) {
                 case Names::NOTHING:
                     EXPECT_EQ(6, got.rc) << got.message;
                     break;
                 case Names::ITSELF:
-                    EXPECT_TRUE(itself) << got.rc << " " << got.message
+                    EXPECT_TRUE(itself) << ownName << "\n" << got.rc << " " << got.message
                                         << (got.items.empty() ? "" : "\n" + got.items[0]);
                     break;
                 case Names::NOTHING_OR_ITSELF:
@@ -702,6 +725,54 @@ TEST_F(ClassConformanceTest, AnAssociationRootThatNamesNothingAnswersAsItsGetIns
             EXPECT_TRUE(a.items.empty());
         }
     }
+}
+
+// An association path with a key its class does not have, given a value, names no association
+// (6), said before anything is looked up: the CIM server is asked nothing (the value is no end, to
+// be asked for as a class of the interop namespace) and no card command is sent. The first
+// instance of every association class, with the key a parent class adds and with another whose
+// value is the path of an object; as the path of a GetInstance, as the root of associators, and
+// handed to the provider itself.
+TEST_F(ClassConformanceTest, AnAssociationPathWithAKeyItsClassLacksAsksNothingAndNamesNothing) {
+    struct Extra {
+        const char* key;
+        const char* value;
+    } const extras[] = {
+        {"InstanceID", "x"},
+        {"ZzExtra", "root/qvk:QVK_QuorvanHBA.CreationClassName=\"QVK_QuorvanHBA\",Name=\"500605B000000000\""},
+    };
+    std::size_t associations = 0;
+    for (First const& first : firstInstances()) {
+        cim::prov::Provider* provider = cim::prov::ProviderFacade::getDispatcher(first.path)->getProvider(first.path);
+        if (provider == nullptr || !provider->isAssociationProvider() || !provider->knowsKeysOf(first.path.className()))
+            continue;
+        SCOPED_TRACE(first.name);
+        ++associations;
+        for (Extra const& extra : extras) {
+            SCOPED_TRACE(extra.key);
+            CimObjectPath path(first.path);
+            path.setKey(extra.key, CimValue(extra.value, cim::adap::STRING));
+            std::string const text = path.toStr(false);
+            cimtest::ServerInFront const server;
+            adaptertest::CountedCommands const commands;
+            cimhost::Answer const got = s_Host->getInstance(text);
+            EXPECT_EQ(6, got.rc) << got.message;
+            cimhost::Answer const far = s_Host->associatorNames(text, nullptr, nullptr, nullptr, nullptr);
+            EXPECT_EQ(6, far.rc) << far.message;
+            EXPECT_TRUE(far.items.empty());
+            // The provider's own GetInstance, which the binding's look-ups of ends use, as well.
+            std::unique_ptr<cim::adap::CimInstance> direct;
+            try {
+                direct = provider->getInstance(path);
+            } catch (cim::adap::CimException& e) {
+                EXPECT_EQ(6, e.getErrorCode()) << e.getErrorString();
+            }
+            EXPECT_EQ(nullptr, direct);
+            EXPECT_EQ(0u, server.asked());
+            EXPECT_EQ(0, commands.sent());
+        }
+    }
+    EXPECT_GT(associations, 40u);
 }
 
 // A modification or deletion acts only on an object its path names by the key rule, however
