@@ -10,6 +10,8 @@ namespace {
 // temperature sensors of the plain enclosure (device 252) of controller 0.
 constexpr char BALMOTH_CHASSIS[] = "{C:root/qvk:QVK_EnclosureChassis~500605B000000000_10\"}";
 constexpr char TEMPERATURE_SENSOR[] = "{C:root/qvk:QVK_EnclosureTemperatureSensor}";
+constexpr char VEXKIT_CMD[] = "root/qvk:QVK_VexKitCmd";
+constexpr char SELF_CHECK_SETTINGS[] = "root/qvk:QVK_SelfCheckSettings";
 
 } // namespace
 
@@ -55,6 +57,70 @@ std::vector<WriteRow> writeRefusals() {
         {"UpperThresholdWarning: a value of the wrong type", false, TEMPERATURE_SENSOR,
          {"LowerThresholdWarning:sint32=10", "UpperThresholdWarning:boolean=true"},
          "status 4: UpperThresholdWarning is not a temperature the enclosure can hold", {}},
+
+        // A raw command request is read one value each but its data bytes: the class refuses what
+        // it finds missing; a value in another shape would fail its read.
+        {"InstanceID: missing", true, VEXKIT_CMD, {"CmdType=1", "Cmd=1"}, "status 4: INSTANCEID (required) is NUL",
+         {{"ERROR", "VexKitCmdProvider::createInstance: INSTANCEID (required) is NUL, no new instance is created."}}},
+        {"InstanceID: an array for one value", true, VEXKIT_CMD, {"InstanceID:string[]=a|b", "CmdType=1", "Cmd=1"},
+         "status 4: Invalid parameter \"InstanceID\": is an array",
+         {{"DEBUG", "ProviderFacade::createInstance: Parameter InstanceID is an array"},
+          {"ERROR", "VexKitCmdProvider::createInstance: caught QelaException: %s"}}},
+        // A property without elements reaches the class as no value.
+        {"InstanceID: an empty array for one value", true, VEXKIT_CMD, {"InstanceID:string[]=", "CmdType=1", "Cmd=1"},
+         "status 4: INSTANCEID (required) is NUL", {}},
+        {"CmdType: missing", true, VEXKIT_CMD, {"InstanceID=refusals", "Cmd=1"},
+         "status 4: Command type attribute cannot be null", {{"ERROR", "%s: CmdType is NUL"}}},
+        {"CmdType: an array for one value", true, VEXKIT_CMD, {"InstanceID=refusals", "CmdType:uint8[]=1|2", "Cmd=1"},
+         "status 4: Invalid parameter \"CmdType\": is an array", {}},
+        {"Cmd: missing", true, VEXKIT_CMD, {"InstanceID=refusals", "CmdType=1"}, "status 4: Command  attribute cannot be null",
+         {{"ERROR", "%s: Cmd is NUL"}}},
+        {"Cmd: an array for one value", true, VEXKIT_CMD, {"InstanceID=refusals", "CmdType=1", "Cmd:uint8[]=1"},
+         "status 4: Invalid parameter \"Cmd\": is an array", {}},
+        {"DataSize: an array for one value", true, VEXKIT_CMD,
+         {"InstanceID=refusals", "CmdType=1", "Cmd=1", "DataSize:uint32[]=4|8"},
+         "status 4: Invalid parameter \"DataSize\": is an array", {}},
+        {"PData: one value for an array", true, VEXKIT_CMD, {"InstanceID=refusals", "CmdType=1", "Cmd=1", "PData:uint8=5"},
+         "status 4: Invalid parameter \"PData\": is not an array", {}},
+        {"ReturnCode: an array for one value", true, VEXKIT_CMD,
+         {"InstanceID=refusals", "CmdType=1", "Cmd=1", "ReturnCode:uint32[]=0|1"},
+         "status 4: Invalid parameter \"ReturnCode\": is an array", {}},
+
+        // Self-check settings: the InstanceID, then its uniqueness, then the other values.
+        {"InstanceID: missing", true, SELF_CHECK_SETTINGS, {"LoopControlParameter:string[]=10"},
+         "status 4: INSTANCEID (required) is NUL",
+         {{"ERROR", "SelfCheckSettingsProvider::createInstance: INSTANCEID (required) is NUL, no new instance is created."}}},
+        {"InstanceID: an array for one value", true, SELF_CHECK_SETTINGS,
+         {"InstanceID:string[]=a|b", "LoopControlParameter:string[]=10"},
+         "status 4: Invalid parameter \"InstanceID\": is an array",
+         {{"DEBUG", "ProviderFacade::createInstance: Parameter InstanceID is an array"}}},
+        {"InstanceID: in use, LoopControl changed", true, SELF_CHECK_SETTINGS,
+         {"InstanceID=Quorvan:SelfCheckTest0", "LoopControl:uint16[]=2", "LoopControlParameter:string[]=10"},
+         "status 4: Object of same InstanceID already exists",
+         {{"ERROR", "SelfCheckSettingsProvider::createInstance InstanceID not unique, no new instance/object is created"}}},
+        {"InstanceID: in use, ElementName an array", true, SELF_CHECK_SETTINGS,
+         {"InstanceID=Quorvan:SelfCheckTest0", "ElementName:string[]=a|b", "LoopControlParameter:string[]=10"},
+         "status 4: Object of same InstanceID already exists", {}},
+        {"ElementName: missing", true, SELF_CHECK_SETTINGS, {"InstanceID=refusals"},
+         "status 4: LOOPCONTROLPARAMETER (required) is NUL",
+         {{"ERROR", "%s: ELEMENTNAME is NUL"}, {"ERROR", "%s: LOOPCONTROL is NUL"},
+          {"ERROR", "%s: LOOPCONTROLPARAMETER (required) is NUL, no new instance is created."}}},
+        {"ElementName: an array for one value", true, SELF_CHECK_SETTINGS,
+         {"InstanceID=refusals", "ElementName:string[]=a|b", "LoopControlParameter:string[]=10"},
+         "status 4: Invalid parameter \"ElementName\": is an array", {}},
+        {"LoopControl: one value for an array", true, SELF_CHECK_SETTINGS,
+         {"InstanceID=refusals", "LoopControl:uint16=4", "LoopControlParameter:string[]=10"},
+         "status 4: Invalid parameter \"LoopControl\": is not an array", {}},
+        {"LoopControl: an array without elements", true, SELF_CHECK_SETTINGS,
+         {"InstanceID=refusals", "LoopControl:uint16[]=", "LoopControlParameter:string[]="},
+         "status 4: LOOPCONTROLPARAMETER (required) is NUL", {{"ERROR", "%s: LOOPCONTROL is NUL"}}},
+        {"LoopControl: another count of loops", true, SELF_CHECK_SETTINGS,
+         {"InstanceID=refusals", "LoopControl:uint16[]=2", "LoopControlParameter:string[]=10"},
+         "status 4: attempt to change LoopControl",
+         {{"ERROR", "%s: attempt to change LoopControl, no new instance is created."}}},
+        {"LoopControlParameter: one value for an array", true, SELF_CHECK_SETTINGS,
+         {"InstanceID=refusals", "LoopControlParameter=10"},
+         "status 4: Invalid parameter \"LoopControlParameter\": is not an array", {}},
     };
 }
 
