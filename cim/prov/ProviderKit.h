@@ -797,6 +797,20 @@ inline constexpr FailurePolicy RAISE_AS_CIM = catching()
                                                   .otherAs("Unexpected system exception")
                                                   .keepingCause();
 
+// The conversion of a step that raises every failure as a CimException, for a class whose rules
+// trace a caught CimException their own way: it is traced at ERROR by `cimFormat` (the step's name,
+// then the exception's text) and raised again as it was caught; any other env::QelaException is
+// traced at ERROR "<step>: caught QelaException: <text>" and raised as a CimException keeping its
+// code and texts (its context, file and line too); anything else is traced at ERROR "<step>:
+// caught unexpected exception" and raised as CimException code 1 "Unexpected system exception".
+// To be called inside a catch: it always throws.
+[[noreturn]] void raiseCaughtAsCim(const char* step, const char* cimFormat);
+// raiseCaughtAsCim for rules that treat every env::QelaException alike, a CimException among them:
+// each is traced "<step>: caught QelaException: <text>".
+[[noreturn]] void raiseCaughtQelaAsCim(const char* step);
+// A step that raises every failure as a CimException, traced as raiseCaughtQelaAsCim says.
+inline constexpr FailurePolicy RAISE_QELA_AS_CIM = catching().tracedBy(&raiseCaughtQelaAsCim);
+
 // Runs `body` under `policy` for the step `name`.
 cim::adap::CimValue runStep(const char* name, const FailurePolicy& policy,
                             const std::function<cim::adap::CimValue()>& body);

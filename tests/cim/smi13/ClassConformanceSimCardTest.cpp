@@ -809,9 +809,10 @@ TEST_F(ClassConformanceTest, AModificationOrDeletionOfAPathNamingNoObjectChanges
 // unclosed quote, a key without value) as they answer a path of the right class naming no object.
 // (The configuration services' and the primordial pools' methods read their references by their
 // own rules: their refusal tables, tests/cim/smi13/refusals, give what a text that is no path
-// answers.) The drive diagnostic differs: for a drive path of its controller that names no drive
-// it asks the card to test that device (whose refusal answers "4"); a text that is no path is
-// refused ("5") before anything is sent.
+// answers.) The two diagnostics differ: their rules parse the text as they find it, so a text that
+// is no path fails the call with CIM status 1 and the parser's message before anything is sent
+// (the self-check's settings naming no object are status 6; a drive path of the diagnostic's
+// controller that names no drive has the card test that device, whose refusal answers "4").
 TEST_F(ClassConformanceTest, AReferenceArgumentThatIsNotAPathIsAnsweredAsOneNamingNoObject) {
     struct Row {
         const char* className;
@@ -830,7 +831,6 @@ TEST_F(ClassConformanceTest, AReferenceArgumentThatIsNotAPathIsAnsweredAsOneNami
         {"QVK_SpareConfigurationService", "AssignSpares", {}, "InExtents", "root/qvk:QVK_DiskExtent.DeviceID=\"nothing\"", true},
         {"QVK_SpareConfigurationService", "AssignSpares", {}, "StorageRedundancySet",
          "root/qvk:QVK_StorageRedundancySet.InstanceID=\"nothing\"", false},
-        {"QVK_SelfCheckTest", "RunDiagnostic", {}, "DiagSetting", "root/qvk:QVK_SelfCheckSettings.InstanceID=\"nothing\"", false},
     };
     for (Row const& row : rows) {
         SCOPED_TRACE(std::string(row.className) + "." + row.method + " " + row.reference);
@@ -849,18 +849,32 @@ TEST_F(ClassConformanceTest, AReferenceArgumentThatIsNotAPathIsAnsweredAsOneNami
             EXPECT_EQ(namesNothing, answer(text));
         }
     }
-    // The drive diagnostic: a text that is no path is refused before the card is asked.
-    cimhost::Answer const diagnostics = s_Host->enumerateInstanceNames("root/qvk:QVK_DiskDefaultDiagnostic");
-    ASSERT_FALSE(diagnostics.items.empty());
+    // The diagnostics: a text that is no path fails with the parser's message before the card is
+    // asked.
+    struct Diagnostic {
+        const char* className;
+        const char* reference;
+    };
     adaptertest::SimCard::get().setCommandHook(&adaptertest::countCardCommand);
-    for (const char* text : {"//host", "root/qvk:QVK_DiskDrive.DeviceID=\"252_1"}) {
-        SCOPED_TRACE(text);
-        adaptertest::CountedCommands const commands;
-        cimhost::Answer const refused =
-            s_Host->invokeMethod(diagnostics.items.front(), "RunDiagnostic", {std::string("ManagedElement=") + text});
-        ASSERT_EQ(0, refused.rc) << refused.message;
-        EXPECT_EQ("return = 5", refused.items.at(0));
-        EXPECT_EQ(0, commands.sent());
+    for (Diagnostic const& diagnostic : {Diagnostic{"QVK_DiskDefaultDiagnostic", "ManagedElement"},
+                                         Diagnostic{"QVK_SelfCheckTest", "DiagSetting"}}) {
+        cimhost::Answer const diagnostics = s_Host->enumerateInstanceNames(std::string("root/qvk:") + diagnostic.className);
+        ASSERT_FALSE(diagnostics.items.empty());
+        struct Text {
+            const char* text;
+            const char* message;
+        };
+        for (Text const& bad : {Text{"//host", "Host specified but no namespace"},
+                                Text{"root/qvk:QVK_DiskDrive.DeviceID=\"252_1", "Invalid character sequence in input"},
+                                Text{"root/qvk:QVK_X.K=", "Invalid character sequence in input"}}) {
+            SCOPED_TRACE(std::string(diagnostic.className) + " " + bad.text);
+            adaptertest::CountedCommands const commands;
+            cimhost::Answer const refused = s_Host->invokeMethod(diagnostics.items.front(), "RunDiagnostic",
+                                                                 {std::string(diagnostic.reference) + "=" + bad.text});
+            EXPECT_EQ(1, refused.rc);
+            EXPECT_EQ(0u, refused.message.find(bad.message)) << refused.message;  // and the text itself
+            EXPECT_EQ(0, commands.sent());
+        }
     }
     adaptertest::SimCard::get().setCommandHook(nullptr);
 }

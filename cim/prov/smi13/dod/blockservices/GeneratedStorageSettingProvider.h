@@ -90,6 +90,8 @@ public:
     void deleteInstance(const cim::adap::CimObjectPath& path) override;
     std::unique_ptr<cim::adap::CimObjectPath> updateInstance(const cim::adap::CimObjectPath& path,
                                                              const cim::adap::CimInstance& instance) override;
+    // The InstanceID and the setting's properties a creation or a modification reads, one value each.
+    cim::prov::kit::Rows<cim::prov::kit::ParameterRow> writtenProperties(bool creation) const override;
 
     // Held by every creator of a generated setting from choosing its InstanceID to the end of the
     // transaction that stores it; taken before any repository lock.
