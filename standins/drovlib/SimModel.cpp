@@ -203,6 +203,24 @@ uint32_t firmwareTimeOf(const Controller& c) {
     return c.firmwareClock >= 0 ? static_cast<uint32_t>(c.firmwareClock) : firmwareNow();
 }
 
+Controller configurationCopy(Controller& c) {
+    std::deque<Event> log;
+    log.swap(c.events);  // set aside, not copied
+    try {
+        Controller copy = c;
+        c.events.swap(log);
+        return copy;
+    } catch (...) {
+        c.events.swap(log);
+        throw;
+    }
+}
+
+void commitConfiguration(Controller& c, Controller&& work) {
+    work.events.swap(c.events);
+    c = std::move(work);
+}
+
 uint32_t logEvent(Controller& c, uint16_t code, uint16_t locale, int8_t eventClass, const std::string& text) {
     Event e;
     e.seqNum = c.nextEventSeq++;
