@@ -13,10 +13,10 @@
 // allocations) and the process's peak resident size (peak_rss_kB_<n>: getrusage), and in the end
 // the cycles whose creation or deletion did not succeed (failed) and what a deletion costs once the
 // controller keeps its 256 jobs (delete_cpu_us: the mean processor time of the calling thread in
-// one ReturnToStoragePool, over the cycles from VolumeCycler::DELETE_COST_FROM on; the method runs on it). A
-// controller keeps at most 256 jobs, so past the first few hundred cycles every figure stays where
-// it is; the heap also holds the simulated card's event log (in this process), which grows until it
-// holds its newest 4,096 events (3 to 7 a cycle).
+// one ReturnToStoragePool, over the cycles from VolumeCycler::DELETE_COST_FROM on; the method
+// runs on it). A controller keeps at most 256 jobs, so past the first few hundred cycles every
+// figure stays where it is; the heap also holds the simulated card's event log (in this process),
+// which grows until it holds its newest 4,096 events (3 to 7 a cycle).
 // Run in a Release build without sanitizers.
 
 #include "bench/cim/ServerHost.h"
