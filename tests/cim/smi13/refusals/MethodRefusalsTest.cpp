@@ -447,9 +447,10 @@ TEST_F(MethodRefusalsTest, NoMisshapenArgumentOfAnyMethodChangesTheCardOrFailsIn
             adaptertest::CountedChanges const changes;
             cimhost::Answer const a = s_Host->invokeMethod(invoked, method.signature->name, row.arguments);
             ++sent;
-            if (a.rc == 1)
+            if (a.rc == 1) {
                 EXPECT_EQ(1u, statusOne.count(classWord + " " + method.signature->name + " " + row.parameter))
                     << "CIM status 1: " << a.message;
+            }
             EXPECT_EQ(0, changes.sent()) << "sent " << changes.commands();
         }
     }
