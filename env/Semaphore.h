@@ -31,6 +31,8 @@ public:
     // As wait, for at most `seconds`. Returns true when woken, false when the time ran out.
     // 0 or negative seconds: returns false at once, the mutex stays held.
     bool timed_wait(Lock* lock, int seconds);
+    // The same for at most `milliseconds`, for waits too short for whole seconds.
+    bool timedWaitMillis(Lock* lock, int milliseconds);
 
 private:
     struct Impl;

@@ -17,7 +17,8 @@ uint32_t DiscoverCtrl(_VK_CTRL_LIST_T* list, int groupIndex);
 
 // Initialises the event registry's lock; 0 or 0x8018. Called by InitLib before systemLock.
 uint32_t AenRegistryInitLock();
-// Cancels every registration and frees the registry. Called by CleanLibrary first.
-void AenRegistryCleanUp();
+// Cancels every registration and frees the registry (CAenRegistration::CleanUp). Called by
+// CleanLibrary first.
+void AenRegistryCleanUp(bool retryBusy = true);
 
 }  // namespace __QVK_VELTOLIB__

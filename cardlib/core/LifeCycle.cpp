@@ -225,9 +225,9 @@ uint32_t InitLib(_VK_CTRL_LIST_T* list) {
     return status;
 }
 
-void CleanLibrary() {
+void CleanLibrary(bool retryBusy) {
     if (gExitLib.load() != 0) return;
-    AenRegistryCleanUp();
+    AenRegistryCleanUp(retryBusy);
     gVKSystem.CleanUp();
     gVKDebug.CleanUp();
     if (dllInstance != nullptr) forgetSimulator();
@@ -249,7 +249,9 @@ __attribute__((destructor)) void _VexKit_fini() {
     DebugLog("VexKit_fini: Entry pid %d", static_cast<int>(getpid()));
     if (static_cast<int>(getpid()) != gParentPid.load()) return;
     DebugLog("_VexKit_fini: Calling CleanLibrary");
-    CleanLibrary();
+    // The process ends: a registration whose callback still runs (waiting for a controller a
+    // command holds) is not waited for, which would hold the process's end for seconds.
+    CleanLibrary(false);
     if (ghQuorDev >= 0) osPort().close(ghQuorDev);
     if (ghQuorDevSwr >= 0) osPort().close(ghQuorDevSwr);
 }

@@ -16,8 +16,10 @@ namespace __QVK_VELTOLIB__ {
 uint32_t InitLib(_VK_CTRL_LIST_T* list);
 // Cleans up; always 0. The initialised flag stays set.
 uint32_t ExitLib();
-// Event registry, controller table, debug log and simulator library, once.
-void CleanLibrary();
+// Event registry, controller table, debug log and simulator library, once. With `retryBusy`
+// false a registration whose callback still runs is left at once instead of retried for seconds
+// (the process is ending).
+void CleanLibrary(bool retryBusy = true);
 // Records the process id, detects sysfs and fills the controller groups; 0 or a status.
 uint32_t OSSpecificInitialize();
 void OSSpecificUninitialize();

@@ -453,7 +453,7 @@ uint32_t CAenRegistration::UnRegister(uint32_t regId)
 
 // The registry lock is taken while usable, then destroyed, and the fields reset after it: a life
 // cycle the analysis cannot follow. Runs while no other thread registers (ExitLib).
-void CAenRegistration::CleanUp() QVK_NO_THREAD_SAFETY_ANALYSIS
+void CAenRegistration::CleanUp(bool retryBusy) QVK_NO_THREAD_SAFETY_ANALYSIS
 {
     if (!m_lockReady.load()) {
         return;
@@ -476,7 +476,7 @@ void CAenRegistration::CleanUp() QVK_NO_THREAD_SAFETY_ANALYSIS
         DebugLog("CAenRegistration::CleanUp():UnRegister failed rval = 0x%x for regId = %d. Sleeping for %d sec(s) "
                  "and retrying...",
                  status, regId, CLEANUP_RETRY_SECONDS);
-        if (++failures >= CLEANUP_MAX_RETRIES) {
+        if (!retryBusy || ++failures >= CLEANUP_MAX_RETRIES) {
             break;
         }
         std::this_thread::sleep_for(std::chrono::seconds(CLEANUP_RETRY_SECONDS));
@@ -616,11 +616,11 @@ void RetrieveNewAens() { gAenReg.RetrieveNewAens(); }
 
 uint32_t AenRegistryInitLock() { return gAenReg.InitLock(); }
 
-void AenRegistryCleanUp()
+void AenRegistryCleanUp(bool retryBusy)
 {
     // Scan threads use the controller table, which the library's clean-up empties next.
     waitForScanThreads();
-    gAenReg.CleanUp();
+    gAenReg.CleanUp(retryBusy);
 }
 
 }  // namespace __QVK_VELTOLIB__

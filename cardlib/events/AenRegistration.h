@@ -78,8 +78,9 @@ public:
     uint32_t Register(const _VK_REG_AEN_INPUT_T* input, _VK_REG_AEN_OUTPUT_T* output);
     // 0, or 0x8005 (unknown id, or its callback is running).
     uint32_t UnRegister(uint32_t regId);
-    // Removes every registration (retrying while callbacks run), then destroys the locks.
-    void CleanUp();
+    // Removes every registration (retrying while callbacks run; with `retryBusy` false a
+    // registration whose callback runs is left at once, with the locks), then destroys the locks.
+    void CleanUp(bool retryBusy = true);
     // Arms the driver for the next event of each controller; 0 or a lock status.
     uint32_t WaitForNextEventAll(const uint32_t* counts, uint8_t all);
     // Reads what each registered controller has newly logged and starts delivery threads.

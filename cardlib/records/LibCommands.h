@@ -192,3 +192,47 @@ template <typename Code>
 constexpr bool vkIsCommand(const _VK_LIB_CMD_PARAM_T& packet, Code code) {
     return packet.cmdType == vkCommandClass(code) && packet.cmd == static_cast<uint8_t>(code);
 }
+
+// Whether a command only reads: it leaves the controller, its drives, its configuration, its
+// logs and the library's registrations as they were. Every other command (a set, a start or stop,
+// a flash, a clear, a registration) may change something, and so may a code this table does not
+// know. A pass-through carries its own command: what it does is its frame's (a direct command's
+// opcode, qvDcmdOnlyReads), never told by its class and code, so it is no read here.
+constexpr bool vkCommandOnlyReads(uint8_t cmdType, uint8_t cmd) {
+    switch (cmdType) {
+    case VK_SYSTEM_CMD_TYPE:
+        return cmd == VK_SYSTEM_GET_CTRL_LIST || cmd == VK_SYSTEM_GET_LIB_VERSION ||
+               cmd == VK_SYSTEM_GET_SYSTEM_HEALTH || cmd == VK_SYSTEM_GET_LIB_PARAMETERS ||
+               cmd == VK_SYSTEM_GET_PARTITION_INFO;
+    case VK_CTRL_CMD_TYPE:
+        return cmd == VK_CTRL_GET_INFO || cmd == VK_CTRL_GET_PROP || cmd == VK_CTRL_GET_PD_LIST ||
+               cmd == VK_CTRL_GET_ENCL_LIST || cmd == VK_CTRL_GET_TOPOLOGY || cmd == VK_CTRL_GET_ALARM ||
+               cmd == VK_CTRL_GET_PCI_INFO || cmd == VK_CTRL_GET_LD_DISTRIBUTION || cmd == VK_CTRL_GET_LD_LIST ||
+               cmd == VK_CTRL_GET_PATROL_READ_STATUS || cmd == VK_CTRL_GET_PATROL_READ_PROPERTIES ||
+               cmd == VK_CTRL_GET_DRIVER_VERSION || cmd == VK_CTRL_GET_HEALTH ||
+               cmd == VK_CTRL_GET_PD_DISTRIBUTION || cmd == VK_CTRL_GET_ALL_LDS_ALLOWED_OPS ||
+               cmd == VK_CTRL_GET_EXT_LD_DISTRIBUTION || cmd == VK_CTRL_GET_EXT_PD_DISTRIBUTION;
+    case VK_PD_CMD_TYPE:
+        return cmd == VK_PD_GET_INFO || cmd == VK_PD_GET_PROGRESS || cmd == VK_PD_GET_DEDICATED_HOTSPARE_INFO ||
+               cmd == VK_PD_GET_LD_OF_PD || cmd == VK_PD_GET_ALLOWED_OPS;
+    case VK_LD_CMD_TYPE:
+        return cmd == VK_LD_GET_INFO || cmd == VK_LD_GET_PROPERTIES || cmd == VK_LD_GET_PROGRESS ||
+               cmd == VK_LD_GET_PD_IN_LD || cmd == VK_LD_GET_RECON_INFO || cmd == VK_LD_GET_ALLOWED_OPS;
+    case VK_CONFIG_CMD_TYPE:
+        return cmd == VK_CONFIG_READ || cmd == VK_CONFIG_SCAN_FOREIGN || cmd == VK_CONFIG_READ_FOREIGN ||
+               cmd == VK_CONFIG_READ_AFTER_IMPORT || cmd == VK_CONFIG_GET_ARRAY_INFO ||
+               cmd == VK_CONFIG_GET_ALLOWED_OPS;
+    case VK_BBU_CMD_TYPE:
+        return cmd == VK_BBU_GET_STATUS || cmd == VK_BBU_GET_CAPACITY_INFO || cmd == VK_BBU_GET_DESIGN_INFO ||
+               cmd == VK_BBU_GET_PROPERTIES;
+    case VK_EVENT_CMD_TYPE:
+        return cmd == VK_EVENT_GET_SEQUENCE_INFO || cmd == VK_EVENT_GET_DETAILS;
+    case VK_ENCL_CMD_TYPE:
+        return cmd == VK_ENCL_GET_CONFIG || cmd == VK_ENCL_GET_STATUS || cmd == VK_ENCL_GET_STATUS_EX ||
+               cmd == VK_ENCL_GET_ELEMENT;
+    case VK_FLASH_CMD_TYPE:
+        return cmd == VK_FLASH_GET_DD_INFO || cmd == VK_FLASH_GET_SSD_INFO;
+    default:
+        return false;
+    }
+}

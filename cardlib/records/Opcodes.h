@@ -154,3 +154,60 @@ constexpr uint32_t QV_DCMD_ENCL_LOCATE = 0x09020000;
 // probe for a loaded driver.
 constexpr uint32_t QV_DCMD_SIM_DRIVER_VERSION = 0xF0010100;
 constexpr uint32_t QV_DCMD_SIM_DRIVER_VERSION_WORD2 = 0xF0010000;  // its command word 2
+
+// Whether a direct command only reads: it fetches a record and leaves the controller, its drives,
+// logical drives, configuration, battery and enclosures as they were. Every other code (a set, a
+// start or stop, a flash, a clear, a code known only by its mailbox rule) may change something.
+constexpr bool qvDcmdOnlyReads(uint32_t opcode) {
+    switch (opcode) {
+    case QV_DCMD_CTRL_GET_INFO:
+    case QV_DCMD_CTRL_GET_PROP:
+    case QV_DCMD_CTRL_ALARM_GET:
+    case QV_DCMD_EVT_LOG_INFO:
+    case QV_DCMD_EVT_GET:
+    case QV_DCMD_PR_GET_STATUS:
+    case QV_DCMD_PR_GET_PROP:
+    case QV_DCMD_CTRL_FIRMWARE_TIME:
+    case QV_DCMD_CTRL_TTY_READ:
+    case QV_DCMD_CTRL_MFC_DEFAULTS:
+    case QV_DCMD_CTRL_MFC_MFG:
+    case QV_DCMD_CTRL_MFC_BBU_FRU:
+    case QV_DCMD_SEC_GET_KEY_ID:
+    case QV_DCMD_CTRL_NVDRAM_PROP:
+    case QV_DCMD_PD_LIST:
+    case QV_DCMD_PD_GET_INFO:
+    case QV_DCMD_PD_GET_SMART:
+    case QV_DCMD_PD_GET_PROGRESS:
+    case QV_DCMD_PD_ALLOWED_OPS:
+    case QV_DCMD_LD_GET_LIST:
+    case QV_DCMD_LD_LIST_QUERY:
+    case QV_DCMD_LD_GUID_LIST:
+    case QV_DCMD_LD_GET_INFO:
+    case QV_DCMD_LD_GET_PROPERTIES:
+    case QV_DCMD_LD_GET_SMART:
+    case QV_DCMD_LD_RECON_INFO:
+    case QV_DCMD_LD_GET_PROGRESS:
+    case QV_DCMD_LD_ALLOWED_OPS:
+    case QV_DCMD_LD_ALL_ALLOWED_OPS:
+    case QV_DCMD_LD_PINNED_LIST:
+    case QV_DCMD_LD_SSCD_GET_LDS:
+    case QV_DCMD_LD_MIRROR_VIEW:
+    case QV_DCMD_CFG_READ:
+    case QV_DCMD_CFG_FOREIGN_SCAN:
+    case QV_DCMD_CFG_FOREIGN_READ:
+    case QV_DCMD_CFG_FOREIGN_READ_AFTER_IMPORT:
+    case QV_DCMD_CFG_ALLOWED_OPS:
+    case QV_DCMD_BBU_GET_STATUS:
+    case QV_DCMD_BBU_GET_CAPACITY:
+    case QV_DCMD_BBU_GET_DESIGN:
+    case QV_DCMD_BBU_GET_PROP:
+    case QV_DCMD_SAS_PHY_CONNECTIONS:
+    case QV_DCMD_SAS_CONNECTORS:
+    case QV_DCMD_ENCL_LIST:
+    case QV_DCMD_SIM_DRIVER_VERSION:
+    case QV_DCMD_SIM_DRIVER_VERSION_WORD2:
+        return true;
+    default:
+        return false;
+    }
+}

@@ -12,8 +12,8 @@ namespace cim::adap {
 
 namespace {
 
-[[noreturn]] void refuse(const char* context, const char* message, unsigned int line) {
-    throw env::QelaException(context, 1, message, line, __FILE__);
+[[noreturn]] void refuse(CimValueError::Kind kind, const char* context, const char* message, unsigned int line) {
+    throw CimValueError(kind, context, message, line, __FILE__);
 }
 
 constexpr char NOT_SINGLE[] =
@@ -47,14 +47,22 @@ std::string CimValue::getValue() const {
 
 const std::string& CimValue::text() const {
     if (m_Type == NUL || m_Type == INSTANCE)
-        refuse("CimValue::getValue", NOT_SINGLE, __LINE__);
+        refuse(CimValueError::Kind::NO_VALUE, "CimValue::getValue", NOT_SINGLE, __LINE__);
     if (m_IsCollection)
-        refuse("CimValue::getValue", "Attempt to get Collection value as single value", __LINE__);
+        refuse(CimValueError::Kind::NOT_SINGLE, "CimValue::getValue", "Attempt to get Collection value as single value", __LINE__);
     return m_Value;
 }
 
+CimValueError::CimValueError(Kind kind, const char* context, const char* message, unsigned int line,
+                             const char* file)
+    : env::QelaException(context, 1, message, line, file), m_Kind(kind) {}
+
+CimValueError::~CimValueError() = default;
+
 bool CimValue::isNoValueRead(const env::QelaException& e) {
-    return e.getContext() == "CimValue::getValue" && e.getErrorString() == NOT_SINGLE;
+    auto const* refusal = dynamic_cast<const CimValueError*>(&e);
+    return refusal != nullptr && refusal->kind() == CimValueError::Kind::NO_VALUE &&
+           refusal->getContext() == "CimValue::getValue";
 }
 
 std::vector<std::string> CimValue::getValueCollection() const {
@@ -63,20 +71,20 @@ std::vector<std::string> CimValue::getValueCollection() const {
 
 const std::vector<std::string>& CimValue::valueCollection() const {
     if (m_Type == NUL || m_Type == INSTANCE)
-        refuse("CimValue::getCollectionValue", NOT_COLLECTION, __LINE__);
+        refuse(CimValueError::Kind::NO_VALUE, "CimValue::getCollectionValue", NOT_COLLECTION, __LINE__);
     if (!m_IsCollection)
-        refuse("CimValue::getCollectionValue", "Attempt to get single value as collection value",
+        refuse(CimValueError::Kind::NOT_COLLECTION, "CimValue::getCollectionValue", "Attempt to get single value as collection value",
                __LINE__);
     return m_Values;
 }
 
 std::shared_ptr<CimInstance> CimValue::getSharedEmbeddedInstance() const {
     if (m_Type != INSTANCE)
-        refuse("CimValue::getValue",
+        refuse(CimValueError::Kind::NO_INSTANCE, "CimValue::getValue",
                "Attempt to get EmbeddedInstance on uninitialized or non-INSTANCE type CimValue.",
                __LINE__);
     if (m_IsCollection)
-        refuse("CimValue::getValue", "Attempt to get EmbeddedInstance value as collection value",
+        refuse(CimValueError::Kind::NOT_SINGLE, "CimValue::getValue", "Attempt to get EmbeddedInstance value as collection value",
                __LINE__);
     return m_EmbeddedInstance;
 }
@@ -85,7 +93,7 @@ CimInstance* CimValue::getEmbeddedInstance() const { return getSharedEmbeddedIns
 
 bool CimValue::isCollection() const {
     if (m_Type == NUL)
-        refuse("CimValue::isCollection",
+        refuse(CimValueError::Kind::NO_VALUE, "CimValue::isCollection",
                "Attempt to call isCollection value on uninitialized CimValue", __LINE__);
     return m_IsCollection;
 }
@@ -155,7 +163,7 @@ bool CimValue::compare(const CimValue& other) const {
 
 void CimValue::setValue(std::string text, CimValueType type) {
     if (m_Type != NUL && (m_IsCollection || m_Type == INSTANCE))
-        refuse("CimValue::setValue",
+        refuse(CimValueError::Kind::NOT_WRITABLE, "CimValue::setValue",
                "Attempt to set single value on a collection CimValue or instance CimValue.",
                __LINE__);
     m_Type = type;
@@ -165,7 +173,7 @@ void CimValue::setValue(std::string text, CimValueType type) {
 
 void CimValue::setValueCollection(std::vector<std::string> texts, CimValueType type) {
     if (m_Type != NUL && (!m_IsCollection || m_Type == INSTANCE))
-        refuse("CimValue::setCollectionValue", SET_COLLECTION_IN_SINGLE, __LINE__);
+        refuse(CimValueError::Kind::NOT_WRITABLE, "CimValue::setCollectionValue", SET_COLLECTION_IN_SINGLE, __LINE__);
     m_Type = type;
     m_IsCollection = true;
     m_Values = std::move(texts);
@@ -179,9 +187,9 @@ void CimValue::addValue(std::string text, CimValueType type) {
         return;
     }
     if (!m_IsCollection || m_Type == INSTANCE)
-        refuse("CimValue::addValue", SET_COLLECTION_IN_SINGLE, __LINE__);
+        refuse(CimValueError::Kind::NOT_WRITABLE, "CimValue::addValue", SET_COLLECTION_IN_SINGLE, __LINE__);
     if (m_Type != type)
-        refuse("CimValue::addValue",
+        refuse(CimValueError::Kind::NOT_WRITABLE, "CimValue::addValue",
                "Attempt to set a different type in a collection than defined or instance CimValue.",
                __LINE__);
     m_Values.push_back(std::move(text));
@@ -194,7 +202,7 @@ unsigned char CimValue::hexStrToUChar(const std::string& pair) {
     for (char c : pair) {
         int const nibble = env::hexDigitValue(c);
         if (nibble < 0)
-            refuse("CimValue::hexStrToUChar", "Attempt to traslate a non-hex string as hex",
+            refuse(CimValueError::Kind::NOT_HEX, "CimValue::hexStrToUChar", "Attempt to traslate a non-hex string as hex",
                    __LINE__);
         result = result * 16 + static_cast<unsigned int>(nibble);
     }

@@ -16,19 +16,17 @@
 // converted it simply drops its values. So a value converted twice, or copied into several
 // indications, never reaches a freed instance, and no path can free it twice.
 //
-// Misuse (a reader or writer on the wrong shape) throws env::QelaException code 1; the value is
-// then unchanged.
+// Misuse (a reader or writer on the wrong shape) throws CimValueError, an env::QelaException of
+// code 1; the value is then unchanged.
 //
 // Threads: a value; distinct objects may be used on distinct threads. Copies share the embedded
 // instance, which is not synchronised.
 
+#include "env/QelaException.h"
+
 #include <memory>
 #include <string>
 #include <vector>
-
-namespace env {
-class QelaException;
-} // namespace env
 
 namespace cim::adap {
 
@@ -71,6 +69,31 @@ inline const std::string BOOLEAN_TRUE = "TRUE";
 inline const std::string BOOLEAN_FALSE = "FALSE";
 // UINT32 return text of an extrinsic method that failed (a method return value, not a status).
 inline const std::string CIM_ERR_FAILED = "4";
+
+// What a CimValue reader or writer refused: an env::QelaException of code 1 whose context names the
+// operation and whose message says what was refused, as every caller that catches a QelaException
+// traces it, with the kind of refusal, so that a caller that answers one kind on its own (a value
+// that holds none) tells it by its type, never by its text.
+class CimValueError : public env::QelaException {
+public:
+    enum class Kind {
+        NO_VALUE,        // a reader on a value that holds none (NUL; an instance for the text readers)
+        NOT_SINGLE,      // a single-value reader on a collection
+        NOT_COLLECTION,  // a collection reader on a single value
+        NO_INSTANCE,     // the instance reader on a value that is no instance
+        NOT_WRITABLE,    // a writer on a value of another shape or type
+        NOT_HEX,         // a text that is not hexadecimal
+    };
+    CimValueError(Kind kind, const char* context, const char* message, unsigned int line, const char* file);
+    CimValueError(const CimValueError& other) = default;
+    CimValueError& operator=(const CimValueError& other) = default;
+    ~CimValueError() override;
+
+    Kind kind() const { return m_Kind; }
+
+private:
+    Kind m_Kind;
+};
 
 class CimValue {
 public:

@@ -78,10 +78,14 @@ std::unique_ptr<CimInstances> AssociationDefaultProvider::enumerateInstances(con
     return cimBoundary(QVK_CALL_SITE(fl.name()), CimExceptionStep::TRACE_AND_RETHROW, [&]() {
         env::Trace::traceDebugFormat("%s:   Input path = %s", fl.name(), pathText(path).c_str());
         ProviderFacade* dispatcher = getDispatcher();
-        // The instances' own namespace and class, whatever the request's spelling.
+        // The ends are asked for in the namespace as registered, so that no end provider answers
+        // in the request's spelling of it.
         std::string const nameSpace = dispatcher->getNameSpace();
         bool const external = dispatcher->isExternal();
         std::string const className = path.getClassName();
+        // The instances are named as the request names their class (the table knows it only in
+        // lower case), with the ends' own paths as references.
+        CimObjectPath const assnPath = instanceOperationPath(path, dispatcher, std::string(), path.getKeys());
         auto result = std::make_unique<CimInstances>();
         auto const range = m_XRefTable.equal_range(trimClassNamePrefix(className, true));
         env::Trace::traceDebugFormat("%s:   XRefTable lookup for class: %s, %d entries", fl.name(),
@@ -111,8 +115,6 @@ std::unique_ptr<CimInstances> AssociationDefaultProvider::enumerateInstances(con
                 env::Trace::traceInfoFormat("%s:     getInstanceListPair returned NotOK", fl.name());
                 continue;
             }
-            CimObjectPath const assnPath(path.getHost(), nameSpace,
-                                         associationClass(row.m_relation, std::string(), className), path.getKeys());
             defaultFilter(row, listA.get(), listB.get(), assnPath, result.get());
             env::Trace::traceInfoFormat("%s:     defaultFilter returned %d instances", fl.name(),
                                         static_cast<int>(result->size()));

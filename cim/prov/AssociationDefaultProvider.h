@@ -4,8 +4,10 @@
 // The table-driven association provider: one object answers every association class that has rows
 // in its cross-reference table, filed by its dispatcher under each of those classes' keys. It
 // keeps no association class of its own (getCreationClassName is ""): the instance operations take
-// the association from the class of the request path, and References names each row's class
-// "<vendor>_<relation>" (for instance QVK_systemdevice). The subclass fills the table in its own
+// the association from the class of the request path and name their instances as the request
+// does (class and namespace as the request spells them: behind a server, as it registered them),
+// and References names each row's class "<vendor>_<relation>" (for instance QVK_systemdevice).
+// Every reference names its end by the end's own path. The subclass fills the table in its own
 // constructor (populateXRefTable); this class's populateXRefTable adds nothing.
 //
 // Row by row: enumeration and References fetch both ends of each row and pair them; Associators
@@ -34,14 +36,18 @@ public:
     // do not use it: each creates and owns its own object.
     static AssociationDefaultProvider* Instance(ProviderFacade* facade);
 
-    // Every association instance of the path's association class, row by row in table order.
+    // Every association instance of the path's association class, row by row in table order, on
+    // the request's host, in its namespace (the dispatcher's where it gives none) and class
+    // spelling.
     std::unique_ptr<cim::adap::CimInstances> enumerateInstances(
         const cim::adap::CimObjectPath& path) override;
     std::unique_ptr<cim::adap::CimInstanceNames> instanceNames(
         const cim::adap::CimObjectPath& path) override;
-    // The association instance the path names when both ends exist and the table associates them;
-    // otherwise (an end deleted, the pair no longer associated) CIM status 6 "Object Path could not
-    // be resolved". An end that its provider reports missing fails with that provider's status.
+    // The association instance the path names when both ends exist and the table associates them,
+    // on the request path's host, namespace and class spelling, keyed by the ends' own paths;
+    // otherwise (an end deleted, the pair no longer associated, a key that is no role of the
+    // class) CIM status 6 "Object Path could not be resolved". An end that its provider reports
+    // missing fails with that provider's status.
     std::unique_ptr<cim::adap::CimInstance> getInstance(const cim::adap::CimObjectPath& path) override;
     // Copies of the instances the rows of the request associate with the root; duplicates kept.
     std::unique_ptr<cim::adap::CimInstances> Associators(

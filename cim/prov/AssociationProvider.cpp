@@ -64,13 +64,14 @@ void AssociationProvider::addToXRefTable(std::string relation, CimObjectPath cla
 }
 
 bool AssociationProvider::isRole(const std::string& className, const std::string& key) const {
-    std::string const word = trimClassNamePrefix(className, true);
     std::string const lower = toLowerAscii(key);
-    for (auto const& entry : m_XRefTable)
-        if ((entry.first.empty() || entry.first == word) &&
-            (entry.second.m_lowerRoleA == lower || entry.second.m_lowerRoleB == lower))
-            return true;
-    return false;
+    return anyRowOfClass(m_XRefTable, className, [&](const AssociationXRef& row) {
+        return row.m_lowerRoleA == lower || row.m_lowerRoleB == lower;
+    });
+}
+
+bool AssociationProvider::knowsKeysOf(const std::string& className) const {
+    return anyRowOfClass(m_XRefTable, className, [](const AssociationXRef&) { return true; });
 }
 
 void AssociationProvider::listFarEndsOfLastRow(const std::string& relation) {
@@ -486,7 +487,8 @@ std::unique_ptr<CimAssociationInstance> AssociationProvider::associationInstance
         // Keys in the path's key order: key 0 is the bytewise smallest key name, which need not be
         // the antecedent's role (it is the dependent's in OwnedElement/OwningElement).
         EndProviderFinder const find = [this](CimObjectPath& classPath) { return findProvider(classPath); };
-        if (!checkedPathEnds(fl.name(), getDispatcher(), find, path, 2, ends, keyNames))
+        RoleTest const role = [&](const std::string& key) { return isRole(path.className(), key); };
+        if (!checkedPathEnds(fl.name(), getDispatcher(), find, path, role, 2, ends, keyNames))
             return nullptr;
         env::Trace::traceDebugFormat("%s:   Found both instances OK - role[0]=%s, role[1]=%s",
                                      fl.name(), keyNames[0].c_str(), keyNames[1].c_str());
@@ -499,12 +501,12 @@ std::unique_ptr<CimAssociationInstance> AssociationProvider::associationInstance
         AssociationXRef const& row = rows->begin()->second;
         std::size_t const ante = toLowerAscii(keyNames[0]) == toLowerAscii(row.m_roleA) ? 0 : 1;
         std::size_t const dep = 1 - ante;
-        // The instance's path is its own: the row's class and roles in the dispatcher's namespace,
-        // never in the request's spelling (CIM names compare in any case).
-        CimObjectPath const own(path.getHost(), getDispatcher()->getNameSpace(),
-                                associationClass(row.m_relation, getCreationClassName(), path.getClassName()),
-                                {{row.m_roleA, cim::adap::CimValue(ends[ante].toStr(false), cim::adap::REF)},
-                                 {row.m_roleB, cim::adap::CimValue(ends[dep].toStr(false), cim::adap::REF)}});
+        // Keyed by the row's roles, never the request's spelling of them (CIM names compare in
+        // any case); named as the instance operations name the provider's instances.
+        CimObjectPath const own = instanceOperationPath(
+            path, getDispatcher(), getCreationClassName(),
+            {{row.m_roleA, cim::adap::CimValue(ends[ante].toStr(false), cim::adap::REF)},
+             {row.m_roleB, cim::adap::CimValue(ends[dep].toStr(false), cim::adap::REF)}});
         return std::make_unique<CimAssociationInstance>(own, ends[ante], ends[dep], row.m_roleA, row.m_roleB);
     });
 }

@@ -203,6 +203,8 @@ public:
     const XRefTable& getXRefTable() const { return m_XRefTable; }
     // A role of a row of the class word of `className` (of any row for a provider of one class).
     bool isRole(const std::string& className, const std::string& key) const override;
+    // True when such a row exists.
+    bool knowsKeysOf(const std::string& className) const override;
 
 protected:
     // The association instances of every row of the table (getBaseInstances over the request

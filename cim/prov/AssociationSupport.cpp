@@ -231,12 +231,23 @@ bool fetchEnd(const char* name, Provider* provider, CimObjectPath& copy,
     if (list->size() == 0)
         return false;
     std::string const nameSpace = provider != nullptr ? namespaceOf(provider) : copy.getNameSpace();
+    // The references made of these ends name their namespace as it is registered here: a list of
+    // the CIM server's, or of a provider that answers in the spelling it was asked in, may spell it
+    // otherwise. The instances of a list share their namespace: it is looked up once.
+    std::string asked;
+    std::string registered;
     for (auto& instance : *list) {
         if (instance == nullptr)
             return false;
-        if (instance->getNameSpace().empty()) {
+        std::string const& given = instance->objectPath().nameSpace();
+        std::string const& own = given.empty() ? nameSpace : given;
+        if (own != asked) {
+            asked = own;
+            registered = own.empty() ? own : ProviderFacade::registeredNameSpace(own);
+        }
+        if (given != registered) {
             CimObjectPath path = instance->getObjectPath();
-            path.setNameSpace(nameSpace);
+            path.setNameSpace(registered);
             instance->setObjectPath(path);
         }
         if (verboseDump)
@@ -502,20 +513,26 @@ bool servesNamedClass(const char* name, const std::string& own, ProviderFacade* 
     return false;
 }
 
+CimObjectPath instanceOperationPath(const CimObjectPath& request, ProviderFacade* dispatcher,
+                                    const std::string& ownClass, const cim::adap::CimPropertyMap& keys) {
+    if (!ownClass.empty())
+        return CimObjectPath(request.getHost(), dispatcher->getNameSpace(), ownClass, keys);
+    std::string const nameSpace = request.getNameSpace().empty() ? dispatcher->getNameSpace() : request.getNameSpace();
+    return CimObjectPath(request.getHost(), nameSpace, request.getClassName(), keys);
+}
+
 CimObjectPath completedRequestPath(const CimObjectPath& path, ProviderFacade* dispatcher,
                                    const std::string& creationClass) {
-    CimObjectPath completed = path;
-    completed.setNameSpace(dispatcher->getNameSpace());
+    CimObjectPath completed = instanceOperationPath(path, dispatcher, creationClass, path.getKeys());
     if (path.getHost().empty())
         completed.setHost(env::System::getHostName());
-    completed.setClassName(associationClass("", creationClass, path.getClassName()));
     return completed;
 }
 
-std::string associationClass(const std::string& relation, const std::string& ownClass, const std::string& requested) {
-    if (!relation.empty())
-        return env::VENDOR_STRING + "_" + relation;
-    return ownClass.empty() ? requested : ownClass;
+CimObjectPath inRegisteredNameSpace(CimObjectPath path) {
+    if (!path.nameSpace().empty())
+        path.setNameSpace(ProviderFacade::registeredNameSpace(path.nameSpace()));
+    return path;
 }
 
 bool rowClassIsRequested(const std::string& relation, const std::string& ownClass,
@@ -549,6 +566,8 @@ bool checkPathEnd(const char* name, ProviderFacade* own, const EndProviderFinder
             env::Trace::traceErrorFormat("%s:   Instance not found for %s", name, pathText(end).c_str());
             return false;
         }
+        // Named by the namespace as registered, not as the client or the request spelled it.
+        end = inRegisteredNameSpace(end);
         return true;
     }
     env::Trace::traceInfoFormat("%s -  Proceeding to get class: %s instance from CIMOM", name,
@@ -646,8 +665,18 @@ bool valuesMeet(const char* name, const std::vector<std::string>& outer, const s
 }
 
 bool checkedPathEnds(const char* name, ProviderFacade* own, const EndProviderFinder& find, const CimObjectPath& path,
-                     std::size_t count, std::vector<CimObjectPath>& ends, std::vector<std::string>& roles) {
+                     const RoleTest& isRole, std::size_t count, std::vector<CimObjectPath>& ends,
+                     std::vector<std::string>& roles) {
     env::Trace::traceDebugFormat("%s:   Input path = %s", name, pathText(path).c_str());
+    // A key with a value that is no role of the class names no association: refused before any
+    // end is looked up, so that its value is never taken for a class to ask the CIM server for.
+    for (auto const& key : path.keyMap()) {
+        if (!CimObjectPath::isEmptyText(key.second) && !isRole(key.first)) {
+            env::Trace::traceErrorFormat("%s:   %s is no key of %s", name, key.first.c_str(),
+                                         path.className().c_str());
+            return false;
+        }
+    }
     for (auto const& key : path.getKeys()) {
         // An empty key names no end: one the class does not have asks for nothing, and a role sent
         // empty leaves the path short of an end.
@@ -701,7 +730,7 @@ void carryOwnEnd(CimInstance& association, const CimObjectPath& asked, const Cim
         std::optional<CimObjectPath> const named = CimObjectPath::ofReference(key.second, "carryOwnEnd");
         if (!named || named->toStr(false) != askedText)
             continue;
-        CimValue const own(end->getObjectPath().toStr(false), cim::adap::REF);
+        CimValue const own(inRegisteredNameSpace(end->getObjectPath()).toStr(false), cim::adap::REF);
         path.setKey(key.first, own);
         CimPropertyMap properties = association.propertyMap();
         if (properties.count(key.first) != 0)

@@ -214,8 +214,9 @@ Provider* findEndProvider(const char* name, ProviderFacade* own, cim::adap::CimO
 // Fetches one end's list unless the caller passed one (from `provider`, or from the CIM server's
 // interop namespace as "CIM_" and the class word when `provider` is null), then checks and
 // completes it: false for a missing or empty list or a null entry; instances without a namespace
-// take that of their provider's dispatcher (or of the path the list was fetched with). Traces
-// each path under `tag`, or dumps each instance when `verboseDump`.
+// take that of their provider's dispatcher (or of the path the list was fetched with), and every
+// instance's namespace is spelled as registered (inRegisteredNameSpace). Traces each path under
+// `tag`, or dumps each instance when `verboseDump`.
 bool fetchEnd(const char* name, Provider* provider, cim::adap::CimObjectPath& copy,
               std::unique_ptr<cim::adap::CimInstances>& list, const char* nullText, const char* tag,
               bool verboseDump);
@@ -238,18 +239,29 @@ bool servesNamedClass(const char* name, const std::string& own, ProviderFacade* 
 // Finds the provider of a class path (the engine's own virtual findProvider).
 using EndProviderFinder = std::function<Provider*(cim::adap::CimObjectPath&)>;
 
-// The request path of an enumeration as its association instances are named: the request's host
-// (the local host name where it has none), the dispatcher's namespace, and the provider's own
-// class `creationClass` (the request's class for a provider that names none), whatever the
-// request's spelling.
+// The path on which an instance operation (enumeration, GetInstance) of the association class
+// of `request` answers its instances, with `keys`: the request's host, and
+// - for a provider of one class (`ownClass`), that class in the dispatcher's namespace, whatever
+//   the request's spelling;
+// - for the table-driven provider of many classes (`ownClass` empty), which knows its classes only
+//   by the lower-case words of its table, the class as the request spells it (behind a server, as
+//   the server registered it) in the request's namespace (the dispatcher's where it gives none).
+cim::adap::CimObjectPath instanceOperationPath(const cim::adap::CimObjectPath& request,
+                                               ProviderFacade* dispatcher, const std::string& ownClass,
+                                               const cim::adap::CimPropertyMap& keys);
+
+// The request path of an enumeration as its association instances are named: as
+// instanceOperationPath names them, with the request's keys, on the local host where the request
+// names none.
 cim::adap::CimObjectPath completedRequestPath(const cim::adap::CimObjectPath& path,
                                               ProviderFacade* dispatcher,
                                               const std::string& creationClass);
 
-// The class name of the association instances of a row, as every answer of the engine spells it:
-// "<vendor>_<relation>" for a row of a named relation (the default table's), else `ownClass` (the
-// provider's one class), else `requested`.
-std::string associationClass(const std::string& relation, const std::string& ownClass, const std::string& requested);
+// `path` with its namespace in the spelling of the dispatcher registered for it
+// (ProviderFacade::registeredNameSpace): every reference the engine writes names its object so,
+// whoever named the object to it (a client's reference, the CIM server's answer, a provider that
+// answers in the request's spelling), so that one answer spells one namespace one way.
+cim::adap::CimObjectPath inRegisteredNameSpace(cim::adap::CimObjectPath path);
 
 // The row test of the full scan: true when the row's association class ("<vendor>_<relation>",
 // or `ownClass` for an empty relation) in `nameSpace` is the requested class or a subclass.
@@ -258,10 +270,11 @@ bool rowClassIsRequested(const std::string& relation, const std::string& ownClas
 
 // One reference of an association path checked to exist: `text` parsed into `end` (taken in
 // `nameSpace`, the request's, when it names none), fetched from its provider (own dispatcher
-// first) or, for a class no dispatcher serves, from the CIM server's interop namespace (then
-// `end` carries that namespace). False, after ERROR traces, when the text does not parse or the
-// provider has no such instance; env::QelaException code 2 "Provider not found even from CIMOM: "
-// when the server has none either.
+// first; `end` then carries its namespace as registered, inRegisteredNameSpace) or, for a class
+// no dispatcher serves, from the CIM server's interop namespace (then `end` carries that
+// namespace). False, after ERROR traces, when the text does not parse or the provider has no such
+// instance; env::QelaException code 2 "Provider not found even from CIMOM: " when the server has
+// none either.
 bool checkPathEnd(const char* name, ProviderFacade* own, const EndProviderFinder& find,
                   const std::string& text, const std::string& nameSpace, cim::adap::CimObjectPath& end);
 
@@ -394,14 +407,29 @@ enum class MeetTrace { INNER_FIRST_WITH_MISSES, OUTER_FIRST };
 bool valuesMeet(const char* name, const std::vector<std::string>& outer,
                 const std::vector<std::string>& inner, MeetTrace style);
 
+// Whether a key name is a role of the association class of the path being read (Provider::isRole).
+using RoleTest = std::function<bool(const std::string& key)>;
+
+// Whether a row of `table` belongs to the association class `className` (a row under its class
+// word, or any row of a provider of one class, whose rows are filed under "") and `fits(row)`.
+template <typename Table, typename Fits>
+bool anyRowOfClass(const Table& table, const std::string& className, Fits&& fits) {
+    std::string const word = trimClassNamePrefix(className, true);
+    for (auto const& entry : table)
+        if ((entry.first.empty() || entry.first == word) && fits(entry.second))
+            return true;
+    return false;
+}
+
 // The ends an association path names, in the path's key order (key 0 is the bytewise smallest key
 // name), each parsed and checked to exist (checkPathEnd, in the path's namespace, else the
 // dispatcher's, where it names none), with the key names as their roles; a key of an empty text
-// is no end (a key the class lacks, as a server adds it, or a role sent empty). False
-// when one does not parse or does not exist, and, after an ERROR trace, when the path has not
-// `count` references.
+// is no end (a key the class lacks, as a server adds it, or a role sent empty). False, after an
+// ERROR trace and before anything is looked up, when a key with a value is no role (`isRole`);
+// false when an end does not parse or does not exist, and, after an ERROR trace, when the path
+// has not `count` references.
 bool checkedPathEnds(const char* name, ProviderFacade* own, const EndProviderFinder& find,
-                     const cim::adap::CimObjectPath& path, std::size_t count,
+                     const cim::adap::CimObjectPath& path, const RoleTest& isRole, std::size_t count,
                      std::vector<cim::adap::CimObjectPath>& ends, std::vector<std::string>& roles);
 
 // The row that describes a plain instance of an association class: the table's only relation when

@@ -54,6 +54,7 @@ struct QueueState {
     // ends when it returns instead of serving a later start.
     unsigned generation QVK_GUARDED_BY(mutex) = 0;
     bool running QVK_GUARDED_BY(mutex) = false;     // a thread serves `generation`
+    int leftRunning QVK_GUARDED_BY(mutex) = 0;      // threads a stop left inside an up-call
     std::unique_ptr<env::Thread> thread QVK_GUARDED_BY(mutex);
 };
 
@@ -142,8 +143,11 @@ void serve(unsigned generation) {
         std::uint64_t const waited = static_cast<std::uint64_t>(
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - item.queuedAt).count());
         env::Lock lock(&q.mutex);
-        if (q.generation != generation)
+        if (q.generation != generation) {
+            // A stop left this thread in its up-call, which has returned now.
+            --q.leftRunning;
             return;
+        }
         q.delivering = false;
         ++q.counts.delivered;
         if (waited > q.counts.longestWaitMs)
@@ -229,6 +233,8 @@ bool IndicationQueue::wanted(const std::string& className) {
 bool IndicationQueue::stop(int seconds) {
     QueueState& q = state();
     std::unique_ptr<env::Thread> thread;
+    // Freed after the queue's mutex is released: thousands of them take a while.
+    std::map<std::string, std::deque<Item>> discarded;
     bool ended = true;
     {
         env::Lock lock(&q.mutex);
@@ -242,9 +248,11 @@ bool IndicationQueue::stop(int seconds) {
                                          "IndicationQueue::stop", static_cast<unsigned>(q.waiting));
         traceDrops(q, true);
         q.counts.discarded += q.waiting;
-        q.items.clear();
+        discarded.swap(q.items);
         q.waiting = 0;
         ended = !q.delivering;
+        if (!ended)
+            ++q.leftRunning;
         q.delivering = false;
         ++q.generation;
         q.running = false;
@@ -257,6 +265,12 @@ bool IndicationQueue::stop(int seconds) {
         env::Trace::traceErrorFormat("%s: an indication up-call still blocks; its thread is left to end by itself",
                                      "IndicationQueue::stop");
     return ended;
+}
+
+int IndicationQueue::deliveriesLeftRunning() {
+    QueueState& q = state();
+    env::Lock lock(&q.mutex);
+    return q.leftRunning;
 }
 
 IndicationQueue::Counts IndicationQueue::counts() {

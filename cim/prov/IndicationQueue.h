@@ -67,10 +67,13 @@ public:
     static bool wanted(const std::string& className);
 
     // Waits up to `seconds` for every queued indication to be delivered, then discards what is
-    // left (traced) and lets the thread end. True when the thread has ended; false when it is
-    // still inside an up-call: it ends by itself when the call returns, touching nothing of the
-    // caller's, and the caller must keep what that call uses (the CIM server facade) alive.
+    // left (traced, counted) and lets the thread end; with 0 it discards at once. True when the
+    // thread has ended; false when it is still inside an up-call: it ends by itself when the call
+    // returns, touching nothing of the caller's, and the caller must keep what that call uses (the
+    // CIM server facade) alive until deliveriesLeftRunning() no longer counts it.
     static bool stop(int seconds);
+    // Threads stop() left inside an up-call whose call has not returned yet.
+    static int deliveriesLeftRunning();
 
     static Counts counts();
 

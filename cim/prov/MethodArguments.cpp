@@ -35,6 +35,8 @@ Fault faultOf(const ParameterRow& row, const CimValue& value) {
     if (value.isEmbeddedInstance())
         return row.type == cim::adap::INSTANCE && row.shape == Shape::ONE ? Fault::NONE : Fault::TYPE;
     bool const array = value.isCollection();
+    if (row.shape == Shape::EITHER)
+        return readableAs(value.getType(), row.type) ? Fault::NONE : Fault::TYPE;
     if (row.shape == Shape::ONE && array)
         return Fault::ARRAY;
     if (row.shape == Shape::ARRAY && !array)
@@ -66,8 +68,7 @@ const MethodSignature* signatureOf(Rows<MethodSignature> signatures, const std::
     return nullptr;
 }
 
-std::optional<CimValue> refusedArguments(const Arguments& arguments, const cim::adap::CimPropertyMap& in,
-                                         const char* step) {
+std::optional<Refusal> refusalOf(const Arguments& arguments, const cim::adap::CimPropertyMap& in) {
     for (ParameterRow const& row : arguments.parameters) {
         auto const found = in.find(row.name);
         Fault fault = Fault::NONE;
@@ -77,18 +78,30 @@ std::optional<CimValue> refusedArguments(const Arguments& arguments, const cim::
             fault = faultOf(row, found->second);
         if (fault == Fault::NONE)
             continue;
-        std::string const words =
+        std::string words =
             std::string(FAULT_WORDS[static_cast<int>(fault)]) + (fault == Fault::TYPE ? typeName(row.type) : "");
-        env::Trace::traceDebugFormat("%s: Parameter %s %s", step, row.name, words.c_str());
         bool const missing = fault == Fault::MISSING || fault == Fault::NULL_VALUE || fault == Fault::EMPTY;
-        const char* answer = missing ? arguments.answers.missing : arguments.answers.misshapen;
-        if (answer == nullptr)
-            throw cim::adap::CimException(step, cim::adap::CIM_STATUS_INVALID_PARAMETER,
-                                          std::string("Invalid parameter \"") + row.name + "\": " + words, __LINE__,
-                                          __FILE__);
-        return CimValue(answer, cim::adap::UINT32);
+        return Refusal{row.name, std::move(words), missing, arguments.answers};
     }
     return std::nullopt;
+}
+
+CimValue answerRefusal(const Refusal& refusal, const char* step) {
+    env::Trace::traceDebugFormat("%s: Parameter %s %s", step, refusal.parameter, refusal.fault.c_str());
+    const char* answer = refusal.missing ? refusal.answers.missing : refusal.answers.misshapen;
+    if (answer == nullptr)
+        throw cim::adap::CimException(step, cim::adap::CIM_STATUS_INVALID_PARAMETER,
+                                      std::string("Invalid parameter \"") + refusal.parameter + "\": " + refusal.fault,
+                                      __LINE__, __FILE__);
+    return CimValue(answer, cim::adap::UINT32);
+}
+
+std::optional<CimValue> refusedArguments(const Arguments& arguments, const cim::adap::CimPropertyMap& in,
+                                         const char* step) {
+    std::optional<Refusal> const refusal = refusalOf(arguments, in);
+    if (!refusal)
+        return std::nullopt;
+    return answerRefusal(*refusal, step);
 }
 
 } // namespace cim::prov::kit

@@ -1,14 +1,15 @@
 #ifndef CIM_PROV_METHODARGUMENTS_H
 #define CIM_PROV_METHODARGUMENTS_H
 
-// What a class says of the arguments of each of its extrinsic methods, and the one check that
-// holds a request to it before the method runs. A required parameter left out or NULL, one value
-// where an array is due, an array (empty or not) where one value is due, or a value of a type the
-// parameter cannot be read from is answered the way the method answers an invalid parameter, as a
-// CIM server that knows the method's declaration answers it: before the target is looked up and
-// before anything is sent to the card. Nothing but a value's presence, type and shape is looked at
-// here; each method reads the values themselves by its own rules (a number's text, a path, a name
-// it knows), and a NULL value of a parameter the method may go without reaches it as sent.
+// What a class says of the arguments of each of its extrinsic methods, and the check of a request
+// against it. A required parameter left out or NULL, one value where an array is due, an array
+// (empty or not) where one value is due, or a value of a type the parameter cannot be read from
+// does not fit. Each method reads its arguments by its own rules and answers what it finds wrong
+// with them its own way, in its own order; the declaration is the net under those rules (the
+// dispatcher runs it, ProviderFacade::executeMethod): what does not fit is answered the way the
+// method answers an invalid parameter only where the method's own steps would end in an internal
+// failure or change something on the card. Nothing but a value's presence, type and shape is
+// looked at here, and a NULL value of a parameter the method may go without fits.
 //
 // Rows are static data of the provider's source, borrowed for the provider's life.
 // Threads: constants and pure functions; safe from any thread.
@@ -42,8 +43,10 @@ enum class Presence {
     NAMED,     // left out: refused; a NULL value reaches the method, which reads it by its rule
 };
 
-// One value, or an array of values (an empty array included).
-enum class Shape { ONE, ARRAY };
+// One value, or an array of values (an empty array included); or either, for a parameter whose
+// method's rules answer the shape they do not read themselves (their answer, a CIM status 1 among
+// them, stands: the net does not look at the shape).
+enum class Shape { ONE, ARRAY, EITHER };
 
 // The declared type of a parameter whose method reads the text of any value, whatever its type.
 inline constexpr cim::adap::CimValueType ANY_TYPE = cim::adap::NUL;
@@ -100,14 +103,26 @@ bool readableAs(cim::adap::CimValueType given, cim::adap::CimValueType declared)
 // declares none by that name.
 const MethodSignature* signatureOf(Rows<MethodSignature> signatures, const std::string& methodName);
 
-// The answer to `in` when its arguments do not fit `arguments`, after a DEBUG trace "<step>:
-// Parameter <name> <fault>", the fault "not found", "is Null", "is an empty array" (a required
-// array), "is an array", "is not an array" or "is not of type <type>" (the values themselves are
-// never traced: they may be secrets); nothing when they fit. Parameters are checked in row order;
-// names the rows do not know are left to the method. A parameter left out, NULL or an empty
-// required array is answered `missing`, any other fault `misshapen`. Throws
-// cim::adap::CimException code 4 (CIM_ERR_INVALID_PARAMETER) 'Invalid parameter "<name>": <fault>'
-// where the answer has no code.
+// The first parameter, in row order, that `in` does not give as `arguments` declares it, and how:
+// left out, NULL or an empty required array (`missing`), or of the wrong shape or type; names the
+// rows do not know are left to the method. Nothing when every parameter fits. Traces nothing.
+struct Refusal {
+    const char* parameter;  // the row's name
+    std::string fault;      // "not found", "is Null", "is an empty array" (a required array),
+                            // "is an array", "is not an array" or "is not of type <type>"
+    bool missing;           // left out, NULL or an empty required array
+    ArgumentAnswers answers;
+};
+std::optional<Refusal> refusalOf(const Arguments& arguments, const cim::adap::CimPropertyMap& in);
+
+// The answer to `refusal`, after a DEBUG trace "<step>: Parameter <name> <fault>" (the value itself
+// is never traced: it may be a secret): the method's code for a missing or a misshapen argument.
+// Throws cim::adap::CimException code 4 (CIM_ERR_INVALID_PARAMETER) 'Invalid parameter "<name>":
+// <fault>' where the method names no code.
+cim::adap::CimValue answerRefusal(const Refusal& refusal, const char* step);
+
+// refusalOf, answered at once by answerRefusal: for a step whose own rules refuse what does not fit
+// the declaration before anything else.
 std::optional<cim::adap::CimValue> refusedArguments(const Arguments& arguments, const cim::adap::CimPropertyMap& in,
                                                     const char* step);
 

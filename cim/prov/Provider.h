@@ -63,17 +63,22 @@ public:
                                               const std::string& methodName,
                                               const cim::adap::CimPropertyMap& inArgs,
                                               cim::adap::CimPropertyMap& outArgs);
-    // The extrinsic methods executeMethod serves and the arguments each takes, which the
-    // dispatcher checks before it routes a method to the provider (cim/prov/MethodArguments.h):
-    // a view of static data, valid for the provider's life. Default: none (a provider without
-    // methods, or a method it does not declare, gets its arguments unchecked).
+    // The extrinsic methods executeMethod serves and the arguments each takes, the net the
+    // dispatcher holds under the method's own rules (cim/prov/MethodArguments.h,
+    // ProviderFacade::executeMethod): a view of static data, valid for the provider's life.
+    // Default: none (a provider without methods, or a method it does not declare, has no net).
     virtual kit::Rows<kit::MethodSignature> methodSignatures() const {
         return kit::Rows<kit::MethodSignature>{nullptr, 0};
     }
-    // True for a class whose rules answer something of the target before they look at the
-    // arguments (a controller family that has not the method): the dispatcher then leaves the
-    // check of its methodSignatures() to the class, which runs it at that step. Default false.
-    virtual bool checksItsOwnArguments() const { return false; }
+    // The properties createInstance (`creation`) or updateInstance reads from a client's instance,
+    // each with the type and shape the class has for it: the net the dispatcher holds under the
+    // class's own rules, as methodSignatures() for methods (a property that does not fit, where the
+    // class's steps would fail internally or change the card, is CIM status 4 naming it). A class
+    // whose rules answer a property they cannot read with an answer of their own declares none for
+    // that operation. A view of static data, valid for the provider's life. Default: none.
+    virtual kit::Rows<kit::ParameterRow> writtenProperties(bool creation) const {
+        return kit::Rows<kit::ParameterRow>{nullptr, 0};
+    }
     // Default: an instance on a copy of `path` with no properties.
     virtual std::unique_ptr<cim::adap::CimInstance> getInstance(const cim::adap::CimObjectPath& path);
     virtual std::unique_ptr<cim::adap::CimInstanceNames> instanceNames(
@@ -101,6 +106,13 @@ public:
     virtual bool isRole(const std::string& className, const std::string& key) const {
         (void)className;
         (void)key;
+        return false;
+    }
+    // Whether the provider knows the keys of `className`'s instances without looking anything up:
+    // an association class it has rows for, whose keys are its roles (isRole). False for every
+    // other provider and class.
+    virtual bool knowsKeysOf(const std::string& className) const {
+        (void)className;
         return false;
     }
     // Filter defaults: do nothing, answer 0.

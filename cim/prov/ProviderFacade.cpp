@@ -17,6 +17,7 @@
 #include "env/Mutex.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
+#include "fwk/dvapi/ChangeHold.h"
 #include "fwk/rep/Repository.h"
 
 #include <atomic>
@@ -46,6 +47,14 @@ env::Mutex& registryMutex() {
 env::Mutex& criticalMutex() {
     static env::Mutex* mutex = new env::Mutex(env::LockRank::CRITICAL_OPERATIONS);
     return *mutex;
+}
+
+// The registry's key of a namespace: lower-cased, one leading "/" removed.
+std::string registryKey(const std::string& nameSpace) {
+    std::string key = cim::adap::toLowerAscii(nameSpace);
+    if (!key.empty() && key[0] == '/')
+        key.erase(0, 1);
+    return key;
 }
 
 // Error code of the failed namespace lookup before its conversion to CIM status 1.
@@ -97,18 +106,10 @@ ProviderFacade::~ProviderFacade() = default;
 ProviderFacade* ProviderFacade::getDispatcher(const CimObjectPath& path) {
     env::FunctionLogger fl("ProviderFacade::getDispatcher");
     return route(fl.name(), [&]() {
-        std::string nameSpace = cim::adap::toLowerAscii(path.getNameSpace());
         env::Trace::traceDebugFormat("%s: Getting dispatcher for namespace: %s", fl.name(),
-                                     nameSpace.c_str());
-        if (!nameSpace.empty() && nameSpace[0] == '/')
-            nameSpace.erase(0, 1);
-        ProviderFacade* found = nullptr;
-        {
-            env::Lock lock(&registryMutex());
-            auto const it = m_Dispatchers.find(nameSpace);
-            if (it != m_Dispatchers.end())
-                found = it->second.get();
-        }
+                                     cim::adap::toLowerAscii(path.getNameSpace()).c_str());
+        std::string const nameSpace = registryKey(path.getNameSpace());
+        ProviderFacade* found = registered(nameSpace);
         if (found == nullptr) {
             env::Trace::traceErrorFormat("%s: dispatcher lookup failed for namespace: %s",
                                          fl.name(), nameSpace.c_str());
@@ -118,6 +119,17 @@ ProviderFacade* ProviderFacade::getDispatcher(const CimObjectPath& path) {
         env::Trace::traceDebugFormat("%s: Found dispatcher.", fl.name());
         return found;
     });
+}
+
+ProviderFacade* ProviderFacade::registered(const std::string& key) {
+    env::Lock lock(&registryMutex());
+    auto const it = m_Dispatchers.find(key);
+    return it != m_Dispatchers.end() ? it->second.get() : nullptr;
+}
+
+std::string ProviderFacade::registeredNameSpace(const std::string& nameSpace) {
+    ProviderFacade* found = registered(registryKey(nameSpace));
+    return found != nullptr ? found->getNameSpace() : nameSpace;
 }
 
 std::vector<std::pair<std::string, ProviderFacade*>> ProviderFacade::registeredDispatchers() {
@@ -225,6 +237,58 @@ namespace {
 
 constexpr char UNSUPPORTED_CLASS[] = "%s - unsupported class requested, returning null.";
 
+// Runs `body`, a request whose arguments (or properties) did not fit what the class declares of
+// them (`refusal`): the class's own rules read them and answer what they find wrong as they say,
+// in their order. Where its steps would take them to the card to change something, or to a
+// failure no rule of theirs gives (CIM status 1: a value read in a shape it does not have, say),
+// the declaration answers instead (`answer`: it may throw), and nothing on the card is changed:
+// every command that may change it is held back (fwk::dvapi::ChangeHold). `name` is the traces'.
+template <typename Body, typename Answer>
+auto underTheNet(const char* name, Body&& body, Answer&& answer) -> decltype(body()) {
+    {
+        fwk::dvapi::ChangeHold const held;
+        try {
+            auto result = body();
+            if (held.held() == 0)
+                return result;
+        } catch (CimException& e) {
+            if (held.held() == 0 && e.getErrorCode() != cim::adap::CIM_STATUS_FAILED)
+                throw;
+            env::Trace::traceErrorFormat("%s: caught CimException: %s", name, e.toStr().c_str());
+        } catch (env::QelaException&) {
+            if (held.held() == 0)
+                throw;
+        } catch (...) {
+            env::Trace::traceErrorFormat("%s: caught unexpected exception", name);
+        }
+    }
+    return answer();
+}
+
+// The first property of `instance` that does not fit what the provider declares of the
+// properties its CreateInstance (`creation`) or ModifyInstance reads (none where it declares none).
+std::optional<kit::Refusal> propertyRefusal(const Provider& provider, const CimInstance& instance, bool creation) {
+    kit::Rows<kit::ParameterRow> const rows = provider.writtenProperties(creation);
+    if (rows.count == 0)
+        return std::nullopt;
+    return kit::refusalOf(kit::Arguments{rows, kit::INVALID_PARAMETER_STATUS}, instance.propertyMap());
+}
+
+// The provider's `write` of `instance`, under the net of its declared properties: what does not
+// fit them and would fail internally or change the card is CIM status 4 (CIM_ERR_INVALID_PARAMETER)
+// naming the property.
+template <typename Write>
+auto writeUnderTheNet(const char* name, const Provider& provider, const CimInstance& instance, bool creation,
+                      Write&& write) -> decltype(write()) {
+    std::optional<kit::Refusal> const refusal = propertyRefusal(provider, instance, creation);
+    if (!refusal)
+        return write();
+    return underTheNet(name, write, [&]() -> decltype(write()) {
+        kit::answerRefusal(*refusal, name);  // throws: properties have no return code
+        return {};
+    });
+}
+
 // Runs `call` with the provider of `path` under the routing catch convention; without a provider
 // traces `missingFormat` (at DEBUG or ERROR) and answers an empty result.
 template <typename Call>
@@ -253,10 +317,14 @@ bool sameName(const std::string& a, const std::string& b) {
     return cim::adap::toLowerAscii(a) == cim::adap::toLowerAscii(b);
 }
 
-CimException pathNotResolved(const char* name, const CimObjectPath& path) {
+// What a request answers when its path names no instance of its class (a method answers its own
+// text for its target, ProviderFacade::executeMethod).
+constexpr char PATH_NOT_RESOLVED[] = "Object Path could not be resolved";
+constexpr char TARGET_NOT_FOUND[] = "ServicePath Instance was not found";
+
+CimException pathNotResolved(const char* name, const CimObjectPath& path, const char* message = PATH_NOT_RESOLVED) {
     env::Trace::traceErrorFormat("%s: %s names no instance of its class", name, path.toStr(false).c_str());
-    return CimException(name, cim::adap::CIM_STATUS_NOT_FOUND, "Object Path could not be resolved",
-                        __LINE__, __FILE__);
+    return CimException(name, cim::adap::CIM_STATUS_NOT_FOUND, message, __LINE__, __FILE__);
 }
 
 // Whether every key the request names is a key of the class's instances (names in any case):
@@ -326,16 +394,22 @@ bool endsResolve(ProviderFacade& facade, const CimObjectPath& path) {
 // of a class, and an end an instance provider serves must name one of its objects by the key
 // rule (looked up under a read hold, as a method's target is; a provider that lists from the card
 // is not asked). A key of an empty text names no end: one of the class's roles so sent names no
-// association instance, another key is one the class does not have, which asks for nothing.
+// association instance, another key is one the class does not have, which asks for nothing. A key
+// with a value that is no role of a class whose roles the provider knows names no association
+// instance either, said before anything is looked up: its value is no end to look for, here or at
+// the CIM server.
 // False names no association instance.
 bool endsMayBeNamed(ProviderFacade& facade, Provider& association, const CimObjectPath& path) {
     std::vector<CimObjectPath> ends;
     for (auto const& key : path.keyMap()) {
+        bool const role = association.isRole(path.className(), key.first);
         if (CimObjectPath::isEmptyText(key.second)) {
-            if (association.isRole(path.className(), key.first))
+            if (role)
                 return false;
             continue;
         }
+        if (!role && association.knowsKeysOf(path.className()))
+            return false;
         std::optional<CimObjectPath> end = CimObjectPath::ofReference(key.second, "ProviderFacade::endsMayBeNamed");
         if (!end || end->className().empty())
             return false;
@@ -362,7 +436,7 @@ bool endsMayBeNamed(ProviderFacade& facade, Provider& association, const CimObje
 // with the property's value, so that nothing the request gave is echoed, in the type the instance
 // shows it.
 std::unique_ptr<CimInstance> onOwnKeys(const char* name, const CimObjectPath& path,
-                                       std::unique_ptr<CimInstance> instance) {
+                                       std::unique_ptr<CimInstance> instance, const char* notFound) {
     // Names as the instance spells them are found in place; only another spelling has the
     // properties searched in any case.
     auto propertyOf = [&](const std::string& key) -> const CimValue* {
@@ -382,13 +456,13 @@ std::unique_ptr<CimInstance> onOwnKeys(const char* name, const CimObjectPath& pa
             continue;
         const CimValue* property = propertyOf(key.first);
         if (property == nullptr)
-            throw pathNotResolved(name, path);
+            throw pathNotResolved(name, path, notFound);
         own.emplace(key.first, property->isNul() ? answer.getKey(key.first) : *property);
     }
     std::string refused;
     if (!path.keysName(own, &refused)) {
         env::Trace::traceErrorFormat("%s: key %s names another instance", name, refused.c_str());
-        throw pathNotResolved(name, path);
+        throw pathNotResolved(name, path, notFound);
     }
     CimPropertyMap keys;
     bool changed = false;
@@ -416,13 +490,17 @@ std::unique_ptr<CimInstance> ProviderFacade::getInstance(const CimObjectPath& pa
 }
 
 std::unique_ptr<CimInstance> ProviderFacade::getInstanceOnOwnKeys(const CimObjectPath& path) {
+    return getInstanceOnOwnKeys(path, PATH_NOT_RESOLVED);
+}
+
+std::unique_ptr<CimInstance> ProviderFacade::getInstanceOnOwnKeys(const CimObjectPath& path, const char* notFound) {
     env::FunctionLogger fl("ProviderFacade::getInstanceOnOwnKeys");
     return routeToProvider(*this, fl.name(), path, UNSUPPORTED_CLASS, true,
                            [&](Provider* provider) -> std::unique_ptr<CimInstance> {
         // An association whose reference is not a path, or names no object, names no pair: said
         // before its provider reads its ends.
         if (provider->isAssociationProvider() && !endsMayBeNamed(*this, *provider, path))
-            throw pathNotResolved(fl.name(), path);
+            throw pathNotResolved(fl.name(), path, notFound);
         std::unique_ptr<CimInstance> instance;
         try {
             instance = provider->getInstance(path);
@@ -433,13 +511,13 @@ std::unique_ptr<CimInstance> ProviderFacade::getInstanceOnOwnKeys(const CimObjec
             if (e.getErrorCode() != cim::adap::CIM_STATUS_NOT_FOUND &&
                 (!keysOfTheClass(*provider, path) ||
                  (provider->isAssociationProvider() && !endsResolve(*this, path))))
-                throw pathNotResolved(fl.name(), path);
+                throw pathNotResolved(fl.name(), path, notFound);
             throw;
         }
         // A provider that answers no instance for the path: the path names none.
         if (instance == nullptr)
-            throw pathNotResolved(fl.name(), path);
-        return onOwnKeys(fl.name(), path, std::move(instance));
+            throw pathNotResolved(fl.name(), path, notFound);
+        return onOwnKeys(fl.name(), path, std::move(instance), notFound);
     });
 }
 
@@ -501,8 +579,10 @@ std::unique_ptr<CimInstanceNames> ProviderFacade::instanceNames(const CimObjectP
 std::unique_ptr<CimObjectPath> ProviderFacade::createInstance(const CimObjectPath& path,
                                                               const CimInstance& instance) {
     env::FunctionLogger fl("ProviderFacade::createInstance");
-    return routeToProvider(*this, fl.name(), path, UNSUPPORTED_CLASS, false,
-                           [&](Provider* provider) { return provider->createInstance(path, instance); });
+    return routeToProvider(*this, fl.name(), path, UNSUPPORTED_CLASS, false, [&](Provider* provider) {
+        return writeUnderTheNet(fl.name(), *provider, instance, true,
+                                [&]() { return provider->createInstance(path, instance); });
+    });
 }
 
 namespace {
@@ -535,7 +615,8 @@ std::unique_ptr<CimObjectPath> ProviderFacade::updateInstance(const CimObjectPat
     env::FunctionLogger fl("ProviderFacade::updateInstance");
     return routeToProvider(*this, fl.name(), path, UNSUPPORTED_CLASS, false, [&](Provider* provider) {
         refuseUnlessNamesAnObject(*this, fl.name(), path);
-        return provider->updateInstance(path, instance);
+        return writeUnderTheNet(fl.name(), *provider, instance, false,
+                                [&]() { return provider->updateInstance(path, instance); });
     });
 }
 
@@ -594,6 +675,18 @@ unsigned int ProviderFacade::isIndicationToBeGenerated(const std::string& classN
 
 // ---- method routing ----
 
+namespace {
+
+// The first argument of `inArgs` that does not fit what the provider declares of `methodName`
+// (none for a method it does not declare).
+std::optional<kit::Refusal> declaredRefusal(const Provider& provider, const std::string& methodName,
+                                            const CimPropertyMap& inArgs) {
+    const kit::MethodSignature* signature = kit::signatureOf(provider.methodSignatures(), methodName);
+    return signature != nullptr ? kit::refusalOf(signature->arguments, inArgs) : std::nullopt;
+}
+
+} // namespace
+
 CimValue ProviderFacade::executeMethod(const CimObjectPath& path, const std::string& methodName,
                                        const CimPropertyMap& inArgs, CimPropertyMap& outArgs) {
     env::FunctionLogger fl("ProviderFacade::executeMethod");
@@ -608,20 +701,28 @@ CimValue ProviderFacade::executeMethod(const CimObjectPath& path, const std::str
                                "No provider serves the methods of class " + path.getClassName(),
                                __LINE__, __FILE__);
         }
-        // Arguments the method's declaration refuses are answered before anything else, as a
-        // server that knows the declaration answers them: nothing is looked up or sent to the card.
-        if (!provider->checksItsOwnArguments())
-            if (const kit::MethodSignature* signature = kit::signatureOf(provider->methodSignatures(), methodName))
-                if (std::optional<CimValue> refused = kit::refusedArguments(signature->arguments, inArgs, fl.name()))
-                    return *refused;
-        // The instance only proves that the target exists; it is freed at once. It is proved as
-        // the GetInstance of a client (getInstanceOnOwnKeys): a path that names no object (the
-        // provider's null answer included), lacks a key its look-up needs or names a key the class
-        // has not is answered as GetInstance answers it, whatever the method would have read.
-        getInstanceOnOwnKeys(path);
-        CimValue result = provider->executeMethod(path, methodName, inArgs, outArgs);
-        env::Trace::traceDebugFormat("%s -   executeMethod returned CimValue %s", fl.name(),
-                                     result.toStr(true).c_str());
+        // The instance only proves that the target exists; it is freed at once, and the method
+        // does not run on a path that names none. It is proved as the GetInstance of a client
+        // (getInstanceOnOwnKeys): a path that names no object (the provider's null answer
+        // included), lacks a key its look-up needs or names a key the class has not is answered
+        // as GetInstance answers it, whatever the method would have read.
+        getInstanceOnOwnKeys(path, TARGET_NOT_FOUND);
+        std::optional<kit::Refusal> const refusal = declaredRefusal(*provider, methodName, inArgs);
+        if (!refusal) {
+            CimValue result = provider->executeMethod(path, methodName, inArgs, outArgs);
+            env::Trace::traceDebugFormat("%s -   executeMethod returned CimValue %s", fl.name(),
+                                         result.toStr(true).c_str());
+            return result;
+        }
+        // Arguments that do not fit the method's declaration: the method's own rules answer them,
+        // the declaration only what would fail internally or change the card.
+        CimValue result = underTheNet(
+            fl.name(), [&]() { return provider->executeMethod(path, methodName, inArgs, outArgs); },
+            [&]() {
+                outArgs.clear();
+                return kit::answerRefusal(*refusal, fl.name());
+            });
+        env::Trace::traceDebugFormat("%s -   executeMethod returned CimValue %s", fl.name(), result.toStr(true).c_str());
         return result;
     } catch (CimException& e) {
         env::Trace::traceErrorFormat("%s: caught CimException: %s", fl.name(), e.toStr().c_str());

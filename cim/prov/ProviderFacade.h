@@ -67,6 +67,11 @@ public:
     // The first non-external dispatcher (namespace order) whose map has the lower-cased
     // `className` as a key; null when none.
     static ProviderFacade* findDispatcher(std::string className);
+    // `nameSpace` as the dispatcher registered for it spells it (its getNameSpace), when one is
+    // (found as getDispatcher finds it: in any letter case, one leading "/" aside); else unchanged.
+    // So that the objects of one namespace are named in one spelling whoever named them (a
+    // client, the CIM server, a provider that answers in the request's spelling). Never fails.
+    static std::string registeredNameSpace(const std::string& nameSpace);
     // The first registered dispatcher (namespace order) that is neither `self` nor external.
     static ProviderFacade* getOtherDispatcher(ProviderFacade* self);
     // Start-up hook: files `dispatcher` under its lower-cased namespace and takes ownership; a
@@ -111,28 +116,41 @@ public:
     // value and type. The provider's own look-ups of association ends use getInstance and pay for
     // none of this.
     std::unique_ptr<cim::adap::CimInstance> getInstanceOnOwnKeys(const cim::adap::CimObjectPath& path);
+    // The same, answering `notFound` as the message of code 6 where this check finds that the
+    // path names no instance (the provider's own failures keep theirs).
+    std::unique_ptr<cim::adap::CimInstance> getInstanceOnOwnKeys(const cim::adap::CimObjectPath& path,
+                                                                 const char* notFound);
     // Null only for a class without provider; a provider's null becomes an empty collection.
     std::unique_ptr<cim::adap::CimInstances> enumerateInstances(const cim::adap::CimObjectPath& path);
     // The same instances handed to `sink` one at a time as the provider makes them
     // (Provider::enumerateInstancesInto); false only for a class without provider.
     bool enumerateInstancesInto(const cim::adap::CimObjectPath& path, const cim::adap::CimInstanceSink& sink);
     std::unique_ptr<cim::adap::CimInstanceNames> instanceNames(const cim::adap::CimObjectPath& path);
+    // The provider's creation of `instance`. Properties that do not fit what the class declares
+    // of them (Provider::writtenProperties(true)) run it with every card command that may change the
+    // card held back; where it then held one back or failed with CIM status 1, the answer is
+    // CimException code 4 'Invalid parameter "<property>": <fault>' (the class's own answers
+    // otherwise stand).
     std::unique_ptr<cim::adap::CimObjectPath> createInstance(const cim::adap::CimObjectPath& path,
                                                              const cim::adap::CimInstance& instance);
     // The provider's modification and deletion of the object the path names by the key rule: a
     // path that names none, as getInstanceOnOwnKeys answers it, is refused with CimException code
     // 6 "Object Path could not be resolved" before the provider is asked (a class's own look-up
-    // may be more lenient than the key rule).
+    // may be more lenient than the key rule). A modification's properties have the same net
+    // (Provider::writtenProperties(false)).
     std::unique_ptr<cim::adap::CimObjectPath> updateInstance(const cim::adap::CimObjectPath& path,
                                                              const cim::adap::CimInstance& instance);
     void deleteInstance(const cim::adap::CimObjectPath& path);
-    // Answers the arguments the method's declaration refuses (Provider::methodSignatures, unless
-    // the class checks them itself) with nothing looked up; proves the target exists as
-    // getInstanceOnOwnKeys does, failing as it fails (a path that names no instance, a null answer
-    // included: CimException code 6 "Object Path could not be resolved"), then runs the
-    // provider's method. A class without provider: CimException code 7 "No provider serves the
-    // methods of class " and the class name (a NUL answer with success would report a failure as
-    // success).
+    // Proves the target exists as getInstanceOnOwnKeys does, failing as it fails (the provider's
+    // own failure, or CimException code 6 "ServicePath Instance was not found" where the path
+    // names no instance by the key rule, a null answer included), then runs the provider's method,
+    // which reads its arguments and refuses them by its own rules. Arguments that do not fit the
+    // method's declaration (Provider::methodSignatures) run it with every card command that may
+    // change the card held back (fwk::dvapi::ChangeHold); where the method then held
+    // one back or failed with CIM status 1, the declaration's answer replaces the method's
+    // (kit::answerRefusal; out-parameters dropped). A class without provider: CimException code 7
+    // "No provider serves the methods of class " and the class name (a NUL answer with success
+    // would report a failure as success).
     cim::adap::CimValue executeMethod(const cim::adap::CimObjectPath& path,
                                       const std::string& methodName,
                                       const cim::adap::CimPropertyMap& inArgs,
@@ -195,6 +213,8 @@ private:
     // Lower-case namespace to dispatcher; written only by start-up and unload, read by requests
     // and by the event thread's listeners: guarded by registryMutex() (ProviderFacade.cpp).
     static std::map<std::string, std::unique_ptr<ProviderFacade>> m_Dispatchers;
+    // The dispatcher filed under the registry key `key`, or null; takes the registry's mutex.
+    static ProviderFacade* registered(const std::string& key);
     // The registered dispatchers, in namespace order: copied under the registry's mutex so that
     // what a caller then asks of them runs without it.
     static std::vector<std::pair<std::string, ProviderFacade*>> registeredDispatchers();

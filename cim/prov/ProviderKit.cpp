@@ -1,5 +1,6 @@
 #include "cim/prov/ProviderKit.h"
 
+#include "cim/adap/CimCatch.h"
 #include "cim/adap/CimException.h"
 #include "cim/prov/ProviderFacade.h"
 #include "env/Constants.h"
@@ -203,6 +204,24 @@ const CimValue* requiredParameter(const cim::adap::CimPropertyMap& inArgs, const
     }
     return &found->second;
 }
+
+void raiseCaughtAsCim(const char* step, const char* cimFormat) {
+    try {
+        throw;
+    } catch (CimException& e) {
+        traceAt(env::TRACE_ERROR, cimFormat, step, e.toStr().c_str());
+        throw;
+    } catch (env::QelaException& e) {
+        env::Trace::traceErrorFormat("%s: caught QelaException: %s", step, e.toStr().c_str());
+        throw CimException(e.getErrorCode(), e);
+    } catch (...) {
+        env::Trace::traceErrorFormat("%s: caught unexpected exception", step);
+        throw CimException(step, cim::adap::CIM_STATUS_FAILED, cim::adap::UNEXPECTED_SYSTEM_EXCEPTION, __LINE__,
+                           __FILE__);
+    }
+}
+
+void raiseCaughtQelaAsCim(const char* step) { raiseCaughtAsCim(step, "%s: caught QelaException: %s"); }
 
 CimValue runStep(const char* name, const FailurePolicy& policy, const std::function<CimValue()>& body) {
     if (!policy.catches)

@@ -19,8 +19,9 @@
 //     repository read hold; all()/byKey(), snapshot() and every property reader run inside it.
 //     A class that reads the card (readsCard()) runs readCard() and its property rows after the
 //     hold is released, over the snapshot copied under it.
-//   methods, either frame: before the frame runs, the dispatcher answers the arguments their row's
-//     declaration refuses (MethodArguments.h), with nothing looked up.
+//   methods, either frame: the handler reads its arguments by its own rules; arguments that do not
+//     fit their row's declaration (MethodArguments.h) run it with card changes held back, and the
+//     dispatcher answers the declaration's refusal where it held one back or failed with status 1.
 //   methods whose handlers find their own targets (PathMethodFrame::run): no hold of the frame's;
 //     a handler that looks a stored object up takes its own read hold, copies, and releases it
 //     before any card command.
@@ -796,6 +797,20 @@ inline constexpr FailurePolicy RAISE_AS_CIM = catching()
                                                   .otherAs("Unexpected system exception")
                                                   .keepingCause();
 
+// The conversion of a step that raises every failure as a CimException, for a class whose rules
+// trace a caught CimException their own way: it is traced at ERROR by `cimFormat` (the step's name,
+// then the exception's text) and raised again as it was caught; any other env::QelaException is
+// traced at ERROR "<step>: caught QelaException: <text>" and raised as a CimException keeping its
+// code and texts (its context, file and line too); anything else is traced at ERROR "<step>:
+// caught unexpected exception" and raised as CimException code 1 "Unexpected system exception".
+// To be called inside a catch: it always throws.
+[[noreturn]] void raiseCaughtAsCim(const char* step, const char* cimFormat);
+// raiseCaughtAsCim for rules that treat every env::QelaException alike, a CimException among them:
+// each is traced "<step>: caught QelaException: <text>".
+[[noreturn]] void raiseCaughtQelaAsCim(const char* step);
+// A step that raises every failure as a CimException, traced as raiseCaughtQelaAsCim says.
+inline constexpr FailurePolicy RAISE_QELA_AS_CIM = catching().tracedBy(&raiseCaughtQelaAsCim);
+
 // Runs `body` under `policy` for the step `name`.
 cim::adap::CimValue runStep(const char* name, const FailurePolicy& policy,
                             const std::function<cim::adap::CimValue()>& body);
@@ -813,8 +828,8 @@ struct MethodCall {
 };
 
 // One method of a class: its lower-case name, the step name its traces carry, how its failures
-// are answered, its handler (a member of the provider P) and the arguments it takes (checked
-// before the method is routed to the class: cim/prov/MethodArguments.h). In a MethodFrame a last
+// are answered, its handler (a member of the provider P) and the arguments it takes (the net under
+// its own rules: cim/prov/MethodArguments.h). In a MethodFrame a last
 // row without name takes every other method name, for a class whose rules look at the target and
 // the arguments before they refuse an unknown method (its handler answers the refusal itself; its
 // arguments are not checked).

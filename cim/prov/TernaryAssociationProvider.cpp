@@ -332,15 +332,15 @@ bool TernaryAssociationProvider::isInstancePairAssociated(std::string assnClassN
 // ---------------------------------------------------------------- association instances and paths
 
 bool TernaryAssociationProvider::isRole(const std::string& className, const std::string& key) const {
-    std::string const word = trimClassNamePrefix(className, true);
     std::string const lower = toLowerAscii(key);
-    for (auto const& entry : m_XRefTable) {
-        AssociationTXRef const& row = entry.second;
-        if ((entry.first.empty() || entry.first == word) &&
-            (toLowerAscii(row.m_roleA) == lower || toLowerAscii(row.m_roleB) == lower || toLowerAscii(row.m_roleC) == lower))
-            return true;
-    }
-    return false;
+    return anyRowOfClass(m_XRefTable, className, [&](const AssociationTXRef& row) {
+        return toLowerAscii(row.m_roleA) == lower || toLowerAscii(row.m_roleB) == lower ||
+               toLowerAscii(row.m_roleC) == lower;
+    });
+}
+
+bool TernaryAssociationProvider::knowsKeysOf(const std::string& className) const {
+    return anyRowOfClass(m_XRefTable, className, [](const AssociationTXRef&) { return true; });
 }
 
 std::unique_ptr<CimTernaryAssociationInstance> TernaryAssociationProvider::associationInstanceFromPath(
@@ -351,7 +351,8 @@ std::unique_ptr<CimTernaryAssociationInstance> TernaryAssociationProvider::assoc
         std::vector<CimObjectPath> ends;
         std::vector<std::string> names;
         EndProviderFinder const find = [this](CimObjectPath& classPath) { return findProvider(classPath); };
-        if (!checkedPathEnds(fl.name(), getDispatcher(), find, path, 3, ends, names))
+        RoleTest const role = [&](const std::string& key) { return isRole(path.className(), key); };
+        if (!checkedPathEnds(fl.name(), getDispatcher(), find, path, role, 3, ends, names))
             return nullptr;
         env::Trace::traceDebugFormat("%s:   Found both instances OK - role[0]=%s, role[1]=%s, roles[2]= %s ",
                                      fl.name(), names[0].c_str(), names[1].c_str(), names[2].c_str());
@@ -373,13 +374,12 @@ std::unique_ptr<CimTernaryAssociationInstance> TernaryAssociationProvider::assoc
             slot[pair[0]] = 0;
             slot[pair[1]] = 1;
             slot[3 - pair[0] - pair[1]] = 2;
-            // Named by the row's class and roles in the dispatcher's namespace, never in the
-            // request's spelling.
+            // Keyed by the row's roles, never the request's spelling of them; named as the
+            // instance operations name the provider's instances.
             cim::adap::CimPropertyMap keys;
             for (std::size_t i = 0; i < 3; ++i)
                 keys.emplace(*roles[i], cim::adap::CimValue(ends[slot[i]].toStr(false), cim::adap::REF));
-            CimObjectPath const own(path.getHost(), getDispatcher()->getNameSpace(),
-                                    associationClass(row.m_relation, getCreationClassName(), path.getClassName()), keys);
+            CimObjectPath const own = instanceOperationPath(path, getDispatcher(), getCreationClassName(), keys);
             return std::make_unique<CimTernaryAssociationInstance>(
                 own, ends[slot[0]], ends[slot[1]], ends[slot[2]], row.m_roleA, row.m_roleB, row.m_roleC);
         }

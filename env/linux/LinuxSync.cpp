@@ -18,14 +18,14 @@ using Condition = boost::condition_variable_any;
 using CvStatus = boost::cv_status;
 using Deadline = boost::chrono::system_clock::time_point;
 
-// The current time of CLOCK_REALTIME plus the seconds.
-inline bool deadlineAfter(int seconds, Deadline& deadline) {
+// The current time of CLOCK_REALTIME plus the milliseconds.
+inline bool deadlineAfter(int milliseconds, Deadline& deadline) {
     timespec now{};
     if (::clock_gettime(CLOCK_REALTIME, &now) != 0)
         return false;
     deadline = Deadline(boost::chrono::duration_cast<boost::chrono::system_clock::duration>(
                    boost::chrono::seconds(now.tv_sec) + boost::chrono::nanoseconds(now.tv_nsec))) +
-               boost::chrono::seconds(seconds);
+               boost::chrono::milliseconds(milliseconds);
     return true;
 }
 

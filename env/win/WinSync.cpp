@@ -19,9 +19,9 @@ using Condition = std::condition_variable_any;
 using CvStatus = std::cv_status;
 using Deadline = std::chrono::system_clock::time_point;
 
-// The current time of the system clock plus the seconds.
-inline bool deadlineAfter(int seconds, Deadline& deadline) {
-    deadline = std::chrono::system_clock::now() + std::chrono::seconds(seconds);
+// The current time of the system clock plus the milliseconds.
+inline bool deadlineAfter(int milliseconds, Deadline& deadline) {
+    deadline = std::chrono::system_clock::now() + std::chrono::milliseconds(milliseconds);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/MonitoredBackgroundIntf.h"
+#include "fwk/dtype/ValueAttribute.h"
 #include "env/FunctionLogger.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
@@ -46,6 +47,16 @@ unsigned int JobComponent::getJobStatus(int&, float&) { return 0; }
 void JobComponent::setErrorCode(int code) {
     env::FunctionLogger fl("JobComponent::setErrorCode");
     addAttribute(JOB_ERROR_CODE_KEY, new IntegralValue(code));
+}
+
+std::string JobComponent::activeElementKey() {
+    auto* state = dynamic_cast<ValueAttribute*>(getAttribute(JOB_STATE_KEY));
+    if (state == nullptr || state->getKind() != ValueAttribute::KIND_INTEGER ||
+        state->getIntValue() >= JOB_STATE_COMPLETED)
+        return std::string();
+    auto* element = dynamic_cast<ValueAttribute*>(getAttribute(JOB_AFFECTED_ELEMENT_KEY));
+    return element != nullptr && element->getKind() == ValueAttribute::KIND_STRING ? element->getStrValue(false)
+                                                                                   : std::string();
 }
 
 void JobComponent::raiseJobCounter(unsigned long long number) {

@@ -45,6 +45,16 @@ public:
     // Stores a new IntegralValue of `code` under JOB_ERROR_CODE_KEY.
     void setErrorCode(int code);
 
+    // While the job is at work (a state below 7: new, starting, running, suspended, shutting
+    // down), the key of the element it works on, by which the repository finds the jobs at work
+    // on one element of a system without walking every job it keeps
+    // (RepositoryQueryIntf::getActiveJobsOf); "" once it has finished, or when it names none. A
+    // function of the class and of the values under JOB_AFFECTED_ELEMENT_KEY and JOB_STATE_KEY
+    // alone: the repository takes it again when a commit changes either. The repository calls it
+    // under its map mutex: it reads the job's own attributes only and throws nothing. Base: while
+    // the integer under JOB_STATE_KEY is below 7, the text under JOB_AFFECTED_ELEMENT_KEY.
+    virtual std::string activeElementKey();
+
     // The next job number: above every job number held in the repository and every number
     // handed out before in this process. Queries the repository (no repository lock held);
     // a job whose attribute 0 is missing or not scalar makes it throw, handing out nothing.

@@ -27,6 +27,16 @@ public:
 
     virtual void startup() = 0;
     virtual void shutdown() = 0;
+    // What follows a shutdown: the process goes on (the adapter may start again), or it ends
+    // right after (a CIM server's terminating clean-up), so that nothing needs to wait for what
+    // only a process that goes on needs.
+    enum class Ending { PROCESS_CONTINUES, PROCESS_ENDS };
+    // The shutdown for `ending`; an adapter without a quicker way for a process that ends runs
+    // shutdown().
+    virtual void shutdown(Ending ending) {
+        (void)ending;
+        shutdown();
+    }
 
     // A new object, made by its class's default constructor (no OID, no system, no attributes),
     // of the class whose run-time type name is `typeName`, owned by the caller; null for a name

@@ -28,8 +28,8 @@ using fwk::rep::RepositoryQueryIntf;
 
 BackgroundJobMonitor* BackgroundJobMonitor::m_instance = nullptr;
 bool BackgroundJobMonitor::m_BackgroundJobMonitorRunning = false;
-env::Semaphore BackgroundJobMonitor::m_JobMonitorSem;
-env::Mutex BackgroundJobMonitor::m_JobMonitorMutex{env::LockRank::JOB_MONITOR};
+env::Semaphore& BackgroundJobMonitor::m_JobMonitorSem = *new env::Semaphore();
+env::Mutex& BackgroundJobMonitor::m_JobMonitorMutex = *new env::Mutex(env::LockRank::JOB_MONITOR);
 long long BackgroundJobMonitor::m_BackgroundJobMonitorSleepTime = 300;
 int BackgroundJobMonitor::m_TaskLoopsInMinutes = ONE_HOUR;
 unsigned long BackgroundJobMonitor::m_PassesMade = 0;

@@ -53,9 +53,12 @@ public:
 
     // Used by the start-up and unload thread only (see above).
     static BackgroundJobMonitor* m_instance;
-    static env::Mutex m_JobMonitorMutex;
+    // Made once and never destroyed: the monitor's thread may still wait on them (for up to a
+    // sleep time) while another thread's exit() runs the static destructors, and destroying a
+    // condition a thread waits on waits for that thread.
+    static env::Mutex& m_JobMonitorMutex;
     static bool m_BackgroundJobMonitorRunning QVK_GUARDED_BY(m_JobMonitorMutex);
-    static env::Semaphore m_JobMonitorSem;
+    static env::Semaphore& m_JobMonitorSem;
     // Seconds between passes.
     static long long m_BackgroundJobMonitorSleepTime;
     // Pass counter scheduling the expiry check; kept across a stop and a new start.

@@ -416,13 +416,6 @@ int parseXMLElement(Data* d, XML* x) {
                     x->error = XML_ERROR_MISSING_TAG_NAME;
                     return 0;
                 }
-                // A name set apart from its "<" that starts like other markup ("?", "/", "!")
-                // would be written back as that markup: no element has such a name.
-                if (t.type == TOKEN_TAG_START && name.p != t.p + t.len &&
-                    (name.p[0] == '?' || name.p[0] == '/' || name.p[0] == '!')) {
-                    x->error = XML_ERROR_MISSING_TAG_NAME;
-                    return 0;
-                }
                 // "<?name?>": the name's token runs into the closing "?>". The "?" is no part of
                 // the name: it is read again and ends the instruction as it does after data.
                 if (t.type == TOKEN_DECLARATION && name.p[name.len - 1] == '?' &&

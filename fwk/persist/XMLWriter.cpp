@@ -189,19 +189,6 @@ bool declaresAscii(const Data* d) {
     return false;
 }
 
-// True when "<name>" is the opener of a clear section ("<PRE>"): an element of that name with
-// content and no attribute would read back as a clear.
-bool opensClear(XMLCSTR name) {
-    std::size_t n = std::strlen(name);
-    for (const ClearTag* row = XMLClearTags; row->lpszOpen; ++row) {
-        std::size_t l = static_cast<std::size_t>(row->openTagLen);
-        if (l == n + 2 && row->lpszOpen[0] == '<' && row->lpszOpen[l - 1] == '>' &&
-            std::strncmp(row->lpszOpen + 1, name, n) == 0)
-            return true;
-    }
-    return false;
-}
-
 struct TreeWriter {
     const ByteTable& table;
     bool utf8;
@@ -233,11 +220,6 @@ struct TreeWriter {
                     o.putc('"');
                 }
             }
-            bool anyAttribute = false;
-            for (int i = 0; i < e->nAttribute && !anyAttribute; ++i)
-                anyAttribute = e->pAttribute[i].lpszName && e->pAttribute[i].lpszName[0];
-            if (!e->isDeclaration && nContent && !anyAttribute && opensClear(e->lpszName))
-                o.putc(' ');
             if (e->isDeclaration) {
                 o.put("?>", 2);
                 if (nFormat >= 0)

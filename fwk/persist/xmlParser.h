@@ -18,19 +18,28 @@
 // setGlobalOptions) is merely the default for calls that pass CHAR_ENCODING_UNKNOWN. Loading a file
 // never changes process-wide state (fwk::persist::Document keeps the encoding of its own file).
 //
-// Whatever the writer writes, the parser reads back to the same texts and attribute values: the
-// writer escapes the five entity characters, bytes that do not form a complete character of the
-// write's encoding (in UTF-8 every byte outside a well-formed UTF-8 sequence, so a file declared
-// "utf-8" is UTF-8), and the whitespace at both ends of a text, which the parser would trim.
-// Escaped bytes are written as numeric references "&#xHH;", which this parser decodes to that one
-// byte. Element names, attribute names and clear sections are written as stored. A text that
-// declares ASCII ("ASCII" or "US-ASCII" in its own <?xml ...?> or in the declaration line of a
-// file write) holds no byte from 0x80 up: every such byte of a text or value is written as a
-// reference, whatever the write's encoding. Such a text is read as UTF-8, of which ASCII is the
-// subset. The writer's output is a fixed point: parsed and written again it gives the same text
-// (an instruction "<?name?>" ends at its "?>", the content of a declaration or an unnamed top
-// node stands at its children's depth, and an element named like the "<PRE>" opener is written
-// "<PRE >").
+// Element names, attribute names and clear sections are written as stored, and the parser stores
+// the names its scanner reads, so a name does not always read back where the writer puts it: one
+// that holds whitespace or one of "<", ">" and "=", one that ends in "/" right before the ">" or
+// "/>" the writer puts after it (the attribute "/" that "<a / >x" gives is written "<a />x"), one
+// that ends inside a character of the write's encoding, and an element's name that after its "<"
+// reads as other markup ("/x", "?x", "!--x", or "PRE" with content and no attribute, which is
+// written "<PRE>" and reads as a clear). A tree's names read back when the text written, parsed
+// again, holds the same element and attribute names in the same order (attributes without a name
+// are not written). For such a tree:
+//  - Whatever the writer writes, the parser reads back to the same texts and attribute values: the
+//    writer escapes the five entity characters, bytes that do not form a complete character of
+//    the write's encoding (in UTF-8 every byte outside a well-formed UTF-8 sequence, so a file
+//    declared "utf-8" is UTF-8), and the whitespace at both ends of a text, which the parser would
+//    trim. Escaped bytes are written as numeric references "&#xHH;", which this parser decodes to
+//    that one byte. A text that declares ASCII ("ASCII" or "US-ASCII" in its own <?xml ...?> or in
+//    the declaration line of a file write) holds no byte from 0x80 up: every such byte of a text
+//    or value is written as a reference, whatever the write's encoding. Such a text is read as
+//    UTF-8, of which ASCII is the subset.
+//  - The writer's output is a fixed point: parsed and written again it gives the same text (an
+//    instruction "<?name?>" ends at its "?>", and the content of a declaration or an unnamed top
+//    node stands at its children's depth).
+// The repository file's names (letters only) always read back.
 //
 // Threads: no locks. A tree (every handle to any record of it) is used by one thread at a time;
 // separate trees may be parsed, built and written in parallel. The process-wide options are

@@ -293,6 +293,18 @@ RepositoryObjectList* Repository::getJobsImpl(TopLevelSystem* system) {
     return result.release();
 }
 
+RepositoryObjectList* Repository::getActiveJobsOfImpl(TopLevelSystem* system, std::string const& elementKey) {
+    std::unique_ptr<RepositoryObjectList> result(new RepositoryObjectList());
+    env::Lock lock(&m_MapMutex);
+    SystemMapMap::iterator entry = m_SystemMap.find(system);
+    if (entry == m_SystemMap.end() || elementKey.empty())
+        return result.release();
+    auto const jobs = entry->second.m_ActiveJobsByElement.find(elementKey);
+    if (jobs != entry->second.m_ActiveJobsByElement.end())
+        result->assign(jobs->second.begin(), jobs->second.end());
+    return result.release();
+}
+
 RepositoryObjectList* Repository::getAllExpiredObjectsImpl() {
     env::FunctionLogger fl("Repository::getAllExpiredObjectsImpl");
     std::unique_ptr<RepositoryObjectList> result(new RepositoryObjectList());

@@ -97,6 +97,12 @@ public:
         IndexMap m_IndexMap;          // (type name, key) -> index
         IndexTypeMap m_IndexTypeMap;  // type name -> every index of the type
         std::list<fwk::dtype::RepositoryObject*> m_JobList;  // job components, creation order
+        // The jobs at work by the key of the element each works on (JobComponent::activeElementKey:
+        // finished jobs have none), each key's in the order they took it, and each job's key as
+        // it last took it ("" for none): an element's jobs at work are found without walking
+        // every job kept.
+        std::unordered_map<std::string, std::vector<fwk::dtype::RepositoryObject*>> m_ActiveJobsByElement;
+        std::unordered_map<fwk::dtype::RepositoryObject*, std::string> m_ActiveKeyOf;
         time_t m_CreationTime;
         time_t m_LastAccessTime;
     };
@@ -123,6 +129,12 @@ public:
     static Repository* Instance();
     // Stops the job monitor, writes the file, frees every object and the singleton.
     static void cleanup();
+    // What a clean-up does with the file: folds the journal into it, or, for a process that ends
+    // right after, leaves a journal that holds every commit on the disk beside it (the next start
+    // replays it), so that the end waits for no file write. Without a journal, or while a write
+    // failed, it folds either way.
+    enum class Fold { ALWAYS, UNLESS_JOURNALLED };
+    static void cleanup(Fold fold);
     // How many objects the commits have entered, changed or removed since the process started,
     // and how many repositories were made: a value worked out from stored objects is still what
     // they hold while the count is the one it was worked out at.
@@ -140,6 +152,8 @@ public:
     RepositoryObjectList* getAllObjectsForTLSImpl(fwk::dtype::TopLevelSystem* system) override;
     RepositoryObjectList* getAllExpiredObjectsImpl() override;
     RepositoryObjectList* getJobsImpl(fwk::dtype::TopLevelSystem* system) override;
+    RepositoryObjectList* getActiveJobsOfImpl(fwk::dtype::TopLevelSystem* system,
+                                              std::string const& elementKey) override;
     RepositoryObjectList* getAllObjectsByTypeImpl(std::type_info const& type) override;
     RepositoryObjectList* getAllObjectsByTypeImpl(std::string typeName) override;
     RepositoryObjectList* getAllObjectsByTypeImpl(fwk::dtype::TopLevelSystem* system,
@@ -244,9 +258,10 @@ public:
     // True while the file or the journal could not be written: the next commit folds even when
     // it touches no persistent object.
     bool persistPending() const { return m_WritePending.load(); }
-    // Folds (the file then holds every persistent object and the journal is removed), then frees
-    // every index, OID set and object (retired ones included) and empties the maps.
-    void cleanupRepositoryData();
+    // Folds (the file then holds every persistent object and the journal is removed) as `fold`
+    // says, then frees every index, OID set and object (retired ones included) and empties the
+    // maps.
+    void cleanupRepositoryData(Fold fold = Fold::ALWAYS);
 
     // ---- retired objects ----
     // Frees the retired objects that no open reader section can hold any more. Every commit ends
@@ -325,6 +340,12 @@ private:
     // Removes one object (not a system) from its system's maps; caller holds the map mutex.
     void removeFromSystem(fwk::dtype::RepositoryObject* obj, SystemMap& entry)
         QVK_REQUIRES(m_MapMutex);
+    // The job list and the keys of the jobs at work: a job component entered in its system, one
+    // that leaves it, and one whose affected element or state a commit changed (it takes its key
+    // again). Other objects change nothing.
+    void enterJob(SystemMap& entry, fwk::dtype::RepositoryObject* obj) QVK_REQUIRES(m_MapMutex);
+    void leaveJob(SystemMap& entry, fwk::dtype::RepositoryObject* obj) QVK_REQUIRES(m_MapMutex);
+    void rekeyJob(SystemMap& entry, fwk::dtype::RepositoryObject* obj) QVK_REQUIRES(m_MapMutex);
     // The held object of the OID, or null (caller holds the map mutex). Constant time, so that a
     // lookup costs the same in a small and a large repository.
     fwk::dtype::ObjectIdentity* findHeld(fwk::dtype::OID const& oid) const QVK_REQUIRES(m_MapMutex);

@@ -240,7 +240,9 @@ Repository* Repository::createInstance() {
     });
 }
 
-void Repository::cleanup() {
+void Repository::cleanup() { cleanup(Fold::ALWAYS); }
+
+void Repository::cleanup(Fold fold) {
     env::FunctionLogger fl("Repository::cleanup");
     env::catchConvention(QVK_CALL_SITE(fl.name()), [&]() {
         // Nothing may work on the objects while they are freed: the job monitor, for one,
@@ -248,7 +250,7 @@ void Repository::cleanup() {
         RepositoryManagementIntf::runPreCleanupHooks();
         if (m_Instance == nullptr)
             return;
-        m_Instance->cleanupRepositoryData();
+        m_Instance->cleanupRepositoryData(fold);
         delete m_Instance;
         m_Instance = nullptr;
         // Nothing may query after clean-up: the facade then fails its check.
@@ -296,8 +298,7 @@ bool Repository::restoreElement(DocumentFragment* element) {
     insertHeld(oid, restored);
     if (!isSystem) {
         addTypeMapEntry(position->second.m_TypeMap, typeid(*restored).name(), oid);
-        if (dynamic_cast<fwk::dtype::JobComponent*>(restored) != nullptr)
-            position->second.m_JobList.push_back(restored);
+        enterJob(position->second, restored);
     }
     return true;
 }
@@ -682,7 +683,7 @@ void Repository::waitDurable(std::uint64_t sequence) {
     }
 }
 
-void Repository::cleanupRepositoryData() {
+void Repository::cleanupRepositoryData(Fold fold) {
     env::FunctionLogger fl("Repository::cleanupRepositoryData");
     env::catchConvention(QVK_CALL_SITE(fl.name()), [&]() {
         // Folded before the map mutex is taken, keeping the usual lock order.
@@ -690,7 +691,10 @@ void Repository::cleanupRepositoryData() {
             persistData();
         } else {
             env::Lock fileLock(&m_PersistMutex);
-            foldLocked(true);
+            // Each commit's journal record is on the disk before the commit returns; a journal that
+            // could not be written is closed and makes a write pending.
+            if (fold == Fold::ALWAYS || m_Journal == nullptr || persistPending() || !m_Journal->isOpen())
+                foldLocked(true);
         }
         env::Lock lock(&m_MapMutex);
         for (SystemMapMap::value_type& entry : m_SystemMap) {
@@ -702,6 +706,8 @@ void Repository::cleanupRepositoryData() {
             entry.second.m_IndexTypeMap.clear();
             entry.second.m_TypeMap.clear();
             entry.second.m_JobList.clear();
+            entry.second.m_ActiveJobsByElement.clear();
+            entry.second.m_ActiveKeyOf.clear();
         }
         m_SystemMap.clear();
         for (InstanceMap::value_type const& entry : m_InstanceMap)

@@ -46,6 +46,8 @@ public:
     virtual RepositoryObjectList* getAllObjectsForTLSImpl(fwk::dtype::TopLevelSystem* system) = 0;
     virtual RepositoryObjectList* getAllExpiredObjectsImpl() = 0;
     virtual RepositoryObjectList* getJobsImpl(fwk::dtype::TopLevelSystem* system) = 0;
+    virtual RepositoryObjectList* getActiveJobsOfImpl(fwk::dtype::TopLevelSystem* system,
+                                                      std::string const& elementKey) = 0;
     virtual RepositoryObjectList* getAllObjectsByTypeImpl(std::type_info const& type) = 0;
     virtual RepositoryObjectList* getAllObjectsByTypeImpl(std::string typeName) = 0;
     virtual RepositoryObjectList* getAllObjectsByTypeImpl(fwk::dtype::TopLevelSystem* system,
@@ -70,6 +72,10 @@ public:
     static RepositoryObjectList* getAllTopLevelSystems();
     // The job components of a stored system, in creation order; empty for a system not held.
     static RepositoryObjectList* getJobs(fwk::dtype::TopLevelSystem* system);
+    // Its job components at work on the element of `elementKey` (their
+    // JobComponent::activeElementKey, not empty), in the order they took it, found without a walk
+    // of the others; empty for a system not held.
+    static RepositoryObjectList* getActiveJobsOf(fwk::dtype::TopLevelSystem* system, std::string const& elementKey);
     // Every held object, not marked deleted, whose isExpired() answers true, in OID order. The
     // objects are asked after the repository's map mutex is released (a job reads its
     // controller's clock): a caller that wants no card command holds no read lock.
@@ -118,6 +124,11 @@ inline RepositoryObjectList* RepositoryQueryIntf::getAllTopLevelSystems() {
 
 inline RepositoryObjectList* RepositoryQueryIntf::getJobs(fwk::dtype::TopLevelSystem* system) {
     return queryInstance()->getJobsImpl(system);
+}
+
+inline RepositoryObjectList* RepositoryQueryIntf::getActiveJobsOf(fwk::dtype::TopLevelSystem* system,
+                                                                  std::string const& elementKey) {
+    return queryInstance()->getActiveJobsOfImpl(system, elementKey);
 }
 
 inline RepositoryObjectList* RepositoryQueryIntf::getAllExpiredObjects() {

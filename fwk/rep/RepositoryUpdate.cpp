@@ -22,6 +22,7 @@
 #include "fwk/rep/AttributeCopy.h"
 #include "fwk/rep/Index.h"
 
+#include <algorithm>
 #include <set>
 #include <typeinfo>
 #include <utility>
@@ -63,6 +64,18 @@ bool canMerge(Attribute* stored, Attribute* update) {
     if (dynamic_cast<fwk::dtype::CollectionAttribute*>(stored) != nullptr)
         return dynamic_cast<fwk::dtype::CollectionAttribute*>(update) != nullptr;
     return true;
+}
+
+// Takes `job` out of the jobs of `key`, and the key with its last job.
+void dropJobKey(std::unordered_map<std::string, std::vector<RepositoryObject*>>& byElement, std::string const& key,
+                RepositoryObject* job) {
+    auto const jobs = byElement.find(key);
+    if (jobs == byElement.end())
+        return;
+    std::vector<RepositoryObject*>& members = jobs->second;
+    members.erase(std::remove(members.begin(), members.end(), job), members.end());
+    if (members.empty())
+        byElement.erase(jobs);
 }
 
 } // namespace
@@ -144,8 +157,10 @@ void Repository::mergeAttributes(RepositoryObject* stored, RepositoryObject* sou
     SystemMap* entry = system == m_SystemMap.end() ? nullptr : &system->second;
     std::string typeName = typeNameOf(stored);
     std::string oidText = stored->getOID().toStr(true);
+    bool jobKeyChanged = false;
     for (std::pair<int, Attribute*> const& update : attributesOf(source)) {
         int key = update.first;
+        jobKeyChanged = jobKeyChanged || key == fwk::dtype::JOB_AFFECTED_ELEMENT_KEY || key == fwk::dtype::JOB_STATE_KEY;
         Index* index = entry == nullptr ? nullptr : findIndex(*entry, key, typeName);
         if (index != nullptr)
             indexRemove(index, stored);
@@ -173,6 +188,8 @@ void Repository::mergeAttributes(RepositoryObject* stored, RepositoryObject* sou
         if (index != nullptr)
             indexPut(index, stored);
     }
+    if (jobKeyChanged && entry != nullptr)
+        rekeyJob(*entry, stored);
     // A reader of the read lock holds no attribute pointer now; a refresh, which reads the card
     // outside the read lock in a reader section of its own, may: what it can hold stays.
     stored->reclaimRetiredAttributes();
@@ -210,8 +227,7 @@ bool Repository::updateCreationObjectImpl(RepositoryObject* obj) {
         auto range = entry.m_IndexTypeMap.equal_range(typeName);
         for (IndexTypeMap::iterator it = range.first; it != range.second; ++it)
             indexPut(it->second, obj);
-        if (dynamic_cast<fwk::dtype::JobComponent*>(obj) != nullptr)
-            entry.m_JobList.push_back(obj);
+        enterJob(entry, obj);
         return true;
     });
 }
@@ -261,8 +277,40 @@ void Repository::removeFromSystem(RepositoryObject* obj, SystemMap& entry) {
     auto range = entry.m_IndexTypeMap.equal_range(typeName);
     for (IndexTypeMap::iterator it = range.first; it != range.second; ++it)
         indexRemove(it->second, obj);
-    if (dynamic_cast<fwk::dtype::JobComponent*>(obj) != nullptr)
-        entry.m_JobList.remove(obj);
+    leaveJob(entry, obj);
+}
+
+void Repository::enterJob(SystemMap& entry, RepositoryObject* obj) {
+    auto* job = dynamic_cast<fwk::dtype::JobComponent*>(obj);
+    if (job == nullptr)
+        return;
+    entry.m_JobList.push_back(obj);
+    std::string key = job->activeElementKey();
+    if (!key.empty())
+        entry.m_ActiveJobsByElement[key].push_back(obj);
+    entry.m_ActiveKeyOf[obj] = std::move(key);
+}
+
+void Repository::leaveJob(SystemMap& entry, RepositoryObject* obj) {
+    auto const held = entry.m_ActiveKeyOf.find(obj);
+    if (held == entry.m_ActiveKeyOf.end())
+        return;
+    entry.m_JobList.remove(obj);
+    dropJobKey(entry.m_ActiveJobsByElement, held->second, obj);
+    entry.m_ActiveKeyOf.erase(held);
+}
+
+void Repository::rekeyJob(SystemMap& entry, RepositoryObject* obj) {
+    auto const held = entry.m_ActiveKeyOf.find(obj);
+    if (held == entry.m_ActiveKeyOf.end())
+        return;
+    std::string key = static_cast<fwk::dtype::JobComponent*>(obj)->activeElementKey();
+    if (key == held->second)
+        return;
+    dropJobKey(entry.m_ActiveJobsByElement, held->second, obj);
+    if (!key.empty())
+        entry.m_ActiveJobsByElement[key].push_back(obj);
+    held->second = std::move(key);
 }
 
 void Repository::deleteObjectFromRepositoryImpl(fwk::dtype::ObjectIdentity* obj) {
@@ -288,6 +336,8 @@ void Repository::deleteObjectFromRepositoryImpl(fwk::dtype::ObjectIdentity* obj)
             // The whole system goes: its members, sets and indexes first, then its entry.
             SystemMap& entry = systemEntry->second;
             entry.m_JobList.clear();
+            entry.m_ActiveJobsByElement.clear();
+            entry.m_ActiveKeyOf.clear();
             std::vector<RepositoryObject*> members;
             for (TypeMap::value_type const& type : entry.m_TypeMap) {
                 for (OID const& member : *type.second) {

@@ -869,6 +869,9 @@ struct Host::Impl {
     std::size_t deliveringThreadObjects = 0;
     HContext requestContext;  // the context of the host's own requests
 
+    // The five terminating calls of a server's stop thread, their statuses as Host::stop tells them.
+    std::string stopCalls();
+
     // Runs one request: a fresh result, the call, the answer in text, then the request's objects
     // freed.
     template <typename Call>
@@ -1188,6 +1191,17 @@ std::string Host::cleanupAll(bool terminating, const std::function<void()>& afte
     return out;
 }
 
+std::string Host::Impl::stopCalls() {
+    CallObjects const objects;
+    CMPIContext* c = &requestContext;
+    std::string out = std::to_string(instanceMI->ft->cleanup(instanceMI, c, 1).rc);
+    out += " " + std::to_string(associationMI->ft->cleanup(associationMI, c, 1).rc);
+    out += " " + std::to_string(methodMI->ft->cleanup(methodMI, c, 1).rc);
+    out += " " + std::to_string(indicationMI->ft->disableIndications(indicationMI, c).rc);
+    out += " " + std::to_string(indicationMI->ft->cleanup(indicationMI, c, 1).rc);
+    return out;
+}
+
 std::vector<std::string> Host::stop(int threads, const std::function<void()>& atProcessEnd) {
     Impl& h = *m_Impl;
     std::vector<std::string> statuses(static_cast<std::size_t>(threads > 0 ? threads : 0));
@@ -1207,18 +1221,55 @@ std::vector<std::string> Host::stop(int threads, const std::function<void()>& at
                 else
                     started.wait(lock, [&]() { return waiting == 0; });
             }
-            CallObjects const objects;
-            CMPIContext* c = &h.requestContext;
-            out += std::to_string(h.instanceMI->ft->cleanup(h.instanceMI, c, 1).rc);
-            out += " " + std::to_string(h.associationMI->ft->cleanup(h.associationMI, c, 1).rc);
-            out += " " + std::to_string(h.methodMI->ft->cleanup(h.methodMI, c, 1).rc);
-            out += " " + std::to_string(h.indicationMI->ft->disableIndications(h.indicationMI, c).rc);
-            out += " " + std::to_string(h.indicationMI->ft->cleanup(h.indicationMI, c, 1).rc);
+            out = h.stopCalls();
             std::call_once(processEnd, atProcessEnd);
         });
     for (std::thread& t : stoppers)
         t.join();
     return statuses;
+}
+
+Host::ServerStop Host::stopAsServer(std::chrono::milliseconds resend, const std::function<void()>& atProcessEnd) {
+    using Clock = std::chrono::steady_clock;
+    Impl& h = *m_Impl;
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool processEnded = false;  // guarded by mutex, as is `stop`
+    ServerStop stop;
+    // Each thread writes its own slot; slots are made before their thread starts and never move.
+    std::vector<std::unique_ptr<std::pair<std::string, Clock::duration>>> slots;
+    std::vector<std::thread> stoppers;
+    for (;;) {
+        slots.push_back(std::make_unique<std::pair<std::string, Clock::duration>>());
+        auto* slot = slots.back().get();
+        stoppers.emplace_back([&, slot]() {
+            Clock::time_point const start = Clock::now();
+            slot->first = h.stopCalls();
+            slot->second = Clock::now() - start;
+            bool first = false;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                first = ++stop.processEnds == 1;
+            }
+            if (!first)
+                return;
+            if (atProcessEnd)
+                atProcessEnd();
+            std::lock_guard<std::mutex> lock(mutex);
+            processEnded = true;
+            ended.notify_all();
+        });
+        std::unique_lock<std::mutex> lock(mutex);
+        if (ended.wait_for(lock, resend, [&]() { return processEnded; }))
+            break;
+    }
+    for (std::thread& t : stoppers)
+        t.join();
+    for (auto const& slot : slots) {
+        stop.statuses.push_back(slot->first);
+        stop.callTimes.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(slot->second));
+    }
+    return stop;
 }
 
 void Host::addClass(const std::string& className, const std::string& superClass) {

@@ -24,6 +24,7 @@
 
 #include "cim/adap/cmpi/Cmpi.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -106,6 +107,25 @@ public:
     // that thread, while the others may still be in theirs. Returns once all have ended: per
     // thread, the five statuses in order, e.g. "0 0 0 1 0".
     std::vector<std::string> stop(int threads, const std::function<void()>& atProcessEnd);
+    // What a server's stop did (stopAsServer).
+    struct ServerStop {
+        // Per stop thread, in the order the signals started them: the five statuses of its calls,
+        // e.g. "0 0 0 1 0", and the wall time from its start to the end of its calls.
+        std::vector<std::string> statuses;
+        std::vector<std::chrono::nanoseconds> callTimes;
+        // Stop threads that reached the process's end. The first ends it; each other one would
+        // have called exit() while that one's exit() still ran (or never run at all).
+        int processEnds = 0;
+    };
+    // Stops the provider as a CIM server stops it on a signal that it sends again every `resend`
+    // for as long as the process lives: each signal starts a new stop thread, which makes the
+    // five terminating calls of stop() and then ends the process (recorded: `atProcessEnd` runs on
+    // the first thread that gets there, as exit() and its static destructors would, and the
+    // process has ended once it returns; no real exit). No signal follows the process's end;
+    // whatever else runs goes on. Returns once every stop thread started has ended.
+    ServerStop stopAsServer(std::chrono::milliseconds resend, const std::function<void()>& atProcessEnd);
+    // The interval at which the server sends its stop signal again.
+    static constexpr std::chrono::milliseconds SERVER_RESEND{1000};
 
     void addClass(const std::string& className, const std::string& superClass);
     // Files `className` as a class the loaded provider serves in `nameSpace` (a server's provider

@@ -84,7 +84,7 @@ uint8_t addConfig(DcmdContext& ctx) {
     const size_t ldStart = QV_CONFIG_HEADER_SIZE + QV_CONFIG_ARRAY_STRIDE * arrays;
     const size_t spareStart = ldStart + QV_CONFIG_LD_STRIDE * lds;
     if (spareStart + QV_CONFIG_SPARE_STRIDE * spares > ctx.data.size) return FW_INVALID_PARAMETER;
-    Controller work = ctx.ctrl;  // changes are made on a copy and committed at the end
+    Controller work = configurationCopy(ctx.ctrl);  // changes are made on a copy and committed at the end
     work.cmdState = std::make_shared<CmdState>(cmdState(ctx.ctrl));
     std::map<uint16_t, uint16_t> refMap;
     std::set<uint16_t> newRefs;
@@ -189,7 +189,7 @@ uint8_t addConfig(DcmdContext& ctx) {
     }
     if (created.empty() && spares == 0) return FW_INVALID_PARAMETER;
     recomputeLdStates(work);
-    ctx.ctrl = std::move(work);
+    commitConfiguration(ctx.ctrl, std::move(work));
     for (uint16_t id : onlined)
         logPdEvent(ctx.ctrl, evt::PD_STATE_CHANGE, id, CLASS_INFO,
                    "State change on PD " + std::to_string(id) + " from UNCONFIGURED_GOOD to ONLINE");
@@ -293,7 +293,7 @@ uint8_t foreignScan(DcmdContext& ctx) {
 // The foreign configuration alone (`withNative` false), or the configuration as it would be after
 // the import: both built on a copy of the controller.
 uint8_t foreignRead(DcmdContext& ctx, bool withNative) {
-    Controller copy = ctx.ctrl;
+    Controller copy = configurationCopy(ctx.ctrl);
     copy.cmdState = std::make_shared<CmdState>(cmdState(ctx.ctrl));
     std::vector<size_t> picked;
     if (!foreignSelection(copy, ctx.mbox[0], picked)) return FW_INVALID_PARAMETER;

@@ -136,7 +136,7 @@ uint8_t maintMirror(DcmdContext& ctx, bool view) {
     if (view) {
         if (ld->raidLevel != 1) return FW_RAID_NO_MIRROR;
         if (set == broken.end() || !set->second) return FW_MIRROR_NOT_BROKEN;
-        Controller mirror = ctx.ctrl;
+        Controller mirror = configurationCopy(ctx.ctrl);
         mirror.lds = {*ld};
         mirror.spares.clear();
         mirror.arrays.erase(std::remove_if(mirror.arrays.begin(), mirror.arrays.end(),

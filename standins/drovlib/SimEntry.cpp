@@ -171,8 +171,8 @@ struct RequestHold {
 };
 
 RequestHold& requestHold() {
-    static RequestHold* hold = new RequestHold();
-    return *hold;
+    static RequestHold hold;
+    return hold;
 }
 
 // Waits while the request is the held one (DrovSimHoldRequest).

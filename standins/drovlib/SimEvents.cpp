@@ -79,7 +79,9 @@ public:
     }
 
 private:
-    Notifier() = default;
+    // The model is made first, so that it is freed after the notifier, whose thread moves the
+    // timed operations on in it until the notifier's end joins that thread.
+    Notifier() { Model::instance(); }
 
     // Caller holds m_mutex.
     void startLocked()

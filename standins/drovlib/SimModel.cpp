@@ -48,8 +48,11 @@ _QV_CTRL_PROP defaultProps() {
 }  // namespace
 
 Model& Model::instance() {
-    static Model* model = new Model();  // never destroyed: the loader may unload us in any order
-    return *model;
+    // Made on first use, whichever file's static initialiser comes first, and freed with the
+    // library: the card library unloads the card at its end, and what the model holds would
+    // otherwise stay behind in the host's process every time.
+    static Model model;
+    return model;
 }
 
 std::vector<Controller>& Model::controllers() {
@@ -198,6 +201,24 @@ uint32_t firmwareNow() { return static_cast<uint32_t>(std::time(nullptr) - FIRMW
 
 uint32_t firmwareTimeOf(const Controller& c) {
     return c.firmwareClock >= 0 ? static_cast<uint32_t>(c.firmwareClock) : firmwareNow();
+}
+
+Controller configurationCopy(Controller& c) {
+    std::deque<Event> log;
+    log.swap(c.events);  // set aside, not copied
+    try {
+        Controller copy = c;
+        c.events.swap(log);
+        return copy;
+    } catch (...) {
+        c.events.swap(log);
+        throw;
+    }
+}
+
+void commitConfiguration(Controller& c, Controller&& work) {
+    work.events.swap(c.events);
+    c = std::move(work);
 }
 
 uint32_t logEvent(Controller& c, uint16_t code, uint16_t locale, int8_t eventClass, const std::string& text) {

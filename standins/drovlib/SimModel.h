@@ -343,6 +343,14 @@ uint32_t firmwareNow();
 // A controller's clock: the time a test set, else firmwareNow(). Events are stamped with it, and the
 // firmware-time command and the controller information answer it.
 uint32_t firmwareTimeOf(const Controller& c);
+// A copy of `c` for a configuration command to work on: all of it but its event log, which such a
+// command neither reads nor changes while it works (a change logs its events once it is
+// committed). Copying the log too would make every creation cost as much as the log holds, up to
+// EVENT_LOG_CAPACITY events. `c` is the same again on return, also when the copy throws. Its
+// command state (cmdState) is shared with `c` until the caller gives the copy one of its own.
+Controller configurationCopy(Controller& c);
+// Makes `work`, a configurationCopy of `c` with its changes, the state of `c`; `c` keeps its log.
+void commitConfiguration(Controller& c, Controller&& work);
 // Appends an event to the controller's log (dropping its oldest when the log holds
 // EVENT_LOG_CAPACITY) and returns its sequence number.
 uint32_t logEvent(Controller& c, uint16_t code, uint16_t locale, int8_t eventClass, const std::string& text);

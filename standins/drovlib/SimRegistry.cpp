@@ -6,11 +6,12 @@ namespace drovsim {
 
 namespace {
 
-// Construct-on-first-use: families register from static initialisers in any order.
+// Construct-on-first-use: families register from static initialisers in any order. Freed with
+// the library (after the registrars, whose construction made it).
 template <typename Handler>
 std::map<uint32_t, Handler>& table() {
-    static auto* t = new std::map<uint32_t, Handler>();
-    return *t;
+    static std::map<uint32_t, Handler> t;
+    return t;
 }
 
 template <typename Handler>

@@ -156,6 +156,38 @@ TEST_F(ConfigCommands, RefusedConfigurationChangesNothing) {
     EXPECT_EQ(before, readConfig(0));
 }
 
+// A configuration change is worked on a copy of the controller that leaves its event log aside:
+// the log it found stays whole, with the same sequence numbers, whether the change is refused or
+// made, and the made change's events follow the ones before.
+TEST_F(ConfigCommands, AConfigurationChangeKeepsTheLogItFound) {
+    using LogFn = uint32_t (*)(uint32_t, uint16_t, uint16_t, int8_t, const char*);
+    auto const logEvent = reinterpret_cast<LogFn>(simSymbol("DrovSimLogEvent"));
+    const uint32_t first = logEvent(1, 500, 0x20, 0, "before the change");
+    for (uint16_t i = 1; i < 20; ++i) logEvent(1, static_cast<uint16_t>(500 + i), 0x20, 0, "before the change");
+    auto sequence = [] {
+        _QV_EVT_LOG_INFO info{};
+        EXPECT_EQ(0u, send(7, 0, 1, &info, sizeof info));
+        return std::vector<uint32_t>{info.oldestSeqNum, info.newestSeqNum};
+    };
+    const std::vector<uint32_t> found = eventCodes(first, 0xFE00FFFFu, 1);
+    ASSERT_EQ(20u, found.size());
+    const std::vector<uint32_t> numbers = sequence();
+
+    std::vector<uint8_t> req = configRequest({{7, {0, 0}}}, {{1, {7}, 10 * GIB, "refused"}});  // drive 0 twice
+    EXPECT_EQ(3u, send(4, 1, 1, req.data(), static_cast<uint32_t>(req.size())));
+    EXPECT_EQ(found, eventCodes(first, 0xFE00FFFFu, 1));
+    EXPECT_EQ(numbers, sequence());
+
+    req = configRequest({{7, {0, 1}}}, {{1, {7}, 10 * GIB, "made"}});
+    ASSERT_EQ(0u, send(4, 1, 1, req.data(), static_cast<uint32_t>(req.size())));
+    const std::vector<uint32_t> after = eventCodes(first, 0xFE00FFFFu, 1);
+    ASSERT_GT(after.size(), found.size());
+    EXPECT_EQ(found, std::vector<uint32_t>(after.begin(), after.begin() + found.size()));
+    EXPECT_TRUE(contains(after, 138));  // created
+    EXPECT_EQ(numbers[0], sequence()[0]);
+    EXPECT_EQ(first + after.size() - 1, sequence()[1]);
+}
+
 TEST_F(ConfigCommands, FreeSegmentsRoundToTheStripeAndSkipSmallHoles) {
     // Three logical drives on one array; the middle one is deleted to leave a hole.
     struct Row {

@@ -8,11 +8,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "cardlib/base/LibServices.h"
 #include "cardlib/core/CoreAccess.h"
 #include "cardlib/core/ProcessLibCommand.h"
 #include "cardlib/events/AenRegistration.h"
@@ -533,6 +535,25 @@ TEST_F(EventRegistrationTest, ExitLibRemovesEveryRegistration)
     EXPECT_EQ(0u, cardlibtest::send(0, 9, 0, nullptr, 0));
     m_regIds.clear();
     EXPECT_EQ(0u, registrationCountAfterExit());
+}
+
+// The process's end takes the library down without waiting for a delivery thread whose callback
+// still runs (one waiting for a controller a command holds, say): the registration is left in
+// place with its locks, where the clean-up of ExitLib retries its removal each second for up to
+// 16 s. The callback, let go later, returns and the registration is removed as usual.
+TEST_F(EventRegistrationTest, TheProcessEndsCleanUpLeavesARegistrationWhoseCallbackRunsAtOnce)
+{
+    uint32_t const id = registerLive(0);
+    gCollector.closeGate();
+    log(0, 1);
+    ASSERT_TRUE(gCollector.waitFor(1));  // the delivery thread now waits inside the callback
+    std::future<void> cleanUp = std::async(std::launch::async, [] { vk::AenRegistryCleanUp(false); });
+    EXPECT_EQ(std::future_status::ready, cleanUp.wait_for(std::chrono::seconds(10)))
+        << "the clean-up waits for the running callback";
+    gCollector.openGate();
+    cleanUp.get();
+    waitIdle();
+    EXPECT_EQ(0u, unregister(id));
 }
 
 }  // namespace

@@ -1,17 +1,20 @@
 // The request router: namespace lookup, single-provider and method routing, association merging
 // in creation order, the association provider list, flags and critical sections.
 
+#include "cardlib/records/LibCommands.h"
 #include "cim/adap/CimException.h"
 #include "cim/adap/CimInstances.h"
 #include "cim/prov/Provider.h"
 #include "cim/prov/ProviderFacade.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
+#include "vxk/adap/VexKitFacade.h"
 #include "tests/cim/CimTestSupport.h"
 #include "tests/env/EnvSandbox.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -106,24 +109,50 @@ public:
     cim::prov::kit::Rows<cim::prov::kit::MethodSignature> methodSignatures() const override {
         return cim::prov::kit::rows(SIGNATURES);
     }
-    bool checksItsOwnArguments() const override { return checksOwn; }
     CimValue executeMethod(const CimObjectPath&, const std::string& name, const CimPropertyMap& in,
                            CimPropertyMap& out) override {
         ++runs;
+        out["Echo"] = CimValue("before the failure", cim::adap::STRING);
         if (failWith == 1)
             throw QVK_EXCEPTION("method", 77, "controller said no");
         if (failWith == 2)
             throw CimException("method", 4, "bad argument", __LINE__, __FILE__);
-        out["Echo"] = in.at("Arg");
+        if (failWith == 3)
+            throw CimException("method", 1, "Attempt to read what is not there", __LINE__, __FILE__);
+        if (failWith == 4)
+            throw 42;
+        // Its own rule for a missing argument.
+        if (in.count("Arg") == 0)
+            return CimValue("9", cim::adap::UINT32);
+        if (sendsFirst != nullptr)
+            sent.push_back(send(*sendsFirst));
+        // Reads Arg as one value (an array fails as CimValue refuses it).
+        out["Echo"] = CimValue(in.at("Arg").getValue(), cim::adap::STRING);
+        if (sendsAfter != nullptr)
+            sent.push_back(send(*sendsAfter));
         return CimValue(name, cim::adap::UINT32);
     }
+    // Sends one packet of `command` through the card funnel to a library that counts it.
+    static uint32_t send(const std::pair<uint8_t, uint8_t>& command) {
+        _VK_LIB_CMD_PARAM_T packet{};
+        packet.cmdType = command.first;
+        packet.cmd = command.second;
+        return vxk::adap::VexKitFacade::callLibrary(&countingLibrary, packet, "MethodProvider::send");
+    }
+    static uint32_t countingLibrary(_VK_LIB_CMD_PARAM_T*) {
+        ++s_Received;
+        return 0;
+    }
+    static inline int s_Received = 0;
+    const std::pair<uint8_t, uint8_t>* sendsFirst = nullptr;
+    const std::pair<uint8_t, uint8_t>* sendsAfter = nullptr;
+    std::vector<uint32_t> sent;
     std::unique_ptr<CimInstances> enumerateInstances(const CimObjectPath&) override { return nullptr; }
     std::unique_ptr<CimInstanceNames> instanceNames(const CimObjectPath&) override { return nullptr; }
     bool exists = true;
     int failWith = 0;
     int runs = 0;
     int gets = 0;
-    bool checksOwn = false;
 
     // "start" takes one text, without which it answers "5".
     static constexpr cim::prov::kit::ParameterRow START_ARGUMENTS[] = {
@@ -155,6 +184,9 @@ TEST_F(ProviderFacadeTest, NamespaceLookupNormalisesAndFailsWithCode1) {
         else
             EXPECT_EQ(cimFailure([&] { ProviderFacade::getDispatcher(path); }),
                       "1|Dispatcher not found: |" + c.extra);
+        // The registered spelling of a namespace the look-up finds; any other stays as given.
+        EXPECT_EQ(c.found ? std::string("root/qvk") : std::string(c.nameSpace),
+                  ProviderFacade::registeredNameSpace(c.nameSpace));
     }
 }
 
@@ -212,39 +244,154 @@ TEST_F(ProviderFacadeTest, NullCollectionsBecomeEmptyAndMethodsProveTheirTarget)
     provider->exists = false;
     int const runs = provider->runs;
     EXPECT_EQ(cimFailure([&] { m_Dispatcher->executeMethod(path, "start", arg, out); }),
-              "6|Object Path could not be resolved|");
+              "6|ServicePath Instance was not found|");
     EXPECT_EQ(provider->runs, runs);
 }
 
-// A method's arguments that its declaration refuses are answered before the target is looked up
-// (which may read the card) and the method never runs; a class that checks them at a step of its
-// own, and a method it does not declare, get them as sent.
-TEST_F(ProviderFacadeTest, ArgumentsTheDeclarationRefusesAreAnsweredBeforeTheTargetIsLookedUp) {
+// A method's arguments that do not fit its declaration reach the method once its target is
+// proved, and the method's own answer stands (its own code, or the "4" of a value it reads in a
+// shape it has not); the declaration answers ("5" here) only where the method's steps end in CIM
+// status 1 or try to change the card, which they then do not; commands that only read go.
+TEST_F(ProviderFacadeTest, TheMethodsOwnRulesAnswerArgumentsFirstAndTheDeclarationOnlyCatchesWhatWouldFail) {
     auto* provider = static_cast<MethodProvider*>(
         m_Dispatcher->add(std::make_unique<MethodProvider>(m_Dispatcher), {"service"}));
     m_Dispatcher->finish();
     CimObjectPath const path("", "root/qvk", "QVK_Service", {{"Name", CimValue("s", cim::adap::STRING)}});
-    CimPropertyMap out;
+    CimValue const one("a", cim::adap::STRING);
     CimValue const array(std::vector<std::string>{"a", "b"}, cim::adap::STRING);
-    for (const char* method : {"start", "START"}) {
-        SCOPED_TRACE(method);
-        EXPECT_EQ("5", m_Dispatcher->executeMethod(path, method, {{"Arg", array}}, out).getValue());
-        EXPECT_EQ("5", m_Dispatcher->executeMethod(path, method, {}, out).getValue());
-        EXPECT_EQ("5", m_Dispatcher->executeMethod(path, method, {{"Arg", CimValue()}}, out).getValue());
+    std::pair<uint8_t, uint8_t> const change{VK_LD_CMD_TYPE, VK_LD_DELETE};
+    std::pair<uint8_t, uint8_t> const read{VK_LD_CMD_TYPE, VK_LD_GET_INFO};
+    struct Row {
+        const char* name;
+        CimPropertyMap in;
+        int failWith;
+        const std::pair<uint8_t, uint8_t>* first;
+        const std::pair<uint8_t, uint8_t>* after;
+        std::string answer;      // the return code, or "status|message|" of the failure
+        int received;            // commands the library received
+        bool echoed;             // the method's out-parameter came back (dropped only where the net answers)
+    };
+    std::vector<Row> const rows = {
+        {"fitting arguments go to the card", {{"Arg", one}}, 0, &change, &change, "start", 2, true},
+        {"a missing argument: the method's own code", {}, 0, nullptr, nullptr, "9", 0, true},
+        {"NULL, read as one value: the method's catch-all", {{"Arg", CimValue()}}, 0, nullptr, nullptr, "4", 0, true},
+        {"an array read as one value: the method's catch-all", {{"Arg", array}}, 0, nullptr, nullptr, "4", 0, true},
+        {"a read before the array is read goes", {{"Arg", array}}, 0, &read, nullptr, "4", 1, true},
+        {"a change before the array is read is held back", {{"Arg", array}}, 0, &change, nullptr, "5", 0, false},
+        {"a change after a value of the wrong type is read is held back", {{"Arg", CimValue("", cim::adap::UINT16)}}, 0, nullptr, &change, "5", 0, false},
+        {"status 1 of no rule of the method's", {{"Arg", array}}, 3, nullptr, nullptr, "5", 0, false},
+        {"an unexpected exception", {{"Arg", array}}, 4, nullptr, nullptr, "5", 0, false},
+        {"the method's own status stands", {{"Arg", array}}, 2, nullptr, nullptr, "4|bad argument|", 0, true},
+        {"the method's QelaException stands", {{"Arg", array}}, 1, nullptr, nullptr, "4", 0, true},
+        {"status 1 with fitting arguments stands", {{"Arg", one}}, 3, nullptr, nullptr,
+         "1|Attempt to read what is not there|", 0, true},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        provider->failWith = row.failWith;
+        provider->sendsFirst = row.first;
+        provider->sendsAfter = row.after;
+        MethodProvider::s_Received = 0;
+        CimPropertyMap out;
+        std::string answer;
+        std::string const failure = cimFailure([&] { answer = m_Dispatcher->executeMethod(path, "start", row.in, out).getValue(); });
+        EXPECT_EQ(row.answer, failure.empty() ? answer : failure);
+        EXPECT_EQ(row.received, MethodProvider::s_Received);
+        EXPECT_EQ(row.echoed, out.count("Echo") == 1) ;
     }
-    EXPECT_EQ(0, provider->gets);
-    EXPECT_EQ(0, provider->runs);
-    // A path that names nothing still answers 6 for arguments that fit.
+    // A method the class does not declare has no net.
+    provider->failWith = 3;
+    CimPropertyMap out;
+    EXPECT_EQ("1|Attempt to read what is not there|",
+              cimFailure([&] { m_Dispatcher->executeMethod(path, "other", {{"Arg", array}}, out); }));
+    // Nothing is looked at before the target is proved.
+    provider->failWith = 0;
     provider->exists = false;
-    EXPECT_EQ(cimFailure([&] { m_Dispatcher->executeMethod(path, "start", {{"Arg", CimValue("a", cim::adap::STRING)}}, out); }),
-              "6|Object Path could not be resolved|");
-    provider->exists = true;
-    EXPECT_EQ("start", m_Dispatcher->executeMethod(path, "start", {{"Arg", CimValue("a", cim::adap::STRING)}}, out).getValue());
-    EXPECT_EQ(1, provider->runs);
-    EXPECT_EQ("other", m_Dispatcher->executeMethod(path, "other", {{"Arg", array}}, out).getValue());
-    provider->checksOwn = true;
-    EXPECT_EQ("start", m_Dispatcher->executeMethod(path, "start", {{"Arg", array}}, out).getValue());
-    EXPECT_EQ(3, provider->runs);
+    int const runs = provider->runs;
+    EXPECT_EQ("6|ServicePath Instance was not found|",
+              cimFailure([&] { m_Dispatcher->executeMethod(path, "start", {{"Arg", array}}, out); }));
+    EXPECT_EQ(runs, provider->runs);
+}
+
+// A class that creates and modifies instances from what a client sends: it reads "Name" as one
+// text (a CimValue refusal becomes its own CIM status 1, as its rules convert a reader's failure)
+// and may send a command first.
+class WritingProvider : public MethodProvider {
+public:
+    using MethodProvider::MethodProvider;
+    cim::prov::kit::Rows<cim::prov::kit::ParameterRow> writtenProperties(bool) const override {
+        return cim::prov::kit::rows(PROPERTIES);
+    }
+    std::unique_ptr<CimObjectPath> createInstance(const CimObjectPath& path, const CimInstance& instance) override {
+        return write(path, instance);
+    }
+    std::unique_ptr<CimObjectPath> updateInstance(const CimObjectPath& path, const CimInstance& instance) override {
+        return write(path, instance);
+    }
+    std::unique_ptr<CimObjectPath> write(const CimObjectPath& path, const CimInstance& instance) {
+        if (sendsFirst != nullptr)
+            sent.push_back(send(*sendsFirst));
+        if (instance.findProperty("Name") == nullptr)
+            throw CimException("write", 4, "Name (required) is NUL", __LINE__, __FILE__);
+        try {
+            written = instance.findProperty("Name")->getValue();
+        } catch (env::QelaException& e) {
+            throw CimException("write", e.getErrorCode(), e.getErrorString(), __LINE__, __FILE__);
+        }
+        return std::make_unique<CimObjectPath>(path);
+    }
+    std::string written;
+    static constexpr cim::prov::kit::ParameterRow PROPERTIES[] = {
+        {"Name", cim::adap::STRING, cim::prov::kit::Shape::ONE, cim::prov::kit::Presence::OPTIONAL}};
+};
+
+// A creation's or modification's properties that do not fit what the class declares reach the
+// class's own rules; only where those end in CIM status 1 or try to change the card is the
+// answer CIM status 4 naming the property, and nothing changes.
+TEST_F(ProviderFacadeTest, PropertiesThatDoNotFitTheClassAreCaughtOnlyWhereTheyWouldFailOrChangeTheCard) {
+    auto* provider = static_cast<WritingProvider*>(
+        m_Dispatcher->add(std::make_unique<WritingProvider>(m_Dispatcher), {"service"}));
+    m_Dispatcher->finish();
+    CimObjectPath const path("", "root/qvk", "QVK_Service", {{"Name", CimValue("s", cim::adap::STRING)}});
+    std::pair<uint8_t, uint8_t> const change{VK_LD_CMD_TYPE, VK_LD_DELETE};
+    auto instanceWith = [&](std::optional<CimValue> name) {
+        CimPropertyMap properties;
+        if (name)
+            properties.emplace("Name", *name);
+        return CimInstance(path, properties);
+    };
+    CimValue const array(std::vector<std::string>{"a", "b"}, cim::adap::STRING);
+    struct Row {
+        const char* name;
+        std::optional<CimValue> sent;
+        const std::pair<uint8_t, uint8_t>* first;
+        std::string answer;  // "" for success, else "status|message|"
+        int received;
+    };
+    std::vector<Row> const rows = {
+        {"a fitting name is written", CimValue("n", cim::adap::STRING), &change, "", 1},
+        {"the class's own refusal stands", std::nullopt, nullptr, "4|Name (required) is NUL|", 0},
+        {"an array read as one text", array, nullptr, "4|Invalid parameter \"Name\": is an array|", 0},
+        {"a change before the array is read is held back", array, &change, "4|Invalid parameter \"Name\": is an array|", 0},
+        {"a value of another type read as text changes nothing", CimValue("TRUE", cim::adap::BOOLEAN), &change,
+         "4|Invalid parameter \"Name\": is not of type STRING|", 0},
+    };
+    for (auto const& operation : {"create", "modify"}) {
+        for (Row const& row : rows) {
+            SCOPED_TRACE(std::string(operation) + ": " + row.name);
+            provider->sendsFirst = row.first;
+            MethodProvider::s_Received = 0;
+            CimInstance const instance = instanceWith(row.sent);
+            std::string const failure = cimFailure([&] {
+                if (std::string(operation) == "create")
+                    m_Dispatcher->createInstance(path, instance);
+                else
+                    m_Dispatcher->updateInstance(path, instance);
+            });
+            EXPECT_EQ(row.answer, failure);
+            EXPECT_EQ(row.received, MethodProvider::s_Received);
+        }
+    }
 }
 
 TEST_F(ProviderFacadeTest, AssociationResultsFollowCreationOrder) {

@@ -861,6 +861,7 @@ TEST(ProviderKitArguments, EachFaultOfAShapeTypeOrPresenceGetsItsAnswerAndEveryt
     kit::ParameterRow const options{"InstallOptions", kit::ANY_TYPE, Shape::ARRAY, Presence::OPTIONAL};
     kit::ParameterRow const values{"InstallOptionsValues", kit::ANY_TYPE, Shape::ARRAY, Presence::NAMED};
     kit::ParameterRow const size{"Size", cim::adap::REAL64, Shape::ONE, Presence::OPTIONAL};
+    kit::ParameterRow const document{"RequestedDocument", cim::adap::UINT16, Shape::EITHER, Presence::REQUIRED};
     Row const rows[] = {
         {"a required one left out", state, std::nullopt, "M"},
         {"a required one NULL", state, CimValue(), "M"},
@@ -883,6 +884,11 @@ TEST(ProviderKitArguments, EachFaultOfAShapeTypeOrPresenceGetsItsAnswerAndEveryt
         {"an optional one NULL", target, CimValue(), ""},
         {"a named one left out", values, std::nullopt, "M"},
         {"a named one NULL", values, CimValue(), ""},
+        {"either shape: an array", document, twoStates, ""},
+        {"either shape: one value", document, CimValue("2", cim::adap::UINT16), ""},
+        {"either shape: an array of the wrong type", document,
+         CimValue(std::vector<std::string>{"TRUE"}, cim::adap::BOOLEAN), "S"},
+        {"either shape: left out", document, std::nullopt, "M"},
     };
     for (Row const& row : rows) {
         SCOPED_TRACE(row.name);

@@ -96,6 +96,9 @@ TEST_F(SyncTest, TimedWait) {
         EXPECT_FALSE(semaphore.timed_wait(&lock, 0));
         EXPECT_FALSE(semaphore.timed_wait(&lock, -3));
         EXPECT_FALSE(semaphore.timed_wait(&lock, 1));  // nobody notifies
+        EXPECT_FALSE(semaphore.timedWaitMillis(&lock, 0));
+        EXPECT_FALSE(semaphore.timedWaitMillis(&lock, -5));
+        EXPECT_FALSE(semaphore.timedWaitMillis(&lock, 20));  // nobody notifies
     }
 
     bool flag = false;  // guarded by mutex

@@ -7,7 +7,11 @@
 #include "tests/vxk/VxkTestSupport.h"
 
 #include "env/Trace.h"
+#include "cardlib/records/LibCommands.h"
+#include "cardlib/records/Opcodes.h"
+#include "cardlib/records/VkStatus.h"
 #include "fwk/dtype/IntegralValue.h"
+#include "fwk/dvapi/ChangeHold.h"
 #include "fwk/rep/EventListenerRegistrationIntf.h"
 #include "fwk/rep/Repository.h"
 #include "fwk/rep/RepositoryEventListener.h"
@@ -22,6 +26,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <typeinfo>
@@ -196,6 +201,68 @@ TEST_F(CardFunnelTest, TheReleaseAnswerTracesEachCallSiteOnceAndSendsEveryComman
                                         "VexKitFacade::fireDCMDPassthru in InternalController::getAssociatedGUID sent "
                                         "while the thread holds a repository read hold"}),
               traced);
+}
+
+// A change hold on the thread holds back every command that may change the card (answered as the
+// library answers a command it cannot use, counted on the innermost hold, never received) and lets
+// the reads through: library commands by their class and code, direct commands by their opcode,
+// any other pass-through held back whatever it carries; another thread's commands go as always.
+TEST_F(CardFunnelTest, AChangeHoldHoldsBackWhatMayChangeTheCardAndLetsReadsThrough) {
+    struct Row {
+        const char* name;
+        uint8_t cmdType;
+        uint8_t cmd;
+        uint32_t opcode;  // for a direct command
+        bool heldBack;
+    };
+    const Row rows[] = {
+        {"a controller information read", VK_CTRL_CMD_TYPE, VK_CTRL_GET_INFO, 0, false},
+        {"an event log read", VK_EVENT_CMD_TYPE, VK_EVENT_GET_DETAILS, 0, false},
+        {"an event log clear", VK_EVENT_CMD_TYPE, VK_EVENT_CLEAR, 0, true},
+        {"a volume deletion", VK_LD_CMD_TYPE, VK_LD_DELETE, 0, true},
+        {"a configuration read", VK_CONFIG_CMD_TYPE, VK_CONFIG_READ, 0, false},
+        {"a configuration clear", VK_CONFIG_CMD_TYPE, VK_CONFIG_CLEAR, 0, true},
+        {"a flash", VK_CTRL_CMD_TYPE, VK_CTRL_FLASH_FIRMWARE, 0, true},
+        {"a code no row knows", VK_BBU_CMD_TYPE, 200, 0, true},
+        {"a direct SMART read", VK_PASSTHRU_CMD_TYPE, VK_PASSTHRU_DCMD, QV_DCMD_LD_GET_SMART, false},
+        {"a direct volume deletion", VK_PASSTHRU_CMD_TYPE, VK_PASSTHRU_DCMD, QV_DCMD_LD_DELETE, true},
+        {"a direct command known only by its mailbox rule", VK_PASSTHRU_CMD_TYPE, VK_PASSTHRU_DCMD,
+         QV_DCMD_CTRL_0114_02, true},
+        {"a SCSI request", VK_PASSTHRU_CMD_TYPE, VK_PASSTHRU_SCSI, 0, true},
+    };
+    auto send = [](const Row& row) {
+        _VK_DCMD_INPUT_T input{};
+        input.opcode = row.opcode;
+        _VK_LIB_CMD_PARAM_T packet{};
+        packet.cmdType = row.cmdType;
+        packet.cmd = row.cmd;
+        if (row.opcode != 0) {
+            packet.pData = &input;
+            packet.dataSize = sizeof input;
+        }
+        return vxk::adap::VexKitFacade::callLibrary(&countingEntry, packet, "CardFunnelTest::send");
+    };
+    {
+        fwk::dvapi::ChangeHold const outer;
+        for (Row const& row : rows) {
+            SCOPED_TRACE(row.name);
+            g_FunnelSent = 0;
+            fwk::dvapi::ChangeHold const hold;
+            EXPECT_EQ(row.heldBack ? __QVK_VELTOLIB__::VK_ERR_INVALID_PARAM : 0u, send(row));
+            EXPECT_EQ(row.heldBack ? 0u : 1u, g_FunnelSent.load());
+            EXPECT_EQ(row.heldBack ? 1u : 0u, hold.held());
+            // Another thread holds nothing back.
+            g_FunnelSent = 0;
+            std::thread([&] { EXPECT_EQ(0u, send(row)); }).join();
+            EXPECT_EQ(1u, g_FunnelSent.load());
+        }
+        EXPECT_EQ(0u, outer.held()) << "the innermost hold counts";
+    }
+    // Without a hold everything goes.
+    g_FunnelSent = 0;
+    for (Row const& row : rows)
+        EXPECT_EQ(0u, send(row));
+    EXPECT_EQ(std::size(rows), g_FunnelSent.load());
 }
 
 } // namespace

@@ -236,6 +236,16 @@ std::size_t AENHandler::processedEvents() {
     return m_Processed;
 }
 
+void AENHandler::dropQueuedEvents() {
+    env::Lock lock(&m_Mutex);
+    if (m_Queue.empty())
+        return;
+    env::Trace::traceErrorFormat("AENHandler - %u queued events dropped: the process ends",
+                                 static_cast<unsigned>(m_Queue.size()));
+    m_Queue.clear();
+    m_Idle.notifyAll();
+}
+
 void AENHandler::waitIdle() {
     env::Lock lock(&m_Mutex);
     while (!m_Queue.empty() || m_Busy)

@@ -83,6 +83,9 @@ public:
     std::size_t processedEvents();
     // Blocks until every event queued so far has been processed.
     void waitIdle();
+    // Drops the events still queued (traced with their number), for a process that ends: the
+    // event in hand is finished, none after it.
+    void dropQueuedEvents();
     // Blocks until an event of the controller with a sequence number of at least `seqNum` has
     // been processed, or `seconds` have passed; whether it was. Lets a caller that knows what the
     // controller logged wait for its handling (tests, diagnostics) without polling.

@@ -8,8 +8,10 @@
 #include <string>
 
 #include "cardlib/records/LibCommands.h"
+#include "cardlib/records/Opcodes.h"
 #include "cardlib/records/VkFirmware.h"
 #include "env/Trace.h"
+#include "fwk/dvapi/ChangeHold.h"
 #include "fwk/rep/EventDistributor.h"
 #include "fwk/rep/Fnv1a.h"
 #include "fwk/rep/Repository.h"
@@ -39,6 +41,7 @@ constexpr CardFunnel::Answer BUILD_ANSWER =
 
 std::atomic<CardFunnel::Answer> g_FunnelAnswer{BUILD_ANSWER};
 std::atomic<CardFunnel::Handler> g_FunnelHandler{nullptr};
+std::atomic<CardFunnel::Observer> g_FunnelObserver{nullptr};
 
 // The outermost Caller name of the calling thread (plain data: a thread-local object with a
 // destructor would keep the provider's library from being unloaded).
@@ -142,6 +145,35 @@ void CardFunnel::check(const _VK_LIB_CMD_PARAM_T& packet, const char* sender) {
 void CardFunnel::forgetTracedSitesForTesting() {
     for (std::atomic<std::size_t>& slot : g_TracedSites)
         slot.store(0);
+}
+
+void CardFunnel::setObserverForTesting(Observer observer) { g_FunnelObserver.store(observer); }
+
+void CardFunnel::observe(const _VK_LIB_CMD_PARAM_T& packet) {
+    if (Observer const observer = g_FunnelObserver.load())
+        observer(packet);
+}
+
+bool CardFunnel::onlyReads(const _VK_LIB_CMD_PARAM_T& packet) {
+    if (vkIsCommand(packet, VK_PASSTHRU_DCMD)) {
+        if (packet.pData == nullptr || packet.dataSize < sizeof(_VK_DCMD_INPUT_T))
+            return false;
+        _VK_DCMD_INPUT_T input;
+        std::memcpy(&input, packet.pData, sizeof input);
+        return qvDcmdOnlyReads(input.opcode);
+    }
+    return vkCommandOnlyReads(packet.cmdType, packet.cmd);
+}
+
+bool CardFunnel::holdsBack(const _VK_LIB_CMD_PARAM_T& packet, const char* sender) {
+    fwk::dvapi::ChangeHold* const hold = fwk::dvapi::ChangeHold::current();
+    if (hold == nullptr || onlyReads(packet))
+        return false;
+    hold->count();
+    env::Trace::traceDebugFormat("%s: card command %u/%u from %s held back: the request changes nothing",
+                                 "CardFunnel::holdsBack", static_cast<unsigned>(packet.cmdType),
+                                 static_cast<unsigned>(packet.cmd), sender != nullptr ? sender : "an unnamed routine");
+    return true;
 }
 
 CardFunnel::Caller::Caller(const char* name) : m_Outer(t_FunnelCaller == nullptr) {

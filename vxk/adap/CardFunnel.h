@@ -51,8 +51,23 @@ public:
     // Called by the funnel with the packet it is about to send and the facade routine that sends
     // it (a name that outlives the call): a fault is answered as above. Changes nothing.
     static void check(const _VK_LIB_CMD_PARAM_T& packet, const char* sender);
+    // Test hook: `observer` (null: none) sees every packet the funnel lets through to a library,
+    // on the sending thread, just before the library does; a packet held back is not seen.
+    using Observer = void (*)(const _VK_LIB_CMD_PARAM_T& packet);
+    static void setObserverForTesting(Observer observer);
+    // Called by the funnel with each packet it lets through.
+    static void observe(const _VK_LIB_CMD_PARAM_T& packet);
     // Test hook: forgets the call sites traced so far.
     static void forgetTracedSitesForTesting();
+
+    // Whether the packet only reads: a library command vkCommandOnlyReads names, or a direct
+    // firmware command whose opcode qvDcmdOnlyReads names. Anything else may change the card (a
+    // SCSI or other pass-through included: its frame may write).
+    static bool onlyReads(const _VK_LIB_CMD_PARAM_T& packet);
+    // Whether the packet is held back rather than sent: the calling thread has a change hold open
+    // (fwk/dvapi/ChangeHold.h) and the packet may change the card (onlyReads is false). A packet
+    // held back is counted on the hold and traced at DEBUG.
+    static bool holdsBack(const _VK_LIB_CMD_PARAM_T& packet, const char* sender);
 
     // Names the card operation the calling thread runs while it lives, so that a report says whose
     // command it was. `name` must outlive the scope; an inner scope keeps the outer name.

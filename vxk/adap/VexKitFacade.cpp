@@ -20,6 +20,7 @@ namespace vxk::adap {
 
 using __QVK_VELTOLIB__::VK_ERR_INVALID_CMD;
 using __QVK_VELTOLIB__::VK_ERR_INVALID_CTRL;
+using __QVK_VELTOLIB__::VK_ERR_INVALID_PARAM;
 
 env::Mutex VexKitFacade::m_repMutex{env::LockRank::FACADE_REPOSITORY};
 bool VexKitFacade::m_IsIRLoaded = false;
@@ -67,12 +68,21 @@ VexKitFacade::~VexKitFacade() {
     m_commandEntry = nullptr;
 }
 
-void VexKitFacade::closeLibrary() {
+bool VexKitFacade::closeLibrary(bool endLibrary) {
     if (!hasOpenLibrary())
-        return;
+        return true;
     m_LibraryClosed = true;
-    unregisterAEN();
-    exitLib();
+    bool const cancelled = unregisterAEN();
+    if (endLibrary)
+        exitLib();
+    return cancelled;
+}
+
+void* VexKitFacade::leaveLibraryLoaded() {
+    void* const handle = m_libHandle;
+    m_libHandle = nullptr;
+    m_commandEntry = nullptr;
+    return handle;
 }
 
 // ---- send routines ----
@@ -110,6 +120,9 @@ uint32_t VexKitFacade::callLibrary(ProcessLibCommandFunc entry, _VK_LIB_CMD_PARA
     if (entry == nullptr)
         return VK_ERR_INVALID_CTRL;
     CardFunnel::check(packet, sender);
+    if (CardFunnel::holdsBack(packet, sender))
+        return VK_ERR_INVALID_PARAM;
+    CardFunnel::observe(packet);
     packet.passMark = passMarkFor(entry);
     return entry(&packet);
 }
@@ -180,10 +193,20 @@ uint32_t VexKitFacade::unregisterAEN(uint32_t ctrlId, uint32_t registrationId) {
     return fireVexkitCommand(p, fl.name());
 }
 
-void VexKitFacade::unregisterAEN() {
-    for (auto const& registration : m_aenRegistrations)
-        unregisterAEN(registration.first, registration.second);
+bool VexKitFacade::unregisterAEN() {
+    using __QVK_VELTOLIB__::VK_ERR_UNREGISTER_FAILED;
+    bool all = true;
+    for (auto const& registration : m_aenRegistrations) {
+        uint32_t status = unregisterAEN(registration.first, registration.second);
+        // The library's delivery thread runs for a moment per event; it is asked again meanwhile.
+        for (int waited = 0; status == VK_ERR_UNREGISTER_FAILED && waited < UNREGISTER_BUSY_MS; ++waited) {
+            env::System::sleep(1);
+            status = unregisterAEN(registration.first, registration.second);
+        }
+        all = all && status == 0;
+    }
     m_aenRegistrations.clear();
+    return all;
 }
 
 uint32_t VexKitFacade::fireDCMDPassthru(uint32_t ctrlId, _VK_DCMD_INPUT_T& input) {

@@ -151,10 +151,17 @@ public:
     // library's own threads to end and unloads it; with no library bound it sends nothing. A
     // facade whose library was closed before (closeLibrary) only unloads it.
     virtual ~VexKitFacade();
-    // Cancels the event registrations and closes the library (once; later calls do nothing),
-    // leaving it loaded: the adapter's unload closes every facade's library, waits one grace for
-    // all of them and then deletes the facades, instead of waiting once per library.
-    void closeLibrary();
+    // Cancels the event registrations and, with `endLibrary`, ends the library (ExitLib); once,
+    // later calls do nothing; the library stays loaded. The adapter's unload closes every
+    // facade's library, waits one grace for all of them and then deletes the facades, instead of
+    // waiting once per library; of two facades that share a library (a family pair) only the last
+    // ends it: an ended library refuses the other's cancellations and end. True when every
+    // registration was cancelled (a library still delivering an event to one refuses it).
+    bool closeLibrary(bool endLibrary = true);
+    // Forgets the library without unloading it: the facade's destruction sends and unloads
+    // nothing. Returns its handle (null when none is bound) for the caller to unload it later, or
+    // never (a library whose threads may still run its code while the process ends).
+    void* leaveLibraryLoaded();
     // Whether a library is bound and not closed yet.
     bool hasOpenLibrary() const { return m_libHandle != nullptr && !m_LibraryClosed; }
     // Milliseconds a closed library's own threads get to end before its code is unloaded.
@@ -312,8 +319,11 @@ public:
     // the registration id under the controller id (an existing entry is kept).
     uint32_t registerAEN(_VK_REG_AEN_INFO_T& info, AenCallback callback);
     uint32_t unregisterAEN(uint32_t ctrlId, uint32_t registrationId);
-    // Cancels every recorded registration in ascending controller id, then forgets them.
-    void unregisterAEN();
+    // Cancels every recorded registration in ascending controller id, then forgets them. A
+    // registration the library refuses to cancel while it delivers an event to it (0x8005) is
+    // asked again for up to UNREGISTER_BUSY_MS. True when the library cancelled every one.
+    bool unregisterAEN();
+    static constexpr int UNREGISTER_BUSY_MS = 50;
     // Direct firmware command (6/3) and SCSI command (6/0); the caller owns every buffer.
     uint32_t fireDCMDPassthru(uint32_t ctrlId, _VK_DCMD_INPUT_T& input);
     uint32_t fireSCSIPassthru(uint32_t ctrlId, _VK_SCSI_PASSTHRU_T*& request, uint16_t unused);
@@ -447,7 +457,7 @@ public:
 
     // Marks restored running jobs whose operation the card no longer runs (state 11), and takes
     // for a restored running fast initialisation, which the card reports by events alone, the end
-    // its event log shows (none yet: it stays running; neither start nor end logged: killed, as
+    // its event log shows (none yet: it stays running; neither start nor end logged: state 11, as
     // how it went cannot be known); returns the last query status.
     static uint32_t syncJobObjects();
     // Progress of a logical drive's (3/8) and a drive's (2/7) operations.

@@ -104,29 +104,87 @@ std::vector<VolumeEvent> fastInitEventsOf(VexKitFacade& facade, uint32_t ctrlId)
     return found;
 }
 
-// How the fast initialisation of volume `target` whose job started at `start` went on after it
-// started, by the log: it still runs (no end logged yet), it ended (`end` the state it ended in,
-// `at` when), or the log does not show its start (cleared or overwritten since): false.
-bool loggedFastInit(std::vector<VolumeEvent> const& events, uint16_t target, uint32_t start, long long& end,
-                    uint32_t& at) {
-    size_t from = events.size();
-    for (size_t i = 0; i < events.size(); ++i)
-        if (events[i].target == target && events[i].code == QV_EVT_LD_INIT_START_FAST &&
-            uint64_t(events[i].timeStamp) + START_SLACK_SECONDS >= start)
-            from = i;
-    if (from == events.size())
+// A controller's log, read once, and the logged start each of its fast initialisation jobs owns.
+struct ControllerLog {
+    std::vector<VolumeEvent> events;
+    // By job (running or not): the index in `events` of its own start. The jobs, oldest start
+    // first, take in turn the first start of their volume's target logged from their own start on
+    // that no older job took: a start an older job took is that job's (a clock that ran ahead of
+    // the job's lets a volume's start lie after the start of the next job on its target), and a
+    // later one belongs to a volume made on the same target after this one went.
+    std::map<fwk::dtype::RepositoryObject const*, size_t> startOf;
+};
+
+// The target id of the volume a fast initialisation job works on, and its start; false when it
+// names none.
+bool fastInitOf(fwk::dtype::RepositoryObject& job, int& target, long long& start) {
+    fwk::dtype::ValueAttribute* element = job.getValueAttributePermissive(dtype::jobattr::AFFECTED_ELEMENT);
+    fwk::dtype::ValueAttribute* started =
+        job.getValueAttributePermissive(vxk::dtype::StorageJobComponent::KEY_START_TIME);
+    if (element == nullptr || started == nullptr || element->getKind() != fwk::dtype::ValueAttribute::KIND_STRING ||
+        started->getKind() != fwk::dtype::ValueAttribute::KIND_INTEGER)
         return false;
-    end = JOB_RUNNING;
-    for (size_t i = from + 1; i < events.size(); ++i) {
-        if (events[i].target != target)
-            continue;
-        end = events[i].code == QV_EVT_LD_INIT_SUCCESSFUL ? JOB_COMPLETED
-              : events[i].code == QV_EVT_LD_INIT_FAILED   ? JOB_EXCEPTION
-                                                          : JOB_KILLED;  // the volume was deleted
-        at = events[i].timeStamp;
-        break;
-    }
+    std::string const text = element->getStrValue(false);
+    if (text.empty())
+        return false;  // the volume is gone
+    target = env::System::stringToInt(text);
+    start = started->getIntValue();
     return true;
+}
+
+ControllerLog controllerLog(vxk::dtype::InternalController& controller) {
+    ControllerLog log;
+    uint32_t const ctrlId = controller.getControllerId();
+    VexKitFacade* facade = VexkitAdapter::getFacadeInstance(ctrlId);
+    if (facade != nullptr)
+        log.events = fastInitEventsOf(*facade, ctrlId);
+    struct Job {
+        long long start;
+        long long number;
+        int target;
+        fwk::dtype::RepositoryObject const* object;
+    };
+    std::vector<Job> jobs;
+    std::unique_ptr<fwk::rep::RepositoryObjectList> held(fwk::rep::RepositoryQueryIntf::getJobs(&controller));
+    for (fwk::dtype::RepositoryObject* object : *held) {
+        Job job{0, 0, 0, object};
+        if (typeid(*object) != typeid(vxk::dtype::LdInitializationJobComponent) ||
+            !fastInitOf(*object, job.target, job.start))
+            continue;
+        fwk::dtype::ValueAttribute* number = object->getValueAttributePermissive(dtype::jobattr::JOB_ID);
+        job.number = number == nullptr ? 0 : env::System::stringToLongLong(number->getStrValue(false));
+        jobs.push_back(job);
+    }
+    std::sort(jobs.begin(), jobs.end(), [](Job const& a, Job const& b) {
+        return a.start != b.start ? a.start < b.start : a.number < b.number;
+    });
+    std::vector<bool> taken(log.events.size(), false);
+    for (Job const& job : jobs) {
+        for (size_t i = 0; i < log.events.size(); ++i) {
+            VolumeEvent const& e = log.events[i];
+            if (!taken[i] && e.code == QV_EVT_LD_INIT_START_FAST && e.target == job.target &&
+                static_cast<long long>(e.timeStamp) + START_SLACK_SECONDS >= job.start) {
+                taken[i] = true;
+                log.startOf.emplace(job.object, i);
+                break;
+            }
+        }
+    }
+    return log;
+}
+
+// How the fast initialisation whose start is events[from] went on after it, by the log: it still
+// runs (JOB_RUNNING: no end logged yet), or it ended in the state returned, at `at`.
+long long loggedEnd(std::vector<VolumeEvent> const& events, size_t from, uint32_t& at) {
+    for (size_t i = from + 1; i < events.size(); ++i) {
+        if (events[i].target != events[from].target)
+            continue;
+        at = events[i].timeStamp;
+        return events[i].code == QV_EVT_LD_INIT_SUCCESSFUL ? JOB_COMPLETED
+               : events[i].code == QV_EVT_LD_INIT_FAILED   ? JOB_EXCEPTION
+                                                           : JOB_KILLED;  // the volume was deleted
+    }
+    return JOB_RUNNING;
 }
 
 // Commits `change` to the restored job unless something moved it from running first.
@@ -147,42 +205,49 @@ uint32_t traceProgressFailure(uint32_t status, char const* loggerName, char cons
     return status;
 }
 
-// A restored fast initialisation job still running: the card's log tells whether its
-// initialisation still runs (it stays), how it ended (it takes that end at the time logged), or
-// nothing (killed: how it went cannot be known). `logs` keeps each controller's log once read.
-void syncFastInitialization(vxk::dtype::StorageJobComponent& job, std::map<uint32_t, std::vector<VolumeEvent>>& logs,
-                            char const* loggerName) {
-    auto* controller = dynamic_cast<vxk::dtype::InternalController*>(job.getTopLevelSystem());
-    std::string const element = job.getValueAttributeStr(dtype::jobattr::AFFECTED_ELEMENT);
-    if (controller == nullptr || element.empty())
-        return;  // nothing to look for; a refresh ends a job whose volume is gone
-    uint32_t const ctrlId = controller->getControllerId();
-    auto log = logs.find(ctrlId);
-    if (log == logs.end()) {
-        VexKitFacade* facade = VexkitAdapter::getFacadeInstance(ctrlId);
-        log = logs.emplace(ctrlId, facade == nullptr ? std::vector<VolumeEvent>() : fastInitEventsOf(*facade, ctrlId)).first;
-    }
-    long long end = JOB_KILLED;
-    uint32_t at = 0;
-    uint32_t const start = static_cast<uint32_t>(job.getValueAttributeInt(vxk::dtype::StorageJobComponent::KEY_START_TIME));
-    if (loggedFastInit(log->second, static_cast<uint16_t>(env::System::stringToInt(element)), start, end, at)) {
-        if (end == JOB_RUNNING) {
-            // Its end is still to come, and the handler, registered already, will take it.
-            env::Trace::traceDebugFormat("%s -  the fast initialization still runs on the card", loggerName);
-            return;
-        }
-        env::Trace::traceDebugFormat("%s -  the card's log tells how the fast initialization ended: state %d",
-                                     loggerName, static_cast<int>(end));
-        commitWhileRunning(job.stateChangeAt(end, end == JOB_COMPLETED ? 100 : -1, at));
-        return;
-    }
-    // Neither a start nor an end in the log: how it went cannot be known.
-    env::Trace::traceDebugFormat("%s -  the card cannot tell how the job went. Setting state to KILLED...", loggerName);
+// The restored running `job` the card no longer runs, or cannot tell about, is marked with the
+// unknown state (with the controller's clock as the time of the change and of its completion),
+// unless something moved it from running first.
+void markUnknown(fwk::dtype::JobComponent& job, char const* loggerName) {
+    env::Trace::traceDebugFormat("%s -  Job is not running. Setting state to UNKNOWN...", loggerName);
+    // A commit like any other, so that the journal holds what the job shows.
     std::unique_ptr<fwk::dtype::RepositoryObject> change(job.deepCopy(true));
     auto* carrier = dynamic_cast<fwk::dtype::JobComponent*>(change.get());
     QVK_VERIFY(carrier != nullptr, loggerName, "Job pointer is null");
-    carrier->updateJobComponent(JOB_KILLED, -1);
+    carrier->updateJobComponent(JOB_UNKNOWN, -1);
     commitWhileRunning(std::move(change));
+}
+
+// A restored fast initialisation job still running: the card's log tells whether its
+// initialisation still runs (it stays), how it ended (it takes that end at the time logged), or
+// nothing, its start not logged (cleared or overwritten since): the unknown state, as how it went
+// cannot be known. `logs` keeps each controller's log once read.
+void syncFastInitialization(vxk::dtype::StorageJobComponent& job, std::map<uint32_t, ControllerLog>& logs,
+                            char const* loggerName) {
+    auto* controller = dynamic_cast<vxk::dtype::InternalController*>(job.getTopLevelSystem());
+    int target = 0;
+    long long start = 0;
+    if (controller == nullptr || !fastInitOf(job, target, start))
+        return;  // nothing to look for; a refresh ends a job whose volume is gone
+    uint32_t const ctrlId = controller->getControllerId();
+    auto log = logs.find(ctrlId);
+    if (log == logs.end())
+        log = logs.emplace(ctrlId, controllerLog(*controller)).first;
+    auto const own = log->second.startOf.find(&job);
+    if (own == log->second.startOf.end()) {
+        markUnknown(job, loggerName);
+        return;
+    }
+    uint32_t at = 0;
+    long long const end = loggedEnd(log->second.events, own->second, at);
+    if (end == JOB_RUNNING) {
+        // Its end is still to come, and the handler, registered already, will take it.
+        env::Trace::traceDebugFormat("%s -  the fast initialization still runs on the card", loggerName);
+        return;
+    }
+    env::Trace::traceDebugFormat("%s -  the card's log tells how the fast initialization ended: state %d", loggerName,
+                                 static_cast<int>(end));
+    commitWhileRunning(job.stateChangeAt(end, end == JOB_COMPLETED ? 100 : -1, at));
 }
 
 }  // namespace
@@ -219,7 +284,7 @@ uint32_t VexKitFacade::syncJobObjects() {
             jobs.insert(jobs.end(), found->begin(), found->end());
     }
     // Each controller's log, read once for the fast initialisations found running.
-    std::map<uint32_t, std::vector<VolumeEvent>> logs;
+    std::map<uint32_t, ControllerLog> logs;
     uint32_t result = 0;
     for (fwk::dtype::RepositoryObject* object : jobs) {
         auto* job = dynamic_cast<fwk::dtype::JobComponent*>(object);
@@ -246,15 +311,8 @@ uint32_t VexKitFacade::syncJobObjects() {
             env::Trace::traceErrorFormat("%s -  getJobStatus Failed!", fl.name());
             continue;
         }
-        if (state != JOB_RUNNING && state != STATE_UNREPORTED) {
-            env::Trace::traceDebugFormat("%s -  Job is not running. Setting state to UNKNOWN...", fl.name());
-            // A commit like any other, so that the journal holds what the job shows.
-            std::unique_ptr<fwk::dtype::RepositoryObject> change(job->deepCopy(true));
-            auto* carrier = dynamic_cast<fwk::dtype::JobComponent*>(change.get());
-            QVK_VERIFY(carrier != nullptr, fl.name(), "Job pointer is null");
-            carrier->updateJobComponent(JOB_UNKNOWN, -1);
-            commitWhileRunning(std::move(change));
-        }
+        if (state != JOB_RUNNING && state != STATE_UNREPORTED)
+            markUnknown(*job, fl.name());
     }
     return result;
 }

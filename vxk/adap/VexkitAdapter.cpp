@@ -1,8 +1,10 @@
 #include "vxk/adap/VexkitAdapter.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -52,6 +54,24 @@ uint32_t spinUpForCreation(dtype::InternalController& controller, std::list<int>
 }
 
 }  // namespace
+
+std::vector<VexkitAdapter::ClosedLibrary>& VexkitAdapter::unloadLater() {
+    static auto* const libraries = new std::vector<ClosedLibrary>();
+    return *libraries;
+}
+
+void VexkitAdapter::unloadClosedLibraries() {
+    std::vector<ClosedLibrary>& closed = unloadLater();
+    for (ClosedLibrary const& library : closed) {
+        auto const grace = std::chrono::milliseconds(VexKitFacade::LIBRARY_GRACE_MS);
+        auto const left = library.closedAt + grace - std::chrono::steady_clock::now();
+        if (left > std::chrono::steady_clock::duration::zero())
+            env::System::sleep(static_cast<unsigned long long>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(left).count() + 1));
+        env::System::unLoadLibrary(library.handle);
+    }
+    closed.clear();
+}
 
 // The texts of one family look-up.
 struct FamilyTexts {
@@ -273,6 +293,10 @@ void VexkitAdapter::initializeRepository(VexKitFacade* facade) {
 
 void VexkitAdapter::startup() {
     env::FunctionLogger fl("VexkitAdapter::startup");
+    {
+        env::Lock lock(&m_Mutex);
+        unloadClosedLibraries();
+    }
     std::vector<std::string> names;
     {
         std::istringstream words(env::LIBRARY_NAMES);
@@ -317,29 +341,70 @@ void VexkitAdapter::startup() {
     VexKitFacade::syncJobObjects();
 }
 
-void VexkitAdapter::shutdown() {
+void VexkitAdapter::shutdown() { shutdown(Ending::PROCESS_CONTINUES); }
+
+void VexkitAdapter::shutdown(Ending ending) {
     env::FunctionLogger fl("VexkitAdapter::shutdown");
+    bool const processEnds = ending == Ending::PROCESS_ENDS;
     // The handler goes first, so that no event is worked on while the facades go.
+    if (processEnds && m_AENHandler != nullptr)
+        m_AENHandler->dropQueuedEvents();
     delete m_AENHandler;
     m_AENHandler = nullptr;
     // Every library is closed first and then given one grace for its threads together, so that
     // the unload waits once, not once per library; then the facades unload their libraries. A
     // look-up meanwhile waits for the map's mutex: it never finds a facade being deleted.
     env::Lock lock(&m_Mutex);
-    bool closed = false;
+    unloadClosedLibraries();
+    // A library that two facades share (a family pair, one command entry) is ended once, by the
+    // last of them, after both have cancelled their registrations.
+    std::map<ProcessLibCommandFunc, VexKitFacade*> lastOpen;
+    for (auto& entry : m_vexkitClassMap)
+        if (entry.second != nullptr && entry.second->hasOpenLibrary())
+            lastOpen[entry.second->getProcessLibCommandFunc()] = entry.second;
+    std::map<ProcessLibCommandFunc, bool> cancelled;
     for (auto& entry : m_vexkitClassMap) {
         if (entry.second == nullptr || !entry.second->hasOpenLibrary())
             continue;
-        entry.second->closeLibrary();
+        bool& all = cancelled.emplace(entry.second->getProcessLibCommandFunc(), true).first->second;
+        all = entry.second->closeLibrary(false) && all;
+    }
+    // A library left running for the process's end: its facades forget it without unloading it.
+    std::set<ProcessLibCommandFunc> leftRunning;
+    bool closed = false;
+    for (auto& entry : m_vexkitClassMap) {
+        auto const last = entry.second != nullptr ? lastOpen.find(entry.second->getProcessLibCommandFunc())
+                                                  : lastOpen.end();
+        if (last == lastOpen.end() || last->second != entry.second)
+            continue;
+        if (processEnds && !cancelled[last->first]) {
+            env::Trace::traceErrorFormat("%s - %s still delivers an event; its end is left to the process's end",
+                                         fl.name(), entry.second->vexKitLibraryName().c_str());
+            leftRunning.insert(last->first);
+            continue;
+        }
+        entry.second->exitLib();
         closed = true;
     }
-    if (closed) {
+    if (closed && !processEnds) {
         env::Trace::traceDebugFormat("%s - waiting %llu ms once for the closed libraries' threads", fl.name(),
                                      VexKitFacade::LIBRARY_GRACE_MS);
         env::System::sleep(VexKitFacade::LIBRARY_GRACE_MS);
     }
-    for (auto& entry : m_vexkitClassMap)
+    // When the process ends right after, nothing waits for the ended libraries' threads: they are
+    // unloaded by the next start-up or shutdown, should the process go on after all.
+    std::chrono::steady_clock::time_point const closedAt = std::chrono::steady_clock::now();
+    for (auto& entry : m_vexkitClassMap) {
+        if (entry.second != nullptr) {
+            bool const running = leftRunning.count(entry.second->getProcessLibCommandFunc()) != 0;
+            if (running || processEnds) {
+                void* const handle = entry.second->leaveLibraryLoaded();
+                if (!running && handle != nullptr)
+                    unloadLater().push_back({handle, closedAt});
+            }
+        }
         delete entry.second;
+    }
     m_vexkitClassMap.clear();
     env::Trace::traceDebugFormat("%s - Map -deleted", fl.name());
 }

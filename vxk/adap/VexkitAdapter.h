@@ -17,8 +17,10 @@
 // startup() and shutdown() run on the provider's load and unload thread while no request runs.
 // Facades stay alive until shutdown(); callers borrow them.
 
+#include <chrono>
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include "env/Mutex.h"
 #include "env/ThreadSafety.h"
@@ -45,6 +47,13 @@ public:
     void startup() override;
     // Deletes the event handler, then every facade; the map is left empty.
     void shutdown() override;
+    // As shutdown(); when the process ends right after, the events still queued for the handler
+    // are dropped (the event in hand is finished), the ended libraries are not given their grace
+    // but left loaded (the next startup or shutdown unloads them, should the process go on), and
+    // a library still delivering an event to a registration that would not be cancelled is
+    // neither ended nor unloaded: its end would wait seconds for that delivery, and the process's
+    // end takes it down.
+    void shutdown(Ending ending) override;
     // The facade's populateRepository, then its default self-check settings.
     virtual void initializeRepository(VexKitFacade* facade);
 
@@ -83,6 +92,15 @@ private:
     // The facade of an integrated-RAID family controller: the one of its sub-type (IR2 or IT),
     // the filed facade that lists it, else asked of the controller with no lock held.
     static VexKitFacade* facadeOfSubType(uint32_t controllerId);
+
+    // A library ended by a shutdown for a process that ends, still to be unloaded.
+    struct ClosedLibrary {
+        void* handle;
+        std::chrono::steady_clock::time_point closedAt;
+    };
+    static std::vector<ClosedLibrary>& unloadLater() QVK_REQUIRES(m_Mutex);
+    // Unloads those, each once its grace (VexKitFacade::LIBRARY_GRACE_MS) since its end has passed.
+    static void unloadClosedLibraries() QVK_REQUIRES(m_Mutex);
 
     static env::Mutex m_Mutex;
     static FacadeMap m_vexkitClassMap QVK_GUARDED_BY(m_Mutex);  // owns the facades

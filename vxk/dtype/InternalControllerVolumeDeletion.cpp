@@ -141,13 +141,14 @@ uint32_t InternalController::deleteVolume(int targetId) {
         numbers.deliver(transaction, this);
         pools::deliverSpares(transaction, this, spares);
         // The card's operations on the volume end with it: its jobs still live are killed, as a
-        // stop would leave them, in the transaction that deletes the volume.
+        // stop would leave them, in the transaction that deletes the volume. The repository finds
+        // the jobs at work on the volume without a walk of every job the controller keeps.
         std::vector<StorageJobComponent*> ended;
-        ctrl::ObjectList const jobs = ctrl::ownedList(fwk::rep::RepositoryQueryIntf::getJobs(this));
+        ctrl::ObjectList const jobs = ctrl::ownedList(
+            fwk::rep::RepositoryQueryIntf::getActiveJobsOf(this, StorageJobComponent::volumeKey(targetId)));
         for (fwk::dtype::RepositoryObject* object : *jobs) {
             auto* job = dynamic_cast<StorageJobComponent*>(object);
-            if (job != nullptr && !job->isDeleted() && job->getValueAttributeInt(jobattr::JOB_STATE) <= JOB_LAST_LIVE_STATE &&
-                job->worksOnVolume(targetId))
+            if (job != nullptr && !job->isDeleted() && job->getValueAttributeInt(jobattr::JOB_STATE) <= JOB_LAST_LIVE_STATE)
                 ended.push_back(job);
         }
         if (!ended.empty()) deliverKilled(transaction, ended, deletionTime(*this));

@@ -20,8 +20,8 @@ inline constexpr int JOB_ID = fwk::dtype::JOB_ID_KEY;
 inline constexpr int START_TIME = 1;
 inline constexpr int COMPLETION_TIME = 2;
 inline constexpr int PERCENT_COMPLETE = 3;
-inline constexpr int AFFECTED_ELEMENT = 4;
-inline constexpr int JOB_STATE = 5;
+inline constexpr int AFFECTED_ELEMENT = fwk::dtype::JOB_AFFECTED_ELEMENT_KEY;
+inline constexpr int JOB_STATE = fwk::dtype::JOB_STATE_KEY;
 
 // The layout of the rebuild, bad-block scan, secure erase, initialisation, reconstruction and
 // pool expansion jobs; the remaining time is 12 in every class that keeps one.

@@ -173,8 +173,11 @@ public:
     // card read); false for an element already gone (the empty number). A foreground job whose
     // element is of neither kind counts as having one.
     bool elementStored();
-    // Whether this job works on the volume with target id `targetId` of its controller.
-    bool worksOnVolume(int targetId);
+    // While the job is at work, the kind and number of the element its affected element names
+    // ("" when it names none: an element gone, or a foreground job's of neither kind): the jobs
+    // at work on a volume, whatever their class, share volumeKey(its target id).
+    std::string activeElementKey() override;
+    static std::string volumeKey(int targetId);
     // The job's operation as the card reports it through the class's progress query: `state` 4
     // while it runs, 11 once it does not, -1 when the class has no progress report (a fast
     // initialisation, which reports itself by events only; a diagnostic). The status of the read:

@@ -48,6 +48,11 @@ std::string jobDigitsOf(std::string const& element, bool afterLastUnderscore) {
     return last == std::string::npos ? element : element.substr(last + 1);
 }
 
+// The key of element `number` of `type` (a volume, a drive, a controller) among a system's jobs.
+std::string jobElementKey(std::type_info const& type, int number) {
+    return std::string(type.name()) + ":" + std::to_string(number);
+}
+
 // Parameter names whose values are secrets: security keys, key identifiers, pass phrases.
 bool jobIsSecretName(std::string name) {
     std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -259,13 +264,15 @@ bool StorageJobComponent::elementStored() {
     return holdsElement(element, *type);
 }
 
-bool StorageJobComponent::worksOnVolume(int targetId) {
-    if (m_Traits->element != JobElement::VOLUME && m_Traits->element != JobElement::FOREGROUND) return false;
-    std::string const element = affectedElement();
+std::string StorageJobComponent::activeElementKey() {
+    std::string const element = JobComponent::activeElementKey();
     bool const foreground = m_Traits->element == JobElement::FOREGROUND;
-    if (elementType(element) != &typeid(VirtualDisk) || jobDigitsOf(element, foreground).empty()) return false;
-    return elementNumber(element, foreground) == targetId;
+    if (jobDigitsOf(element, foreground).empty()) return std::string();
+    std::type_info const* type = elementType(element);
+    return type == nullptr ? std::string() : jobElementKey(*type, elementNumber(element, foreground));
 }
+
+std::string StorageJobComponent::volumeKey(int targetId) { return jobElementKey(typeid(VirtualDisk), targetId); }
 
 uint32_t StorageJobComponent::stateOnCard(int& state) {
     state = -1;

@@ -15,7 +15,7 @@
 #include "fwk/dvapi/DevicePass.h"
 #include "fwk/rep/DeferredChanges.h"
 
-#include <ctime>
+#include <chrono>
 
 namespace cim::adap::cmpi {
 
@@ -28,6 +28,7 @@ env::Mutex& CMPIAdapter::m_FieldMutex = *new env::Mutex(env::LockRank::CMPI_FIEL
 CMPIAdapter* CMPIAdapter::m_Instance = nullptr;
 int CMPIAdapter::m_InitCounter = 0;
 int CMPIAdapter::m_StaleCleanups = 0;
+std::vector<CMPIAdapter*>& CMPIAdapter::m_Kept = *new std::vector<CMPIAdapter*>();
 
 namespace {
 
@@ -37,6 +38,11 @@ constexpr int UNLOAD_DELIVERY_WAIT_SECONDS = 5;
 // enough for the slowest card command a request waits for (a drive spin-up, a flash step).
 constexpr int UNLOAD_REQUEST_WAIT_SECONDS = 60;
 int g_UnloadRequestWaitSeconds = UNLOAD_REQUEST_WAIT_SECONDS;
+// How long a terminating unload waits for the requests still running, in milliseconds. The server
+// ends the process as soon as its clean-ups return and, while the process lives, signals it again
+// every second, each signal a new thread that ends the process too: long enough for a request
+// about to answer, far too short for one that waits on the card.
+constexpr int TERMINATING_REQUEST_WAIT_MS = 20;
 
 constexpr char UNLOADING[] = "The provider is being unloaded";
 
@@ -82,24 +88,29 @@ private:
     bool m_Admitted = false;
 };
 
-// Refuses new requests and waits up to `seconds` for the running ones to end; true when none runs.
-// When they do not end, the requests are admitted again (the unload does not happen).
-bool drainRequests(int seconds) {
+// Refuses new requests and waits up to `milliseconds` for the running ones to end; true when none
+// runs. Requests stay refused either way (admitRequests lets them in again).
+bool drainRequests(int milliseconds) {
+    using Clock = std::chrono::steady_clock;
     Requests& r = requests();
     env::Lock lock(&r.mutex);
     r.refusing = true;
-    time_t const deadline = ::time(nullptr) + seconds;
-    while (r.running > 0 && ::time(nullptr) < deadline)
-        r.ended.timed_wait(&lock, 1);
+    Clock::time_point const deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    while (r.running > 0) {
+        auto const left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            break;
+        r.ended.timedWaitMillis(&lock, static_cast<int>(left));
+    }
     if (r.running == 0)
         return true;
-    env::Trace::traceErrorFormat("%s: %d requests still run after %d s; the provider is not unloaded",
-                                 "VANTRELProviderCleanup", r.running, seconds);
-    r.refusing = false;
+    env::Trace::traceErrorFormat("%s: %d requests still run after %d ms; the provider is not unloaded",
+                                 "VANTRELProviderCleanup", r.running, milliseconds);
     return false;
 }
 
-// After an unload: requests are admitted again (a later factory call starts the provider anew).
+// Requests are admitted again: after an unload (a later factory call starts the provider anew),
+// after one that did not happen, and when a factory starts the provider.
 void admitRequests() {
     Requests& r = requests();
     env::Lock lock(&r.mutex);
@@ -303,6 +314,9 @@ void CMPIAdapter::VANTRELProviderInit(const CMPIBroker* broker, const CMPIContex
         CMPIAdapter* self = getInstance();
         try {
             if (m_InitCounter == 0) {
+                // A terminating unload that left the provider in place for the process's end
+                // refuses requests until now.
+                admitRequests();
                 env::System::startup();
                 if (broker != nullptr && context != nullptr)
                     self->record(broker, context);
@@ -377,15 +391,27 @@ CMPIStatus CMPIAdapter::VANTRELProviderCleanup(CMPIBoolean terminating, Platform
             env::System::shutdown();
         return result;
     }
-    // Nothing is freed while a request runs: new ones are refused, the running ones end first.
-    // Should they not end in time, nothing is unloaded: a clean-up that may be refused is asked
-    // again later, and a terminating server's process ends with the provider still in place.
-    if (!drainRequests(g_UnloadRequestWaitSeconds)) {
-        if (terminating == 0) {
+    bool const ending = terminating != 0;
+    // What the providers queued for delivery, and whether the up-call of one still runs.
+    bool deliveriesEnded = true;
+    if (ending) {
+        // The server ends the process as soon as this returns and signals again within a second
+        // while it lives: nothing here waits for what may block. No listener builds another
+        // indication, the queued ones are discarded at once and an up-call that blocks is left.
+        ProviderFacade::setIsIndicationsEnabled(false);
+        deliveriesEnded = IndicationQueue::stop(0);
+    }
+    // Nothing is freed while a request runs: new ones are refused, the running ones end first
+    // (briefly waited for when terminating). Should they not end in time, nothing is unloaded: a
+    // clean-up that may be refused is asked again later, and a terminating server's process ends
+    // with the provider still in place, refusing requests until a factory starts it again.
+    if (!drainRequests(ending ? TERMINATING_REQUEST_WAIT_MS : g_UnloadRequestWaitSeconds * 1000)) {
+        if (!ending) {
             env::Lock lock(&m_Mutex);
             if (m_InitCounter == 0)
                 m_InitCounter = 1;  // the MI this clean-up was for stays loaded
             result.rc = CMPI_RC_DO_NOT_UNLOAD;
+            admitRequests();
         }
         if (platform == Platform::STOPPED)
             env::System::shutdown();
@@ -393,22 +419,17 @@ CMPIStatus CMPIAdapter::VANTRELProviderCleanup(CMPIBoolean terminating, Platform
     }
     try {
         // Not under m_Mutex: the unload waits for listener calls that may be queueing.
-        StartupGate::stop();
+        StartupGate::stop(ending ? fwk::dvapi::DeviceAdapterIntf::Ending::PROCESS_ENDS
+                                 : fwk::dvapi::DeviceAdapterIntf::Ending::PROCESS_CONTINUES);
         // What the providers queued is delivered for a bounded time, then discarded: an up-call
         // that blocks does not hold the unload.
-        bool const deliveriesEnded = IndicationQueue::stop(UNLOAD_DELIVERY_WAIT_SECONDS);
+        bool const ended = IndicationQueue::stop(ending ? 0 : UNLOAD_DELIVERY_WAIT_SECONDS);
+        deliveriesEnded = deliveriesEnded && ended;
         IndicationQueue::checkFilters(false);
         env::Lock lock(&m_Mutex);
         if (m_InitCounter == 0 && m_Instance != nullptr) {
             CimomFacade::setCimom(nullptr);
-            if (deliveriesEnded) {
-                delete m_Instance;
-            } else {
-                // The blocked up-call returns into this object: it stays (the library is about to
-                // go; one adapter object is all that is left behind).
-                env::Trace::traceErrorFormat("%s: adapter kept for an indication up-call that still blocks",
-                                             "VANTRELProviderCleanup");
-            }
+            keepOrDelete(m_Instance, deliveriesEnded);
             m_Instance = nullptr;
             env::System::shutdown();
         }
@@ -416,6 +437,25 @@ CMPIStatus CMPIAdapter::VANTRELProviderCleanup(CMPIBoolean terminating, Platform
     }
     admitRequests();
     return result;
+}
+
+void CMPIAdapter::keepOrDelete(CMPIAdapter* adapter, bool deliveriesEnded) {
+    std::vector<CMPIAdapter*>& kept = m_Kept;
+    // Those kept before are freed once the up-calls left running have all returned.
+    if (IndicationQueue::deliveriesLeftRunning() == 0) {
+        for (CMPIAdapter* old : kept)
+            delete old;
+        kept.clear();
+    }
+    if (deliveriesEnded) {
+        delete adapter;
+        return;
+    }
+    // The blocked up-call returns into this object: it stays, and stays reachable, until that
+    // call has returned (the process most often ends first).
+    env::Trace::traceErrorFormat("%s: adapter kept for an indication up-call that still blocks",
+                                 "VANTRELProviderCleanup");
+    kept.push_back(adapter);
 }
 
 void CMPIAdapter::setUnloadRequestWaitForTesting(int seconds) {

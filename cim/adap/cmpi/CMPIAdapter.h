@@ -16,11 +16,16 @@
 // one until a new start-up succeeds, answers status 1 with the failure's text.
 //
 // Stop: a CIM server may stop from several threads at once, each running every clean-up with the
-// terminating flag and then ending the process (exit() runs the static destructors). The first
-// clean-up that unloads runs the shutdown steps; every clean-up and factory call made while that
-// unload runs waits for its end (on state that is never destroyed) and does nothing of its own,
-// so that no caller can end the process in the middle of the unload. Requests never build an
-// adapter: while none is loaded, or an unload runs, they are refused.
+// terminating flag and then ending the process (exit() runs the static destructors); while the
+// process lives it signals again every second, each signal a new such thread. The first clean-up
+// that unloads runs the shutdown steps; every clean-up and factory call made while that unload
+// runs waits for its end (on state that is never destroyed) and does nothing of its own, so that
+// no caller can end the process in the middle of the unload. A terminating unload therefore ends
+// in a few tens of milliseconds whatever is queued, blocked or running: the queued indications
+// are discarded at once, a blocked up-call is left, running requests are waited for only
+// briefly (when they do not end, nothing they use is freed), and nothing waits for what only a
+// process that goes on needs (see VANTRELProviderCleanup). Requests never build an adapter: while
+// none is loaded, or an unload runs, they are refused.
 //
 // Indications: the classes the server's filters select (activateFilter, deactivateFilter) are
 // told to the indication queue, which queues only indications of those classes. deliverIndication
@@ -28,8 +33,9 @@
 // commit. The broker objects a delivery makes are released once the server has the indication
 // (the broker's mark and release): a server frees a thread's objects otherwise only at a
 // request's end or the thread's, and that thread neither serves requests nor ends. The unload
-// gives the queue a bounded time to drain and then discards it; when an up-call still blocks, the
-// adapter object is left for it instead of being freed under it.
+// gives the queue a bounded time to drain (none when terminating) and then discards it; when an
+// up-call still blocks, the adapter object is left for it instead of being freed under it, and
+// freed by a later unload once that call has returned.
 //
 // Every request runs in one request scope (cim::prov::kit::RequestScope): its resolved values
 // are shared by every provider it passes through, and the stored objects it looks up stay valid
@@ -44,6 +50,7 @@
 #include "env/Mutex.h"
 
 #include <functional>
+#include <vector>
 
 namespace cim::adap::cmpi {
 
@@ -69,10 +76,15 @@ public:
     // Called by every MI clean-up: 0, or 50 while a critical operation runs (not terminating).
     // The clean-up that unloads first refuses new requests (status 1 "The provider is being
     // unloaded") and waits for the running ones to end, at most 60 s, before anything is freed;
-    // when they do not end, nothing is unloaded (50 when not terminating) and requests are admitted
+    // when they do not end, nothing is unloaded, the clean-up answers 50 and requests are admitted
     // again. A clean-up made while an unload runs returns 0 once that unload has ended. A
     // terminating clean-up unloads at once: the clean-ups of the other MIs it took down do nothing
-    // when they come, whatever the factories have started meanwhile.
+    // when they come, whatever the factories have started meanwhile. Its process ends right
+    // after, so it first stops indications and discards the queued ones, leaving a blocked
+    // up-call; it waits for the running requests 20 ms at most and, when they do not end, leaves
+    // the provider side in place for them, refusing requests until a factory starts it again;
+    // its storage adapter and repository end for a process that ends (no grace for the
+    // libraries' threads, the journal left to be replayed instead of folded).
     static CMPIStatus VANTRELProviderCleanup(CMPIBoolean terminating,
                                              Platform platform = Platform::UNCHANGED);
     // Test seam: the unload's wait for running requests, in seconds (0: the default).
@@ -151,6 +163,9 @@ private:
         const CMPIContext* context;
     };
     void record(const CMPIBroker* broker, const CMPIContext* context);
+    // The end of an unloaded adapter: deleted when no indication up-call runs in it, else kept
+    // (m_Kept); frees the adapters kept before whose up-calls have returned.
+    static void keepOrDelete(CMPIAdapter* adapter, bool deliveriesEnded) QVK_REQUIRES(m_Mutex);
     // This thread's request pair when a request runs on it, else the process-wide pair.
     Pair upcallPair();
     template <typename Work>
@@ -173,6 +188,9 @@ private:
     // The MIs a terminating unload took down with the first of them whose own clean-ups are still
     // to come: they do nothing, not even to a provider the factories have started since.
     static int m_StaleCleanups QVK_GUARDED_BY(m_Mutex);
+    // Adapters an unload left to indication up-calls that still blocked, freed by a later unload
+    // once those calls have returned.
+    static std::vector<CMPIAdapter*>& m_Kept QVK_GUARDED_BY(m_Mutex);
 
     const CMPIBroker* m_Broker QVK_GUARDED_BY(m_FieldMutex);
     const CMPIContext* m_Context QVK_GUARDED_BY(m_FieldMutex);

@@ -85,7 +85,7 @@ void StartupGate::waitForStartup() {
                                "Provider start-up failed", g.failure));
 }
 
-void StartupGate::stop() {
+void StartupGate::stop(fwk::dvapi::DeviceAdapterIntf::Ending ending) {
     env::FunctionLogger fl("StartupGate::stop");
     Gate& g = gate();
     {
@@ -99,7 +99,7 @@ void StartupGate::stop() {
         g.state = State::UNLOADING;
     }
     try {
-        unload();
+        unload(ending);
     } catch (...) {
         setState(State::NOT_STARTED, "");
         throw;

@@ -19,6 +19,8 @@
 //
 // Threads: every operation is safe on any thread; start-up and unload run on the calling thread.
 
+#include "fwk/dvapi/DeviceAdapterIntf.h"
+
 #include <string>
 
 namespace cim::prov::smi13 {
@@ -34,8 +36,10 @@ public:
     // Waits while a start-up or an unload runs; fails (code 1) when the last start-up failed.
     static void waitForStartup();
     // Unloads what a start-up built (a failed one included); nothing when nothing was started.
-    // An unload failure passes on; the gate is then NOT_STARTED all the same.
-    static void stop();
+    // `ending` tells the storage adapter whether the process ends right after. An unload failure
+    // passes on; the gate is then NOT_STARTED all the same.
+    static void stop(fwk::dvapi::DeviceAdapterIntf::Ending ending =
+                         fwk::dvapi::DeviceAdapterIntf::Ending::PROCESS_CONTINUES);
 
     static State state();
 };

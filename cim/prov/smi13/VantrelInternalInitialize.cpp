@@ -98,7 +98,7 @@ void smi13::initialize() {
     });
 }
 
-void smi13::unload() {
+void smi13::unload(fwk::dvapi::DeviceAdapterIntf::Ending ending) {
     env::FunctionLogger fl("ProviderFacade::unload()");
     // No indication is built from here on: a listener call already running finishes without
     // delivering, and none starts one.
@@ -114,11 +114,13 @@ void smi13::unload() {
     env::Trace::traceDebugFormat("%s:   Shutting down VexkitAdapter", fl.name());
     smi13::StorageAdapterFactory const factory = smi13::storageAdapterFactory.load();
     if (factory != nullptr)
-        factory()->shutdown();
+        factory()->shutdown(ending);
 
     env::Trace::traceDebugFormat("%s:   Shutting down Repository and EventDistributor", fl.name());
     fwk::rep::EventDistributor::cleanup();
-    fwk::rep::Repository::cleanup();
+    fwk::rep::Repository::cleanup(ending == fwk::dvapi::DeviceAdapterIntf::Ending::PROCESS_ENDS
+                                      ? fwk::rep::Repository::Fold::UNLESS_JOURNALLED
+                                      : fwk::rep::Repository::Fold::ALWAYS);
 }
 
 void initializeNonQelaData() {

@@ -31,9 +31,9 @@ namespace smi13 {
 // built before it, and leaves as cim::adap::CimException. Called by StartupGate::start.
 void initialize();
 // Takes down what initialize built (a partial start included): the dispatchers with their
-// providers, the job monitor, the storage adapter, the event distributor and the repository.
-// Called by StartupGate::stop.
-void unload();
+// providers, the job monitor, the storage adapter (its shutdown for `ending`), the event
+// distributor and the repository. Called by StartupGate::stop.
+void unload(fwk::dvapi::DeviceAdapterIntf::Ending ending = fwk::dvapi::DeviceAdapterIntf::Ending::PROCESS_CONTINUES);
 
 // Makes a storage adapter object; the caller owns it.
 using StorageAdapterFactory = std::unique_ptr<fwk::dvapi::DeviceAdapterIntf> (*)();

@@ -1,11 +1,13 @@
 // Fuzz target of the XML parser. The first byte picks the encoding, the options and the mode:
 //  - parse mode: the rest is parsed as a document (with and without a requested top tag); the
-//    tree is then queried, copied and written in both forms; the written text, parsed again and
-//    written again, must come out the same (the writer's output is a fixed point);
+//    tree is then queried, copied and written in both forms; when the written text, parsed again,
+//    holds the tree's names (names are written as stored, and not every name the parser stores
+//    reads back), written again it must come out the same (the writer's output is a fixed point);
 //  - round-trip mode: the rest is cut into texts and attribute values of a new tree, which is
 //    written and parsed back; any difference aborts (whatever the writer writes must read back).
 
 #include "fwk/persist/xmlParser.h"
+#include "tests/fwk/persist/XMLTestUtil.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -48,24 +50,9 @@ void exercise(const XMLNode& x, XMLNode::XMLCharEncoding enc) {
         copy.enumContents(i);
     copy.getChildNode("a", -1);
     copy.positionOfChildNode("a", 1);
-    for (int format = 0; format < 2; ++format) {
-        int len = 0;
-        XMLSTR s = copy.createXMLString(format, &len, enc);
-        if (s) {
-            // The written text is a fixed point: parsed and written again it comes out the same.
-            XMLResults r;
-            XMLNode back = XMLNode::parseString(s, nullptr, &r, enc);
-            if (r.error == XML_ERROR_NONE) {
-                int againLen = 0;
-                XMLSTR again = back.createXMLString(format, &againLen, enc);
-                if (!again || againLen != len ||
-                    std::memcmp(s, again, static_cast<std::size_t>(len)) != 0)
-                    std::abort();
-                freeXMLString(again);
-            }
-        }
-        freeXMLString(s);
-    }
+    for (int format = 0; format < 2; ++format)
+        if (!xmltest::fixedPointBreak(copy, format, enc).empty())
+            std::abort();
     copy.deleteNodeContent();
 }
 

@@ -8,12 +8,14 @@
 #include "cim/adap/CimomFacade.h"
 #include "cim/prov/AssociationProvider.h"
 #include "cim/prov/AssociationSupport.h"
+#include "cim/prov/ProviderFacade.h"
 #include "cim/prov/smi13/VantrelInternalDispatcher.h"
 #include "cim/prov/smi13/VantrelInternalInitialize.h"
 #include "fwk/dvapi/DeviceAdapterIntf.h"
 #include "standins/cimhost/CimHost.h"
 #include "tests/cim/association/EndProviders.h"
 #include "tests/cim/LinkedProvider.h"
+#include "tests/cim/ServerInFront.h"
 #include "tests/env/EnvSandbox.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +28,8 @@
 
 namespace {
 
+using cim::adap::CimInstance;
+using cim::adap::CimObjectPath;
 using cimtest::linkedProvider;
 
 using cim::prov::smi13::VantrelInternalDispatcher;
@@ -331,16 +335,26 @@ TEST_F(AssociationHostTest, GetInstanceOfEndsTheTableDoesNotAssociateAnswersNoth
     EXPECT_TRUE(b.items.empty());
 }
 
-// An association instance has one path whatever spelling of its class a request names: the class
-// as its table row spells it ("QVK_" and the relation), as References answers it too.
-TEST_F(AssociationHostTest, EnumerationSpellsTheRowsClassAndEmptyRelationsAnswerNothing) {
+// The table knows its classes only in lower case: an enumeration and a GetInstance name the class
+// as the request spells it (behind a server, as the server registered it), References as the
+// table writes it ("QVK_" and the relation).
+TEST_F(AssociationHostTest, InstanceRequestsSpellTheClassAsTheRequestAndEmptyRelationsAnswerNothing) {
     cimhost::Answer const all = m_Host->enumerateInstanceNames("root/qvk:QVK_SystemDevice");
     ASSERT_EQ(0, all.rc) << all.message;
     EXPECT_EQ(6u, all.items.size());
-    EXPECT_EQ(6u, count(all.items, "root/QVK:QVK_systemdevice.GroupComponent="));
+    EXPECT_EQ(6u, count(all.items, "root/QVK:QVK_SystemDevice.GroupComponent="));
     cimhost::Answer const full = m_Host->enumerateInstances("root/qvk:QVK_SYSTEMDEVICE");
     ASSERT_EQ(0, full.rc) << full.message;
-    EXPECT_EQ(6u, count(full.items, "root/QVK:QVK_systemdevice.GroupComponent="));
+    EXPECT_EQ(6u, count(full.items, "root/QVK:QVK_SYSTEMDEVICE.GroupComponent="));
+    // A name read back in another spelling answers that spelling; its references stay the ends'.
+    std::string const name = all.items.front();
+    std::string const upper = "root/QVK:QVK_SYSTEMDEVICE" + name.substr(name.find('.'));
+    cimhost::Answer const one = m_Host->getInstance(upper);
+    ASSERT_EQ(0, one.rc) << one.message;
+    EXPECT_EQ(upper, cimtest::pathOf(one.items.at(0)));
+    cimhost::Answer const refs = m_Host->referenceNames(CTRL0, "QVK_SystemDevice", nullptr);
+    ASSERT_EQ(0, refs.rc) << refs.message;
+    EXPECT_EQ(4u, count(refs.items, "root/QVK:QVK_systemdevice.GroupComponent="));
     for (const char* empty : {"root/qvk:QVK_AssociatedComponentExtent", "root/qvk:QVK_AssociatedAlarm"}) {
         SCOPED_TRACE(empty);
         cimhost::Answer const a = m_Host->enumerateInstanceNames(empty);
@@ -432,6 +446,79 @@ TEST_F(AssociationHostTest, AProfileConformsTheControllersOfTheInternalNamespace
     cimhost::Answer const refs = m_Host->referenceNames(root, "QVK_ElementConformsToProfile", "ManagedElement");
     ASSERT_EQ(0, refs.rc) << refs.message;
     EXPECT_TRUE(refs.items.empty());  // the profile is the conformant standard, never the element
+}
+
+// ---- one spelling of a namespace ----
+
+// Every reference of one association instance spells a namespace one way, as its dispatcher here
+// registered it, whoever named the end: the object manager the server answers in its spelling of
+// the interop namespace and the profiles of the provider's own interop dispatcher are both
+// "root/pg_interop" in the instances the provider makes; through the host every reference goes out
+// in the one spelling the binding gives the server.
+TEST_F(AssociationHostTest, EveryReferenceOfAnInstanceSpellsItsNamespaceOneWay) {
+    // The server answers its object manager in its own spelling of the interop namespace.
+    cimtest::ServerInFront const server([](const CimObjectPath& path) -> std::unique_ptr<cim::adap::CimInstances> {
+        if (cim::adap::toLowerAscii(path.getClassName()) != "cim_objectmanager")
+            return nullptr;
+        cim::adap::CimPropertyMap const keys{
+            {"CreationClassName", cim::adap::CimValue("QVK_ObjectManager", cim::adap::STRING)},
+            {"Name", cim::adap::CimValue("om", cim::adap::STRING)}};
+        auto list = std::make_unique<cim::adap::CimInstances>();
+        list->push_back(std::make_unique<CimInstance>(CimObjectPath("", "root/PG_InterOp", "CIM_ObjectManager", keys), keys));
+        return list;
+    });
+    // Whether the references of `instance` that name one namespace spell it alike; the object
+    // manager's is counted in `managers`.
+    std::size_t managers = 0;
+    auto oneSpelling = [&](const CimObjectPath& path, const std::string& registered) {
+        std::vector<std::string> seen;
+        for (auto const& key : path.keyMap()) {
+            CimObjectPath const end(key.second.getValue());
+            if (CimObjectPath::sameNameSpace(end.nameSpace(), registered))
+                seen.push_back(end.nameSpace());
+            managers += end.className() == "CIM_ObjectManager" ? 1 : 0;
+        }
+        for (std::string const& spelled : seen)
+            EXPECT_EQ(registered, spelled) << path.toStr(false);
+    };
+    cim::prov::ProviderFacade* interop =
+        cim::prov::ProviderFacade::getDispatcher(CimObjectPath("", "root/pg_interop", "x", {}));
+    for (const char* nameSpace : {"root/pg_interop", "root/PG_InterOp"}) {
+        SCOPED_TRACE(nameSpace);
+        std::unique_ptr<cim::adap::CimInstances> const all =
+            interop->enumerateInstances(CimObjectPath("", nameSpace, "QVK_ElementConformsToProfile", {}));
+        for (auto const& instance : *all)
+            oneSpelling(instance->objectPath(), "root/pg_interop");
+    }
+    EXPECT_GT(managers, 0u);
+    managers = 0;
+    CimObjectPath const serverProfile("", "root/PG_InterOp", "QVK_RegisteredProfile",
+                                 {{"InstanceID", cim::adap::CimValue("QVK:Server_1.3.0", cim::adap::STRING)}});
+    std::unique_ptr<cim::adap::CimInstances> const refs = interop->References(CimObjectPath(), serverProfile, "");
+    for (auto const& instance : *refs)
+        oneSpelling(instance->objectPath(), "root/pg_interop");
+    EXPECT_GT(managers, 0u);
+    // A GetInstance whose client spells the namespace two ways, once in each reference.
+    std::unique_ptr<cim::adap::CimInstances> const required =
+        interop->enumerateInstances(CimObjectPath("", "root/pg_interop", "QVK_SubProfileRequiresProfile", {}));
+    ASSERT_GT(required->size(), 0u);
+    CimObjectPath respelled = required->front()->objectPath();
+    for (auto const& key : required->front()->objectPath().keyMap()) {
+        CimObjectPath end(key.second.getValue());
+        end.setNameSpace(key.first == "Antecedent" ? "ROOT/PG_INTEROP" : "root/PG_InterOp");
+        respelled.setKey(key.first, cim::adap::CimValue(end.toStr(false), cim::adap::REF));
+    }
+    std::unique_ptr<CimInstance> const got = interop->getInstanceOnOwnKeys(respelled);
+    ASSERT_NE(nullptr, got);
+    oneSpelling(got->objectPath(), "root/pg_interop");
+    for (const char* role : {"Antecedent", "Dependent"})
+        EXPECT_EQ("root/pg_interop", CimObjectPath(got->getProperty(role).getValue()).nameSpace()) << role;
+    cimhost::Answer const names = m_Host->referenceNames(serverProfile.toStr(false), "QVK_ElementConformsToProfile", nullptr);
+    ASSERT_EQ(0, names.rc) << names.message;
+    managers = 0;
+    for (std::string const& name : names.items)
+        oneSpelling(CimObjectPath(name), "root/PG_INTEROP");
+    EXPECT_GT(managers, 0u);
 }
 
 // ---- the stored table ----

@@ -1,6 +1,9 @@
 // The CIM host's command line as a person meets it: help, unknown commands and malformed paths,
 // arguments and actions are answered before any provider is loaded (the library named does not
-// exist, so a run that loaded it would fail differently), with the place of the fault and exit 2.
+// exist, so a run that loaded it would fail differently), with the place of the fault and exit 2;
+// and calls of the host as scripts/cimhost.sh makes them, with the provider over the simulated
+// card, end with exit 0 and nothing left behind (under AddressSanitizer, a leak at the end of the
+// process would make the exit status LeakSanitizer's).
 
 #include <gtest/gtest.h>
 
@@ -8,6 +11,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -18,15 +22,18 @@ struct HostRun {
     std::string output;  // standard output and error together
 };
 
-// Runs the host program with `args` (each quoted for the shell).
-HostRun host(const std::vector<std::string>& args) {
-    std::string command = std::string("'") + QVK_CIMHOST_PATH + "' --lib /nonexistent/libprovider.so";
-    for (auto const& arg : args) {
-        std::string quoted;
-        for (char c : arg)
-            quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        command += " '" + quoted + "'";
-    }
+std::string shellQuoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// Runs `program` with `args` (each quoted for the shell).
+HostRun run(const std::string& program, const std::vector<std::string>& args) {
+    std::string command = program;
+    for (auto const& arg : args)
+        command += " " + shellQuoted(arg);
     command += " 2>&1";
     HostRun run;
     FILE* pipe = ::popen(command.c_str(), "r");
@@ -39,6 +46,11 @@ HostRun host(const std::vector<std::string>& args) {
     int const raw = ::pclose(pipe);
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     return run;
+}
+
+// Runs the host program with `args`, the provider's library one that does not exist.
+HostRun host(const std::vector<std::string>& args) {
+    return run(shellQuoted(QVK_CIMHOST_PATH) + " --lib /nonexistent/libprovider.so", args);
 }
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -93,6 +105,48 @@ TEST(CimHostCommandLine, AWellFormedCommandGoesOnToLoadTheProvider) {
     HostRun const run = host({"gi", "root/qvk:QVK_X.Name=\"a\\\"b\",Count=3,On=true"});
     EXPECT_EQ(1, run.status) << run.output;
     EXPECT_TRUE(contains(run.output, "cannot load /nonexistent/libprovider.so")) << run.output;
+}
+
+// Calls of scripts/cimhost.sh over this build tree, in a run directory of their own, as the README
+// shows them: a volume made (the card still initialises it, on its clock's thread, when the call
+// ends) and a volume the card makes meanwhile watched. Each call loads the provider, the card
+// library and the simulated card, and unloads them at its end.
+TEST(CimHostCommandLine, CallsOfTheScriptEndCleanly) {
+    std::string dir = ::testing::TempDir() + "qvk-cimhost-run-XXXXXX";
+    ASSERT_NE(nullptr, ::mkdtemp(dir.data()));
+    // The script's own defaults for the card's topology and the library's state file; a leak
+    // report wherever the sanitizer runs.
+    std::string const script = "env -u DROVLIB_TOPOLOGY -u VELTOLIBTJ_STATE QVK_BUILD_DIR=" + shellQuoted(QVK_BUILD_TREE) +
+                               " QVK_RUN_DIR=" + shellQuoted(dir + "/run") +
+                               " ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=1\" bash " +
+                               shellQuoted(QVK_CIMHOST_SCRIPT);
+    std::string const sas = "500605B000000000";
+    std::string const service = "root/qvk:QVK_StorageConfigurationService.CreationClassName=\"QVK_StorageConfigurationService\","
+                                "Name=\"" + sas + "_StorageConfigurationService\",SystemCreationClassName=\"QVK_QuorvanHBA\","
+                                "SystemName=\"" + sas + "\"";
+    std::string const pool = "root/qvk:QVK_StoragePool.InstanceID=\"" + sas + "_Storage Pool_Sim RAID 8i:SIM000000010:Pool:0\"";
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<std::string> says;
+    } const rows[] = {
+        {"volume made",
+         {"im", service, "CreateOrModifyElementFromStoragePool", "InPool:ref=" + pool, "ElementType:uint16=2",
+          "Size:uint64=1073741824", "ElementName=scratch"},
+         {"return = 4096", "DeviceID=\"" + sas + "_3\"", "QVK_LdInitializationJob"}},
+        {"volume the card made watched",
+         {"watch", "root/qvk:QVK_InstCreation", "1", "create:0:10,11"},
+         {"== volume 4 (RAID 1) created on controller 0", "QVK_InstCreation"}},
+    };
+    for (auto const& row : rows) {
+        SCOPED_TRACE(row.name);
+        HostRun const call = run(script, row.args);
+        EXPECT_EQ(0, call.status) << call.output;
+        for (std::string const& part : row.says)
+            EXPECT_TRUE(contains(call.output, part)) << part << " in\n" << call.output;
+        EXPECT_FALSE(contains(call.output, "LeakSanitizer")) << call.output;
+    }
+    EXPECT_EQ(0, std::system(("rm -rf " + shellQuoted(dir)).c_str()));
 }
 
 } // namespace

@@ -492,8 +492,9 @@ TEST_F(AlarmErasureProvidersTest, EraseAnswersEachRefusalAndEachControllerStatus
         {"element type -1 wraps", "Erase", {"ElementType=-1", "Element:ref=" + volume}, 0, "5", false},
         {"a volume type naming an extent", "Erase", {"ElementType:uint16=1", "Element:ref=" + drive}, 0, "5", false},
         {"the drive type naming a volume", "Erase", {"ElementType:uint16=3", "Element:ref=" + volume}, 0, "5", false},
-        {"no element", "Erase", {"ElementType:uint16=2"}, 0, "5", false},
-        {"a null element", "Erase", {"ElementType:uint16=2", "Element:null="}, 0, "5", false},
+        // A missing Element reads as a null one: neither has a text to read, and the call fails.
+        {"no element", "Erase", {"ElementType:uint16=2"}, 0, "4", false},
+        {"a null element", "Erase", {"ElementType:uint16=2", "Element:null="}, 0, "4", false},
         {"an element that names nothing", "Erase", {"ElementType:uint16=2", "Element:ref=" + vanished}, 0, "5", false},
         {"a drive of the other controller", "Erase", {"ElementType:uint16=3", "Element:ref=" + otherController}, 0, "5", false},
         {"an integrated-RAID volume", "Erase", {"ElementType:uint16=2", "Element:ref=" + integrated}, 0, "5", false},

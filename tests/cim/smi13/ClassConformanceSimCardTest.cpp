@@ -14,6 +14,8 @@
 
 #include "cim/adap/CimObjectPath.h"
 #include "cim/adap/CimText.h"
+#include "cim/prov/AssociationDefaultProvider.h"
+#include "cim/prov/Provider.h"
 #include "cim/prov/ProviderFacade.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
 #include "cim/adap/CimException.h"
@@ -23,6 +25,7 @@
 #include "tests/cim/HeldClocks.h"
 #include "tests/cim/JobMonitorPass.h"
 #include "tests/cim/LinkedProvider.h"
+#include "tests/cim/ServerInFront.h"
 #include "tests/cim/SimCardHostTest.h"
 #include "tests/cim/smi13/ShapedCard.h"
 #include "tests/cim/smi13/StoredObjectEdits.h"
@@ -209,6 +212,19 @@ CimValue altered(const CimValue& value, bool reference) {
         }
     }
     return CimValue(value.getValue() + "Z", cim::adap::STRING);
+}
+
+// Whether the default association table answers the class of `path`.
+bool ofTheDefaultTable(const CimObjectPath& path) {
+    cim::prov::ProviderFacade* dispatcher = cim::prov::ProviderFacade::getDispatcher(path);
+    return dynamic_cast<cim::prov::AssociationDefaultProvider*>(dispatcher->getProvider(path)) != nullptr;
+}
+
+// A path as the host prints it, with another class name.
+std::string withClass(const std::string& name, const std::string& className) {
+    std::string::size_type const colon = name.find(':');
+    std::string::size_type const dot = name.find('.', colon);
+    return name.substr(0, colon + 1) + className + (dot == std::string::npos ? std::string() : name.substr(dot));
 }
 
 class ClassConformanceTest : public ::testing::Test {
@@ -539,6 +555,9 @@ TEST_F(ClassConformanceTest, EveryKindOfMutatedPathAnswersAsItsRowSays) {
         // What a reference to an object of another namespace than the path's names so changed
         // (a reference without namespace is taken in the request's).
         std::optional<Names> acrossNameSpaces = std::nullopt;
+        // The classes of the default association table answer the class as the mutated path
+        // spells it: their table knows them only in lower case.
+        bool answersTheRequestsClass = false;
     };
     std::vector<Kind> const kinds = {
         {"reference namespace altered", true, true, Names::NOTHING,
@@ -585,7 +604,8 @@ TEST_F(ClassConformanceTest, EveryKindOfMutatedPathAnswersAsItsRowSays) {
         {"the class in another spelling", false, false, Names::ITSELF,
          [](const CimObjectPath& p, const std::string&, const CimValue&) {
              return CimObjectPath(p.host(), p.nameSpace(), toLowerAscii(p.className()), p.keyMap());
-         }},
+         },
+         std::nullopt, true},
     };
     // No answer quotes more of a request than the bound, with the message around it.
     auto bounded = [](const cimhost::Answer& a) { return a.message.size() <= 2 * cim::adap::ECHO_LIMIT + 128; };
@@ -626,19 +646,22 @@ TEST_F(ClassConformanceTest, EveryKindOfMutatedPathAnswersAsItsRowSays) {
                                        across ? kind.acrossNameSpaces.value_or(kind.names) : kind.names});
                 }
             }
+            std::string const ownName = kind.answersTheRequestsClass && ofTheDefaultTable(own)
+                                            ? withClass(first.name, mutated.front().path.className())
+                                            : first.name;
             for (std::size_t i = 0; i < mutated.size(); ++i) {
                 SCOPED_TRACE(mutated[i].key);
                 std::string const text = mutated[i].path.toStr(false);
                 ++tried[kind.name];
                 cimhost::Answer const got = s_Host->getInstance(text);
                 EXPECT_TRUE(bounded(got)) << got.message.size();
-                bool const itself = got.rc == 0 && got.items.size() == 1 && pathOf(got.items[0]) == first.name;
+                bool const itself = got.rc == 0 && got.items.size() == 1 && pathOf(got.items[0]) == ownName;
                 switch (mutated[i].names) {
                 case Names::NOTHING:
                     EXPECT_EQ(6, got.rc) << got.message;
                     break;
                 case Names::ITSELF:
-                    EXPECT_TRUE(itself) << got.rc << " " << got.message
+                    EXPECT_TRUE(itself) << ownName << "\n" << got.rc << " " << got.message
                                         << (got.items.empty() ? "" : "\n" + got.items[0]);
                     break;
                 case Names::NOTHING_OR_ITSELF:
@@ -704,6 +727,54 @@ TEST_F(ClassConformanceTest, AnAssociationRootThatNamesNothingAnswersAsItsGetIns
     }
 }
 
+// An association path with a key its class does not have, given a value, names no association
+// (6), said before anything is looked up: the CIM server is asked nothing (the value is no end, to
+// be asked for as a class of the interop namespace) and no card command is sent. The first
+// instance of every association class, with the key a parent class adds and with another whose
+// value is the path of an object; as the path of a GetInstance, as the root of associators, and
+// handed to the provider itself.
+TEST_F(ClassConformanceTest, AnAssociationPathWithAKeyItsClassLacksAsksNothingAndNamesNothing) {
+    struct Extra {
+        const char* key;
+        const char* value;
+    } const extras[] = {
+        {"InstanceID", "x"},
+        {"ZzExtra", "root/qvk:QVK_QuorvanHBA.CreationClassName=\"QVK_QuorvanHBA\",Name=\"500605B000000000\""},
+    };
+    std::size_t associations = 0;
+    for (First const& first : firstInstances()) {
+        cim::prov::Provider* provider = cim::prov::ProviderFacade::getDispatcher(first.path)->getProvider(first.path);
+        if (provider == nullptr || !provider->isAssociationProvider() || !provider->knowsKeysOf(first.path.className()))
+            continue;
+        SCOPED_TRACE(first.name);
+        ++associations;
+        for (Extra const& extra : extras) {
+            SCOPED_TRACE(extra.key);
+            CimObjectPath path(first.path);
+            path.setKey(extra.key, CimValue(extra.value, cim::adap::STRING));
+            std::string const text = path.toStr(false);
+            cimtest::ServerInFront const server;
+            adaptertest::CountedCommands const commands;
+            cimhost::Answer const got = s_Host->getInstance(text);
+            EXPECT_EQ(6, got.rc) << got.message;
+            cimhost::Answer const far = s_Host->associatorNames(text, nullptr, nullptr, nullptr, nullptr);
+            EXPECT_EQ(6, far.rc) << far.message;
+            EXPECT_TRUE(far.items.empty());
+            // The provider's own GetInstance, which the binding's look-ups of ends use, as well.
+            std::unique_ptr<cim::adap::CimInstance> direct;
+            try {
+                direct = provider->getInstance(path);
+            } catch (cim::adap::CimException& e) {
+                EXPECT_EQ(6, e.getErrorCode()) << e.getErrorString();
+            }
+            EXPECT_EQ(nullptr, direct);
+            EXPECT_EQ(0u, server.asked());
+            EXPECT_EQ(0, commands.sent());
+        }
+    }
+    EXPECT_GT(associations, 40u);
+}
+
 // A modification or deletion acts only on an object its path names by the key rule, however
 // leniently a class's own look-up finds one: the first instance of every class with a key it does
 // not have, or with a key of another value, is neither changed nor deleted (6), and is still there.
@@ -734,11 +805,14 @@ TEST_F(ClassConformanceTest, AModificationOrDeletionOfAPathNamingNoObjectChanges
     EXPECT_GT(tried, 400u);
 }
 
-// Every method that reads a reference argument answers a text that is not a path (a host alone, an
-// unclosed quote, a key without value) as it answers a path of the right class naming no object.
-// The drive diagnostic differs: for a drive path of its controller that names no drive it asks
-// the card to test that device (whose refusal answers "4"); a text that is no path is refused
-// ("5") before anything is sent.
+// These methods that read a reference argument answer a text that is not a path (a host alone, an
+// unclosed quote, a key without value) as they answer a path of the right class naming no object.
+// (The configuration services' and the primordial pools' methods read their references by their
+// own rules: their refusal tables, tests/cim/smi13/refusals, give what a text that is no path
+// answers.) The two diagnostics differ: their rules parse the text as they find it, so a text that
+// is no path fails the call with CIM status 1 and the parser's message before anything is sent
+// (the self-check's settings naming no object are status 6; a drive path of the diagnostic's
+// controller that names no drive has the card test that device, whose refusal answers "4").
 TEST_F(ClassConformanceTest, AReferenceArgumentThatIsNotAPathIsAnsweredAsOneNamingNoObject) {
     struct Row {
         const char* className;
@@ -749,42 +823,14 @@ TEST_F(ClassConformanceTest, AReferenceArgumentThatIsNotAPathIsAnsweredAsOneNami
         bool list;                 // the argument is an array of references
     };
     std::string const volume = "root/qvk:QVK_StorageVolume.DeviceID=\"nothing\",SystemName=\"x\"";
-    std::string const pool = "root/qvk:QVK_StoragePool.InstanceID=\"nothing\"";
     std::string const generated = "root/qvk:QVK_GeneratedStorageSetting.InstanceID=\"nothing\"";
     std::vector<Row> const rows = {
-        {"QVK_StorageConfigurationService", "CreateOrModifyStoragePool", {"ElementName=p1", "Size:uint64=1000000"}, "Pool",
-         pool.c_str(), false},
-        {"QVK_StorageConfigurationService", "CreateOrModifyStoragePool", {"ElementName=p1"}, "Goal", generated.c_str(), false},
-        {"QVK_StorageConfigurationService", "CreateOrModifyStoragePool", {"ElementName=p1"}, "InExtents",
-         "root/qvk:QVK_DiskExtent.DeviceID=\"nothing\"", true},
-        {"QVK_StorageConfigurationService", "CreateOrModifyElementFromStoragePool",
-         {"ElementName=v1", "ElementType:uint16=2", "Size:uint64=1000000"}, "InPool", pool.c_str(), false},
-        {"QVK_StorageConfigurationService", "CreateOrModifyElementFromStoragePool", {"ElementName=v1", "ElementType:uint16=2"},
-         "TheElement", volume.c_str(), false},
-        {"QVK_StorageConfigurationService", "CreateOrModifyElementFromElements", {"ElementName=v1", "ElementType:uint16=2"},
-         "InElements", "root/qvk:QVK_FreeExtent.DeviceID=\"nothing\"", true},
-        {"QVK_StorageConfigurationService", "DeleteStoragePool", {}, "Pool", pool.c_str(), false},
-        {"QVK_StorageConfigurationService", "ReturnToStoragePool", {}, "TheElement", volume.c_str(), false},
-        {"QVK_StorageConfigurationService", "RejoinMirror", {}, "TheElement", volume.c_str(), false},
-        {"QVK_StorageConfigurationService", "ViewMirrorBreak", {}, "TheElement", volume.c_str(), false},
-        {"QVK_StorageConfigurationService", "EnableOrDisableAtomicWrite", {"Atomicity:uint16=1"}, "TheLD", volume.c_str(), false},
-        {"QVK_StorageConfigurationService", "AttachCacherail", {}, "InLDs", volume.c_str(), true},
-        {"QVK_IntegratedStorageConfigurationService", "ReturnToStoragePool", {}, "TheElement", volume.c_str(), false},
-        {"QVK_IntegratedStorageConfigurationService", "DeleteStoragePool", {}, "Pool", pool.c_str(), false},
-        {"QVK_IntegratedStorageConfigurationService", "CreateOrModifyElementFromStoragePool",
-         {"ElementName=v1", "ElementType:uint16=2", "Size:uint64=1000000"}, "InPool", pool.c_str(), false},
-        {"QVK_IntegratedStorageConfigurationService", "CreateOrModifyStoragePool", {"ElementName=p1"}, "Goal",
-         generated.c_str(), false},
-        {"QVK_ParentStoragePool", "GetSupportedSizes", {"ElementType:uint16=2"}, "Goal", generated.c_str(), false},
-        {"QVK_ParentStoragePool", "GetAvailableExtents", {}, "Goal", generated.c_str(), false},
-        {"QVK_IntegratedParentStoragePool", "GetSupportedSizes", {"ElementType:uint16=2"}, "Goal", generated.c_str(), false},
         {"QVK_StoragePool", "GetSupportedSizes", {"ElementType:uint16=2"}, "Goal",
          "root/qvk:QVK_StorageVolumeSetting.InstanceID=\"nothing\"", false},
         {"QVK_ErasureService", "Erase", {"ErasureMethod=x"}, "Element", volume.c_str(), false},
         {"QVK_SpareConfigurationService", "AssignSpares", {}, "InExtents", "root/qvk:QVK_DiskExtent.DeviceID=\"nothing\"", true},
         {"QVK_SpareConfigurationService", "AssignSpares", {}, "StorageRedundancySet",
          "root/qvk:QVK_StorageRedundancySet.InstanceID=\"nothing\"", false},
-        {"QVK_SelfCheckTest", "RunDiagnostic", {}, "DiagSetting", "root/qvk:QVK_SelfCheckSettings.InstanceID=\"nothing\"", false},
     };
     for (Row const& row : rows) {
         SCOPED_TRACE(std::string(row.className) + "." + row.method + " " + row.reference);
@@ -803,18 +849,32 @@ TEST_F(ClassConformanceTest, AReferenceArgumentThatIsNotAPathIsAnsweredAsOneNami
             EXPECT_EQ(namesNothing, answer(text));
         }
     }
-    // The drive diagnostic: a text that is no path is refused before the card is asked.
-    cimhost::Answer const diagnostics = s_Host->enumerateInstanceNames("root/qvk:QVK_DiskDefaultDiagnostic");
-    ASSERT_FALSE(diagnostics.items.empty());
+    // The diagnostics: a text that is no path fails with the parser's message before the card is
+    // asked.
+    struct Diagnostic {
+        const char* className;
+        const char* reference;
+    };
     adaptertest::SimCard::get().setCommandHook(&adaptertest::countCardCommand);
-    for (const char* text : {"//host", "root/qvk:QVK_DiskDrive.DeviceID=\"252_1"}) {
-        SCOPED_TRACE(text);
-        adaptertest::CountedCommands const commands;
-        cimhost::Answer const refused =
-            s_Host->invokeMethod(diagnostics.items.front(), "RunDiagnostic", {std::string("ManagedElement=") + text});
-        ASSERT_EQ(0, refused.rc) << refused.message;
-        EXPECT_EQ("return = 5", refused.items.at(0));
-        EXPECT_EQ(0, commands.sent());
+    for (Diagnostic const& diagnostic : {Diagnostic{"QVK_DiskDefaultDiagnostic", "ManagedElement"},
+                                         Diagnostic{"QVK_SelfCheckTest", "DiagSetting"}}) {
+        cimhost::Answer const diagnostics = s_Host->enumerateInstanceNames(std::string("root/qvk:") + diagnostic.className);
+        ASSERT_FALSE(diagnostics.items.empty());
+        struct Text {
+            const char* text;
+            const char* message;
+        };
+        for (Text const& bad : {Text{"//host", "Host specified but no namespace"},
+                                Text{"root/qvk:QVK_DiskDrive.DeviceID=\"252_1", "Invalid character sequence in input"},
+                                Text{"root/qvk:QVK_X.K=", "Invalid character sequence in input"}}) {
+            SCOPED_TRACE(std::string(diagnostic.className) + " " + bad.text);
+            adaptertest::CountedCommands const commands;
+            cimhost::Answer const refused = s_Host->invokeMethod(diagnostics.items.front(), "RunDiagnostic",
+                                                                 {std::string(diagnostic.reference) + "=" + bad.text});
+            EXPECT_EQ(1, refused.rc);
+            EXPECT_EQ(0u, refused.message.find(bad.message)) << refused.message;  // and the text itself
+            EXPECT_EQ(0, commands.sent());
+        }
     }
     adaptertest::SimCard::get().setCommandHook(nullptr);
 }

@@ -179,8 +179,16 @@ TEST_F(ControllerProviderTest, ControllerServiceMethodsMapTheirParametersAndStat
         {"negative", "setspindowntime", {"spindowntime:sint32=-5"}, "5"},
         {"no digits", "setspindowntime", {"spindowntime=abc"}, "5"},
         {"name case matters", "setspindowntime", {"SpinDownTime:uint32=60"}, "5"},
+        // A value that is no single text fails its read, whatever it would have said.
+        {"NULL time", "setspindowntime", {"spindowntime:null="}, "4"},
+        {"time as an array", "setspindowntime", {"spindowntime:uint32[]=60"}, "4"},
+        {"time as an empty array", "setspindowntime", {"spindowntime:uint32[]="}, "4"},
         {"link speed 2", "SetLinkSpeed", {"phyindex:uint32=1", "linkspeed:uint32=2"}, "5"},
+        {"PHY as an array", "SetLinkSpeed", {"phyindex:uint32[]=1", "linkspeed:uint32=3"}, "4"},
+        {"link speed as an array", "SetLinkSpeed", {"phyindex:uint32=1", "linkspeed:uint32[]=3"}, "4"},
         {"PI state missing", "setEnablePI", {}, "5"},
+        {"PI state NULL", "setEnablePI", {"enablePIState:null="}, "5"},
+        {"PI state as an array", "setEnablePI", {"enablePIState:uint32[]=1"}, "4"},
         {"PI state 2", "setEnablePI", {"enablePIState:uint32=2"}, "5"},
         {"prevent state missing", "setPreventPIImport", {"enablePIState:uint32=1"}, "5"},
         {"no PI support", "setEnablePI", {"enablePIState:uint32=1"}, "0"},
@@ -188,7 +196,13 @@ TEST_F(ControllerProviderTest, ControllerServiceMethodsMapTheirParametersAndStat
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
+        uint32_t const writes = dcmdCount(0, OP_SET_PROP);
+        uint32_t const speeds = dcmdCount(0, OP_LINK_SPEED);
         EXPECT_EQ(c.expected, invoke(path, c.method, c.args));
+        if (std::string(c.expected) != "0") {
+            EXPECT_EQ(writes, dcmdCount(0, OP_SET_PROP)) << "a refused call wrote the settings";
+            EXPECT_EQ(speeds, dcmdCount(0, OP_LINK_SPEED)) << "a refused call set a link speed";
+        }
     }
     EXPECT_EQ(1440, sentSpinDownTime(0));
 

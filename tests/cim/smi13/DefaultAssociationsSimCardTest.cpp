@@ -12,6 +12,7 @@
 // property pairs with nothing).
 
 #include "cim/adap/CimText.h"
+#include "cim/prov/AssociationDefaultProvider.h"
 #include "cim/prov/AssociationSupport.h"
 #include "cim/prov/Provider.h"
 #include "cim/prov/ProviderFacade.h"
@@ -543,6 +544,84 @@ TEST_F(DefaultAssociationsSimCardTest, EveryRelationWithBuiltEndsAnswersFromEach
     // only controller-line controllers show a card, so no card carries such a controller's address.
     EXPECT_EQ((std::vector<std::string>{"diskpartitionbasedonvolume", "systempackage"}),
               silent);
+}
+
+// The namespace as the binding hands it to the server: its last segment in capitals.
+std::string asTheServerGetsIt(const std::string& nameSpace) {
+    std::string::size_type const cut = nameSpace.rfind('/');
+    std::string last = nameSpace.substr(cut + 1);
+    std::transform(last.begin(), last.end(), last.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return nameSpace.substr(0, cut + 1) + last;
+}
+
+// The table knows its classes only by the lower-case words of its rows. Its enumerations and
+// GetInstance name a class as the request spells it (behind a server, as the server registered
+// it) in the request's namespace, its References as the table writes it, and every reference of an
+// instance names its end in the end's own namespace, spelled one way: every relation a dispatcher
+// files, in capitals from a namespace spelled in another case, and some in the spelling a server
+// registers.
+TEST_F(DefaultAssociationsSimCardTest, InstanceRequestsNameTheClassAsTheRequestSpellsIt) {
+    struct Request {
+        std::string nameSpace;   // as the request spells it
+        std::string className;   // as the request spells it
+        std::string relation;
+    };
+    std::vector<Request> requests = {
+        {"root/qvk", "QVK_UseOfLog", "useoflog"},
+        {"root/qvk", "QVK_SystemDevice", "systemdevice"},
+        {"root/qvk", "QVK_ElementConformsToProfile", "elementconformstoprofile"},
+        {"root/pg_interop", "QVK_ElementConformsToProfile", "elementconformstoprofile"},
+        {"root/pg_interop", "QVK_SubProfileRequiresProfile", "subprofilerequiresprofile"},
+    };
+    for (const char* nameSpace : {INTERNAL_NS, INTEROP_NS}) {
+        cim::prov::ProviderFacade* dispatcher =
+            cim::prov::ProviderFacade::getDispatcher(cim::adap::CimObjectPath("", nameSpace, "x", {}));
+        std::string const respelled = nameSpace == std::string(INTERNAL_NS) ? "ROOT/Qvk" : "Root/PG_InterOp";
+        for (auto const& entry : dispatcher->getProviderMap())
+            if (dynamic_cast<cim::prov::AssociationDefaultProvider*>(entry.second) != nullptr) {
+                std::string upper = entry.first;
+                std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+                requests.push_back({respelled, "QVK_" + upper, entry.first});
+            }
+    }
+    std::size_t answered = 0;
+    for (Request const& r : requests) {
+        std::string const classPath = r.nameSpace + ":" + r.className;
+        SCOPED_TRACE(classPath);
+        cimhost::Answer const names = s_Host->enumerateInstanceNames(classPath);
+        ASSERT_EQ(0, names.rc) << names.message;
+        cimhost::Answer const full = s_Host->enumerateInstances(classPath);
+        ASSERT_EQ(0, full.rc) << full.message;
+        std::vector<std::string> fullNames;
+        for (std::string const& item : full.items)
+            fullNames.push_back(cimtest::pathOf(item));
+        EXPECT_EQ(sorted(names.items), sorted(fullNames));
+        for (std::string const& name : names.items) {
+            Path const p = parsePath(name);
+            EXPECT_EQ(asTheServerGetsIt(r.nameSpace), p.nameSpace) << name;
+            EXPECT_EQ(r.className, p.className) << name;
+            // One spelling per namespace: the dispatchers' own, as the binding hands it on.
+            for (auto const& key : p.keys) {
+                std::string const end = parsePath(key.second).nameSpace;
+                EXPECT_EQ(asTheServerGetsIt(toLowerAscii(end)), end) << name;
+            }
+        }
+        if (names.items.empty())
+            continue;
+        ++answered;
+        std::string const& first = names.items.front();
+        cimhost::Answer const got = s_Host->getInstance(first);
+        ASSERT_EQ(0, got.rc) << got.message;
+        EXPECT_EQ(first, cimtest::pathOf(got.items.at(0)));
+        // References of an end name the class as the table writes it.
+        std::string const root = parsePath(first).keys.begin()->second;
+        cimhost::Answer const refs = s_Host->referenceNames(root, r.className.c_str(), nullptr);
+        ASSERT_EQ(0, refs.rc) << refs.message;
+        ASSERT_FALSE(refs.items.empty()) << root;
+        for (std::string const& ref : refs.items)
+            EXPECT_EQ("QVK_" + r.relation, parsePath(ref).className) << ref;
+    }
+    EXPECT_GT(answered, 40u);
 }
 
 // Every row of the table that names an extent class (composite, component or free extent) pairs

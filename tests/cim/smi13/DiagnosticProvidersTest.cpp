@@ -11,6 +11,9 @@
 #include "tests/cim/smi13/StoredObjectEdits.h"
 
 #include "cim/prov/smi13/dod/diagnostics/DiagnosticDescriptionProviders.h"
+#include "cim/adap/CimException.h"
+#include "cim/adap/CimInstance.h"
+#include "cim/prov/ProviderFacade.h"
 #include "cim/prov/smi13/dod/diagnostics/QelaSupportServiceProvider.h"
 
 #include "env/Trace.h"
@@ -851,6 +854,31 @@ TEST_F(SupportServiceTest, CommandWordsAreTakenInTheirOwnOrderAndSpelling) {
     EXPECT_EQ("1", invoke(supportPath(0), "SupportMethod", {"MethodName=ping"}, &out));
     EXPECT_EQ("0", invoke(supportPath(0), "EXECUTESUPPORTMETHOD", {"MethodName=ping", "Other=help"}, &out));
     EXPECT_EQ("1", invoke(supportPath(0), "ExecuteSupportMethod", {"MethodName:string[]=ping"}, &out));
+}
+
+// Every argument is traced before the method name is looked at: one that gives no text (an
+// embedded instance, which only a caller in the process can send) fails the call with CIM status
+// 1, whatever the name.
+TEST_F(SupportServiceTest, AnArgumentWithoutTextFailsTheCallWhateverTheMethodName) {
+    cim::adap::CimObjectPath const path(supportPath(0));
+    cim::prov::ProviderFacade* dispatcher = cim::prov::ProviderFacade::getDispatcher(path);
+    ASSERT_NE(nullptr, dispatcher);
+    cim::prov::Provider* provider = dispatcher->getProvider(path);
+    ASSERT_NE(nullptr, provider);
+    cim::adap::CimPropertyMap const in{{"MethodName", cim::adap::CimValue("ping", cim::adap::STRING)},
+                                       {"Other", cim::adap::CimValue(std::make_unique<cim::adap::CimInstance>(path))}};
+    for (const char* method : {"ExecuteSupportMethod", "SupportMethod"}) {
+        SCOPED_TRACE(method);
+        cim::adap::CimPropertyMap out;
+        try {
+            cim::adap::CimValue const answer = provider->executeMethod(path, method, in, out);
+            ADD_FAILURE() << "answered " << answer.toStr(false);
+        } catch (const cim::adap::CimException& e) {
+            EXPECT_EQ(cim::adap::CIM_STATUS_FAILED, e.getErrorCode());
+            EXPECT_EQ("Attempt to get single value on uninitialized CimValue or instance CimValue.", e.getErrorString());
+        }
+        EXPECT_TRUE(out.empty());
+    }
 }
 
 TEST_F(SupportServiceTest, HelpListsTheCommandsAndTheOidForm) {

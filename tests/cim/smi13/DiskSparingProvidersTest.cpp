@@ -5,6 +5,8 @@
 
 #include "tests/cim/smi13/ControllerProviderFixture.h"
 #include "tests/cim/smi13/IntegratedRaidFixture.h"
+#include "tests/cim/smi13/StoredObjectEdits.h"
+#include "tests/env/EnvSandbox.h"
 
 #include "tests/vxk/adapter/AdapterSandbox.h"
 #include "fwk/dtype/CollectionAttribute.h"
@@ -14,7 +16,9 @@
 #include "vxk/adap/VexkitAdapter.h"
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/JobComponents.h"
+#include "vxk/dtype/ControllerAttributes.h"
 #include "vxk/dtype/PhysicalDrive.h"
+#include "vxk/dtype/VirtualDisk.h"
 
 #include <gtest/gtest.h>
 
@@ -187,7 +191,11 @@ TEST_F(DiskSparingTest, AssignSparesAnswersItsRulesInOrder) {
     EXPECT_EQ("{" + LINE_A + "_Global Redundancy Set7}", prop(get(set(LINE_A + "_Global")), "OtherInstanceId"));
 }
 
-TEST_F(DiskSparingTest, OneDriveNamedTwiceOrAPoolOfAnotherControllerIsRefusedBeforeAnythingIsSent) {
+// A drive named twice would pass its rules twice and fail its second spare request after the
+// first made it a spare; a drive of another controller fails the controller rule, which comes
+// after the first drive's rules (its allowed operations read); a pool of another controller names
+// another controller's spares. Each is refused with nothing changed on the card.
+TEST_F(DiskSparingTest, OneDriveNamedTwiceOrAPoolOfAnotherControllerIsRefusedBeforeAnythingChanges) {
     std::string const spares = "{" + LINE_A + "_Global Redundancy Set7}";
     std::string const otherPool = "InPool:ref=root/qvk:QVK_ParentStoragePool.InstanceID=\"" + LINE_B + "_SASHDD\"";
     struct Row {
@@ -202,15 +210,54 @@ TEST_F(DiskSparingTest, OneDriveNamedTwiceOrAPoolOfAnotherControllerIsRefusedBef
         {"a spare removed twice", "UnassignSpares", {extentsArg({extent(LINE_A, "252_7"), extent(LINE_A, "252_7")})}},
         {"a primordial pool of another controller", "UnassignSpares", {extentsArg({extent(LINE_A, "252_7")}), otherPool}},
     };
-    adaptertest::SimCard& card = adaptertest::SimCard::get();
     for (Row const& row : rows) {
         SCOPED_TRACE(row.name);
-        uint32_t const sent = card.commandTotal(0);
-        EXPECT_EQ("5", invoke(service(LINE_A), row.method, row.args));
-        EXPECT_EQ(sent, card.commandTotal(0));
+        {
+            adaptertest::CountedChanges const changes;
+            EXPECT_EQ("5", invoke(service(LINE_A), row.method, row.args));
+            EXPECT_EQ(0, changes.sent()) << changes.commands();
+        }
         ASSERT_TRUE(adaptertest::settleControllerEvents(0));
         EXPECT_EQ(spares, prop(get(set(LINE_A + "_Global")), "OtherInstanceId"));
     }
+}
+
+// The controller information is read for every assignment (a failed read is traced and the
+// method goes on), not only for a dedicated spare.
+TEST_F(DiskSparingTest, AnAssignmentReadsTheControllerInformationFirst) {
+    constexpr uint32_t CTRL_GET_INFO = 0x01010000;
+    uint32_t const before = ctrltest::dcmdCount(0, CTRL_GET_INFO);
+    EXPECT_EQ("6", invoke(service(LINE_A), "AssignSpares", {extentsArg({extent(LINE_A, "252_0")})}));
+    EXPECT_EQ(before + 1, ctrltest::dcmdCount(0, CTRL_GET_INFO));
+    adaptertest::SimCard::get().injectStatus(0, CTRL_GET_INFO, 0x03, 1);
+    envtest::removeLog();
+    EXPECT_EQ("5", invoke(service(LINE_A), "AssignSpares", {}));
+    bool traced = false;
+    for (std::string const& line : envtest::logLines())
+        traced = traced || (contains(line, "[ERROR") && contains(line, "InternalController::getControllerInfo failed "));
+    EXPECT_TRUE(traced) << "the failed read is traced before InExtents is looked at";
+}
+
+// With both power flags set the drives are spun up once every drive passed its rules, before the
+// redundancy set is read: the spin-up is a change, so a misshapen set that would fail the read
+// after it is answered by the declaration ("5") with nothing sent; a set of another controller,
+// which fits, is refused by its own rule after the spin-up.
+TEST_F(DiskSparingTest, ASpinUpBeforeAMisshapenRedundancySetIsHeldBack) {
+    setControllerAttributes(0, {{vxk::dtype::ctrlattr::SUPPORT_POWER_STATE, 1},
+                                {vxk::dtype::ctrlattr::SET_POWER_STATE_FOR_CFG, 1}});
+    constexpr uint32_t PD_POWER_STATE = 0x020D0200;
+    std::string const drive = extentsArg({extent(LINE_A, "252_10")});
+    uint32_t const spun = ctrltest::dcmdCount(0, PD_POWER_STATE);
+    {
+        adaptertest::CountedChanges const changes;
+        EXPECT_EQ("5", invoke(service(LINE_A), "AssignSpares",
+                              {drive, "RedundancySet:ref[]=" + set(LINE_A + "_Global") + "|" + set(LINE_A + "_Global")}));
+        EXPECT_EQ(0, changes.sent()) << changes.commands();
+    }
+    EXPECT_EQ(spun, ctrltest::dcmdCount(0, PD_POWER_STATE));
+    EXPECT_EQ("5", invoke(service(LINE_A), "AssignSpares", {drive, "RedundancySet:ref=" + set(LINE_B + "_Global")}));
+    EXPECT_EQ(spun + 1, ctrltest::dcmdCount(0, PD_POWER_STATE));
+    EXPECT_EQ("{" + LINE_A + "_Global Redundancy Set7}", prop(get(set(LINE_A + "_Global")), "OtherInstanceId"));
 }
 
 TEST_F(DiskSparingTest, AGlobalSpareJoinsItsSetsAndLeavesThemAgain) {
@@ -330,6 +377,30 @@ TEST_F(DiskSparingTest, RebuildAndParityRefuseWhatTheyCannotStart) {
         EXPECT_EQ(row.code, invoke(service(row.sas), row.method, row.args, &out));
         EXPECT_EQ("<absent>", outOf(out, "Job"));
     }
+}
+
+// A pool without volumes has no parity to check: nothing is started, so no job is named (a started
+// check's answer, "4096", would name a job that does not exist).
+TEST_F(DiskSparingTest, ParityOfAPoolWithoutVolumesAnswersNoParityToCheck) {
+    std::vector<vxk::dtype::VirtualDisk*> volumes;
+    for (vxk::dtype::VirtualDisk* volume : cimtest::objectsOf<vxk::dtype::VirtualDisk>())
+        if (dynamic_cast<vxk::dtype::InternalController*>(volume->getTopLevelSystem())->getControllerId() == 0)
+            volumes.push_back(volume);
+    ASSERT_FALSE(volumes.empty());
+    for (vxk::dtype::VirtualDisk* volume : volumes)
+        cimtest::inTransaction([&](fwk::dvapi::TransactionId tid) {
+            fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(
+                tid, new vxk::dtype::VirtualDisk(volume->getOID(), volume->getTopLevelSystem()));
+        });
+    for (const char* method : {"CheckParityConsistency", "RepairParity"}) {
+        SCOPED_TRACE(method);
+        std::vector<std::string> out;
+        adaptertest::CountedChanges const changes;
+        EXPECT_EQ("4098", invoke(service(LINE_A), method, {"Target:ref=" + extent(LINE_A, "252_1")}, &out));
+        EXPECT_EQ("<absent>", outOf(out, "Job"));
+        EXPECT_EQ(0, changes.sent()) << changes.commands();
+    }
+    EXPECT_EQ(0u, ctrltest::dcmdCount(0, 0x03050100));
 }
 
 TEST_F(DiskSparingTest, ParityChecksEveryVolumeOfThePoolAndNamesTheLastJob) {

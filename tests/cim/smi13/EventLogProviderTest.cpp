@@ -456,7 +456,10 @@ TEST_F(EventLogProviderTest, TheEventCacheTellsSnapshotsItKeepsAndOnesItLacks) {
     std::string const first = firstIteration(SAS0);
     std::string const twin = provider->twinIterationForTesting(first);
     ASSERT_FALSE(twin.empty());
-    std::vector<std::string> lines = tracedBy([&] { ok(call(SAS0, "CancelIteration", {"IterationIdentifier=" + first})); });
+    // A read names its iteration (by its id) and the record it stands on.
+    std::vector<std::string> lines = tracedBy([&] { EXPECT_EQ("0", getRecord(first, false, out)); });
+    EXPECT_TRUE(has(lines, "EventLogProvider::getRecord: iterIndex: " + first.substr(0, first.rfind('_')) + " recordNumber: 1"));
+    lines = tracedBy([&] { ok(call(SAS0, "CancelIteration", {"IterationIdentifier=" + first})); });
     EXPECT_TRUE(has(lines, cancel + "cannot delete event list"));
     EXPECT_FALSE(has(lines, cancel + "deleting the event list"));
     EXPECT_EQ("0", getRecord(twin, true, out)) << "the twin still walks the snapshot";
@@ -542,6 +545,8 @@ TEST_F(EventLogProviderTest, MethodNamesPathsAndFailures) {
                 in = {{"NumberOfRecords", cim::adap::CimValue("1", cim::adap::UINT32)},
                       {"IterationDirection", cim::adap::CimValue("0", cim::adap::UINT16)}};
             cim::adap::CimPropertyMap out;
+            std::size_t const before = envtest::logLines().size();
+            env::Trace::setLevel(env::TRACE_ERROR, env::DEVICE_ALL);
             try {
                 direct.executeMethod(path, method, in, out);
                 ADD_FAILURE() << "no exception";
@@ -549,7 +554,18 @@ TEST_F(EventLogProviderTest, MethodNamesPathsAndFailures) {
                 EXPECT_EQ(row.rc, e.getErrorCode());
                 EXPECT_EQ(row.message, e.getErrorString());
             }
+            env::Trace::setLevel(env::TRACE_OFF, env::DEVICE_ALL);
             EXPECT_TRUE(out.empty());
+            // The method and the frame around it each trace the failure as a QelaException (a
+            // CimException is one).
+            std::vector<std::string> const lines = envtest::logLines();
+            auto const traced = [&](const char* text) {
+                return std::count_if(lines.begin() + static_cast<std::ptrdiff_t>(std::min(before, lines.size())),
+                                     lines.end(), [&](const std::string& line) { return contains(line, text); });
+            };
+            EXPECT_EQ(2, traced(": caught QelaException: "));
+            EXPECT_EQ(1, traced("EventLogProvider::executeMethod: caught QelaException: "));
+            EXPECT_EQ(0, traced("caught CimException"));
         }
     }
 }

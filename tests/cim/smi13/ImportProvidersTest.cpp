@@ -108,8 +108,10 @@ TEST_F(ControllerProviderTest, ForeignSecurityKeyIsCheckedBeforeTheControllerAnd
         std::vector<std::string> args;
         const char* expected;
     };
+    // The empty key passes the key's check and finds no drive to unlock.
     Case const refused[] = {{"no key", {}, "5"},
                             {"empty key", {"SecurityKey="}, "5"},
+                            {"NULL key", {"SecurityKey:null="}, "5"},
                             {"33 characters", {"SecurityKey=" + tooLong}, "5"},
                             {"no foreign-locked drive", {"SecurityKey=" + key}, "5"}};
     for (Case const& c : refused) {
@@ -119,6 +121,16 @@ TEST_F(ControllerProviderTest, ForeignSecurityKeyIsCheckedBeforeTheControllerAnd
     EXPECT_EQ(0u, dcmdCount(0, OP_FOREIGN_KEY));
 
     setFirstDriveAttribute(0, DRIVE_SECURED_BY_FOREIGN_LOCK, 1);
+    // The empty key, given as NULL or as an empty text, is the controller's to judge.
+    for (std::string const& empty : {std::string("SecurityKey:null="), std::string("SecurityKey=")}) {
+        SCOPED_TRACE(empty);
+        uint32_t const sentBefore = dcmdCount(0, OP_FOREIGN_KEY);
+        EXPECT_EQ("0", invoke(path, "setforeignsecuritykey", {empty}));
+        EXPECT_EQ(sentBefore + 1, dcmdCount(0, OP_FOREIGN_KEY));
+        std::vector<uint8_t> const field = lastDcmd(0, OP_FOREIGN_KEY);
+        ASSERT_GT(field.size(), MBOX);
+        EXPECT_EQ(0, field[MBOX]) << "the key field holds no text";
+    }
     std::string const exact(32, 'E');
     ASSERT_EQ("0", invoke(path, "setforeignsecuritykey", {"SecurityKey=" + exact}));
     ASSERT_EQ("0", invoke(path, "setforeignsecuritykey", {"SecurityKey=" + key}));

@@ -401,7 +401,6 @@ TEST_F(IntegratedRaidTest, ADriveNamedTwiceOrTakenAndAnotherControllersPoolAreRe
         {"a drive a pool without volumes holds", {goal, "InExtents:ref[]=" + joined({extents[0], extents[1]})}},
         {"the initiator-target controller's parent pool",
          {goal, "InExtents:ref[]=" + joined({extents[0], extents[1]}), "InPools:ref[]=" + parentPool(IT_SAS)}},
-        {"InExtents as one reference", {goal, "InExtents:ref=" + extents[0]}},
     };
     for (Row const& row : rows) {
         SCOPED_TRACE(row.name);
@@ -410,6 +409,11 @@ TEST_F(IntegratedRaidTest, ADriveNamedTwiceOrTakenAndAnotherControllersPoolAreRe
         EXPECT_EQ("<absent>", outOf(out, "Pool"));
         EXPECT_EQ(pools, storedOf(typeid(vxk::dtype::Pool)));
     }
+    // InExtents given as one reference cannot be read as the list it must be: the request fails.
+    std::vector<std::string> out;
+    EXPECT_EQ("4", invoke(service(IR_SAS), "CreateOrModifyStoragePool", {goal, "InExtents:ref=" + extents[0]}, &out));
+    EXPECT_EQ("<absent>", outOf(out, "Pool"));
+    EXPECT_EQ(pools, storedOf(typeid(vxk::dtype::Pool)));
 }
 
 } // namespace

@@ -656,8 +656,8 @@ TEST_F(JobProvidersTest, BatteryLearnJobShowsAndSteersTheLearnCycle) {
         {{"RequestedState:uint16=3"}, "5"},
         {{"RequestedState:uint16=5"}, "5"},
         {{"RequestedState:uint16=32771"}, "5"},
-        // 2^32 + 2 would be "Start" if it were cut to 32 bits.
-        {{"RequestedState:uint64=4294967298"}, "5"},
+        // No leading digits: 0, no state.
+        {{"RequestedState=abc"}, "5"},
         {{"RequestedState:uint16=2", "TimeoutPeriod:datetime=00000000000001.000000:000"}, "4099"},
         {{"RequestedState:uint16=7", "TimeoutPeriod:datetime=00000000000001.000000:000"}, "4099"},
     };
@@ -699,8 +699,9 @@ TEST_F(JobProvidersTest, BatteryLearnJobShowsAndSteersTheLearnCycle) {
     // Battery learn jobs are not deleted by clients.
     EXPECT_EQ(7, m_Host->deleteInstance(jobPath("QVK_BatteryLearnJob", id)).rc);
 
-    // A running learn cycle is shown running, not completed, and refuses further changes.
-    ASSERT_EQ("0", invoke({"RequestedState:uint16=2"}));
+    // A running learn cycle is shown running, not completed, and refuses further changes. The state
+    // is read by its leading digits, cut to 32 bits: "2abc" and 2^32 + 2 are Start, as 2 is.
+    ASSERT_EQ("0", invoke({"RequestedState=2abc"}));
     battery->addAttribute(57, new fwk::dtype::IntegralValue(1));
     std::string const learning = get("QVK_BatteryLearnJob", id);
     ASSERT_EQ(1, battery->getValueAttributeInt(57));
@@ -709,6 +710,7 @@ TEST_F(JobProvidersTest, BatteryLearnJobShowsAndSteersTheLearnCycle) {
     EXPECT_EQ("{2}", prop(learning, "OperationalStatus"));
     EXPECT_EQ("{Running}", prop(learning, "StatusDescriptions"));
     EXPECT_EQ("6", invoke({"RequestedState:uint16=2"}));
+    EXPECT_EQ("6", invoke({"RequestedState:uint64=4294967298"}));
     EXPECT_EQ("6", invoke({"RequestedState:uint16=32768"}));
 }
 

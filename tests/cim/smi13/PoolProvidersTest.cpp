@@ -3,6 +3,8 @@
 // object and the event handler make them: as repository transactions.
 
 #include "tests/cim/DeliveredIndications.h"
+#include "cim/adap/CimInstance.h"
+#include "cim/prov/ProviderFacade.h"
 #include "cim/prov/smi13/dod/blockservices/StoragePoolProvider.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
 #include "fwk/dtype/CollectionAttribute.h"
@@ -857,6 +859,46 @@ TEST_F(PoolProvidersTest, PoolMethodsOnSuccessAndFailurePaths) {
     modifyInts(stored, {{Pool::KEY_STRIPE_SIZE, 12}});
     EXPECT_EQ("return = 4", invoke(path, "GetSupportedSizes", {})[0]);
     EXPECT_EQ("return = 4", invoke(path, "SetHardDriveWriteCachePolicy", {"WriteCachePolicy:uint16=1"})[0]);
+}
+
+// A goal that is an embedded instance holds no path text: the request fails ("4"). Only an empty
+// embedded instance is refused by the goal's own check first, with its line; an instance that
+// holds something fails when its text is read, without that line.
+TEST_F(PoolProvidersTest, AGoalThatIsAnEmbeddedInstanceFailsTheRequest) {
+    start();
+    std::string const pool = poolOfArray0();
+    ASSERT_NE("", pool);
+    cim::adap::CimObjectPath const path(pathOf(pool));
+    cim::prov::ProviderFacade* dispatcher = cim::prov::ProviderFacade::getDispatcher(path);
+    ASSERT_NE(nullptr, dispatcher);
+    struct Row {
+        const char* name;
+        std::shared_ptr<cim::adap::CimInstance> instance;
+        bool emptyInstanceLine;
+    };
+    Row const rows[] = {
+        {"an empty instance", nullptr, true},
+        {"an instance of a setting", std::make_shared<cim::adap::CimInstance>(path), false},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        env::Trace::setLevel(env::TRACE_ERROR, env::DEVICE_ALL);
+        envtest::removeLog();
+        cim::adap::CimPropertyMap const in{{"Goal", cim::adap::CimValue(row.instance)}};
+        cim::adap::CimPropertyMap out;
+        cim::adap::CimValue const result = dispatcher->executeMethod(path, "GetSupportedSizes", in, out);
+        env::Trace::setLevel(env::TRACE_OFF, env::DEVICE_ALL);
+        EXPECT_EQ("4", result.getValue());
+        EXPECT_TRUE(out.empty());
+        bool caught = false;
+        bool emptyInstance = false;
+        for (std::string const& line : envtest::logLines()) {
+            caught = caught || contains(line, "StoragePoolProvider::executeMethod: Caught QELA Exception.....");
+            emptyInstance = emptyInstance || contains(line, "my_CimValue Object is NULL");
+        }
+        EXPECT_TRUE(caught);
+        EXPECT_EQ(row.emptyInstanceLine, emptyInstance);
+    }
 }
 
 TEST_F(PoolProvidersTest, WriteCachePolicyReachesTheCardAndItsRefusalIsReported) {

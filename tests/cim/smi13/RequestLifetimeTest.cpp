@@ -2,6 +2,7 @@
 // card command while the object it works on is deleted and the deletion committed, and indication
 // up-calls that block in the CIM server while the commits and the card's events go on.
 #include "tests/cim/DeliveredIndications.h"
+#include "cim/adap/CimInstance.h"
 #include "cim/adap/CimomFacade.h"
 #include "cim/adap/cmpi/CMPIAdapter.h"
 #include "cim/prov/IndicationQueue.h"
@@ -124,11 +125,11 @@ protected:
         EXPECT_EQ(0, adaptertest::SimCard::get().waitHeld(HOLD_WAIT_MS));
         return method;
     }
-    // The server's terminating clean-ups (cleanupAll) on a thread of their own while a request is
-    // held: returned once the unload refuses requests, waiting for the held one; `refused` gets
-    // the refusal.
+    // The server's clean-ups (cleanupAll, not terminating: a terminating unload waits for no
+    // request on the card) on a thread of their own while a request is held: returned once the
+    // unload refuses requests, waiting for the held one; `refused` gets the refusal.
     std::future<std::string> unloadWaitingForTheHeldRequest(cimhost::Answer& refused) {
-        std::future<std::string> unload = std::async(std::launch::async, [this]() { return m_Host->cleanupAll(true); });
+        std::future<std::string> unload = std::async(std::launch::async, [this]() { return m_Host->cleanupAll(false); });
         for (int i = 0; i < HOLD_WAIT_MS / 10; ++i) {
             refused = m_Host->enumerateInstanceNames("root/qvk:QVK_StorageVolume");
             if (refused.rc != 0)
@@ -258,8 +259,8 @@ TEST_F(RequestLifetimeTest, IndicationsArriveInCommitOrder) {
 
 // ---- the unload and the requests still running ----
 
-// The unload that the server's terminating clean-up starts waits for a request caught inside its
-// card command: while it waits, new requests are refused; once the request has answered (with its
+// The unload that the server's last clean-up starts waits for a request caught inside its card
+// command: while it waits, new requests are refused; once the request has answered (with its
 // provider still in place), the unload goes on.
 TEST_F(RequestLifetimeTest, AnUnloadWaitsForTheRequestsStillRunningAndRefusesNewOnes) {
     std::future<cimhost::Answer> method = heldLocate();
@@ -288,7 +289,7 @@ struct AtProcessEnd {
 
 // The server stops as it does on a signal, with subscriptions active, while a writer makes and
 // deletes volumes (their indications delivered by the queue's thread), a reader lists them and a
-// request is held on the card: one thread's terminating clean-ups (the unload, waiting for the
+// request is held on the card: one thread's clean-ups (the unload of the last, waiting for the
 // held request) and, on two more threads at once, the server's five terminating calls. A stop
 // thread returns, and the server ends its process, only once the unload has ended: the provider
 // side is down, no adapter is left or made anew, the repository has been folded into its file;
@@ -431,6 +432,122 @@ TEST_F(RequestLifetimeTest, AnUnloadWhoseRequestDoesNotEndInTimeUnloadsNothing) 
     cimhost::Answer const after = m_Host->enumerateInstanceNames("root/qvk:QVK_StorageVolume");
     EXPECT_EQ(0, after.rc) << after.message;
     EXPECT_FALSE(after.items.empty());
+}
+
+// A terminating clean-up does not wait for a request caught inside its card command: it returns at
+// once and leaves the provider side in place for that request, which answers as usual once the
+// card lets it go (nothing it used was freed); every new request is refused meanwhile. A factory
+// call lets the provider serve again, and its clean-ups unload it as usual.
+TEST_F(RequestLifetimeTest, ATerminatingUnloadLeavesARequestWaitingOnTheCardItsProvider) {
+    using cim::prov::smi13::StartupGate;
+    std::future<cimhost::Answer> method = heldLocate();
+    std::future<std::string> unload = std::async(std::launch::async, [this]() { return m_Host->cleanupAll(true); });
+    EXPECT_EQ(std::future_status::ready, unload.wait_for(std::chrono::milliseconds(HOLD_WAIT_MS)))
+        << "the terminating unload waits for the request on the card";
+    EXPECT_EQ("0 0 0 0", unload.get());
+    EXPECT_EQ(StartupGate::State::STARTED, StartupGate::state());
+    cimhost::Answer const refused = m_Host->enumerateInstanceNames("root/qvk:QVK_StorageVolume");
+    EXPECT_EQ(1, refused.rc);
+    EXPECT_EQ("The provider is being unloaded", refused.message);
+    adaptertest::SimCard::get().releaseRequest();
+    cimhost::Answer const answered = method.get();
+    EXPECT_EQ(0, answered.rc) << answered.message;
+    EXPECT_EQ("return = 0", answered.items.empty() ? "" : answered.items[0]);
+
+    ASSERT_EQ(0, m_Host->createMIs().rc);
+    cimhost::Answer const served = m_Host->enumerateInstanceNames("root/qvk:QVK_StorageVolume");
+    EXPECT_EQ(0, served.rc) << served.message;
+    EXPECT_FALSE(served.items.empty());
+    EXPECT_EQ("0 0 0 0", m_Host->cleanupAll(true));
+    EXPECT_EQ(StartupGate::State::NOT_STARTED, StartupGate::state());
+}
+
+// The stop of a server that signals its provider process again while it lives, each signal a new
+// thread that makes the terminating calls and ends the process, under load: the life-cycle
+// filters active, the server holding an indication up-call blocked with thousands of indications
+// queued behind it, and in the first row 8 readers, 4 writers and a request waiting on the card
+// (in the second nothing runs). The first stop thread's clean-ups end within the resend's
+// interval, here the half second the provider promises, so no second stop thread starts and one
+// thread alone ends the process: the queued indications are discarded and counted, the blocked
+// up-call is left to return by itself. The provider side stays for the request on the card, which
+// answers once let go; with no request running it is unloaded, its repository's journal (on the
+// disk with every commit) left beside the file for the next start instead of folded into it.
+TEST_F(RequestLifetimeTest, AServerThatSignalsItsStopAgainEachSecondStartsOneStopThread) {
+    using cim::prov::IndicationQueue;
+    using cim::prov::smi13::StartupGate;
+    constexpr int QUEUED_PER_CLASS = 1000;
+    constexpr const char* LIFE_CYCLE[] = {"QVK_InstCreation", "QVK_InstDeletion", "QVK_InstModification"};
+    auto queue = [](const char* className, int n) {
+        cim::adap::CimPropertyMap properties;
+        properties.emplace("IndicationIdentifier", cim::adap::CimValue(std::to_string(n), cim::adap::STRING));
+        cim::adap::CimInstance const indication(cim::adap::CimObjectPath("", "root/qvk", className, {}), properties);
+        IndicationQueue::push(indication.getObjectPath(), indication);
+    };
+    struct Row {
+        const char* name;
+        bool load;  // readers, writers and a request on the card
+    } const rows[] = {{"under load, a request waiting on the card", true}, {"no request running", false}};
+    std::string const journal = m_Sandbox->repositoryFile() + ".journal";
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        enableIndications();
+        std::atomic<bool> done{false};
+        std::vector<std::future<void>> load;
+        std::future<cimhost::Answer> method;
+        m_Host->holdDeliveries(true);
+        queue("QVK_InstModification", -1);  // taken into the up-call, which blocks
+        ASSERT_TRUE(m_Host->waitForHeldDelivery(HOLD_WAIT_MS));
+        if (row.load) {
+            for (int r = 0; r < 8; ++r)
+                load.push_back(std::async(std::launch::async, [&]() {
+                    while (!done.load())
+                        m_Host->enumerateInstanceNames("root/qvk:QVK_StorageVolume");
+                }));
+            for (int w = 0; w < 4; ++w)
+                load.push_back(std::async(std::launch::async, [&, w]() {
+                    for (int n = 0; !done.load(); ++n)
+                        m_Host->invokeMethod(configurationService(), "CreateOrModifyElementFromStoragePool",
+                                             {"TheElement:ref=" + volumePath(w % 2), "ElementType:uint16=2",
+                                              "Size:uint64=1", "ElementName=w" + std::to_string(w) + "_" + std::to_string(n)});
+                }));
+            method = heldLocate();
+        }
+        for (int n = 0; n < QUEUED_PER_CLASS; ++n)
+            for (const char* kind : LIFE_CYCLE)
+                queue(kind, n);
+        std::uint64_t const discarded = IndicationQueue::counts().discarded;
+
+        AtProcessEnd found;
+        cimhost::Host::ServerStop const stop = m_Host->stopAsServer(std::chrono::milliseconds(500), [&]() {
+            found.seen = true;
+            found.gate = StartupGate::state();
+            found.adapter = cim::adap::CimomFacade::getCimom() != nullptr;
+            found.indications = cim::prov::ProviderFacade::getIsIndicationsEnabled();
+            found.journal = ::access(journal.c_str(), F_OK) == 0;
+        });
+        EXPECT_EQ(std::vector<std::string>{"0 0 0 1 0"}, stop.statuses) << "a second stop thread started";
+        EXPECT_EQ(1, stop.processEnds);
+        EXPECT_GE(IndicationQueue::counts().discarded - discarded, static_cast<std::uint64_t>(3 * QUEUED_PER_CLASS));
+        EXPECT_EQ(0u, IndicationQueue::pendingForTesting());
+        EXPECT_TRUE(found.seen);
+        EXPECT_FALSE(found.indications);
+        EXPECT_EQ(row.load ? StartupGate::State::STARTED : StartupGate::State::NOT_STARTED, found.gate);
+        EXPECT_EQ(row.load, found.adapter);
+        EXPECT_TRUE(found.journal);
+
+        done.store(true);
+        m_Host->holdDeliveries(false);
+        if (row.load) {
+            adaptertest::SimCard::get().releaseRequest();
+            cimhost::Answer const answered = method.get();
+            EXPECT_EQ(0, answered.rc) << answered.message;
+        }
+        for (std::future<void>& f : load)
+            f.get();
+        ASSERT_EQ(0, m_Host->createMIs().rc);
+        cimhost::Answer const served = m_Host->enumerateInstanceNames("root/qvk:QVK_StorageVolume");
+        EXPECT_EQ(0, served.rc) << served.message;
+    }
 }
 
 } // namespace

@@ -88,6 +88,16 @@ TEST_F(SoftwareInstallationTest, MethodCalls) {
         {"FIFO: never opened for a read", "InstallFromURI", {"URI=" + fifo, values}, 0, "5", 0, 0},
         {"no URI", "InstallFromURI", {values}, 0, "5", 0, 0},
         {"empty URI", "InstallFromURI", {"URI=", values}, 0, "5", 0, 0},
+        // A parameter given without a value to read (NULL), or in a shape it is not read in, fails
+        // its read: nothing is flashed.
+        {"NULL URI", "InstallFromURI", {"URI:null=", values}, 0, "4", 0, 0},
+        {"NULL InstallOptions", "InstallFromURI", {"URI=" + image4k, "InstallOptions:null=", values}, 0, "4", 0, 0},
+        {"NULL InstallOptionsValues with the no-reset option", "InstallFromURI",
+         {"URI=" + image4k, "InstallOptions:uint16[]=4|32770", "InstallOptionsValues:null="}, 0, "4", 0, 0},
+        {"NULL InstallOptionsValues without the no-reset option: not read", "InstallFromURI",
+         {"URI=" + image4k, "InstallOptionsValues:null="}, 0, "0", 4096, sum4k},
+        {"NULL Target", "InstallFromURI", {"URI=" + image4k, values, "Target:null="}, 0, "4", 0, 0},
+        {"empty Target array", "InstallFromURI", {"URI=" + image4k, values, "Target:ref[]="}, 0, "4", 0, 0},
         {"no InstallOptionsValues", "InstallFromURI", {"URI=" + image4k, "InstallOptions:uint16[]=4"}, 0, "5", 0, 0},
         {"InstallOptionsValues element empty", "InstallFromURI",
          {"URI=" + image4k, "InstallOptions:uint16[]=4|32770", "InstallOptionsValues:string[]=|1"}, 0, "5", 0, 0},
@@ -122,6 +132,16 @@ TEST_F(SoftwareInstallationTest, MethodCalls) {
         {"empty byte", "InstallFromByteStream", {"Image:string[]=1||2", values}, 0, "5", 0, 0},
         {"no bytes", "InstallFromByteStream", {"Image:uint8[]=", values}, 0, "5", 0, 0},
         {"no Image", "InstallFromByteStream", {values}, 0, "5", 0, 0},
+        {"NULL Image", "InstallFromByteStream", {"Image:null=", values}, 0, "4", 0, 0},
+        {"bytes, NULL InstallOptions", "InstallFromByteStream", {"Image:uint8[]=7", "InstallOptions:null=", values}, 0,
+         "4", 0, 0},
+        {"bytes, NULL Target", "InstallFromByteStream", {"Image:uint8[]=7", values, "Target:null="}, 0, "4", 0, 0},
+        {"bytes, empty Target array", "InstallFromByteStream", {"Image:uint8[]=7", values, "Target:ref[]="}, 0, "4", 0,
+         0},
+        // The values are not read, but the image is not flashed for arguments the class does not
+        // take as given.
+        {"bytes, InstallOptionsValues a single value", "InstallFromByteStream",
+         {"Image:uint8[]=7", "InstallOptionsValues:uint16=0"}, 0, "4", 0, 0},
         {"bytes, no InstallOptionsValues", "InstallFromByteStream", {"Image:uint8[]=1"}, 0, "5", 0, 0},
         {"bytes, no-reset option", "InstallFromByteStream",
          {"Image:uint8[]=1", "InstallOptions:uint16[]=32770", values}, 0, "5", 0, 0},

@@ -48,6 +48,7 @@ using vxk::dtype::VirtualDisk;
 constexpr char SAS0[] = "500605B000000000";
 constexpr char SAS1[] = "500605B000010000";
 constexpr uint32_t OP_LD_DELETE = 0x03090000;
+constexpr uint32_t OP_PD_POWER_STATE = 0x020D0200;
 
 unsigned controllerIdOf(fwk::dtype::RepositoryObject* object) {
     return dynamic_cast<vxk::dtype::InternalController*>(object->getTopLevelSystem())->getControllerId();
@@ -308,6 +309,34 @@ TEST_F(StorageConfigurationServiceTest, ThePoolLimitRefusesCreationAndChange) {
     EXPECT_EQ(1u, poolsOf(1));
     cimtest::modifyInts(record, {{vxk::dtype::ctrlattr::MAX_ARRAYS, 2}});
     EXPECT_EQ("return = 0", code(invoke(SAS1, "CreateOrModifyStoragePool", rename)));
+}
+
+// A controller that keeps unconfigured drives spun down gets the drives of a pool request spun up
+// whatever its checks found, and the checks' finding is the answer; but only its own drives: it
+// knows a drive by device id alone, so another controller's drive would spin up its namesake.
+TEST_F(StorageConfigurationServiceTest, ARefusedRequestSpinsUpTheServicesOwnDrivesOnly) {
+    Controller* record = recordOf(0);
+    ASSERT_NE(nullptr, record);
+    cimtest::modifyInts(record, {{vxk::dtype::ctrlattr::SET_POWER_STATE_FOR_CFG, 1},
+                                 {vxk::dtype::ctrlattr::SUPPORT_POWER_STATE, 1},
+                                 {vxk::dtype::ctrlattr::ENABLE_SPIN_DOWN_UG, 1}});
+    adaptertest::SimCard& card = adaptertest::SimCard::get();
+    uint32_t const sent0 = card.commandTotal(0);
+    uint32_t const sent1 = card.commandTotal(1);
+    std::size_t const pools = objectsOf<Pool>().size();
+    cimhost::Answer const a =
+        invoke(SAS0, "CreateOrModifyStoragePool",
+               {"Goal:ref=" + pottedGoal(SAS0, "1"), "InExtents:ref[]=" + refs({extent(SAS1, "65535_0"), extent(SAS0, "252_10")}),
+                "Size:uint64=1125899906842624"});
+    EXPECT_EQ("return = 4097", code(a)) << "more than the drives hold";
+    EXPECT_EQ(sent0 + 1, card.commandTotal(0)) << "one spin-up";
+    EXPECT_EQ(sent1, card.commandTotal(1));
+    EXPECT_EQ(pools, objectsOf<Pool>().size());
+    DrovSimRequest spun{};
+    ASSERT_EQ(0, card.lastRequest(0, OP_PD_POWER_STATE, &spun));
+    ASSERT_GE(spun.recorded, 12u);
+    EXPECT_EQ(1u, spun.data[4] | spun.data[5] << 8) << "one drive";
+    EXPECT_EQ(10u, spun.data[10] | spun.data[11] << 8) << "drive 10 of controller 0";
 }
 
 TEST_F(StorageConfigurationServiceTest, RenameAnswersThePoolAndGrowthStartsAnExpansionJob) {
@@ -706,13 +735,16 @@ TEST_F(StorageConfigurationVolumeTest, CreatesAVolumeInAFreeExtentOfTheWholeHole
         EXPECT_EQ(std::string("return = ") + r.answer, code(a));
         EXPECT_EQ(1u, a.items.size()) << "no out-parameter";
     }
-    // No "InElements" at all, or none in the array: refused as any parameter the method cannot read.
+    // No "InElements" at all, or none in the array: the request reader fails, and the call fails
+    // with it.
     for (const char* elements : {"", "InElements:ref[]="}) {
         SCOPED_TRACE(elements);
         std::vector<std::string> args = {"ElementType:uint16=2"};
         if (*elements != '\0')
             args.push_back(elements);
-        EXPECT_EQ("return = 5", code(invoke(SAS0, "CreateOrModifyElementFromElements", args)));
+        cimhost::Answer const failed = m_Host->invokeMethod(service(SAS0), "CreateOrModifyElementFromElements", args);
+        EXPECT_EQ(1, failed.rc);
+        EXPECT_EQ("caught CimException", failed.message);
     }
     EXPECT_EQ(volumes, volumesOf(0));
 
@@ -861,8 +893,8 @@ TEST_F(StorageConfigurationVolumeTest, CacheAttachmentAndWriteAtomicity) {
         {"two volumes of the service's controller", {"Assign=1", "InLDs:ref[]=" + refs({volume0, volume1})}, "0"},
         {"detaching them", {"Assign=0", "InLDs:ref[]=" + refs({volume0, volume1})}, "0"},
         {"no Assign detaches", {"InLDs:ref[]=" + volume0}, "0"},
-        // An empty array names no volume.
-        {"an empty array", {"Assign=1", "InLDs:ref[]="}, "5"},
+        // An empty array names no volume, and leaves no controller to ask: the call fails.
+        {"an empty array", {"Assign=1", "InLDs:ref[]="}, "4"},
     };
     for (Row const& row : attach) {
         SCOPED_TRACE(row.name);
@@ -1216,27 +1248,31 @@ TEST_F(StorageConfigurationServiceTest, ADriveNamedTwiceOrTakenByAPoolIsRefusedB
     EXPECT_EQ(space, out(invoke(SAS1, "CreateOrModifyStoragePool", {"Pool:ref=" + heldPath, raid1}), "Size"));
 }
 
-TEST_F(StorageConfigurationVolumeTest, UnclearRefusalsNameTheParameterAtFault) {
+// Requests whose steps cannot go on fail the call as those steps say, and nothing is stored: pool
+// checks that cannot read InExtents given as one reference, and a predefined RAID 5 goal, which
+// carries no cache usages.
+TEST_F(StorageConfigurationVolumeTest, RequestsTheMethodsCannotReadFailTheCall) {
     struct Row {
         const char* name;
         const char* method;
         std::vector<std::string> args;
-        const char* parameter;
+        int status;
+        const char* message;
     };
     std::vector<Row> const rows = {
         {"InExtents as one reference", "CreateOrModifyStoragePool",
-         {"Goal:ref=" + pottedGoal(SAS0, "0"), "InExtents:ref=" + extent(SAS0, "252_10")}, "\"InExtents\""},
+         {"Goal:ref=" + pottedGoal(SAS0, "0"), "InExtents:ref=" + extent(SAS0, "252_10")}, 4, "Caught CimException "},
         {"a predefined RAID 5 goal without cache usages", "CreateOrModifyElementFromStoragePool",
          {"InPool:ref=" + poolPath(SAS0, poolOfVolume(0, 0)), "ElementType:uint16=2", "Size:uint64=1073741824",
           "Goal:ref=" + pottedGoal(SAS0, "5")},
-         "\"Goal\""},
+         1, "Invalid Setting Object "},
     };
     std::size_t const stored = storedPoolsAndVolumes();
     for (Row const& row : rows) {
         SCOPED_TRACE(row.name);
         cimhost::Answer const a = m_Host->invokeMethod(service(SAS0), row.method, row.args);
-        EXPECT_EQ(4, a.rc) << a.message;
-        EXPECT_TRUE(contains(a.message, std::string("Invalid parameter ") + row.parameter)) << a.message;
+        EXPECT_EQ(row.status, a.rc) << a.message;
+        EXPECT_EQ(row.message, a.message);
     }
     EXPECT_EQ(stored, storedPoolsAndVolumes());
 }

@@ -2,8 +2,9 @@
 // simulated card, whose clock the tests hold still and step: a new volume's initialisation job
 // ends when the card reports the initialisation's end, whether or not a client reads it; deleting
 // the volume, or clearing the configuration, kills the jobs still running on it; and after a
-// restart a job shows the end the card logged while no provider listened, runs on when the card
-// still runs it, and shows Aborted only when how it went cannot be known.
+// restart a job shows the end the card logged while no provider listened (its own, not that of a
+// volume made on its target since), runs on when the card still runs it, and shows the unknown
+// state when how it went cannot be known.
 //
 // The built-in card: controller 0 (SAS address 500605B000000000) holds volumes 0 to 2; a new
 // volume takes the first free target id from 3 on. The card's fast initialisation takes 4
@@ -128,24 +129,43 @@ fwk::dtype::OID jobOid(unsigned long long number) {
     return computl::Util::makeOid("", std::to_string(number).c_str());
 }
 
-// A restart after a kill: the provider goes as a kill leaves it, its repository files as they were
-// then, `meanwhile` runs while no provider does (the controllers run on), and the provider starts
-// again from those files. (What a controller logs meanwhile is no event for the provider, which
-// registers for newer ones.)
-void restartAfterKill(cimhost::Host& host, adaptertest::AdapterSandbox& sandbox, std::function<void()> const& meanwhile) {
+// The repository files as a kill of the provider would leave them now.
+struct KilledFiles {
+    std::string fileText;
+    bool journalled = false;
+    std::string journalText;
+};
+
+KilledFiles filesNow(adaptertest::AdapterSandbox& sandbox) {
     std::string const file = sandbox.repositoryFile();
     std::string const journal = file + ".journal";
     struct stat st {};
-    bool const journalled = ::stat(journal.c_str(), &st) == 0;
-    std::string const fileText = envtest::readFile(file);
-    std::string const journalText = journalled ? envtest::readFile(journal) : std::string();
+    KilledFiles files;
+    files.journalled = ::stat(journal.c_str(), &st) == 0;
+    files.fileText = envtest::readFile(file);
+    files.journalText = files.journalled ? envtest::readFile(journal) : std::string();
+    return files;
+}
+
+// A restart after a kill that left `files`: the provider goes, `meanwhile` runs while no provider
+// does (the controllers run on), and the provider starts again from those files. (What a controller
+// logs meanwhile is no event for the provider, which registers for newer ones.)
+void restartFrom(cimhost::Host& host, adaptertest::AdapterSandbox& sandbox, KilledFiles const& files,
+                 std::function<void()> const& meanwhile) {
+    std::string const file = sandbox.repositoryFile();
+    std::string const journal = file + ".journal";
     host.cleanupAll(true);
     meanwhile();
-    envtest::writeFile(file, fileText);
+    envtest::writeFile(file, files.fileText);
     ::unlink(journal.c_str());
-    if (journalled)
-        envtest::writeFile(journal, journalText);
+    if (files.journalled)
+        envtest::writeFile(journal, files.journalText);
     ASSERT_EQ(0, cimtest::createMIsAfterTheirJobMonitorPass(host).rc);
+}
+
+// A restart after a kill now.
+void restartAfterKill(cimhost::Host& host, adaptertest::AdapterSandbox& sandbox, std::function<void()> const& meanwhile) {
+    restartFrom(host, sandbox, filesNow(sandbox), meanwhile);
 }
 
 // What the tests of both families share over their fixture `Base`: the volume made, the job as a
@@ -276,6 +296,63 @@ TEST_F(VolumeJobEndsTest, DeletingAVolumeKillsItsRunningJobsAndLeavesFinishedOne
     EXPECT_EQ("Completed", shown(done.job, "JobStatus"));
 }
 
+// The volume's deletion kills the running jobs of every kind on it, and only those: not a job on a
+// drive of the same number, nor one on another volume, nor one already finished.
+TEST_F(VolumeJobEndsTest, DeletingAVolumeKillsTheRunningJobsOfEveryKindOnItAndNoOthers) {
+    Made const made = makeVolume("doomed");
+    ASSERT_TRUE(cimtest::contains(made.volume, "DeviceID=\"" + SAS0 + "_3\"")) << made.volume;
+    fwk::dtype::TopLevelSystem* system = controller0();
+    ASSERT_NE(nullptr, system);
+    using namespace vxk::dtype;
+    auto next = [] {
+        unsigned long long const number = fwk::dtype::JobComponent::getJobCounter();
+        return std::make_pair(jobOid(number), static_cast<unsigned>(number));
+    };
+    auto n = next();
+    std::string const check = record(new CheckConsistencyJobComponent(n.first, n.second, 3, system, "pool"));
+    n = next();
+    std::string const fullInit = record(new ForegroundInitializationJobComponent(
+        n.first, n.second, 3, system, ForegroundInitializationJobComponent::KIND_VOLUME));
+    n = next();
+    std::string const driveClear = record(new ForegroundInitializationJobComponent(
+        n.first, n.second, 3, system, ForegroundInitializationJobComponent::KIND_DRIVE));
+    n = next();
+    std::string const rebuild = record(new PdRebuildJobComponent(n.first, n.second, 3, system));
+    n = next();
+    std::string const otherVolume = record(new BackgroundInitializationJobComponent(n.first, n.second, 0, system));
+    n = next();
+    auto* done = new LdReconstructionJobComponent(n.first, n.second, 3, system);
+    done->updateJobComponent(StorageJobComponent::STATE_COMPLETED, 100);
+    std::string const finished = record(done);
+    clockTo(CLOCK + 2);
+
+    EXPECT_EQ("0", invoke(service(), "ReturnToStoragePool", {"TheElement:ref=" + made.volume}));
+    struct Row {
+        const char* name;
+        const std::type_info& type;
+        std::string jobId;
+        long long state;
+    };
+    Row const rows[] = {
+        {"its initialisation", typeid(LdInitializationJobComponent), made.jobId, 9},
+        {"a check of it", typeid(CheckConsistencyJobComponent), check, 9},
+        {"a full initialisation of it", typeid(ForegroundInitializationJobComponent), fullInit, 9},
+        {"a clear of the drive of its number", typeid(ForegroundInitializationJobComponent), driveClear, 4},
+        {"a rebuild of the drive of its number", typeid(PdRebuildJobComponent), rebuild, 4},
+        {"an initialisation of another volume", typeid(BackgroundInitializationJobComponent), otherVolume, 4},
+        {"a finished reconstruction of it", typeid(LdReconstructionJobComponent), finished, 7},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        StoredJob const job = storedJob(row.type, row.jobId);
+        ASSERT_TRUE(job.found);
+        EXPECT_EQ(row.state, job.state);
+        if (row.state == 9) {
+            EXPECT_EQ(CLOCK + 2, job.completed);
+        }
+    }
+}
+
 // Clearing the configuration kills every running job of the controller through a change of its
 // state that keeps what the job recorded: the time of the change goes under the class's own key
 // (a consistency check's is 13; its 11 is the method's name).
@@ -301,9 +378,9 @@ TEST_F(VolumeJobEndsTest, ClearingTheConfigurationKillsRunningJobsAndKeepsTheirM
 
 // A restart after a kill: the repository comes back from the files the kill left, while the card
 // ran on. What a job shows then: the end the card logged for it, while no provider listened; still
-// running, when the card still runs it (and its end, when it comes); Aborted, when neither its
-// start nor its end is in the card's log.
-TEST_F(VolumeJobEndsTest, AfterARestartAJobShowsTheEndTheCardLoggedAndAbortedOnlyWhenThatCannotBeKnown) {
+// running, when the card still runs it (and its end, when it comes); the unknown state, as a job
+// the card no longer runs gets, when neither its start nor its end is in the card's log.
+TEST_F(VolumeJobEndsTest, AfterARestartAJobShowsTheEndTheCardLoggedOrUnknownWhenThatCannotBeKnown) {
     Made const done = makeVolume("done");
     clockTo(CLOCK + 4);
     Made const later = makeVolume("later");  // its initialisation ends while no provider runs
@@ -336,7 +413,7 @@ TEST_F(VolumeJobEndsTest, AfterARestartAJobShowsTheEndTheCardLoggedAndAbortedOnl
         {"ended before the kill", done.jobId, 7, CLOCK + 4, "Completed"},
         {"ended while no provider ran", later.jobId, 7, CLOCK + 9, "Completed"},
         {"still running on the card", still.jobId, 4, 0, "Starting/Running"},
-        {"nothing logged of it", unknown, 9, CLOCK + 9, "Aborted"},
+        {"nothing logged of it", unknown, 11, CLOCK + 9, "Exception"},
     };
     for (Row const& row : rows) {
         SCOPED_TRACE(row.name);
@@ -351,6 +428,32 @@ TEST_F(VolumeJobEndsTest, AfterARestartAJobShowsTheEndTheCardLoggedAndAbortedOnl
     StoredJob const ended = storedInitialisation(still.jobId);
     EXPECT_EQ(7, ended.state);
     EXPECT_EQ(CLOCK + 10, ended.completed);
+}
+
+// The provider was killed while a volume's initialisation ran; before it came back, the volume
+// was deleted and another made on the same target, whose initialisation ran to its end. (Both go
+// through a provider here, whose repository the kill's files then replace: the card's log is what
+// a tool beside the provider would leave.) The restored job takes its own volume's end, the
+// deletion, not the end of the initialisation that started on its target after it.
+TEST_F(VolumeJobEndsTest, AfterARestartAJobTakesItsOwnVolumesEndNotThatOfTheNextOnItsTarget) {
+    Made const first = makeVolume("first");
+    ASSERT_TRUE(cimtest::contains(first.volume, "DeviceID=\"" + SAS0 + "_3\"")) << first.volume;
+    KilledFiles const files = filesNow(*m_Sandbox);  // the first volume's job still running
+    clockTo(CLOCK + 1);
+    ASSERT_EQ("0", invoke(service(), "ReturnToStoragePool", {"TheElement:ref=" + first.volume}));
+    Made const next = makeVolume("next");
+    ASSERT_TRUE(cimtest::contains(next.volume, "DeviceID=\"" + SAS0 + "_3\"")) << next.volume;
+    clockTo(CLOCK + 5);  // the next volume's initialisation ends
+
+    restartFrom(*m_Host, *m_Sandbox, files, [] { ctrltest::setFirmwareTime(0, CLOCK + 9); });
+    if (HasFatalFailure())
+        return;
+    StoredJob const job = storedInitialisation(first.jobId);
+    ASSERT_TRUE(job.found);
+    EXPECT_EQ(9, job.state);
+    EXPECT_EQ(CLOCK + 1, job.completed) << "the time the card logged the deletion";
+    EXPECT_EQ(0, job.percent);
+    EXPECT_EQ("Aborted", shown(first.job, "JobStatus"));
 }
 
 // ---- the integrated-RAID family ----

@@ -248,35 +248,55 @@ TEST(XMLRoundTrip, InstructionsCutShortOrWithoutNameAreErrors) {
     }
 }
 
-TEST(XMLRoundTrip, ElementNamesReadBackAsElements) {
-    // A name set apart from its "<" is tolerated, unless it would be written back as other
-    // markup.
+TEST(XMLRoundTrip, NamesAreWrittenAsStoredAndOnlyThoseThatReadBackPromiseAFixedPoint) {
+    // The parser stores the names its scanner reads, the writer writes them as stored: a name that
+    // reads otherwise where the writer puts it does not come back, and only a tree whose names come
+    // back is promised a fixed point.
     struct Case {
         const char* name;
-        const char* xml;
+        std::string xml;
         XMLError error;
+        const char* written;  // compact
+        bool readsBack;
     };
     const Case cases[] = {
-        {"blank before a plain name", "<r>< a/></r>", XML_ERROR_NONE},
-        {"blank before a question mark", "<r>< ?a/></r>", XML_ERROR_MISSING_TAG_NAME},
-        {"blank before a slash", "<r>< /a></r>", XML_ERROR_MISSING_TAG_NAME},
-        {"blank before a comment's opener", "<r>< !--c--></r>", XML_ERROR_MISSING_TAG_NAME},
+        // What the fuzz target found (the bytes after its control byte, which picks UTF-8): the
+        // attribute "/" without value, written before ">", reads back as "/>".
+        {"attribute / before the end of the start tag", std::string("<!/ / ><\xf0"), XML_WARNING_UNMATCHED_END_TAG,
+         "<!/ /><\xf0/></!/>", false},
+        {"attribute / before the text", "<a / >x</a>", XML_ERROR_NONE, "<a />x</a>", false},
+        {"element name ending in /", "<a/ >x</a/ >", XML_ERROR_NONE, "<a/>x</a/>", false},
+        {"blank before a question mark", "<r>< ?a/></r>", XML_ERROR_NONE, "<r><?a/></r>", false},
+        {"blank before a slash", "<r>< /a></r>", XML_WARNING_UNMATCHED_END_TAG, "<r></a/></r>", false},
+        {"blank before a comment's opener", "<r>< !--c--></r>", XML_WARNING_UNMATCHED_END_TAG, "<r><!--c--/></r>",
+         false},
+        {"named like the <PRE> opener, with content and no attribute", "<r><PRE >x</PRE></r>", XML_ERROR_NONE,
+         "<r><PRE>x</PRE></r>", false},
+        {"named like the <PRE> opener, with an attribute", "<r><PRE a=\"1\">y</PRE></r>", XML_ERROR_NONE,
+         "<r><PRE a=\"1\">y</PRE></r>", true},
+        {"blank before a plain name", "<r>< a/></r>", XML_ERROR_NONE, "<r><a/></r>", true},
+        {"attribute ending in / before another", "<r a/ b=\"1\"/>", XML_ERROR_NONE, "<r a/ b=\"1\"/>", true},
+        {"bare attributes and an instruction", "<r><a b c=\"1\"/><?pi x=\"2\"?></r>", XML_ERROR_NONE,
+         "<r><a b c=\"1\"/><?pi x=\"2\"?></r>", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         XMLResults r;
-        XMLNode x = XMLNode::parseString(c.xml, nullptr, &r);
-        EXPECT_EQ(c.error, r.error) << XMLNode::getError(r.error);
-        if (c.error == XML_ERROR_NONE)
-            expectExactRoundTrip(x, XMLNode::CHAR_ENCODING_UTF8);
+        XMLNode x = XMLNode::parseString(c.xml.c_str(), nullptr, &r, XMLNode::CHAR_ENCODING_UTF8);
+        ASSERT_EQ(c.error, r.error) << XMLNode::getError(r.error);
+        EXPECT_EQ(c.written, xmltest::toText(x, 0, XMLNode::CHAR_ENCODING_UTF8));
+        for (int format : {0, 1}) {
+            SCOPED_TRACE("format " + std::to_string(format));
+            std::string const text = xmltest::toText(x, format, XMLNode::CHAR_ENCODING_UTF8);
+            XMLNode back = XMLNode::parseString(text.c_str(), nullptr, &r, XMLNode::CHAR_ENCODING_UTF8);
+            EXPECT_EQ(c.readsBack, xmltest::namesReadBack(x, back)) << text;
+            EXPECT_EQ("", xmltest::fixedPointBreak(x, format, XMLNode::CHAR_ENCODING_UTF8));
+            if (c.readsBack) {
+                EXPECT_EQ(XML_ERROR_NONE, r.error) << text;
+                EXPECT_EQ(text, xmltest::toText(back, format, XMLNode::CHAR_ENCODING_UTF8));
+            }
+        }
     }
-
-    // An element named like the verbatim opener "<PRE>" keeps a blank before its ">".
-    XMLResults r;
-    XMLNode pre = XMLNode::parseString("<r><PRE >x</PRE><PRE a=\"1\">y</PRE></r>", nullptr, &r);
-    ASSERT_EQ(XML_ERROR_NONE, r.error);
-    EXPECT_EQ("<r><PRE >x</PRE><PRE a=\"1\">y</PRE></r>", xmltest::toText(pre, 0));
-    expectExactRoundTrip(pre, XMLNode::CHAR_ENCODING_UTF8);
 }
 
 bool allAscii(const std::string& s) {

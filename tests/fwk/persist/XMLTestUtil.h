@@ -88,6 +88,64 @@ inline std::string dump(const XMLNode& x) {
     return o.str();
 }
 
+// The element and attribute names the writer writes of the tree, in document order, each with its
+// kind (element, declaration, attribute); attributes without a name are left out, as the writer
+// leaves them out.
+inline void writtenNames(const XMLNode& x, std::string& out) {
+    if (x.isEmpty())
+        return;
+    if (x.getName()) {
+        out += x.isDeclaration() ? 'D' : 'E';
+        out += x.getName();
+        out += '\0';
+        for (int i = 0; i < x.nAttribute(); ++i) {
+            XMLCSTR name = x.getAttributeName(i);
+            if (name && name[0]) {
+                out += 'A';
+                out += name;
+                out += '\0';
+            }
+        }
+    }
+    for (int i = 0; i < x.nChildNode(); ++i)
+        writtenNames(x.getChildNode(i), out);
+}
+
+// Whether the names of the `written` tree read back: `reread`, parsed from its text, holds the
+// same element and attribute names in the same order (see xmlParser.h: only then do its texts and
+// values read back and its text is a fixed point).
+inline bool namesReadBack(const XMLNode& written, const XMLNode& reread) {
+    std::string a;
+    std::string b;
+    writtenNames(written, a);
+    writtenNames(reread, b);
+    return a == b;
+}
+
+// The writer's promise for `tree` written in `format` (0 compact, 1 indented) in `enc`: when the
+// text written, parsed again without error, holds the tree's names, written again it comes out the
+// same. Empty when the promise holds, else what broke it (the fuzz target aborts on it).
+inline std::string fixedPointBreak(const XMLNode& tree, int format, XMLNode::XMLCharEncoding enc) {
+    int len = 0;
+    XMLSTR first = tree.createXMLString(format, &len, enc);
+    if (!first)
+        return std::string();
+    std::string broken;
+    XMLResults r;
+    XMLNode back = XMLNode::parseString(first, nullptr, &r, enc);
+    if (r.error == XML_ERROR_NONE && namesReadBack(tree, back)) {
+        int againLen = 0;
+        XMLSTR again = back.createXMLString(format, &againLen, enc);
+        std::string const written(first, static_cast<std::size_t>(len));
+        std::string const rewritten = again ? std::string(again, static_cast<std::size_t>(againLen)) : "(none)";
+        if (rewritten != written)
+            broken = "written\n" + written + "\nparsed and written again\n" + rewritten;
+        freeXMLString(again);
+    }
+    freeXMLString(first);
+    return broken;
+}
+
 // Restores the process-wide options (UTF-8, all flags on) when the test ends.
 struct OptionsGuard {
     ~OptionsGuard() { XMLNode::setGlobalOptions(XMLNode::CHAR_ENCODING_UTF8, 1, 1, 1); }

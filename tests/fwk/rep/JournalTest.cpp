@@ -236,6 +236,45 @@ TEST_F(JournalTest, TheJournalIsFoldedWhenItOutgrowsTheFileAndRemovedAtUnload) {
     SetUp();
 }
 
+// A clean-up for a process that ends right after leaves the journal, which holds every commit on
+// the disk already, beside the file instead of folding it in, so that the end waits for no file
+// write; the next start replays it. While the journal could not be written it folds all the same.
+TEST_F(JournalTest, ACleanUpForAProcessThatEndsLeavesTheJournalToTheNextStart) {
+    using fwk::rep::Repository;
+    struct Row {
+        char const* name;
+        bool journalFails;  // the last commit's journal flush fails
+    } const rows[] = {{"journal written", false}, {"journal not written", true}};
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        commitCreation(new PersistentSystem(oidOf("S")));
+        commitPool("P1", "one");
+        std::string const file = envtest::readFile(repositoryFile());
+        ASSERT_TRUE(exists(journalFile()));
+        {
+            persisttest::FaultyFileSystem fs;
+            if (row.journalFails)
+                fs.failNth(1, true);
+            commitPool("P2", "two");
+        }
+        fwk::rep::EventDistributor::cleanup();
+        Repository::cleanup(Repository::Fold::UNLESS_JOURNALLED);
+        std::string const after = envtest::readFile(repositoryFile());
+        if (row.journalFails) {
+            EXPECT_NE(after, file) << "not folded";
+            EXPECT_NE(after.find("two"), std::string::npos);
+        } else {
+            EXPECT_EQ(after, file) << "folded";
+            EXPECT_TRUE(exists(journalFile()));
+        }
+        Repository::createInstance();
+        fwk::rep::EventDistributor::createInstance();
+        EXPECT_EQ(valueOf("P1"), "one");
+        EXPECT_EQ(valueOf("P2"), "two");
+        commitDeletion(new PersistentSystem(oidOf("S")));
+    }
+}
+
 // Discovery delivers every pool of a server in one commit: a commit that does not fit the room
 // the journal has left goes into a fold, whether its objects' sure size already says so (many
 // attributes) or only its record would (few large ones); the journal then starts empty over the

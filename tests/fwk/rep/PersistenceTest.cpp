@@ -9,6 +9,7 @@
 #include "fwk/dtype/CollectionAttribute.h"
 #include "fwk/dtype/FloatValue.h"
 #include "fwk/dtype/IntegralValue.h"
+#include "fwk/dtype/JobComponentAttributes.h"
 #include "fwk/dtype/ReferenceValue.h"
 #include "fwk/dtype/StringValue.h"
 #include "fwk/dtype/TupleAttribute.h"
@@ -146,6 +147,8 @@ TEST_F(PersistenceTest, RestartRestoresWhatWasPersistedAndKeepsTheFile) {
     commitCreation(new PersistentPool(oidOf("P1"), system));
     auto* job = new PersistentJob(oidOf("J"), system);
     job->addAttribute(0, new IntegralValue(9));
+    job->addAttribute(fwk::dtype::JOB_AFFECTED_ELEMENT_KEY, new StringValue("7"));
+    job->addAttribute(fwk::dtype::JOB_STATE_KEY, new IntegralValue(4));
     commitCreation(job);
     fwk::rep::RepositoryManagementIntf::persist();
     ASSERT_NE(fileText(repositoryFile()).find("<OID>50:31</OID>"), std::string::npos);
@@ -168,6 +171,7 @@ TEST_F(PersistenceTest, RestartRestoresWhatWasPersistedAndKeepsTheFile) {
     EXPECT_EQ(restored->getTopLevelSystem(), restoredSystem);
     EXPECT_EQ(take(RepositoryQueryIntf::getAllObjectsByType(restoredSystem, typeid(PersistentPool))).size(), 2u);
     EXPECT_EQ(take(RepositoryQueryIntf::getJobs(restoredSystem)).size(), 1u);
+    EXPECT_EQ(take(RepositoryQueryIntf::getActiveJobsOf(restoredSystem, "7")).size(), 1u) << "restored at work on its element";
 
     // The objects reported again at start-up merge into the restored ones.
     auto* again = new PersistentPool(oidOf("P2"), restoredSystem);

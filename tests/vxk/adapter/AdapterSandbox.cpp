@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <typeinfo>
 #include <stdexcept>
 
@@ -16,6 +17,7 @@
 #include "fwk/rep/Repository.h"
 #include "tests/env/EnvSandbox.h"
 #include "vxk/adap/AENHandler.h"
+#include "vxk/adap/CardFunnel.h"
 #include "vxk/adap/VexKitFacade.h"
 #include "vxk/adap/VexkitAdapter.h"
 #include "vxk/dtype/Pool.h"
@@ -154,6 +156,43 @@ void countCardCommand(uint32_t, uint32_t) {
 void countStandInCommand(uint8_t, uint8_t) {
     if (t_CountingCommands)
         ++g_CountedCommands;
+}
+
+namespace {
+thread_local bool t_CountingChanges = false;
+std::mutex g_ChangesMutex;
+std::string g_Changes;  // guarded by g_ChangesMutex
+std::atomic<int> g_ChangeCount{0};
+
+void countChange(const _VK_LIB_CMD_PARAM_T& packet) {
+    if (!t_CountingChanges || vxk::adap::CardFunnel::onlyReads(packet))
+        return;
+    ++g_ChangeCount;
+    std::lock_guard<std::mutex> const lock(g_ChangesMutex);
+    g_Changes += (g_Changes.empty() ? "" : ", ") + std::to_string(packet.cmdType) + "/" + std::to_string(packet.cmd);
+}
+}  // namespace
+
+CountedChanges::CountedChanges() {
+    {
+        std::lock_guard<std::mutex> const lock(g_ChangesMutex);
+        g_Changes.clear();
+    }
+    g_ChangeCount = 0;
+    t_CountingChanges = true;
+    vxk::adap::CardFunnel::setObserverForTesting(&countChange);
+}
+
+CountedChanges::~CountedChanges() {
+    vxk::adap::CardFunnel::setObserverForTesting(nullptr);
+    t_CountingChanges = false;
+}
+
+int CountedChanges::sent() const { return g_ChangeCount.load(); }
+
+std::string CountedChanges::commands() const {
+    std::lock_guard<std::mutex> const lock(g_ChangesMutex);
+    return g_Changes;
 }
 
 }  // namespace adaptertest

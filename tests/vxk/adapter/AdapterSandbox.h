@@ -96,6 +96,20 @@ public:
 void countCardCommand(uint32_t ctrlId, uint32_t opcode);
 void countStandInCommand(uint8_t group, uint8_t command);
 
+// The library commands that may change a card (every command but those CardFunnel::onlyReads
+// names) which the card funnel lets through from the test's thread while an object of this class lives
+// on it, whatever library they go to; commands that only read are not counted. One at a time.
+class CountedChanges {
+public:
+    CountedChanges();
+    ~CountedChanges();
+    CountedChanges(CountedChanges const&) = delete;
+    CountedChanges& operator=(CountedChanges const&) = delete;
+    int sent() const;
+    // "<class>/<code>" of each command counted, joined by ", ", for a failure's message.
+    std::string commands() const;
+};
+
 }  // namespace adaptertest
 
 #endif  // TESTS_VXK_ADAPTER_ADAPTERSANDBOX_H

@@ -365,7 +365,8 @@ TEST_F(AdapterStartup, UnloadClosesEveryLibraryThenWaitsOnceBeforeUnloadingThem)
     m_Sandbox.shutdown();
     env::Trace::setLevel(env::TRACE_ERROR, env::DEVICE_ALL);
     // The three facades (controller line, integrated RAID, initiator-target) each close their
-    // library and unload it; the grace for the libraries' threads is waited once, between.
+    // library and unload it; the two libraries are ended once each (the integrated-RAID pair
+    // shares one), and the grace for their threads is waited once, between.
     std::vector<std::string> const lines = envtest::logLines();
     std::vector<std::size_t> exits;
     std::vector<std::size_t> graces;
@@ -378,7 +379,7 @@ TEST_F(AdapterStartup, UnloadClosesEveryLibraryThenWaitsOnceBeforeUnloadingThem)
         if (lines[i].find("library unloaded") != std::string::npos)
             unloads.push_back(i);
     }
-    ASSERT_EQ(3u, exits.size());
+    ASSERT_EQ(2u, exits.size());
     ASSERT_EQ(1u, graces.size());
     ASSERT_EQ(3u, unloads.size());
     EXPECT_LT(exits.back(), graces.front());

@@ -17,6 +17,7 @@
 
 #include "env/QelaException.h"
 #include "env/Trace.h"
+#include "fwk/dvapi/DeviceAdapterIntf.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "cardlib/records/Endian.h"
 #include "standins/drovlib/SimCmdControl.h"
@@ -628,6 +629,34 @@ TEST_F(FacadeCommands, IntegratedRaidFamiliesReadTheManufacturingDefaultsDirectl
         ASSERT_GE(tjPackets(6, 3, &last), 1u);
         EXPECT_EQ(ctrlId, last.ctrlId);
         EXPECT_EQ(36u, last.dataSize);
+    }
+}
+
+// The integrated-RAID library serves both facades of its pair, each with its own event
+// registration: the adapter's shutdown cancels both registrations and then ends the library once,
+// whichever way the process goes on. Ended by the first facade, the library refused the second
+// one's cancellation and end (0x801A, not initialised).
+TEST_F(FacadeCommands, TheShutdownEndsALibraryThatTwoFacadesShareOnce) {
+    using Ending = fwk::dvapi::DeviceAdapterIntf::Ending;
+    for (Ending ending : {Ending::PROCESS_CONTINUES, Ending::PROCESS_ENDS}) {
+        SCOPED_TRACE(ending == Ending::PROCESS_ENDS ? "the process ends" : "the process goes on");
+        ASSERT_NE(nullptr, vxk::adap::VexkitAdapter::getFacadeInstance(IR2));
+        ASSERT_NE(nullptr, vxk::adap::VexkitAdapter::getFacadeInstance(IT));
+        uint32_t const ends = tjPackets(0, 9);
+        uint32_t const cancellations = tjPackets(0, 2);
+        std::vector<std::string> errors;
+        {
+            env::Trace::ErrorRecording const recording(errors);
+            vxk::adap::VexkitAdapter adapter;
+            static_cast<fwk::dvapi::DeviceAdapterIntf&>(adapter).shutdown(ending);
+        }
+        EXPECT_EQ(1u, tjPackets(0, 9) - ends);
+        EXPECT_EQ(2u, tjPackets(0, 2) - cancellations);
+        for (std::string const& error : errors)
+            EXPECT_EQ(std::string::npos, error.find("returnValue")) << error;
+        m_Sandbox.dropRepository();
+        m_Sandbox.createRepository();
+        m_Sandbox.startup();
     }
 }
 

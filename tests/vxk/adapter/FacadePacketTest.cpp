@@ -151,6 +151,44 @@ TEST_F(FacadePacket, RegistrationsAreRecordedAndCancelledInControllerOrder) {
     EXPECT_TRUE(m_Facade.registrations().empty());
 }
 
+// A library refuses to cancel a registration while its delivery thread hands an event over
+// (0x8005): the cancellation is asked again for a moment, and the answer says whether every
+// registration went.
+TEST_F(FacadePacket, ACancellationRefusedWhileAnEventIsDeliveredIsAskedAgain) {
+    struct Row {
+        char const* name;
+        int refusals;  // answers 0x8005 before the cancellation goes through (-1: never)
+        bool cancelled;
+    } const rows[] = {{"goes through at once", 0, true},
+                      {"refused twice", 2, true},
+                      {"refused for good", -1, false}};
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_Library.answer = [](_VK_LIB_CMD_PARAM_T& p) -> uint32_t {
+            if (p.cmd != 1)
+                return 0;
+            auto* output = static_cast<_VK_REG_AEN_OUTPUT_T*>(p.pData);
+            output->count = 1;
+            output->regId = 7;
+            return 0;
+        };
+        _VK_REG_AEN_INFO_T info{};
+        m_Facade.registerAEN(info, nullptr);
+        int refused = 0;
+        m_Library.answer = [&](_VK_LIB_CMD_PARAM_T&) -> uint32_t {
+            return row.refusals < 0 || refused < row.refusals ? (++refused, 0x8005u) : 0u;
+        };
+        m_Library.packets.clear();
+        EXPECT_EQ(row.cancelled, m_Facade.unregisterAEN());
+        std::size_t const asked = m_Library.packets.size();
+        if (row.refusals >= 0)
+            EXPECT_EQ(static_cast<std::size_t>(row.refusals + 1), asked);
+        else
+            EXPECT_EQ(static_cast<std::size_t>(VexKitFacade::UNREGISTER_BUSY_MS + 1), asked);
+        EXPECT_TRUE(m_Facade.registrations().empty());
+    }
+}
+
 TEST_F(FacadePacket, ScsiPassThroughNamesItsTarget) {
     std::vector<uint8_t> record(64 + 512, 0);
     auto* request = reinterpret_cast<_VK_SCSI_PASSTHRU_T*>(record.data());

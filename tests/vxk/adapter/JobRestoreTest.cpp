@@ -86,7 +86,18 @@ TEST_F(JobRestore, PersistedJobsComeBackAndRunningOnesAreReread) {
         EXPECT_EQ(4, job(number)->getValueAttributeInt(5));
     }
 
+    std::size_t const before = envtest::readFile(envtest::logFile()).size();
+    env::Trace::setLevel(env::TRACE_DEBUG, env::DEVICE_ALL);
     m_Sandbox.startup();
+    env::Trace::setLevel(env::TRACE_ERROR, env::DEVICE_ALL);
+    // Each running job the card does not run says so (the rebuild, the check, the copyback, the
+    // patrol read), and the fast initialisation whose end the log cannot tell as they do.
+    std::string const traced = envtest::readFile(envtest::logFile()).substr(before);
+    std::string const unknown = "VexKitFacade::syncJobObjects -  Job is not running. Setting state to UNKNOWN...";
+    std::size_t marked = 0;
+    for (std::size_t at = traced.find(unknown); at != std::string::npos; at = traced.find(unknown, at + 1))
+        ++marked;
+    EXPECT_EQ(5u, marked) << traced;
     // The firmware runs no rebuild on drive 1 and no check on volume 0: no such operation.
     EXPECT_EQ(11, job(41)->getValueAttributeInt(5));
     EXPECT_EQ(11, job(42)->getValueAttributeInt(5));
@@ -94,15 +105,16 @@ TEST_F(JobRestore, PersistedJobsComeBackAndRunningOnesAreReread) {
     // drive 4.
     EXPECT_EQ(11, job(43)->getValueAttributeInt(5));
     // The card reports a fast initialisation by its events alone, and its log holds neither a start
-    // nor an end of one on volume 1: how it went cannot be known.
-    EXPECT_EQ(9, job(44)->getValueAttributeInt(5));
+    // nor an end of one on volume 1: how it went cannot be known, as for a job whose operation the
+    // card no longer runs.
+    EXPECT_EQ(11, job(44)->getValueAttributeInt(5));
     EXPECT_EQ(7, job(45)->getValueAttributeInt(5));
     ASSERT_NE(nullptr, job(47));
     // The restored jobs belong to the rediscovered controller.
     auto* restoredRoot = fwk::rep::RepositoryQueryIntf::getInstance(oidOf(R8), false);
     EXPECT_EQ(restoredRoot, dynamic_cast<fwk::dtype::Component*>(job(41))->getTopLevelSystem());
     fwk::rep::RepositoryQueryIntf::getInstance(oidOf("44"), true);
-    EXPECT_EQ(9, job(44)->getValueAttributeInt(5));
+    EXPECT_EQ(11, job(44)->getValueAttributeInt(5));
 
     // New numbers lie above every restored one, in this process or a fresh one.
     fwk::dtype::JobComponent::setJobCounterForTest(0);

@@ -1,7 +1,9 @@
 #include "cim/prov/smi13/dod/alarm/AlarmDeviceProvider.h"
 
+#include "cim/adap/CimException.h"
 #include "cim/prov/smi13/DodConstant.h"
 #include "cim/prov/smi13/ReturnCodes.h"
+#include "env/QelaException.h"
 #include "env/System.h"
 #include "env/Trace.h"
 #include "vxk/dtype/InternalController.h"
@@ -51,13 +53,25 @@ const kit::ClassRows<AlarmView> ALARM_DEVICE_ROWS{"AlarmDeviceProvider", "AlarmD
                                                   kit::rows(ALARM_DEVICE_KEYS), kit::rows(ALARM_DEVICE_PROPERTIES)};
 
 // The frame re-throws a CimException (ERROR) and a failure (DEBUG) as CimException with the same
-// code; the method bodies trace at DEBUG only. Anything else is code 1 "Failed".
+// code. Anything else is code 1 "Failed".
 constexpr kit::FailurePolicy ALARM_DEVICE_FRAME_FAILURE =
     kit::catching().cimAt(env::TRACE_ERROR).qelaAt(env::TRACE_DEBUG).otherAt(env::TRACE_DEBUG)
         .otherAs("Failed");
-constexpr kit::FailurePolicy ALARM_DEVICE_METHOD_FAILURE =
-    kit::catching().cimAt(env::TRACE_DEBUG).qelaAt(env::TRACE_DEBUG).otherAt(env::TRACE_DEBUG)
-        .otherAs("Failed");
+// The method bodies trace every failure of theirs as a QelaException, a CimException among them
+// (a value read in a shape it has not, the controller object's own), at DEBUG, and raise it again
+// as a CimException of the same code and message; anything else as code 1 "Failed".
+[[noreturn]] void alarmMethodCaught(const char* step) {
+    try {
+        throw;
+    } catch (const env::QelaException& e) {
+        env::Trace::traceDebugFormat("%s: caught QelaException: %s", step, e.toStr().c_str());
+        throw cim::adap::CimException(step, e.getErrorCode(), e.getErrorString(), __LINE__, __FILE__);
+    } catch (...) {
+        env::Trace::traceDebugFormat("%s: caught unexpected exception", step);
+        throw cim::adap::CimException(step, cim::adap::CIM_STATUS_FAILED, "Failed", __LINE__, __FILE__);
+    }
+}
+constexpr kit::FailurePolicy ALARM_DEVICE_METHOD_FAILURE = kit::catching().tracedBy(&alarmMethodCaught);
 const kit::MethodFrameRows ALARM_DEVICE_FRAME{ALARM_DEVICE_METHOD_STEP, "AlarmDevice not found", "4", "1",
                                               ALARM_DEVICE_FRAME_FAILURE};
 // clang-format off

@@ -50,8 +50,9 @@ const kit::MethodFrameRows HBA_SERVICE_FRAME{"QuorvanHBAServiceProvider::execute
                                              "executeMethod - method name is ",
                                              true};
 
-// The parameters are read as numbers from their texts, whatever their declared types; each
-// method answers "5" for one it cannot read.
+// The parameters are read as numbers from their texts, whatever their declared types: a value
+// out of its range answers "5", one that is no single text (an array, or NULL where the method
+// reads it) fails its read and answers "4". Nothing reaches the controller before they are read.
 // clang-format off
 const kit::ParameterRow SPIN_DOWN_ARGUMENTS[] = {
     {"spindowntime", kit::ANY_TYPE, kit::Shape::ONE, kit::Presence::OPTIONAL},
@@ -166,8 +167,9 @@ CimValue QuorvanHBAServiceProvider::SetSpinDownTime(Call& call) {
         int32_t minutes = current;
         if (!call.inArgs.empty()) {
             // A list without "spindowntime" asks for no value: refused like a value out of range.
+            // A value that holds no number (NULL, an array) fails its read: the step answers "4".
             auto const it = call.inArgs.find("spindowntime");
-            minutes = (it == call.inArgs.end() || it->second.isNul()) ? 0 : numberOf(it->second);
+            minutes = it == call.inArgs.end() ? 0 : numberOf(it->second);
             if (minutes < 30 || minutes > 1440) {
                 env::Trace::traceDebugFormat(
                     "%s: Minmum spindown value = 30 and Maximun spindown value = 1440 minis Null", call.name);

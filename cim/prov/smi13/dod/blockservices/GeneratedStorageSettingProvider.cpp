@@ -52,34 +52,49 @@ struct WrittenProperty {
     const char* traceName;
     int attribute;
     const char* missing;
+    cim::adap::CimValueType type;  // the class's type of the property, each one value
 };
+// clang-format off
 const WrittenProperty WRITTEN[] = {
-    {"DataRedundancyMax", "DATAREDUNDANCYMAX", gattr::DATA_MAX, ""},
-    {"NoSinglePointOfFailure", "NOSINGLEPOINTOFFAILURE", gattr::NO_SPOF, ""},
-    {"DataRedundancyMin", "DATAREDUNDANCYMIN", gattr::DATA_MIN, ""},
-    {"DataRedundancyGoal", "DATAREDUNDANCYGOAL", gattr::DATA_GOAL, ""},
-    {"PackageRedundancyMax", "PACKAGEREDUNDANCYMAX", gattr::PACKAGE_MAX, ""},
-    {"PackageRedundancyMin", "PACKAGEREDUNDANCYMIN", gattr::PACKAGE_MIN, ""},
-    {"PackageRedundancyGoal", "PACKAGEREDUNDANCYGOAL", gattr::PACKAGE_GOAL, ""},
-    {"DeltaReservationMax", "DELTARESERVATIONMAX", gattr::DELTA_MAX, ""},
-    {"DeltaReservationMin", "DELTARESERVATIONMIN", gattr::DELTA_MIN, ""},
-    {"DeltaReservationGoal", "DELTARESERVATIONGOAL", gattr::DELTA_GOAL, ""},
-    {"ChangeableType", "CHANGEABLETYPE", gattr::CHANGEABLE, ""},
-    {"ExtentStripeLength", "EXTENTSTRIPELENGTH", gattr::STRIPE_LENGTH, ""},
-    {"ExtentStripeLengthMax", "EXTENTSTRIPELENGTHMAX", gattr::STRIPE_LENGTH_MAX, ""},
-    {"ExtentStripeLengthMin", "EXTENTSTRIPELENGTHMIN", gattr::STRIPE_LENGTH_MIN, ""},
-    {"ParityLayout", "PARITYLAYOUT", gattr::PARITY, ""},
-    {"UserDataStripeDepth", "USERDATASTRIPEDEPTH", gattr::DEPTH, ""},
-    {"UserDataStripeDepthMin", "USERDATASTRIPEDEPTHMIN", gattr::DEPTH_MIN, ""},
-    {"UserDataStripeDepthMax", "USERDATASTRIPEDEPTHMAX", gattr::DEPTH_MAX, ""},
-    {"CacheUsage", "CACHEUSAGE", gattr::CACHE, ""},
-    {"ReadCacheUsage", "READCACHEUSAGE", gattr::READ_CACHE, ""},
-    {"WriteCacheUsage", "WRITECACHEUSAGE", gattr::WRITE_CACHE, ""},
-    {"Encryption", "ENCRYPTION", gattr::ENCRYPTION, ""},
-    {"PIType", "PITYPE", gattr::PI_TYPE, "0"},
-    {"IsSpan", "ISSPAN", gattr::IS_SPAN, "TRUE"},
+    {"DataRedundancyMax",      "DATAREDUNDANCYMAX",      gattr::DATA_MAX,          "",     UINT16},
+    {"NoSinglePointOfFailure", "NOSINGLEPOINTOFFAILURE", gattr::NO_SPOF,           "",     BOOLEAN},
+    {"DataRedundancyMin",      "DATAREDUNDANCYMIN",      gattr::DATA_MIN,          "",     UINT16},
+    {"DataRedundancyGoal",     "DATAREDUNDANCYGOAL",     gattr::DATA_GOAL,         "",     UINT16},
+    {"PackageRedundancyMax",   "PACKAGEREDUNDANCYMAX",   gattr::PACKAGE_MAX,       "",     UINT16},
+    {"PackageRedundancyMin",   "PACKAGEREDUNDANCYMIN",   gattr::PACKAGE_MIN,       "",     UINT16},
+    {"PackageRedundancyGoal",  "PACKAGEREDUNDANCYGOAL",  gattr::PACKAGE_GOAL,      "",     UINT16},
+    {"DeltaReservationMax",    "DELTARESERVATIONMAX",    gattr::DELTA_MAX,         "",     UINT8},
+    {"DeltaReservationMin",    "DELTARESERVATIONMIN",    gattr::DELTA_MIN,         "",     UINT8},
+    {"DeltaReservationGoal",   "DELTARESERVATIONGOAL",   gattr::DELTA_GOAL,        "",     UINT8},
+    {"ChangeableType",         "CHANGEABLETYPE",         gattr::CHANGEABLE,        "",     UINT16},
+    {"ExtentStripeLength",     "EXTENTSTRIPELENGTH",     gattr::STRIPE_LENGTH,     "",     UINT16},
+    {"ExtentStripeLengthMax",  "EXTENTSTRIPELENGTHMAX",  gattr::STRIPE_LENGTH_MAX, "",     UINT16},
+    {"ExtentStripeLengthMin",  "EXTENTSTRIPELENGTHMIN",  gattr::STRIPE_LENGTH_MIN, "",     UINT16},
+    {"ParityLayout",           "PARITYLAYOUT",           gattr::PARITY,            "",     UINT16},
+    {"UserDataStripeDepth",    "USERDATASTRIPEDEPTH",    gattr::DEPTH,             "",     UINT64},
+    {"UserDataStripeDepthMin", "USERDATASTRIPEDEPTHMIN", gattr::DEPTH_MIN,         "",     UINT64},
+    {"UserDataStripeDepthMax", "USERDATASTRIPEDEPTHMAX", gattr::DEPTH_MAX,         "",     UINT64},
+    {"CacheUsage",             "CACHEUSAGE",             gattr::CACHE,             "",     UINT16},
+    {"ReadCacheUsage",         "READCACHEUSAGE",         gattr::READ_CACHE,        "",     UINT16},
+    {"WriteCacheUsage",        "WRITECACHEUSAGE",        gattr::WRITE_CACHE,       "",     UINT16},
+    {"Encryption",             "ENCRYPTION",             gattr::ENCRYPTION,        "",     UINT16},
+    {"PIType",                 "PITYPE",                 gattr::PI_TYPE,           "0",    UINT32},
+    {"IsSpan",                 "ISSPAN",                 gattr::IS_SPAN,           "TRUE", BOOLEAN},
 };
+// clang-format on
 constexpr std::size_t WRITTEN_COUNT = sizeof(WRITTEN) / sizeof(WRITTEN[0]);
+
+// What a creation and a modification read, as the net under their rules: the InstanceID (a
+// creation's), then WRITTEN, each one value.
+const std::vector<kit::ParameterRow>& writtenRows() {
+    static const std::vector<kit::ParameterRow> rows = [] {
+        std::vector<kit::ParameterRow> built{{"InstanceID", STRING, kit::Shape::ONE, kit::Presence::OPTIONAL}};
+        for (WrittenProperty const& property : WRITTEN)
+            built.push_back({property.name, property.type, kit::Shape::ONE, kit::Presence::OPTIONAL});
+        return built;
+    }();
+    return rows;
+}
 
 // The order in which a creation adds the property attributes.
 const int CREATION_ORDER[] = {9, 10, 11, 15, 16, 17, 12, 13, 14, 8, 18, 19, 20, 21, 22, 23, 25, 24, 26, 27, 28, 29, 30, 31};
@@ -248,7 +263,7 @@ bool GeneratedStorageSettingProvider::isInstanceIdInUse(const std::string& insta
 
 bool GeneratedStorageSettingProvider::readSettingType(const cim::adap::CimPropertyMap& in, std::string& type) {
     auto const given = in.find("SettingType");
-    if (given == in.end() || given->second.isNul())
+    if (given == in.end())
         return false;
     type = given->second.getValue();
     return type == SETTINGTYPE_DEFAULT || type == SETTINGTYPE_GOAL;
@@ -363,6 +378,11 @@ void GeneratedStorageSettingProvider::deleteInstance(const cim::adap::CimObjectP
         env::Trace::traceErrorFormat("%s: %s", fl.name(), e.toStr().c_str());
         refuse(fl.name(), 1, "Deletion operation failed", __LINE__);
     }
+}
+
+kit::Rows<kit::ParameterRow> GeneratedStorageSettingProvider::writtenProperties(bool) const {
+    std::vector<kit::ParameterRow> const& rows = writtenRows();
+    return kit::Rows<kit::ParameterRow>{rows.data(), rows.size()};
 }
 
 std::unique_ptr<cim::adap::CimObjectPath> GeneratedStorageSettingProvider::createInstance(

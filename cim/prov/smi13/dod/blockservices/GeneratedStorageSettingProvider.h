@@ -90,6 +90,8 @@ public:
     void deleteInstance(const cim::adap::CimObjectPath& path) override;
     std::unique_ptr<cim::adap::CimObjectPath> updateInstance(const cim::adap::CimObjectPath& path,
                                                              const cim::adap::CimInstance& instance) override;
+    // The InstanceID and the setting's properties a creation or a modification reads, one value each.
+    cim::prov::kit::Rows<cim::prov::kit::ParameterRow> writtenProperties(bool creation) const override;
 
     // Held by every creator of a generated setting from choosing its InstanceID to the end of the
     // transaction that stores it; taken before any repository lock.
@@ -98,7 +100,9 @@ public:
     // its own beyond the query's.
     static bool isInstanceIdInUse(const std::string& instanceId);
     // The SettingType argument of a CreateSetting method: true, with `type` set, when it is given
-    // and asks for a default or a goal setting.
+    // and asks for a default or a goal setting; false when it is left out or asks for another.
+    // A value sent is read, NULL or not: one that holds no single text throws its
+    // cim::adap::CimValueError (the method answers it as a failure, "4").
     static bool readSettingType(const cim::adap::CimPropertyMap& in, std::string& type);
     // Sets a text attribute of a setting being made.
     using SettingText = std::function<void(int key, const std::string& value)>;

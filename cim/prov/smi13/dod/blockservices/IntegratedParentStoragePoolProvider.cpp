@@ -118,7 +118,8 @@ std::optional<int> goalLevel(const IntegratedParentStoragePoolProvider& provider
     auto const goal = call.inArgs.find(GOAL);
     if (goal == call.inArgs.end() || goal->second.isNul())
         return std::nullopt;
-    return provider.getRaidLevelForGoal(cim::adap::CimObjectPath::referenceOrNone(goal->second, call.name), sas);
+    // A goal that is not one text, or a text that is not a path, fails the request ("4").
+    return provider.getRaidLevelForGoal(cim::adap::CimObjectPath(goal->second.getValue()), sas);
 }
 
 // The answer that refuses a size or extent request before its work, else none: an

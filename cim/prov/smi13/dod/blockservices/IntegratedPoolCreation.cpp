@@ -122,7 +122,7 @@ int IntegratedStorageConfigurationServiceProvider::verifyInputParamsForCreateOrM
             poolArgPresent(in, SIZE) ? env::System::stringToLongLong(in.at(SIZE).getValue().c_str()) : 0;
         // 4. The goal: a generated or predefined setting that names a stored object.
         if (poolArgPresent(in, GOAL)) {
-            goalPath = cim::adap::CimObjectPath::referenceOrNone(in.at(GOAL), name);
+            goalPath = cim::adap::CimObjectPath(in.at(GOAL).getValue());
             std::string const className = cim::adap::toLowerAscii(goalPath.getClassName());
             env::Trace::traceDebugFormat("%s: Classname for Goal: %s", name, className.c_str());
             if (className != poolLowerClassWord("GeneratedStorageSetting") &&
@@ -155,15 +155,8 @@ int IntegratedStorageConfigurationServiceProvider::verifyInputParamsForCreateOrM
             }
         }
         // 6. The drives.
-        if (poolArgPresent(in, INEXTENTS)) {
-            if (!in.at(INEXTENTS).isCollection()) {
-                env::Trace::traceErrorFormat(
-                    "%s -  Invalid parameter \"InExtents\": a single reference where an array of references is expected",
-                    name);
-                return 5;
-            }
+        if (poolArgPresent(in, INEXTENTS))
             extentPaths = in.at(INEXTENTS).getValueCollection();
-        }
         if (extentPaths.empty()) {
             env::Trace::traceDebugFormat("%s -  Parameter \"InExtents\" is not found", name);
             return 5;
@@ -178,14 +171,14 @@ int IntegratedStorageConfigurationServiceProvider::verifyInputParamsForCreateOrM
                 env::Trace::traceDebugFormat("%s -  Invalid Input Paramer \" InExtents\" ", name);
                 return 5;
             }
-            kit::ObjectList found = mappedBy(extent, name, "InstanceProvider is null");
+            auto const found = mappedBy(extent, name, "InstanceProvider is null");
             fwk::rep::RepositoryReadLock hold;
             if (found->empty()) {
                 env::Trace::traceErrorFormat("%s -  No mapped repository object found for ObjectPath: %s", name,
                                              extent.toStr(false).c_str());
                 return 5;
             }
-            auto* drive = dynamic_cast<vxk::dtype::PhysicalDrive*>(found->front());
+            auto* drive = dynamic_cast<vxk::dtype::PhysicalDrive*>(found->first());
             QVK_VERIFY(drive != nullptr, name, "dynamic cast on PhysicalDrive object failed");
             if (drive->getValueAttributeInt(dl::pdattr::FW_STATE) != 0 ||
                 drive->getValueAttributeInt(dl::pdattr::STATE_DDF_IS_FOREIGN) != 0) {
@@ -195,14 +188,6 @@ int IntegratedStorageConfigurationServiceProvider::verifyInputParamsForCreateOrM
             }
             if (drive->getValueAttributeInt(dl::pdattr::BOOT_FLAG) == 1) {
                 env::Trace::traceErrorFormat("%s -  Drive is having OS, ObjectPath: %s", name,
-                                             extent.toStr(false).c_str());
-                return 5;
-            }
-            // A pool is recorded without a card command, so a drive of a pool without volumes is
-            // still unconfigured: only the stored pools tell that it is taken.
-            if (vxk::dtype::Pool::getPoolForDrive(drive->getValueAttributeStr(dl::pdattr::DRIVE_DESCRIPTOR),
-                                                  drive->getTopLevelSystem()) != nullptr) {
-                env::Trace::traceErrorFormat("%s -  InExtents names a drive a pool already holds: %s", name,
                                              extent.toStr(false).c_str());
                 return 5;
             }
@@ -217,6 +202,19 @@ int IntegratedStorageConfigurationServiceProvider::verifyInputParamsForCreateOrM
             }
             drives.push_back(drive);
             capacity += drive->getValueAttributeInt(dl::pdattr::COERCED_SIZE);
+        }
+        // A pool is recorded without a card command, so a drive of a pool without volumes is
+        // still unconfigured: only the stored pools tell that it is taken. A drive cannot be in two
+        // places of one pool either.
+        {
+            fwk::rep::RepositoryReadLock hold;
+            for (std::size_t i = 0; i < drives.size(); ++i)
+                if (vxk::dtype::Pool::getPoolForDrive(drives[i]->getValueAttributeStr(dl::pdattr::DRIVE_DESCRIPTOR),
+                                                      drives[i]->getTopLevelSystem()) != nullptr) {
+                    env::Trace::traceErrorFormat("%s -  InExtents names a drive a pool already holds: %s", name,
+                                                 cim::adap::CimObjectPath(extentPaths[i]).toStr(false).c_str());
+                    return 5;
+                }
         }
         if (holdsRepeated(std::vector<fwk::dtype::RepositoryObject*>(drives.begin(), drives.end()))) {
             env::Trace::traceErrorFormat("%s -  InExtents names one drive twice", name);
@@ -239,13 +237,13 @@ void IntegratedStorageConfigurationServiceProvider::getDriveObjectFromPath(vxk::
         return;
     converted(fl.name(), PATH_RESOLVED, [&]() {
         env::Trace::traceDebugFormat("%s: Got class name...%s", fl.name(), path.getClassName().c_str());
-        kit::ObjectList found = mappedBy(path, fl.name(), "InstanceProvider is null");
+        auto const found = mappedBy(path, fl.name(), "InstanceProvider is null");
         if (found->empty()) {
             env::Trace::traceErrorFormat("%s -  No mapped repository object found for ObjectPath: %s", fl.name(),
                                          path.toStr(false).c_str());
             return;
         }
-        drive = dynamic_cast<vxk::dtype::PhysicalDrive*>(found->front());
+        drive = dynamic_cast<vxk::dtype::PhysicalDrive*>(found->first());
         QVK_VERIFY(drive != nullptr, fl.name(), "PhysicalDrive object is not found");
         env::Trace::traceDebugFormat("%s -  Got PhysicalDrive object", fl.name());
     });
@@ -280,7 +278,7 @@ int IntegratedStorageConfigurationServiceProvider::verifySettingForPItypeSupport
             std::string const className = cim::adap::toLowerAscii(goal.getClassName());
             env::Trace::traceDebugFormat("%s: Classname for storage setting: %s", name, className.c_str());
             if (className == poolLowerClassWord("GeneratedStorageSetting")) {
-                kit::ObjectList found = mappedBy(goal, name, "Provider not found ");
+                auto const found = mappedBy(goal, name, "Provider not found ");
                 fwk::rep::RepositoryReadLock hold;
                 if (found->empty()) {
                     env::Trace::traceDebugFormat(
@@ -288,7 +286,7 @@ int IntegratedStorageConfigurationServiceProvider::verifySettingForPItypeSupport
                         name);
                     return 5;
                 }
-                auto* setting = dynamic_cast<vxk::dtype::GeneratedStorageSetting*>(found->front());
+                auto* setting = dynamic_cast<vxk::dtype::GeneratedStorageSetting*>(found->first());
                 if (setting == nullptr) {
                     env::Trace::traceDebugFormat("%s -  GeneratedStorageSetting repository object not found for the Goal",
                                                  name);
@@ -402,113 +400,119 @@ CimValue IntegratedStorageConfigurationServiceProvider::createOrModifyStoragePoo
         env::Trace::traceDebugFormat("%s: cannot create pool Error: MAX number of Pools configured", name);
         return poolAnswer(RETURN_NOT_SUPPORTED);
     }
-    // 3-4.
-    std::string poolName;
-    std::vector<vxk::dtype::PhysicalDrive*> drives;
-    std::vector<std::string> extents;
-    cim::adap::CimObjectPath goal;
-    int const checked = verifyInputParamsForCreateOrModifyPool(in, poolName, drives, extents, goal);
-    if (checked != 0) {
-        env::Trace::traceDebugFormat("%s -   Invalid Input parameters, exiting method", name);
-        return poolAnswer(checked == 4097 ? RETURN_SIZE_NOT_SUPPORTED : RETURN_INVALID_PARAMETER);
-    }
-    // The input pool, when given, must be this controller's too.
-    if (poolArgPresent(in, INPOOLS))
-        for (std::string const& text : in.at(INPOOLS).getValueCollection()) {
-            kit::ObjectList const parent = mappedBy(cim::adap::CimObjectPath(text), name, "Provider not found ");
+    // From the parameter checks on, a failure answers "4" under this step's name.
+    return kit::runStep(name, IR_FAILURE_ANSWERS_4, [&]() -> CimValue {
+        // 3-4.
+        std::string poolName;
+        std::vector<vxk::dtype::PhysicalDrive*> drives;
+        std::vector<std::string> extents;
+        cim::adap::CimObjectPath goal;
+        int const checked = verifyInputParamsForCreateOrModifyPool(in, poolName, drives, extents, goal);
+        if (checked != 0) {
+            env::Trace::traceDebugFormat("%s -   Invalid Input parameters, exiting method", name);
+            return poolAnswer(checked == 4097 ? RETURN_SIZE_NOT_SUPPORTED : RETURN_INVALID_PARAMETER);
+        }
+        if (verifySettingForPItypeSupport(target, in, extents) == 5) {
+            env::Trace::traceDebugFormat("%s -   Invalid Input parameters, exiting method", name);
+            return poolAnswer(RETURN_INVALID_PARAMETER);
+        }
+        // 5-6. The request's drives, each of this controller.
+        vxk::dtype::InternalController::PoolDescriptor request{};
+        request.poolName = poolName.empty() ? vxk::dtype::Pool::POOL_NAME_DEFAULT : poolName;
+        request.spanDepth = 1;
+        {
             fwk::rep::RepositoryReadLock hold;
-            if (!ofController(parent->empty() ? nullptr : parent->front()->getTopLevelSystem(),
-                              target.controller->getTopLevelSystem(), name, "InPools", text))
-                return poolAnswer(RETURN_INVALID_PARAMETER);
-        }
-    // 5-6. The request's drives, each of this controller.
-    vxk::dtype::InternalController::PoolDescriptor request{};
-    request.poolName = poolName.empty() ? vxk::dtype::Pool::POOL_NAME_DEFAULT : poolName;
-    request.spanDepth = 1;
-    {
-        fwk::rep::RepositoryReadLock hold;
-        for (vxk::dtype::PhysicalDrive* drive : drives) {
-            QVK_VERIFY(drive != nullptr, name, "dynamic cast failed on PhysicalDrive Object");
-            if (drive->getTopLevelSystem() != target.controller->getTopLevelSystem()) {
-                env::Trace::traceDebugFormat("%s -   Drive is not on the same Controller", name);
-                return poolAnswer(RETURN_INVALID_PARAMETER);
+            for (vxk::dtype::PhysicalDrive* drive : drives) {
+                QVK_VERIFY(drive != nullptr, name, "dynamic cast failed on PhysicalDrive Object");
+                if (drive->getTopLevelSystem() != target.controller->getTopLevelSystem()) {
+                    env::Trace::traceDebugFormat("%s -   Drive is not on the same Controller", name);
+                    return poolAnswer(RETURN_INVALID_PARAMETER);
+                }
+                request.drives.push_back(drive->getValueAttributeStr(dl::pdattr::DRIVE_DESCRIPTOR));
             }
-            request.drives.push_back(drive->getValueAttributeStr(dl::pdattr::DRIVE_DESCRIPTOR));
         }
-    }
-    // Only a request of this controller's elements reads the controller's protection support.
-    if (verifySettingForPItypeSupport(target, in, extents) == 5) {
-        env::Trace::traceDebugFormat("%s -   Invalid Input parameters, exiting method", name);
-        return poolAnswer(RETURN_INVALID_PARAMETER);
-    }
-    // 7-8. RAID level and stripe from the goal.
-    std::uint32_t stripeDepth = DEFAULT_STRIPE_DEPTH;
-    env::Trace::traceDebugFormat("%s -  Getting the RAID Level from SettingsObject: %s", name, goal.toStr(false).c_str());
-    cim::prov::InstanceProvider* settings =
-        instanceProviderFor(getDispatcher(), goal.getClassName(), name, "Instance Provider is null");
-    std::unique_ptr<cim::adap::CimInstance> setting = settings->getInstance(goal);
-    QVK_VERIFY(setting != nullptr, name, "Cim Instance for Storage Setting is null");
-    stripeDepth = env::System::stringToUnsignedInt(poolPropertyText(*setting, "UserDataStripeDepth").c_str());
-    std::uint32_t const stripeLength =
-        env::System::stringToUnsignedInt(poolPropertyText(*setting, EXTENTSTRIPELENGTH.c_str()).c_str());
-    std::size_t const driveCount = request.drives.size();
-    env::Trace::traceDebugFormat("%s -   InExtentCount = %d, extentStripeLength = %d", name,
-                                 static_cast<int>(driveCount), static_cast<int>(stripeLength));
-    std::string const package = poolPropertyText(*setting, PACKAGEREDUNDANCYGOAL.c_str());
-    std::string const data = poolPropertyText(*setting, DATAREDUNDANCYGOAL.c_str());
-    setting.reset();
-    if (package == ZERO && data == ONE) {
-        request.raidLevel = vxk::dtype::InternalController::RAID_0;
-    } else if (package == ONE && data == TWO && stripeLength == 2) {
-        request.raidLevel = vxk::dtype::InternalController::RAID_1;
-    } else if (package == ONE && data == ONE && stripeLength == 2) {
-        request.raidLevel = vxk::dtype::InternalController::RAID_R1EC;
-    } else if (package == ONE && data == TWO && stripeLength > 2) {
-        request.raidLevel = target.libtype == LIBTYPE_IR2 ? vxk::dtype::InternalController::RAID_1
-                                                          : vxk::dtype::InternalController::RAID_1E;
-    } else {
-        env::Trace::traceDebugFormat("%s -   can not determine RAID level, mallformed Settings", name);
-        return poolAnswer(RETURN_INVALID_PARAMETER);
-    }
-    // A stripe length of 0 divides nothing: the goal is refused like the other malformed ones.
-    if (stripeLength == 0 || driveCount % stripeLength != 0) {
-        env::Trace::traceErrorFormat("%s -  Insufficient Drives for given ExtentStripeLength: %d", name,
-                                     static_cast<int>(stripeLength));
-        return poolAnswer(RETURN_INVALID_PARAMETER);
-    }
-    // 9-11.
-    request.stripeSize = getStripeSize(stripeDepth);
-    QVK_VERIFY(target.system != nullptr, name, "dynamic cast on InternalController failed");
-    std::string piType;
-    getPITypeFromGeneratedSetting(goal, piType);
-    request.piType = env::System::stringToUnsignedInt(piType.c_str());
-    env::Trace::traceDebugFormat("%s: PItype: %d passed to createStoragePool", name, static_cast<int>(request.piType));
-    // 12.
-    std::string poolId;
-    std::uint32_t const status = target.system->createStoragePool(request, poolId);
-    if (status != 0) {
-        env::Trace::traceErrorFormat("%s - CreatePool failed... Eror Code: %u", name, status);
-        return poolAnswer(RETURN_FAILED);
-    }
-    env::Trace::traceDebugFormat("%s: Create pool returned with success, PoolID: %s", name, poolId.c_str());
-    // 13-15. The new pool's path and size.
-    std::string poolPath;
-    {
-        fwk::rep::RepositoryReadLock hold;
-        dl::ObjectList created = dl::objectsWithText(nullptr, poolId, vxk::dtype::Pool::KEY_POOL_OID, typeid(vxk::dtype::Pool));
-        if (created->empty()) {
-            env::Trace::traceErrorFormat("%s -  Pool List is empty", name);
+        // The input pool, when given, must be this controller's too.
+        if (poolArgPresent(in, INPOOLS))
+            for (std::string const& text : in.at(INPOOLS).getValueCollection()) {
+                auto const parent = mappedBy(cim::adap::CimObjectPath(text), name, "Provider not found ");
+                fwk::rep::RepositoryReadLock hold;
+                if (!ofController(parent->empty() ? nullptr : parent->first()->getTopLevelSystem(),
+                                  target.controller->getTopLevelSystem(), name, "InPools", text))
+                    return poolAnswer(RETURN_INVALID_PARAMETER);
+            }
+        // 7-8. RAID level and stripe from the goal.
+        std::uint32_t stripeDepth = DEFAULT_STRIPE_DEPTH;
+        env::Trace::traceDebugFormat("%s -  Getting the RAID Level from SettingsObject: %s", name,
+                                     goal.toStr(false).c_str());
+        cim::prov::InstanceProvider* settings =
+            instanceProviderFor(getDispatcher(), goal.getClassName(), name, "Instance Provider is null");
+        std::unique_ptr<cim::adap::CimInstance> setting = settings->getInstance(goal);
+        QVK_VERIFY(setting != nullptr, name, "Cim Instance for Storage Setting is null");
+        stripeDepth = env::System::stringToUnsignedInt(poolPropertyText(*setting, "UserDataStripeDepth").c_str());
+        std::uint32_t const stripeLength =
+            env::System::stringToUnsignedInt(poolPropertyText(*setting, EXTENTSTRIPELENGTH.c_str()).c_str());
+        std::size_t const driveCount = request.drives.size();
+        env::Trace::traceDebugFormat("%s -   InExtentCount = %d, extentStripeLength = %d", name,
+                                     static_cast<int>(driveCount), static_cast<int>(stripeLength));
+        std::string const package = poolPropertyText(*setting, PACKAGEREDUNDANCYGOAL.c_str());
+        std::string const data = poolPropertyText(*setting, DATAREDUNDANCYGOAL.c_str());
+        setting.reset();
+        if (package == ZERO && data == ONE) {
+            request.raidLevel = vxk::dtype::InternalController::RAID_0;
+        } else if (package == ONE && data == TWO && stripeLength == 2) {
+            request.raidLevel = vxk::dtype::InternalController::RAID_1;
+        } else if (package == ONE && data == ONE && stripeLength == 2) {
+            request.raidLevel = vxk::dtype::InternalController::RAID_R1EC;
+        } else if (package == ONE && data == TWO && stripeLength > 2) {
+            request.raidLevel = target.libtype == LIBTYPE_IR2 ? vxk::dtype::InternalController::RAID_1
+                                                              : vxk::dtype::InternalController::RAID_1E;
+        } else {
+            env::Trace::traceDebugFormat("%s -   can not determine RAID level, mallformed Settings", name);
+            return poolAnswer(RETURN_INVALID_PARAMETER);
+        }
+        // A stripe length of 0 divides nothing: the goal is refused like the other malformed ones.
+        if (stripeLength == 0 || driveCount % stripeLength != 0) {
+            env::Trace::traceErrorFormat("%s -  Insufficient Drives for given ExtentStripeLength: %d", name,
+                                         static_cast<int>(stripeLength));
+            return poolAnswer(RETURN_INVALID_PARAMETER);
+        }
+        // 9-11.
+        request.stripeSize = getStripeSize(stripeDepth);
+        QVK_VERIFY(target.system != nullptr, name, "dynamic cast on InternalController failed");
+        std::string piType;
+        getPITypeFromGeneratedSetting(goal, piType);
+        request.piType = env::System::stringToUnsignedInt(piType.c_str());
+        env::Trace::traceDebugFormat("%s: PItype: %d passed to createStoragePool", name,
+                                     static_cast<int>(request.piType));
+        // 12.
+        std::string poolId;
+        std::uint32_t const status = target.system->createStoragePool(request, poolId);
+        if (status != 0) {
+            env::Trace::traceErrorFormat("%s - CreatePool failed... Eror Code: %u", name, status);
             return poolAnswer(RETURN_FAILED);
         }
-        poolPath = pathTextOf("StoragePool", created->front(), name);
-    }
-    cim::prov::InstanceProvider* poolProvider =
-        instanceProviderFor(getDispatcher(), env::VENDOR_STRING + "_StoragePool", name, "InstanceProvider is null");
-    std::unique_ptr<cim::adap::CimInstance> instance = poolProvider->getInstance(cim::adap::CimObjectPath(poolPath));
-    QVK_VERIFY(instance != nullptr, name, "Pool object not found");
-    out.emplace(SIZE, CimValue(poolPropertyText(*instance, "TotalManagedSpace"), cim::adap::UINT64));
-    out.emplace(POOL, CimValue(poolPath, cim::adap::REF));
-    return poolAnswer(RETURN_JOB_COMPLETED_WITH_NO_ERROR);
+        env::Trace::traceDebugFormat("%s: Create pool returned with success, PoolID: %s", name, poolId.c_str());
+        // 13-15. The new pool's path and size.
+        std::string poolPath;
+        {
+            fwk::rep::RepositoryReadLock hold;
+            dl::ObjectList created =
+                dl::objectsWithText(nullptr, poolId, vxk::dtype::Pool::KEY_POOL_OID, typeid(vxk::dtype::Pool));
+            if (created->empty()) {
+                env::Trace::traceErrorFormat("%s -  Pool List is empty", name);
+                return poolAnswer(RETURN_FAILED);
+            }
+            poolPath = pathTextOf("StoragePool", created->front(), name);
+        }
+        cim::prov::InstanceProvider* poolProvider =
+            instanceProviderFor(getDispatcher(), env::VENDOR_STRING + "_StoragePool", name, "InstanceProvider is null");
+        std::unique_ptr<cim::adap::CimInstance> instance =
+            poolProvider->getInstance(cim::adap::CimObjectPath(poolPath));
+        QVK_VERIFY(instance != nullptr, name, "Pool object not found");
+        out.emplace(SIZE, CimValue(poolPropertyText(*instance, "TotalManagedSpace"), cim::adap::UINT64));
+        out.emplace(POOL, CimValue(poolPath, cim::adap::REF));
+        return poolAnswer(RETURN_JOB_COMPLETED_WITH_NO_ERROR);
+    });
 }
 
 } // namespace cim::prov::smi13::dod::blockservices

@@ -44,22 +44,17 @@ const kit::ClassRows<ControllerSas> IR_SERVICE_ROWS{"IntegratedStorageConfigurat
                                                     "IntegratedStorageConfigurationService", IR_SERVICE_KEY,
                                                     kit::rows(IR_SERVICE_KEYS), IR_SERVICE_NO_PROPERTIES};
 
-// A CIM or repository failure answers "4"; anything else leaves as a CIM failure.
-constexpr kit::FailurePolicy IR_SERVICE_FAILURE =
-    kit::catching().cimAt(env::TRACE_ERROR).qelaAt(env::TRACE_DEBUG).otherAt(env::TRACE_DEBUG).answering("4")
-        .otherAs("unexpected exception");
-
 CimValue serviceAnswer(const std::string& code) {
     return CimValue(code, cim::adap::UINT32);
 }
 
-// The reference parameter `name` as a path; nothing when absent, null or an empty path.
+// The reference parameter `name` as a path; false when absent, null or an empty path. A value that
+// is no single text fails as reading it does, a text that is not a path as the parser does.
 bool referenceOf(const cim::adap::CimPropertyMap& in, const char* name, cim::adap::CimObjectPath& path) {
     auto const given = in.find(name);
     if (given == in.end() || given->second.isNul())
         return false;
-    // A text that is not a path names no object: refused as a missing one.
-    path = cim::adap::CimObjectPath::referenceOrNone(given->second, name);
+    path = cim::adap::CimObjectPath(given->second.getValue());
     return !path.isEmpty();
 }
 
@@ -85,12 +80,12 @@ cim::prov::InstanceProvider* IntegratedStorageConfigurationServiceProvider::prov
     return instanceProviderFor(getDispatcher(), className, context, message);
 }
 
-kit::ObjectList IntegratedStorageConfigurationServiceProvider::mappedBy(const cim::adap::CimObjectPath& path,
-                                                                       const char* context, const char* message) {
+std::unique_ptr<cfgsupport::PoolMappedObjects>
+IntegratedStorageConfigurationServiceProvider::mappedBy(const cim::adap::CimObjectPath& path, const char* context,
+                                                        const char* message) {
     cim::prov::InstanceProvider* provider = providerOf(path.getClassName(), context, message);
     fwk::rep::RepositoryReadLock hold;
-    kit::ObjectList found = provider->getMappedObjectList(&path);
-    return found != nullptr ? std::move(found) : std::make_unique<fwk::rep::RepositoryObjectList>();
+    return std::make_unique<cfgsupport::PoolMappedObjects>(provider, path);
 }
 
 std::string IntegratedStorageConfigurationServiceProvider::pathTextOf(const std::string& classWord,
@@ -106,8 +101,9 @@ std::string IntegratedStorageConfigurationServiceProvider::pathTextOf(const std:
 
 namespace {
 
-// What each method takes; every one answers "5" for a parameter it cannot read. Pool creation reads
-// all its parameters itself, after the pool limit ("1") is tested.
+// What each method takes, in the order its rules read them. Each method answers what it finds
+// wrong itself (a value it cannot read, a text that is not a path: "4"); the rows are the net
+// under those rules (MethodArguments.h), which answers "5" where a request would reach the card.
 using kit::Presence;
 using kit::Shape;
 // clang-format off
@@ -159,7 +155,7 @@ CimValue IntegratedStorageConfigurationServiceProvider::executeMethod(const cim:
                                                                       cim::adap::CimPropertyMap& out) {
     env::FunctionLogger fl("IntegratedStorageConfigurationServiceProvider::executeMethod");
     kit::RequestScope scope;
-    return kit::runStep(fl.name(), IR_SERVICE_FAILURE, [&]() -> CimValue {
+    return kit::runStep(fl.name(), IR_FAILURE_ANSWERS_4, [&]() -> CimValue {
         Target target;
         {
             fwk::rep::RepositoryReadLock hold;
@@ -237,13 +233,13 @@ CimValue IntegratedStorageConfigurationServiceProvider::returnToStoragePool(cons
         long long targetId = 0;
         vxk::dtype::InternalController* system = nullptr;
         {
-            kit::ObjectList found = mappedBy(path, name, "dynamic cast on volumeProvider object is failed");
+            auto const found = mappedBy(path, name, "dynamic cast on volumeProvider object is failed");
             fwk::rep::RepositoryReadLock hold;
             if (found->empty()) {
                 env::Trace::traceErrorFormat("%s -  could not find the volume specified by the path", name);
                 return serviceAnswer(RETURN_INVALID_PARAMETER);
             }
-            auto* volume = dynamic_cast<vxk::dtype::VirtualDisk*>(found->front());
+            auto* volume = dynamic_cast<vxk::dtype::VirtualDisk*>(found->first());
             QVK_VERIFY(volume != nullptr, name, "dynamic cast on VirtualDisk is Failed");
             if (volume->getTopLevelSystem() != target.controller->getTopLevelSystem()) {
                 env::Trace::traceErrorFormat("%s -  could not find the volume specified by the path", name);
@@ -276,12 +272,6 @@ CimValue IntegratedStorageConfigurationServiceProvider::deleteStoragePool(const 
     const char* const name = fl.name();
     return converted(name, CIM_PASSES_ELSE_UNEXPECTED, [&]() -> CimValue {
         cim::adap::CimObjectPath path;
-        auto const given = in.find(POOL);
-        if (given != in.end() && !given->second.isNul() && !cim::adap::CimObjectPath::ofReference(given->second, name)) {
-            // A Pool that is not a path names no pool: answered as a pool that is not there.
-            env::Trace::traceErrorFormat("%s -  Pool List is Null or Empty", name);
-            throw cim::adap::CimException(name, 1, "Pool List is Null or Empty", __LINE__, __FILE__);
-        }
         if (!referenceOf(in, POOL.c_str(), path)) {
             env::Trace::traceDebugFormat("%s: storagePool object path is null, cannot continue delete", name);
             return serviceAnswer(RETURN_INVALID_PARAMETER);
@@ -293,13 +283,13 @@ CimValue IntegratedStorageConfigurationServiceProvider::deleteStoragePool(const 
         std::string poolOid;
         vxk::dtype::InternalController* system = nullptr;
         {
-            kit::ObjectList found = mappedBy(path, name, "dynamic cast on poolProvider object is failed");
+            auto const found = mappedBy(path, name, "dynamic cast on poolProvider object is failed");
             fwk::rep::RepositoryReadLock hold;
             if (found->empty()) {
                 env::Trace::traceErrorFormat("%s -  Pool List is Null or Empty", name);
                 throw cim::adap::CimException(name, 1, "Pool List is Null or Empty", __LINE__, __FILE__);
             }
-            auto* pool = dynamic_cast<vxk::dtype::Pool*>(found->front());
+            auto* pool = dynamic_cast<vxk::dtype::Pool*>(found->first());
             QVK_VERIFY(pool != nullptr, name, "dynamic cast on Pool Object is Failed");
             if (pool->getTopLevelSystem() != target.controller->getTopLevelSystem()) {
                 env::Trace::traceErrorFormat("%s -  the pool is not of this service's controller", name);

@@ -16,6 +16,7 @@
 #include "cim/prov/ProviderKit.h"
 #include "cim/prov/smi13/dod/base/ControllerQuery.h"
 #include "cim/prov/smi13/dod/blockservices/IntegratedSupport.h"
+#include "cim/prov/smi13/dod/blockservices/StorageConfigurationSupport.h"
 
 #include <cstdint>
 #include <list>
@@ -41,6 +42,16 @@ struct IntegratedServiceTarget {
     long long libtype = 0;
     bool withPI = false;  // an IR2 or IR3 controller
 };
+
+// How the service and its pool creation answer a failure: a CimException or any other
+// env::QelaException answers "4" (traced at ERROR and DEBUG), anything else leaves as CIM
+// status 1 "unexpected exception".
+inline constexpr cim::prov::kit::FailurePolicy IR_FAILURE_ANSWERS_4 = cim::prov::kit::catching()
+                                                                          .cimAt(env::TRACE_ERROR)
+                                                                          .qelaAt(env::TRACE_DEBUG)
+                                                                          .otherAt(env::TRACE_DEBUG)
+                                                                          .answering("4")
+                                                                          .otherAs("unexpected exception");
 
 class IntegratedStorageConfigurationServiceProvider : public base::ControllerSasProvider {
 public:
@@ -98,10 +109,12 @@ public:
                                            cim::adap::CimPropertyMap& out);
 
 private:
-    // The stored objects the provider of the path's class maps the path to, never null (empty when
-    // none), looked up under a read hold of their own; the request keeps them valid afterwards.
-    // Without such a provider: code 1 `message`.
-    cim::prov::kit::ObjectList mappedBy(const cim::adap::CimObjectPath& path, const char* context, const char* message);
+    // The objects the provider of the path's class maps the path to, never null (empty when none),
+    // looked up under a read hold of their own; the request keeps the stored ones valid afterwards,
+    // and what the provider made for the request (the details of a setting, say) it frees when
+    // the value goes. Without such a provider: code 1 `message`.
+    std::unique_ptr<cfgsupport::PoolMappedObjects> mappedBy(const cim::adap::CimObjectPath& path, const char* context,
+                                                            const char* message);
     // The instance provider of "QVK_<classWord>" (code 1 `message` when there is none).
     cim::prov::InstanceProvider* providerOf(const std::string& className, const char* context, const char* message);
     // "//host/namespace:QVK_<classWord>.<keys>" of a stored object, its keys filled by the class's

@@ -215,6 +215,9 @@ int IntegratedStorageConfigurationServiceProvider::verifyInputParamsForCreateVol
     std::uint64_t& size, std::uint32_t& stripeDepth, const std::string& methodName) {
     env::FunctionLogger fl(std::string(IR_VOLUME_STEP) + "verifyInputParamsForCreateOrModifyElementFromPool");
     const char* const name = fl.name();
+    // 1. The name is read, and changes nothing.
+    if (volumeArgPresent(in, ELEMENTNAME))
+        static_cast<void>(in.at(ELEMENTNAME).text());
     // 2-3.
     std::uint32_t const elementType =
         volumeArgPresent(in, "ElementType") ? env::System::stringToUnsignedInt(in.at("ElementType").getValue().c_str()) : 0;
@@ -227,7 +230,8 @@ int IntegratedStorageConfigurationServiceProvider::verifyInputParamsForCreateVol
                                      in.at("TheElement").getValue().c_str());
         return 5;
     }
-    // 4. Only a plain run of digits is a size: anything else would read as 0, all the space.
+    // 4. Only a plain run of digits is a size: a sign or a point would read as 0, all the space,
+    //    a volume far larger than the client asked for.
     if (volumeArgPresent(in, SIZE)) {
         std::string const text = in.at(SIZE).getValue();
         if (!volumePlainDigits(text)) {
@@ -243,7 +247,7 @@ int IntegratedStorageConfigurationServiceProvider::verifyInputParamsForCreateVol
         auto const given = in.find("InPool");
         cim::adap::CimObjectPath inPool;
         if (given != in.end() && !given->second.isNul())
-            inPool = cim::adap::CimObjectPath::referenceOrNone(given->second, name);
+            inPool = cim::adap::CimObjectPath(given->second.getValue());
         if (inPool.isEmpty()) {
             env::Trace::traceDebugFormat("%s: Parameter InPool is empty", name);
             return 5;
@@ -257,8 +261,8 @@ int IntegratedStorageConfigurationServiceProvider::verifyInputParamsForCreateVol
         cim::prov::InstanceProvider* pools = instanceProviderFor(getDispatcher(), env::VENDOR_STRING + "_StoragePool",
                                                                  name, "dynamic_cast on InstanceProvider failed");
         {
-            kit::ObjectList found = mappedBy(inPool, name, "dynamic_cast on InstanceProvider failed");
-            pool = found->empty() ? nullptr : dynamic_cast<Pool*>(found->front());
+            auto const found = mappedBy(inPool, name, "dynamic_cast on InstanceProvider failed");
+            pool = found->empty() ? nullptr : dynamic_cast<Pool*>(found->first());
         }
         if (pool == nullptr) {
             env::Trace::traceDebugFormat("%s -  Pool object not found for the input parameter Pool: %s", name,
@@ -320,15 +324,15 @@ int IntegratedStorageConfigurationServiceProvider::verifyInputParamsForCreateVol
             return 5;
         }
     }
-    // The space must be the service's own controller's, as for removal.
-    if (pool->getTopLevelSystem() != target.controller->getTopLevelSystem()) {
-        env::Trace::traceErrorFormat("%s -  the pool is not of this service's controller", name);
-        return 5;
-    }
     // 6-7.
     if (isPoolDegraded(pool)) {
         env::Trace::traceErrorFormat("%s -  Pool is degraded, can't create volume", name);
         return 1;
+    }
+    // The space must be the service's own controller's, as for removal.
+    if (pool->getTopLevelSystem() != target.controller->getTopLevelSystem()) {
+        env::Trace::traceErrorFormat("%s -  the pool is not of this service's controller", name);
+        return 5;
     }
     std::uint64_t const space = available < 0 ? 0 : static_cast<std::uint64_t>(available);
     if (size > space) {
@@ -339,7 +343,7 @@ int IntegratedStorageConfigurationServiceProvider::verifyInputParamsForCreateVol
     }
     // 8-9.
     if (volumeArgPresent(in, GOAL)) {
-        goalPath = cim::adap::CimObjectPath::referenceOrNone(in.at(GOAL), name);
+        goalPath = cim::adap::CimObjectPath(in.at(GOAL).getValue());
         if (validateGoalParameter(goalPath, pool, stripeDepth) != 0) {
             env::Trace::traceDebugFormat("%s -   Setting object is not in consistent", name);
             return 5;

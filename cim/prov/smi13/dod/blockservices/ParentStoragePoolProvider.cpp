@@ -340,7 +340,8 @@ ParentPoolValues ParentStoragePoolProvider::populatePoolDetails(fwk::dtype::Repo
 
 namespace {
 
-// The three methods read an optional goal and element type ("5" for either unreadable).
+// The three methods read an optional goal and element type; they only compute, so their own rules
+// answer every argument ("4" for a value that holds no text, "5" for one that names nothing usable).
 // clang-format off
 const kit::MethodSignature PARENT_POOL_SIGNATURES[] = {
     {"getsupportedsizerange", kit::arguments(POOL_SIZE_ARGUMENTS, kit::answering("5"))},
@@ -383,7 +384,8 @@ CimValue ParentStoragePoolProvider::executeMethod(const cim::adap::CimObjectPath
         int level = -1;
         auto const goal = in.find("Goal");
         if (goal != in.end() && !goal->second.isNul()) {
-            level = getRaidLevelForGoal(cim::adap::CimObjectPath::referenceOrNone(goal->second, fl.name()), sas);
+            // A goal that is not one text, or a text that is not a path, fails the request ("4").
+            level = getRaidLevelForGoal(cim::adap::CimObjectPath(goal->second.getValue()), sas);
             if (level == -1) {
                 env::Trace::traceInfoFormat("%s: Execute Method failed.....Invalid Optional Parameter", fl.name());
                 return answer(RETURN_INVALID_PARAMETER);

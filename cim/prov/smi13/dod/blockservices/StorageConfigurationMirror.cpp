@@ -115,7 +115,9 @@ CimValue Service::rejoinMirror(Call& call) {
     const CimValue* element = mirrorRequired(call.inArgs, THEELEMENT, "TheElement", step);
     if (element == nullptr)
         return mirrorAnswer(RETURN_INVALID_PARAMETER);
-    CimObjectPath const volumePath = CimObjectPath::referenceOrNone(*element, step);
+    // Read and parsed outside the handler: a list of texts fails the call with "4", a text that is
+    // not a path with the parser's failure.
+    CimObjectPath const volumePath(element->getValue());
     std::uint32_t copy = 0;
     auto const copyData = call.inArgs.find("copyDataToVD");
     if (copyData == call.inArgs.end()) {
@@ -157,7 +159,7 @@ CimValue Service::viewMirrorBreak(Call& call) {
     const CimValue* element = mirrorRequired(call.inArgs, THEELEMENT, "TheElement", step);
     if (element == nullptr)
         return mirrorAnswer(RETURN_INVALID_PARAMETER);
-    CimObjectPath const volumePath = CimObjectPath::referenceOrNone(*element, step);
+    CimObjectPath const volumePath(element->getValue());
     try {
         std::optional<PathVolume> volume = volumeOfPath(getDispatcher(), volumePath, step, "vDisk Object is NULL");
         if (!volume)
@@ -190,7 +192,18 @@ CimValue Service::attachCacherail(Call& call) {
     std::list<int> targetIds;
     vxk::dtype::InternalController* controller = nullptr;
     std::optional<CimValue> refused = converted(step, MIRROR_CACHE_TABLE, [&]() -> std::optional<CimValue> {
-        // The list goes to one controller: every volume must be of the service's controller.
+        std::vector<vxk::dtype::InternalController*> controllers;
+        for (std::string const& reference : references) {
+            std::optional<PathVolume> volume =
+                volumeOfPath(getDispatcher(), CimObjectPath(reference), step, "dynamic cast on VirtualDisk is Failed");
+            if (!volume)
+                return mirrorAnswer(RETURN_INVALID_PARAMETER);
+            targetIds.push_back(volume->targetId);
+            controllers.push_back(volume->controller);
+            controller = volume->controller;
+        }
+        // The list goes to one controller, which knows its volumes by target id alone: every
+        // volume must be of the service's controller.
         vxk::dtype::InternalController* service = nullptr;
         {
             fwk::rep::RepositoryReadLock hold;
@@ -198,19 +211,12 @@ CimValue Service::attachCacherail(Call& call) {
             if (records != nullptr && !records->empty())
                 service = dynamic_cast<vxk::dtype::InternalController*>(records->front()->getTopLevelSystem());
         }
-        for (std::string const& reference : references) {
-            std::optional<PathVolume> volume =
-                volumeOfPath(getDispatcher(), CimObjectPath::referenceOrNone(CimValue(reference, cim::adap::REF), step), step,
-                             "dynamic cast on VirtualDisk is Failed");
-            if (!volume)
-                return mirrorAnswer(RETURN_INVALID_PARAMETER);
-            if (volume->controller != service) {
-                env::Trace::traceErrorFormat("%s -  InLDs names a volume of another controller: %s", step, reference.c_str());
+        for (std::size_t i = 0; i < controllers.size(); ++i)
+            if (controllers[i] != service) {
+                env::Trace::traceErrorFormat("%s -  InLDs names a volume of another controller: %s", step,
+                                             references[i].c_str());
                 return mirrorAnswer(RETURN_INVALID_PARAMETER);
             }
-            targetIds.push_back(volume->targetId);
-            controller = volume->controller;
-        }
         return std::nullopt;
     });
     if (refused)
@@ -236,8 +242,7 @@ CimValue Service::enableOrDisableAtomicWrite(Call& call) {
         return mirrorAnswer(RETURN_INVALID_PARAMETER);
     }
     std::optional<PathVolume> volume = converted(step, MIRROR_ATOMIC_TABLE, [&]() {
-        return volumeOfPath(getDispatcher(), CimObjectPath::referenceOrNone(*given, step), step,
-                            "dynamic cast on VirtualDisk is Failed");
+        return volumeOfPath(getDispatcher(), CimObjectPath(text), step, "dynamic cast on VirtualDisk is Failed");
     });
     if (!volume)
         return mirrorAnswer(RETURN_INVALID_PARAMETER);

@@ -678,7 +678,7 @@ PhysicalDrive* Service::driveOfExtent(const std::string& extent, const char* con
         else
             env::Trace::traceDebugFormat(format, a, b);
     };
-    CimObjectPath const path = CimObjectPath::referenceOrNone(CimValue(extent, cim::adap::REF), context);
+    CimObjectPath const path(extent);
     if (!poolIsClass(path, "_DiskExtent")) {
         trace("%s -  Invalid Input Paramer \" InExtents\" %s", context, "");
         return nullptr;
@@ -723,7 +723,7 @@ std::uint32_t Service::verifyInputParamsForCreateOrModifyPool(const cim::adap::C
                 }
         }
         if (const CimValue* reference = poolGiven(inArgs, POOL)) {
-            pool = poolOfReference(CimObjectPath::referenceOrNone(*reference, fl.name()), fl.name());
+            pool = poolOfReference(CimObjectPath(reference->getValue()), fl.name());
             if (pool == nullptr)
                 return 5;
             if (auto* controller = dynamic_cast<vxk::dtype::InternalController*>(pool->getTopLevelSystem())) {
@@ -736,7 +736,7 @@ std::uint32_t Service::verifyInputParamsForCreateOrModifyPool(const cim::adap::C
             size = env::System::stringToLongLong(requested->getValue());
         bool usableGoal = false;
         if (const CimValue* setting = poolGiven(inArgs, GOAL)) {
-            goal = CimObjectPath::referenceOrNone(*setting, fl.name());
+            goal = CimObjectPath(setting->getValue());
             env::Trace::traceDebugFormat("%s: Classname for storage setting: %s", fl.name(), poolLower(goal.getClassName()).c_str());
             if (!poolIsClass(goal, "_GeneratedStorageSetting") && !poolIsClass(goal, "_PottedStorageSetting")) {
                 env::Trace::traceDebugFormat("%s: invalid Parameter GOAL ", fl.name());
@@ -920,7 +920,7 @@ std::uint32_t Service::verifySettingForPItypeSupport(const CimObjectPath& path, 
         }
         if (const CimValue* reference = poolGiven(inArgs, POOL)) {
             poolType = 0;
-            Pool* pool = poolOfReference(CimObjectPath::referenceOrNone(*reference, fl.name()), fl.name(),
+            Pool* pool = poolOfReference(CimObjectPath(reference->getValue()), fl.name(),
                                          "%s -  poolObj repository object not found for the Goal");
             if (pool == nullptr)
                 return 5;

@@ -69,37 +69,43 @@ const kit::PropertyRow<ConfigurationService> SERVICE_PROPERTIES[] = {
 const kit::ClassRows<ConfigurationService> SERVICE_ROWS{"StorageConfigurationServiceProvider", "StorageConfigurationService",
                                                         SERVICE_KEY, kit::rows(SERVICE_KEYS), kit::rows(SERVICE_PROPERTIES)};
 
-// What each method takes. The element and pool methods answer "5" for a parameter they cannot
-// read; a CreateOrModifyStoragePool whose checks cannot read a parameter fails with CIM status 4.
+// What each method takes, in the order its rules read the parameters. Each method answers what it
+// finds wrong with them itself; the rows are the net under those rules (MethodArguments.h), and
+// every method answers "5" where the net answers. A CreateOrModifyStoragePool whose checks cannot
+// read a parameter fails with CIM status 4 on its own, so its rows only matter where a
+// modification would reach the card.
 using kit::Presence;
 using kit::Shape;
 // clang-format off
 const kit::ParameterRow CREATE_POOL_ARGUMENTS[] = {
     {"ElementName", cim::adap::STRING, Shape::ONE,   Presence::OPTIONAL},
+    {"Pool",        cim::adap::REF,    Shape::ONE,   Presence::OPTIONAL},
+    {"Size",        cim::adap::UINT64, Shape::ONE,   Presence::OPTIONAL},
     {"Goal",        cim::adap::REF,    Shape::ONE,   Presence::OPTIONAL},
     {"InPools",     cim::adap::REF,    Shape::ARRAY, Presence::OPTIONAL},
     {"InExtents",   cim::adap::REF,    Shape::ARRAY, Presence::OPTIONAL},
-    {"Size",        cim::adap::UINT64, Shape::ONE,   Presence::OPTIONAL},
-    {"Pool",        cim::adap::REF,    Shape::ONE,   Presence::OPTIONAL},
 };
 const kit::ParameterRow DELETE_POOL_ARGUMENTS[] = {
     {"Pool", cim::adap::REF, Shape::ONE, Presence::REQUIRED},
 };
+// A missing ElementType key is the request reader's own failure (CIM status 1), a NULL one its
+// refusal ("5"): neither is the net's.
 const kit::ParameterRow FROM_POOL_ARGUMENTS[] = {
     {"ElementName", cim::adap::STRING, Shape::ONE, Presence::OPTIONAL},
     {"TheElement",  cim::adap::REF,    Shape::ONE, Presence::OPTIONAL},
-    {"ElementType", cim::adap::UINT16, Shape::ONE, Presence::REQUIRED},
+    {"ElementType", cim::adap::UINT16, Shape::ONE, Presence::OPTIONAL},
     {"Size",        cim::adap::UINT64, Shape::ONE, Presence::OPTIONAL},
     {"InPool",      cim::adap::REF,    Shape::ONE, Presence::OPTIONAL},
     {"Goal",        cim::adap::REF,    Shape::ONE, Presence::OPTIONAL},
 };
-// A NULL ElementType is the free-extent reader's to accept.
+// The free-extent reader accepts a NULL ElementType; a missing one, and InElements missing, NULL
+// or empty, are its own failures (CIM status 1), not the net's.
 const kit::ParameterRow FROM_ELEMENTS_ARGUMENTS[] = {
     {"ElementName", cim::adap::STRING, Shape::ONE,   Presence::OPTIONAL},
     {"TheElement",  cim::adap::REF,    Shape::ONE,   Presence::OPTIONAL},
-    {"ElementType", cim::adap::UINT16, Shape::ONE,   Presence::NAMED},
+    {"ElementType", cim::adap::UINT16, Shape::ONE,   Presence::OPTIONAL},
     {"Size",        cim::adap::UINT64, Shape::ONE,   Presence::OPTIONAL},
-    {"InElements",  cim::adap::REF,    Shape::ARRAY, Presence::REQUIRED},
+    {"InElements",  cim::adap::REF,    Shape::ARRAY, Presence::OPTIONAL},
     {"Goal",        cim::adap::REF,    Shape::ONE,   Presence::OPTIONAL},
 };
 const kit::ParameterRow THE_ELEMENT_ARGUMENTS[] = {
@@ -120,7 +126,7 @@ const kit::ParameterRow ATOMIC_WRITE_ARGUMENTS[] = {
 
 const kit::MethodRow<Service, CimObjectPath> SERVICE_METHODS[] = {
     {"createormodifystoragepool",            "StorageConfigurationServiceProvider::createOrModifyStoragePool",            kit::PASS_ON, &Service::createOrModifyStoragePool,
-     kit::arguments(CREATE_POOL_ARGUMENTS, kit::answering("5", nullptr))},
+     kit::arguments(CREATE_POOL_ARGUMENTS, kit::answering("5"))},
     {"deletestoragepool",                    "StorageConfigurationServiceProvider::deleteStoragePool",                    kit::PASS_ON, &Service::deleteStoragePool,
      kit::arguments(DELETE_POOL_ARGUMENTS, kit::answering("5"))},
     {"createormodifyelementfromstoragepool", "StorageConfigurationServiceProvider::createOrModifyElementFromStoragePool", kit::PASS_ON, &Service::createOrModifyElementFromStoragePool,
@@ -315,7 +321,9 @@ CimValue Service::returnToStoragePool(Call& call) {
         env::Trace::traceErrorFormat("%s -  inputparameter \"TheElement\" is NULL", step);
         return serviceAnswer(RETURN_INVALID_PARAMETER);
     }
-    CimObjectPath const volumePath = CimObjectPath::referenceOrNone(element->second, step);
+    // Read and parsed before the method's own handler: what cannot be read or parsed fails the
+    // call as it is (a list of texts answers "4", a text that is not a path the parser's failure).
+    CimObjectPath const volumePath(element->second.getValue());
     return converted(step, RETURN_TO_POOL_CONVERSION, [&]() -> CimValue {
         std::optional<PathVolume> const volume =
             volumeOfPath(getDispatcher(), volumePath, step, "dynamic cast on VirtualDisk is Failed");
@@ -345,11 +353,11 @@ CimValue Service::deleteStoragePool(Call& call) {
             env::Trace::traceDebugFormat("%s: storagePool object path is null, cannot continue delete", step);
             return serviceAnswer(RETURN_INVALID_PARAMETER);
         }
-        if (reference->second.isNul())
-            refuseParameter(step, "Pool", "NULL");
-        vxk::dtype::InternalController* const service = serviceController(call.target);
-        CimObjectPath poolPath = CimObjectPath::referenceOrNone(reference->second, step);
+        // Only its presence is tested: a NULL or a list fails to read, a text that is not a path
+        // to parse, and the handler answers each.
+        CimObjectPath poolPath(reference->second.getValue());
         poolPath.setNameSpace(getDispatcher()->getNameSpace());
+        vxk::dtype::InternalController* const service = serviceController(call.target);
         vxk::dtype::InternalController* controller = nullptr;
         std::string poolOid;
         {
@@ -419,11 +427,47 @@ std::string serviceCodeOfChecks(std::uint32_t checks) {
 
 } // namespace
 
+bool Service::namesOnlyItsOwn(Call& call, fwk::dtype::TopLevelSystem* own, fwk::dtype::TopLevelSystem* poolSystem,
+                              const std::list<std::string>& extents) {
+    const char* const step = call.name;
+    fwk::rep::RepositoryReadLock hold;
+    if (poolSystem != nullptr && !ofController(poolSystem, own, step, "Pool", call.inArgs.at(POOL).getValue()))
+        return false;
+    std::vector<fwk::dtype::RepositoryObject*> drives;
+    for (std::string const& extent : extents) {
+        vxk::dtype::PhysicalDrive* drive = nullptr;
+        getDriveObjectFromPath(drive, CimObjectPath(extent));
+        if (drive == nullptr || drive->getTopLevelSystem() != own) {
+            env::Trace::traceErrorFormat("%s -  InExtents names a drive of another controller: %s", step,
+                                         extent.c_str());
+            return false;
+        }
+        std::string const descriptor = drive->getValueAttributeStr(dl::pdattr::DRIVE_DESCRIPTOR);
+        if (vxk::dtype::Pool::getPoolForDrive(descriptor, own) != nullptr) {
+            env::Trace::traceErrorFormat("%s -  InExtents names a drive a pool already holds: %s", step,
+                                         extent.c_str());
+            return false;
+        }
+        drives.push_back(drive);
+    }
+    if (holdsRepeated(drives)) {
+        env::Trace::traceErrorFormat("%s -  InExtents names one drive twice", step);
+        return false;
+    }
+    if (const CimValue* parents = cfgsupport::poolGiven(call.inArgs, INPOOLS))
+        for (std::string const& text : parents->getValueCollection()) {
+            CimObjectPath const parent(text);
+            cfgsupport::PoolMappedObjects const mapped(
+                instanceProviderFor(getDispatcher(), parent.getClassName(), step, "Provider not found "), parent);
+            fwk::dtype::TopLevelSystem* const owner = mapped.empty() ? nullptr : mapped.first()->getTopLevelSystem();
+            if (!ofController(owner, own, step, "InPools", text))
+                return false;
+        }
+    return true;
+}
+
 CimValue Service::createOrModifyStoragePool(Call& call) {
     const char* const step = call.name;
-    auto const given = call.inArgs.find(INEXTENTS);
-    if (given != call.inArgs.end() && !given->second.isNul() && !given->second.isCollection())
-        refuseParameter(step, "InExtents", "a single reference where an array of references is expected");
     return converted(step, POOL_METHOD_CONVERSION, [&]() -> CimValue {
         // What the request checks hand back.
         std::string elementName;
@@ -441,14 +485,15 @@ CimValue Service::createOrModifyStoragePool(Call& call) {
             std::uint32_t checks = 0;
             vxk::dtype::InternalController* spinning = nullptr;
             std::list<int> deviceIds;
+            fwk::dtype::TopLevelSystem* own = nullptr;
             {
                 fwk::rep::RepositoryReadLock hold;
                 std::unique_ptr<fwk::rep::RepositoryObjectList> list = getMappedObjectList(&call.target);
                 QVK_VERIFY(list != nullptr && !list->empty(), step, "Mallformed object path ");
                 auto* record = dynamic_cast<vxk::dtype::Controller*>(list->front());
                 QVK_VERIFY(record != nullptr, step, "dynamic cast on Controller object is failed");
-                std::unique_ptr<fwk::rep::RepositoryObjectList> pools(
-                    vxk::serv::VexKtRepositoryIntf::getPools(record->getTopLevelSystem()));
+                own = record->getTopLevelSystem();
+                std::unique_ptr<fwk::rep::RepositoryObjectList> pools(vxk::serv::VexKtRepositoryIntf::getPools(own));
                 unsigned long long const count = pools == nullptr ? 0 : pools->size();
                 auto const maxArrays = static_cast<unsigned long long>(record->getValueAttributeInt(ctrlattr::MAX_ARRAYS));
                 if (count >= maxArrays) {
@@ -462,66 +507,20 @@ CimValue Service::createOrModifyStoragePool(Call& call) {
                     poolOidText = pool->getValueAttributeStr(vxk::dtype::Pool::KEY_POOL_OID);
                     poolSystem = pool->getTopLevelSystem();
                 }
-                // The pool and every drive must be the service's controller's: a drive of another
-                // controller would otherwise reach this controller's commands by its device id.
-                if (pool != nullptr && !ofController(poolSystem, record->getTopLevelSystem(), step, "Pool",
-                                                     call.inArgs.at(POOL).getValue()))
-                    return RETURN_INVALID_PARAMETER;
-                std::string const owner = record->getValueAttributeStr(vxk::dtype::Controller::KEY_SAS_ADDRESS);
-                for (std::string const& extent : extents) {
-                    CimValue const system =
-                        CimObjectPath::referenceOrNone(CimValue(extent, cim::adap::REF), step).getKey("SystemName");
-                    if (system.isNul() || system.getValue() != owner) {
-                        env::Trace::traceErrorFormat("%s -  InExtents names a drive of another controller: %s", step,
-                                                     extent.c_str());
-                        return RETURN_INVALID_PARAMETER;
-                    }
-                }
-                // A drive named twice, or one a pool already holds (this one included), would give
-                // the pool a drive it cannot have: refused before any drive is spun up.
-                if (checks == 0) {
-                    std::vector<fwk::dtype::RepositoryObject*> drives;
-                    for (std::string const& extent : extents) {
-                        vxk::dtype::PhysicalDrive* drive = nullptr;
-                        getDriveObjectFromPath(drive, CimObjectPath(extent));
-                        if (drive == nullptr)
-                            continue;
-                        if (vxk::dtype::Pool::getPoolForDrive(drive->getValueAttributeStr(dl::pdattr::DRIVE_DESCRIPTOR),
-                                                              drive->getTopLevelSystem()) != nullptr) {
-                            env::Trace::traceErrorFormat("%s -  InExtents names a drive a pool already holds: %s", step,
-                                                         extent.c_str());
-                            return RETURN_INVALID_PARAMETER;
-                        }
-                        drives.push_back(drive);
-                    }
-                    if (holdsRepeated(drives)) {
-                        env::Trace::traceErrorFormat("%s -  InExtents names one drive twice", step);
-                        return RETURN_INVALID_PARAMETER;
-                    }
-                    if (const CimValue* parents = cfgsupport::poolGiven(call.inArgs, INPOOLS))
-                        for (std::string const& text : parents->getValueCollection()) {
-                            CimObjectPath const parent(text);
-                            cfgsupport::PoolMappedObjects const mapped(
-                                instanceProviderFor(getDispatcher(), parent.getClassName(), step, "Provider not found "),
-                                parent);
-                            if (!ofController(mapped.empty() ? nullptr : mapped.first()->getTopLevelSystem(),
-                                              record->getTopLevelSystem(), step, "InPools", text))
-                                return RETURN_INVALID_PARAMETER;
-                        }
-                }
                 // Controllers that keep unconfigured drives spun down get the named drives spun up,
-                // whatever the checks said.
+                // whatever the checks said. A controller knows its drives by device id alone: a
+                // drive of another controller is not this one's to spin up.
                 if (record->getValueAttributeInt(ctrlattr::SET_POWER_STATE_FOR_CFG) != 0) {
                     env::Trace::traceDebugFormat("%s: DROWZEL is enabled and spin up in required ", step);
                     if (record->getValueAttributeInt(ctrlattr::SUPPORT_POWER_STATE) != 0 &&
                         record->getValueAttributeInt(ctrlattr::ENABLE_SPIN_DOWN_UG) != 0) {
                         env::Trace::traceDebugFormat("%s: DROWZEL is enabled", step);
-                        spinning = dynamic_cast<vxk::dtype::InternalController*>(record->getTopLevelSystem());
+                        spinning = dynamic_cast<vxk::dtype::InternalController*>(own);
                         QVK_VERIFY(spinning != nullptr, step, "topLevelSystem Object is NULL");
                         for (std::string const& extent : extents) {
                             vxk::dtype::PhysicalDrive* drive = nullptr;
-                            getDriveObjectFromPath(drive, CimObjectPath::referenceOrNone(CimValue(extent, cim::adap::REF), step));
-                            if (drive != nullptr)
+                            getDriveObjectFromPath(drive, CimObjectPath(extent));
+                            if (drive != nullptr && drive->getTopLevelSystem() == own)
                                 deviceIds.push_back(static_cast<int>(drive->getValueAttributeInt(dl::pdattr::REF_DEVICE_ID)));
                         }
                     }
@@ -533,6 +532,8 @@ CimValue Service::createOrModifyStoragePool(Call& call) {
                 env::Trace::traceDebugFormat("%s -   Invalid Input parameters, exiting method", step);
                 return serviceCodeOfChecks(checks);
             }
+            if (!namesOnlyItsOwn(call, own, poolSystem, extents))
+                return RETURN_INVALID_PARAMETER;
             if (verifySettingForPItypeSupport(call.target, call.inArgs, extents) == 5) {
                 env::Trace::traceDebugFormat("%s -   Invalid Input parameters, exiting method", step);
                 return RETURN_INVALID_PARAMETER;

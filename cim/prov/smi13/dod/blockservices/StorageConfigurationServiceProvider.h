@@ -134,7 +134,7 @@ private:
     void getDriveObjectFromPath(vxk::dtype::PhysicalDrive*& drive, const cim::adap::CimObjectPath& path);
     // The drive a disk-extent path names; null after a trace (at ERROR when `error`) when the path
     // is of another class ("Invalid Input Paramer") or names no drive (`notFound`, a format taking
-    // the context and the path).
+    // the context and the path). A text that is not a path fails as the path parser does.
     vxk::dtype::PhysicalDrive* driveOfExtent(const std::string& extent, const char* context, bool error,
                                              const char* notFound);
     // The pool a pool reference names; null after a trace when the path is of another class (ERROR
@@ -148,6 +148,15 @@ private:
                                                          cim::adap::CimObjectPath& goal, long long& size,
                                                          bool& newPool);
     int verifyPDAllowedInPool(const std::list<std::string>& extents);
+    // Whether a pool request that passed its checks names only elements of the service's
+    // controller `own`: the pool to change (of `poolSystem`, null for a new pool), every drive of
+    // `extents`, the parent pool; and no drive twice nor one a pool already holds (the pool being
+    // changed included). Else false after an ERROR trace naming what is wrong: a controller knows
+    // its drives by device id alone, so another controller's drive would reach this one's
+    // namesake, and a drive cannot be in two places of the card's configuration. Takes its own
+    // read hold; no hold may be held.
+    bool namesOnlyItsOwn(Call& call, fwk::dtype::TopLevelSystem* own, fwk::dtype::TopLevelSystem* poolSystem,
+                         const std::list<std::string>& extents);
     // Takes its own read hold (it reads the controller's records from the card first); no hold may
     // be held.
     std::uint32_t verifySettingForPItypeSupport(const cim::adap::CimObjectPath& path,

@@ -111,19 +111,19 @@ std::unique_ptr<cim::adap::CimInstance> volumeSettingOf(cim::prov::ProviderFacad
     }
 }
 
-// A goal property that must be present: its number; a setting without it (the predefined RAID 5,
-// 6 and 10 settings carry no cache usages) is the "Goal" at fault (refuseParameter).
+// A goal property that must be present: its number, or a CimException "Invalid Setting Object "
+// (the predefined RAID 5, 6 and 10 settings carry no cache usages).
 long long volumeRequiredNumber(const cim::adap::CimInstance& setting, const std::string& name, const char* context) {
     CimValue const value = setting.getProperty(name);
     if (value.isNul()) {
         env::Trace::traceDebugFormat("%s: property %s not found in Setting Object ", context, name.c_str());
-        refuseParameter(context, "Goal", ("the setting has no " + name).c_str());
+        volumeFail(context, "Invalid Setting Object ", __LINE__);
     }
     return env::System::stringToLongLong(value.getValue());
 }
 
 // The goal's three cache usages mapped into `cache`: 0 when accepted, else 5 after the refusal's
-// trace. A missing usage refuses the "Goal" (refuseParameter).
+// trace. A missing usage raises "Invalid Setting Object ".
 unsigned volumeCacheOfSetting(const cim::adap::CimInstance& setting, CacheSettings& cache, const char* context) {
     long long const usage = volumeRequiredNumber(setting, CACHEUSAGE, context);
     long long const read = volumeRequiredNumber(setting, READCACHEUSAGE, context);
@@ -176,12 +176,6 @@ CimValue Service::createOrModifyElementFromStoragePool(Call& call) {
             env::Trace::traceDebugFormat("%s -   no size was provided by the client", step);
             return volumeAnswer(RETURN_INVALID_PARAMETER);
         }
-        if (element.isEmpty()) {
-            vxk::dtype::InternalController* const service = serviceController(call.target);
-            fwk::rep::RepositoryReadLock hold;
-            if (!ofController(pool->getTopLevelSystem(), service, step, "InPool", call.inArgs.at(INPOOL).getValue()))
-                return volumeAnswer(RETURN_INVALID_PARAMETER);
-        }
         CacheSettings cache;
         if (!goal.isEmpty()) {
             std::unique_ptr<cim::adap::CimInstance> setting = volumeSettingOf(getDispatcher(), goal);
@@ -192,7 +186,7 @@ CimValue Service::createOrModifyElementFromStoragePool(Call& call) {
             // The encryption is only required here; the creation compares it with the pool's.
             if (setting->getProperty(ENCRYPTION).isNul()) {
                 env::Trace::traceDebugFormat("%s: property Encryption not found in Setting Object ", step);
-                refuseParameter(step, "Goal", "the setting has no Encryption");
+                volumeFail(step, "Invalid Setting Object ", __LINE__);
             }
             if (volumeCacheOfSetting(*setting, cache, step) != 0)
                 return volumeAnswer(RETURN_INVALID_PARAMETER);
@@ -231,6 +225,12 @@ CimValue Service::createOrModifyElementFromStoragePool(Call& call) {
         if (!poolIsClass(poolPath, "_StoragePool")) {
             env::Trace::traceErrorFormat("%s -   Invalid input parameter \" Pool\".", step);
             return volumeAnswer(RETURN_FAILED);
+        }
+        {
+            vxk::dtype::InternalController* const service = serviceController(call.target);
+            fwk::rep::RepositoryReadLock hold;
+            if (!ofController(pool->getTopLevelSystem(), service, step, "InPool", poolPath.toStr(false)))
+                return volumeAnswer(RETURN_INVALID_PARAMETER);
         }
         long long total = 0;
         long long remaining = 0;
@@ -544,7 +544,7 @@ std::uint32_t Service::verifyInputParamsForCreateOrModifyElementFromPool(const c
                 name = given->getValue();
             }
             if (const CimValue* given = poolGiven(inArgs, THEELEMENT)) {
-                theElement = CimObjectPath::referenceOrNone(*given, fl.name());
+                theElement = CimObjectPath(given->getValue());
                 if (!poolIsClass(theElement, "_StorageVolume")) {
                     env::Trace::traceErrorFormat("%s -   Invalid parameter \" TheElement\".", fl.name());
                     return 5;
@@ -574,7 +574,7 @@ std::uint32_t Service::verifyInputParamsForCreateOrModifyElementFromPool(const c
                     env::Trace::traceDebugFormat("%s: Parameter InPool is NULL", fl.name());
                     return 5;
                 }
-                CimObjectPath const path = CimObjectPath::referenceOrNone(inPool->second, fl.name());
+                CimObjectPath const path(inPool->second.getValue());
                 pool = poolOfReference(path, fl.name());
                 if (pool == nullptr)
                     return 5;
@@ -650,7 +650,7 @@ std::uint32_t Service::verifyInputParamsForCreateOrModifyElementFromElements(con
         long long largest = 0;
         std::unique_ptr<cim::adap::CimInstance> chosen;
         for (std::string const& text : elements->getValueCollection()) {
-            CimObjectPath const path = CimObjectPath::referenceOrNone(CimValue(text, cim::adap::REF), fl.name());
+            CimObjectPath const path(text);
             if (!poolIsClass(path, "_FreeExtent")) {
                 env::Trace::traceErrorFormat("%s -   Invalid input parameter \" InElements\".", fl.name());
                 return 5;

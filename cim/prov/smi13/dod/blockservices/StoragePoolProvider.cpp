@@ -768,7 +768,8 @@ bool StoragePoolProvider::readFacts(const cim::adap::CimObjectPath& path, PoolFa
 namespace {
 
 // Every method reads the goal and the element type; the write-cache policy method its policy too.
-// Each answers "5" for a parameter it cannot read.
+// A value that holds no text fails a method ("4") by its own rules; "5", the methods' answer to an
+// invalid parameter, is the declaration's where a value it does not take would reach the card.
 // clang-format off
 const kit::ParameterRow WRITE_CACHE_ARGUMENTS[] = {
     POOL_SIZE_ARGUMENTS[0], POOL_SIZE_ARGUMENTS[1],
@@ -800,16 +801,17 @@ CimValue StoragePoolProvider::executeMethod(const cim::adap::CimObjectPath& path
         int goalLevel = -1;
         auto const goal = in.find("Goal");
         if (goal != in.end() && !goal->second.isNul()) {
-            QVK_VERIFY(goal->second.getType() != cim::adap::INSTANCE, fl.name(), "my_CimValue Object is NULL");
+            QVK_VERIFY(!goal->second.isEmbeddedInstance() || goal->second.getEmbeddedInstance() != nullptr, fl.name(),
+                       "my_CimValue Object is NULL");
             goalLevel = objectpath2RaidLevel(cim::adap::CimObjectPath(goal->second.getValue()));
             if (goalLevel == -1) {
                 env::Trace::traceErrorFormat("%s: Execute Method failed.....Invalid Optional Parameter", fl.name());
                 throw env::QelaException(fl.name(), 4, "Invalid Object Path", __LINE__, __FILE__);
             }
         }
-        // A NULL element type is no element type.
+        // An element type sent, NULL or not, is read: one that holds no text fails the request.
         auto const elementType = in.find("ElementType");
-        if (elementType != in.end() && !elementType->second.isNul()) {
+        if (elementType != in.end()) {
             std::string const type = elementType->second.getValue();
             if (type != TWO && type != THREE)
                 return CimValue(RETURN_INVALID_PARAMETER, cim::adap::UINT32);
@@ -956,11 +958,13 @@ CimValue StoragePoolProvider::setHardDriveWriteCachePolicy(const cim::adap::CimO
                                                            cim::adap::CimPropertyMap&) {
     env::FunctionLogger fl("StoragePoolProvider::setHardDriveWriteCachePolicy");
     long long requested = 0;
-    // A NULL policy is taken as a missing one.
+    // A policy sent is read, NULL or not: one that holds no text fails the request before the
+    // card is asked anything (a NULL is no request for policy 0).
     auto const policy = in.find("WriteCachePolicy");
-    if (policy != in.end() && !policy->second.isNul())
+    if (policy != in.end())
         requested = env::System::stringToLongLong(policy->second.getValue());
-    // The range is checked on the number sent, before any narrowing (65536 is not 0).
+    // The range is checked on the number sent, before any narrowing: 65536 or 65537 narrowed to
+    // 16 bits would set a write-cache policy the client never asked for on the pool's drives.
     if (requested < 0 || requested > 2)
         return CimValue(RETURN_INVALID_PARAMETER, cim::adap::UINT32);
     vxk::dtype::InternalController* controller = nullptr;

@@ -576,7 +576,9 @@ constexpr kit::FailurePolicy ANSWER_TWO =
 const kit::MethodFrameRows VOLUME_METHOD_FRAME{"StorageVolumeProvider::executeMethod", "volume not found", "4", "1",
                                                VOLUME_FRAME};
 
-// What each method takes: texts read by its own rules, each answering "5" for one it cannot read.
+// What each method takes: texts read by its own rules (a value that holds no text fails a method
+// that answers its failures "2"); "5" is the declaration's answer where a value it does not take
+// would fail with status 1 or reach the card.
 // clang-format off
 const kit::ParameterRow VOLUME_ERASE_ARGUMENTS[] = {
     diskdrivelite::ERASE_ARGUMENTS[0], diskdrivelite::ERASE_ARGUMENTS[1], diskdrivelite::ERASE_ARGUMENTS[2],

@@ -124,12 +124,6 @@ std::optional<PathVolume> volumeOfPath(cim::prov::ProviderFacade* facade, const 
     return PathVolume{static_cast<int>(volume->getValueAttributeInt(vxk::dtype::VirtualDisk::KEY_TARGET_ID)), controller};
 }
 
-void refuseParameter(const char* context, const char* name, const char* why) {
-    std::string const message = std::string("Invalid parameter \"") + name + "\": " + why;
-    env::Trace::traceErrorFormat("%s -  %s", context, message.c_str());
-    throw cim::adap::CimException(context, cim::adap::CIM_STATUS_INVALID_PARAMETER, message, __LINE__, __FILE__);
-}
-
 bool ofController(const fwk::dtype::TopLevelSystem* owner, const fwk::dtype::TopLevelSystem* controller,
                   const char* context, const char* parameter, const std::string& reference) {
     if (owner != nullptr && owner == controller)

@@ -102,11 +102,6 @@ struct PathVolume {
 std::optional<PathVolume> volumeOfPath(cim::prov::ProviderFacade* facade, const cim::adap::CimObjectPath& path,
                                        const char* context, const char* castMessage);
 
-// The refusal of a request parameter at fault: an ERROR trace "<context> -  Invalid parameter
-// \"<name>\": <why>" and a cim::adap::CimException code 4 (CIM_ERR_INVALID_PARAMETER) whose
-// message names the parameter the same way, so that the client sees which one it was.
-[[noreturn]] void refuseParameter(const char* context, const char* name, const char* why);
-
 // What the size and extent methods of the concrete, primordial and integrated primordial pools
 // take: an optional goal setting and element type.
 inline constexpr cim::prov::kit::ParameterRow POOL_SIZE_ARGUMENTS[] = {

@@ -94,6 +94,13 @@ const kit::ClassRows<ResultsLogView> RESULTS_LOG_ROWS{"DiagnosticResultsLogProvi
                                                       RESULTS_LOG_KEY, kit::rows(RESULTS_LOG_KEYS),
                                                       kit::rows(RESULTS_LOG_PROPERTIES)};
 
+// Every method and the frame around them: a CimException is traced and raised again as it was,
+// anything else raised as one.
+[[noreturn]] void resultsLogCaught(const char* step) {
+    kit::raiseCaughtAsCim(step, "%s: caught CimException: %s, rethrowing...");
+}
+constexpr kit::FailurePolicy RESULTS_LOG_FAILURE = kit::catching().tracedBy(&resultsLogCaught);
+
 // GetRecord answers "4" for a parameter it cannot use; the other two fail with CIM status 4, a
 // missing or NULL parameter with the texts they name it by.
 // clang-format off
@@ -111,18 +118,18 @@ const kit::ParameterRow CANCEL_ARGUMENTS[] = {
 };
 using ResultsLogRow = kit::MethodRow<DiagnosticResultsLogProvider, cim::adap::CimObjectPath>;
 const ResultsLogRow RESULTS_LOG_METHODS[] = {
-    {"getrecord",             "DiagnosticResultsLogProvider::getRecord",             DIAG_METHOD_FAILURE, &DiagnosticResultsLogProvider::getRecord,
+    {"getrecord",             "DiagnosticResultsLogProvider::getRecord",             RESULTS_LOG_FAILURE, &DiagnosticResultsLogProvider::getRecord,
      kit::arguments(GET_RECORD_ARGUMENTS, kit::answering("4"))},
-    {"positiontofirstrecord", "DiagnosticResultsLogProvider::positionToFirstRecord", DIAG_METHOD_FAILURE, &DiagnosticResultsLogProvider::positionToFirstRecord,
+    {"positiontofirstrecord", "DiagnosticResultsLogProvider::positionToFirstRecord", RESULTS_LOG_FAILURE, &DiagnosticResultsLogProvider::positionToFirstRecord,
      kit::noArguments()},
-    {"positionatrecord",      "DiagnosticResultsLogProvider::positionAtRecord",      DIAG_METHOD_FAILURE, &DiagnosticResultsLogProvider::positionAtRecord,
+    {"positionatrecord",      "DiagnosticResultsLogProvider::positionAtRecord",      RESULTS_LOG_FAILURE, &DiagnosticResultsLogProvider::positionAtRecord,
      kit::arguments(POSITION_AT_ARGUMENTS, kit::INVALID_PARAMETER_STATUS)},
-    {"canceliteration",       "DiagnosticResultsLogProvider::cancelIteration",       DIAG_METHOD_FAILURE, &DiagnosticResultsLogProvider::cancelIteration,
+    {"canceliteration",       "DiagnosticResultsLogProvider::cancelIteration",       RESULTS_LOG_FAILURE, &DiagnosticResultsLogProvider::cancelIteration,
      kit::arguments(CANCEL_ARGUMENTS, kit::INVALID_PARAMETER_STATUS)},
 };
 // clang-format on
 const kit::PathFrameRows RESULTS_LOG_FRAME{"DiagnosticResultsLogProvider::executeMethod", nullptr,
-                                           DiagnosticResultsLogProvider::RETURN_FAILED, DIAG_METHOD_FAILURE};
+                                           DiagnosticResultsLogProvider::RETURN_FAILED, RESULTS_LOG_FAILURE};
 const kit::PathMethodFrame<DiagnosticResultsLogProvider> RESULTS_LOG_METHOD_RUNNER{RESULTS_LOG_FRAME,
                                                                                    kit::rows(RESULTS_LOG_METHODS)};
 
@@ -418,7 +425,11 @@ CimValue DiagnosticResultsLogProvider::executeMethod(const cim::adap::CimObjectP
     if (lower != METHOD_GETRECORD && lower != METHOD_POSITIONTOFIRST && lower != METHOD_POSITIONATRECORD &&
         lower != METHOD_CANCELITERATION) {
         env::Trace::traceErrorFormat("%s: method (%s) not supported ", NAME, lower.c_str());
-        throw resultsLogFailure(NAME, cim::adap::CIM_STATUS_NOT_SUPPORTED, "method not supported", __LINE__);
+        try {
+            throw resultsLogFailure(NAME, cim::adap::CIM_STATUS_NOT_SUPPORTED, "method not supported", __LINE__);
+        } catch (...) {
+            resultsLogCaught(NAME);  // traced as every failure of the frame
+        }
     }
     return RESULTS_LOG_METHOD_RUNNER.run(*this, path, methodName, inArgs, outArgs);
 }

@@ -3,8 +3,7 @@
 
 // What the diagnostic providers share: the snapshot of a controller-keyed diagnostic class (its
 // SAS address and the class of its system), the job a diagnostic run left, what the completion and
-// service records read of their jobs, the check of a self-check test time, and the method frame's
-// exception conversion of the diagnostic methods.
+// service records read of their jobs, and the check of a self-check test time.
 //
 // Threads: stateless. The look-ups only query: run them under a fwk::rep::RepositoryReadLock the
 // caller holds (or inside an instance template's hold).
@@ -112,9 +111,6 @@ cim::adap::CimValue diagnosticStarted(cim::prov::ProviderFacade* facade, cim::pr
 // firmware's units): the text when it is a plain decimal number of 0 up to 2147483647, nothing
 // for any other text (empty, signed, with blanks or letters, or too large).
 std::optional<std::string> selfCheckTestTime(const std::string& text);
-
-// The frame of the diagnostic methods: every failure raised as a CimException.
-inline constexpr cim::prov::kit::FailurePolicy DIAG_METHOD_FAILURE = cim::prov::kit::RAISE_AS_CIM;
 
 } // namespace cim::prov::smi13::dod::diagnostics
 

@@ -37,8 +37,12 @@ const kit::PropertyRow<DiagController> DISK_DIAG_PROPERTIES[] = {
 const kit::ClassRows<DiagController> DISK_DIAG_ROWS{DISK_DIAG_PROVIDER, "DiskDefaultDiagnostic", DISK_DIAG_KEY,
                                                     kit::rows(DISK_DIAG_KEYS), kit::rows(DISK_DIAG_PROPERTIES)};
 
+// Every failure of the method is raised as a CimException, traced as a caught QelaException (a
+// CimException is one).
 const kit::PathFrameRows DISK_DIAG_FRAME{"DiskDefaultDiagnosticProvider::executeMethod", "method not supported",
-                                         RETURN_NOT_SUPPORTED, DIAG_METHOD_FAILURE};
+                                         RETURN_NOT_SUPPORTED, kit::RAISE_QELA_AS_CIM};
+// The drive to test, answered "5" when it cannot be one of the request's controller; a text that is
+// no path is the method's own failure.
 const kit::ParameterRow DISK_DIAG_ARGUMENTS[] = {
     {"ManagedElement", cim::adap::REF, kit::Shape::ONE, kit::Presence::REQUIRED},
 };
@@ -48,11 +52,6 @@ const kit::MethodRow<DiskDefaultDiagnosticProvider, cim::adap::CimObjectPath> DI
 };
 const kit::PathMethodFrame<DiskDefaultDiagnosticProvider> DISK_DIAG_METHOD_RUNNER{DISK_DIAG_FRAME,
                                                                                   kit::rows(DISK_DIAG_METHODS)};
-
-CimValue diskDiagRefused(const char* step, const char* why) {
-    env::Trace::traceErrorFormat("%s: %s", step, why);
-    return kit::returnCode(RETURN_INVALID_PARAMETER);
-}
 
 } // namespace
 
@@ -83,21 +82,21 @@ CimValue DiskDefaultDiagnosticProvider::runDiagnostic(kit::MethodCall<cim::adap:
     // A null reference or a drive path without DeviceID names no drive: refused like a missing
     // reference rather than run on device 0.
     if (element == call.inArgs.end() || element->second.isNul())
-        return diskDiagRefused(call.name, "ManagedElement names no drive");
-    // A reference that is not a path names no drive of this controller.
-    cim::adap::CimObjectPath const drive = cim::adap::CimObjectPath::referenceOrNone(element->second, call.name);
-    if (base::keyTextOrEmpty(drive, PROPERTY_SYSTEMNAME) != systemName)
-        return diskDiagRefused(call.name, "ManagedElement is a drive of another controller");
-    if (cim::adap::toLowerAscii(drive.getClassName()) != cim::adap::toLowerAscii(kit::creationClassName("DiskDrive")))
-        return diskDiagRefused(call.name, "ManagedElement is no disk drive");
+        return kit::returnCode(RETURN_INVALID_PARAMETER);
+    // The value's text form is the drive's path; a text that is no path fails with the parser's
+    // message.
+    cim::adap::CimObjectPath const drive(element->second.toStr(false));
+    if (base::keyTextOrEmpty(drive, PROPERTY_SYSTEMNAME) != systemName ||
+        cim::adap::toLowerAscii(drive.getClassName()) != cim::adap::toLowerAscii(kit::creationClassName("DiskDrive")))
+        return kit::returnCode(RETURN_INVALID_PARAMETER);
     CimValue const deviceKey = drive.getKey("DeviceID");
     if (deviceKey.isNul())
-        return diskDiagRefused(call.name, "ManagedElement names no DeviceID");
+        return kit::returnCode(RETURN_INVALID_PARAMETER);
     std::string const device = base::afterFirst(deviceKey.toStr(false), '_');
 
     vxk::dtype::InternalController* controller = diagControllerBySas(systemName, call.name, "controller Object is NULL");
     if (controller == nullptr)
-        return diskDiagRefused(call.name, "controller not found");
+        return kit::returnCode(RETURN_INVALID_PARAMETER);
     std::string jobId;
     auto const deviceId = static_cast<std::uint16_t>(env::System::stringToInt(device));
     if (controller->runDiagnosticOnDrive(controller->getControllerId(), deviceId, jobId) != 0) {

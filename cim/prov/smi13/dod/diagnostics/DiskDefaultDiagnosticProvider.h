@@ -24,7 +24,8 @@ public:
 
     // "rundiagnostic" (any case): "0" with the out-parameter "Job"; "5" for a missing or null
     // ManagedElement, one of another controller or class, one without DeviceID, or an unknown
-    // controller; "4" when the test could not be started; another name "1".
+    // controller; "4" when the test could not be started; another name "1". A ManagedElement text
+    // that is no path fails with CimException code 1 and the parser's message.
     cim::adap::CimValue executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
                                       const cim::adap::CimPropertyMap& inArgs,
                                       cim::adap::CimPropertyMap& outArgs) override;

@@ -43,8 +43,9 @@ const kit::PropertyRow<base::ControllerSas> SUPPORT_PROPERTIES[] = {
 const kit::ClassRows<base::ControllerSas> SUPPORT_ROWS{SUPPORT_PROVIDER, "QelaSupportService", SUPPORT_KEY,
                                                        kit::rows(SUPPORT_KEYS), kit::rows(SUPPORT_PROPERTIES)};
 
-// Every failure of the support method fails the call with code 1.
-constexpr kit::FailurePolicy SUPPORT_METHOD_FAILURE = kit::RAISE_AS_CIM;
+// Every failure of the support method fails the call with code 1 (the dump steps raise theirs as
+// code 1), traced as a caught QelaException (a CimException is one).
+constexpr kit::FailurePolicy SUPPORT_METHOD_FAILURE = kit::RAISE_QELA_AS_CIM;
 const kit::PathFrameRows SUPPORT_FRAME{"QelaSupportServiceProvider::executeMethod", nullptr, RETURN_NOT_SUPPORTED,
                                        SUPPORT_METHOD_FAILURE};
 // The command is one text (an array of words names no command): "1" for anything else.
@@ -213,6 +214,12 @@ CimValue QelaSupportServiceProvider::executeMethod(const cim::adap::CimObjectPat
     const char* const step = "QelaSupportServiceProvider::executeMethod";
     std::string const lower = cim::adap::toLowerAscii(methodName);
     env::Trace::traceDebugFormat("%s: Received execute request for methodName: %s", step, lower.c_str());
+    // Every argument is traced before the name is looked at: one that gives no text (an embedded
+    // instance) fails the call whatever it names.
+    kit::runStep(step, SUPPORT_METHOD_FAILURE, [&]() {
+        env::Trace::traceDebugFormat("%s: Input args = %s", step, vec2Str(methodParams2Vector(inArgs), ' ').c_str());
+        return CimValue();
+    });
     if (lower != "executesupportmethod")
         env::Trace::traceErrorFormat("%s: invalid/unsupported methodName: %s", step, lower.c_str());
     return SUPPORT_METHOD_RUNNER.run(*this, path, methodName, inArgs, outArgs);
@@ -223,7 +230,6 @@ kit::Rows<kit::MethodSignature> QelaSupportServiceProvider::methodSignatures() c
 }
 
 CimValue QelaSupportServiceProvider::executeSupportMethod(kit::MethodCall<cim::adap::CimObjectPath>& call) {
-    env::Trace::traceDebugFormat("%s: Input args = %s", call.name, vec2Str(methodParams2Vector(call.inArgs), ' ').c_str());
     auto const argument = call.inArgs.find("MethodName");
     if (argument == call.inArgs.end()) {
         env::Trace::traceErrorFormat("%s: null supportMethodName", call.name);

@@ -37,7 +37,8 @@ public:
     ~QelaSupportServiceProvider() override;
 
     // "executesupportmethod" (any case): "0" with "OutArgs"; "1" for another method name, no
-    // "MethodName", or no command word in it. A failing dump fails the call (CimException code 1).
+    // "MethodName", or no command word in it. A failing dump, or an argument that gives no text
+    // (whatever the method name), fails the call (CimException code 1).
     cim::adap::CimValue executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
                                       const cim::adap::CimPropertyMap& inArgs,
                                       cim::adap::CimPropertyMap& outArgs) override;

@@ -54,6 +54,16 @@ const kit::PropertyRow<SelfCheckSettingsView> SETTINGS_PROPERTIES[] = {
 };
 // clang-format on
 
+// What a creation reads, as the net under its rules, in its order and as the class types them.
+// clang-format off
+const kit::ParameterRow SETTINGS_WRITTEN[] = {
+    {"InstanceID",           cim::adap::STRING, kit::Shape::ONE,   kit::Presence::OPTIONAL},
+    {"ElementName",          cim::adap::STRING, kit::Shape::ONE,   kit::Presence::OPTIONAL},
+    {"LoopControl",          cim::adap::UINT16, kit::Shape::ARRAY, kit::Presence::OPTIONAL},
+    {"LoopControlParameter", cim::adap::STRING, kit::Shape::ARRAY, kit::Presence::OPTIONAL},
+};
+// clang-format on
+
 const kit::ClassRows<SelfCheckSettingsView> SETTINGS_ROWS{SETTINGS_PROVIDER, "SelfCheckSettings", SETTINGS_KEY,
                                                           kit::rows(SETTINGS_KEYS), kit::rows(SETTINGS_PROPERTIES)};
 
@@ -112,6 +122,16 @@ std::string firstElement(const cim::adap::CimInstance& instance, const char* nam
         throw CimException(step, 4, std::string(name) + " is empty", __LINE__, __FILE__);
     }
     return elements.front();
+}
+
+// Refuses `instanceId` when settings of that InstanceID exist, or an object of any class holds its
+// OID (the InstanceID's bytes). Takes and releases its own read hold.
+void refuseUnlessUnique(const std::string& instanceId, const fwk::dtype::OID& oid, const char* step) {
+    fwk::rep::RepositoryReadLock hold;
+    if (settingsWithId(instanceId)->empty() && fwk::rep::RepositoryQueryIntf::getInstance(oid, false) == nullptr)
+        return;
+    env::Trace::traceErrorFormat("%s InstanceID not unique, no new instance/object is created", step);
+    throw CimException(step, 4, "Object of same InstanceID already exists", __LINE__, __FILE__);
 }
 
 // Runs a write operation: a CIM or repository failure is traced and raised again as a
@@ -178,6 +198,8 @@ std::unique_ptr<cim::adap::CimObjectPath> SelfCheckSettingsProvider::createInsta
             throw CimException(fl.name(), 4, "INSTANCEID (required) is NUL", __LINE__, __FILE__);
         }
         SelfCheckSettingsView made{id.getValue(), std::string(), SETTINGS_LOOPCONTROL_DEFAULT, TEST_DURATION_DEFAULT};
+        fwk::dtype::OID const oid = computl::Util::makeOid(nullptr, made.instanceId.c_str());
+        refuseUnlessUnique(made.instanceId, oid, fl.name());
         CimValue const elementName = instance.getProperty(PROPERTY_ELEMENTNAME);
         if (elementName.isNul())
             env::Trace::traceErrorFormat("%s: ELEMENTNAME is NUL", fl.name());
@@ -201,19 +223,14 @@ std::unique_ptr<cim::adap::CimObjectPath> SelfCheckSettingsProvider::createInsta
         env::Trace::traceDebugFormat("SelfCheckSettingsProvider::createInstance - loopControl = %s", made.loopControl.c_str());
         env::Trace::traceDebugFormat("SelfCheckSettingsProvider::createInstance - loopControlParam = %s",
                                      made.loopControlParameter.c_str());
-        fwk::dtype::OID const oid = computl::Util::makeOid(nullptr, made.instanceId.c_str());
 
-        // Checked and stored as one step: no other creation runs between the check and the commit.
+        // Checked again and stored as one step: no other creation runs between this check and the
+        // commit (the first check answers a name in use before the properties are read).
         env::Lock creating(&settingsCreationMutex());
+        refuseUnlessUnique(made.instanceId, oid, fl.name());
         fwk::dtype::TopLevelSystem* system = nullptr;
         {
             fwk::rep::RepositoryReadLock hold;
-            // The OID is the InstanceID's bytes: an object of any class holding it blocks the name.
-            if (!settingsWithId(made.instanceId)->empty() ||
-                fwk::rep::RepositoryQueryIntf::getInstance(oid, false) != nullptr) {
-                env::Trace::traceErrorFormat("%s InstanceID not unique, no new instance/object is created", fl.name());
-                throw CimException(fl.name(), 4, "Object of same InstanceID already exists", __LINE__, __FILE__);
-            }
             kit::ObjectList const controllers =
                 base::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::QuorvanHba)));
             if (controllers->empty()) {
@@ -238,6 +255,10 @@ std::unique_ptr<cim::adap::CimObjectPath> SelfCheckSettingsProvider::createInsta
         result->setKeys(keys);
         return result;
     });
+}
+
+kit::Rows<kit::ParameterRow> SelfCheckSettingsProvider::writtenProperties(bool creation) const {
+    return creation ? kit::rows(SETTINGS_WRITTEN) : kit::Rows<kit::ParameterRow>{nullptr, 0};
 }
 
 void SelfCheckSettingsProvider::deleteInstance(const cim::adap::CimObjectPath& path) {

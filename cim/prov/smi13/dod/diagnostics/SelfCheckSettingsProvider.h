@@ -44,10 +44,13 @@ public:
 
     // Stores a settings object of the instance's InstanceID, ElementName, LoopControl (only "4")
     // and LoopControlParameter (required) under the first controller of the controller line.
-    // Refusals: CimException code 4 (missing, empty or changed values, an InstanceID or OID in
-    // use), code 1 (no controller of the line).
+    // Refusals, in this order: CimException code 4 for a missing InstanceID, then for an InstanceID
+    // or OID in use, then for missing, empty or changed values; code 1 (no controller of the line).
     std::unique_ptr<cim::adap::CimObjectPath> createInstance(const cim::adap::CimObjectPath& path,
                                                              const cim::adap::CimInstance& instance) override;
+    // What a creation reads: InstanceID and ElementName one text each, LoopControl and
+    // LoopControlParameter arrays. Settings are never modified: none for a modification.
+    cim::prov::kit::Rows<cim::prov::kit::ParameterRow> writtenProperties(bool creation) const override;
     // Deletes the settings object of the path's InstanceID; the start-up defaults are refused
     // (code 1 "cannot delete default instance"), an unknown one is code 1 "settings object not found".
     void deleteInstance(const cim::adap::CimObjectPath& path) override;

@@ -1,9 +1,11 @@
 #include "cim/prov/smi13/dod/diagnostics/SelfCheckTestProvider.h"
 
 #include "cim/adap/CimException.h"
+#include "cim/adap/CimObjectPath.h"
+#include "cim/adap/CimText.h"
 #include "cim/prov/InstanceProvider.h"
+#include "cim/prov/ProviderFacade.h"
 #include "cim/prov/smi13/dod/base/ControllerQuery.h"
-#include "cim/prov/smi13/dod/blockservices/VolumeSupport.h"
 #include "cim/prov/smi13/dod/diagnostics/DiagnosticsConstants.h"
 #include "cim/prov/smi13/interop/RegisteredProfileProvider.h"
 #include "env/QelaException.h"
@@ -18,12 +20,13 @@
 namespace cim::prov::smi13::dod::diagnostics {
 
 namespace kit = cim::prov::kit;
-namespace bs = cim::prov::smi13::dod::blockservices;
 using cim::adap::CimValue;
 
 namespace {
 
 constexpr const char* SELF_TEST_PROVIDER = "SelfCheckTestProvider";
+// The context of the method's checks.
+constexpr const char* SELF_TEST_CONTEXT = "SelfCheckTestProvider::executeMethod()";
 
 const kit::KeyCodec SELF_TEST_KEY{"SystemName", kit::KeyForm::TEXT, "", kit::SILENT_REFUSAL};
 
@@ -46,12 +49,15 @@ const kit::PropertyRow<DiagController> SELF_TEST_PROPERTIES[] = {
 const kit::ClassRows<DiagController> SELF_TEST_ROWS{SELF_TEST_PROVIDER, "SelfCheckTest", SELF_TEST_KEY,
                                                     kit::rows(SELF_TEST_KEYS), kit::rows(SELF_TEST_PROPERTIES)};
 
+// Every failure of the method is raised as a CimException, traced as a caught QelaException (a
+// CimException is one).
 const kit::PathFrameRows SELF_TEST_FRAME{"SelfCheckTestProvider::executeMethod", "method not supported", RETURN_NOT_SUPPORTED,
-                                         DIAG_METHOD_FAILURE};
-// The settings are optional; a DiagSetting of the wrong shape fails with CIM status 4 (the method
-// has no return code for a parameter it cannot read).
+                                         kit::RAISE_QELA_AS_CIM};
+// The settings are optional, and the text of any value is read as their path. A DiagSetting of no
+// single text fails with CIM status 4 (the method has no return code for a parameter it cannot
+// read); a text that is no path, or names settings the method cannot use, is its own to answer.
 const kit::ParameterRow SELF_TEST_ARGUMENTS[] = {
-    {"DiagSetting", cim::adap::REF, kit::Shape::ONE, kit::Presence::OPTIONAL},
+    {"DiagSetting", kit::ANY_TYPE, kit::Shape::ONE, kit::Presence::OPTIONAL},
 };
 const kit::MethodRow<SelfCheckTestProvider, cim::adap::CimObjectPath> SELF_TEST_METHODS[] = {
     {"rundiagnostic", "SelfCheckTestProvider::runDiagnostic", kit::PASS_ON, &SelfCheckTestProvider::runDiagnostic,
@@ -87,23 +93,27 @@ std::string SelfCheckTestProvider::testTimeOf(const cim::adap::CimPropertyMap& i
     auto const setting = inArgs.find("DiagSetting");
     if (setting == inArgs.end() || setting->second.isNul())
         return TEST_DURATION_DEFAULT;
-    // A setting that is not a path names no settings instance, answered as one of no object.
-    std::optional<cim::adap::CimObjectPath> const parsed = cim::adap::CimObjectPath::ofReference(setting->second, step);
-    if (!parsed)
-        throw cim::adap::CimException(step, cim::adap::CIM_STATUS_NOT_FOUND, "Object Path could not be resolved", __LINE__,
-                                      __FILE__);
-    cim::adap::CimObjectPath const& settingsPath = *parsed;
+    // The value's text is the settings path: a value of no single text fails in its read, a text
+    // that is no path with the parser's message (env::QelaException code 1 both).
+    cim::adap::CimObjectPath const settingsPath(setting->second.getValue());
     env::Trace::traceDebugFormat("%s: to get settings provider: %s", step, settingsPath.getClassName().c_str());
-    cim::prov::InstanceProvider* settings =
-        bs::instanceProviderFor(getDispatcher(), settingsPath.getClassName(), step, "Failed to get settings provider");
+    // Only self-check settings hold a test time: the provider of another class is none of theirs.
+    bool const ofSettings = cim::adap::toLowerAscii(settingsPath.getClassName()) ==
+                            cim::adap::toLowerAscii(kit::creationClassName("SelfCheckSettings"));
+    auto* settings = ofSettings ? dynamic_cast<cim::prov::InstanceProvider*>(getDispatcher()->getProvider(
+                                      cim::adap::CimObjectPath("", "", settingsPath.getClassName(), {})))
+                                : nullptr;
+    QVK_VERIFY(settings != nullptr, SELF_TEST_CONTEXT, "Failed to get settings provider");
     env::Trace::traceDebugFormat("%s: to get settings instance", step);
     // The settings provider takes its own read hold.
     std::unique_ptr<cim::adap::CimInstance> instance = settings->getInstance(settingsPath);
-    QVK_VERIFY(instance != nullptr, step, "Failed to get settings instance");
+    QVK_VERIFY(instance != nullptr, SELF_TEST_CONTEXT, "Failed to get settings instance");
+    CimValue const times = instance->getProperty(PROPERTY_LOOPCONTROLPARAMETER);
+    // Settings without their list of test times cannot be used.
+    QVK_VERIFY(times.isCollection(), SELF_TEST_CONTEXT, "Failed to get settings provider");
     std::string testTime = TEST_DURATION_DEFAULT;
-    std::vector<std::string> const times = instance->getProperty(PROPERTY_LOOPCONTROLPARAMETER).getValueCollection();
-    if (!times.empty())
-        testTime = times.front();
+    if (!times.valueCollection().empty())
+        testTime = times.valueCollection().front();
     env::Trace::traceDebugFormat("%s: testTime = %s", step, testTime.c_str());
     return testTime;
 }
@@ -117,8 +127,8 @@ CimValue SelfCheckTestProvider::runDiagnostic(kit::MethodCall<cim::adap::CimObje
         env::Trace::traceErrorFormat("%s: test time is no count the self-check can carry", call.name);
         return kit::returnCode(RETURN_INVALID_PARAMETER);
     }
-    vxk::dtype::InternalController* controller = diagControllerBySas(
-        base::keyText(call.target, PROPERTY_SYSTEMNAME), "SelfCheckTestProvider::executeMethod()", "Controller Object is NULL");
+    vxk::dtype::InternalController* controller =
+        diagControllerBySas(base::keyText(call.target, PROPERTY_SYSTEMNAME), SELF_TEST_CONTEXT, "Controller Object is NULL");
     if (controller == nullptr) {
         env::Trace::traceErrorFormat("%s: controller not found", call.name);
         throw cim::adap::CimException(call.name, 1, "controller not found", __LINE__, __FILE__);

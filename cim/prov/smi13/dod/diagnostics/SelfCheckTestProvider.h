@@ -36,8 +36,10 @@ protected:
     DiagController snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 
 private:
-    // The test time the DiagSetting argument names ("5" without one); throws as the settings
-    // provider's getInstance does.
+    // The test time the DiagSetting argument names ("5" without one). Throws env::QelaException
+    // code 1 for a value of no single text or a text that is no path, the verify failure "Failed
+    // to get settings provider" for a path of another class or settings without test times, and
+    // as the settings provider's getInstance does.
     std::string testTimeOf(const cim::adap::CimPropertyMap& inArgs, const char* step);
 };
 

@@ -81,37 +81,38 @@ std::string spareDriveBlockSize(const std::string& text) {
 
 } // namespace
 
-// What each method takes: references and texts, "5" for one it cannot read, checked once the
-// controller's family has the method. A patrol-read target left out is no controller-line
-// controller ("1").
+// What each method takes, in the order each reads it: references and texts. The methods answer
+// every argument themselves and no failure leaves the frame, so the declaration answers ("5") only
+// where a misfit would reach the card with a change. A patrol-read target left out is no
+// controller-line controller ("1"); a NULL one cannot be read ("4").
 namespace {
 using kit::Presence;
 using kit::Shape;
 // clang-format off
 // A check type other than 3 answers "1" before the mode is looked at.
 const kit::ParameterRow CHECK_ELEMENT_ARGUMENTS[] = {
-    {"TargetElement", cim::adap::REF, Shape::ONE, Presence::OPTIONAL},
     {"CheckType",     kit::ANY_TYPE,  Shape::ONE, Presence::REQUIRED},
-    {"CheckMode",     kit::ANY_TYPE,  Shape::ONE, Presence::OPTIONAL},
+    {"CheckMode",     kit::ANY_TYPE,  Shape::ONE, Presence::REQUIRED},
+    {"TargetElement", cim::adap::REF, Shape::ONE, Presence::OPTIONAL},
 };
 const kit::ParameterRow GET_PATROL_ARGUMENTS[] = {
     {"TargetElement", cim::adap::REF, Shape::ONE, Presence::OPTIONAL},
 };
 const kit::ParameterRow SET_PATROL_ARGUMENTS[] = {
-    {"TargetElement", cim::adap::REF, Shape::ONE, Presence::OPTIONAL},
     {"OperationMode", kit::ANY_TYPE,  Shape::ONE, Presence::REQUIRED},
+    {"TargetElement", cim::adap::REF, Shape::ONE, Presence::OPTIONAL},
 };
 const kit::ParameterRow TARGET_ARGUMENTS[] = {
     {"Target", cim::adap::REF, Shape::ONE, Presence::REQUIRED},
 };
 const kit::ParameterRow ASSIGN_ARGUMENTS[] = {
-    {"InExtents",     cim::adap::REF, Shape::ARRAY, Presence::REQUIRED},
     {"InPool",        cim::adap::REF, Shape::ONE,   Presence::OPTIONAL},
+    {"InExtents",     cim::adap::REF, Shape::ARRAY, Presence::REQUIRED},
     {"RedundancySet", cim::adap::REF, Shape::ONE,   Presence::OPTIONAL},
 };
 const kit::ParameterRow UNASSIGN_ARGUMENTS[] = {
-    {"InExtents", cim::adap::REF, Shape::ARRAY, Presence::REQUIRED},
     {"InPool",    cim::adap::REF, Shape::ONE,   Presence::OPTIONAL},
+    {"InExtents", cim::adap::REF, Shape::ARRAY, Presence::REQUIRED},
 };
 const kit::ParameterRow COPYBACK_ARGUMENTS[] = {
     {"Source",      cim::adap::REF, Shape::ONE, Presence::REQUIRED},
@@ -202,8 +203,6 @@ CimValue SpareConfigurationServiceProvider::executeMethod(const cim::adap::CimOb
                 env::Trace::traceDebugFormat(row.refusal, fl.name());
                 return spareReturn(RETURN_NOT_SUPPORTED);
             }
-            if (std::optional<CimValue> refused = kit::refusedArguments(row.arguments, in, fl.name()))
-                return *refused;
             SpareCall const call{target, path, lower, methodName, in, out, fl.name()};
             return (this->*row.body)(call);
         }
@@ -456,6 +455,16 @@ CimValue SpareConfigurationServiceProvider::assignSpares(const SpareCall& call) 
         bool const integrated = target.integrated;
         QVK_VERIFY(target.system != nullptr, fl.name(), "InternalController Object is NULL");
 
+        // Read for every call; a failed read leaves the record zero, so the controller counts as
+        // without protection information and the dedicated road skips those rules.
+        _QV_CTRL_PROP properties;
+        _QV_CTRL_INFO information;
+        std::memset(&properties, 0, sizeof properties);
+        std::memset(&information, 0, sizeof information);
+        if (target.system->getQVCtrlPropAndInfo(properties, information) != 0)
+            env::Trace::traceError("InternalController::getControllerInfo failed ", "", env::INTERNAL);
+        bool const piCapable = (reinterpret_cast<const unsigned char*>(&information)[1956] & 0x01) != 0;
+
         long long supportPowerState = 0;
         long long powerStateForConfig = 0;
         {
@@ -525,20 +534,6 @@ CimValue SpareConfigurationServiceProvider::assignSpares(const SpareCall& call) 
             env::Trace::traceErrorFormat("%s: Pd not found", fl.name());
             return spareReturn(RETURN_INVALID_PARAMETER);
         }
-        // Before anything is sent: every drive of the service's controller, none named twice (the
-        // second spare command of one drive fails after the first made it a spare).
-        {
-            fwk::rep::RepositoryReadLock hold;
-            for (std::size_t i = 0; i < drives.size(); ++i)
-                if (!blockservices::ofController(drives[i]->getTopLevelSystem(), target.system, fl.name(), "InExtents",
-                                                 texts[i]))
-                    return spareReturn(RETURN_INVALID_PARAMETER);
-        }
-        if (blockservices::holdsRepeated(std::vector<fwk::dtype::RepositoryObject*>(drives.begin(), drives.end()))) {
-            env::Trace::traceErrorFormat("%s: InExtents names one drive twice", fl.name());
-            return spareReturn(RETURN_INVALID_PARAMETER);
-        }
-
         bool allFde = true;
         std::string referenceBlockSize;
         std::string driveBlockSize;
@@ -590,6 +585,15 @@ CimValue SpareConfigurationServiceProvider::assignSpares(const SpareCall& call) 
             }
         }
 
+        // One drive named twice passes every rule twice, and its second spare request would fail
+        // once the first made it a spare, the change made: refused before the spin-up, the first
+        // request that changes anything. (A drive of another controller failed the controller
+        // rule above, before any request reached this one.)
+        if (blockservices::holdsRepeated(std::vector<fwk::dtype::RepositoryObject*>(drives.begin(), drives.end()))) {
+            env::Trace::traceErrorFormat("%s: InExtents names one drive twice", fl.name());
+            return spareReturn(RETURN_INVALID_PARAMETER);
+        }
+
         if (powerStateForConfig != 0 && supportPowerState != 0) {
             env::Trace::traceDebugFormat("%s DROWZEL 1 is enabled ", fl.name());
             target.system->spinUpDrives(deviceIds, 0);
@@ -627,13 +631,6 @@ CimValue SpareConfigurationServiceProvider::assignSpares(const SpareCall& call) 
         }
 
         if (dedicated && !integrated) {
-            _QV_CTRL_PROP properties;
-            _QV_CTRL_INFO information;
-            std::memset(&properties, 0, sizeof properties);
-            std::memset(&information, 0, sizeof information);
-            if (target.system->getQVCtrlPropAndInfo(properties, information) != 0)
-                env::Trace::traceError("InternalController::getControllerInfo failed ", "", env::INTERNAL);
-            bool const piCapable = (reinterpret_cast<const unsigned char*>(&information)[1956] & 0x01) != 0;
             Pool* pool = getPoolFromArrayRef(arrayRef, sasPart, fl.name());
             QVK_VERIFY(pool != nullptr, fl.name(), "pool object is Null");
             auto* poolSystem = dynamic_cast<InternalController*>(pool->getTopLevelSystem());

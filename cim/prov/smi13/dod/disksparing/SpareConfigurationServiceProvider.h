@@ -74,9 +74,6 @@ public:
     cim::adap::CimValue executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
                                       const cim::adap::CimPropertyMap& in, cim::adap::CimPropertyMap& out) override;
     cim::prov::kit::Rows<cim::prov::kit::MethodSignature> methodSignatures() const override;
-    // The arguments are checked once the family test passed: a family without the method answers
-    // "1" whatever they are.
-    bool checksItsOwnArguments() const override { return true; }
 
     // ---- argument resolution (each takes a read hold of its own) ----
     // One drive per disk-extent reference, in order; empty when any reference is no disk extent
@@ -161,12 +158,16 @@ private:
     // recorded on the job of `jobType` whose id is `jobId` (when there is one); answers `code`.
     cim::adap::CimValue reportJob(const SpareCall& call, const std::string& jobId, const char* classWord,
                                   const std::type_info& jobType, const std::string& code);
-    // The drive a copyback parameter names through the disk extent provider; null when none.
-    vxk::dtype::PhysicalDrive* copybackDrive(const SpareCall& call, const char* name);
+    // The drive a copyback parameter names through the disk extent provider `extents`; null when
+    // the parameter is absent or NULL, names another class or no drive. A value that is not one
+    // text fails as CimValue::getValue does.
+    vxk::dtype::PhysicalDrive* copybackDrive(const SpareCall& call, cim::prov::InstanceProvider* extents,
+                                             const char* name);
     // The drive the "Target" extent names on the service's own controller, with the pool of its
     // redundancy set in `pool`; null, with the method's answer in `answer` (after the traces `rule`
-    // asks for), when there is no Target, it names no drive, the drive is another controller's or
-    // in no redundancy set.
+    // asks for), when there is no Target, it names no drive, the drive is in no redundancy set or
+    // another controller's (tested in that order). A Target that is not one text fails as
+    // CimValue::getValue does.
     vxk::dtype::PhysicalDrive* redundantTarget(const SpareCall& call, const SpareTargetRule& rule,
                                                vxk::dtype::Pool*& pool, cim::adap::CimValue& answer);
 };

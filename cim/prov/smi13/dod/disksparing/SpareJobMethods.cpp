@@ -109,15 +109,16 @@ PhysicalDrive* SpareConfigurationServiceProvider::redundantTarget(const SpareCal
     }
     PhysicalDrive* drive = drives.front();
     QVK_VERIFY(drive != nullptr, call.step, rule.nullDrive);
-    // A drive of another controller is no argument of this service.
-    if (drive->getTopLevelSystem() != call.target.system) {
-        env::Trace::traceErrorFormat("%s: Target is not part of specified controller", call.step);
-        answer = spareReturn(RETURN_INVALID_PARAMETER);
-        return nullptr;
-    }
     if (!isDriveMemberOfRedundancySet(drive, pool)) {
         env::Trace::traceErrorFormat("%s: Execute Method failed....not a member of Storageredundancy set", call.step);
         answer = spareReturn(rule.notMember);
+        return nullptr;
+    }
+    // A drive of another controller is no argument of this service: the work would start on a
+    // controller the client did not address.
+    if (drive->getTopLevelSystem() != call.target.system) {
+        env::Trace::traceErrorFormat("%s: Target is not part of specified controller", call.step);
+        answer = spareReturn(RETURN_INVALID_PARAMETER);
         return nullptr;
     }
     return drive;
@@ -206,16 +207,14 @@ bool SpareConfigurationServiceProvider::isDriveMemberPoolPIEnabled(fwk::dtype::R
     return pool->getValueAttributeStr(Pool::KEY_PI_TYPE) != "0";
 }
 
-PhysicalDrive* SpareConfigurationServiceProvider::copybackDrive(const SpareCall& call, const char* name) {
+PhysicalDrive* SpareConfigurationServiceProvider::copybackDrive(const SpareCall& call, cim::prov::InstanceProvider* extents,
+                                                                const char* name) {
     auto const found = call.in.find(name);
     if (found == call.in.end() || found->second.isNul())
         return nullptr;
     cim::adap::CimObjectPath const path(found->second.getValue());
-    std::string const extentClass = env::VENDOR_STRING + UNDERSCORE + "DiskExtent";
-    if (cim::adap::toLowerAscii(path.getClassName()) != cim::adap::toLowerAscii(extentClass))
+    if (cim::adap::toLowerAscii(path.getClassName()) != cim::adap::toLowerAscii(env::VENDOR_STRING + UNDERSCORE + "DiskExtent"))
         return nullptr;
-    cim::prov::InstanceProvider* extents =
-        blockservices::instanceProviderFor(getDispatcher(), extentClass, call.step, "InstanceProvider is null");
     fwk::rep::RepositoryReadLock hold;
     kit::ObjectList drives = extents->getMappedObjectList(&path);
     if (drives == nullptr || drives->empty())
@@ -228,7 +227,10 @@ PhysicalDrive* SpareConfigurationServiceProvider::copybackDrive(const SpareCall&
 CimValue SpareConfigurationServiceProvider::copyback(const SpareCall& call) {
     env::FunctionLogger fl("SpareConfigurationServiceProvider::copyback");
     return kit::runStep(fl.name(), SPARE_COPYBACK_FAILURE, [&]() -> CimValue {
-        PhysicalDrive* source = copybackDrive(call, "Source");
+        // The disk extents' provider resolves both drives: looked up before either is read.
+        cim::prov::InstanceProvider* extents = blockservices::instanceProviderFor(
+            getDispatcher(), env::VENDOR_STRING + UNDERSCORE + "DiskExtent", fl.name(), "InstanceProvider is null");
+        PhysicalDrive* source = copybackDrive(call, extents, "Source");
         if (source == nullptr || source->getTopLevelSystem() != call.target.system) {
             env::Trace::traceDebugFormat("%s -    Invalid Parameter \"Source\" ", fl.name());
             return spareReturn(RETURN_INVALID_PARAMETER);
@@ -239,7 +241,7 @@ CimValue SpareConfigurationServiceProvider::copyback(const SpareCall& call) {
                                          static_cast<unsigned>(from.state));
             return spareReturn(RETURN_SOURCE_DRIVE_WRONG_STATE);
         }
-        PhysicalDrive* destination = copybackDrive(call, "Destination");
+        PhysicalDrive* destination = copybackDrive(call, extents, "Destination");
         if (destination == nullptr || destination->getTopLevelSystem() != call.target.system) {
             env::Trace::traceDebugFormat("%s -    Invalid Parameter \"Destination\" ", fl.name());
             return spareReturn(RETURN_INVALID_PARAMETER);

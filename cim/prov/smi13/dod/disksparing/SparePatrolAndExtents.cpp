@@ -43,21 +43,28 @@ using vxk::dtype::PhysicalDrive;
 
 namespace {
 
-// The text of parameter `name`; false when absent or NULL.
+// The text of parameter `name`; false when absent. A value that is not one text (NULL, an array)
+// fails as CimValue::getValue does, which the frame answers "4".
 bool spareParameterText(const cim::adap::CimPropertyMap& in, const char* name, std::string& text) {
     auto const found = in.find(name);
-    if (found == in.end() || found->second.isNul())
+    if (found == in.end())
         return false;
     text = found->second.getValue();
     return true;
 }
 
-// Whether the patrol target is the service's own controller (after an ERROR trace when not).
+// The text of the patrol target: empty when absent, which names no controller.
+std::string patrolTargetText(const SpareCall& call) {
+    std::string reference;
+    spareParameterText(call.in, "TargetElement", reference);
+    return reference;
+}
+
+// Whether the patrol target is the service's own controller (after an ERROR trace when not): the
+// mode a client reads or sets through a controller's service is that controller's, never
+// another's.
 bool patrolOfService(InternalController* system, const SpareCall& call) {
-    auto const given = call.in.find("TargetElement");
-    return blockservices::ofController(system, call.target.system, call.step, "TargetElement",
-                                       given == call.in.end() || given->second.isNul() ? std::string()
-                                                                                       : given->second.getValue());
+    return blockservices::ofController(system, call.target.system, call.step, "TargetElement", patrolTargetText(call));
 }
 
 } // namespace
@@ -66,12 +73,7 @@ bool patrolOfService(InternalController* system, const SpareCall& call) {
 
 InternalController* SpareConfigurationServiceProvider::patrolTarget(const SpareCall& call, const char* classTrace,
                                                                     const char* controllerMessage) {
-    // A NULL target is no target, as a missing one.
-    std::string reference;
-    auto const given = call.in.find("TargetElement");
-    if (given != call.in.end() && !given->second.isNul())
-        reference = given->second.getValue();
-    cim::adap::CimObjectPath const path(reference);
+    cim::adap::CimObjectPath const path(patrolTargetText(call));
     cim::adap::CimValue const className = path.getKey("CreationClassName");
     if (className.isNul() || className.getValue().find("QuorvanHBA") == std::string::npos) {
         env::Trace::traceErrorFormat(classTrace, call.step);

@@ -71,8 +71,10 @@ std::string erasureAnswerOf(std::uint32_t status, const char* step) {
     }
 }
 
-// Erase takes the element type and the element, each required ("5" when either cannot be read),
-// and an optional erasure method.
+// Erase takes the element type and the element, each required, and an optional erasure method.
+// The method answers each itself (a value it cannot read ends in the frame's "4"); the declaration
+// answers "5" only for a misfit that would reach the card, an element type of another type that
+// reads as one of the element types.
 // clang-format off
 const kit::ParameterRow ERASE_ARGUMENTS[] = {
     {"ElementType",   cim::adap::UINT16, kit::Shape::ONE, kit::Presence::REQUIRED},
@@ -131,8 +133,7 @@ std::string ErasureServiceProvider::erase(const CimObjectPath& path, const std::
     }
     bool const drive = elementType == ERASURE_ELEMENT_DRIVE;
 
-    // The dispatcher answers a missing or NULL Element "5" before the method runs (ERASE_ARGUMENTS);
-    // here a missing one reads as a null one, whose text cannot be read (the frame's "4").
+    // A missing Element reads as a null one: neither has a text to read (the frame's "4").
     auto const elementArg = inArgs.find("Element");
     CimObjectPath const element(elementArg == inArgs.end() ? CimValue().getValue() : elementArg->second.getValue());
     std::string const expected = env::VENDOR_STRING + (drive ? "_DiskExtent" : "_StorageVolume");

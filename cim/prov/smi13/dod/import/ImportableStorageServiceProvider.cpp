@@ -109,11 +109,11 @@ std::string setForeignSecurityKey(const cim::adap::CimObjectPath& path, const Ci
         env::Trace::traceInfo("Execute Method failed.....Invalid Parameters", "", env::INTERNAL);
         return RETURN_INVALID_PARAMETER;
     }
+    // A NULL key is the empty key: the controller judges it (it unlocks nothing). A longer one
+    // would not fit the controller's field: refused before the controller sees it.
     if (!given->second.isNul())
         key.value = given->second.getValue();
-    // An empty key unlocks nothing and a longer one would not fit the controller's field: both
-    // are refused before the controller sees them.
-    if (key.value.empty() || key.value.size() > FOREIGN_KEY_MAX) {
+    if (key.value.size() > FOREIGN_KEY_MAX) {
         env::Trace::traceDebugFormat("%s - Parameter securityKey is invalid.", name);
         return RETURN_INVALID_PARAMETER;
     }
@@ -162,14 +162,18 @@ ImportService ImportableStorageServiceProvider::snapshot(fwk::dtype::RepositoryO
 
 namespace {
 
-// Import and clear refuse any Config with a value themselves ("5"); the foreign key is one text
-// that must be given, a NULL one taken as the empty key.
+// Import and clear look only at whether Config has a value, whatever its shape or type, and
+// refuse one themselves ("5"); the foreign key is one text that must be given, a NULL one taken as
+// the empty key.
+const kit::ParameterRow CONFIG_ARGUMENTS[] = {
+    {"Config", kit::ANY_TYPE, kit::Shape::EITHER, kit::Presence::OPTIONAL},
+};
 const kit::ParameterRow FOREIGN_KEY_ARGUMENTS[] = {
     {"SecurityKey", kit::ANY_TYPE, kit::Shape::ONE, kit::Presence::NAMED},
 };
 const kit::MethodSignature IMPORT_SIGNATURES[] = {
-    {"importconfiguration", kit::noArguments()},
-    {"clearconfiguration", kit::noArguments()},
+    {"importconfiguration", kit::arguments(CONFIG_ARGUMENTS, kit::answering("5"))},
+    {"clearconfiguration", kit::arguments(CONFIG_ARGUMENTS, kit::answering("5"))},
     {"setforeignsecuritykey", kit::arguments(FOREIGN_KEY_ARGUMENTS, kit::answering("5"))},
 };
 

@@ -24,7 +24,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <limits>
 
 namespace cim::prov::smi13::dod::jobcontrol {
 
@@ -46,19 +45,6 @@ bool parseUnsigned(const std::string& text, unsigned long long& value) {
     errno = 0;
     value = std::strtoull(text.c_str(), nullptr, 10);
     return errno == 0;
-}
-
-// The seconds of a timeout: the leading digits of its text (an interval's days and clock digits up
-// to its "."), as a number.
-unsigned long long leadingSeconds(const std::string& text) {
-    std::string digits;
-    for (char c : text) {
-        if (!std::isdigit(static_cast<unsigned char>(c)))
-            break;
-        digits += c;
-    }
-    unsigned long long value = 0;
-    return parseUnsigned(digits, value) ? value : 0;
 }
 
 BBU* asBattery(fwk::dtype::RepositoryObject* object, const char* context, const char* message) {
@@ -300,29 +286,44 @@ kit::Rows<kit::MethodSignature> BatteryLearnJobProvider::methodSignatures() cons
     return kit::rows(LEARN_SIGNATURES);
 }
 
+namespace {
+
+// A learn-cycle step's failures leave as CIM failures of the step, the code and message of the
+// first failure kept: the dispatch traces them once more and passes them on.
+constexpr kit::FailurePolicy LEARN_STEP_FAILURE =
+    kit::catching().cimAt(env::TRACE_DEBUG).qelaAt(env::TRACE_DEBUG).otherAt(env::TRACE_DEBUG).otherAs("Failed");
+
+} // namespace
+
 CimValue BatteryLearnJobProvider::requestStateChange(BBU& battery, const cim::adap::CimPropertyMap& inArgs) {
     env::FunctionLogger fl("BatteryLearnJob::requestStateChange");
+    return kit::runStep(fl.name(), LEARN_STEP_FAILURE, [&]() { return changeLearnState(battery, inArgs, fl.name()); });
+}
+
+CimValue BatteryLearnJobProvider::changeLearnState(BBU& battery, const cim::adap::CimPropertyMap& inArgs,
+                                                   const char* step) {
     auto const requested = inArgs.find(REQUESTED_STATE);
     if (requested == inArgs.end()) {
-        env::Trace::traceDebugFormat("%s: Parameter RequestedState not found", fl.name());
+        env::Trace::traceDebugFormat("%s: Parameter RequestedState not found", step);
         return methodReturn(RETURN_INVALID_PARAMETER);
     }
     if (requested->second.getType() == cim::adap::NUL) {
-        env::Trace::traceDebugFormat("%s: Parameter RequestedState is Null", fl.name());
+        env::Trace::traceDebugFormat("%s: Parameter RequestedState is Null", step);
         return methodReturn(RETURN_INVALID_PARAMETER);
     }
+    // Leading decimal digits, cut to 32 bits, as every state a method of the system reads.
+    std::uint32_t const state = env::System::stringToUnsignedInt(requested->second.getValue());
+
+    // A period of a second or more (its leading digits, up to the "." of an interval) is refused
+    // before the state is looked at.
     auto const timeout = inArgs.find(TIMEOUT_PERIOD);
     if (timeout != inArgs.end() && timeout->second.getType() != cim::adap::NUL &&
-        leadingSeconds(timeout->second.getValue()) != 0) {
-        env::Trace::traceDebugFormat("%s: Use of TimeOutPeriod is not supported", fl.name());
+        env::System::stringToUnsignedInt(timeout->second.getValue()) != 0) {
+        env::Trace::traceDebugFormat("%s: Use of TimeOutPeriod is not supported", step);
         return methodReturn(RETURN_USE_OF_TIMEOUT_PARAMETER_NOT_SUPPORTED);
     }
-    // The whole text must be a state: a number beyond 32 bits does not wrap onto a valid one.
-    unsigned long long state = 0;
-    if (!parseUnsigned(requested->second.getValue(), state) || state > std::numeric_limits<uint32_t>::max())
-        return methodReturn(RETURN_INVALID_PARAMETER);
     bool const active = battery.getValueAttributeInt(vxk::dtype::BBU::KEY_LEARN_CYCLE_ACTIVE) != 0;
-    vxk::dtype::InternalController* controller = jobController(&battery, fl.name(), "quorvanHba Object is NULL");
+    vxk::dtype::InternalController* controller = jobController(&battery, step, "quorvanHba Object is NULL");
     if (state == START) {
         if (active)
             return methodReturn(RETURN_IN_USE);

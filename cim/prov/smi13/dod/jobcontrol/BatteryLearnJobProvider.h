@@ -49,9 +49,10 @@ public:
     std::unique_ptr<cim::adap::CimObjectPath> updateInstance(const cim::adap::CimObjectPath& path,
                                                              const cim::adap::CimInstance& instance) override;
 
-    // The learn cycle change on `battery`: "5" missing, null, unreadable or unknown state (a value
-    // beyond 32 bits included), "4099" a timeout of a second or more, "6" while a cycle runs, "0"
-    // accepted, "2" refused by the controller.
+    // The learn cycle change on `battery`: "5" missing, null or unknown state (read by its leading
+    // digits, cut to 32 bits), "4099" a timeout of a second or more (tested once the state is
+    // read), "6" while a cycle runs, "0" accepted, "2" refused by the controller. A value it cannot
+    // read as one text fails as a cim::adap::CimException of the reader's code and message.
     using JobProvider::requestStateChange;
     cim::adap::CimValue requestStateChange(vxk::dtype::BBU& battery, const cim::adap::CimPropertyMap& inArgs);
 
@@ -64,6 +65,11 @@ protected:
     // The battery's controller's SAS address; the learn values come from the refresh (readCard).
     JobView snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
     void readCard(JobView& view) override;
+
+private:
+    // The steps of requestStateChange, its failures let through; `step` names them in traces.
+    cim::adap::CimValue changeLearnState(vxk::dtype::BBU& battery, const cim::adap::CimPropertyMap& inArgs,
+                                         const char* step);
 };
 
 } // namespace cim::prov::smi13::dod::jobcontrol

@@ -83,41 +83,44 @@ const kit::PropertyRow<ConfigLogView> CONFIG_LOG_PROPERTIES[] = {
 const kit::ClassRows<ConfigLogView> CONFIG_LOG_ROWS{"ConfigLogProvider", "ConfigLog", CONFIG_LOG_KEY,
                                                     kit::rows(CONFIG_LOG_KEYS), kit::rows(CONFIG_LOG_PROPERTIES)};
 
-// The methods and the frame: every failure raised as a CimException.
-constexpr kit::FailurePolicy CONFIG_LOG_POLICY = kit::RAISE_AS_CIM;
+// The frame: every failure raised as a CimException, traced once as a caught QelaException (a
+// CimException is one); the methods' failures pass to it untouched.
+constexpr kit::FailurePolicy CONFIG_LOG_POLICY = kit::RAISE_QELA_AS_CIM;
 
-// The iteration identifier (and the record number to move to) must be given, and be "0": a missing,
-// NULL or misshapen one fails with CIM status 4, as a missing one always did.
+// The iteration identifier (and the record number to move to) must be given, and its text be "0",
+// whatever its type. Left out, NULL or another text, each method answers by its own rule (a NULL
+// one is invalid, not missing); a value of no single text (an array) fails with CIM status 4.
 // clang-format off
 const kit::ParameterRow CONFIG_ITERATION_ARGUMENTS[] = {
-    {"IterationIdentifier", cim::adap::STRING, kit::Shape::ONE, kit::Presence::REQUIRED},
+    {"IterationIdentifier", kit::ANY_TYPE, kit::Shape::ONE, kit::Presence::NAMED},
 };
 const kit::ParameterRow CONFIG_POSITION_ARGUMENTS[] = {
-    {"IterationIdentifier", cim::adap::STRING, kit::Shape::ONE, kit::Presence::REQUIRED},
-    {"RecordNumber",        cim::adap::SINT64, kit::Shape::ONE, kit::Presence::REQUIRED},
+    {"IterationIdentifier", kit::ANY_TYPE, kit::Shape::ONE, kit::Presence::NAMED},
+    {"RecordNumber",        kit::ANY_TYPE, kit::Shape::ONE, kit::Presence::NAMED},
 };
 // clang-format on
 using ConfigLogRow = kit::MethodRow<ConfigLogProvider, cim::adap::CimObjectPath>;
 // Every step traces under the frame's name.
 const ConfigLogRow CONFIG_LOG_METHODS[] = {
-    {"getrecord", CONFIG_EXECUTE_METHOD, CONFIG_LOG_POLICY, &ConfigLogProvider::getRecord,
+    {"getrecord", CONFIG_EXECUTE_METHOD, kit::PASS_ON, &ConfigLogProvider::getRecord,
      kit::arguments(CONFIG_ITERATION_ARGUMENTS, kit::INVALID_PARAMETER_STATUS)},
-    {"positiontofirstrecord", CONFIG_EXECUTE_METHOD, CONFIG_LOG_POLICY, &ConfigLogProvider::positionToFirstRecord,
+    {"positiontofirstrecord", CONFIG_EXECUTE_METHOD, kit::PASS_ON, &ConfigLogProvider::positionToFirstRecord,
      kit::noArguments()},
-    {"positionatrecord", CONFIG_EXECUTE_METHOD, CONFIG_LOG_POLICY, &ConfigLogProvider::positionAtRecord,
+    {"positionatrecord", CONFIG_EXECUTE_METHOD, kit::PASS_ON, &ConfigLogProvider::positionAtRecord,
      kit::arguments(CONFIG_POSITION_ARGUMENTS, kit::INVALID_PARAMETER_STATUS)},
-    {"canceliteration", CONFIG_EXECUTE_METHOD, CONFIG_LOG_POLICY, &ConfigLogProvider::cancelIteration,
+    {"canceliteration", CONFIG_EXECUTE_METHOD, kit::PASS_ON, &ConfigLogProvider::cancelIteration,
      kit::arguments(CONFIG_ITERATION_ARGUMENTS, kit::INVALID_PARAMETER_STATUS)},
 };
 const kit::PathFrameRows CONFIG_LOG_FRAME{CONFIG_EXECUTE_METHOD, "method not supported",
                                           ConfigLogProvider::RETURN_NOT_SUPPORTED, CONFIG_LOG_POLICY};
 const kit::PathMethodFrame<ConfigLogProvider> CONFIG_LOG_METHOD_RUNNER{CONFIG_LOG_FRAME, kit::rows(CONFIG_LOG_METHODS)};
 
-// Whether the input `name` is present, not null and the text "0"; `found` says whether it is there.
+// Whether the input `name` is present, not null and its text "0"; `found` says whether it is
+// there. A value of no single text (an array) fails in its read (env::QelaException code 1).
 bool isZeroParameter(const cim::adap::CimPropertyMap& inArgs, const char* name, bool& found) {
     auto const it = inArgs.find(name);
     found = it != inArgs.end();
-    return found && !it->second.isNul() && !it->second.isCollection() && it->second.getValue() == "0";
+    return found && !it->second.isNul() && it->second.getValue() == "0";
 }
 
 // The checks of the iteration identifier: absent fails with code 4, any value but "0" with

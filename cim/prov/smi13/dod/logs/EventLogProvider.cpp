@@ -97,8 +97,9 @@ const kit::PropertyRow<EventLogView> EVENT_LOG_PROPERTIES[] = {
 const kit::ClassRows<EventLogView> EVENT_LOG_ROWS{"EventLogProvider", "EventLog", EVENT_LOG_KEY,
                                                   kit::rows(EVENT_LOG_KEYS), kit::rows(EVENT_LOG_PROPERTIES)};
 
-// Every method and the frame: every failure raised as a CimException.
-constexpr kit::FailurePolicy EVENT_LOG_POLICY = kit::RAISE_AS_CIM;
+// Every method and the frame: every failure raised as a CimException, each traced as a caught
+// QelaException (a CimException is one).
+constexpr kit::FailurePolicy EVENT_LOG_POLICY = kit::RAISE_QELA_AS_CIM;
 
 // What each method takes. PositionAtRecord reads every parameter by its own rule (a NULL one fails
 // with CIM status 4, a missing one takes its default); the others answer "5" for a parameter they
@@ -384,7 +385,8 @@ CimValue EventLogProvider::getRecord(Call& call) {
     }
     LogIterator& iterator = iteration->walk;
     std::uint32_t const current = iterator.getRecordNumber();
-    env::Trace::traceDebugFormat("%s: iterId: %s recordNumber: %u", call.name, iterator.getIterId().c_str(), current);
+    // The iterations are filed by their ids, which stand for their place among them.
+    env::Trace::traceDebugFormat("%s: iterIndex: %s recordNumber: %u", call.name, iterator.getIterId().c_str(), current);
     call.outArgs[RECORD_NUMBER] = CimValue(std::to_string(current), cim::adap::UINT64);
 
     std::string const text = recordText(*iterator.position());

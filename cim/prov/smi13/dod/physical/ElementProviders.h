@@ -102,6 +102,8 @@ public:
     // -20 to 235) is refused with CimException code 4 before the card is called.
     std::unique_ptr<cim::adap::CimObjectPath> updateInstance(const cim::adap::CimObjectPath& path,
                                                              const cim::adap::CimInstance& instance) override;
+    // The two thresholds a modification reads, each one number.
+    cim::prov::kit::Rows<cim::prov::kit::ParameterRow> writtenProperties(bool creation) const override;
 
 protected:
     cim::prov::kit::ObjectList all() override;

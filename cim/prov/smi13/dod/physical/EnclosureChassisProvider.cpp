@@ -286,6 +286,23 @@ std::unique_ptr<cim::adap::CimObjectPath> EnclosureChassisProvider::updateInstan
     });
 }
 
+namespace {
+
+// What a modification reads: a text given in another shape fails its read.
+// clang-format off
+const kit::ParameterRow CHASSIS_WRITTEN[] = {
+    {"Name",       cim::adap::STRING, kit::Shape::ONE, kit::Presence::OPTIONAL},
+    {"AssetTag",   cim::adap::STRING, kit::Shape::ONE, kit::Presence::OPTIONAL},
+    {"ServiceTag", cim::adap::STRING, kit::Shape::ONE, kit::Presence::OPTIONAL},
+};
+// clang-format on
+
+} // namespace
+
+kit::Rows<kit::ParameterRow> EnclosureChassisProvider::writtenProperties(bool creation) const {
+    return creation ? kit::Rows<kit::ParameterRow>{nullptr, 0} : kit::rows(CHASSIS_WRITTEN);
+}
+
 ChassisTarget EnclosureChassisProvider::target(fwk::dtype::RepositoryObject* object, kit::Request&) {
     QVK_VERIFY(dynamic_cast<vxk::dtype::Enclosure*>(object) != nullptr, "EnclosureChassisProvider::executeMethod",
                "Enclosure Object is NULL");

@@ -74,6 +74,8 @@ public:
     // write fails with CimException code 1. Returns a copy of `path`.
     std::unique_ptr<cim::adap::CimObjectPath> updateInstance(const cim::adap::CimObjectPath& path,
                                                              const cim::adap::CimInstance& instance) override;
+    // The three texts a modification reads, each one value.
+    cim::prov::kit::Rows<cim::prov::kit::ParameterRow> writtenProperties(bool creation) const override;
     // "setlocationindicator": 0 done, 4 no enclosure or refused, 5 with parameters; another name
     // answers 1 (5 with parameters: the arguments are checked first).
     cim::adap::CimValue executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,

@@ -170,6 +170,22 @@ void EnclosureTemperatureSensorProvider::readCard(ElementView& view) {
                                                   thresholds.data[3]};
 }
 
+namespace {
+
+// What a modification reads: a threshold given in another shape fails its read.
+// clang-format off
+const kit::ParameterRow TEMP_WRITTEN[] = {
+    {"LowerThresholdWarning", cim::adap::SINT32, kit::Shape::ONE, kit::Presence::OPTIONAL},
+    {"UpperThresholdWarning", cim::adap::SINT32, kit::Shape::ONE, kit::Presence::OPTIONAL},
+};
+// clang-format on
+
+} // namespace
+
+kit::Rows<kit::ParameterRow> EnclosureTemperatureSensorProvider::writtenProperties(bool creation) const {
+    return creation ? kit::Rows<kit::ParameterRow>{nullptr, 0} : kit::rows(TEMP_WRITTEN);
+}
+
 std::unique_ptr<cim::adap::CimObjectPath> EnclosureTemperatureSensorProvider::updateInstance(
     const cim::adap::CimObjectPath& path, const cim::adap::CimInstance& instance) {
     env::FunctionLogger fl("EnclosureTemperatureSensorProvider::updateInstance");

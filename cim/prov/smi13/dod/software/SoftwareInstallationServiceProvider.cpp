@@ -50,6 +50,8 @@ constexpr char INSTALL_OPTIONS[] = "InstallOptions";
 constexpr char INSTALL_OPTIONS_VALUES[] = "InstallOptionsValues";
 constexpr char OPTION_INSTALL[] = "4";
 constexpr char OPTION_INSTALL_NORESET[] = "32770";
+// The step whose traces tell why an image file was not read (its look and its open included).
+constexpr char READ_IMAGE_STEP[] = "SoftwareInstallationServiceProvider::readFromURI";
 
 const kit::KeyCodec INSTALL_KEY{"SystemName", kit::KeyForm::TEXT, "", kit::SILENT_REFUSAL};
 
@@ -73,10 +75,11 @@ const kit::MethodFrameRows INSTALL_FRAME{"SoftwareInstallationServiceProvider::e
                                          base::SERVICE_CAUSE_FAILURE,
                                          nullptr,
                                          true};
-// The options and the image are read as texts, whatever their type. A missing URI, Image or
-// InstallOptionsValues answers "5"; a parameter of the wrong shape answers "4". Target is one
-// reference: an array of them, even an empty one, is refused, never taken for no Target (which
-// updates the service's own controller).
+// The options and the image are read as texts, whatever their type, in the order of the rows. A
+// missing URI, Image or InstallOptionsValues answers "5"; a parameter given but not of the shape it
+// is read in (NULL included: it holds no value to read) fails its read and answers "4". Target is
+// one reference: an array of them, even an empty one, or a NULL one is refused, never taken for no
+// Target (which updates the service's own controller).
 // clang-format off
 const kit::ParameterRow URI_ARGUMENTS[] = {
     {"URI",                  kit::ANY_TYPE,  kit::Shape::ONE,   kit::Presence::REQUIRED},
@@ -85,10 +88,10 @@ const kit::ParameterRow URI_ARGUMENTS[] = {
     {"Target",               cim::adap::REF, kit::Shape::ONE,   kit::Presence::OPTIONAL},
 };
 const kit::ParameterRow BYTE_STREAM_ARGUMENTS[] = {
-    {"Image",                kit::ANY_TYPE,  kit::Shape::ARRAY, kit::Presence::REQUIRED},
     {"InstallOptions",       kit::ANY_TYPE,  kit::Shape::ARRAY, kit::Presence::OPTIONAL},
     {"InstallOptionsValues", kit::ANY_TYPE,  kit::Shape::ARRAY, kit::Presence::NAMED},
     {"Target",               cim::adap::REF, kit::Shape::ONE,   kit::Presence::OPTIONAL},
+    {"Image",                kit::ANY_TYPE,  kit::Shape::ARRAY, kit::Presence::REQUIRED},
 };
 // clang-format on
 using InstallRow = kit::MethodRow<SoftwareInstallationServiceProvider, InstallTarget>;
@@ -123,19 +126,14 @@ const CimValue* installArgument(const cim::adap::CimPropertyMap& inArgs, const c
     return found == inArgs.end() ? nullptr : &found->second;
 }
 
-// The elements of an array parameter (none for a null value); a single value fails (code 1).
-const std::vector<std::string>& installElements(const CimValue& value) {
-    static const std::vector<std::string> none;
-    return value.isNul() ? none : value.valueCollection();
-}
-
 // Checks the InstallOptions of a call against `accepted`; sets `noReset` when "32770" is among
-// them. False (after the trace) for another element.
+// them. False (after the trace) for another element; options that are no array (one value, NULL)
+// fail their read (code 1).
 bool installOptionsAccepted(const kit::MethodCall<InstallTarget>& call, bool acceptsNoReset, bool& noReset) {
     const CimValue* options = installArgument(call.inArgs, INSTALL_OPTIONS);
     if (options == nullptr)
         return true;
-    for (std::string const& option : installElements(*options)) {
+    for (std::string const& option : options->valueCollection()) {
         if (option == OPTION_INSTALL)
             continue;
         if (acceptsNoReset && option == OPTION_INSTALL_NORESET) {
@@ -193,7 +191,7 @@ InstallTarget SoftwareInstallationServiceProvider::target(fwk::dtype::Repository
 
 CimValue SoftwareInstallationServiceProvider::installFromURI(kit::MethodCall<InstallTarget>& call) {
     const CimValue* uriValue = installArgument(call.inArgs, "URI");
-    std::string const uri = (uriValue == nullptr || uriValue->isNul()) ? std::string() : uriValue->getValue();
+    std::string const uri = uriValue == nullptr ? std::string() : uriValue->getValue();
     if (uri.empty()) {
         env::Trace::traceDebugFormat("%s: inputparameter URI is null.", call.name);
         return kit::returnCode(RETURN_INVALID_PARAMETER);
@@ -209,7 +207,7 @@ CimValue SoftwareInstallationServiceProvider::installFromURI(kit::MethodCall<Ins
         return kit::returnCode(RETURN_INVALID_PARAMETER);
     }
     if (noReset) {
-        for (std::string const& value : installElements(*values)) {
+        for (std::string const& value : values->valueCollection()) {
             if (value != "0" && value != "1") {
                 env::Trace::traceDebugFormat("%s: Invalid value for InstallOptionsValues.", call.name);
                 return kit::returnCode(RETURN_INVALID_PARAMETER);
@@ -242,7 +240,7 @@ CimValue SoftwareInstallationServiceProvider::installFromByteStream(kit::MethodC
         return kit::returnCode(RETURN_INVALID_PARAMETER);
     const CimValue* imageValue = installArgument(call.inArgs, "Image");
     std::vector<std::uint8_t> image;
-    if (imageValue != nullptr && !bytesOf(installElements(*imageValue), image, call.name))
+    if (imageValue != nullptr && !bytesOf(imageValue->valueCollection(), image, call.name))
         return kit::returnCode(RETURN_INVALID_PARAMETER);
     if (image.empty()) {
         env::Trace::traceDebugFormat("%s: inputparameter Image is null.", call.name);
@@ -254,7 +252,7 @@ CimValue SoftwareInstallationServiceProvider::installFromByteStream(kit::MethodC
 std::optional<std::string> SoftwareInstallationServiceProvider::targetClass(kit::MethodCall<InstallTarget>& call,
                                                                             const std::vector<std::string>& accepted) {
     const CimValue* value = installArgument(call.inArgs, "Target");
-    if (value == nullptr || value->isNul())
+    if (value == nullptr)
         return std::string();
     cim::adap::CimObjectPath const path(value->getValue());
     if (path.isEmpty())
@@ -347,11 +345,10 @@ std::string SoftwareInstallationServiceProvider::flashFailureAnswer(std::uint32_
 }
 
 bool SoftwareInstallationServiceProvider::lookAtImage(const std::string& uri, LookedAtImage& looked) {
-    env::FunctionLogger fl(kit::stepName(INSTALL_PROVIDER, "lookAtImage"));
     struct stat info {};
 #ifdef _WIN32
     if (uri.empty() || ::stat(uri.c_str(), &info) != 0) {
-        env::Trace::traceDebugFormat("%s: can not find file %s:", fl.name(), uri.c_str());
+        env::Trace::traceDebugFormat("%s: can not open file %s:", READ_IMAGE_STEP, uri.c_str());
         return false;
     }
     looked.path = uri;
@@ -359,18 +356,18 @@ bool SoftwareInstallationServiceProvider::lookAtImage(const std::string& uri, Lo
     // Every link of the path resolved once: what is looked at here is what is opened.
     char* const resolved = uri.empty() ? nullptr : ::realpath(uri.c_str(), nullptr);
     if (resolved == nullptr) {
-        env::Trace::traceDebugFormat("%s: can not find file %s:", fl.name(), uri.c_str());
+        env::Trace::traceDebugFormat("%s: can not open file %s:", READ_IMAGE_STEP, uri.c_str());
         return false;
     }
     looked.path = resolved;
     std::free(resolved);
     if (::lstat(looked.path.c_str(), &info) != 0) {
-        env::Trace::traceDebugFormat("%s: can not find file %s:", fl.name(), uri.c_str());
+        env::Trace::traceDebugFormat("%s: can not open file %s:", READ_IMAGE_STEP, uri.c_str());
         return false;
     }
 #endif
     if (!S_ISREG(info.st_mode)) {
-        env::Trace::traceDebugFormat("%s: %s is not a regular file", fl.name(), uri.c_str());
+        env::Trace::traceDebugFormat("%s: %s is not a regular file", READ_IMAGE_STEP, uri.c_str());
         return false;
     }
     looked.device = static_cast<std::uint64_t>(info.st_dev);
@@ -379,18 +376,17 @@ bool SoftwareInstallationServiceProvider::lookAtImage(const std::string& uri, Lo
 }
 
 int SoftwareInstallationServiceProvider::openLookedAtImage(const LookedAtImage& looked, std::uint64_t& size) {
-    env::FunctionLogger fl(kit::stepName(INSTALL_PROVIDER, "openLookedAtImage"));
     int const fd = ::open(looked.path.c_str(), INSTALL_IMAGE_OPEN_FLAGS);
     if (fd < 0) {
-        env::Trace::traceDebugFormat("%s: can not open file %s:", fl.name(), looked.path.c_str());
+        env::Trace::traceDebugFormat("%s: can not open file %s:", READ_IMAGE_STEP, looked.path.c_str());
         return -1;
     }
     // Checked again on what was opened: still a regular file, and the one looked at.
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_dev) != looked.device ||
         static_cast<std::uint64_t>(info.st_ino) != looked.inode) {
-        env::Trace::traceDebugFormat("%s: %s changed since it was looked at: not a regular file or another one", fl.name(),
-                                     looked.path.c_str());
+        env::Trace::traceDebugFormat("%s: %s changed since it was looked at: not a regular file or another one",
+                                     READ_IMAGE_STEP, looked.path.c_str());
         ::close(fd);
         return -1;
     }
@@ -399,7 +395,7 @@ int SoftwareInstallationServiceProvider::openLookedAtImage(const LookedAtImage& 
 }
 
 bool SoftwareInstallationServiceProvider::readFromURI(const std::string& uri, std::vector<std::uint8_t>& image) {
-    env::FunctionLogger fl(kit::stepName(INSTALL_PROVIDER, "readFromURI"));
+    env::FunctionLogger fl(READ_IMAGE_STEP);
     LookedAtImage looked;
     if (!lookAtImage(uri, looked))
         return false;

@@ -64,9 +64,9 @@ const PinnedCacheRow PINNED_CACHE_METHODS[] = {
 const kit::MethodFrame<PinnedCacheServiceProvider, ControllerTarget> PINNED_CACHE_RUNNER{
     PINNED_CACHE_FRAME, kit::rows(PINNED_CACHE_METHODS)};
 
-// The parameter's value, or null when it is absent or null.
-const CimValue* pinnedCacheArgument(const cim::adap::CimPropertyMap& inArgs, const char* name) {
-    auto const found = inArgs.find(name);
+// The volume parameter's value, or null when it is absent or null.
+const CimValue* pinnedCacheVolume(const cim::adap::CimPropertyMap& inArgs) {
+    auto const found = inArgs.find("Volume");
     return found == inArgs.end() || found->second.isNul() ? nullptr : &found->second;
 }
 
@@ -89,14 +89,17 @@ CimValue PinnedCacheServiceProvider::clearPinnedCache(Call& call) {
     vxk::dtype::InternalController& root = *call.target.root;
     uint32_t operationType = PINNED_CACHE_NONE;
     uint32_t targetId = PINNED_CACHE_NONE;
-    if (const CimValue* given = pinnedCacheArgument(call.inArgs, "OperationType"))
-        operationType = static_cast<uint32_t>(env::System::stringToInt(given->getValue()));
+    // A given type is read whatever its value: a NULL one, or one of no single text, fails in the
+    // read (answered "4").
+    auto const given = call.inArgs.find("OperationType");
+    if (given != call.inArgs.end())
+        operationType = static_cast<uint32_t>(env::System::stringToInt(given->second.getValue()));
     if (operationType > PINNED_CACHE_LAST_TYPE) {
         env::Trace::traceDebugFormat("%s: OperationType is not valid: %d.", call.name, static_cast<int>(operationType));
         return kit::returnCode(RETURN_INVALID_PARAMETER);
     }
-    if (const CimValue* given = pinnedCacheArgument(call.inArgs, "Volume")) {
-        cim::adap::CimObjectPath const volumePath(given->getValue());
+    if (const CimValue* volumeArgument = pinnedCacheVolume(call.inArgs)) {
+        cim::adap::CimObjectPath const volumePath(volumeArgument->getValue());
         if (cim::adap::toLowerAscii(volumePath.getClassName()) != "qvk_storagevolume") {
             env::Trace::traceErrorFormat("%s -   Invalid parameter \" volume\".", call.name);
             return kit::returnCode(RETURN_INVALID_PARAMETER);

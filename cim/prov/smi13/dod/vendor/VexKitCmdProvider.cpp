@@ -106,6 +106,24 @@ const kit::PropertyRow<RequestView> CMD_REQUEST_PROPERTIES[] = {
 const kit::ClassRows<RequestView> CMD_REQUEST_ROWS{"VexKitCmdProvider", "VexKitCmd", CMD_REQUEST_KEY,
                                             kit::rows(CMD_REQUEST_KEYS), kit::rows(CMD_REQUEST_PROPERTIES)};
 
+// What a creation reads, as the net under its rules: the InstanceID, then every property the class
+// reports but ElementName (never read), in the order a creation reads them and as the class types
+// them, each one value but the data bytes.
+const std::vector<kit::ParameterRow>& commandRequestWritten() {
+    static const std::vector<kit::ParameterRow> rows = [] {
+        std::vector<kit::ParameterRow> built{{"InstanceID", cim::adap::STRING, kit::Shape::ONE, kit::Presence::OPTIONAL}};
+        for (kit::PropertyRow<RequestView> const& property : CMD_REQUEST_PROPERTIES) {
+            std::string const name = property.name;
+            if (name == "ElementName")
+                continue;
+            kit::Shape const shape = name == CMD_REQUEST_DATA ? kit::Shape::ARRAY : kit::Shape::ONE;
+            built.push_back({property.name, property.type, shape, kit::Presence::OPTIONAL});
+        }
+        return built;
+    }();
+    return rows;
+}
+
 // A property's value text read as a decimal integer: leading blanks, a sign, digits; the first
 // other character ends it; no digits give 0. No range check against the CIM type.
 long long commandRequestNumber(const std::string& text) { return env::System::stringToLongLong(text); }
@@ -224,6 +242,13 @@ RequestView VexKitCmdProvider::snapshot(fwk::dtype::RepositoryObject* object, ki
         }
     }
     return view;
+}
+
+kit::Rows<kit::ParameterRow> VexKitCmdProvider::writtenProperties(bool creation) const {
+    if (!creation)
+        return kit::Rows<kit::ParameterRow>{nullptr, 0};  // a modification answers every failure its own way
+    std::vector<kit::ParameterRow> const& rows = commandRequestWritten();
+    return kit::Rows<kit::ParameterRow>{rows.data(), rows.size()};
 }
 
 std::unique_ptr<cim::adap::CimObjectPath> VexKitCmdProvider::createInstance(const cim::adap::CimObjectPath& path,

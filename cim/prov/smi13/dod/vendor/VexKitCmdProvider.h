@@ -39,6 +39,10 @@ public:
     std::unique_ptr<cim::adap::CimObjectPath> updateInstance(const cim::adap::CimObjectPath& path,
                                                              const cim::adap::CimInstance& instance) override;
     void deleteInstance(const cim::adap::CimObjectPath& path) override;
+    // What a creation reads: the InstanceID and the request's properties, each one value of the
+    // class's type but the data bytes (an array). A modification declares none: it answers every
+    // failure with its own "update operation failed".
+    cim::prov::kit::Rows<cim::prov::kit::ParameterRow> writtenProperties(bool creation) const override;
 
 protected:
     // Every stored request; with a key, the request of that InstanceID.

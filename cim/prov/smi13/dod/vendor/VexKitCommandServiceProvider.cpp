@@ -162,9 +162,6 @@ CimValue VexKitCommandServiceProvider::executeMethod(const cim::adap::CimObjectP
                                      methodName.c_str());
         return kit::returnCode(RETURN_NOT_SUPPORTED);
     }
-    if (const kit::MethodSignature* signature = kit::signatureOf(methodSignatures(), methodName))
-        if (std::optional<CimValue> refused = kit::refusedArguments(signature->arguments, inArgs, COMMAND_SERVICE_STEP))
-            return *refused;
     return MethodService::executeMethod(path, methodName, inArgs, outArgs);
 }
 

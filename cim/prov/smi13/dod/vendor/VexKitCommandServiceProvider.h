@@ -45,8 +45,6 @@ public:
     cim::adap::CimValue executeMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
                                       const cim::adap::CimPropertyMap& inArgs,
                                       cim::adap::CimPropertyMap& outArgs) override;
-    // The arguments are checked once the switch is read: while it is off every call answers "1".
-    bool checksItsOwnArguments() const override { return true; }
 
     ControllerTarget target(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
     cim::adap::CimValue invokeCommandEx(Call& call);

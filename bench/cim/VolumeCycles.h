@@ -1,0 +1,185 @@
+#ifndef BENCH_CIM_VOLUMECYCLES_H
+#define BENCH_CIM_VOLUMECYCLES_H
+
+// What the volume cycle benchmarks share: the cycles (a 1 GiB volume made in controller 0's first
+// pool by CreateOrModifyElementFromStoragePool, and given back by ReturnToStoragePool), the card's
+// clock control, and the process's heap in use, peak resident size and CPU time. Run in a Release
+// build without sanitizers.
+//
+// Threads: the benchmark's thread only.
+
+#include "standins/cimhost/CimHost.h"
+#include "tests/vxk/adapter/AdapterSandbox.h"
+
+#include <benchmark/benchmark.h>
+
+#include <dlfcn.h>
+#include <malloc.h>
+#include <sys/resource.h>
+#include <time.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <utility>
+
+namespace benchsupport {
+
+inline std::string const& volumeCycleSas() {
+    static std::string const sas = "500605B000000000";
+    return sas;
+}
+
+// Controller 0's storage configuration service.
+inline std::string const& configurationService() {
+    static std::string const path =
+        "root/qvk:QVK_StorageConfigurationService.CreationClassName=\"QVK_StorageConfigurationService\",Name=\"" +
+        volumeCycleSas() + "_StorageConfigurationService\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" +
+        volumeCycleSas() + "\"";
+    return path;
+}
+
+// The heap in use (glibc's mallinfo2: live allocations, mapped blocks included), in kB.
+inline double heapInUseKb() {
+    struct mallinfo2 const info = ::mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd) / 1024.0;
+}
+
+// The process's peak resident size (getrusage), in kB.
+inline double peakRssKb() {
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss);
+}
+
+// The CPU time the process has used so far, every thread's, in milliseconds (getrusage).
+inline double processCpuMs() {
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    auto ms = [](const struct timeval& t) {
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+    };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// The calling thread's processor time so far, in microseconds.
+inline double threadCpuUs() {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+}
+
+// The card's clock as the test control sets it; null when the card has no such control.
+using SetClock = int (*)(std::uint32_t, std::uint32_t);
+inline SetClock cardClock() {
+    adaptertest::SimCard::get();  // loads the simulated card
+    return reinterpret_cast<SetClock>(::dlsym(RTLD_DEFAULT, "DrovSimCmdSetFirmwareTime"));
+}
+
+// The first pool of controller 0, "" when there is none.
+inline std::string firstPool(cimhost::Host& host) {
+    cimhost::Answer const pools = host.enumerateInstanceNames("root/qvk:QVK_StoragePool");
+    for (std::string const& pool : pools.items)
+        if (pool.find(volumeCycleSas() + "_") != std::string::npos)
+            return pool;
+    return "";
+}
+
+// The first item of a successful answer ("return = <value>" of a method), "" otherwise.
+inline std::string returned(const cimhost::Answer& answer) {
+    return answer.rc == 0 && !answer.items.empty() ? answer.items.front() : std::string();
+}
+
+// The TheElement reference of a creation's answer, "" when there is none.
+inline std::string madeElement(const cimhost::Answer& answer) {
+    std::string const head = "out TheElement = ";
+    for (std::string const& item : answer.items)
+        if (item.compare(0, head.size(), head) == 0)
+            return item.substr(head.size());
+    return "";
+}
+
+// Volume cycles one after another over controller 0: each makes a 1 GiB volume in `pool`, lets
+// its initialisation end first when asked (the card's clock stepped far past it, its events
+// handled), and gives the volume back. A request that did not succeed counts in failed(), the
+// first one also on stderr. Borrows the host for its life.
+class VolumeCycler {
+public:
+    // Firmware seconds the card's clock starts from (set by the constructor), and how far a cycle
+    // that lets the initialisation end steps it: far more than an initialisation takes.
+    static constexpr std::uint32_t CLOCK_START = 0x30000000;
+    static constexpr std::uint32_t CLOCK_STEP = 60;
+    // The first cycle whose deletion counts in meanDeletionCpuUs: the controller keeps its 256
+    // jobs by then.
+    static constexpr int DELETE_COST_FROM = 300;
+
+    // The cycles over controller 0's first pool of `host`; null, with `state` skipped, when there
+    // is no such pool or the card has no clock control.
+    static std::unique_ptr<VolumeCycler> start(benchmark::State& state, cimhost::Host& host, bool initialisedFirst) {
+        std::string pool = firstPool(host);
+        SetClock const setClock = cardClock();
+        if (pool.empty() || setClock == nullptr) {
+            state.SkipWithError("no pool on controller 0, or no clock control on the card");
+            return nullptr;
+        }
+        return std::unique_ptr<VolumeCycler>(new VolumeCycler(host, std::move(pool), setClock, initialisedFirst));
+    }
+    VolumeCycler(const VolumeCycler&) = delete;
+    VolumeCycler& operator=(const VolumeCycler&) = delete;
+
+    // Cycle number `i`: false when the creation did not succeed (nothing was given back).
+    bool cycle(int i) {
+        cimhost::Answer made = m_Host.invokeMethod(
+            configurationService(), "CreateOrModifyElementFromStoragePool",
+            {"InPool:ref=" + m_Pool, "ElementType:uint16=2", "Size:uint64=1073741824", "ElementName=cycle"});
+        std::string const element = madeElement(made);
+        if (returned(made) != "return = 4096" || element.empty()) {
+            fault("creation", i, made);
+            return false;
+        }
+        if (m_InitialisedFirst) {
+            m_Clock += CLOCK_STEP;
+            m_SetClock(0, m_Clock);
+            adaptertest::settleControllerEvents(0, 120);
+        }
+        double const before = threadCpuUs();
+        cimhost::Answer const gone =
+            m_Host.invokeMethod(configurationService(), "ReturnToStoragePool", {"TheElement:ref=" + element});
+        if (i >= DELETE_COST_FROM) {
+            m_DeletionUs += threadCpuUs() - before;
+            ++m_Deletions;
+        }
+        if (returned(gone) != "return = 0")
+            fault("deletion", i, gone);
+        return true;
+    }
+    int failed() const { return m_Failed; }
+    // The request thread's processor time of one ReturnToStoragePool, on average over the cycles
+    // from DELETE_COST_FROM on, in microseconds (0 before then).
+    double meanDeletionCpuUs() const { return m_Deletions == 0 ? 0.0 : m_DeletionUs / m_Deletions; }
+
+private:
+    VolumeCycler(cimhost::Host& host, std::string pool, SetClock setClock, bool initialisedFirst)
+        : m_Host(host), m_Pool(std::move(pool)), m_SetClock(setClock), m_InitialisedFirst(initialisedFirst) {
+        m_SetClock(0, m_Clock);
+    }
+    void fault(const char* what, int i, const cimhost::Answer& answer) {
+        if (m_Failed++ == 0)
+            std::fprintf(stderr, "%s %d: %d %s %s\n", what, i, answer.rc, answer.message.c_str(),
+                         returned(answer).c_str());
+    }
+
+    cimhost::Host& m_Host;
+    std::string const m_Pool;
+    SetClock const m_SetClock;
+    bool const m_InitialisedFirst;
+    std::uint32_t m_Clock = CLOCK_START;
+    int m_Failed = 0;
+    double m_DeletionUs = 0;
+    int m_Deletions = 0;
+};
+
+} // namespace benchsupport
+
+#endif // BENCH_CIM_VOLUMECYCLES_H
