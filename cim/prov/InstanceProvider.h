@@ -105,6 +105,14 @@ public:
     // list when its first object does not answer to the path (the list is then cleaned up). The
     // caller holds the read lock and owns the result as getMappedObjectList's.
     virtual std::unique_ptr<fwk::rep::RepositoryObjectList> objectsNamedBy(const cim::adap::CimObjectPath& path);
+    // The objects the class's own look-up finds by what it reads of `path` alone (a class keyed by
+    // its Name: the objects of that Name), the path's other keys, namespace and host not examined,
+    // for a caller whose own rules prove the object otherwise: getMappedObjectList(&path) unless
+    // the class applies the key rule inside it. The caller holds the read lock and owns the result
+    // as getMappedObjectList's.
+    virtual std::unique_ptr<fwk::rep::RepositoryObjectList> objectsFoundBy(const cim::adap::CimObjectPath& path) {
+        return getMappedObjectList(&path);
+    }
     // Whether `object` answers to `path` by the key rule (a path of the provider's namespace
     // without keys: always). Runs populateKeyAttributes (under the read lock) and throws as it
     // does.

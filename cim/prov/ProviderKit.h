@@ -388,33 +388,19 @@ public:
         env::FunctionLogger fl(stepName(m_Rows.providerName, "getMappedObjectList"));
         if (path == nullptr)
             return all();
-        ObjectList named;
-        try {
-            std::optional<ParsedKey> key = m_Rows.key.parse(*path, fl.name());
-            if (!key)
-                return m_Rows.key.refused();
-            key->path = path;
-            named = byKey(*key);
-        } catch (const cim::adap::CimException&) {
-            throw;
-        } catch (const env::QelaException& e) {
-            // A path that leaves out a key the look-up reads names no object: the class's own read
-            // of the missing key fails as reading no value fails.
-            std::string const missing = cim::adap::CimValue::isNoValueRead(e) ? missingKey(*path) : std::string();
-            if (missing.empty())
-                throw;
-            env::Trace::traceInfoFormat("%s: the path has no key %s: it names no object (%s)", fl.name(),
-                                        missing.c_str(), e.getErrorString().c_str());
-            return std::make_unique<fwk::rep::RepositoryObjectList>();
-        }
         // Whoever resolves a path through the kit (an instance request, a method's target or
         // argument, an association's end) gets the object only when it answers to every key the
         // path names, in the provider's namespace.
-        return this->namedOnly(std::move(named), *path);
+        return this->namedOnly(foundByKey(*path, fl.name()), *path);
     }
     // The kit's look-up applies the key rule itself.
     std::unique_ptr<fwk::rep::RepositoryObjectList> objectsNamedBy(const cim::adap::CimObjectPath& path) override {
         return getMappedObjectList(&path);
+    }
+    // The key codec and byKey() alone: the objects the class's key names, without the key rule.
+    std::unique_ptr<fwk::rep::RepositoryObjectList> objectsFoundBy(const cim::adap::CimObjectPath& path) override {
+        env::FunctionLogger fl(stepName(m_Rows.providerName, "getMappedObjectList"));
+        return foundByKey(path, fl.name());
     }
     // An enumeration within one system lists allOf() that system (all() when it is gone).
     std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectListOfSystem(const fwk::dtype::OID& system) override {
@@ -605,6 +591,29 @@ protected:
     }
 
 private:
+    // What byKey() names for the key the codec reads of `path` (under the read hold): the codec's
+    // refusal for a key it cannot read, an empty list for a path without a key the look-up reads.
+    // `step` names the look-up in its traces.
+    ObjectList foundByKey(const cim::adap::CimObjectPath& path, const char* step) {
+        try {
+            std::optional<ParsedKey> key = m_Rows.key.parse(path, step);
+            if (!key)
+                return m_Rows.key.refused();
+            key->path = &path;
+            return byKey(*key);
+        } catch (const cim::adap::CimException&) {
+            throw;
+        } catch (const env::QelaException& e) {
+            // A path that leaves out a key the look-up reads names no object: the class's own read
+            // of the missing key fails as reading no value fails.
+            std::string const missing = cim::adap::CimValue::isNoValueRead(e) ? missingKey(path) : std::string();
+            if (missing.empty())
+                throw;
+            env::Trace::traceInfoFormat("%s: the path has no key %s: it names no object (%s)", step,
+                                        missing.c_str(), e.getErrorString().c_str());
+            return std::make_unique<fwk::rep::RepositoryObjectList>();
+        }
+    }
     // The first key property of the class that `path` does not give (absent or without value),
     // or "" when it gives them all.
     std::string missingKey(const cim::adap::CimObjectPath& path) const {

@@ -109,9 +109,10 @@ struct ControllerLog {
     std::vector<VolumeEvent> events;
     // By job (running or not): the index in `events` of its own start. The jobs, oldest start
     // first, take in turn the first start of their volume's target logged from their own start on
-    // that no older job took: a start an older job took is that job's (a clock that ran ahead of
-    // the job's lets a volume's start lie after the start of the next job on its target), and a
-    // later one belongs to a volume made on the same target after this one went.
+    // that no older job took, and none logged after a deletion of their volume: a start an older
+    // job took is that job's (a clock that ran ahead of the job's lets a volume's start lie after
+    // the start of the next job on its target), and a later one, or one after the deletion,
+    // belongs to a volume made on the same target after this one went.
     std::map<fwk::dtype::RepositoryObject const*, size_t> startOf;
 };
 
@@ -162,8 +163,14 @@ ControllerLog controllerLog(vxk::dtype::InternalController& controller) {
     for (Job const& job : jobs) {
         for (size_t i = 0; i < log.events.size(); ++i) {
             VolumeEvent const& e = log.events[i];
-            if (!taken[i] && e.code == QV_EVT_LD_INIT_START_FAST && e.target == job.target &&
-                static_cast<long long>(e.timeStamp) + START_SLACK_SECONDS >= job.start) {
+            if (e.target != job.target || static_cast<long long>(e.timeStamp) + START_SLACK_SECONDS < job.start)
+                continue;
+            // A deletion logged after the job started is its volume's (the previous volume's went
+            // before the job's volume was made, so no later on the clock the job's start was read
+            // on): a start after it is a later volume's, and the job's own is not in the log.
+            if (e.code == QV_EVT_LD_DELETED && static_cast<long long>(e.timeStamp) > job.start)
+                break;
+            if (!taken[i] && e.code == QV_EVT_LD_INIT_START_FAST) {
                 taken[i] = true;
                 log.startOf.emplace(job.object, i);
                 break;

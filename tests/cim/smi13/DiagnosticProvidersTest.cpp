@@ -172,6 +172,54 @@ TEST_F(DiagnosticProvidersTest, TheNamedSettingsGiveTheTestTimeAndOnlyACountTheC
     EXPECT_EQ(before, ctrltest::dcmdCount(0, SELF_CHECK_OPCODE));
 }
 
+// The settings named are asked of the instance provider of their class, whatever the class: its
+// instance's LoopControlParameter gives the time, its own failure is the call's, and an instance
+// without that list fails its read. Only a class no instance provider serves is "Failed to get
+// settings provider". Nothing reaches the controller unless the settings gave a time.
+TEST_F(DiagnosticProvidersTest, TheNamedSettingsAreAskedOfTheInstanceProviderOfTheirClass) {
+    std::string const record = "root/qvk:QVK_SelfCheckSettingRecord.InstanceID=\"" + runSelfCheck(0) + "\"";
+    ASSERT_EQ(0, createSettings("Twelve", {"LoopControlParameter:string[]=12"}).rc);
+    std::string const eventLog = itemWith(names("QVK_EventLog").items, sasOf(0));
+    ASSERT_FALSE(eventLog.empty());
+    struct Row {
+        const char* name;
+        std::string setting;
+        int status;           // the request's CIM status, 0: it answered
+        const char* answer;   // the return value, or a text the status message holds
+        uint32_t testTime;    // the time sent, 0: no command
+    };
+    std::vector<Row> const rows = {
+        {"self-check settings", settingsPath("Twelve"), 0, "0", 12},
+        {"self-check settings, the class in another case",
+         "root/qvk:qvk_SELFCHECKsettings.InstanceID=\"Twelve\"", 0, "0", 12},
+        {"the settings record of an earlier run", record, 0, "0", 5},
+        {"an event log: no LoopControlParameter", eventLog, 1,
+         "Attempt to get collection value on uninitialized CimValue or instance CimValue.", 0},
+        {"an event log that is not there",
+         "root/qvk:QVK_EventLog.CreationClassName=\"QVK_EventLog\",Name=\"QVK_EventLog_0000000000000001\"", 6,
+         "Object Path could not be resolved", 0},
+        {"a class no provider serves", "root/qvk:QVK_NoSuchSettings.InstanceID=\"Twelve\"", 1,
+         "Failed to get settings provider", 0},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        uint32_t const before = ctrltest::dcmdCount(0, SELF_CHECK_OPCODE);
+        cimhost::Answer const a =
+            m_Host->invokeMethod(selfCheckPath(0), "RunDiagnostic", {"DiagSetting:ref=" + row.setting});
+        EXPECT_EQ(row.status, a.rc) << a.message;
+        if (row.status == 0) {
+            ASSERT_FALSE(a.items.empty());
+            EXPECT_EQ(std::string("return = ") + row.answer, a.items[0]);
+        } else {
+            EXPECT_TRUE(contains(a.message, row.answer)) << a.message;
+        }
+        EXPECT_EQ(before + (row.testTime != 0 ? 1 : 0), ctrltest::dcmdCount(0, SELF_CHECK_OPCODE));
+        if (row.testTime != 0) {
+            EXPECT_EQ(row.testTime, lastTestTime(0));
+        }
+    }
+}
+
 // ---- the self-check settings ----
 
 TEST_F(DiagnosticProvidersTest, EveryControllerLineControllerHasDefaultSettings) {

@@ -109,9 +109,19 @@ TEST_F(SoftwareInstallationTest, MethodCalls) {
          0, "5", 0, 0},
         {"Target of another class", "InstallFromURI",
          {"URI=" + image4k, values, "Target:ref=root/qvk:QVK_DiskDrive.DeviceID=\"252_0\""}, 0, "5", 0, 0},
-        {"Target naming the controller by a key of another value", "InstallFromURI",
+        // The Target's Name finds its controller, which must be the service's: its other keys,
+        // its namespace and its host are not examined.
+        {"Target naming the controller, another key of another value", "InstallFromURI",
          {"URI=" + image4k, values,
           "Target:ref=root/qvk:QVK_QuorvanHBA.CreationClassName=\"QVK_Other\",Name=\"" + card + "\""},
+         0, "0", 4096, sum4k},
+        {"Target naming the controller by its Name alone, in another namespace", "InstallFromURI",
+         {"URI=" + image4k, values, "Target:ref=//elsewhere/root/other:QVK_QuorvanHBA.Name=\"" + card + "\""},
+         0, "0", 4096, sum4k},
+        {"Target naming another controller, another key naming this one", "InstallFromURI",
+         {"URI=" + image4k, values,
+          "Target:ref=root/qvk:QVK_QuorvanHBA.CreationClassName=\"QVK_QuorvanHBA\",Name=\"" + sasOf(1) +
+              "\",SystemName=\"" + card + "\""},
          0, "5", 0, 0},
         // A Target that is not a path is no Target naming nothing: refused, nothing sent.
         {"Target of only a host", "InstallFromURI", {"URI=" + image4k, values, "Target=//host"}, 0, "4", 0, 0},

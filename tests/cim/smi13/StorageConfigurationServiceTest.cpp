@@ -33,6 +33,8 @@
 #include <dlfcn.h>
 
 #include <cctype>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -1103,16 +1105,16 @@ TEST_F(StorageConfigurationVolumeTest, SolidStatePoolsOfAControllerWithTheSsdCac
 // Every stored pool and volume, of every controller.
 std::size_t storedPoolsAndVolumes() { return objectsOf<Pool>().size() + objectsOf<VirtualDisk>().size(); }
 
-TEST_F(StorageConfigurationVolumeTest, EveryMethodRefusesAnElementOfAnotherControllerAndSendsNothing) {
+// The methods that hand the service's controller an element's number, which that controller would
+// take for its own namesake, refuse an element of another controller, as ViewMirrorBreak does; the
+// card family's service of a controller of another family changes nothing.
+TEST_F(StorageConfigurationVolumeTest, MethodsAddressingTheServicesControllerRefuseAnElementOfAnotherControllerAndSendNothing) {
     Pool* raid5 = poolOfVolume(0, 0);
     Pool* mirror = poolOfVolume(0, 2);
     ASSERT_NE(nullptr, raid5);
     ASSERT_NE(nullptr, mirror);
     std::vector<std::string> const holes = freeExtentsOf(*m_Host, SAS0, mirror);
     ASSERT_FALSE(holes.empty());
-    std::string const integratedVolume = "root/qvk:QVK_StorageVolume.CreationClassName=\"QVK_StorageVolume\",DeviceID="
-                                         "\"500605B0000A0000_0\",SystemCreationClassName=\"QVK_IntegratedRAID\","
-                                         "SystemName=\"500605B0000A0000\"";
     ASSERT_EQ(0, (simControl<int (*)(uint32_t, uint8_t, int)>("DrovSimCmdSetMirrorBroken")(0, 2, 1)));
     struct Row {
         const char* name;
@@ -1127,19 +1129,13 @@ TEST_F(StorageConfigurationVolumeTest, EveryMethodRefusesAnElementOfAnotherContr
          {"TheElement:ref=" + volumePath(SAS0, 2), "ElementType:uint16=2", "Size:uint64=1", "ElementName=taken"}},
         {"a volume in a free extent of controller 0", SAS1, "CreateOrModifyElementFromElements",
          {"InElements:ref[]=" + holes.front(), "ElementType:uint16=2"}},
-        {"a volume of controller 0 returned", SAS1, "ReturnToStoragePool", {"TheElement:ref=" + volumePath(SAS0, 1)}},
-        {"an integrated-RAID volume returned", SAS0, "ReturnToStoragePool", {"TheElement:ref=" + integratedVolume}},
-        {"a pool of controller 0 deleted", SAS1, "DeleteStoragePool", {"Pool:ref=" + poolPath(SAS0, raid5)}},
         {"a pool of controller 0 grown by its drive", SAS1, "CreateOrModifyStoragePool",
          {"Pool:ref=" + poolPath(SAS0, mirror), "InExtents:ref[]=" + extent(SAS0, "252_10")}},
         {"a parent pool of controller 0", SAS1, "CreateOrModifyStoragePool",
          {"Goal:ref=" + pottedGoal(SAS1, "1"),
           "InPools:ref[]=root/qvk:QVK_ParentStoragePool.InstanceID=\"" + std::string(SAS0) + "_SASHDD\"",
           "InExtents:ref[]=" + refs({extent(SAS1, "65535_0"), extent(SAS1, "65535_1")})}},
-        {"a mirror of controller 0 rejoined", SAS1, "RejoinMirror", {"TheElement:ref=" + volumePath(SAS0, 2)}},
         {"a mirror of controller 0 viewed", SAS1, "ViewMirrorBreak", {"TheElement:ref=" + volumePath(SAS0, 2)}},
-        {"the write atomicity of a volume of controller 0", SAS1, "EnableOrDisableAtomicWrite",
-         {"Atomicity=1", "theLD:ref=" + volumePath(SAS0, 0)}},
         // The service answers for a controller of another family, but clears none of its volumes.
         {"the integrated-RAID controller cleared", "500605B0000A0000", "ClearConfiguration", {}},
     };
@@ -1186,6 +1182,84 @@ TEST_F(StorageConfigurationVolumeTest, TheMirrorBreakViewListsTheBrokenMirrorsOw
     cimhost::Answer const rejoined = invoke(SAS0, "RejoinMirror", {"TheElement:ref=" + volumePath(SAS0, 2)});
     ASSERT_EQ("return = 4096", code(rejoined)) << ::testing::PrintToString(rejoined.items);
     EXPECT_EQ((std::vector<std::string>{"252_4" + self, "252_5" + self}), extentsListed(out(rejoined, "DiskExtent")));
+}
+
+// ReturnToStoragePool, DeleteStoragePool, RejoinMirror and EnableOrDisableAtomicWrite send their
+// command to the element's own controller, whichever service was asked: the element changes, and
+// the asked service's controller keeps its namesake (controller 1's volume 0 beside controller 0's).
+// Controller 0 alone has write atomicity here.
+TEST_F(StorageConfigurationVolumeTest, TheRemovalRejoinAndAtomicityMethodsWorkOnTheElementsOwnController) {
+    stopHost();
+    m_Sandbox.reset();
+    m_Sandbox = std::make_unique<adaptertest::AdapterSandbox>();
+    ASSERT_EQ(0, (simControl<int (*)(uint32_t, int, int)>("DrovSimCmdSetVolumeFeatures")(0, 0, 1)));
+    ASSERT_EQ(0, (simControl<int (*)(uint32_t, int)>("DrovSimCmdSetFwAllowedOps")(0, 1)));
+    startHost();
+    ASSERT_EQ("return = 0", code(createOnController1({"65535_0", "65535_1"}, {"Goal:ref=" + pottedGoal(SAS1, "1"),
+                                                                             "ElementName=Namesakes"})));
+    Pool* namesakes = poolNamed("Namesakes");
+    ASSERT_NE(nullptr, namesakes);
+    std::string const namesakePool = poolPath(SAS1, namesakes);
+    ASSERT_EQ("return = 4096", code(invoke(SAS1, "CreateOrModifyElementFromStoragePool",
+                                           {"InPool:ref=" + namesakePool, "ElementType:uint16=2",
+                                            "Size:uint64=1073741824"})));
+    ASSERT_NE(nullptr, volumeOf(1, 0)) << "controller 1's namesake of controller 0's volume 0";
+    ASSERT_EQ(0, (simControl<int (*)(uint32_t, uint8_t, int)>("DrovSimCmdSetMirrorBroken")(0, 2, 1)));
+    std::size_t const pools0 = poolsOf(0);
+    std::string const integratedVolume = "root/qvk:QVK_StorageVolume.CreationClassName=\"QVK_StorageVolume\",DeviceID="
+                                         "\"500605B0000A0000_0\",SystemCreationClassName=\"QVK_IntegratedRAID\","
+                                         "SystemName=\"500605B0000A0000\"";
+    ASSERT_EQ(0, m_Host->getInstance(integratedVolume).rc);
+
+    struct Row {
+        const char* name;
+        std::string sas;  // the service asked
+        const char* method;
+        std::vector<std::string> args;
+        const char* answer;
+        std::function<void(const cimhost::Answer&)> shows;  // what the element's controller did
+    };
+    std::string const self0 = std::string(" ") + SAS0;
+    std::vector<Row> const rows = {
+        {"the write atomicity of controller 0's volume", SAS1, "EnableOrDisableAtomicWrite",
+         {"Atomicity=5", "theLD:ref=" + volumePath(SAS0, 0)}, "0",
+         [&](const cimhost::Answer&) {
+             ASSERT_TRUE(adaptertest::settleControllerEvents(0));
+             cimhost::Answer const shown = m_Host->getInstance(volumePath(SAS0, 0));
+             ASSERT_EQ(0, shown.rc) << shown.message;
+             EXPECT_EQ("1", propertyOf(shown.items.at(0), "AtomicityType")) << "the low two bits of 5";
+         }},
+        {"controller 0's broken mirror rejoined", SAS1, "RejoinMirror",
+         {"TheElement:ref=" + volumePath(SAS0, 2), "copyDataToVD=1"}, "4096",
+         [&](const cimhost::Answer& a) {
+             EXPECT_EQ((std::vector<std::string>{"252_4" + self0, "252_5" + self0}), extentsListed(out(a, "DiskExtent")));
+             EXPECT_EQ("return = 4", code(invoke(SAS0, "ViewMirrorBreak", {"TheElement:ref=" + volumePath(SAS0, 2)})))
+                 << "the mirror is whole";
+         }},
+        {"controller 0's volume 0 returned", SAS1, "ReturnToStoragePool", {"TheElement:ref=" + volumePath(SAS0, 0)}, "0",
+         [&](const cimhost::Answer&) {
+             EXPECT_EQ(nullptr, volumeOf(0, 0));
+             EXPECT_NE(nullptr, volumeOf(1, 0)) << "the namesake stays";
+         }},
+        {"controller 1's pool deleted", SAS0, "DeleteStoragePool", {"Pool:ref=" + namesakePool}, "0",
+         [&](const cimhost::Answer&) {
+             EXPECT_EQ(0u, poolsOf(1));
+             EXPECT_EQ(0u, volumesOf(1));
+             EXPECT_EQ(pools0, poolsOf(0));
+         }},
+        {"the integrated-RAID controller's volume returned", SAS0, "ReturnToStoragePool",
+         {"TheElement:ref=" + integratedVolume}, "0",
+         [&](const cimhost::Answer&) {
+             EXPECT_EQ(6, m_Host->getInstance(integratedVolume).rc);
+             EXPECT_EQ(pools0, poolsOf(0));
+         }},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        cimhost::Answer const a = invoke(row.sas, row.method, row.args);
+        ASSERT_EQ(std::string("return = ") + row.answer, code(a)) << ::testing::PrintToString(a.items);
+        row.shows(a);
+    }
 }
 
 TEST_F(StorageConfigurationVolumeTest, AVolumeOfAllThePoolsRemainingSpaceIsAccepted) {

@@ -456,6 +456,47 @@ TEST_F(VolumeJobEndsTest, AfterARestartAJobTakesItsOwnVolumesEndNotThatOfTheNext
     EXPECT_EQ("Aborted", shown(first.job, "JobStatus"));
 }
 
+// As above, but the card's log has lost the first volume's start (cleared here, as a log that
+// wrapped past it would have dropped it) and holds only the deletion, then the next volume's start
+// and end. A start logged after the deletion of a job's volume is not that job's: the first job
+// cannot tell how it went (unknown, had it still run), and the next volume's job, restored while
+// it ran, takes its own start and end whatever the first job shows.
+TEST_F(VolumeJobEndsTest, AfterARestartAJobTakesNoStartLoggedAfterItsVolumesDeletion) {
+    Made const first = makeVolume("first");
+    ASSERT_TRUE(cimtest::contains(first.volume, "DeviceID=\"" + SAS0 + "_3\"")) << first.volume;
+    KilledFiles const firstRunning = filesNow(*m_Sandbox);
+    auto* controller = dynamic_cast<vxk::dtype::InternalController*>(controller0());
+    ASSERT_NE(nullptr, controller);
+    ASSERT_EQ(0u, controller->clearLog());
+    clockTo(CLOCK + 1);
+    ASSERT_EQ("0", invoke(service(), "ReturnToStoragePool", {"TheElement:ref=" + first.volume}));
+    Made const next = makeVolume("next");
+    ASSERT_TRUE(cimtest::contains(next.volume, "DeviceID=\"" + SAS0 + "_3\"")) << next.volume;
+    StoredJob const killed = storedInitialisation(first.jobId);
+    ASSERT_EQ(9, killed.state);
+    ASSERT_EQ("3", killed.element) << "the killed job still names its target";
+    KilledFiles const nextRunning = filesNow(*m_Sandbox);
+    clockTo(CLOCK + 5);  // the next volume's initialisation ends
+
+    restartFrom(*m_Host, *m_Sandbox, nextRunning, [] { ctrltest::setFirmwareTime(0, CLOCK + 9); });
+    if (HasFatalFailure())
+        return;
+    StoredJob const own = storedInitialisation(next.jobId);
+    ASSERT_TRUE(own.found);
+    EXPECT_EQ(7, own.state);
+    EXPECT_EQ(CLOCK + 5, own.completed) << "the end the card logged for it";
+    EXPECT_EQ(9, storedInitialisation(first.jobId).state);
+
+    restartFrom(*m_Host, *m_Sandbox, firstRunning, [] {});
+    if (HasFatalFailure())
+        return;
+    StoredJob const lost = storedInitialisation(first.jobId);
+    ASSERT_TRUE(lost.found);
+    EXPECT_EQ(11, lost.state) << "not the next volume's end";
+    EXPECT_EQ(CLOCK + 9, lost.completed);
+    EXPECT_EQ("Exception", shown(first.job, "JobStatus"));
+}
+
 // ---- the integrated-RAID family ----
 
 // The integrated-RAID controller's volumes over the library stand-in, whose clock each test holds

@@ -127,9 +127,9 @@ std::vector<RefusalRow> cardServiceRows() {
          {{"ERROR", "%s -  UnSupported volume class name"}}, "TheElement", "a value of the wrong type"},
         {"TheElement: a volume that is not there", SERVICE, "ReturnToStoragePool", {"TheElement:ref=" + NO_VOLUME}, "5",
          {{"ERROR", "%s -  could not find the volume specified by the path"}}, "TheElement", nullptr},
-        // Kept: the command would reach this controller's volume of the same target id.
-        {"TheElement: a volume of another controller", SERVICE, "ReturnToStoragePool", {"TheElement:ref=" + IR_VOLUME},
-         "5", {{"ERROR", "%s -  TheElement names an element of another controller: %s"}}, "TheElement", nullptr},
+        // A volume of another controller is deleted by that controller, the volume's own, as it
+        // would be through that controller's service: a change of the card, which no row sends
+        // (StorageConfigurationServiceTest shows it).
 
         // ---- DeleteStoragePool ----
         {"Pool: missing", SERVICE, "DeleteStoragePool", {}, "5",
@@ -160,9 +160,8 @@ std::vector<RefusalRow> cardServiceRows() {
          {{"ERROR", "Assert failed, %s: dynamic cast on Pool Object is Failed"},
           {"DEBUG", "StorageConfigurationServiceProvider::deleteStoragePool: caught QelaException: %s"}},
          "Pool", nullptr},
-        // Kept: the pool would be deleted through the service of a controller that does not hold it.
-        {"Pool: a pool of another controller", SERVICE, "DeleteStoragePool", {"Pool:ref=" + IR_POOL}, "5",
-         {{"ERROR", "%s -  Pool names an element of another controller: %s"}}, "Pool", nullptr},
+        // A pool of another controller is deleted by the controller that holds it: a change of the
+        // card, which no row sends (StorageConfigurationServiceTest shows it).
 
         // ---- ClearConfiguration: any argument, whatever its value, clears nothing ----
         {"a NULL argument", SERVICE, "ClearConfiguration", {"Anything:null="}, "5",
@@ -187,8 +186,12 @@ std::vector<RefusalRow> cardServiceRows() {
          {{"ERROR", "%s -  UnSupported volume class name"}}, "TheElement", nullptr},
         {"TheElement: a volume that is not there", SERVICE, "RejoinMirror", {"TheElement:ref=" + NO_VOLUME, "copyDataToVD=0"},
          "5", {{"ERROR", "%s -  could not find the volume specified by the path"}}, "TheElement", nullptr},
-        {"TheElement: a volume of another controller", SERVICE, "RejoinMirror", {"TheElement:ref=" + IR_VOLUME}, "5",
-         {{"ERROR", "%s -  TheElement names an element of another controller: %s"}}, "TheElement", nullptr},
+        // The volume's own controller is asked, here one whose family has no mirror rejoin.
+        {"TheElement: a volume of another controller", SERVICE, "RejoinMirror", {"TheElement:ref=" + IR_VOLUME},
+         "status 1: rejoinMirror failed",
+         {{"ERROR", "VexKitFacade::rejoinMirrorDCMD: Object not found."},
+          {"DEBUG", "StorageConfigurationServiceProvider::RejoinMirror: caught QelaException: %sObject not found: "}},
+         "TheElement", nullptr},
         {"copyDataToVD: missing", SERVICE, "RejoinMirror", {"TheElement:ref=" + NO_VOLUME}, "5",
          {{"ERROR", "%s -  inputparameter \"copyDataToVD\" is not found"}, {"DEBUG", "Setting copyDataToVD to zero"},
           {"ERROR", "%s -  could not find the volume specified by the path"}},
@@ -270,9 +273,12 @@ std::vector<RefusalRow> cardServiceRows() {
          {{"ERROR", "%s -  UnSupported volume class name"}}, "theLD", nullptr},
         {"theLD: a volume that is not there", SERVICE, "EnableOrDisableAtomicWrite", {"Atomicity=1", "theLD:ref=" + NO_VOLUME},
          "5", {{"ERROR", "%s -  could not find the volume specified by the path"}}, "theLD", nullptr},
+        // The volume's own controller is asked, here one without write atomicity.
         {"theLD: a volume of another controller", SERVICE, "EnableOrDisableAtomicWrite",
-         {"Atomicity=1", "theLD:ref=" + IR_VOLUME}, "5",
-         {{"ERROR", "%s -  theLD names an element of another controller: %s"}}, "theLD", nullptr},
+         {"Atomicity=1", "theLD:ref=" + IR_VOLUME}, "4",
+         {{"ERROR", "InternalController::enableOrDisableAtomicWrite write atomicity feature not supported by controller"},
+          {"ERROR", "%s -  failed setting write atomicity on volume"}},
+         "theLD", nullptr},
         {"Atomicity: two values", SERVICE, "EnableOrDisableAtomicWrite", {"Atomicity:string[]=1|1", "theLD:ref=" + VOLUME},
          "4", {{"ERROR", FACADE_QELA}}, "Atomicity", "an array for one value"},
         {"Atomicity: an empty array", SERVICE, "EnableOrDisableAtomicWrite", {"Atomicity:string[]=", "theLD:ref=" + VOLUME},

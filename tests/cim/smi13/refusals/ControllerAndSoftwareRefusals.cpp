@@ -248,6 +248,11 @@ void installRows(std::vector<RefusalRow>& rows) {
         "5", {{"ERROR", "%s -   Invalid input parameter \" Target\", specified Object not found."}}, "Target", nullptr);
     uri("Target: another controller", {image, noValues, std::string("Target:ref=") + CONTROLLER_1}, "5",
         {{"ERROR", "%s -   Invalid input parameter \" Target\", TopLevelSystem not matching."}}, "Target", nullptr);
+    // The Target's Name finds the controller, which is the service's: the other keys are not
+    // examined, and the call goes on to the file.
+    uri("Target: the controller, another key of another value",
+        {image, noValues, "Target:ref=root/qvk:QVK_QuorvanHBA.CreationClassName=\"QVK_Other\",Name=\"500605B000000000\""},
+        "5", {{"DEBUG", "%s: Target: %s, "}, cannotOpen, notRead}, "Target", nullptr);
 
     std::string const bytes = "Image:uint8[]=1|2|3";
     auto stream = [&](const char* name, std::vector<std::string> arguments, const char* answer,

@@ -339,10 +339,20 @@ std::vector<RefusalRow> logDiagnosticAndVendorRefusals() {
         {"DiagSetting: settings that are not there", SELF_TEST, "RunDiagnostic",
          {"DiagSetting:ref=root/qvk:QVK_SelfCheckSettings.InstanceID=\"none\""}, "status 6: Object Path could not be resolved",
          {{"DEBUG", "%s: to get settings instance"}, {"ERROR", "%s: failed for objectpath: %s "}}, nullptr, nullptr},
+        // Settings of another class are asked of that class's provider: an instance without a list
+        // of test times fails its read, one that is not there as that provider's look-up fails.
         {"DiagSetting: an object of another class", SELF_TEST, "RunDiagnostic", {"DiagSetting:ref={C:root/qvk:QVK_EventLog}"},
-         "status 1: Failed to get settings provider",
+         "status 1: Attempt to get collection value on uninitialized CimValue or instance CimValue.",
          {{"DEBUG", "%s: to get settings provider: QVK_EventLog"},
-          {"ERROR", "Assert failed, SelfCheckTestProvider::executeMethod(): Failed to get settings provider (%s)"}},
+          {"DEBUG", "SelfCheckTestProvider::runDiagnostic: to get settings instance"},
+          {"ERROR", "SelfCheckTestProvider::executeMethod: caught QelaException: %s"
+                    "Attempt to get collection value on uninitialized CimValue or instance CimValue."}},
+         nullptr, nullptr},
+        {"DiagSetting: an object of another class that is not there", SELF_TEST, "RunDiagnostic",
+         {"DiagSetting:ref=root/qvk:QVK_EventLog.CreationClassName=\"QVK_EventLog\",Name=\"QVK_EventLog_none\""},
+         "status 6: Object Path could not be resolved",
+         {{"DEBUG", "%s: to get settings provider: QVK_EventLog"}, {"DEBUG", "%s: to get settings instance"},
+          {"ERROR", "%s: failed for objectpath: %s "}},
          nullptr, nullptr},
         {"DiagSetting: a class no provider serves", SELF_TEST, "RunDiagnostic",
          {"DiagSetting:ref=root/qvk:QVK_NoSuchSettings.InstanceID=\"1\""}, "status 1: Failed to get settings provider",

@@ -135,8 +135,7 @@ CimValue Service::rejoinMirror(Call& call) {
             volumeOfPath(getDispatcher(), volumePath, step, "dynamic cast on VirtualDisk is Failed");
         if (!volume)
             return mirrorAnswer(RETURN_INVALID_PARAMETER);
-        if (!ofController(volume->controller, serviceController(call.target), step, "TheElement", volumePath.toStr(false)))
-            return mirrorAnswer(RETURN_INVALID_PARAMETER);
+        // The volume's own controller rejoins it, whichever service was asked.
         auto const target = static_cast<std::uint8_t>(volume->targetId);
         if (volume->controller->rejoinMirror(target, copy) != 0) {
             env::Trace::traceDebugFormat("%s: error in rejoinMirror", step);
@@ -246,8 +245,7 @@ CimValue Service::enableOrDisableAtomicWrite(Call& call) {
     });
     if (!volume)
         return mirrorAnswer(RETURN_INVALID_PARAMETER);
-    if (!ofController(volume->controller, serviceController(call.target), step, "theLD", text))
-        return mirrorAnswer(RETURN_INVALID_PARAMETER);
+    // The volume's own controller takes the change, whichever service was asked.
     if (volume->controller->enableOrDisableAtomicWrite(volume->targetId, static_cast<_QV_ATOMICITY_TYPE>(atomicity)) != 0) {
         env::Trace::traceErrorFormat("%s -  failed setting write atomicity on volume", step);
         return mirrorAnswer(RETURN_FAILED);

@@ -329,8 +329,7 @@ CimValue Service::returnToStoragePool(Call& call) {
             volumeOfPath(getDispatcher(), volumePath, step, "dynamic cast on VirtualDisk is Failed");
         if (!volume)
             return serviceAnswer(RETURN_INVALID_PARAMETER);
-        if (!ofController(volume->controller, serviceController(call.target), step, "TheElement", volumePath.toStr(false)))
-            return serviceAnswer(RETURN_INVALID_PARAMETER);
+        // The command goes to the volume's own controller, whichever service was asked.
         std::uint32_t const status = volume->controller->deleteVolume(volume->targetId);
         if (status == 0) {
             env::Trace::traceDebugFormat("%s -  success deleting the volume", step);
@@ -357,7 +356,6 @@ CimValue Service::deleteStoragePool(Call& call) {
         // to parse, and the handler answers each.
         CimObjectPath poolPath(reference->second.getValue());
         poolPath.setNameSpace(getDispatcher()->getNameSpace());
-        vxk::dtype::InternalController* const service = serviceController(call.target);
         vxk::dtype::InternalController* controller = nullptr;
         std::string poolOid;
         {
@@ -376,9 +374,8 @@ CimValue Service::deleteStoragePool(Call& call) {
             poolOid = pool->getValueAttributeStr(vxk::dtype::Pool::KEY_POOL_OID);
             controller = dynamic_cast<vxk::dtype::InternalController*>(pool->getTopLevelSystem());
             QVK_VERIFY(controller != nullptr, step, "topLevelSystem is NULL");
-            if (!ofController(controller, service, step, "Pool", poolPath.toStr(false)))
-                return serviceAnswer(RETURN_INVALID_PARAMETER);
         }
+        // The pool's own controller deletes it, whichever service was asked.
         if (controller->deleteStoragePool(poolOid, true) == 0)
             return serviceAnswer(RETURN_JOB_COMPLETED_WITH_NO_ERROR);
         env::Trace::traceDebugFormat("%s: deleteStoragePool returned Error", step);

@@ -2,7 +2,6 @@
 
 #include "cim/adap/CimException.h"
 #include "cim/adap/CimObjectPath.h"
-#include "cim/adap/CimText.h"
 #include "cim/prov/InstanceProvider.h"
 #include "cim/prov/ProviderFacade.h"
 #include "cim/prov/smi13/dod/base/ControllerQuery.h"
@@ -16,6 +15,7 @@
 
 #include <memory>
 #include <typeinfo>
+#include <vector>
 
 namespace cim::prov::smi13::dod::diagnostics {
 
@@ -97,23 +97,20 @@ std::string SelfCheckTestProvider::testTimeOf(const cim::adap::CimPropertyMap& i
     // that is no path with the parser's message (env::QelaException code 1 both).
     cim::adap::CimObjectPath const settingsPath(setting->second.getValue());
     env::Trace::traceDebugFormat("%s: to get settings provider: %s", step, settingsPath.getClassName().c_str());
-    // Only self-check settings hold a test time: the provider of another class is none of theirs.
-    bool const ofSettings = cim::adap::toLowerAscii(settingsPath.getClassName()) ==
-                            cim::adap::toLowerAscii(kit::creationClassName("SelfCheckSettings"));
-    auto* settings = ofSettings ? dynamic_cast<cim::prov::InstanceProvider*>(getDispatcher()->getProvider(
-                                      cim::adap::CimObjectPath("", "", settingsPath.getClassName(), {})))
-                                : nullptr;
+    // Whatever instance provider serves the class is asked: what it answers for the path (its own
+    // failure included) is the settings, and a class without a list of test times fails its read.
+    auto* settings = dynamic_cast<cim::prov::InstanceProvider*>(
+        getDispatcher()->getProvider(cim::adap::CimObjectPath("", "", settingsPath.getClassName(), {})));
     QVK_VERIFY(settings != nullptr, SELF_TEST_CONTEXT, "Failed to get settings provider");
     env::Trace::traceDebugFormat("%s: to get settings instance", step);
-    // The settings provider takes its own read hold.
+    // The provider takes its own read hold.
     std::unique_ptr<cim::adap::CimInstance> instance = settings->getInstance(settingsPath);
     QVK_VERIFY(instance != nullptr, SELF_TEST_CONTEXT, "Failed to get settings instance");
-    CimValue const times = instance->getProperty(PROPERTY_LOOPCONTROLPARAMETER);
-    // Settings without their list of test times cannot be used.
-    QVK_VERIFY(times.isCollection(), SELF_TEST_CONTEXT, "Failed to get settings provider");
+    // No LoopControlParameter, or one that is no list, fails here (code 1, the value's own text).
+    std::vector<std::string> const times = instance->getProperty(PROPERTY_LOOPCONTROLPARAMETER).getValueCollection();
     std::string testTime = TEST_DURATION_DEFAULT;
-    if (!times.valueCollection().empty())
-        testTime = times.valueCollection().front();
+    if (!times.empty())
+        testTime = times.front();
     env::Trace::traceDebugFormat("%s: testTime = %s", step, testTime.c_str());
     return testTime;
 }

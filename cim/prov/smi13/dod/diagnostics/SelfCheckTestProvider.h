@@ -7,7 +7,7 @@
 // QVK_SelfCheckJob the run left, on which it records the call.
 //
 // Threads: no state of its own. Instance requests run under the template's read hold.
-// RunDiagnostic reads the named settings instance through the settings provider, finds its
+// RunDiagnostic reads the named settings instance through the provider of its class, finds its
 // controller under a read hold of its own, releases it, runs the self-check (a card command that
 // holds the request thread until the controller answered), then names and records the job under
 // a new read hold.
@@ -36,10 +36,12 @@ protected:
     DiagController snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 
 private:
-    // The test time the DiagSetting argument names ("5" without one). Throws env::QelaException
-    // code 1 for a value of no single text or a text that is no path, the verify failure "Failed
-    // to get settings provider" for a path of another class or settings without test times, and
-    // as the settings provider's getInstance does.
+    // The test time the DiagSetting argument names ("5" without one): the first element of the
+    // LoopControlParameter of the instance that the instance provider of the path's class gives
+    // for the path, whatever the class. Throws env::QelaException code 1 for a value of no single
+    // text or a text that is no path, the verify failure "Failed to get settings provider" for a
+    // class no instance provider serves, as that provider's getInstance does, and code 1 from the
+    // value's read for an instance without a LoopControlParameter list.
     std::string testTimeOf(const cim::adap::CimPropertyMap& inArgs, const char* step);
 };
 

@@ -270,9 +270,9 @@ std::optional<std::string> SoftwareInstallationServiceProvider::targetClass(kit:
         dynamic_cast<cim::prov::InstanceProvider*>(getDispatcher()->getProvider(cim::adap::CimObjectPath(cls)));
     QVK_VERIFY(provider != nullptr, call.name, "dynamic_cast on InstanceProvider failed");
     fwk::rep::RepositoryReadLock hold;
-    // The controller the Target names by every key it gives (another class or system named in
-    // them names none).
-    std::unique_ptr<fwk::rep::RepositoryObjectList> list = provider->objectsNamedBy(path);
+    // The controllers of the Target's Name: its other keys, namespace and host are not examined,
+    // as the check of its controller against the service's below proves what it names.
+    std::unique_ptr<fwk::rep::RepositoryObjectList> list = provider->objectsFoundBy(path);
     if (list == nullptr || list->empty()) {
         env::Trace::traceErrorFormat("%s -   Invalid input parameter \" Target\", specified Object not found.",
                                      call.name);

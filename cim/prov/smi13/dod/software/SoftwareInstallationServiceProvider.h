@@ -97,9 +97,10 @@ protected:
 
 private:
     // The lower-cased class of the call's Target, empty without one; nothing (after the trace)
-    // when the Target is refused: a class not among `accepted`, no controller (keys of another
-    // value name none), or another one. A Target that is no single text (NULL, an array) or a text
-    // that is not a path throws (the method answers "4", nothing is sent).
+    // when the Target is refused: a class not among `accepted`, no controller of its Name (its
+    // other keys, namespace and host are not examined), or another controller than the service's.
+    // A Target that is no single text (NULL, an array) or a text that is not a path throws (the
+    // method answers "4", nothing is sent).
     std::optional<std::string> targetClass(Call& call, const std::vector<std::string>& accepted);
     // Flashes `image` into the service's controller and resets it when `reset`; the method's answer.
     std::string install(Call& call, std::vector<std::uint8_t>& image, bool flag, bool reset);
