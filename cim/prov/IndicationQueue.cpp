@@ -3,11 +3,14 @@
 #include "cim/adap/CimText.h"
 #include "cim/adap/CimomFacade.h"
 #include "env/Lock.h"
+#include "env/LockRank.h"
 #include "env/Mutex.h"
 #include "env/Semaphore.h"
 #include "env/Thread.h"
 #include "env/Trace.h"
+#include "fwk/rep/EventDistributor.h"
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <deque>
@@ -19,14 +22,37 @@ namespace cim::prov {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The clock a test gave (IndicationQueue::setClockForTesting), or null.
+std::atomic<IndicationQueue::ClockForTesting> g_TestClock{nullptr};
+
+// Milliseconds on a monotonic clock (or the test's).
+std::uint64_t nowMs() {
+    if (IndicationQueue::ClockForTesting const clock = g_TestClock.load())
+        return clock();
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count());
+}
+
+// Milliseconds from `since` to `at`; none when a test's clock was set back in between.
+std::uint64_t elapsedMs(std::uint64_t since, std::uint64_t at) { return at > since ? at - since : 0; }
+
+// How often a thread waiting for room looks at the clock for a stall, in milliseconds.
+constexpr int ROOM_POLL_MS = 100;
+// At most one trace of waits, and one of drops, per this many milliseconds.
+constexpr std::uint64_t TRACE_INTERVAL_MS = 1000;
 
 struct Item {
     cim::adap::CimObjectPath path;
     cim::adap::CimInstance indication;
     std::uint64_t sequence = 0;  // order of queuing, over every class
-    Clock::time_point queuedAt;
+    std::uint64_t queuedAtMs = 0;
 };
+
+// The wait for room the calling thread owes: it queued past a class's bound in generation
+// t_OwedGeneration. Plain data, so that nothing runs at the thread's end.
+thread_local bool t_OwesWait = false;
+thread_local unsigned t_OwedGeneration = 0;
 
 // The class word a filter or an indication names: lower case, without its schema prefix.
 std::string classWord(const std::string& className) {
@@ -48,8 +74,14 @@ struct QueueState {
     std::map<std::string, int> filters QVK_GUARDED_BY(mutex);  // class word -> active filters
     IndicationQueue::Counts counts QVK_GUARDED_BY(mutex);
     std::uint64_t untracedDrops QVK_GUARDED_BY(mutex) = 0;  // drops since the last drop trace
-    Clock::time_point lastDropTrace QVK_GUARDED_BY(mutex);
+    bool dropTraced QVK_GUARDED_BY(mutex) = false;          // lastDropTraceMs holds a trace's time
+    std::uint64_t lastDropTraceMs QVK_GUARDED_BY(mutex) = 0;
+    std::uint64_t untracedWaits QVK_GUARDED_BY(mutex) = 0;  // waits for room since the last wait trace
+    bool waitTraced QVK_GUARDED_BY(mutex) = false;
+    std::uint64_t lastWaitTraceMs QVK_GUARDED_BY(mutex) = 0;
+    int roomWaiters QVK_GUARDED_BY(mutex) = 0;              // threads waiting for room now
     bool delivering QVK_GUARDED_BY(mutex) = false;  // the thread is inside an up-call
+    std::uint64_t deliveringSinceMs QVK_GUARDED_BY(mutex) = 0;  // when that up-call began
     // Each thread serves one generation; a stop starts the next, so a thread left in an up-call
     // ends when it returns instead of serving a later start.
     unsigned generation QVK_GUARDED_BY(mutex) = 0;
@@ -77,20 +109,99 @@ bool wantedLocked(QueueState& q, const std::string& className) QVK_REQUIRES(q.mu
            active("instindication");
 }
 
+// Whether a report last made at `lastMs` (if `traced`) leaves room for another at `atMs`.
+bool traceDue(bool traced, std::uint64_t lastMs, std::uint64_t atMs) {
+    return !traced || elapsedMs(lastMs, atMs) >= TRACE_INTERVAL_MS;
+}
+
 // Traces the drops not yet reported once a second has passed since the last report (or `now`
 // regardless, at a stop).
 void traceDrops(QueueState& q, bool now) QVK_REQUIRES(q.mutex) {
-    Clock::time_point const at = Clock::now();
-    if (q.untracedDrops == 0 || (!now && at - q.lastDropTrace < std::chrono::seconds(1)))
+    std::uint64_t const at = nowMs();
+    if (q.untracedDrops == 0 || (!now && !traceDue(q.dropTraced, q.lastDropTraceMs, at)))
         return;
-    env::Trace::traceErrorFormat("%s: %u indications wait for delivery; %llu of the oldest of their classes "
-                                 "dropped since the last report (%llu in all)",
-                                 "IndicationQueue::push", static_cast<unsigned>(q.waiting),
-                                 static_cast<unsigned long long>(q.untracedDrops),
+    env::Trace::traceErrorFormat("%s: the server has taken no indication for %d s; %u indications wait for "
+                                 "delivery; %llu of the oldest of their classes dropped since the last report "
+                                 "(%llu in all)",
+                                 "IndicationQueue::awaitRoom", IndicationQueue::STALL_SECONDS,
+                                 static_cast<unsigned>(q.waiting), static_cast<unsigned long long>(q.untracedDrops),
                                  static_cast<unsigned long long>(q.counts.dropped));
     q.untracedDrops = 0;
-    q.lastDropTrace = at;
+    q.dropTraced = true;
+    q.lastDropTraceMs = at;
 }
+
+// Traces the waits for room not yet reported, at most once a second.
+void traceWaits(QueueState& q, std::uint64_t at) QVK_REQUIRES(q.mutex) {
+    if (q.untracedWaits == 0 || !traceDue(q.waitTraced, q.lastWaitTraceMs, at))
+        return;
+    env::Trace::traceErrorFormat("%s: the server takes indications slower than commits make them: %llu waits for "
+                                 "room since the last report (%llu in all, the longest %llu ms); %u indications "
+                                 "wait for delivery",
+                                 "IndicationQueue::awaitRoom", static_cast<unsigned long long>(q.untracedWaits),
+                                 static_cast<unsigned long long>(q.counts.roomWaits),
+                                 static_cast<unsigned long long>(q.counts.longestRoomWaitMs),
+                                 static_cast<unsigned>(q.waiting));
+    q.untracedWaits = 0;
+    q.waitTraced = true;
+    q.lastWaitTraceMs = at;
+}
+
+// Whether some class holds more than its bound.
+bool pastBound(const QueueState& q) QVK_REQUIRES(q.mutex) {
+    for (auto const& entry : q.items)
+        if (entry.second.size() > IndicationQueue::CAPACITY_PER_CLASS)
+            return true;
+    return false;
+}
+
+// Whether the server has been inside one up-call for STALL_SECONDS at `at`.
+bool stalled(const QueueState& q, std::uint64_t at) QVK_REQUIRES(q.mutex) {
+    return q.delivering &&
+           elapsedMs(q.deliveringSinceMs, at) >= static_cast<std::uint64_t>(IndicationQueue::STALL_SECONDS) * 1000;
+}
+
+// Drops the oldest of each class past its bound until it holds its bound.
+void dropPastBound(QueueState& q) QVK_REQUIRES(q.mutex) {
+    for (auto& entry : q.items) {
+        while (entry.second.size() > IndicationQueue::CAPACITY_PER_CLASS) {
+            entry.second.pop_front();
+            --q.waiting;
+            ++q.counts.dropped;
+            ++q.untracedDrops;
+        }
+    }
+    traceDrops(q, false);
+}
+
+// The wait for room of a thread that queued past a bound in `generation` (see awaitRoom).
+void waitForRoom(QueueState& q, unsigned generation) {
+    env::Lock lock(&q.mutex);
+    if (q.generation != generation || !pastBound(q))
+        return;
+    std::uint64_t const began = nowMs();
+    ++q.roomWaiters;
+    ++q.counts.roomWaits;
+    ++q.untracedWaits;
+    traceWaits(q, began);
+    q.changed.notifyAll();  // a test may wait for the waiter
+    for (;;) {
+        if (q.generation != generation || !pastBound(q))
+            break;
+        if (stalled(q, nowMs())) {
+            dropPastBound(q);
+            break;
+        }
+        q.changed.timedWaitMillis(&lock, ROOM_POLL_MS);
+    }
+    --q.roomWaiters;
+    std::uint64_t const waited = elapsedMs(began, nowMs());
+    if (waited > q.counts.longestRoomWaitMs)
+        q.counts.longestRoomWaitMs = waited;
+}
+
+// The distributor's commit tail.
+void commitTail() noexcept { IndicationQueue::awaitRoom(); }
 
 // The oldest waiting indication of every class, taken out; false when none waits.
 bool takeOldest(QueueState& q, Item& item) QVK_REQUIRES(q.mutex) {
@@ -130,6 +241,7 @@ void serve(unsigned generation) {
                 return;
             takeOldest(q, item);
             q.delivering = true;
+            q.deliveringSinceMs = nowMs();
             traceDrops(q, false);
         }
         // The thread's top: whatever a delivery throws is traced and the next one goes on.
@@ -140,8 +252,7 @@ void serve(unsigned generation) {
         } catch (...) {
             env::Trace::traceErrorFormat("%s: delivery failed", "IndicationQueue::deliver");
         }
-        std::uint64_t const waited = static_cast<std::uint64_t>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - item.queuedAt).count());
+        std::uint64_t const waited = elapsedMs(item.queuedAtMs, nowMs());
         env::Lock lock(&q.mutex);
         if (q.generation != generation) {
             // A stop left this thread in its up-call, which has returned now.
@@ -182,16 +293,15 @@ void IndicationQueue::push(const cim::adap::CimObjectPath& path, const cim::adap
         return;
     }
     std::deque<Item>& own = q.items[cim::adap::toLowerAscii(className)];
-    if (own.size() >= CAPACITY_PER_CLASS) {
-        own.pop_front();
-        --q.waiting;
-        ++q.counts.dropped;
-        ++q.untracedDrops;
-        traceDrops(q, false);
-    }
-    own.push_back(Item{path, indication, q.nextSequence++, Clock::now()});
+    own.push_back(Item{path, indication, q.nextSequence++, nowMs()});
     ++q.waiting;
     ++q.counts.queued;
+    if (own.size() > CAPACITY_PER_CLASS) {
+        // Past the bound: this thread waits for room once it holds no lock of its commit.
+        t_OwesWait = true;
+        t_OwedGeneration = q.generation;
+        fwk::rep::EventDistributor::setCommitTail(&commitTail);
+    }
     if (!q.running) {
         q.running = true;
         unsigned const generation = q.generation;
@@ -199,6 +309,21 @@ void IndicationQueue::push(const cim::adap::CimObjectPath& path, const cim::adap
         q.thread = std::make_unique<env::Thread>("IndicationDelivery", [generation]() { serve(generation); });
     }
     q.changed.notifyAll();
+}
+
+void IndicationQueue::awaitRoom() noexcept {
+    if (!t_OwesWait)
+        return;
+    // Inside a commit, or holding a repository lock: the wait would hold up every commit (and
+    // readers); it is made at the next call that holds none.
+    if (fwk::rep::CommitDelivery::active() || env::LockRanks::holdsFrom(env::LockRank::TRANSACTION))
+        return;
+    t_OwesWait = false;
+    try {
+        waitForRoom(state(), t_OwedGeneration);
+    } catch (...) {
+        env::Trace::traceErrorFormat("%s: the wait for room failed", "IndicationQueue::awaitRoom");
+    }
 }
 
 void IndicationQueue::checkFilters(bool on) {
@@ -292,5 +417,19 @@ bool IndicationQueue::waitIdleForTesting(int seconds) {
         return q.waiting == 0 && !q.delivering;
     });
 }
+
+int IndicationQueue::roomWaitersForTesting() {
+    QueueState& q = state();
+    env::Lock lock(&q.mutex);
+    return q.roomWaiters;
+}
+
+bool IndicationQueue::waitForRoomWaitersForTesting(int count, int seconds) {
+    QueueState& q = state();
+    env::Lock lock(&q.mutex);
+    return waitUntil(q, lock, seconds, [&]() QVK_NO_THREAD_SAFETY_ANALYSIS { return q.roomWaiters >= count; });
+}
+
+void IndicationQueue::setClockForTesting(ClockForTesting clock) { g_TestClock.store(clock); }
 
 } // namespace cim::prov

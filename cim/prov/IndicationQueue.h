@@ -16,13 +16,27 @@
 // classes), "ProcessIndication" and "Indication" (every class). With the check off (the WMI
 // binding, whose subscription covers everything) every indication is queued.
 //
-// The queue is bounded per indication class (CAPACITY_PER_CLASS): a class at its bound drops its
-// own oldest indication, never another class's, so a flood of one class cannot push out the
-// lifecycle indications of another. Drops are counted (counts()) and traced at ERROR at most once
-// a second, with the number dropped since the last trace. The thread starts with the first
-// indication queued and catches everything at its top: a failed delivery is traced and the next
-// one goes on. stop() (unload) waits a bounded time for the queue to drain, then discards what is
-// left, and never waits for a blocked up-call beyond that time.
+// The queue is bounded per indication class (CAPACITY_PER_CLASS), and a server that takes
+// indications slower than commits make them slows the commits down instead of losing indications:
+// an indication that finds its class at its bound is queued all the same, and the thread that
+// queued it waits for room (awaitRoom) once it holds no lock of the commit (the distributor runs
+// that wait at the end of every commit, after its locks are released), until its class is within
+// its bound again. So a class exceeds its bound by no more than what the commits under way queue.
+// The wait is traced (ERROR, at most once a second) and counted, and it ends as soon as the queue
+// is stopped (unload). Only a server that takes nothing for STALL_SECONDS (one up-call that long)
+// loses indications: then a waiting thread drops the oldest of each class past its bound,
+// never another class's, so a flood of one class cannot push out the lifecycle indications of
+// another. Drops are counted (counts()) and traced at ERROR at most once a second, with the
+// number dropped since the last trace. The thread starts with the first indication queued and
+// catches everything at its top: a failed delivery is traced and the next one goes on. stop()
+// (unload) waits a bounded time for the queue to drain, then discards what is left, and never
+// waits for a blocked up-call beyond that time.
+//
+// Lock safety of the wait: a committing thread holds at most the locks ranked before the update
+// transaction's when its commit's tail runs (a controller's configuration mutex, say), and the
+// delivery thread takes none of them (only the queue's own mutex and the bindings' delivery and
+// field mutexes, all ranked after it, and the server's up-call), so a wait never holds what the
+// delivery it waits for needs.
 //
 // Threads: safe for concurrent use.
 
@@ -39,22 +53,37 @@ class IndicationQueue {
 public:
     IndicationQueue() = delete;
 
-    // Indications of one class that may wait for delivery at once.
+    // Indications of one class that may wait for delivery before a thread that queues one more
+    // waits for room.
     static constexpr std::size_t CAPACITY_PER_CLASS = 1024;
+    // Seconds a single up-call may take before the server counts as taking nothing: a thread that
+    // waits for room then drops the oldest past the bound instead.
+    static constexpr int STALL_SECONDS = 5;
 
     // What the queue did since the process started (counters never reset).
     struct Counts {
         std::uint64_t queued = 0;     // accepted for delivery
         std::uint64_t delivered = 0;  // handed to the CIM server (whatever it answered)
-        std::uint64_t dropped = 0;    // pushed out by a newer indication of their class
+        std::uint64_t dropped = 0;    // pushed out past their class's bound by a stalled server
         std::uint64_t unwanted = 0;   // not queued: no active filter selects their class
         std::uint64_t discarded = 0;  // left undelivered at a stop
         std::uint64_t longestWaitMs = 0;  // the longest time an indication waited for its delivery
+        std::uint64_t roomWaits = 0;      // waits for room by threads that queued past a bound
+        std::uint64_t longestRoomWaitMs = 0;  // the longest of those waits
     };
 
     // Queues one indication of the class of `indication` for delivery (starting the thread when
-    // none runs), unless the filter check is on and no active filter selects its class.
+    // none runs), unless the filter check is on and no active filter selects its class. Never
+    // waits: when the class is past its bound, the calling thread owes a wait for room, which its
+    // next awaitRoom makes.
     static void push(const cim::adap::CimObjectPath& path, const cim::adap::CimInstance& indication);
+    // When the calling thread queued past a class's bound, waits until every class is within its
+    // bound, the queue is stopped, or the server has taken nothing for STALL_SECONDS (then drops
+    // the oldest past each bound). Does nothing while the thread is inside a commit or holds a
+    // lock ranked at or after the update transaction's (the debt stays for a later call). Run by
+    // the distributor at the end of every commit; a thread that queues outside commits calls it
+    // where it holds none of those locks. Never throws.
+    static void awaitRoom() noexcept;
 
     // The filter check (see above): on, with no filter active, until the binding's unload
     // switches it off again (which forgets the active filters).
@@ -81,6 +110,14 @@ public:
     // delivery runs; true when reached.
     static std::size_t pendingForTesting();
     static bool waitIdleForTesting(int seconds);
+    // Test hooks: threads waiting for room now, and a wait (up to `seconds`) until at least
+    // `count` do; true when reached.
+    static int roomWaitersForTesting();
+    static bool waitForRoomWaitersForTesting(int count, int seconds);
+    // Test seam: the clock, in milliseconds, by which the queue times its waits, stalls and
+    // traces (a monotonic clock by default; null restores it).
+    using ClockForTesting = std::uint64_t (*)();
+    static void setClockForTesting(ClockForTesting clock);
 };
 
 } // namespace cim::prov

@@ -16,6 +16,7 @@
 #include "fwk/rep/RepositoryEventListener.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <set>
@@ -33,9 +34,14 @@ EventDistributor* EventDistributor::m_Instance = nullptr;
 namespace {
 // Whether this thread holds the transaction lock (set and cleared by the owner thread itself).
 thread_local bool t_TransactionOpen = false;
+// What a thread does at the end of each of its commits (setCommitTail); a plain pointer, which
+// no exit-time destructor touches.
+std::atomic<EventDistributor::CommitTail> g_CommitTail{nullptr};
 } // namespace
 
 bool EventDistributor::transactionOpenOnThisThread() { return t_TransactionOpen; }
+
+void EventDistributor::setCommitTail(CommitTail tail) { g_CommitTail.store(tail); }
 
 EventDistributor::EventDistributor()
     : m_LockHeld(false), m_LockHolderId(0), m_ListenerRemovals(0), m_RemovalsWaiting(0) {}
@@ -120,11 +126,14 @@ void EventDistributor::releaseTransactionLock() {
 void EventDistributor::endTransactionImpl(TransactionId& id) {
     env::catchConvention(QVK_CALL_SITE(QVK_FUNCTION_NAME("endTransactionImpl")), [&]() {
         // Outside every lock, once the commit is done: its journal record is flushed before the
-        // caller hears of success, and commits that wait here together share one flush.
+        // caller hears of success, and commits that wait here together share one flush. Then
+        // the commit's tail, on every path out.
         std::uint64_t durable = 0;
         auto flush = env::onScopeExit([&]() {
             if (durable != 0 && Repository::m_Instance != nullptr)
                 Repository::m_Instance->waitDurable(durable);
+            if (CommitTail const tail = g_CommitTail.load())
+                tail();
         });
         env::Lock lock(&m_Mutex);
         bool holdsLock = m_LockHeld && m_LockHolder == std::this_thread::get_id();

@@ -17,7 +17,8 @@
 //      the bare objects of modifications and merged creations are freed, and when any object of
 //      the transaction persists its changes are appended to the repository's journal (or the
 //      file is folded, see Repository::persistCommit); endTransaction returns once the journal
-//      record is flushed, which it waits for after releasing the locks.
+//      record is flushed, which it waits for after releasing the locks, and the commit's tail
+//      (setCommitTail) has run.
 // A transaction that fails the check or the apply is dropped: the objects handed to it are freed
 // (never a stored one) and endTransaction throws after releasing the transaction lock.
 //
@@ -116,6 +117,14 @@ public:
     // Whether the calling thread has a transaction open (also while its commit tells the
     // listeners): such a thread cannot commit another.
     static bool transactionOpenOnThisThread();
+
+    // What a layer above has every thread do at the end of each of its commits, once the commit
+    // is done and every lock of the distributor and the repository is released (after its
+    // journal record is flushed), on every path out of endTransaction: the indication queue
+    // waits there for room, which it must never do while a commit's locks are held. The tail
+    // must not throw. Null: nothing. May be set on any thread at any time.
+    using CommitTail = void (*)() noexcept;
+    static void setCommitTail(CommitTail tail);
 
     // Test hook: threads whose transaction is open or that wait in startTransaction.
     int transactionsQueuedForTesting();

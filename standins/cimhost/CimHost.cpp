@@ -348,17 +348,83 @@ CMPIResultFT resultFT = {
     [](const CMPIResult*, const CMPIError*) { return st(7); }};
 HResult::HResult() : CMPIResult{nullptr, &resultFT} {}
 
+// One entry of a context. Its value is the context's own, never an object of a thread: a context
+// prepared for another thread outlives the request that prepared it.
+struct HContextEntry {
+    std::string name;
+    CMPIData data{};
+    std::unique_ptr<HString> text;  // the value of a string entry (data points at it)
+};
+
 struct HContext : Obj, CMPIContext {
+    std::vector<HContextEntry> entries;
+    // Set by the detach of a thread attached with it: the context is consumed, and attaching
+    // with it again is refused (a server has freed it by then).
+    bool consumed = false;
     HContext();
+    // Adds `name` or replaces its value; chars and strings are copied into the context.
+    void set(const char* name, const CMPIValue* value, CMPIType type);
 };
 CMPIContextFT contextFT = {
     CMPICurrentVersion, [](CMPIContext*) { return st(0); },
     [](const CMPIContext*, CMPIStatus* rc) -> CMPIContext* { setRc(rc, 7); return nullptr; },
-    [](const CMPIContext*, const char*, CMPIStatus* rc) { setRc(rc, CMPI_RC_ERR_NO_SUCH_PROPERTY); return CMPIData{}; },
-    [](const CMPIContext*, CMPICount, CMPIString**, CMPIStatus* rc) { setRc(rc, CMPI_RC_ERR_NOT_FOUND); return CMPIData{}; },
-    [](const CMPIContext*, CMPIStatus* rc) -> CMPICount { setRc(rc, 0); return 0; },
-    [](const CMPIContext*, const char*, const CMPIValue*, const CMPIType) { return st(0); }};
+    [](const CMPIContext* c, const char* name, CMPIStatus* rc) {
+        for (HContextEntry const& entry : static_cast<const HContext*>(c)->entries)
+            if (name != nullptr && entry.name == name) {
+                setRc(rc, 0);
+                return entry.data;
+            }
+        setRc(rc, CMPI_RC_ERR_NO_SUCH_PROPERTY);
+        return CMPIData{0, CMPI_notFound, {}};
+    },
+    // The name comes as a new string object of the calling thread, as a server makes it: it stays
+    // with the thread until a release or the end of its request frees it.
+    [](const CMPIContext* c, CMPICount index, CMPIString** name, CMPIStatus* rc) {
+        auto const& entries = static_cast<const HContext*>(c)->entries;
+        if (index >= entries.size()) {
+            setRc(rc, CMPI_RC_ERR_NOT_FOUND);
+            return CMPIData{0, CMPI_notFound, {}};
+        }
+        if (name != nullptr)
+            *name = newString(entries[index].name);
+        setRc(rc, 0);
+        return entries[index].data;
+    },
+    [](const CMPIContext* c, CMPIStatus* rc) -> CMPICount {
+        setRc(rc, 0);
+        return static_cast<CMPICount>(static_cast<const HContext*>(c)->entries.size());
+    },
+    [](const CMPIContext* c, const char* name, const CMPIValue* value, const CMPIType type) {
+        if (name == nullptr)
+            return st(CMPI_RC_ERR_INVALID_PARAMETER);
+        const_cast<HContext*>(static_cast<const HContext*>(c))->set(name, value, type);
+        return st(0);
+    }};
 HContext::HContext() : CMPIContext{nullptr, &contextFT} {}
+
+void HContext::set(const char* name, const CMPIValue* value, CMPIType type) {
+    auto entry = std::find_if(entries.begin(), entries.end(), [&](HContextEntry const& e) { return e.name == name; });
+    if (entry == entries.end()) {
+        entries.emplace_back();
+        entry = std::prev(entries.end());
+        entry->name = name;
+    }
+    entry->text.reset();
+    entry->data = CMPIData{type, CMPI_goodValue, {}};
+    if (value == nullptr) {
+        entry->data.state = CMPI_nullValue;
+        return;
+    }
+    entry->data.value = *value;
+    if (type == CMPI_chars || type == CMPI_string) {
+        entry->text = std::make_unique<HString>();
+        entry->text->hdl = entry->text.get();
+        entry->text->text = type == CMPI_chars ? (value->chars != nullptr ? value->chars : "")
+                                                : std::string(chars(value->string));
+        entry->data.type = CMPI_string;
+        entry->data.value.string = entry->text.get();
+    }
+}
 
 // The first value of type CMPI_null the provider handed over during this thread's request, named,
 // or empty. A CIM server cannot write such a value: the request fails (Impl::run).
@@ -864,6 +930,7 @@ struct Host::Impl {
     int deliveriesHeld = 0;       // deliveries waiting for holdDeliveries to clear
     std::vector<std::unique_ptr<HContext>> prepared;  // contexts prepared for other threads
     int attaches = 0;
+    int attachesRefused = 0;  // attaches with a consumed context
     // Objects the thread of the last indication delivery held when the indication reached the
     // server, the indication's own included.
     std::size_t deliveringThreadObjects = 0;
@@ -961,27 +1028,47 @@ CMPIEnumeration* enumerationOf(HResult* result) {
 
 CMPIBrokerFT brokerFT = {
     0, CMPICurrentVersion, "qvk-cimhost",
-    // prepareAttachThread
-    [](const CMPIBroker* b, const CMPIContext*) -> CMPIContext* {
+    // prepareAttachThread: a clone of `ctx`, read entry by entry through its function table as a
+    // server clones one, so that each entry's name is a new string object of the calling thread
+    // (freed with its other objects, never by the clone, which copies what it keeps).
+    [](const CMPIBroker* b, const CMPIContext* ctx) -> CMPIContext* {
         Host::Impl* h = implOf(b);
+        auto clone = std::make_unique<HContext>();
+        clone->hdl = clone.get();
+        CMPICount const count = ctx != nullptr ? ctx->ft->getEntryCount(ctx, nullptr) : 0;
+        for (CMPICount i = 0; i < count; ++i) {
+            CMPIString* name = nullptr;
+            CMPIData const data = ctx->ft->getEntryAt(ctx, i, &name, nullptr);
+            if (name != nullptr)
+                clone->set(chars(name), (data.state & CMPI_nullValue) != 0 ? nullptr : &data.value, data.type);
+        }
         std::lock_guard<std::mutex> lock(h->mutex);
-        h->prepared.push_back(std::make_unique<HContext>());
+        h->prepared.push_back(std::move(clone));
         HContext* c = h->prepared.back().get();
-        c->hdl = c;
         // Contexts are consumed one per delivery: keep a bounded history.
         if (h->prepared.size() > 64)
             h->prepared.erase(h->prepared.begin());
         return c;
     },
-    // attachThread
-    [](const CMPIBroker* b, const CMPIContext*) {
+    // attachThread: refused with a context a detach has consumed
+    [](const CMPIBroker* b, const CMPIContext* ctx) {
         Host::Impl* h = implOf(b);
         std::lock_guard<std::mutex> lock(h->mutex);
+        if (ctx != nullptr && static_cast<const HContext*>(ctx)->consumed) {
+            ++h->attachesRefused;
+            return st(CMPI_RC_ERR_INVALID_HANDLE);
+        }
         ++h->attaches;
         return st(0);
     },
-    // detachThread: frees nothing
-    [](const CMPIBroker*, const CMPIContext*) { return st(0); },
+    // detachThread: consumes the context and frees no object of the thread
+    [](const CMPIBroker* b, const CMPIContext* ctx) {
+        Host::Impl* h = implOf(b);
+        std::lock_guard<std::mutex> lock(h->mutex);
+        if (ctx != nullptr)
+            const_cast<HContext*>(static_cast<const HContext*>(ctx))->consumed = true;
+        return st(0);
+    },
     // deliverIndication
     [](const CMPIBroker* b, const CMPIContext*, const char* ns, const CMPIInstance* ind) {
         Host::Impl* h = implOf(b);
@@ -1143,7 +1230,19 @@ Host::Host(ProviderEntries entries, Memory memory) : m_Impl(new Impl()) {
     m_Impl->entries = entries;
     m_Impl->broker = CMPIBroker{m_Impl.get(), &brokerFT, &brokerEncFT, nullptr,
                                 memory == Memory::OFFERED ? &brokerMemFT : nullptr};
-    m_Impl->requestContext.hdl = &m_Impl->requestContext;
+    HContext& context = m_Impl->requestContext;
+    context.hdl = &context;
+    // What a server's request context carries, whatever the request: its invocation flags (none),
+    // the principal it runs for (the host runs every request for one of its own) and the
+    // client's languages.
+    CMPIValue flags{};
+    flags.uint32 = 0;
+    context.set("CMPIInvocationFlags", &flags, CMPI_uint32);
+    CMPIValue text{};
+    text.chars = const_cast<char*>("cimhost");
+    context.set("CMPIPrincipal", &text, CMPI_chars);
+    text.chars = const_cast<char*>("en");
+    context.set("CMPIAcceptLanguage", &text, CMPI_chars);
 }
 
 Host::~Host() { clearArena(); }
@@ -1520,6 +1619,11 @@ std::size_t Host::deliveringThreadObjectsForTesting() {
 int Host::attachCount() {
     std::lock_guard<std::mutex> lock(m_Impl->mutex);
     return m_Impl->attaches;
+}
+
+int Host::refusedAttachCount() {
+    std::lock_guard<std::mutex> lock(m_Impl->mutex);
+    return m_Impl->attachesRefused;
 }
 
 } // namespace cimhost

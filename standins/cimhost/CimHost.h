@@ -11,9 +11,14 @@
 //
 // Memory: objects the broker makes belong to the thread that makes them and are freed as a server
 // frees them: a request's at the end of the host's request, those made after a mark when it is
-// released, the rest when the thread ends. Attaching and detaching a thread frees nothing, so a
-// thread of the provider's own that delivers indications keeps whatever it does not release; the
-// host counts what a thread holds (threadObjectsForTesting, deliveringThreadObjectsForTesting).
+// released, the rest when the thread ends. Attaching and detaching a thread frees nothing of the
+// thread's, so a thread of the provider's own that delivers indications keeps whatever it does not
+// release; the host counts what a thread holds (threadObjectsForTesting,
+// deliveringThreadObjectsForTesting). That includes what the broker makes for itself on the
+// caller's thread: prepareAttachThread reads each entry of the context it clones as a server
+// does, its name a new string object of the calling thread (the request context carries three
+// entries). The clone itself belongs to no thread; the detach of a thread attached with it
+// consumes it, and an attach with a consumed context is refused (CMPI_RC_ERR_INVALID_HANDLE).
 //
 // Text forms (stable, for golden comparisons): a path is "namespace:Class.key=\"value\",..." with
 // keys in name order; an instance is its path line then "  name = value" per property in name
@@ -184,6 +189,8 @@ public:
     void holdDeliveries(bool hold);
     bool waitForHeldDelivery(int milliseconds);
     int attachCount();
+    // Attaches refused because their context had been consumed by a detach.
+    int refusedAttachCount();
     // The host's broker, for code that converts outside a request (benchmarks); objects it makes
     // on this thread live until freeThreadObjects or the thread ends.
     const CMPIBroker* broker();

@@ -12,12 +12,15 @@
 #include "fwk/dvapi/UpdateTransaction.h"
 #include "fwk/rep/EventDistributor.h"
 #include "tests/cim/CimTestSupport.h"
+#include "tests/cim/HeldQueueClock.h"
 #include "tests/env/EnvSandbox.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <chrono>
+#include <future>
 #include <vector>
 
 namespace {
@@ -299,10 +302,13 @@ TEST(IndicationQueueTest, OnlyClassesAnActiveFilterSelectsAreQueued) {
     IndicationQueue::checkFilters(false);
 }
 
-// A class at its bound drops its own oldest indications only: the indications of the other
-// classes, and every one of a class with room, are all delivered; the drops are counted.
-TEST_F(IndicationProviderTest, AFullClassDropsItsOwnOldestOnly) {
+// A class past its bound loses indications only when the server takes nothing for seconds, and
+// then only its own oldest: the indications of the other classes, and every one of a class within
+// its bound, are all delivered; the drops are counted. The queue's clock is held, so that the
+// stall comes when the test moves it and not before.
+TEST_F(IndicationProviderTest, AStalledServerDropsTheOldestOfAClassPastItsBoundOnly) {
     using cim::prov::IndicationQueue;
+    cimtest::HeldQueueClock clock;
     ProviderFacade::setIsIndicationsEnabled(true);
     IndicationQueue::checkFilters(true);
     IndicationQueue::filterActivated("CIM_InstIndication");
@@ -313,13 +319,25 @@ TEST_F(IndicationProviderTest, AFullClassDropsItsOwnOldestOnly) {
     pushOf("QVK_InstModification", -1);  // taken by the delivery thread, which then waits
     for (int i = 0; i < 200 && IndicationQueue::pendingForTesting() != 0; ++i)
         env::System::sleep(10);
-    for (int i = 0; i < flood; ++i) {
-        pushOf("QVK_InstModification", i);
-        if (i % 4 == 0)
-            pushOf("QVK_InstCreation", i);
-    }
+    // Queued outside a commit: the flooding thread waits for room where it says so.
+    std::future<void> flooder = std::async(std::launch::async, [&]() {
+        for (int i = 0; i < flood; ++i) {
+            pushOf("QVK_InstModification", i);
+            if (i % 4 == 0)
+                pushOf("QVK_InstCreation", i);
+        }
+        IndicationQueue::awaitRoom();
+    });
+    EXPECT_TRUE(IndicationQueue::waitForRoomWaitersForTesting(1, 30));
+    clock.advance(IndicationQueue::STALL_SECONDS * 1000 - 1);
+    env::System::sleep(250);  // a few of the waiter's looks at the clock
+    EXPECT_EQ(1, IndicationQueue::roomWaitersForTesting()) << "a server slower than a stall still takes";
+    EXPECT_EQ(before.dropped, IndicationQueue::counts().dropped);
+    clock.advance(1);
+    EXPECT_EQ(std::future_status::ready, flooder.wait_for(std::chrono::seconds(30))) << "the stall ends no wait";
+    m_Cimom->holdDeliveries(false);  // a waiter the stall did not release is released by the server
+    flooder.get();
     pushOf("QVK_AlertIndication", 0);  // no filter selects it: not queued
-    m_Cimom->holdDeliveries(false);
     std::vector<cimtest::Delivered> const delivered = m_Cimom->delivered();
     IndicationQueue::Counts const after = IndicationQueue::counts();
     IndicationQueue::checkFilters(false);

@@ -16,6 +16,7 @@
 #include "fwk/rep/DeferredChanges.h"
 
 #include <chrono>
+#include <exception>
 
 namespace cim::adap::cmpi {
 
@@ -928,21 +929,28 @@ void CMPIAdapter::deliverIndication(CimObjectPath&, CimInstance& indication) {
                                __FILE__);
         }
         CMPIStatus st{CMPI_RC_OK, nullptr};
-        try {
-            // What the conversion makes lives on this long-lived thread until the server frees
-            // it: released once delivered, before the next context is prepared.
+        std::exception_ptr failure;
+        const CMPIContext* next = nullptr;
+        {
+            // What the broker makes on this long-lived thread stays until the server frees it:
+            // the conversion's objects, and the names of the context entries the server reads
+            // when it clones the context for the next delivery. All are released here, once
+            // delivered. The clone itself is not: a prepared context outlives the objects of the
+            // thread that prepared it, as it outlives the request that prepares the first.
             DeliveryObjects const objects(broker);
-            CMPIInstance* out = CMPIHelper::ConvertVantrelInstanceToCmpiInstance(&indication, nullptr, broker);
-            std::string const nameSpace = indication.getNameSpace();
-            st = broker->bft->deliverIndication(broker, used, nameSpace.c_str(), out);
-        } catch (...) {
+            try {
+                CMPIInstance* out = CMPIHelper::ConvertVantrelInstanceToCmpiInstance(&indication, nullptr, broker);
+                std::string const nameSpace = indication.getNameSpace();
+                st = broker->bft->deliverIndication(broker, used, nameSpace.c_str(), out);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            // The detach below consumes the used context, whatever the delivery did: the next
+            // one is prepared from it first.
             if (attach)
-                broker->bft->detachThread(broker, used);
-            throw;
+                next = broker->bft->prepareAttachThread(broker, used);
         }
         if (attach) {
-            // The used context is consumed: leave the next one prepared, then detach.
-            const CMPIContext* next = broker->bft->prepareAttachThread(broker, used);
             {
                 env::Lock lock(&m_FieldMutex);
                 if (m_IndicationContext == used)
@@ -950,6 +958,8 @@ void CMPIAdapter::deliverIndication(CimObjectPath&, CimInstance& indication) {
             }
             broker->bft->detachThread(broker, used);
         }
+        if (failure)
+            std::rethrow_exception(failure);
         if (st.rc != CMPI_RC_OK) {
             env::Trace::traceErrorFormat("%s: Call to CBDeliverIndication failed with code %d",
                                          fl.name(), static_cast<int>(st.rc));

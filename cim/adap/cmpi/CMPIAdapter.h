@@ -31,8 +31,9 @@
 // told to the indication queue, which queues only indications of those classes. deliverIndication
 // is called by the indication queue's one thread (cim::prov::IndicationQueue), never inside a
 // commit. The broker objects a delivery makes are released once the server has the indication
-// (the broker's mark and release): a server frees a thread's objects otherwise only at a
-// request's end or the thread's, and that thread neither serves requests nor ends. The unload
+// (the broker's mark and release), the names a server's clone of the context reads while it
+// prepares the next delivery's context included: a server frees a thread's objects otherwise
+// only at a request's end or the thread's, and that thread neither serves requests nor ends. The unload
 // gives the queue a bounded time to drain (none when terminating) and then discards it; when an
 // up-call still blocks, the adapter object is left for it instead of being freed under it, and
 // freed by a later unload once that call has returned.

@@ -21,6 +21,7 @@ namespace {
 // ---- a provider that hands the server CMPI_null values ----
 
 const CMPIBroker* g_Broker = nullptr;
+const CMPIContext* g_Context = nullptr;  // the context the host's factories were called with
 
 CMPIStatus ok() { return CMPIStatus{CMPI_RC_OK, nullptr}; }
 
@@ -112,8 +113,9 @@ cimhost::ProviderEntries nullProvider() {
     g_AssociationFT.cleanup = [](CMPIAssociationMI*, const CMPIContext*, CMPIBoolean) { return ok(); };
     g_IndicationFT.cleanup = [](CMPIIndicationMI*, const CMPIContext*, CMPIBoolean) { return ok(); };
     cimhost::ProviderEntries e;
-    e.instance = [](const CMPIBroker* b, const CMPIContext*, CMPIStatus*) {
+    e.instance = [](const CMPIBroker* b, const CMPIContext* context, CMPIStatus*) {
         g_Broker = b;
+        g_Context = context;
         return &g_InstanceMI;
     };
     e.method = [](const CMPIBroker*, const CMPIContext*, CMPIStatus*) { return &g_MethodMI; };
@@ -178,7 +180,7 @@ TEST(CimHostTest, AnInstanceIsAnsweredInItsTextForm) {
 
 // As that server frees them: a thread's objects stay across its attach and detach (a provider's
 // own thread that delivers keeps them); a release frees what the thread made after its mark,
-// marks nesting; a request frees what it made, and only that.
+// marks nesting; a request frees what it made, and only that. A detach consumes its context.
 TEST(CimHostTest, AThreadsObjectsGoAtAReleaseOrARequestsEndNeverAtADetach) {
     cimhost::Host host(nullProvider());
     ASSERT_EQ(0, host.createMIs().rc);
@@ -195,6 +197,8 @@ TEST(CimHostTest, AThreadsObjectsGoAtAReleaseOrARequestsEndNeverAtADetach) {
         made(3);
         b->bft->detachThread(b, context);
         EXPECT_EQ(3u, Host::threadObjectsForTesting()) << "a detach frees nothing";
+        EXPECT_EQ(CMPI_RC_ERR_INVALID_HANDLE, b->bft->attachThread(b, context).rc) << "a detach consumed it";
+        context = b->bft->prepareAttachThread(b, nullptr);
         ASSERT_EQ(0, b->bft->attachThread(b, context).rc);
         CMPIStatus rc{CMPI_RC_ERR_FAILED, nullptr};
         CMPIGcStat* outer = b->mft->mark(b, &rc);
@@ -216,6 +220,45 @@ TEST(CimHostTest, AThreadsObjectsGoAtAReleaseOrARequestsEndNeverAtADetach) {
     ASSERT_EQ(0, host.invokeMethod("root/test:Test_Class.Id=\"1\"", "Rendered", {}).rc);
     EXPECT_EQ(held, cimhost::Host::threadObjectsForTesting());
     EXPECT_STREQ("made before the request", before->ft->getCharPtr(before, nullptr));
+    host.cleanupAll(true);
+}
+
+// A prepared context is a clone of the request's context: it carries the same entries after the
+// preparing thread's objects are released, while the clone's reading of each entry's name left one
+// new object per entry on that thread, as a server's clone does.
+TEST(CimHostTest, APreparedContextClonesTheEntriesAndLeavesTheirNamesOnThePreparingThread) {
+    cimhost::Host host(nullProvider());
+    ASSERT_EQ(0, host.createMIs().rc);
+    ASSERT_NE(nullptr, g_Context);
+    const CMPIBroker* b = host.broker();
+    CMPICount const entries = g_Context->ft->getEntryCount(g_Context, nullptr);
+    ASSERT_EQ(3u, entries) << "a server's request context: invocation flags, principal, languages";
+    std::thread preparing([&]() {
+        using cimhost::Host;
+        std::size_t const before = Host::threadObjectsForTesting();
+        const CMPIContext* kept = b->bft->prepareAttachThread(b, g_Context);
+        EXPECT_EQ(before + entries, Host::threadObjectsForTesting());
+        CMPIStatus rc{CMPI_RC_ERR_FAILED, nullptr};
+        CMPIGcStat* mark = b->mft->mark(b, &rc);
+        const CMPIContext* released = b->bft->prepareAttachThread(b, g_Context);
+        b->mft->release(b, mark);
+        EXPECT_EQ(before + entries, Host::threadObjectsForTesting()) << "a release frees the names";
+        for (const CMPIContext* clone : {kept, released}) {
+            ASSERT_EQ(entries, clone->ft->getEntryCount(clone, nullptr));
+            CMPIData const principal = clone->ft->getEntry(clone, "CMPIPrincipal", &rc);
+            ASSERT_EQ(CMPI_RC_OK, rc.rc);
+            ASSERT_EQ(CMPI_string, principal.type);
+            EXPECT_STREQ("cimhost", principal.value.string->ft->getCharPtr(principal.value.string, nullptr));
+        }
+        ASSERT_EQ(0, b->bft->attachThread(b, released).rc);
+        b->bft->detachThread(b, released);
+        EXPECT_EQ(CMPI_RC_ERR_INVALID_HANDLE, b->bft->attachThread(b, released).rc);
+        EXPECT_EQ(0, b->bft->attachThread(b, kept).rc) << "another clone stays usable";
+        b->bft->detachThread(b, kept);
+    });
+    preparing.join();
+    EXPECT_EQ(2, host.attachCount());
+    EXPECT_EQ(1, host.refusedAttachCount());
     host.cleanupAll(true);
 }
 

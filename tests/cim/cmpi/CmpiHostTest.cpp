@@ -345,6 +345,52 @@ TEST_F(CmpiHostTest, TenThousandIndicationsLeaveTheDeliveryThreadHoldingNoMore) 
     EXPECT_EQ(deliveredBefore + ROUNDS * PER_ROUND, cim::prov::IndicationQueue::counts().delivered);
 }
 
+// The broker's newInstance, failing while set: the host's own otherwise.
+std::atomic<bool> g_FailNewInstance{false};
+CMPIInstance* (*g_HostNewInstance)(const CMPIBroker*, const CMPIObjectPath*, CMPIStatus*) = nullptr;
+CMPIInstance* failingNewInstance(const CMPIBroker* b, const CMPIObjectPath* op, CMPIStatus* rc) {
+    if (!g_FailNewInstance.load())
+        return g_HostNewInstance(b, op, rc);
+    if (rc != nullptr)
+        *rc = CMPIStatus{CMPI_RC_ERR_FAILED, nullptr};
+    return nullptr;
+}
+
+// A delivery whose conversion fails still leaves a context to attach with: the detach consumed
+// the one it used, so the next delivery attaches with the one prepared from it and reaches the
+// server, instead of being refused.
+TEST_F(CmpiHostTest, AFailedConversionLeavesTheNextDeliveryAContextToAttachWith) {
+    ASSERT_EQ(0, m_Host->activateFilter("root/qvk:QVK_InstModification").rc);
+    ASSERT_EQ(0, m_Host->enableIndications().rc);
+    const CMPIBroker* host = m_Host->broker();
+    CMPIBrokerEncFT encapsulated = *host->eft;
+    g_HostNewInstance = host->eft->newInstance;
+    encapsulated.newInstance = &failingNewInstance;
+    CMPIBroker broker = *host;
+    broker.eft = &encapsulated;
+    // The server's pair for deliveries, recorded by an indication call made with that broker.
+    const CMPIContext* context = host->bft->prepareAttachThread(host, nullptr);
+    CMPISelectExp filter{};
+    CMPIObjectPath* classPath = host->eft->newObjectPath(host, "root/qvk", "QVK_InstModification", nullptr);
+    auto recordPair = [&](const CMPIBroker* b) {
+        int mi = 0;
+        return CMPIAdapter::getInstance()->authorizeFilter(&mi, context, &filter, "QVK_InstModification", classPath,
+                                                           "owner", b).rc;
+    };
+    ASSERT_EQ(CMPI_RC_OK, recordPair(&broker));
+    cim::adap::CimInstance indication = cimtest::modificationIndication();
+    cim::adap::CimObjectPath path = indication.getObjectPath();
+    g_FailNewInstance = true;
+    EXPECT_ANY_THROW(cim::adap::CimomFacade::getCimom()->deliverIndication(path, indication));
+    g_FailNewInstance = false;
+    EXPECT_NO_THROW(cim::adap::CimomFacade::getCimom()->deliverIndication(path, indication));
+    EXPECT_EQ(0, m_Host->refusedAttachCount());
+    std::vector<std::string> const got = m_Host->indications();
+    ASSERT_EQ(1u, got.size());
+    EXPECT_EQ(0u, got[0].find("root/qvk root/QVK:QVK_InstModification")) << got[0];
+    ASSERT_EQ(CMPI_RC_OK, recordPair(host));
+}
+
 // A broker without memory functions (the table is optional) still gets every indication, whole;
 // it frees the objects of a thread its own way.
 TEST(CmpiMemoryFunctions, ABrokerWithoutThemGetsEveryIndicationAsBefore) {

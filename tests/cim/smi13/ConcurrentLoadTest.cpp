@@ -405,13 +405,15 @@ TEST_F(ConcurrentLoadTest, ReadersAndWritersAtOnceKeepEveryInvariant) {
     std::printf("load: %.1f s, %ld requests, %zu faults, %ld volumes made and %ld deleted, %ld spare cycles, "
                 "%ld self-checks;\n"
                 "      indications: %llu queued, %llu delivered, %zu received (%zu volume creations, %zu volume "
-                "deletions), %llu dropped, %llu not asked for, longest wait %llu ms;\n"
+                "deletions), %llu dropped, %llu not asked for, longest wait %llu ms; %llu waits for room (longest "
+                "%llu ms);\n"
                 "      heap in use %ld kB at the start, %ld kB at the end (%zu jobs held)\n",
                 seconds, requests.load(), faults.total(), created.load(), deleted.load(), spareCycles.load(),
                 selfChecks.load(), static_cast<unsigned long long>(queue.queued),
                 static_cast<unsigned long long>(queue.delivered), received, creations.size(), deletions.size(),
                 static_cast<unsigned long long>(queue.dropped), static_cast<unsigned long long>(queue.unwanted),
-                static_cast<unsigned long long>(queue.longestWaitMs), heapAtStart, heapInUseKb(), jobsHeld);
+                static_cast<unsigned long long>(queue.longestWaitMs), static_cast<unsigned long long>(queue.roomWaits),
+                static_cast<unsigned long long>(queue.longestRoomWaitMs), heapAtStart, heapInUseKb(), jobsHeld);
 }
 
 // The controller object of controller `ctrlId`.

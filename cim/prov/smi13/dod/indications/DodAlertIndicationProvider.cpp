@@ -543,8 +543,12 @@ void DodAlertIndicationProvider::processEventLog(fwk::dtype::RepositoryObject* o
             vxk::dtype::VxkEvent event(oid, record.seqNum, static_cast<int>(record.code), record.locale,
                                        record.evtClass, record.timeStamp, record.description, false,
                                        static_cast<int>(ctrlId), record.locale, 0, {}, {});
-            fwk::rep::RepositoryReadLock hold;
-            makeAndSendIndication(&event, sasAddress);
+            {
+                fwk::rep::RepositoryReadLock hold;
+                makeAndSendIndication(&event, sasAddress);
+            }
+            // Outside the read hold: a scan that fills the queue waits for room as a commit does.
+            cim::prov::IndicationQueue::awaitRoom();
         }
     });
 }
