@@ -101,6 +101,17 @@ std::vector<PropertyRow<Snapshot>> joined(std::vector<PropertyRow<Snapshot>> fir
     first.insert(first.end(), second.begin(), second.end());
     return first;
 }
+// The same with a constant array of rows (rows(array)) on either side.
+template <typename Snapshot>
+std::vector<PropertyRow<Snapshot>> joined(Rows<PropertyRow<Snapshot>> first,
+                                          const std::vector<PropertyRow<Snapshot>>& second) {
+    return joined(std::vector<PropertyRow<Snapshot>>(first.begin(), first.end()), second);
+}
+template <typename Snapshot>
+std::vector<PropertyRow<Snapshot>> joined(std::vector<PropertyRow<Snapshot>> first, Rows<PropertyRow<Snapshot>> second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
 
 // A view of a vector of rows (the vector must outlive the view).
 template <typename Row>

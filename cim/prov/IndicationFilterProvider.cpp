@@ -2,6 +2,7 @@
 
 #include "cim/adap/CimCatch.h"
 #include "cim/adap/CimText.h"
+#include "cim/adap/Lasting.h"
 #include "cim/prov/ProviderFacade.h"
 #include "env/Constants.h"
 #include "env/FunctionLogger.h"
@@ -237,13 +238,13 @@ IndicationFilterProvider* g_Instance = nullptr;  // guarded by instanceMutex(); 
 } // namespace
 
 const std::vector<IndFltrSpec>& indFltrSpecs() {
-    static const std::vector<IndFltrSpec> specs = []() {
+    static const std::vector<IndFltrSpec>& specs = cim::adap::lasting([]() {
         std::vector<IndFltrSpec> rows;
         rows.reserve(indFltrCount);
         for (const FilterRow& row : FILTER_ROWS)
             rows.push_back(IndFltrSpec{row.name, buildQuery(row), row.codes});
         return rows;
-    }();
+    }());
     return specs;
 }
 

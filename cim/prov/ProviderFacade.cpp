@@ -5,6 +5,7 @@
 #include "cim/adap/CimCatch.h"
 #include "cim/adap/CimException.h"
 #include "cim/adap/CimText.h"
+#include "cim/adap/Lasting.h"
 #include "cim/prov/InstanceProvider.h"
 #include "cim/prov/ListsFromTheCard.h"
 #include "cim/prov/MethodArguments.h"
@@ -23,6 +24,7 @@
 #include <atomic>
 #include <optional>
 #include <set>
+#include <type_traits>
 #include <vector>
 
 namespace cim::prov {
@@ -30,7 +32,8 @@ namespace cim::prov {
 // The CIM data model this file is written in.
 using namespace cim::adap;
 
-std::map<std::string, std::unique_ptr<ProviderFacade>> ProviderFacade::m_Dispatchers;
+std::map<std::string, std::unique_ptr<ProviderFacade>>& ProviderFacade::m_Dispatchers =
+    cim::adap::lastingObject<std::map<std::string, std::unique_ptr<ProviderFacade>>>();
 std::atomic<bool> ProviderFacade::m_isIndicationsEnabled{false};
 int ProviderFacade::m_CriticalOperations = 0;
 
@@ -198,7 +201,7 @@ void ProviderFacade::registerDispatcher(std::unique_ptr<ProviderFacade> dispatch
 void ProviderFacade::deleteDispatchers(const char* traceName) {
     // Emptied before the dispatchers die, so that nothing reaches a dispatcher being deleted
     // through the registry.
-    std::vector<decltype(m_Dispatchers)::node_type> dispatchers;
+    std::vector<std::remove_reference_t<decltype(m_Dispatchers)>::node_type> dispatchers;
     {
         env::Lock lock(&registryMutex());
         while (!m_Dispatchers.empty())

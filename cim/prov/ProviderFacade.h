@@ -212,7 +212,7 @@ private:
 
     // Lower-case namespace to dispatcher; written only by start-up and unload, read by requests
     // and by the event thread's listeners: guarded by registryMutex() (ProviderFacade.cpp).
-    static std::map<std::string, std::unique_ptr<ProviderFacade>> m_Dispatchers;
+    static std::map<std::string, std::unique_ptr<ProviderFacade>>& m_Dispatchers;
     // The dispatcher filed under the registry key `key`, or null; takes the registry's mutex.
     static ProviderFacade* registered(const std::string& key);
     // The registered dispatchers, in namespace order: copied under the registry's mutex so that

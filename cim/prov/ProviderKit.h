@@ -93,6 +93,7 @@
 #include "cim/adap/CimObjectPath.h"
 #include "cim/adap/CimText.h"
 #include "cim/adap/CimValue.h"
+#include "cim/adap/Lasting.h"
 #include "cim/prov/IndicationProvider.h"
 #include "cim/prov/InstanceProvider.h"
 #include "cim/prov/KeptValues.h"
@@ -116,8 +117,10 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -265,8 +268,40 @@ private:
     std::optional<cim::adap::CimValue> m_Built;
 };
 
+// What reads one property from a snapshot: a function pointer or a lambda over plain values. A
+// reader is trivially copied and never needs destroying, so that a class's static table of rows
+// has no destructor for exit() to run while a request still reads it; what it keeps is limited to
+// values of the same kind (pointers, numbers, member pointers, other such lambdas) of at most
+// READER_STATE bytes, checked where the reader is made. A text or list a reader answers that is
+// not a literal is kept for the process's life (constant(), constantList() do it; a class's own
+// helper uses cim::adap::lasting).
+inline constexpr std::size_t READER_STATE = 32;
+
 template <typename Snapshot>
-using Reader = std::function<Value(const Snapshot&)>;
+class Reader {
+public:
+    // `read(snapshot)` gives the value (a Value, or anything a Value is made from).
+    template <typename Read, typename = std::enable_if_t<!std::is_same_v<std::decay_t<Read>, Reader> &&
+                                                         std::is_invocable_v<const Read&, const Snapshot&>>>
+    Reader(Read read) noexcept : m_Read(&readWith<Read>) {  // NOLINT: implicit on purpose
+        static_assert(std::is_trivially_copyable_v<Read> && std::is_trivially_destructible_v<Read>,
+                      "a reader keeps plain values only: keep a text or a list through cim::adap::lasting");
+        static_assert(sizeof(Read) <= READER_STATE && alignof(Read) <= alignof(std::max_align_t),
+                      "a reader keeps at most READER_STATE bytes");
+        ::new (static_cast<void*>(m_State)) Read(read);
+    }
+
+    Value operator()(const Snapshot& snapshot) const { return m_Read(m_State, snapshot); }
+
+private:
+    template <typename Read>
+    static Value readWith(const unsigned char* state, const Snapshot& snapshot) {
+        return (*std::launder(reinterpret_cast<const Read*>(state)))(snapshot);
+    }
+
+    Value (*m_Read)(const unsigned char* state, const Snapshot& snapshot);
+    alignas(std::max_align_t) unsigned char m_State[READER_STATE];
+};
 
 // One property: its name, CIM type and reader.
 template <typename Snapshot>
@@ -275,17 +310,24 @@ struct PropertyRow {
     cim::adap::CimValueType type;
     Reader<Snapshot> read;
 };
+static_assert(std::is_trivially_copyable_v<PropertyRow<int>> && std::is_trivially_destructible_v<PropertyRow<int>>,
+              "a static table of rows must have no destructor for exit() to run");
 
 // The CIM boolean text of `value` ("TRUE" or "FALSE").
 inline Value boolean(bool value) { return value ? cim::adap::BOOLEAN_TRUE : cim::adap::BOOLEAN_FALSE; }
 
-// A reader that answers `text` whatever the snapshot; and one that answers a constant list.
-inline auto constant(std::string text) {
-    return [text = std::move(text)](const auto&) -> Value { return text; };
+// A reader that answers `text` whatever the snapshot (a literal, or a text kept for the process's
+// life); and one that answers a constant list (kept so too).
+inline auto constant(const char* text) {
+    return [text](const auto&) -> Value { return text; };
+}
+inline auto constant(const std::string& text) {
+    return [kept = &cim::adap::lasting(text)](const auto&) -> Value { return *kept; };
 }
 inline auto constantList(std::initializer_list<const char*> texts) {
-    std::vector<std::string> values(texts.begin(), texts.end());
-    return [values = std::move(values)](const auto&) -> Value { return Value::list(values); };
+    return [kept = &cim::adap::lasting(std::vector<std::string>(texts.begin(), texts.end()))](const auto&) -> Value {
+        return Value::list(*kept);
+    };
 }
 // A reader of a text member of the snapshot, shown as it is (an empty text too).
 template <typename Snapshot>
@@ -851,15 +893,31 @@ struct MethodRow {
     Arguments arguments;
 };
 
-// The signatures of the named rows of `methods`, in row order.
-template <typename Row>
-std::vector<MethodSignature> signaturesOf(Rows<Row> methods) {
-    std::vector<MethodSignature> signatures;
-    for (Row const& row : methods)
-        if (row.name != nullptr)
-            signatures.push_back(MethodSignature{row.name, row.arguments});
-    return signatures;
-}
+// The most named methods one class declares in one table.
+inline constexpr std::size_t MAX_METHODS = 16;
+
+// The signatures of the named rows of a method table, in row order, held in place: a frame of
+// static storage then has no destructor for exit() to run. Throws env::QelaException (QVK_VERIFY)
+// for a table of more than MAX_METHODS named rows.
+class MethodSignatures {
+public:
+    template <typename Row>
+    explicit MethodSignatures(Rows<Row> methods) {
+        for (Row const& row : methods) {
+            if (row.name == nullptr)
+                continue;
+            QVK_VERIFY(m_Count < MAX_METHODS, "MethodSignatures", "a method table has more rows than MAX_METHODS");
+            m_Signatures[m_Count++] = MethodSignature{row.name, row.arguments};
+        }
+    }
+
+    // A view of the signatures, valid for this object's life.
+    Rows<MethodSignature> rows() const { return Rows<MethodSignature>{m_Signatures, m_Count}; }
+
+private:
+    MethodSignature m_Signatures[MAX_METHODS] = {};
+    std::size_t m_Count = 0;
+};
 
 // What the method frame of a class answers on its own.
 struct MethodFrameRows {
@@ -893,10 +951,10 @@ template <typename P, typename Target>
 class MethodFrame {
 public:
     MethodFrame(const MethodFrameRows& frame, Rows<MethodRow<P, Target>> methods)
-        : m_Frame(frame), m_Methods(methods), m_Signatures(signaturesOf(methods)) {}
+        : m_Frame(frame), m_Methods(methods), m_Signatures(methods) {}
 
     // What the rows' methods take (a view of the frame's own copy, valid for the frame's life).
-    Rows<MethodSignature> signatures() const { return Rows<MethodSignature>{m_Signatures.data(), m_Signatures.size()}; }
+    Rows<MethodSignature> signatures() const { return m_Signatures.rows(); }
 
     cim::adap::CimValue run(P& provider, const cim::adap::CimObjectPath& path, const std::string& methodName,
                             const cim::adap::CimPropertyMap& inArgs, cim::adap::CimPropertyMap& outArgs) const {
@@ -934,7 +992,7 @@ public:
 private:
     const MethodFrameRows& m_Frame;
     Rows<MethodRow<P, Target>> m_Methods;
-    const std::vector<MethodSignature> m_Signatures;
+    const MethodSignatures m_Signatures;
 };
 
 // What a frame of methods that find their own targets answers on its own.
@@ -955,10 +1013,10 @@ class PathMethodFrame {
 public:
     using Row = MethodRow<P, cim::adap::CimObjectPath>;
     PathMethodFrame(const PathFrameRows& frame, Rows<Row> methods)
-        : m_Frame(frame), m_Methods(methods), m_Signatures(signaturesOf(methods)) {}
+        : m_Frame(frame), m_Methods(methods), m_Signatures(methods) {}
 
     // What the rows' methods take (a view of the frame's own copy, valid for the frame's life).
-    Rows<MethodSignature> signatures() const { return Rows<MethodSignature>{m_Signatures.data(), m_Signatures.size()}; }
+    Rows<MethodSignature> signatures() const { return m_Signatures.rows(); }
 
     cim::adap::CimValue run(P& provider, const cim::adap::CimObjectPath& path, const std::string& methodName,
                             const cim::adap::CimPropertyMap& inArgs, cim::adap::CimPropertyMap& outArgs) const {
@@ -982,7 +1040,7 @@ public:
 private:
     const PathFrameRows& m_Frame;
     Rows<Row> m_Methods;
-    const std::vector<MethodSignature> m_Signatures;
+    const MethodSignatures m_Signatures;
 };
 
 // The stored object of `oid` as T, looked up again (after a card command, before writing): null

@@ -12,7 +12,17 @@ thread_local Request* t_Current = nullptr;
 Request& Request::current() {
     if (t_Current != nullptr)
         return *t_Current;
+    // Destroyed when its own thread ends, never under another thread: exit() destroys only the
+    // exiting thread's scratch, which no other thread reads (the exit-time destructor warning is
+    // about objects that every thread shares).
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wexit-time-destructors"
+#endif
     thread_local Request scratch;
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
     scratch.clear();
     return scratch;
 }

@@ -165,6 +165,102 @@ TEST(ProviderKitProperties, RowsAddPresentValuesInOrderAndLeaveAbsentOnesOut) {
     EXPECT_EQ(5u, withoutSize.size());
 }
 
+kit::Value sizeOrNone(const Thing& t) { return t.size; }
+
+// Rows made from sources that are gone once the rows are returned: a local text, temporaries, a
+// braced list, a lambda that captured another one.
+std::vector<kit::PropertyRow<Thing>> rowsOfPassingSources() {
+    std::string local = "a local text";
+    auto const named = [member = &Thing::name](const Thing& t) -> kit::Value { return t.*member; };
+    std::vector<kit::PropertyRow<Thing>> made = {
+        {"Local", cim::adap::STRING, kit::constant(local)},
+        {"Temporary", cim::adap::STRING, kit::constant(std::string("tempo") + "rary")},
+        {"Listed", cim::adap::UINT16, kit::constantList({"7", "9"})},
+        {"Member", cim::adap::STRING, kit::text(&Thing::name)},
+        {"NonEmpty", cim::adap::STRING, kit::textOf(&Thing::name)},
+        {"Nested", cim::adap::STRING, [named](const Thing& t) -> kit::Value { return t.size ? named(t) : kit::Value(); }},
+        {"Function", cim::adap::UINT64, &sizeOrNone},
+    };
+    local = "changed after the row was made";
+    return made;
+}
+
+TEST(ProviderKitProperties, AReaderAnswersFromWhatItKeptAfterItsSourcesAndTheRowsItWasCopiedFromAreGone) {
+    std::vector<kit::PropertyRow<Thing>> copied;
+    {
+        std::vector<kit::PropertyRow<Thing>> const made = rowsOfPassingSources();
+        copied = made;
+    }
+    struct Row {
+        const char* name;
+        Thing thing;
+        const char* shown;  // the property's text ("[a,b]" for a list); null: left out
+    };
+    Row const cases[] = {
+        {"Local", Thing{"disk", std::nullopt}, "a local text"},
+        {"Temporary", Thing{"disk", std::nullopt}, "temporary"},
+        {"Listed", Thing{"disk", std::nullopt}, "[7,9]"},
+        {"Member", Thing{"", std::nullopt}, ""},
+        {"NonEmpty", Thing{"", std::nullopt}, nullptr},
+        {"NonEmpty", Thing{"disk", std::nullopt}, "disk"},
+        {"Nested", Thing{"disk", std::string("512")}, "disk"},
+        {"Nested", Thing{"disk", std::nullopt}, nullptr},
+        {"Function", Thing{"disk", std::string("512")}, "512"},
+        {"Function", Thing{"disk", std::nullopt}, nullptr},
+    };
+    for (Row const& row : cases) {
+        SCOPED_TRACE(std::string(row.name) + " of \"" + row.thing.name + "\"");
+        auto const found = std::find_if(copied.begin(), copied.end(),
+                                        [&row](const kit::PropertyRow<Thing>& r) { return std::string(r.name) == row.name; });
+        ASSERT_NE(copied.end(), found);
+        cim::adap::CimPropertyMap shown;
+        kit::addProperties(shown, kit::Rows<kit::PropertyRow<Thing>>{&*found, 1}, row.thing);
+        if (row.shown == nullptr) {
+            EXPECT_EQ(0u, shown.count(row.name));
+            continue;
+        }
+        ASSERT_EQ(1u, shown.count(row.name));
+        CimValue const& value = shown.at(row.name);
+        std::string text;
+        if (value.isCollection()) {
+            for (std::string const& element : value.valueCollection())
+                text += (text.empty() ? "" : ",") + element;
+            text = "[" + text + "]";
+        } else {
+            text = value.getValue();
+        }
+        EXPECT_EQ(row.shown, text);
+        EXPECT_EQ(found->type, value.getType());
+    }
+}
+
+// A table of `count` named methods and one without a name (which a frame never declares).
+struct NamedRow {
+    const char* name;
+    kit::Arguments arguments;
+};
+std::vector<NamedRow> namedRows(std::size_t count) {
+    static const char* const NAMES[] = {"m0", "m1", "m2",  "m3",  "m4",  "m5",  "m6",  "m7", "m8",
+                                        "m9", "m10", "m11", "m12", "m13", "m14", "m15", "m16"};
+    std::vector<NamedRow> rows(1, NamedRow{nullptr, kit::noArguments()});
+    for (std::size_t i = 0; i < count; ++i)
+        rows.push_back(NamedRow{NAMES[i], kit::noArguments()});
+    return rows;
+}
+
+TEST(ProviderKitMethods, AFrameDeclaresItsNamedRowsInOrderUpToItsCapacityAndRefusesAnyMore) {
+    static_assert(kit::MAX_METHODS + 1 <= 17, "namedRows() has names for MAX_METHODS + 1 rows");
+    std::vector<NamedRow> const full = namedRows(kit::MAX_METHODS);
+    kit::MethodSignatures const held(kit::Rows<NamedRow>{full.data(), full.size()});
+    kit::Rows<kit::MethodSignature> const signatures = held.rows();
+    ASSERT_EQ(kit::MAX_METHODS, signatures.count);
+    for (std::size_t i = 0; i < signatures.count; ++i)
+        EXPECT_STREQ(full[i + 1].name, signatures.first[i].name);
+
+    std::vector<NamedRow> const tooMany = namedRows(kit::MAX_METHODS + 1);
+    EXPECT_THROW(kit::MethodSignatures(kit::Rows<NamedRow>{tooMany.data(), tooMany.size()}), env::QelaException);
+}
+
 // "answer:<code>" or "throw:<code>|<message>" or "other" for what runStep makes of `body`.
 template <typename Body>
 std::string outcome(const kit::FailurePolicy& policy, Body body) {

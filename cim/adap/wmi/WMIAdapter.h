@@ -187,9 +187,9 @@ private:
     // Initialisations this object's Initialize counted; its release to zero counts them down.
     int m_Counted QVK_GUARDED_BY(m_Mutex);
 
-    static env::Mutex m_Mutex;
-    static env::Mutex m_DeliveryMutex;
-    static env::Mutex m_FieldMutex;
+    static env::Mutex& m_Mutex;
+    static env::Mutex& m_DeliveryMutex;
+    static env::Mutex& m_FieldMutex;
     static WMIAdapter* m_Singleton QVK_GUARDED_BY(m_Mutex);
     static int m_InitCounter QVK_GUARDED_BY(m_Mutex);
     static std::atomic<IWbemServices*> m_Namespace;
@@ -198,7 +198,7 @@ private:
     // internal namespace, once.
     static std::atomic<bool> m_ConnectPending;
     // Replaced namespaces and sinks, each with the reference it had; released at the last clean-up.
-    static std::vector<IUnknown*> m_Kept QVK_GUARDED_BY(m_FieldMutex);
+    static std::vector<IUnknown*>& m_Kept QVK_GUARDED_BY(m_FieldMutex);
 };
 
 } // namespace cim::adap::wmi

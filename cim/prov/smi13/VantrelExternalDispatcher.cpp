@@ -1,5 +1,6 @@
 #include "cim/prov/smi13/VantrelExternalDispatcher.h"
 
+#include "cim/adap/Lasting.h"
 #include "cim/prov/smi13/dod/association/ExternalNamespaceProvider.h"
 #include "cim/prov/smi13/dod/association/QuorvanHBAAssociationDefaultProvider.h"
 #include "cim/prov/smi13/dod/base/PortControllerProvider.h"
@@ -10,7 +11,7 @@
 
 namespace cim::prov::smi13 {
 
-ProviderMap VantrelExternalDispatcher::m_Providers;
+ProviderMap& VantrelExternalDispatcher::m_Providers = cim::adap::lastingObject<ProviderMap>();
 
 namespace {
 

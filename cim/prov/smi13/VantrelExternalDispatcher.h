@@ -28,7 +28,7 @@ public:
     static ProviderRows creationTable();
 
     // Key to provider, of this class alone; written only by the constructor and the destructor.
-    static ProviderMap m_Providers;
+    static ProviderMap& m_Providers;
 };
 
 } // namespace cim::prov::smi13

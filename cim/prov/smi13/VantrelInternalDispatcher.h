@@ -42,7 +42,7 @@ public:
     static void setExtraRowsForTest(ProviderRows rows);
 
     // Key to provider; written only by the constructor and the destructor.
-    static ProviderMap m_Providers;
+    static ProviderMap& m_Providers;
 };
 
 } // namespace cim::prov::smi13

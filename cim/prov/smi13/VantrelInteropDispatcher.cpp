@@ -1,5 +1,6 @@
 #include "cim/prov/smi13/VantrelInteropDispatcher.h"
 
+#include "cim/adap/Lasting.h"
 #include "cim/prov/smi13/dod/association/QuorvanHBAAssociationDefaultProvider.h"
 #include "cim/prov/smi13/dod/association/AssociationProviders.h"
 #include "cim/prov/smi13/dod/association/ExternalNamespaceProvider.h"
@@ -12,7 +13,7 @@
 
 namespace cim::prov::smi13 {
 
-ProviderMap VantrelInteropDispatcher::m_Providers;
+ProviderMap& VantrelInteropDispatcher::m_Providers = cim::adap::lastingObject<ProviderMap>();
 
 namespace {
 

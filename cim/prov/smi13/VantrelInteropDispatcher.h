@@ -26,7 +26,7 @@ public:
     static ProviderRows creationTable();
 
     // Key to provider; written only by the constructor and the destructor.
-    static ProviderMap m_Providers;
+    static ProviderMap& m_Providers;
 };
 
 } // namespace cim::prov::smi13

@@ -1,5 +1,6 @@
 #include "cim/prov/smi13/interop/RegisteredProfileProvider.h"
 
+#include "cim/adap/Lasting.h"
 #include "cim/prov/ProviderFacade.h"
 #include "cim/prov/smi13/DodConstant.h"
 #include "cim/prov/smi13/interop/SoftwareIdentityProvider.h"
@@ -14,42 +15,42 @@ using cim::adap::CimInstance;
 using cim::adap::CimObjectPath;
 using cim::adap::CimValue;
 
-const std::string RegisteredProfileProvider::REGISTERNAME_DIAGNOSTIC = "Diagnostics";
-const std::string RegisteredProfileProvider::DIAGNOSTIC_REGISTEREDVERSION = "2.0.0";
-const std::string RegisteredProfileProvider::DIAGNOSTIC_REGISTEREDORGNIZATION = "2";
-const std::string RegisteredProfileProvider::DIAGNOSTIC_ADVERTISETYPE = "3";
-const std::string RegisteredProfileProvider::REGISTERNAME_FAN = "Fan";
-const std::string RegisteredProfileProvider::FAN_REGISTEREDVERSION = "1.0.0";
-const std::string RegisteredProfileProvider::FAN_REGISTEREDORGANIZATION = "2";
-const std::string RegisteredProfileProvider::FAN_ADVERTISETYPE = "3";
-const std::string RegisteredProfileProvider::ELEMENT_FAN = "DMTF: Fan Profile";
-const std::string RegisteredProfileProvider::REGISTERNAME_POWERSUPPLY = "Power Supply";
-const std::string RegisteredProfileProvider::PS_REGISTEREDVERSION = "1.1.0";
-const std::string RegisteredProfileProvider::PS_REGISTEREDORGNIZATION = "2";
-const std::string RegisteredProfileProvider::PS_ADVERTISETYPE = "3";
-const std::string RegisteredProfileProvider::ELEMENT_POWER_SUPPLY = "DMTF: Power Supply Profile";
-const std::string RegisteredProfileProvider::ALARM_REGISTEREDNAME = "Alarm Device";
-const std::string RegisteredProfileProvider::ALARM_REGISTEREDVERSION = "1.0.0";
-const std::string RegisteredProfileProvider::ALARM_REGISTEREDORGNIZATION = "2";
-const std::string RegisteredProfileProvider::ALARM_ADVERTISETYPE = "3";
-const std::string RegisteredProfileProvider::ALARM_ELEMENTNAME = "DMTF: Alarm Device Profile";
-const std::string RegisteredProfileProvider::BATTERY_REGISTERED_NAME = "Battery";
-const std::string RegisteredProfileProvider::BATTERY_REGISTERED_VERSION = "1.0.0";
-const std::string RegisteredProfileProvider::BATTERY_REGISTERED_ORGANIZATION = "2";
-const std::string RegisteredProfileProvider::BATTERY_ADVERTISE_TYPES = "3";
-const std::string RegisteredProfileProvider::BATTERY_ELEMENT_NAME = "DMTF: Battery Profile";
-const std::string RegisteredProfileProvider::SERVER_REGISTERED_NAME = "Server";
-const std::string RegisteredProfileProvider::SERVER_REGISTERED_VERSION = "1.3.0";
-const std::string RegisteredProfileProvider::SOFTWARE_REGISTERED_NAME = "Software";
-const std::string RegisteredProfileProvider::SOFTWARE_REGISTERED_VERSION = "1.3.0";
+const std::string& RegisteredProfileProvider::REGISTERNAME_DIAGNOSTIC = cim::adap::lastingText("Diagnostics");
+const std::string& RegisteredProfileProvider::DIAGNOSTIC_REGISTEREDVERSION = cim::adap::lastingText("2.0.0");
+const std::string& RegisteredProfileProvider::DIAGNOSTIC_REGISTEREDORGNIZATION = cim::adap::lastingText("2");
+const std::string& RegisteredProfileProvider::DIAGNOSTIC_ADVERTISETYPE = cim::adap::lastingText("3");
+const std::string& RegisteredProfileProvider::REGISTERNAME_FAN = cim::adap::lastingText("Fan");
+const std::string& RegisteredProfileProvider::FAN_REGISTEREDVERSION = cim::adap::lastingText("1.0.0");
+const std::string& RegisteredProfileProvider::FAN_REGISTEREDORGANIZATION = cim::adap::lastingText("2");
+const std::string& RegisteredProfileProvider::FAN_ADVERTISETYPE = cim::adap::lastingText("3");
+const std::string& RegisteredProfileProvider::ELEMENT_FAN = cim::adap::lastingText("DMTF: Fan Profile");
+const std::string& RegisteredProfileProvider::REGISTERNAME_POWERSUPPLY = cim::adap::lastingText("Power Supply");
+const std::string& RegisteredProfileProvider::PS_REGISTEREDVERSION = cim::adap::lastingText("1.1.0");
+const std::string& RegisteredProfileProvider::PS_REGISTEREDORGNIZATION = cim::adap::lastingText("2");
+const std::string& RegisteredProfileProvider::PS_ADVERTISETYPE = cim::adap::lastingText("3");
+const std::string& RegisteredProfileProvider::ELEMENT_POWER_SUPPLY = cim::adap::lastingText("DMTF: Power Supply Profile");
+const std::string& RegisteredProfileProvider::ALARM_REGISTEREDNAME = cim::adap::lastingText("Alarm Device");
+const std::string& RegisteredProfileProvider::ALARM_REGISTEREDVERSION = cim::adap::lastingText("1.0.0");
+const std::string& RegisteredProfileProvider::ALARM_REGISTEREDORGNIZATION = cim::adap::lastingText("2");
+const std::string& RegisteredProfileProvider::ALARM_ADVERTISETYPE = cim::adap::lastingText("3");
+const std::string& RegisteredProfileProvider::ALARM_ELEMENTNAME = cim::adap::lastingText("DMTF: Alarm Device Profile");
+const std::string& RegisteredProfileProvider::BATTERY_REGISTERED_NAME = cim::adap::lastingText("Battery");
+const std::string& RegisteredProfileProvider::BATTERY_REGISTERED_VERSION = cim::adap::lastingText("1.0.0");
+const std::string& RegisteredProfileProvider::BATTERY_REGISTERED_ORGANIZATION = cim::adap::lastingText("2");
+const std::string& RegisteredProfileProvider::BATTERY_ADVERTISE_TYPES = cim::adap::lastingText("3");
+const std::string& RegisteredProfileProvider::BATTERY_ELEMENT_NAME = cim::adap::lastingText("DMTF: Battery Profile");
+const std::string& RegisteredProfileProvider::SERVER_REGISTERED_NAME = cim::adap::lastingText("Server");
+const std::string& RegisteredProfileProvider::SERVER_REGISTERED_VERSION = cim::adap::lastingText("1.3.0");
+const std::string& RegisteredProfileProvider::SOFTWARE_REGISTERED_NAME = cim::adap::lastingText("Software");
+const std::string& RegisteredProfileProvider::SOFTWARE_REGISTERED_VERSION = cim::adap::lastingText("1.3.0");
 
-std::string RegisteredProfileProvider::m_vendorPrefix;
-std::string RegisteredProfileProvider::m_registeredVersion;
-std::string RegisteredProfileProvider::m_registeredOrganization;
-std::string RegisteredProfileProvider::m_advertiseTypes;
-std::string RegisteredProfileProvider::m_OtherRegisteredOrganization;
-std::vector<std::string> RegisteredProfileProvider::m_systemTypes;
-InstanceCache RegisteredProfileProvider::m_InstanceMap;
+std::string& RegisteredProfileProvider::m_vendorPrefix = cim::adap::lastingObject<std::string>();
+std::string& RegisteredProfileProvider::m_registeredVersion = cim::adap::lastingObject<std::string>();
+std::string& RegisteredProfileProvider::m_registeredOrganization = cim::adap::lastingObject<std::string>();
+std::string& RegisteredProfileProvider::m_advertiseTypes = cim::adap::lastingObject<std::string>();
+std::string& RegisteredProfileProvider::m_OtherRegisteredOrganization = cim::adap::lastingObject<std::string>();
+std::vector<std::string>& RegisteredProfileProvider::m_systemTypes = cim::adap::lastingObject<std::vector<std::string>>();
+InstanceCache& RegisteredProfileProvider::m_InstanceMap = cim::adap::lastingObject<InstanceCache>();
 
 const char* const profNameList[] = {
     "Host Hardware RAID", "Host Hardware RAID Controller", "Server", "Morvath Support",
@@ -82,7 +83,7 @@ using RPP = RegisteredProfileProvider;
 
 const std::vector<ProfileRow>& profileRows() {
     namespace dod = cim::prov::smi13::dod;
-    static const std::vector<ProfileRow> rows = {
+    static const std::vector<ProfileRow>& rows = cim::adap::lasting(std::vector<ProfileRow>{
         {HHR_NAME, "1.2.0", "14", "", {dod::QUORVANHBA, dod::INTEGRATEDRAIDCONTROLLER}, true, ""},
         {HHRC_NAME, "1.2.0", "14", "",
          {dod::QUORVANHBA, dod::INTEGRATEDRAIDCONTROLLER, "PortController"}, true, ""},
@@ -111,7 +112,7 @@ const std::vector<ProfileRow>& profileRows() {
         {"Erasure Profile", "1.0", "1", MAKER, {dod::ERASURE_SERVICE, dod::QUORVANHBA}, true, ""},
         {"Physical Package Profile", "1.0", "1", MAKER, {"PhysicalCard", dod::QUORVANHBA}, true, ""},
         {"Storage Enclosure", "1.0", "1", MAKER, {"EnclosureProduct", dod::QUORVANHBA}, true, ""},
-    };
+    });
     return rows;
 }
 

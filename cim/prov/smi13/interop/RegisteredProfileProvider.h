@@ -57,44 +57,44 @@ public:
     static std::string getDodId();   // getId("Host Hardware RAID")
     static std::string getHhrcId();  // getId("Host Hardware RAID Controller")
 
-    static const std::string REGISTERNAME_DIAGNOSTIC;
-    static const std::string DIAGNOSTIC_REGISTEREDVERSION;
-    static const std::string DIAGNOSTIC_REGISTEREDORGNIZATION;
-    static const std::string DIAGNOSTIC_ADVERTISETYPE;
-    static const std::string REGISTERNAME_FAN;
-    static const std::string FAN_REGISTEREDVERSION;
-    static const std::string FAN_REGISTEREDORGANIZATION;
-    static const std::string FAN_ADVERTISETYPE;
-    static const std::string ELEMENT_FAN;
-    static const std::string REGISTERNAME_POWERSUPPLY;
-    static const std::string PS_REGISTEREDVERSION;
-    static const std::string PS_REGISTEREDORGNIZATION;
-    static const std::string PS_ADVERTISETYPE;
-    static const std::string ELEMENT_POWER_SUPPLY;
-    static const std::string ALARM_REGISTEREDNAME;
-    static const std::string ALARM_REGISTEREDVERSION;
-    static const std::string ALARM_REGISTEREDORGNIZATION;
-    static const std::string ALARM_ADVERTISETYPE;
-    static const std::string ALARM_ELEMENTNAME;
-    static const std::string BATTERY_REGISTERED_NAME;
-    static const std::string BATTERY_REGISTERED_VERSION;
-    static const std::string BATTERY_REGISTERED_ORGANIZATION;
-    static const std::string BATTERY_ADVERTISE_TYPES;
-    static const std::string BATTERY_ELEMENT_NAME;
-    static const std::string SERVER_REGISTERED_NAME;
-    static const std::string SERVER_REGISTERED_VERSION;
-    static const std::string SOFTWARE_REGISTERED_NAME;
-    static const std::string SOFTWARE_REGISTERED_VERSION;
+    static const std::string& REGISTERNAME_DIAGNOSTIC;
+    static const std::string& DIAGNOSTIC_REGISTEREDVERSION;
+    static const std::string& DIAGNOSTIC_REGISTEREDORGNIZATION;
+    static const std::string& DIAGNOSTIC_ADVERTISETYPE;
+    static const std::string& REGISTERNAME_FAN;
+    static const std::string& FAN_REGISTEREDVERSION;
+    static const std::string& FAN_REGISTEREDORGANIZATION;
+    static const std::string& FAN_ADVERTISETYPE;
+    static const std::string& ELEMENT_FAN;
+    static const std::string& REGISTERNAME_POWERSUPPLY;
+    static const std::string& PS_REGISTEREDVERSION;
+    static const std::string& PS_REGISTEREDORGNIZATION;
+    static const std::string& PS_ADVERTISETYPE;
+    static const std::string& ELEMENT_POWER_SUPPLY;
+    static const std::string& ALARM_REGISTEREDNAME;
+    static const std::string& ALARM_REGISTEREDVERSION;
+    static const std::string& ALARM_REGISTEREDORGNIZATION;
+    static const std::string& ALARM_ADVERTISETYPE;
+    static const std::string& ALARM_ELEMENTNAME;
+    static const std::string& BATTERY_REGISTERED_NAME;
+    static const std::string& BATTERY_REGISTERED_VERSION;
+    static const std::string& BATTERY_REGISTERED_ORGANIZATION;
+    static const std::string& BATTERY_ADVERTISE_TYPES;
+    static const std::string& BATTERY_ELEMENT_NAME;
+    static const std::string& SERVER_REGISTERED_NAME;
+    static const std::string& SERVER_REGISTERED_VERSION;
+    static const std::string& SOFTWARE_REGISTERED_NAME;
+    static const std::string& SOFTWARE_REGISTERED_VERSION;
 
     // The profile row last loaded by setMemberVariables (start-up scratch state).
-    static std::string m_vendorPrefix;
-    static std::string m_registeredVersion;
-    static std::string m_registeredOrganization;
-    static std::string m_advertiseTypes;
-    static std::string m_OtherRegisteredOrganization;
-    static std::vector<std::string> m_systemTypes;
+    static std::string& m_vendorPrefix;
+    static std::string& m_registeredVersion;
+    static std::string& m_registeredOrganization;
+    static std::string& m_advertiseTypes;
+    static std::string& m_OtherRegisteredOrganization;
+    static std::vector<std::string>& m_systemTypes;
     // InstanceID to cached instance.
-    static InstanceCache m_InstanceMap;
+    static InstanceCache& m_InstanceMap;
 
 private:
     void makeStaticData();

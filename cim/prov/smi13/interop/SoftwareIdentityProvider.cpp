@@ -1,5 +1,6 @@
 #include "cim/prov/smi13/interop/SoftwareIdentityProvider.h"
 
+#include "cim/adap/Lasting.h"
 #include "cim/prov/ProviderFacade.h"
 #include "cim/prov/smi13/interop/CachedInstances.h"
 #include "env/Constants.h"
@@ -11,7 +12,7 @@ namespace cim::prov::smi13::interop {
 using cim::adap::CimInstance;
 using cim::adap::CimObjectPath;
 
-CimInstance SoftwareIdentityProvider::m_theInstance;
+CimInstance& SoftwareIdentityProvider::m_theInstance = cim::adap::lastingObject<CimInstance>();
 
 namespace {
 

@@ -44,7 +44,7 @@ private:
     void makeStaticData();
 
     // The cached instance; empty until the first construction, replaced by each construction.
-    static cim::adap::CimInstance m_theInstance;
+    static cim::adap::CimInstance& m_theInstance;
 };
 
 } // namespace cim::prov::smi13::interop

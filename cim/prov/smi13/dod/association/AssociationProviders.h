@@ -11,6 +11,7 @@
 #include "cim/adap/CimInstance.h"
 #include "cim/adap/CimInstances.h"
 #include "cim/adap/CimObjectPath.h"
+#include "cim/adap/Lasting.h"
 #include "cim/prov/TernaryAssociationProvider.h"
 #include "cim/prov/smi13/dod/association/SpecificAssociationProvider.h"
 
@@ -20,14 +21,14 @@
 namespace cim::prov::smi13::dod::association {
 
 // Role and property names the members share with their rows.
-inline const std::string PROPERTY_MANAGEDELEMENT = "ManagedElement";
-inline const std::string PROPERTY_SETTINGDATA = "SettingData";
-inline const std::string PROPERTY_ISDEFAULT = "IsDefault";
-inline const std::string PROPERTY_USEROFSERVICE = "UserOfService";
-inline const std::string PROPERTY_SERVICEPROVIDED = "ServiceProvided";
-inline const std::string PROPERTY_ESTIMATEDDURATIONOFSERVICE = "EstimatedDurationOfService";
-inline const std::string PROPERTY_ISEXCLUSIVEFORME = "IsExclusiveForME";
-inline const std::string PROPERTY_FIXEDMEDIA = "FixedMedia";
+inline const std::string& PROPERTY_MANAGEDELEMENT = cim::adap::lastingText("ManagedElement");
+inline const std::string& PROPERTY_SETTINGDATA = cim::adap::lastingText("SettingData");
+inline const std::string& PROPERTY_ISDEFAULT = cim::adap::lastingText("IsDefault");
+inline const std::string& PROPERTY_USEROFSERVICE = cim::adap::lastingText("UserOfService");
+inline const std::string& PROPERTY_SERVICEPROVIDED = cim::adap::lastingText("ServiceProvided");
+inline const std::string& PROPERTY_ESTIMATEDDURATIONOFSERVICE = cim::adap::lastingText("EstimatedDurationOfService");
+inline const std::string& PROPERTY_ISEXCLUSIVEFORME = cim::adap::lastingText("IsExclusiveForME");
+inline const std::string& PROPERTY_FIXEDMEDIA = cim::adap::lastingText("FixedMedia");
 
 // Which pool a concrete pool or a volume takes its space from; adds SpaceConsumed (bytes of a
 // volume, or the pool's own "StoragePool_SpaceConsumed") and SpaceLimitWarningThreshold "0".

@@ -49,7 +49,7 @@ public:
     static void addHostComputerSystem(cim::adap::CimInstance& instance);
 
     // Empty until addHostComputerSystem is called.
-    static cim::adap::CimInstance m_HostComputerSystem;
+    static cim::adap::CimInstance& m_HostComputerSystem;
 
 private:
     void populateXRefTable();

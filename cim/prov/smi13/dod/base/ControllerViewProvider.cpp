@@ -84,7 +84,7 @@ kit::Value booleanOf(const View& v, int id, bool inverted = false) {
     return kit::boolean(flag(v, id) != inverted);
 }
 
-const std::vector<kit::PropertyRow<View>> COMPUTED_ROWS = {
+const kit::PropertyRow<View> COMPUTED_ROWS[] = {
     {"ElementName", STRING, [](const View& v) -> kit::Value { return v.elementName; }},
     {"SVOperationalStatus", UINT16, [](const View& v) -> kit::Value {
          std::vector<std::string> values{v.rolledStatus};
@@ -112,8 +112,8 @@ const std::vector<kit::PropertyRow<View>> COMPUTED_ROWS = {
     {"CVBBUPresent", BOOLEAN, [](const View& v) { return booleanOf(v, ctrlattr::HW_PRESENT_BBU); }},
 };
 
-const std::vector<kit::PropertyRow<View>> PROPERTY_ROWS =
-    kit::joined(COMPUTED_ROWS, kit::propertyRows(kit::rows(ATTRIBUTE_ROWS), &View::attributes));
+const std::vector<kit::PropertyRow<View>>& PROPERTY_ROWS =
+    cim::adap::lasting(kit::joined(kit::rows(COMPUTED_ROWS), kit::propertyRows(kit::rows(ATTRIBUTE_ROWS), &View::attributes)));
 
 const kit::PropertyRow<View> KEY_ROWS[] = {
     {"SVCreationClassName", STRING, kit::constant("QVK_ControllerView")},

@@ -62,7 +62,7 @@ const kit::AttributeRow<ControllerSystemView> CONTROLLER_SYSTEM_ATTRIBUTES[] = {
 kit::Reader<ControllerSystemView> nvdramSize(int index) {
     return [index](const ControllerSystemView& v) -> kit::Value { return v.nvdram[index]; };
 }
-const std::vector<kit::PropertyRow<ControllerSystemView>> CONTROLLER_SYSTEM_PROPERTIES = kit::joined({
+const std::vector<kit::PropertyRow<ControllerSystemView>>& CONTROLLER_SYSTEM_PROPERTIES = cim::adap::lasting(kit::joined({
     {"ElementName",                    cim::adap::STRING, [](const ControllerSystemView& v) -> kit::Value { return v.elementName; }},
     {"NameFormat",                     cim::adap::STRING, kit::constant("Other")},
     {"HealthState",                    cim::adap::UINT16, kit::constant("5")},
@@ -75,7 +75,7 @@ const std::vector<kit::PropertyRow<ControllerSystemView>> CONTROLLER_SYSTEM_PROP
     {"MinConfigureableSizeInMB",       cim::adap::UINT32, nvdramSize(1)},
     {"CurrentConfiguredTotalSizeinMB", cim::adap::UINT32, nvdramSize(2)},
     {"CurrentProgrammableIOSizeInMB",  cim::adap::UINT32, nvdramSize(3)},
-}, kit::propertyRows(kit::rows(CONTROLLER_SYSTEM_ATTRIBUTES), &ControllerSystemView::texts));
+}, kit::propertyRows(kit::rows(CONTROLLER_SYSTEM_ATTRIBUTES), &ControllerSystemView::texts)));
 // clang-format on
 
 kit::ClassRows<ControllerSystemView> controllerSystemRows(const ControllerSystemTraits& traits) {

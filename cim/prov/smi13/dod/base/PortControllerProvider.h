@@ -34,26 +34,26 @@ struct PortControllerView {
 class PortControllerProvider : public ControllerRowProvider<PortControllerView>,
                                public cim::prov::kit::LifecycleHooks {
 public:
-    static const std::string OTHER_CONTROLLER_TYPE;
-    static const std::string OTHER;
-    static const std::string CONTROLLER_TYPE;
-    static const std::string SAS_3G;
-    static const std::string SAS_6G;
-    static const std::string SAS_12G;
-    static const std::string PREDICTIVE_FAILURE_POLL_RATE;
-    static const std::string CACHE_FLUSH_INTERVAL;
-    static const std::string ENABLE_CLUSTER_SUPPORT;
-    static const std::string ENABLE_AUTO_REBUILD_SUPPORT;
-    static const std::string ENABLE_HOT_SPARE_RESTORE;
-    static const std::string ENABLE_CONTROLLER_ALARM;
-    static const std::string ENABLE_BATTERY_WARNING;
-    static const std::string RECONSTRUCTION_RATE;
-    static const std::string COPY_BACK_ENABLE;
-    static const std::string USE_FDE_ONLY;
-    static const std::string ENCRYPTION_INITIALIZED;
-    static const std::string MAX_NO_CONTROLLED;
-    static const std::string PROTOCOL_SUPPORT;
-    static const std::string PROTOCOL_DESC;
+    static const std::string& OTHER_CONTROLLER_TYPE;
+    static const std::string& OTHER;
+    static const std::string& CONTROLLER_TYPE;
+    static const std::string& SAS_3G;
+    static const std::string& SAS_6G;
+    static const std::string& SAS_12G;
+    static const std::string& PREDICTIVE_FAILURE_POLL_RATE;
+    static const std::string& CACHE_FLUSH_INTERVAL;
+    static const std::string& ENABLE_CLUSTER_SUPPORT;
+    static const std::string& ENABLE_AUTO_REBUILD_SUPPORT;
+    static const std::string& ENABLE_HOT_SPARE_RESTORE;
+    static const std::string& ENABLE_CONTROLLER_ALARM;
+    static const std::string& ENABLE_BATTERY_WARNING;
+    static const std::string& RECONSTRUCTION_RATE;
+    static const std::string& COPY_BACK_ENABLE;
+    static const std::string& USE_FDE_ONLY;
+    static const std::string& ENCRYPTION_INITIALIZED;
+    static const std::string& MAX_NO_CONTROLLED;
+    static const std::string& PROTOCOL_SUPPORT;
+    static const std::string& PROTOCOL_DESC;
 
     explicit PortControllerProvider(cim::prov::ProviderFacade* dispatcher);
     ~PortControllerProvider() override;

@@ -73,7 +73,7 @@ const kit::AttributeRow<QuorvanHBAView> QUORVANHBA_ATTRIBUTES[] = {
     {"PeerIsPresent",                cim::adap::UINT32, ctrlattr::PEER_IS_PRESENT},
     {"SupportCluster",               cim::adap::UINT32, ctrlattr::OPS_CLUSTER_SUPPORTED, hbaInCluster},
 };
-const std::vector<kit::PropertyRow<QuorvanHBAView>> QUORVANHBA_PROPERTIES = kit::joined({
+const std::vector<kit::PropertyRow<QuorvanHBAView>>& QUORVANHBA_PROPERTIES = cim::adap::lasting(kit::joined({
     {"ElementName",             cim::adap::STRING, [](const QuorvanHBAView& v) -> kit::Value { return v.elementName; }},
     {"TemperatureROC",          cim::adap::UINT8,  [](const QuorvanHBAView& v) -> kit::Value { return v.temperatureRoc; }},
     {"TemperatureCtrl",         cim::adap::UINT8,  [](const QuorvanHBAView& v) -> kit::Value { return v.temperatureCtrl; }},
@@ -95,7 +95,7 @@ const std::vector<kit::PropertyRow<QuorvanHBAView>> QUORVANHBA_PROPERTIES = kit:
     {"ClusterActive",           cim::adap::UINT32, [](const QuorvanHBAView& v) -> kit::Value {
          return hbaInCluster(v) ? kit::Value(v.texts.text(ctrlattr::PEER_IS_PRESENT)) : kit::Value(); }},
     {"PatrolReadIterations",    cim::adap::UINT32, [](const QuorvanHBAView& v) -> kit::Value { return v.patrolReadIterations; }},
-}, kit::propertyRows(kit::rows(QUORVANHBA_ATTRIBUTES), &QuorvanHBAView::texts));
+}, kit::propertyRows(kit::rows(QUORVANHBA_ATTRIBUTES), &QuorvanHBAView::texts)));
 // clang-format on
 
 const kit::ClassRows<QuorvanHBAView> QUORVANHBA_ROWS{QUORVANHBA_PROVIDER, "QuorvanHBA", QUORVANHBA_KEY,

@@ -1,5 +1,6 @@
 #include "cim/prov/smi13/dod/battery/BatterySensorProviders.h"
 
+#include "cim/adap/Lasting.h"
 #include "cim/prov/smi13/dod/battery/BatterySupport.h"
 #include "env/QelaException.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
@@ -27,7 +28,7 @@ const kit::ClassRows<SensorReading>& sensorRows() {
          [](const SensorReading&) -> kit::Value { return kit::creationClassName(Traits::CLASS_WORD); }},
         {"DeviceID", STRING, kit::constant("1")},
     };
-    static const std::vector<kit::PropertyRow<SensorReading>> properties = [] {
+    static const std::vector<kit::PropertyRow<SensorReading>>& properties = cim::adap::lasting([] {
         std::vector<kit::PropertyRow<SensorReading>> rows = {
             {"SensorType", UINT16, kit::constant(Traits::SENSOR_TYPE)},
             {"BaseUnits", UINT16, kit::constant(Traits::BASE_UNITS)},
@@ -36,7 +37,7 @@ const kit::ClassRows<SensorReading>& sensorRows() {
             rows.push_back({"UnitModifier", SINT32, kit::constant(Traits::UNIT_MODIFIER)});
         rows.push_back({"CurrentReading", SINT32, [](const SensorReading& r) -> kit::Value { return r.reading; }});
         return rows;
-    }();
+    }());
     static const kit::ClassRows<SensorReading> rows{
         Traits::PROVIDER, Traits::CLASS_WORD, SENSOR_KEY, kit::rows(keys),
         kit::Rows<kit::PropertyRow<SensorReading>>{properties.data(), properties.size()}};

@@ -2,6 +2,7 @@
 
 
 #include "cim/adap/CimException.h"
+#include "cim/adap/Lasting.h"
 #include "cim/prov/AttributeRows.h"
 #include "cim/adap/CimText.h"
 #include "cim/prov/ProviderFacade.h"
@@ -87,12 +88,12 @@ constexpr std::size_t WRITTEN_COUNT = sizeof(WRITTEN) / sizeof(WRITTEN[0]);
 // What a creation and a modification read, as the net under their rules: the InstanceID (a
 // creation's), then WRITTEN, each one value.
 const std::vector<kit::ParameterRow>& writtenRows() {
-    static const std::vector<kit::ParameterRow> rows = [] {
+    static const std::vector<kit::ParameterRow>& rows = cim::adap::lasting([] {
         std::vector<kit::ParameterRow> built{{"InstanceID", STRING, kit::Shape::ONE, kit::Presence::OPTIONAL}};
         for (WrittenProperty const& property : WRITTEN)
             built.push_back({property.name, property.type, kit::Shape::ONE, kit::Presence::OPTIONAL});
         return built;
-    }();
+    }());
     return rows;
 }
 
@@ -222,21 +223,21 @@ const kit::AttributeRow<Setting> LAST_SETTING[] = {
     {"IsSpan",                 BOOLEAN, gattr::IS_SPAN},
 };
 
-const std::vector<kit::PropertyRow<Setting>> COMPUTED_FIRST = {
+const kit::PropertyRow<Setting> COMPUTED_FIRST[] = {
     {"ElementName", STRING, [](const Setting& s) -> kit::Value { return s.volumeSetting ? ELEMENT_NAME_STRING : ELEMENT_NAME_STRING_PARENT; }},
 };
 // After the setting's own parity layout: every setting reports rotated parity.
-const std::vector<kit::PropertyRow<Setting>> COMPUTED_LAST = {
+const kit::PropertyRow<Setting> COMPUTED_LAST[] = {
     {"SystemName",   STRING, [](const Setting& s) -> kit::Value { return s.systemName; }},
     {"ParityLayout", UINT16, kit::constant("2")},
 };
 // clang-format on
 
-const std::vector<kit::PropertyRow<Setting>> SETTING_PROPERTIES = kit::joined(
-    kit::joined(kit::joined(kit::joined(COMPUTED_FIRST, kit::propertyRows(kit::rows(EVERY_SETTING), &Setting::attributes)),
+const std::vector<kit::PropertyRow<Setting>>& SETTING_PROPERTIES = cim::adap::lasting(kit::joined(
+    kit::joined(kit::joined(kit::joined(kit::rows(COMPUTED_FIRST), kit::propertyRows(kit::rows(EVERY_SETTING), &Setting::attributes)),
                             kit::propertyRows(kit::rows(LINE_SETTING), &Setting::attributes)),
-                kit::joined(kit::propertyRows(kit::rows(PI_SETTING), &Setting::attributes), COMPUTED_LAST)),
-    kit::propertyRows(kit::rows(LAST_SETTING), &Setting::attributes));
+                kit::joined(kit::propertyRows(kit::rows(PI_SETTING), &Setting::attributes), kit::rows(COMPUTED_LAST))),
+    kit::propertyRows(kit::rows(LAST_SETTING), &Setting::attributes)));
 
 const kit::PropertyRow<Setting> SETTING_KEYS[] = {
     {"InstanceID", STRING, [](const Setting& s) -> kit::Value { return s.instanceId; }},
@@ -253,7 +254,7 @@ GeneratedStorageSettingProvider::GeneratedStorageSettingProvider(cim::prov::Prov
 GeneratedStorageSettingProvider::~GeneratedStorageSettingProvider() = default;
 
 env::Mutex& GeneratedStorageSettingProvider::creationMutex() {
-    static env::Mutex mutex{env::LockRank::SETTING_CREATION};
+    static env::Mutex& mutex = cim::adap::lastingObject<env::Mutex>(env::LockRank::SETTING_CREATION);
     return mutex;
 }
 

@@ -32,12 +32,12 @@ namespace {
 using IrCaps = IntegratedParentCapabilities;
 
 // A value shown for every controller but the initiator-target ones.
-kit::Reader<IrCaps> raid(std::string text) {
-    return [text = std::move(text)](const IrCaps& c) -> kit::Value { return c.initiatorTarget ? kit::Value() : kit::Value(text); };
+kit::Reader<IrCaps> raid(const char* text) {
+    return [text](const IrCaps& c) -> kit::Value { return c.initiatorTarget ? kit::Value() : kit::Value(text); };
 }
 // A value that depends on whether two or more drives are free to pair.
-kit::Reader<IrCaps> byPairs(std::string paired, std::string single) {
-    return [paired = std::move(paired), single = std::move(single)](const IrCaps& c) -> kit::Value {
+kit::Reader<IrCaps> byPairs(const char* paired, const char* single) {
+    return [paired, single](const IrCaps& c) -> kit::Value {
         if (c.initiatorTarget)
             return kit::Value();
         return c.drives >= 2 ? paired : single;

@@ -59,7 +59,7 @@ struct PoolValues {
 
 class StoragePoolProvider : public cim::prov::kit::RowProvider<PoolValues>, public cim::prov::kit::LifecycleHooks {
 public:
-    static const std::string HARD_DRIVE_WRITE_CACHE_POLICY; // "HardDriveWriteCachePolicy"
+    static const std::string& HARD_DRIVE_WRITE_CACHE_POLICY; // "HardDriveWriteCachePolicy"
 
     explicit StoragePoolProvider(cim::prov::ProviderFacade* facade);
     ~StoragePoolProvider() override;

@@ -2,6 +2,7 @@
 
 #include "cim/adap/CimException.h"
 #include "cim/adap/CimText.h"
+#include "cim/adap/Lasting.h"
 #include "cim/prov/KeptValues.h"
 #include "cim/prov/ProviderFacade.h"
 #include "cim/prov/smi13/DodConstant.h"
@@ -93,9 +94,9 @@ std::string volumeIdText(fwk::dtype::RepositoryObject* object, const char* step)
     return controllerSasAddress(diskdrivelite::controllerOf(volume, step, "icObj Object is NULL"));
 }
 
-const cim::prov::kit::ListenRow VOLUME_LISTEN{"StorageVolumeProvider", &typeid(vxk::dtype::VirtualDisk),
-                                              "StorageVolumeProvider for Virtual Disk configuration events",
-                                              &volumeIdText, nullptr, nullptr};
+const cim::prov::kit::ListenRow& VOLUME_LISTEN = cim::adap::lasting(cim::prov::kit::ListenRow{
+    "StorageVolumeProvider", &typeid(vxk::dtype::VirtualDisk), "StorageVolumeProvider for Virtual Disk configuration events",
+    &volumeIdText, nullptr, nullptr});
 
 // The status, health and extent status of a volume, and the high-availability, atomic-write
 // and DLC values its controller's Controller objects allow (records: those of its controller id).
@@ -308,7 +309,7 @@ struct VolumesOnArrays {
 };
 
 std::shared_ptr<const VolumesOnArrays> volumesOnArraysOf(fwk::dtype::TopLevelSystem* owner) {
-    static kit::KeptValues<fwk::dtype::OID, VolumesOnArrays> kept;
+    static auto& kept = cim::adap::lastingObject<kit::KeptValues<fwk::dtype::OID, VolumesOnArrays>>();
     return kept.get(owner->getOID(), [owner]() {
         VolumesOnArrays where;
         ObjectList const arrays =

@@ -92,7 +92,7 @@ std::string packageRedundancy(const VolumeView& v) { return v.level == 0 ? "0" :
 long long defaultPolicy(const VolumeView& v) { return v.attributes.number(vdattr::DEFAULT_CACHE_POLICY); }
 long long currentPolicy(const VolumeView& v) { return v.attributes.number(vdattr::CURRENT_CACHE_POLICY); }
 
-const std::vector<kit::PropertyRow<VolumeView>> COMPUTED_ROWS = {
+const kit::PropertyRow<VolumeView> COMPUTED_ROWS[] = {
     {"SVAffectedComponent", STRING, [](const VolumeView& v) -> kit::Value { return v.sas + v.targetId; }},
     {"SVAffectedComponent_ForegroundInitJob", STRING, always(&VolumeView::foregroundJob)},
     {"SVStoragePool_InstanceID", STRING, [](const VolumeView& v) -> kit::Value { return v.sas + "_Storage Pool_" + v.pool; }},
@@ -152,8 +152,8 @@ const std::vector<kit::PropertyRow<VolumeView>> COMPUTED_ROWS = {
     {"SVReadCacheUsage", UINT16, when(&line, [](const VolumeView& v) { return readCacheUsage(defaultPolicy(v)); })},
 };
 
-const std::vector<kit::PropertyRow<VolumeView>> VOLUME_VIEW_PROPERTY_ROWS =
-    kit::joined(COMPUTED_ROWS, kit::propertyRows(kit::rows(ATTRIBUTE_ROWS), &VolumeView::attributes));
+const std::vector<kit::PropertyRow<VolumeView>>& VOLUME_VIEW_PROPERTY_ROWS =
+    cim::adap::lasting(kit::joined(kit::rows(COMPUTED_ROWS), kit::propertyRows(kit::rows(ATTRIBUTE_ROWS), &VolumeView::attributes)));
 
 const kit::PropertyRow<VolumeView> VOLUME_VIEW_KEY_ROWS[] = {
     {"SVSystemCreationClassName", STRING, [](const VolumeView& v) { return v.systemClass.empty() ? kit::Value() : kit::Value(v.systemClass); }},

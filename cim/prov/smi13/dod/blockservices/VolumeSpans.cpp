@@ -1,5 +1,6 @@
 #include "cim/prov/smi13/dod/blockservices/VolumeSpans.h"
 
+#include "cim/adap/Lasting.h"
 #include "cim/prov/KeptValues.h"
 #include "cim/prov/Request.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
@@ -63,7 +64,7 @@ VolumeSpanTable spanTableOf(fwk::dtype::TopLevelSystem* system) {
 std::shared_ptr<const VolumeSpanTable> volumeSpansOf(fwk::dtype::TopLevelSystem* system) {
     if (system == nullptr)
         return std::make_shared<const VolumeSpanTable>(spanTableOf(nullptr));
-    static cim::prov::kit::KeptValues<fwk::dtype::OID, VolumeSpanTable> kept;
+    static auto& kept = cim::adap::lastingObject<cim::prov::kit::KeptValues<fwk::dtype::OID, VolumeSpanTable>>();
     return kept.get(system->getOID(), [system]() { return spanTableOf(system); });
 }
 

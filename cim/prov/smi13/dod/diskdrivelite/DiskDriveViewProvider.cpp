@@ -89,7 +89,7 @@ const kit::AttributeRow<View> ATTRIBUTE_ROWS[] = {
 kit::Value unlessEmpty(const std::string& text) { return text.empty() ? kit::Value() : kit::Value(text); }
 long long number(const View& v, int id) { return v.attributes.number(id); }
 
-const std::vector<kit::PropertyRow<View>> COMPUTED_ROWS = {
+const kit::PropertyRow<View> COMPUTED_ROWS[] = {
     {"Tag", STRING, [](const View& v) -> kit::Value {
          return v.sas + "_" + v.attributes.text(pdattr::ENCL_DEVICE_ID) + "_" + v.attributes.text(pdattr::REF_DEVICE_ID);
      }},
@@ -116,8 +116,8 @@ const std::vector<kit::PropertyRow<View>> COMPUTED_ROWS = {
     {"PDPathSASAddress", STRING, [](const View& v) { return kit::Value::list(v.paths); }},
 };
 
-const std::vector<kit::PropertyRow<View>> PROPERTY_ROWS =
-    kit::joined(COMPUTED_ROWS, kit::propertyRows(kit::rows(ATTRIBUTE_ROWS), &View::attributes));
+const std::vector<kit::PropertyRow<View>>& PROPERTY_ROWS =
+    cim::adap::lasting(kit::joined(kit::rows(COMPUTED_ROWS), kit::propertyRows(kit::rows(ATTRIBUTE_ROWS), &View::attributes)));
 
 bool found(const View& v) { return v.controllerFound; }
 

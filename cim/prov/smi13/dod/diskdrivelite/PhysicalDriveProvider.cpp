@@ -44,7 +44,7 @@ const kit::AttributeRow<DrivePackage> DRIVE_PACKAGE_ATTRIBUTES[] = {
     {"PiType",             cim::adap::UINT32, pdattr::PI_TYPE},
     {"UserDataBlockSize",  cim::adap::UINT16, pdattr::RAW_BLOCK_SIZE},
 };
-const std::vector<kit::PropertyRow<DrivePackage>> DRIVE_PACKAGE_PROPERTIES = kit::joined({
+const std::vector<kit::PropertyRow<DrivePackage>>& DRIVE_PACKAGE_PROPERTIES = cim::adap::lasting(kit::joined({
     {"PowerState",         cim::adap::STRING, [](const DrivePackage& p) -> kit::Value { return p.powerState; }},
     {"ChassisTag",         cim::adap::STRING, packageText(&DrivePackage::chassisTag)},
     {"SerialNumber",       cim::adap::STRING, packageText(&DrivePackage::serialNumber)},
@@ -54,7 +54,7 @@ const std::vector<kit::PropertyRow<DrivePackage>> DRIVE_PACKAGE_PROPERTIES = kit
          return kit::Value::list({p.operationalStatus}); }},
     {"SKU",                cim::adap::STRING, [](const DrivePackage& p) -> kit::Value { return p.sku; }},
     {"FRUNumber",          cim::adap::STRING, [](const DrivePackage& p) -> kit::Value { return p.fru; }},
-}, kit::propertyRows(kit::rows(DRIVE_PACKAGE_ATTRIBUTES), &DrivePackage::texts));
+}, kit::propertyRows(kit::rows(DRIVE_PACKAGE_ATTRIBUTES), &DrivePackage::texts)));
 // clang-format on
 
 const kit::ClassRows<DrivePackage> DRIVE_PACKAGE_ROWS{"PhysicalDriveProvider", "PhysicalDrive", DRIVE_PACKAGE_KEY,

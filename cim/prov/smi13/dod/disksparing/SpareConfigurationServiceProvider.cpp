@@ -148,7 +148,7 @@ const SpareConfigurationServiceProvider::MethodRow SpareConfigurationServiceProv
      &SpareConfigurationServiceProvider::getAvailableSpareExtents, kit::arguments(AVAILABLE_ARGUMENTS, kit::answering("5"))},
 };
 
-const std::vector<kit::MethodSignature> SpareConfigurationServiceProvider::SIGNATURES = kit::signaturesOf(kit::rows(METHODS));
+const kit::MethodSignatures SpareConfigurationServiceProvider::SIGNATURES{kit::rows(METHODS)};
 
 SpareConfigurationServiceProvider::SpareConfigurationServiceProvider(cim::prov::ProviderFacade* facade)
     : ControllerRowProvider(facade, SPARE_SERVICE_ROWS) {}
@@ -215,7 +215,7 @@ CimValue SpareConfigurationServiceProvider::executeMethod(const cim::adap::CimOb
 }
 
 kit::Rows<kit::MethodSignature> SpareConfigurationServiceProvider::methodSignatures() const {
-    return kit::Rows<kit::MethodSignature>{SIGNATURES.data(), SIGNATURES.size()};
+    return SIGNATURES.rows();
 }
 
 // ---- argument resolution ----

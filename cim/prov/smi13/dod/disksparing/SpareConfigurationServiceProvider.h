@@ -15,6 +15,7 @@
 // transactions); objects are kept valid by the request scope and found again by OID before a
 // later command uses them.
 
+#include "cim/adap/Lasting.h"
 #include "cim/prov/ProviderKit.h"
 #include "cim/prov/smi13/dod/base/ControllerQuery.h"
 
@@ -102,10 +103,10 @@ public:
     cim::adap::CimValue getAvailableSpareExtents(const SpareCall& call);
 
     // Texts of the available-spare-extents method.
-    static inline const std::string STORAGE_POOL = "Storage Pool";
-    static inline const std::string GET_AVAILABLE_SPARE_EXTENTS = "getavailablespareextents";
-    static inline const std::string REDUNDANCY_SET = "RedundancySet";
-    static inline const std::string DISK_EXTENT = "DiskExtent";
+    static inline const std::string& STORAGE_POOL = cim::adap::lastingText("Storage Pool");
+    static inline const std::string& GET_AVAILABLE_SPARE_EXTENTS = cim::adap::lastingText("getavailablespareextents");
+    static inline const std::string& REDUNDANCY_SET = cim::adap::lastingText("RedundancySet");
+    static inline const std::string& DISK_EXTENT = cim::adap::lastingText("DiskExtent");
     // The drive-group reference of a global set: no pool holds it.
     static constexpr long long GLOBAL_ARRAY_REF = -1;
 
@@ -147,7 +148,7 @@ private:
     };
     static const MethodRow METHODS[];
     // The rows' signatures, in row order.
-    static const std::vector<cim::prov::kit::MethodSignature> SIGNATURES;
+    static const cim::prov::kit::MethodSignatures SIGNATURES;
 
     SpareServiceTarget resolveTarget(const cim::adap::CimObjectPath& path, const char* step);
     // Fire the controller's spare requests, one per drive (spare) in order, up to the first refusal.

@@ -32,6 +32,7 @@
 
 #include "cim/adap/CimObjectPath.h"
 #include "cim/adap/CimValue.h"
+#include "cim/adap/Lasting.h"
 #include "cim/prov/AlertIndicationProvider.h"
 #include "env/Mutex.h"
 #include "env/Semaphore.h"
@@ -54,17 +55,17 @@ class Thread;
 
 namespace cim::prov::smi13::dod::indications {
 
-inline const std::string CURRENT_NUMBER_OF_RECORDS_NAME = "CurrentNumberOfRecords";
-inline const std::string RECORD_LAST_CHANGED_NAME = "RecordLastChanged";
-inline const std::string SYSTEMNAME = "SystemName";
-inline const std::string POSITION_TO_FIRST_RECORD_NAME = "PositionToFirstRecord";
-inline const std::string POSITION_AT_RECORD_NAME = "PositionAtRecord";
-inline const std::string GET_RECORD_NAME = "GetRecord";
-inline const std::string ITERATION_IDENTIFIER_NAME = "IterationIdentifier";
-inline const std::string MOVE_ABSOLUTE_NAME = "MoveAbsolute";
-inline const std::string RECORD_NUMBER_NAME = "RecordNumber";
-inline const std::string POSITION_TO_NEXT_NAME = "PositionToNext";
-inline const std::string RECORD_DATA_NAME = "RecordData";
+inline const std::string& CURRENT_NUMBER_OF_RECORDS_NAME = cim::adap::lastingText("CurrentNumberOfRecords");
+inline const std::string& RECORD_LAST_CHANGED_NAME = cim::adap::lastingText("RecordLastChanged");
+inline const std::string& SYSTEMNAME = cim::adap::lastingText("SystemName");
+inline const std::string& POSITION_TO_FIRST_RECORD_NAME = cim::adap::lastingText("PositionToFirstRecord");
+inline const std::string& POSITION_AT_RECORD_NAME = cim::adap::lastingText("PositionAtRecord");
+inline const std::string& GET_RECORD_NAME = cim::adap::lastingText("GetRecord");
+inline const std::string& ITERATION_IDENTIFIER_NAME = cim::adap::lastingText("IterationIdentifier");
+inline const std::string& MOVE_ABSOLUTE_NAME = cim::adap::lastingText("MoveAbsolute");
+inline const std::string& RECORD_NUMBER_NAME = cim::adap::lastingText("RecordNumber");
+inline const std::string& POSITION_TO_NEXT_NAME = cim::adap::lastingText("PositionToNext");
+inline const std::string& RECORD_DATA_NAME = cim::adap::lastingText("RecordData");
 
 // Controller event codes.
 inline constexpr int EVENT_CODE_BOOT = 0;
@@ -130,7 +131,7 @@ public:
     // The fixed position of a variable name, or -1.
     int getAttrbPosfromMap(std::string attrbName) const;
     // Variable name to its fixed integrated-RAID position (1 to 41).
-    static std::map<std::string, int> attrbPosMap;
+    static std::map<std::string, int>& attrbPosMap;
 
 private:
     std::string oid;
@@ -234,10 +235,10 @@ public:
     // Test seam: empties the four pools and attrbPosMap.
     static void resetTrapPoolsForTesting();
 
-    static std::map<std::string, Trap*> trapPool;
-    static std::map<std::string, Trap*> trapPoolforIr;
-    static std::map<int, TrapAttrb*> trapAttrbPool;
-    static std::map<int, TrapAttrb*> trapAttrbPoolforIr;
+    static std::map<std::string, Trap*>& trapPool;
+    static std::map<std::string, Trap*>& trapPoolforIr;
+    static std::map<int, TrapAttrb*>& trapAttrbPool;
+    static std::map<int, TrapAttrb*>& trapAttrbPoolforIr;
 
     // ---- the SNMP trap mapping ----
     // Fills `info` (zero-filled) from a 268-byte event record: 0, the record's status when not 0,

@@ -174,8 +174,8 @@ private:
     std::map<std::string, std::shared_ptr<const LogEventList>> m_EventCache QVK_GUARDED_BY(m_LogMutex);
     std::uint64_t m_Uses QVK_GUARDED_BY(m_LogMutex) = 0;  // iterations named so far
 
-    static env::Mutex m_LogMutex;  // every method call, all controllers; taken before m_Mutex
-    static env::Mutex m_Mutex;     // m_COUNT
+    static env::Mutex& m_LogMutex;  // every method call, all controllers; taken before m_Mutex
+    static env::Mutex& m_Mutex;     // m_COUNT
     static std::uint32_t m_COUNT QVK_GUARDED_BY(m_Mutex);
 };
 

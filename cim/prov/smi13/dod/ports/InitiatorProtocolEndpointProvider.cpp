@@ -22,8 +22,8 @@ const kit::KeyCodec INITIATOR_ENDPOINT_KEY{"Name", kit::KeyForm::TEXT, "", kit::
 using Endpoint = ControllerPort;
 
 // clang-format off
-const std::vector<kit::PropertyRow<Endpoint>> INITIATOR_ENDPOINT_KEYS =
-    controllerPortKeys("InitiatorProtocolEndpoint", "Name");
+const std::vector<kit::PropertyRow<Endpoint>>& INITIATOR_ENDPOINT_KEYS =
+    cim::adap::lasting(controllerPortKeys("InitiatorProtocolEndpoint", "Name"));
 const kit::PropertyRow<Endpoint> INITIATOR_ENDPOINT_PROPERTIES[] = {
     {"ConnectionType",       cim::adap::UINT16, kit::constant("8")},  // SAS
     {"Role",                 cim::adap::UINT16, kit::constant("2")},  // initiator

@@ -21,6 +21,7 @@
 #include "cim/adap/CimInstance.h"
 #include "cim/adap/CimInstances.h"
 #include "cim/adap/CimObjectPath.h"
+#include "cim/adap/Lasting.h"
 #include "cim/prov/Provider.h"
 
 #include <memory>
@@ -30,31 +31,31 @@
 namespace cim::prov::smi13::dod::server {
 
 // ---- NameSpaceProvider ----
-inline const std::string NAMESPACE_CLASS_WORD = "NameSpace";
-inline const std::string OBJECTMANAGERNAME = "ObjectManagerName";
-inline const std::string OBJECTMANAGERCREATIONCLASSNAME = "ObjectManagerCreationClassName";
-inline const std::string CLASSTYPE = "ClassType";
-inline const std::string CLASSTYPEVERSION = "ClassTypeVersion";
-inline const std::string CLASSTYPE_CIM = "2";
-inline const std::string CLASSTYPEVERSION_VALUE = "2.26";
+inline const std::string& NAMESPACE_CLASS_WORD = cim::adap::lastingText("NameSpace");
+inline const std::string& OBJECTMANAGERNAME = cim::adap::lastingText("ObjectManagerName");
+inline const std::string& OBJECTMANAGERCREATIONCLASSNAME = cim::adap::lastingText("ObjectManagerCreationClassName");
+inline const std::string& CLASSTYPE = cim::adap::lastingText("ClassType");
+inline const std::string& CLASSTYPEVERSION = cim::adap::lastingText("ClassTypeVersion");
+inline const std::string& CLASSTYPE_CIM = cim::adap::lastingText("2");
+inline const std::string& CLASSTYPEVERSION_VALUE = cim::adap::lastingText("2.26");
 
 // ---- ObjectManagerCommunicationMechanismProvider ----
-inline const std::string COMMUNICATION_MECHANISM_CLASS_WORD = "ObjectManagerCommunicationMechanism";
-inline const std::string COMMUNICATION_MECHANISM_NAME = "Vantrel : Quorvan ObjectManager : WMI";
-inline const std::string COMMUNICATIONMECHANISM = "CommunicationMechanism";
-inline const std::string OTHERCOMMUNICATIONMECHANISMDESCRIPTION = "OtherCommunicationMechanismDescription";
-inline const std::string FUNCTIONALPROFILESSUPPORTED = "FunctionalProfilesSupported";
-inline const std::string MULTIPLEOPERATIONSSUPPORTED = "MultipleOperationsSupported";
-inline const std::string AUTHENTICATIONMECHANISMSSUPPORTED = "AuthenticationMechanismsSupported";
-inline const std::string ADVERTISETYPES = "AdvertiseTypes";
-inline const std::string COMMUNICATIONMECHANISM_OTHER = "1";
-inline const std::vector<std::string> FUNCTIONALPROFILES = {"2", "3", "5", "6", "7", "9"};
-inline const std::string AUTHENTICATION_BASIC = "3";
-inline const std::string ADVERTISE_NOT_ADVERTISED = "2";
+inline const std::string& COMMUNICATION_MECHANISM_CLASS_WORD = cim::adap::lastingText("ObjectManagerCommunicationMechanism");
+inline const std::string& COMMUNICATION_MECHANISM_NAME = cim::adap::lastingText("Vantrel : Quorvan ObjectManager : WMI");
+inline const std::string& COMMUNICATIONMECHANISM = cim::adap::lastingText("CommunicationMechanism");
+inline const std::string& OTHERCOMMUNICATIONMECHANISMDESCRIPTION = cim::adap::lastingText("OtherCommunicationMechanismDescription");
+inline const std::string& FUNCTIONALPROFILESSUPPORTED = cim::adap::lastingText("FunctionalProfilesSupported");
+inline const std::string& MULTIPLEOPERATIONSSUPPORTED = cim::adap::lastingText("MultipleOperationsSupported");
+inline const std::string& AUTHENTICATIONMECHANISMSSUPPORTED = cim::adap::lastingText("AuthenticationMechanismsSupported");
+inline const std::string& ADVERTISETYPES = cim::adap::lastingText("AdvertiseTypes");
+inline const std::string& COMMUNICATIONMECHANISM_OTHER = cim::adap::lastingText("1");
+inline const std::vector<std::string>& FUNCTIONALPROFILES = cim::adap::lasting(std::vector<std::string>{"2", "3", "5", "6", "7", "9"});
+inline const std::string& AUTHENTICATION_BASIC = cim::adap::lastingText("3");
+inline const std::string& ADVERTISE_NOT_ADVERTISED = cim::adap::lastingText("2");
 
 // ---- ObjectManagerProvider ----
-inline const std::string OBJECTMANAGER_CLASS_WORD = "ObjectManager";
-inline const std::string STARTED = "Started";
+inline const std::string& OBJECTMANAGER_CLASS_WORD = cim::adap::lastingText("ObjectManager");
+inline const std::string& STARTED = cim::adap::lastingText("Started");
 
 // The request operations of all four, written once; `Derived` supplies its instance list and the
 // two fillers.
