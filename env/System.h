@@ -52,9 +52,9 @@ class System {
 public:
     // Joins directory and file names.
 #ifdef _WIN32
-    static inline const std::string PATH_SEPARATOR = "\\";
+    static constexpr char PATH_SEPARATOR[] = "\\";
 #else
-    static inline const std::string PATH_SEPARATOR = "/";
+    static constexpr char PATH_SEPARATOR[] = "/";
 #endif
 
     // ---- start-up and configuration ----

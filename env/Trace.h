@@ -37,10 +37,12 @@ enum EventLogLevel {
 // Level labels indexed by TraceLevel, each padded to seven characters.
 inline constexpr const char* TRACE_LEVEL_STRINGS[] = {"OFF    ", "ERROR  ", "WARN   ",
                                                       "INFO   ", "DEBUG  ", "VERBOSE"};
+// The two device names are references to strings made once and never destroyed: a thread that
+// still traces while exit() runs reads them intact.
 // Device name of messages that concern no device.
-inline const std::string INTERNAL = "INTERNAL";
+inline const std::string& INTERNAL = *new std::string("INTERNAL");
 // Device name that stands for all devices in Trace::setLevel.
-inline const std::string DEVICE_ALL = "ALL";
+inline const std::string& DEVICE_ALL = *new std::string("ALL");
 // Time stamp of a log line: month/day/year hour:minute:second.
 inline constexpr char TIME_FORMAT[] = "%02d/%02d/%04d %02d:%02d:%02d";
 // Kept for callers that print trace-like lines of their own.

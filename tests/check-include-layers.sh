@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fails when a source includes a header of a folder above its own. The layers, bottom up: env, fwk,
 # vxk, cim; the card library is a deliverable of its own and includes nothing of the provider but
-# the platform layer's lock annotations (env/ThreadSafety.h, macros only).
+# two headers of the platform layer that link nothing: the lock annotations (env/ThreadSafety.h,
+# macros only) and the wrapper of objects never destroyed (env/NoDestroy.h, a template).
 # Usage: check-include-layers.sh <source root>
 set -euo pipefail
 root=$1
@@ -22,12 +23,12 @@ check() {
 
 check env 'env/'
 check fwk 'env/|fwk/'
-check cardlib 'cardlib/|env/ThreadSafety\.h"'
+check cardlib 'cardlib/|env/(ThreadSafety|NoDestroy)\.h"'
 # Inside the card library: the base (the controller table, locks, the debug log, the configuration
 # pass, the packet fields) lies below the command families, which lie below the core (the entry
 # point, the dispatch table, the life cycle and the door for the OS-side and event code).
-check cardlib/base 'cardlib/base/|cardlib/records/|env/ThreadSafety\.h"'
-check cardlib/commands 'cardlib/(base|commands|os|records|transport)/|env/ThreadSafety\.h"'
+check cardlib/base 'cardlib/base/|cardlib/records/|env/(ThreadSafety|NoDestroy)\.h"'
+check cardlib/commands 'cardlib/(base|commands|os|records|transport)/|env/(ThreadSafety|NoDestroy)\.h"'
 check vxk 'env/|fwk/|cardlib/|vxk/'
 check cim 'env/|fwk/|cardlib/|vxk/|cim/'
 # Inside the providers: the controller family's base lies below the drive providers.

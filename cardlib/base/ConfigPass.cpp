@@ -10,6 +10,7 @@
 
 #include "cardlib/records/Opcodes.h"
 #include "cardlib/records/VkFirmware.h"
+#include "env/NoDestroy.h"
 
 namespace __QVK_VELTOLIB__ {
 
@@ -123,15 +124,16 @@ struct Kept {
 
 // The kept records of every thread's pass, at most KEPT_BYTES of them (the least recently used
 // go first): a pass whose thread has gone, or that others pushed out, only reads again. 1 MiB
-// holds the records of about five passes over a controller of 240 drives.
+// holds the records of about five passes over a controller of 240 drives. Never destroyed: a pass
+// on another thread may still run while the process ends.
 constexpr size_t KEPT_BYTES = 1024 * 1024;
 std::mutex g_keptMutex;
-std::unordered_map<KeptKey, Kept, KeptKeyHash> g_kept;  // guarded by g_keptMutex
-size_t g_keptBytes = 0;                                // guarded by g_keptMutex
+env::NoDestroy<std::unordered_map<KeptKey, Kept, KeptKeyHash>> g_kept;  // guarded by g_keptMutex
+size_t g_keptBytes = 0;                                                // guarded by g_keptMutex
 // The keys of g_kept, least recently used first (guarded by g_keptMutex): eviction takes the
 // front and a use moves its key to the back, both in constant time, so the cost of keeping a
 // record does not grow with the number of records kept.
-std::list<KeptKey> g_useOrder;
+env::NoDestroy<std::list<KeptKey>> g_useOrder;
 
 KeptKey keyOf(uint32_t ctrlId, uint32_t opcode, const uint8_t* mbox) {
     KeptKey key{t_pass, ctrlId, opcode, {}};
@@ -140,18 +142,18 @@ KeptKey keyOf(uint32_t ctrlId, uint32_t opcode, const uint8_t* mbox) {
 }
 
 // The caller holds g_keptMutex.
-void markUsed(Kept& kept) { g_useOrder.splice(g_useOrder.end(), g_useOrder, kept.use); }
+void markUsed(Kept& kept) { g_useOrder->splice(g_useOrder->end(), *g_useOrder, kept.use); }
 
 // The caller holds g_keptMutex.
 void forget(std::unordered_map<KeptKey, Kept, KeptKeyHash>::iterator it) {
     g_keptBytes -= it->second.bytes->size();
-    g_useOrder.erase(it->second.use);
-    g_kept.erase(it);
+    g_useOrder->erase(it->second.use);
+    g_kept->erase(it);
 }
 
 // The caller holds g_keptMutex.
 void evictUntilRoomFor(size_t bytes) {
-    while (!g_useOrder.empty() && g_keptBytes + bytes > KEPT_BYTES) forget(g_kept.find(g_useOrder.front()));
+    while (!g_useOrder->empty() && g_keptBytes + bytes > KEPT_BYTES) forget(g_kept->find(g_useOrder->front()));
 }
 
 // Keeps `size` bytes of `data` under `key` (not kept yet) for the pass. The caller holds g_keptMutex.
@@ -159,11 +161,11 @@ void keepLocked(const KeptKey& key, uint64_t generation, uint32_t length, const 
     evictUntilRoomFor(size);
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     auto copy = std::make_shared<const std::vector<uint8_t>>(bytes, bytes + size);
-    Kept& kept = g_kept[key];
+    Kept& kept = (*g_kept)[key];
     kept.bytes = std::move(copy);
     kept.generation = generation;
     kept.requested = length;
-    kept.use = g_useOrder.insert(g_useOrder.end(), key);
+    kept.use = g_useOrder->insert(g_useOrder->end(), key);
     g_keptBytes += size;
 }
 
@@ -191,8 +193,8 @@ bool ServeConfigRead(uint32_t ctrlId, uint32_t opcode, uint8_t flags, const uint
     if (t_mark == VK_PACKET_PASS_NONE || flags != VK_DIR_FROM_DEVICE || !keptByPass(opcode) || data == nullptr)
         return false;
     std::lock_guard<std::mutex> lock(g_keptMutex);
-    auto it = g_kept.find(keyOf(ctrlId, opcode, mbox));
-    if (it == g_kept.end()) return false;
+    auto it = g_kept->find(keyOf(ctrlId, opcode, mbox));
+    if (it == g_kept->end()) return false;
     Kept& kept = it->second;
     if (kept.generation != generationOf(ctrlId).load(std::memory_order_acquire) || length > kept.requested)
         return false;
@@ -211,8 +213,8 @@ namespace {
 // CopyPassConfig), or null. The caller holds g_keptMutex.
 Kept* keptWholeConfig(uint32_t ctrlId, const uint8_t* mbox, uint32_t (*length)(uint32_t size), uint32_t& wanted) {
     if (t_mark == VK_PACKET_PASS_NONE) return nullptr;
-    auto it = g_kept.find(keyOf(ctrlId, QV_DCMD_CFG_READ, mbox));
-    if (it == g_kept.end()) return nullptr;
+    auto it = g_kept->find(keyOf(ctrlId, QV_DCMD_CFG_READ, mbox));
+    if (it == g_kept->end()) return nullptr;
     Kept& kept = it->second;
     const std::vector<uint8_t>& bytes = *kept.bytes;
     if (kept.generation != generationOf(ctrlId).load(std::memory_order_acquire) || bytes.size() < sizeof(uint32_t))
@@ -265,8 +267,8 @@ void NoteFirmwareCommand(uint32_t ctrlId, uint32_t opcode, uint8_t flags, const 
     std::lock_guard<std::mutex> lock(g_keptMutex);
     if (generation != generationOf(ctrlId).load(std::memory_order_acquire)) return;
     const KeptKey key = keyOf(ctrlId, opcode, mbox);
-    auto it = g_kept.find(key);
-    if (it != g_kept.end()) {
+    auto it = g_kept->find(key);
+    if (it != g_kept->end()) {
         if (it->second.generation == generation && it->second.requested >= length) return;
         forget(it);
     }
@@ -277,8 +279,8 @@ bool PassAnswer(uint32_t ctrlId, uint32_t question, uint32_t& answer) {
     if (t_mark == VK_PACKET_PASS_NONE) return false;
     const uint8_t noMbox[sizeof(KeptKey::mbox)] = {};
     std::lock_guard<std::mutex> lock(g_keptMutex);
-    auto it = g_kept.find(keyOf(ctrlId, ANSWER_OPCODE | question, noMbox));
-    if (it == g_kept.end()) return false;
+    auto it = g_kept->find(keyOf(ctrlId, ANSWER_OPCODE | question, noMbox));
+    if (it == g_kept->end()) return false;
     Kept& kept = it->second;
     if (kept.generation != generationOf(ctrlId).load(std::memory_order_acquire) || kept.bytes->size() != sizeof answer)
         return false;
@@ -287,14 +289,22 @@ bool PassAnswer(uint32_t ctrlId, uint32_t question, uint32_t& answer) {
     return true;
 }
 
+void ForgetPassRecords() {
+    std::lock_guard<std::mutex> lock(g_keptMutex);
+    // Swapped with empty containers rather than cleared: a cleared map keeps its buckets.
+    std::unordered_map<KeptKey, Kept, KeptKeyHash>().swap(*g_kept);
+    g_useOrder->clear();
+    g_keptBytes = 0;
+}
+
 void KeepPassAnswer(uint32_t ctrlId, uint32_t question, uint32_t answer, uint64_t generation) {
     if (t_mark == VK_PACKET_PASS_NONE) return;
     const uint8_t noMbox[sizeof(KeptKey::mbox)] = {};
     std::lock_guard<std::mutex> lock(g_keptMutex);
     if (generation != generationOf(ctrlId).load(std::memory_order_acquire)) return;
     const KeptKey key = keyOf(ctrlId, ANSWER_OPCODE | question, noMbox);
-    auto it = g_kept.find(key);
-    if (it != g_kept.end()) forget(it);
+    auto it = g_kept->find(key);
+    if (it != g_kept->end()) forget(it);
     keepLocked(key, generation, sizeof answer, &answer, sizeof answer);
 }
 

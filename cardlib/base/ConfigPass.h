@@ -64,5 +64,8 @@ uint64_t ConfigGeneration(uint32_t ctrlId);
 // records stale after a command that may change its configuration.
 void NoteFirmwareCommand(uint32_t ctrlId, uint32_t opcode, uint8_t flags, const uint8_t* mbox, uint32_t length,
                          const void* data, uint32_t returned, uint32_t status, uint64_t generation);
+// At the library's end (CleanLibrary): frees every kept record, so that an unload of the library
+// leaves none behind (the table itself is never destroyed); a pass still running reads again.
+void ForgetPassRecords();
 
 }  // namespace __QVK_VELTOLIB__

@@ -15,6 +15,7 @@
 
 #include "cardlib/records/VkStatus.h"
 #include "cardlib/base/VkSystem.h"
+#include "env/NoDestroy.h"
 
 namespace __QVK_VELTOLIB__ {
 
@@ -25,10 +26,10 @@ namespace {
 constexpr const char* CONF_FIXED_DIR = "/var/log";
 constexpr size_t TOKEN_MAX = 1023;
 
-// Directories searched for the configuration file when a test set them.
+// Directories searched for the configuration file when a test set them; never destroyed.
 std::vector<std::string>& configDirsOverride() {
-    static std::vector<std::string> dirs;
-    return dirs;
+    static env::NoDestroy<std::vector<std::string>> dirs;
+    return *dirs;
 }
 
 // The log opened for appending, as fopen(path, "a") opens it, but made 0600 when it is new: it

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "cardlib/base/ConfigPass.h"
 #include "cardlib/core/Dispatch.h"
 #include "cardlib/base/LibServices.h"
 #include "cardlib/base/SimBinding.h"
@@ -16,6 +17,7 @@
 #include "cardlib/records/CtrlRecords.h"
 #include "cardlib/records/LibCommands.h"
 #include "cardlib/transport/OsPort.h"
+#include "env/NoDestroy.h"
 
 extern "C" {
 SimInitLibFn SimInitLib = nullptr;
@@ -30,10 +32,10 @@ namespace {
 constexpr char VERSION_MAJOR[] = "4";
 constexpr char VERSION_MINOR[] = "24-0";
 
-// The simulator's file name; only tests change it.
+// The simulator's file name; only tests change it. Never destroyed.
 std::string& simulatorLibraryName() {
-    static std::string name(VK_SIM_LIBRARY_NAME);
-    return name;
+    static env::NoDestroy<std::string> name(VK_SIM_LIBRARY_NAME);
+    return *name;
 }
 
 void forgetSimulator() {
@@ -230,6 +232,7 @@ void CleanLibrary(bool retryBusy) {
     AenRegistryCleanUp(retryBusy);
     gVKSystem.CleanUp();
     gVKDebug.CleanUp();
+    ForgetPassRecords();
     if (dllInstance != nullptr) forgetSimulator();
 }
 

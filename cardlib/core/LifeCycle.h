@@ -16,9 +16,9 @@ namespace __QVK_VELTOLIB__ {
 uint32_t InitLib(_VK_CTRL_LIST_T* list);
 // Cleans up; always 0. The initialised flag stays set.
 uint32_t ExitLib();
-// Event registry, controller table, debug log and simulator library, once. With `retryBusy`
-// false a registration whose callback still runs is left at once instead of retried for seconds
-// (the process is ending).
+// Event registry, controller table, debug log, the passes' kept records and simulator library,
+// once. With `retryBusy` false a registration whose callback still runs is left at once instead
+// of retried for seconds (the process is ending).
 void CleanLibrary(bool retryBusy = true);
 // Records the process id, detects sysfs and fills the controller groups; 0 or a status.
 uint32_t OSSpecificInitialize();

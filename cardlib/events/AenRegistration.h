@@ -62,11 +62,12 @@ private:
     bool m_lockReady = false;
 };
 
-// The registry, one global instance gAenReg.
+// The registry, one global instance gAenReg: constant-initialised and trivially destructible, so
+// that it is there before any static initialiser and stays while the process ends.
 class CAenRegistration {
 public:
     constexpr CAenRegistration() = default;
-    virtual ~CAenRegistration() = default;
+    ~CAenRegistration() = default;
     CAenRegistration(const CAenRegistration&) = delete;
     CAenRegistration& operator=(const CAenRegistration&) = delete;
 

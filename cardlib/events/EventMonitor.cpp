@@ -24,6 +24,7 @@
 #include "cardlib/os/SysfsProc.h"
 #include "cardlib/records/AenRecords.h"
 #include "cardlib/transport/OsPort.h"
+#include "env/NoDestroy.h"
 
 namespace __QVK_VELTOLIB__ {
 
@@ -50,7 +51,7 @@ std::atomic<uint32_t> gQuitAEN{0};
 std::atomic<void (*)()> gMonitorAction{nullptr};
 
 std::mutex gScanMutex;  // guards gScanThreads
-std::condition_variable gScanDone;
+env::NoDestroy<std::condition_variable> gScanDone;  // never destroyed: a scan may end while the process does
 int gScanThreads = 0;
 
 bool polls(int group) { return ctrlGroups[group].driverSupportPollForEvent == 2; }
@@ -499,7 +500,7 @@ uint32_t VKCreateScanThread(const VK_SCAN_THREAD_ARGS_T& args)
             }
             std::lock_guard<std::mutex> guard(gScanMutex);
             --gScanThreads;
-            gScanDone.notify_all();
+            gScanDone->notify_all();
         }).detach();
     } catch (...) {
         std::lock_guard<std::mutex> guard(gScanMutex);
@@ -512,7 +513,7 @@ uint32_t VKCreateScanThread(const VK_SCAN_THREAD_ARGS_T& args)
 void waitForScanThreads()
 {
     std::unique_lock<std::mutex> lock(gScanMutex);
-    gScanDone.wait(lock, [] { return gScanThreads == 0; });
+    gScanDone->wait(lock, [] { return gScanThreads == 0; });
 }
 
 }  // namespace __QVK_VELTOLIB__

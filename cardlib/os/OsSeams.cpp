@@ -13,14 +13,18 @@
 #include <cerrno>
 #include <mutex>
 
+#include "env/NoDestroy.h"
+
 namespace __QVK_VELTOLIB__ {
 
 namespace {
 
-std::mutex gSeamMutex;           // guards gHostRoot and gKernelRelease
-std::string gHostRoot;           // "" in production
+// The seams and ports are never destroyed: a command on another thread may still use them while
+// the process ends.
+std::mutex gSeamMutex;                      // guards gHostRoot and gKernelRelease
+env::NoDestroy<std::string> gHostRoot;      // "" in production
 bool gKernelOverride = false;
-std::string gKernelRelease;
+env::NoDestroy<std::string> gKernelRelease;
 
 class KernelDevicePort : public OsDevicePortIntf {
 public:
@@ -55,23 +59,23 @@ public:
     }
 };
 
-KernelDevicePort gKernelDevicePort;
-KernelDevNodePort gKernelDevNodePort;
-std::atomic<OsDevicePortIntf*> gDevicePort{&gKernelDevicePort};
-std::atomic<DevNodePortIntf*> gDevNodePort{&gKernelDevNodePort};
+env::NoDestroy<KernelDevicePort> gKernelDevicePort;
+env::NoDestroy<KernelDevNodePort> gKernelDevNodePort;
+std::atomic<OsDevicePortIntf*> gDevicePort{&*gKernelDevicePort};
+std::atomic<DevNodePortIntf*> gDevNodePort{&*gKernelDevNodePort};
 
 }  // namespace
 
 std::string hostPath(const char* fixedPath)
 {
     std::lock_guard<std::mutex> guard(gSeamMutex);
-    return gHostRoot + (fixedPath != nullptr ? fixedPath : "");
+    return *gHostRoot + (fixedPath != nullptr ? fixedPath : "");
 }
 
 void setHostRootForTest(const std::string& root)
 {
     std::lock_guard<std::mutex> guard(gSeamMutex);
-    gHostRoot = root;
+    *gHostRoot = root;
 }
 
 bool kernelRelease(std::string& release)
@@ -79,7 +83,7 @@ bool kernelRelease(std::string& release)
     {
         std::lock_guard<std::mutex> guard(gSeamMutex);
         if (gKernelOverride) {
-            release = gKernelRelease;
+            release = *gKernelRelease;
             return true;
         }
     }
@@ -95,7 +99,7 @@ void setKernelReleaseForTest(const char* release)
 {
     std::lock_guard<std::mutex> guard(gSeamMutex);
     gKernelOverride = release != nullptr;
-    gKernelRelease = release != nullptr ? release : "";
+    *gKernelRelease = release != nullptr ? release : "";
 }
 
 uint32_t OsDevicePortIntf::logicalSectorSize(int fd)
@@ -111,7 +115,7 @@ OsDevicePortIntf& osDevicePort() { return *gDevicePort.load(); }
 
 void setOsDevicePortForTest(OsDevicePortIntf* port)
 {
-    gDevicePort.store(port != nullptr ? port : &gKernelDevicePort);
+    gDevicePort.store(port != nullptr ? port : &*gKernelDevicePort);
 }
 
 bool PortBlockReader::readAt(uint64_t offset, void* buf, size_t len)
@@ -132,7 +136,7 @@ DevNodePortIntf& devNodePort() { return *gDevNodePort.load(); }
 
 void setDevNodePortForTest(DevNodePortIntf* port)
 {
-    gDevNodePort.store(port != nullptr ? port : &gKernelDevNodePort);
+    gDevNodePort.store(port != nullptr ? port : &*gKernelDevNodePort);
 }
 
 }  // namespace __QVK_VELTOLIB__

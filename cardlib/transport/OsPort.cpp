@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "cardlib/core/TestHooks.h"
+#include "env/NoDestroy.h"
 
 namespace __QVK_VELTOLIB__ {
 
@@ -21,14 +22,14 @@ public:
     int close(int fd) override { return ::close(fd); }
 };
 
-PosixPort gPosixPort;
+env::NoDestroy<PosixPort> gPosixPort;  // never destroyed: a command may still run while the process ends
 std::atomic<OsPortIntf*> gPortOverride{nullptr};
 
 }  // namespace
 
 OsPortIntf& osPort() {
     OsPortIntf* port = gPortOverride.load(std::memory_order_acquire);
-    return port != nullptr ? *port : gPosixPort;
+    return port != nullptr ? *port : *gPosixPort;
 }
 
 void setOsPortForTest(OsPortIntf* port) { gPortOverride.store(port, std::memory_order_release); }

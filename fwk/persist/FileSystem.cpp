@@ -7,6 +7,8 @@
 
 #include <atomic>
 
+#include "env/NoDestroy.h"
+
 namespace fwk::persist {
 
 namespace {
@@ -20,13 +22,14 @@ constexpr int NEW_FILE_MODE = 0600;
 }  // namespace
 
 FileSystemIntf& FileSystemIntf::current() {
+    // Never destroyed: a commit on another thread may still write while the process ends.
 #ifdef _WIN32
-    static WindowsFileSystem platform;
+    static env::NoDestroy<WindowsFileSystem> platform;
 #else
-    static PosixFileSystem platform;
+    static env::NoDestroy<PosixFileSystem> platform;
 #endif
     FileSystemIntf* fs = g_installed.load(std::memory_order_acquire);
-    return fs != nullptr ? *fs : platform;
+    return fs != nullptr ? *fs : *platform;
 }
 
 void FileSystemIntf::installForTest(FileSystemIntf* fs) {

@@ -480,7 +480,7 @@ using namespace xmlinternal;
 
 // ---- static operations ---------------------------------------------------------------------------
 
-const XMLNode XMLNode::emptyXMLNode;
+const XMLNode& XMLNode::emptyXMLNode = *new XMLNode();
 const XMLClear XMLNode::emptyXMLClear = {nullptr, nullptr, nullptr};
 const XMLAttribute XMLNode::emptyXMLAttribute = {nullptr, nullptr};
 

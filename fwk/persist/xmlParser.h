@@ -179,7 +179,7 @@ public:
     ~XMLNode();
 
     static XMLNode emptyNode();
-    static const XMLNode emptyXMLNode;
+    static const XMLNode& emptyXMLNode;  // made once, never destroyed (read at any time)
     static const XMLClear emptyXMLClear;
     static const XMLAttribute emptyXMLAttribute;
 

@@ -1,6 +1,7 @@
 #include "standins/cimhost/CimHost.h"
 
 #include <dlfcn.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <cctype>
@@ -16,11 +17,42 @@
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
+
+#include "env/NoDestroy.h"
 
 namespace cimhost {
 
 namespace {
+
+// ---------------------------------------------------------------- per-thread objects
+
+// A per-thread object that the end of its thread frees and the end of the process does not: made
+// on the thread's first use and kept under a POSIX key, whose destructor frees it when the thread
+// ends. (A C++ thread_local object would also be destroyed by exit(), on the thread that calls it,
+// while the provider's threads may still use what that thread made.) Make one per kind of object
+// as a function-local static; get() is for any thread.
+template <typename T>
+class ThreadOwned {
+public:
+    ThreadOwned() { pthread_key_create(&m_Key, [](void* object) { delete static_cast<T*>(object); }); }
+    ThreadOwned(const ThreadOwned&) = delete;
+    ThreadOwned& operator=(const ThreadOwned&) = delete;
+
+    // The calling thread's object.
+    T& get() {
+        void* object = pthread_getspecific(m_Key);
+        if (object == nullptr) {
+            object = new T();
+            pthread_setspecific(m_Key, object);
+        }
+        return *static_cast<T*>(object);
+    }
+
+private:
+    pthread_key_t m_Key;
+};
 
 // ---------------------------------------------------------------- encapsulated objects
 
@@ -32,23 +64,24 @@ struct Obj {
 // request at the request's end, those after a mark at its release, whatever is left with the
 // thread. Attaching and detaching a thread frees nothing (a thread of the provider's own, which
 // attaches for each indication it delivers and never ends, keeps what it does not release).
-thread_local std::vector<std::unique_ptr<Obj>> t_Arena;
+std::vector<std::unique_ptr<Obj>>& arena() {
+    static ThreadOwned<std::vector<std::unique_ptr<Obj>>> arenas;
+    return arenas.get();
+}
 
-std::vector<std::unique_ptr<Obj>>& arena() { return t_Arena; }
-
-void clearArena() { t_Arena.clear(); }
+void clearArena() { arena().clear(); }
 
 // Frees what this thread made since the arena held `mark` objects.
 void releaseTo(std::size_t mark) {
-    if (t_Arena.size() > mark)
-        t_Arena.resize(mark);
+    if (arena().size() > mark)
+        arena().resize(mark);
 }
 
 // The objects one call of the host makes on its thread (a request, the factories, clean-ups),
 // freed when it ends; what the thread made before stays.
 class CallObjects {
 public:
-    CallObjects() : m_Mark(t_Arena.size()) {}
+    CallObjects() : m_Mark(arena().size()) {}
     ~CallObjects() { releaseTo(m_Mark); }
     CallObjects(const CallObjects&) = delete;
     CallObjects& operator=(const CallObjects&) = delete;
@@ -428,14 +461,17 @@ void HContext::set(const char* name, const CMPIValue* value, CMPIType type) {
 
 // The first value of type CMPI_null the provider handed over during this thread's request, named,
 // or empty. A CIM server cannot write such a value: the request fails (Impl::run).
-thread_local std::string t_NullHandedOver;
+std::string& nullHandedOver() {
+    static ThreadOwned<std::string> names;
+    return names.get();
+}
 
 // A value handed in by the provider, kept as the host's own copy where it points to memory the
 // provider owns (chars); encapsulated objects are the host's already.
 CMPIData copyIn(const CMPIValue* value, CMPIType type, const char* where) {
     CMPIData data{type, CMPI_goodValue, {}};
-    if (type == CMPI_null && t_NullHandedOver.empty())
-        t_NullHandedOver = *where == '\0' ? "a value" : where;
+    if (type == CMPI_null && nullHandedOver().empty())
+        nullHandedOver() = *where == '\0' ? "a value" : where;
     if (value == nullptr || type == CMPI_null) {
         data.state = CMPI_nullValue;
         return data;
@@ -633,16 +669,17 @@ HPath* toPath(const ParsedPath& parsed) {
 HPath* parsePath(const std::string& text) { return toPath(parsePathText(text)); }
 
 // The CMPI type of an argument's type word (one of uint8 .. sint64, boolean, real32, real64,
-// char16, datetime, ref, null; anything else is a string).
+// char16, datetime, ref, null; anything else is a string). The table is never destroyed, as
+// typeWord's: a request may still run while the process ends.
 CMPIType typeOf(const std::string& word) {
-    static const std::map<std::string, CMPIType> types = {
+    static const env::NoDestroy<std::map<std::string, CMPIType>> types{
         {"uint8", CMPI_uint8},     {"uint16", CMPI_uint16},   {"uint32", CMPI_uint32},
         {"uint64", CMPI_uint64},   {"sint8", CMPI_sint8},     {"sint16", CMPI_sint16},
         {"sint32", CMPI_sint32},   {"sint64", CMPI_sint64},   {"boolean", CMPI_boolean},
         {"real32", CMPI_real32},   {"real64", CMPI_real64},   {"char16", CMPI_char16},
         {"datetime", CMPI_dateTime}, {"ref", CMPI_ref},       {"null", CMPI_null}};
-    auto const found = types.find(word);
-    return found != types.end() ? found->second : static_cast<CMPIType>(CMPI_string);
+    auto const found = types->find(word);
+    return found != types->end() ? found->second : static_cast<CMPIType>(CMPI_string);
 }
 
 // One value of the given (non-array) type from its text.
@@ -680,7 +717,7 @@ CMPIData scalarValue(CMPIType type, const std::string& value) {
 const char* const ARGUMENT_TYPES[] = {"string", "uint8",  "uint16", "uint32",  "uint64", "sint8",
                                       "sint16", "sint32", "sint64", "boolean", "real32", "real64",
                                       "char16", "datetime", "ref",  "null"};
-const std::string ARRAY_MARK = "[]";
+constexpr std::string_view ARRAY_MARK = "[]";
 
 // The whole of `value` as an integer within [low, high].
 bool integerIn(const std::string& value, long double low, long double high) {
@@ -883,15 +920,15 @@ std::string dataText(const CMPIData& d) {
 
 // The type word of `type` (as typeOf reads it; arrays end in "[]").
 std::string typeWord(CMPIType type) {
-    static const std::map<CMPIType, std::string> words = {
+    static const env::NoDestroy<std::map<CMPIType, std::string>> words{
         {CMPI_uint8, "uint8"},     {CMPI_uint16, "uint16"},   {CMPI_uint32, "uint32"},   {CMPI_uint64, "uint64"},
         {CMPI_sint8, "sint8"},     {CMPI_sint16, "sint16"},   {CMPI_sint32, "sint32"},   {CMPI_sint64, "sint64"},
         {CMPI_boolean, "boolean"}, {CMPI_real32, "real32"},   {CMPI_real64, "real64"},   {CMPI_char16, "char16"},
         {CMPI_dateTime, "datetime"}, {CMPI_ref, "ref"},       {CMPI_string, "string"},   {CMPI_instance, "instance"},
         {CMPI_null, "null"}};
     bool const array = (type & CMPI_ARRAY) != 0;
-    auto const found = words.find(static_cast<CMPIType>(type & ~CMPI_ARRAY));
-    return (found != words.end() ? found->second : std::to_string(type)) + (array ? "[]" : "");
+    auto const found = words->find(static_cast<CMPIType>(type & ~CMPI_ARRAY));
+    return (found != words->end() ? found->second : std::to_string(type)) + (array ? "[]" : "");
 }
 
 // Answer::keyTypes of one item: its path (may be null) and its instance (null for a path).
@@ -944,7 +981,7 @@ struct Host::Impl {
     template <typename Call>
     Answer run(Call&& call) {
         Answer answer;
-        t_NullHandedOver.clear();
+        nullHandedOver().clear();
         {
             CallObjects const objects;
             HResult* result = make<HResult>();
@@ -952,11 +989,11 @@ struct Host::Impl {
             answer.rc = status.rc;
             answer.message = status.msg != nullptr ? chars(status.msg) : "";
             answer.done = result->done;
-            if (!t_NullHandedOver.empty()) {
+            if (!nullHandedOver().empty()) {
                 answer.rc = CMPI_RC_ERR_FAILED;
                 answer.message = "the provider handed over a value of type CMPI_null (type code 0), "
-                                 "which a CIM server cannot write: " + t_NullHandedOver;
-                t_NullHandedOver.clear();
+                                 "which a CIM server cannot write: " + nullHandedOver();
+                nullHandedOver().clear();
             }
             for (auto const& item : result->items) {
                 auto const* instance = item.type == CMPI_instance ? static_cast<const HInstance*>(item.value.inst) : nullptr;
@@ -1074,7 +1111,7 @@ CMPIBrokerFT brokerFT = {
         Host::Impl* h = implOf(b);
         std::string text = std::string(ns != nullptr ? ns : "") + " " +
                            instanceText(static_cast<const HInstance*>(ind));
-        std::size_t const held = t_Arena.size();
+        std::size_t const held = arena().size();
         {
             std::unique_lock<std::mutex> lock(h->mutex);
             h->deliveringThreadObjects = held;
@@ -1124,7 +1161,7 @@ struct HMark : Obj {
 CMPIBrokerMemFT brokerMemFT = {
     CMPICurrentVersion,
     [](const CMPIBroker*, CMPIStatus* rc) -> CMPIGcStat* {
-        std::size_t const at = t_Arena.size();
+        std::size_t const at = arena().size();
         auto* mark = new HMark();
         mark->at = at;
         arena().emplace_back(mark);
@@ -1609,7 +1646,7 @@ const CMPIBroker* Host::broker() { return &m_Impl->broker; }
 
 void Host::freeThreadObjects() { clearArena(); }
 
-std::size_t Host::threadObjectsForTesting() { return t_Arena.size(); }
+std::size_t Host::threadObjectsForTesting() { return arena().size(); }
 
 std::size_t Host::deliveringThreadObjectsForTesting() {
     std::lock_guard<std::mutex> lock(m_Impl->mutex);

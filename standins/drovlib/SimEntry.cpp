@@ -2,6 +2,7 @@
 // one firmware request: frame kind, fault injection, then the registered handler.
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <chrono>
 #include <condition_variable>
@@ -16,6 +17,7 @@
 #include "standins/drovlib/SimCmdState.h"
 #include "standins/drovlib/SimEvents.h"
 #include "standins/drovlib/SimRegistry.h"
+#include "env/NoDestroy.h"
 
 using namespace drovsim;
 
@@ -171,8 +173,8 @@ struct RequestHold {
 };
 
 RequestHold& requestHold() {
-    static RequestHold hold;
-    return hold;
+    static env::NoDestroy<RequestHold> hold;  // never destroyed, as the model
+    return *hold;
 }
 
 // Waits while the request is the held one (DrovSimHoldRequest).
@@ -319,10 +321,11 @@ void DrovSimReset(void) {
 const char* DrovSimLastError(void) {
     Model& model = Model::instance();
     std::lock_guard<std::mutex> lock(model.mutex());
-    // Kept in a per-thread copy so the text outlives the lock.
-    thread_local std::string copy;
-    copy = model.lastError;
-    return copy.c_str();
+    // Kept in a per-thread copy so the text outlives the lock: a plain buffer, which neither the
+    // thread's end nor the process's has to free (a text is cut at its size, 4,095 characters).
+    thread_local char copy[4096];
+    std::snprintf(copy, sizeof copy, "%s", model.lastError.c_str());
+    return copy;
 }
 
 uint32_t DrovSimControllerCount(void) {

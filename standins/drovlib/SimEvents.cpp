@@ -17,24 +17,14 @@ namespace {
 
 // Hands logged events to the library's routine on a thread of its own and, while an operation
 // runs on a controller's clock, moves the operations on every TIMED_WORK_TICK_MS between them.
+// Made once and never destroyed: its thread runs until the process ends (the library is never
+// unloaded), and the process's end joins nothing.
 class Notifier {
 public:
     static Notifier& instance()
     {
-        static Notifier notifier;
+        static Notifier& notifier = *new Notifier();
         return notifier;
-    }
-
-    ~Notifier()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_stop = true;
-        }
-        m_wake.notify_all();
-        if (m_thread.joinable()) {
-            m_thread.join();
-        }
     }
 
     void eventLogged()
@@ -79,9 +69,7 @@ public:
     }
 
 private:
-    // The model is made first, so that it is freed after the notifier, whose thread moves the
-    // timed operations on in it until the notifier's end joins that thread.
-    Notifier() { Model::instance(); }
+    Notifier() = default;
 
     // Caller holds m_mutex.
     void startLocked()
@@ -114,14 +102,11 @@ private:
         std::unique_lock<std::mutex> lock(m_mutex);
         m_runner = std::this_thread::get_id();
         for (;;) {
-            auto const wanted = [this] { return m_stop || m_pending != 0; };
+            auto const wanted = [this] { return m_pending != 0; };
             if (m_ticking) {
                 m_wake.wait_until(lock, m_nextTick, wanted);
             } else {
                 m_wake.wait(lock, wanted);
-            }
-            if (m_stop) {
-                return;
             }
             if (m_ticking && std::chrono::steady_clock::now() >= m_nextTick) {
                 tick(lock);
@@ -156,7 +141,6 @@ private:
     uint32_t m_pending = 0;
     uint32_t m_calls = 0;
     bool m_calling = false;
-    bool m_stop = false;
     bool m_ticking = false;                            // a timed operation may run
     uint64_t m_timedStarts = 0;                        // timedWorkStarted calls so far
     std::chrono::steady_clock::time_point m_nextTick;  // while ticking: when to move them on

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "cardlib/records/DriveRecords.h"
+#include "env/NoDestroy.h"
 
 namespace drovsim {
 
@@ -48,11 +49,12 @@ _QV_CTRL_PROP defaultProps() {
 }  // namespace
 
 Model& Model::instance() {
-    // Made on first use, whichever file's static initialiser comes first, and freed with the
-    // library: the card library unloads the card at its end, and what the model holds would
-    // otherwise stay behind in the host's process every time.
-    static Model model;
-    return model;
+    // Made on first use, whichever file's static initialiser comes first, and never destroyed: a
+    // request the server admitted, or the notifier's thread, may still work on it while the
+    // process ends. The library stays loaded once loaded (it is linked so), so an unload by the
+    // card library leaves the model for its next load instead of a copy behind every time.
+    static env::NoDestroy<Model> model;
+    return *model;
 }
 
 std::vector<Controller>& Model::controllers() {

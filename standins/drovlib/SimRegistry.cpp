@@ -2,16 +2,18 @@
 
 #include <map>
 
+#include "env/NoDestroy.h"
+
 namespace drovsim {
 
 namespace {
 
-// Construct-on-first-use: families register from static initialisers in any order. Freed with
-// the library (after the registrars, whose construction made it).
+// Construct-on-first-use: families register from static initialisers in any order. Never
+// destroyed: a request may still look a handler up while the process ends.
 template <typename Handler>
 std::map<uint32_t, Handler>& table() {
-    static std::map<uint32_t, Handler> t;
-    return t;
+    static env::NoDestroy<std::map<uint32_t, Handler>> t;
+    return *t;
 }
 
 template <typename Handler>

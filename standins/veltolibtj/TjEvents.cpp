@@ -37,9 +37,6 @@ public:
     Notifier() = default;
     Notifier(Notifier const&) = delete;
     Notifier& operator=(Notifier const&) = delete;
-    // The thread has ended with ExitLib before the library is unloaded; should it still run (a
-    // process that ends without ExitLib), it is ended here.
-    ~Notifier() { stop(); }
 
     uint32_t add(VK_AEN_CALLBACK callback, std::vector<_VK_REG_AEN_INFO_T> const& entries) {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -176,8 +173,10 @@ private:
     std::thread m_thread;
 };
 
+// Made once and never destroyed: ExitLib ends its thread; in a process that ends without ExitLib
+// the thread runs on until the end, and the process's end joins nothing.
 Notifier& notifier() {
-    static Notifier n;
+    static Notifier& n = *new Notifier();
     return n;
 }
 

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "env/NoDestroy.h"
 #include "standins/veltolibtj/TjModel.h"
 
 namespace tj {
@@ -66,7 +67,7 @@ char const* stateFile() {
     return path != nullptr && path[0] != '\0' ? path : nullptr;
 }
 
-std::string g_written;  // the state as the file holds it; guarded by modelMutex()
+env::NoDestroy<std::string> g_written;  // the state as the file holds it; guarded by modelMutex()
 
 // The kinds of timed work a logical drive runs, by the word that starts their lines.
 struct TimedLine {
@@ -227,7 +228,7 @@ void loadState(std::map<uint32_t, Model>& all) {
         return;
     // The piEnabled test control is not part of the state.
     all = std::move(read);
-    g_written = text.str();
+    *g_written = text.str();
 }
 
 void saveState(std::map<uint32_t, Model> const& all) {
@@ -235,7 +236,7 @@ void saveState(std::map<uint32_t, Model> const& all) {
     if (path == nullptr || all.empty())
         return;
     std::string const text = textOf(all);
-    if (text == g_written)
+    if (text == *g_written)
         return;
     // Written beside and renamed over the old file, so that a reader never sees half a state.
     std::string const partial = std::string(path) + ".new";
@@ -249,7 +250,7 @@ void saveState(std::map<uint32_t, Model> const& all) {
     std::remove(path);  // rename does not replace a file there
 #endif
     if (std::rename(partial.c_str(), path) == 0)
-        g_written = text;
+        *g_written = text;
 }
 
 }  // namespace tj

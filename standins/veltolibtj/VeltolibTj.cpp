@@ -110,6 +110,7 @@
 #include "cardlib/records/Opcodes.h"
 #include "cardlib/records/VkFirmware.h"
 #include "cardlib/records/VkPacket.h"
+#include "env/NoDestroy.h"
 #include "standins/veltolibtj/TjModel.h"
 #include "vxk/adap/FacadeRecords.h"
 
@@ -199,9 +200,12 @@ struct Received {
     uint32_t count = 0;
     _VK_LIB_CMD_PARAM_T last{};
 };
-std::map<uint16_t, Received> g_received;  // by type << 8 | command
+// The tables of this library are never destroyed: a command may still run while the process
+// ends. (The Linux library is linked to stay loaded once loaded, so they are not left behind at
+// every unload either.)
+env::NoDestroy<std::map<uint16_t, Received>> g_received;  // by type << 8 | command
 constexpr uint16_t DEFAULT_PCI_DEVICE_ID = 0x72;
-std::map<uint32_t, uint16_t> g_pciDeviceIds;  // by controller id, where a test set one
+env::NoDestroy<std::map<uint32_t, uint16_t>> g_pciDeviceIds;  // by controller id, where a test set one
 
 Controller const* find(uint32_t id) {
     for (Controller const& c : CONTROLLERS)
@@ -693,8 +697,8 @@ uint32_t controller(Controller const& c, _VK_LIB_CMD_PARAM_T* p) {
         if (info == nullptr)
             return status;
         info->pciVendorId = 0x1000;
-        auto const set = g_pciDeviceIds.find(c.id);
-        info->pciDevId = set != g_pciDeviceIds.end() ? set->second : DEFAULT_PCI_DEVICE_ID;
+        auto const set = g_pciDeviceIds->find(c.id);
+        info->pciDevId = set != g_pciDeviceIds->end() ? set->second : DEFAULT_PCI_DEVICE_ID;
         info->maxLDs = c.maxLds;
         info->memorySize = c.memoryMiB;
         info->flashSize = FLASH_MIB;
@@ -1216,13 +1220,13 @@ Model startingModel(uint32_t ctrlId) {
 }
 
 std::map<uint32_t, Model>& models() {
-    static std::map<uint32_t, Model> all;
-    if (all.empty()) {
+    static env::NoDestroy<std::map<uint32_t, Model>> all;  // never destroyed, as the tables above
+    if (all->empty()) {
         for (Controller const& c : CONTROLLERS)
-            all[c.id] = startingModel(c.id);
-        loadState(all);
+            (*all)[c.id] = startingModel(c.id);
+        loadState(*all);
     }
-    return all;
+    return *all;
 }
 
 }  // namespace tj
@@ -1231,7 +1235,7 @@ namespace {
 
 // Every controller's timed work moved on to the clock's time now (caller holds modelMutex()); true
 // while some still runs. The model is made here at the latest, before the notifier's thread can
-// run (a static made later is destroyed sooner).
+// run.
 bool advanceAll() {
     bool running = false;
     for (Controller const& c : CONTROLLERS)
@@ -1286,7 +1290,7 @@ extern "C" QVK_TJ_EXPORT uint32_t ProcessLibCommandIR2(_VK_LIB_CMD_PARAM_T* p) {
     uint32_t status = OK;
     {
         std::lock_guard<std::mutex> lock(tj::modelMutex());
-        Received& received = g_received[static_cast<uint16_t>(p->cmdType << 8 | p->cmd)];
+        Received& received = (*g_received)[static_cast<uint16_t>(p->cmdType << 8 | p->cmd)];
         ++received.count;
         received.last = *p;
         // The controllers' background work is where the clock has taken it before they answer
@@ -1308,8 +1312,8 @@ extern "C" QVK_TJ_EXPORT uint32_t ProcessLibCommandIR2(_VK_LIB_CMD_PARAM_T* p) {
 extern "C" QVK_TJ_EXPORT uint32_t VeltolibTjLastPacket(uint8_t type, uint8_t cmd,
                                                                                _VK_LIB_CMD_PARAM_T* last) {
     std::lock_guard<std::mutex> lock(tj::modelMutex());
-    auto it = g_received.find(static_cast<uint16_t>(type << 8 | cmd));
-    if (it == g_received.end())
+    auto it = g_received->find(static_cast<uint16_t>(type << 8 | cmd));
+    if (it == g_received->end())
         return 0;
     if (last != nullptr)
         *last = it->second.last;
@@ -1388,7 +1392,7 @@ extern "C" QVK_TJ_EXPORT uint32_t VeltolibTjSetPciDeviceId(uint32_t ctrlId, uint
     std::lock_guard<std::mutex> lock(tj::modelMutex());
     if (find(ctrlId) == nullptr)
         return NO_CONTROLLER;
-    g_pciDeviceIds[ctrlId] = devId;
+    (*g_pciDeviceIds)[ctrlId] = devId;
     return OK;
 }
 

@@ -4,6 +4,9 @@
 // services' page 01h laid out as each enclosure line lays it out.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -11,6 +14,7 @@
 
 #include "cardlib/records/PassthruRecords.h"
 #include "tests/cardlib/CmdTestSupport.h"
+#include "tests/env/AfterExit.h"
 
 namespace cardlibtest {
 namespace {
@@ -58,6 +62,31 @@ TEST_F(SimCardTopology, AStateFileKeepsWhatTheCommandsChanged) {
     ASSERT_EQ(0, sim().loadTopologyText(other.c_str())) << sim().lastError();
     EXPECT_EQ(1u, sim().controllerCount());
     EXPECT_EQ(0u, newestEvent());
+}
+
+// A server may end its process while a request still runs on the card: what the request changes
+// after exit() has run its handlers is still written, to the state file the topology named (the
+// card's model, the file's name included, is never destroyed).
+TEST_F(SimCardTopology, AChangeWhileTheProcessEndsReachesTheStateFile) {
+    std::string const state = m_dir.file("card-state.json");
+    std::string const topology = "{\"stateFile\": " + quoted(state) + "}";
+    auto const load = sim().loadTopologyText;
+    auto const failDrive = sim().failDrive;
+    int const status = envtest::runThroughExit(
+        [load, topology] {
+            if (load(topology.c_str()) != 0)
+                _exit(2);
+        },
+        [failDrive] {
+            if (failDrive(0, 1) != 0)
+                _exit(3);
+        });
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+    ASSERT_EQ(0, WEXITSTATUS(status));
+    ASSERT_TRUE(std::ifstream(state).good()) << "only the change after exit() writes the file";
+    ASSERT_EQ(0, sim().loadTopologyText(topology.c_str())) << sim().lastError();
+    EXPECT_EQ(QV_PD_STATE_FAILED, pdState(1));
+    EXPECT_EQ(QV_PD_STATE_ONLINE, pdState(0));
 }
 
 // The image components' build dates and times come from the topology, and a patrol read stays

@@ -5,6 +5,7 @@
 #include <map>
 #include <sstream>
 
+#include "env/NoDestroy.h"
 #include "env/TraceImpl.h"
 #include "vxk/adap/AENHandler.h"
 #include "vxk/adap/AENHandlerSupport.h"
@@ -38,8 +39,9 @@ struct FormRow {
     std::vector<std::pair<uint32_t, uint32_t>> ranges;  // inclusive code ranges
 };
 
+// Built once and never destroyed: the event thread may still read it while the process ends.
 std::map<uint32_t, Form> const& formTable() {
-    static std::map<uint32_t, Form> const table = [] {
+    static env::NoDestroy<std::map<uint32_t, Form>> const table([] {
         std::vector<FormRow> const rows = {
             {F_BOOT, {{0, 0}}},
             {F_TEXT0, {{1, 1}, {15, 15}, {21, 21}, {43, 43}, {239, 240}, {257, 257}, {261, 261}, {266, 266},
@@ -86,8 +88,8 @@ std::map<uint32_t, Form> const& formTable() {
                 for (uint32_t code = range.first; code <= range.second; ++code)
                     built[code] = row.form;
         return built;
-    }();
-    return table;
+    }());
+    return *table;
 }
 
 std::string drive(EventView const& v, size_t d, size_t e, size_t s) {
@@ -102,13 +104,20 @@ std::string ldProps(EventView const& v, size_t dcp, size_t ccp, size_t ap, size_
 }  // namespace
 
 std::string getPdState(int state) {
-    static std::map<int, char const*> const NAMES = {
+    struct StateName {
+        int state;
+        char const* name;
+    };
+    static constexpr StateName NAMES[] = {
         {0, "UNCONFIGURED_GOOD"}, {1, "UNCONFIGURED_BAD"}, {2, "HOT_SPARE"}, {16, "OFFLINE"}, {17, "FAILED"},
         {20, "REBUILDING"},       {24, "ONLINE"},          {32, "COPYBACK"}, {64, "STATE_SYSTEM"}};
-    auto name = NAMES.find(state);
+    char const* name = "";
+    for (StateName const& row : NAMES)
+        if (row.state == state)
+            name = row.name;
     char number[16];
     std::snprintf(number, sizeof number, "%X", static_cast<unsigned>(state));
-    return std::string(name == NAMES.end() ? "" : name->second) + "[" + number + "]";
+    return std::string(name) + "[" + number + "]";
 }
 
 std::string AENHandler::getLdState(int state) {

@@ -22,7 +22,7 @@ using __QVK_VELTOLIB__::VK_ERR_INVALID_CMD;
 using __QVK_VELTOLIB__::VK_ERR_INVALID_CTRL;
 using __QVK_VELTOLIB__::VK_ERR_INVALID_PARAM;
 
-env::Mutex VexKitFacade::m_repMutex{env::LockRank::FACADE_REPOSITORY};
+env::Mutex& VexKitFacade::m_repMutex = *new env::Mutex{env::LockRank::FACADE_REPOSITORY};
 bool VexKitFacade::m_IsIRLoaded = false;
 bool VexKitFacade::m_IsIR2Loaded = false;
 bool VexKitFacade::m_IsIR3Loaded = false;

@@ -509,8 +509,11 @@ public:
     // not yet delivered: the stored object is then not what the repository will hold.
     static bool changePendingInPass(fwk::dtype::OID const& oid);
 
-    // Serialises the facades' repository updates; taken before the distributor's lock.
-    static env::Mutex m_repMutex QVK_ACQUIRED_AFTER(m_JobRecordMutex);
+    // Serialises the facades' repository updates; taken after m_JobRecordMutex and before the
+    // distributor's lock. Made once and never destroyed (a thread may still update while the
+    // process ends), as m_JobRecordMutex; the analysis cannot order references, the lock ranks
+    // (checked on every lock in the test builds) hold the order.
+    static env::Mutex& m_repMutex;
     // Whether the integrated-RAID facade of "vexkitir", "veltolibtj" or "vexkitir-3" accepted a
     // controller, so the initiator-target facade of the pair must not close the shared library.
     // Written and read only by family constructors, which run under the adapter's mutex.
@@ -591,8 +594,9 @@ public:
     // report of a job's start needs a new record and makes it.
     static env::Mutex& jobRecordMutex() QVK_RETURN_CAPABILITY(m_JobRecordMutex);
     // The mutex itself, named for the lock annotations; take it through jobRecordMutex(). Taken
-    // inside a configuration change and before the facades' repository updates.
-    static env::Mutex m_JobRecordMutex QVK_ACQUIRED_AFTER(vxk::dtype::InternalController::m_ConfigurationMutex);
+    // inside a configuration change and before the facades' repository updates. Made once and
+    // never destroyed: the event thread may still hold it while the process ends.
+    static env::Mutex& m_JobRecordMutex;
     // A job of `type` of the controller on the element (`key`, or the decimal `targetId` when
     // `key` is empty), in any state, whose start time (controller firmware seconds) is `since` or
     // later; null when there is none. Borrowed from the repository.

@@ -27,7 +27,8 @@ namespace vxk::adap {
 namespace {
 
 // The registered job maker and the waits; written at start-up or by tests, read by operations.
-env::Mutex g_SettingsMutex{env::LockRank::FACADE_SETTINGS};
+// The mutex is made once and never destroyed: an operation may still read while the process ends.
+env::Mutex& g_SettingsMutex = *new env::Mutex{env::LockRank::FACADE_SETTINGS};
 VexKitFacade::JobFactory g_JobFactory QVK_GUARDED_BY(g_SettingsMutex) = nullptr;
 VexKitFacade::WaitTimes g_WaitTimes QVK_GUARDED_BY(g_SettingsMutex);
 
@@ -130,7 +131,7 @@ fwk::dtype::TopLevelSystem* VexKitFacade::controllerSystem(uint32_t ctrlId, char
     return system;
 }
 
-env::Mutex VexKitFacade::m_JobRecordMutex{env::LockRank::JOB_RECORDS};
+env::Mutex& VexKitFacade::m_JobRecordMutex = *new env::Mutex{env::LockRank::JOB_RECORDS};
 
 env::Mutex& VexKitFacade::jobRecordMutex() { return m_JobRecordMutex; }
 

@@ -16,21 +16,6 @@
 
 namespace vxk::adap {
 
-std::string const VexKitFacadeQV::VEXKIT = "veltolib";
-std::string const VexKitFacadeQV::PROCESSLIBCOMMANDQV = "ProcessLibCommand";
-std::string const VexKitFacadeIR::VEXKITIR = "vexkitir";
-std::string const VexKitFacadeIR::PROCESSLIBCOMMANDIR = "ProcessLibCommandIR";
-std::string const VexKitFacadeIT1::VEXKITIT1 = "vexkitir";
-std::string const VexKitFacadeIT1::PROCESSLIBCOMMANDIT1 = "ProcessLibCommandIR";
-std::string const VexKitFacadeIR2::VEXKITIR2 = "veltolibtj";
-std::string const VexKitFacadeIR2::PROCESSLIBCOMMANDIR2 = "ProcessLibCommandIR2";
-std::string const VexKitFacadeIT::VEXKITIT = "veltolibtj";
-std::string const VexKitFacadeIT::PROCESSLIBCOMMANDIT = "ProcessLibCommandIR2";
-std::string const VexKitFacadeIR3::VEXKITIR3 = "vexkitir-3";
-std::string const VexKitFacadeIR3::PROCESSLIBCOMMANDIR3 = "ProcessLibCommandIR3";
-std::string const VexKitFacadeIT3::VEXKITIT3 = "vexkitir-3";
-std::string const VexKitFacadeIT3::PROCESSLIBCOMMANDIT3 = "ProcessLibCommandIR3";
-
 namespace {
 
 // Steps 2 and 3 of every family constructor: load the library and resolve its entry. Throws

@@ -24,8 +24,8 @@ namespace vxk::adap {
 
 class VexKitFacadeQV : public VexKitFacade {
 public:
-    static std::string const VEXKIT;
-    static std::string const PROCESSLIBCOMMANDQV;
+    static constexpr char VEXKIT[] = "veltolib";
+    static constexpr char PROCESSLIBCOMMANDQV[] = "ProcessLibCommand";
 
     VexKitFacadeQV();
     ~VexKitFacadeQV() override;
@@ -185,8 +185,8 @@ protected:
 
 class VexKitFacadeIR : public VexKitFacadeRomb {
 public:
-    static std::string const VEXKITIR;
-    static std::string const PROCESSLIBCOMMANDIR;
+    static constexpr char VEXKITIR[] = "vexkitir";
+    static constexpr char PROCESSLIBCOMMANDIR[] = "ProcessLibCommandIR";
     VexKitFacadeIR();
     static VexKitFacade* getInstance();
     // No settings for this family.
@@ -197,8 +197,8 @@ public:
 
 class VexKitFacadeIT1 : public VexKitFacadeRomb {
 public:
-    static std::string const VEXKITIT1;
-    static std::string const PROCESSLIBCOMMANDIT1;
+    static constexpr char VEXKITIT1[] = "vexkitir";
+    static constexpr char PROCESSLIBCOMMANDIT1[] = "ProcessLibCommandIR";
     VexKitFacadeIT1();
     static VexKitFacade* getInstance();
     void populateRepository() override;
@@ -206,8 +206,8 @@ public:
 
 class VexKitFacadeIR2 : public VexKitFacadeRomb {
 public:
-    static std::string const VEXKITIR2;
-    static std::string const PROCESSLIBCOMMANDIR2;
+    static constexpr char VEXKITIR2[] = "veltolibtj";
+    static constexpr char PROCESSLIBCOMMANDIR2[] = "ProcessLibCommandIR2";
     VexKitFacadeIR2();
     static VexKitFacade* getInstance();
     void createDefaultSelfCheckSettings() override;
@@ -217,8 +217,8 @@ public:
 
 class VexKitFacadeIT : public VexKitFacadeRomb {
 public:
-    static std::string const VEXKITIT;
-    static std::string const PROCESSLIBCOMMANDIT;
+    static constexpr char VEXKITIT[] = "veltolibtj";
+    static constexpr char PROCESSLIBCOMMANDIT[] = "ProcessLibCommandIR2";
     VexKitFacadeIT();
     static VexKitFacade* getInstance();
     uint32_t getMFCDefaultsFunc(uint32_t ctrlId, _QV_MFC_DEFAULTS& defaults) override;
@@ -229,8 +229,8 @@ public:
 
 class VexKitFacadeIR3 : public VexKitFacadeRomb {
 public:
-    static std::string const VEXKITIR3;
-    static std::string const PROCESSLIBCOMMANDIR3;
+    static constexpr char VEXKITIR3[] = "vexkitir-3";
+    static constexpr char PROCESSLIBCOMMANDIR3[] = "ProcessLibCommandIR3";
     VexKitFacadeIR3();
     static VexKitFacade* getInstance();
     void createDefaultSelfCheckSettings() override;
@@ -240,8 +240,8 @@ public:
 
 class VexKitFacadeIT3 : public VexKitFacadeRomb {
 public:
-    static std::string const VEXKITIT3;
-    static std::string const PROCESSLIBCOMMANDIT3;
+    static constexpr char VEXKITIT3[] = "vexkitir-3";
+    static constexpr char PROCESSLIBCOMMANDIT3[] = "ProcessLibCommandIR3";
     VexKitFacadeIT3();
     static VexKitFacade* getInstance();
     uint32_t getMFCDefaultsFunc(uint32_t ctrlId, _QV_MFC_DEFAULTS& defaults) override;

@@ -25,8 +25,8 @@
 
 namespace vxk::adap {
 
-VexkitAdapter::FacadeMap VexkitAdapter::m_vexkitClassMap;
-env::Mutex VexkitAdapter::m_Mutex{env::LockRank::STORAGE_ADAPTER};
+VexkitAdapter::FacadeMap& VexkitAdapter::m_vexkitClassMap = *new FacadeMap();
+env::Mutex& VexkitAdapter::m_Mutex = *new env::Mutex{env::LockRank::STORAGE_ADAPTER};
 AENHandler* VexkitAdapter::m_AENHandler = nullptr;
 
 namespace {

@@ -102,8 +102,10 @@ private:
     // Unloads those, each once its grace (VexKitFacade::LIBRARY_GRACE_MS) since its end has passed.
     static void unloadClosedLibraries() QVK_REQUIRES(m_Mutex);
 
-    static env::Mutex m_Mutex;
-    static FacadeMap m_vexkitClassMap QVK_GUARDED_BY(m_Mutex);  // owns the facades
+    // Made once and never destroyed, as the facades they hold: a request the server admitted may
+    // still look a facade up while the process ends.
+    static env::Mutex& m_Mutex;
+    static FacadeMap& m_vexkitClassMap QVK_GUARDED_BY(m_Mutex);  // owns the facades
     static AENHandler* m_AENHandler;
 };
 

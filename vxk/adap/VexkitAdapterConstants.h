@@ -5,12 +5,10 @@
 //
 // Constants only; read from any thread.
 
-#include <string>
-
 namespace vxk::adap {
 
 // Test duration, as decimal text, of the drive-diagnostic job that a drive self check creates.
-inline const std::string TEST_DURATION_DEFAULT_DIAGNOSTIC = "5";
+inline constexpr char TEST_DURATION_DEFAULT_DIAGNOSTIC[] = "5";
 
 }  // namespace vxk::adap
 

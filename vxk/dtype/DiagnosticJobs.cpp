@@ -31,7 +31,6 @@ JobTraits const DiskDefaultDiagnosticJobComponent::TRAITS{
     jobattr::NO_KEY,
     JobElement::DRIVE, false, false, false, false, false, "Dynamic cast fail"};
 
-std::string const SelfCheckJobComponent::SELF_CHECK_JOB = "SelfCheckJob";
 AttributeNameEntry const SelfCheckJobComponent::attributeNames[] = {
     {jobattr::JOB_ID, "jobId"}, {jobattr::START_TIME, "startTime"}, {jobattr::COMPLETION_TIME, "completionTime"},
     {jobattr::PERCENT_COMPLETE, "percentComplete"}, {jobattr::AFFECTED_ELEMENT, "affectedElement"},
@@ -55,7 +54,6 @@ void SelfCheckJobComponent::updateJobSeqNum(fwk::dtype::CollectionAttribute* seq
     if (sequenceNumbers != nullptr) addAttribute(KEY_SEQ_NUM, sequenceNumbers);
 }
 
-std::string const DiskDefaultDiagnosticJobComponent::DISK_DEF_DIAG_JOB = "DiskDiagnosticJob";
 AttributeNameEntry const DiskDefaultDiagnosticJobComponent::attributeNames[] = {
     {jobattr::JOB_ID, "jobId"}, {jobattr::START_TIME, "startTime"}, {jobattr::COMPLETION_TIME, "completionTime"},
     {jobattr::PERCENT_COMPLETE, "percentComplete"}, {jobattr::AFFECTED_ELEMENT, "affectedElement"},

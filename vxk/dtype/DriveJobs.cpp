@@ -61,7 +61,6 @@ JobTraits const PdSecureEraseJobComponent::TRAITS{
 
 // ---- rebuild ----
 
-std::string const PdRebuildJobComponent::PD_REBUILD_JOB = "PdRebuildJob";
 AttributeNameEntry const PdRebuildJobComponent::attributeNames[] = {
     {jobattr::JOB_ID, "jobId"}, {jobattr::START_TIME, "startTime"}, {jobattr::COMPLETION_TIME, "completionTime"},
     {jobattr::PERCENT_COMPLETE, "percentComplete"}, {jobattr::AFFECTED_ELEMENT, "affectedElement"},
@@ -116,7 +115,6 @@ uint32_t PdRebuildJobComponent::progressQuery(int& state, float& percent, unsign
 
 // ---- copyback ----
 
-std::string const CopybackJobComponent::COPY_BACK_JOB = "CopybackJobComponent";
 AttributeNameEntry const CopybackJobComponent::attributeNames[] = {
     {jobattr::JOB_ID, "jobId"}, {jobattr::START_TIME, "startTime"}, {jobattr::COMPLETION_TIME, "completionTime"},
     {jobattr::PERCENT_COMPLETE, "percentComplete"}, {jobattr::AFFECTED_ELEMENT, "affectedElement"},
@@ -179,7 +177,6 @@ uint32_t CopybackJobComponent::progressQuery(int& state, float& percent, unsigne
 
 // ---- patrol read ----
 
-std::string const BadBlockScanJobComponent::BAD_BLOCK_SCAN_JOB = "BadBlockScanJob";
 AttributeNameEntry const BadBlockScanJobComponent::attributeNames[] = {
     {jobattr::JOB_ID, "jobId"}, {jobattr::START_TIME, "startTime"}, {jobattr::COMPLETION_TIME, "completionTime"},
     {jobattr::PERCENT_COMPLETE, "percentComplete"}, {jobattr::AFFECTED_ELEMENT, "affectedElement"},
@@ -260,8 +257,6 @@ void BadBlockScanJobComponent::pollRunning(InternalController& ctrl, char const*
 }
 
 // ---- drive secure erase ----
-
-std::string const PdSecureEraseJobComponent::PD_SECUREERASE_JOB = "PdSecureEraseJob";
 
 PdSecureEraseJobComponent::PdSecureEraseJobComponent(fwk::dtype::OID oid, unsigned int jobNumber,
                                                      unsigned short deviceId, fwk::dtype::TopLevelSystem* system)

@@ -100,7 +100,7 @@ void InternalController::initializeInternalController(uint32_t controllerId, ada
 
 // ---- plain members ----
 
-env::Mutex InternalController::m_ConfigurationMutex{env::LockRank::CONTROLLER_CONFIGURATION};
+env::Mutex& InternalController::m_ConfigurationMutex = *new env::Mutex{env::LockRank::CONTROLLER_CONFIGURATION};
 
 env::Mutex& InternalController::configurationMutex() { return m_ConfigurationMutex; }
 

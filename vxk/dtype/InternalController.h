@@ -698,8 +698,9 @@ public:
     // it while it works. Recursive; taken before the update transaction lock.
     static env::Mutex& configurationMutex() QVK_RETURN_CAPABILITY(m_ConfigurationMutex);
     // The mutex itself, named here for the lock annotations of the mutexes taken under it; take
-    // it through configurationMutex().
-    static env::Mutex m_ConfigurationMutex;
+    // it through configurationMutex(). Made once and never destroyed: a change on another thread
+    // may still hold it while the process ends.
+    static env::Mutex& m_ConfigurationMutex;
 
     // The update transaction of a configuration change made outside runGuarded: holds
     // configurationMutex for its whole life, as runGuarded does, so that the event thread never

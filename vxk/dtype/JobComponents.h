@@ -293,7 +293,7 @@ protected:
 
 class PdRebuildJobComponent : public JobClass<PdRebuildJobComponent> {
 public:
-    static std::string const PD_REBUILD_JOB;
+    static constexpr char PD_REBUILD_JOB[] = "PdRebuildJob";
     static JobTraits const TRAITS;
     static AttributeNameEntry const attributeNames[];
     static int const numAttributes;
@@ -317,7 +317,7 @@ public:
     static constexpr int KEY_METHOD_NAME = jobattr::copyback::METHOD_NAME;
     static constexpr int KEY_SOURCE_DRIVE = jobattr::copyback::SOURCE_DRIVE;
     static constexpr int KEY_DEST_DRIVE = jobattr::copyback::DEST_DRIVE;
-    static std::string const COPY_BACK_JOB;
+    static constexpr char COPY_BACK_JOB[] = "CopybackJobComponent";
     static JobTraits const TRAITS;
     static AttributeNameEntry const attributeNames[];
     static int const numAttributes;
@@ -337,7 +337,7 @@ protected:
 
 class BadBlockScanJobComponent : public JobClass<BadBlockScanJobComponent> {
 public:
-    static std::string const BAD_BLOCK_SCAN_JOB;
+    static constexpr char BAD_BLOCK_SCAN_JOB[] = "BadBlockScanJob";
     static JobTraits const TRAITS;
     static AttributeNameEntry const attributeNames[];
     static int const numAttributes;
@@ -358,7 +358,7 @@ protected:
 
 class PdSecureEraseJobComponent : public JobClass<PdSecureEraseJobComponent> {
 public:
-    static std::string const PD_SECUREERASE_JOB;
+    static constexpr char PD_SECUREERASE_JOB[] = "PdSecureEraseJob";
     static JobTraits const TRAITS;
     // No default constructor: secure-erase jobs are not restored from repository.xml.
     PdSecureEraseJobComponent() = delete;
@@ -379,7 +379,7 @@ protected:
 
 class LdInitializationJobComponent : public JobClass<LdInitializationJobComponent> {
 public:
-    static std::string const LD_INIT_JOB;
+    static constexpr char LD_INIT_JOB[] = "LdInitializationJob";
     static JobTraits const TRAITS;
     static AttributeNameEntry const attributeNames[];
     static int const numAttributes;
@@ -399,7 +399,7 @@ protected:
 
 class ForegroundInitializationJobComponent : public JobClass<ForegroundInitializationJobComponent> {
 public:
-    static std::string const FOREGROUND_INIT;
+    static constexpr char FOREGROUND_INIT[] = "ForegroundInitializationJobComponent";
     static char const* const KIND_VOLUME;  // "StorageVolume"
     static char const* const KIND_DRIVE;   // "DiskExtent"
     static JobTraits const TRAITS;
@@ -426,7 +426,7 @@ private:
 
 class BackgroundInitializationJobComponent : public JobClass<BackgroundInitializationJobComponent> {
 public:
-    static std::string const BACKGROUND_INIT;
+    static constexpr char BACKGROUND_INIT[] = "BackgroundInitializationJobComponent";
     static JobTraits const TRAITS;
     static AttributeNameEntry const attributeNames[];
     static int const numAttributes;
@@ -449,7 +449,7 @@ class CheckConsistencyJobComponent : public JobClass<CheckConsistencyJobComponen
 public:
     static constexpr int KEY_POOL_OID = jobattr::cc::POOL_OID;
     static constexpr int KEY_LAST_STATE_CHANGE = jobattr::cc::LAST_STATE_CHANGE;
-    static std::string const CHECK_CONSISTENCY_JOB;
+    static constexpr char CHECK_CONSISTENCY_JOB[] = "CheckConsistencyJob";
     static JobTraits const TRAITS;
     static AttributeNameEntry const attributeNames[];
     static int const numAttributes;
@@ -471,7 +471,7 @@ protected:
 // what the query leaves when nothing runs (the reconstruction zeroes the remaining time).
 class LdReconstructionJobComponent : public JobClass<LdReconstructionJobComponent> {
 public:
-    static std::string const LD_RECONSTRUCTION_JOB;
+    static constexpr char LD_RECONSTRUCTION_JOB[] = "LdReconstructionJob";
     static JobTraits const TRAITS;
     LdReconstructionJobComponent() = default;
     using JobClass::JobClass;
@@ -486,7 +486,7 @@ protected:
 
 class LdPoolExpansionJobComponent : public JobClass<LdPoolExpansionJobComponent> {
 public:
-    static std::string const LD_POOLEXPAN_JOB;
+    static constexpr char LD_POOLEXPAN_JOB[] = "LdPoolExpansionJob";
     static JobTraits const TRAITS;
     LdPoolExpansionJobComponent() = default;
     using JobClass::JobClass;
@@ -501,7 +501,7 @@ protected:
 
 class LdSecureEraseJobComponent : public JobClass<LdSecureEraseJobComponent> {
 public:
-    static std::string const LD_SECURE_JOB;
+    static constexpr char LD_SECURE_JOB[] = "LdSecureEraseJobComponent";
     static JobTraits const TRAITS;
     // No default constructor: secure-erase jobs are not restored from repository.xml.
     LdSecureEraseJobComponent() = delete;
@@ -525,7 +525,7 @@ class SelfCheckJobComponent : public JobClass<SelfCheckJobComponent> {
 public:
     static constexpr int KEY_TEST_DURATION = jobattr::selfcheck::TEST_DURATION;
     static constexpr int KEY_SEQ_NUM = jobattr::selfcheck::SEQ_NUM;
-    static std::string const SELF_CHECK_JOB;
+    static constexpr char SELF_CHECK_JOB[] = "SelfCheckJob";
     static JobTraits const TRAITS;
     static AttributeNameEntry const attributeNames[];
     static int const numAttributes;
@@ -541,7 +541,7 @@ class DiskDefaultDiagnosticJobComponent : public JobClass<DiskDefaultDiagnosticJ
 public:
     static constexpr int KEY_TEST_DURATION = jobattr::diskdiag::TEST_DURATION;
     static constexpr int KEY_CREATION_TIMESTAMP = jobattr::diskdiag::CREATION_TIMESTAMP;
-    static std::string const DISK_DEF_DIAG_JOB;
+    static constexpr char DISK_DEF_DIAG_JOB[] = "DiskDiagnosticJob";
     static JobTraits const TRAITS;
     static AttributeNameEntry const attributeNames[];
     static int const numAttributes;

@@ -88,7 +88,6 @@ JobTraits const LdSecureEraseJobComponent::TRAITS{
 
 // ---- fast initialisation ----
 
-std::string const LdInitializationJobComponent::LD_INIT_JOB = "LdInitializationJob";
 AttributeNameEntry const LdInitializationJobComponent::attributeNames[] = {
     {jobattr::JOB_ID, "jobId"}, {jobattr::START_TIME, "startTime"}, {jobattr::COMPLETION_TIME, "completionTime"},
     {jobattr::PERCENT_COMPLETE, "percentComplete"}, {jobattr::AFFECTED_ELEMENT, "affectedElement"},
@@ -120,7 +119,6 @@ void LdInitializationJobComponent::pollRunning(InternalController&, char const*)
 
 // ---- full (foreground) initialisation and drive clear ----
 
-std::string const ForegroundInitializationJobComponent::FOREGROUND_INIT = "ForegroundInitializationJobComponent";
 char const* const ForegroundInitializationJobComponent::KIND_VOLUME = "StorageVolume";
 char const* const ForegroundInitializationJobComponent::KIND_DRIVE = "DiskExtent";
 
@@ -206,7 +204,6 @@ void ForegroundInitializationJobComponent::updateJobComponent(long long state, i
 
 // ---- background initialisation ----
 
-std::string const BackgroundInitializationJobComponent::BACKGROUND_INIT = "BackgroundInitializationJobComponent";
 AttributeNameEntry const BackgroundInitializationJobComponent::attributeNames[] = {
     {jobattr::JOB_ID, "jobId"}, {jobattr::START_TIME, "startTime"}, {jobattr::COMPLETION_TIME, "completionTime"},
     {jobattr::PERCENT_COMPLETE, "percentComplete"}, {jobattr::REMAINING_TIME, "RemainingTime"},
@@ -264,7 +261,6 @@ uint32_t BackgroundInitializationJobComponent::progressQuery(int& state, float& 
 
 // ---- consistency check ----
 
-std::string const CheckConsistencyJobComponent::CHECK_CONSISTENCY_JOB = "CheckConsistencyJob";
 AttributeNameEntry const CheckConsistencyJobComponent::attributeNames[] = {
     {jobattr::JOB_ID, "jobId"}, {jobattr::START_TIME, "startTime"}, {jobattr::COMPLETION_TIME, "completionTime"},
     {jobattr::PERCENT_COMPLETE, "percentComplete"}, {jobattr::REMAINING_TIME, "RemainingTime"},
@@ -318,8 +314,6 @@ uint32_t CheckConsistencyJobComponent::progressQuery(int& state, float& percent,
 
 // ---- reconstruction and pool expansion ----
 
-std::string const LdReconstructionJobComponent::LD_RECONSTRUCTION_JOB = "LdReconstructionJob";
-
 LdReconstructionJobComponent::LdReconstructionJobComponent(fwk::dtype::OID oid, unsigned int jobNumber,
                                                            unsigned short targetId, fwk::dtype::TopLevelSystem* system)
     : JobClass(oid, system) {
@@ -340,8 +334,6 @@ uint32_t LdReconstructionJobComponent::progressQuery(int& state, float& percent,
     return getJobStatus(state, percent, remaining);
 }
 
-std::string const LdPoolExpansionJobComponent::LD_POOLEXPAN_JOB = "LdPoolExpansionJob";
-
 LdPoolExpansionJobComponent::LdPoolExpansionJobComponent(fwk::dtype::OID oid, unsigned int jobNumber,
                                                          unsigned short targetId, fwk::dtype::TopLevelSystem* system)
     : JobClass(oid, system) {
@@ -359,8 +351,6 @@ uint32_t LdPoolExpansionJobComponent::progressQuery(int& state, float& percent, 
 }
 
 // ---- volume secure erase ----
-
-std::string const LdSecureEraseJobComponent::LD_SECURE_JOB = "LdSecureEraseJobComponent";
 
 LdSecureEraseJobComponent::LdSecureEraseJobComponent(fwk::dtype::OID oid, unsigned int jobNumber,
                                                      unsigned short targetId, fwk::dtype::TopLevelSystem* system)

@@ -50,19 +50,21 @@ struct Delivery {
     bool done = false;
 };
 
+// The state is made once and never destroyed (references to objects made with new): the process's
+// end runs no destructor under the event thread or a command still running.
 std::mutex g_mutex;
-std::condition_variable g_wake;
+std::condition_variable& g_wake = *new std::condition_variable();
 bool g_initialised = false;
-std::vector<uint32_t> g_ids;
-std::map<uint32_t, uint32_t> g_newest;
-std::map<uint16_t, Failure> g_failures;
-std::map<uint16_t, uint32_t> g_counts;
+std::vector<uint32_t>& g_ids = *new std::vector<uint32_t>();
+std::map<uint32_t, uint32_t>& g_newest = *new std::map<uint32_t, uint32_t>();
+std::map<uint16_t, Failure>& g_failures = *new std::map<uint16_t, Failure>();
+std::map<uint16_t, uint32_t>& g_counts = *new std::map<uint16_t, uint32_t>();
 bool g_registered = false;
 uint32_t g_registrationId = 0;
 uint32_t g_nextRegistration = VKS_FIRST_REGISTRATION;
 _VK_REG_AEN_INPUT_T g_lastInput;
 bool g_haveInput = false;
-std::deque<Delivery*> g_queue;
+std::deque<Delivery*>& g_queue = *new std::deque<Delivery*>();
 bool g_threadStop = false;
 // Never destroyed: a process may end while its registration lives, and a joinable std::thread
 // destroyed at exit would abort it.

@@ -9,7 +9,7 @@ HANDLE WMIClientSeams::s_Token = nullptr;
 HRESULT WMIClientSeams::s_Failure = RPC_E_CALL_COMPLETE;
 IWbemServices* WMIClientSeams::s_Connected = nullptr;
 bool WMIClientSeams::s_SidGranted = false;
-std::vector<std::wstring> WMIClientSeams::s_Connections;
+std::vector<std::wstring>& WMIClientSeams::s_Connections = *new std::vector<std::wstring>();
 int WMIClientSeams::s_Impersonations = 0;
 int WMIClientSeams::s_Reverts = 0;
 

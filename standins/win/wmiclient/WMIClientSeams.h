@@ -64,7 +64,7 @@ private:
     static HRESULT s_Failure;
     static IWbemServices* s_Connected;
     static bool s_SidGranted;
-    static std::vector<std::wstring> s_Connections;
+    static std::vector<std::wstring>& s_Connections;  // made once, never destroyed
     static int s_Impersonations;
     static int s_Reverts;
 };

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -16,6 +18,7 @@
 #include "env/Lock.h"
 #include "env/Mutex.h"
 #include "env/Semaphore.h"
+#include "tests/env/AfterExit.h"
 #include "tests/env/EnvSandbox.h"
 #include "vxk/adap/AENHandler.h"
 #include "vxk/adap/VexKitFacade.h"
@@ -87,6 +90,37 @@ TEST(EventTextTest, ArgumentTextsBySeverityAndCode) {
 
     EXPECT_TRUE(AENHandler::getArgument(eventRecord(341)).empty());
     EXPECT_TRUE(AENHandler::getArgument(eventRecord(4)).empty());
+}
+
+// The event thread may still turn a record into texts while the process ends: the tables it reads
+// are never destroyed, so after exit() has run its handlers the texts are those of any other time.
+TEST(EventTextTest, ArgumentTextsWhileTheProcessEnds) {
+    _VK_EVENT_DETAIL_T state = eventRecord(114);
+    qvSetLe16(state.evtDetail.args, 0, 0x1B);
+    state.evtDetail.args[2] = 2;
+    state.evtDetail.args[3] = 7;
+    qvSetLe32(state.evtDetail.args, 4, 24);
+    qvSetLe32(state.evtDetail.args, 8, 20);
+    int fds[2];
+    ASSERT_EQ(0, pipe(fds));
+    int const status = envtest::runThroughExit(
+        [state] { AENHandler::getArgument(state); },  // the tables are made before exit()
+        [state, out = fds[1]] {
+            std::string texts;
+            for (std::string const& text : AENHandler::getArgument(state))
+                texts += text + "|";
+            if (write(out, texts.data(), texts.size()) != static_cast<ssize_t>(texts.size()))
+                _exit(2);
+        });
+    close(fds[1]);
+    std::string told;
+    char buffer[256];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+        told.append(buffer, static_cast<size_t>(n));
+    close(fds[0]);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(0, WEXITSTATUS(status));
+    EXPECT_EQ("1B(e0x2/s7)|ONLINE[18]|REBUILDING[14]|", told);
 }
 
 TEST(EventTextTest, TextsStayInsideTheRecord) {
