@@ -10,7 +10,9 @@
 //       return *table;
 //   }
 //
-// At namespace scope the same holds: `const env::NoDestroy<std::string> NAME("text");`. Prefer a
+// At namespace scope the same holds: `const env::NoDestroy<std::string> NAME("text");`. Where a
+// constant must keep reading as its type (a `const std::string&` its callers already use), a
+// reference to a lasting value does the same (env/Lasting.h). Prefer a
 // constant array or a plain function pointer where the data allows it; this is for what needs a
 // heap object (a std::string, a map, a container built at run time). What it holds stays reachable
 // from its storage, so leak checkers do not report it.

@@ -3,7 +3,7 @@
 #include "cim/adap/CimCatch.h"
 #include "cim/adap/CimException.h"
 #include "cim/adap/CimText.h"
-#include "cim/adap/Lasting.h"
+#include "env/Lasting.h"
 #include "env/FunctionLogger.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
@@ -213,7 +213,7 @@ const CimValue* findKey(const CimPropertyMap& keys, const std::string& name) {
 
 // CreationClassName, SystemCreationClassName and the like hold class names.
 bool isClassNameKey(const std::string& name) {
-    static const std::string& SUFFIX = cim::adap::lastingText("classname");
+    static const std::string& SUFFIX = env::lastingText("classname");
     return name.size() >= SUFFIX.size() && toLowerAscii(name.substr(name.size() - SUFFIX.size())) == SUFFIX;
 }
 

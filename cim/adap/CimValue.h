@@ -22,7 +22,7 @@
 // Threads: a value; distinct objects may be used on distinct threads. Copies share the embedded
 // instance, which is not synchronised.
 
-#include "cim/adap/Lasting.h"
+#include "env/Lasting.h"
 #include "env/QelaException.h"
 
 #include <memory>
@@ -66,10 +66,10 @@ inline constexpr const char* ValueTypeStrings[VALUE_TYPE_COUNT] = {
     "FILTER", "BOOLEAN", "ENUMERATION", "INSTANCE", "CHARS", "CHAR16", "POINTER"};
 
 // The two texts of BOOLEAN values.
-inline const std::string& BOOLEAN_TRUE = cim::adap::lastingText("TRUE");
-inline const std::string& BOOLEAN_FALSE = cim::adap::lastingText("FALSE");
+inline const std::string& BOOLEAN_TRUE = env::lastingText("TRUE");
+inline const std::string& BOOLEAN_FALSE = env::lastingText("FALSE");
 // UINT32 return text of an extrinsic method that failed (a method return value, not a status).
-inline const std::string& CIM_ERR_FAILED = cim::adap::lastingText("4");
+inline const std::string& CIM_ERR_FAILED = env::lastingText("4");
 
 // What a CimValue reader or writer refused: an env::QelaException of code 1 whose context names the
 // operation and whose message says what was refused, as every caller that catches a QelaException

@@ -1,6 +1,6 @@
 #include "cim/prov/AttributeRows.h"
 
-#include "cim/adap/Lasting.h"
+#include "env/Lasting.h"
 #include "env/System.h"
 #include "fwk/dtype/RepositoryObject.h"
 
@@ -44,7 +44,7 @@ const std::string* AttributeTexts::find(int id) const {
 }
 
 const std::string& AttributeTexts::text(int id) const {
-    static const std::string& none = cim::adap::lastingObject<std::string>();
+    static const std::string& none = env::lastingObject<std::string>();
     const std::string* const copied = find(id);
     return copied != nullptr ? *copied : none;
 }

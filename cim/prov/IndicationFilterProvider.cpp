@@ -2,7 +2,7 @@
 
 #include "cim/adap/CimCatch.h"
 #include "cim/adap/CimText.h"
-#include "cim/adap/Lasting.h"
+#include "env/Lasting.h"
 #include "cim/prov/ProviderFacade.h"
 #include "env/Constants.h"
 #include "env/FunctionLogger.h"
@@ -238,7 +238,7 @@ IndicationFilterProvider* g_Instance = nullptr;  // guarded by instanceMutex(); 
 } // namespace
 
 const std::vector<IndFltrSpec>& indFltrSpecs() {
-    static const std::vector<IndFltrSpec>& specs = cim::adap::lasting([]() {
+    static const std::vector<IndFltrSpec>& specs = env::lasting([]() {
         std::vector<IndFltrSpec> rows;
         rows.reserve(indFltrCount);
         for (const FilterRow& row : FILTER_ROWS)

@@ -5,7 +5,7 @@
 #include "cim/adap/CimCatch.h"
 #include "cim/adap/CimException.h"
 #include "cim/adap/CimText.h"
-#include "cim/adap/Lasting.h"
+#include "env/Lasting.h"
 #include "cim/prov/InstanceProvider.h"
 #include "cim/prov/ListsFromTheCard.h"
 #include "cim/prov/MethodArguments.h"
@@ -33,7 +33,7 @@ namespace cim::prov {
 using namespace cim::adap;
 
 std::map<std::string, std::unique_ptr<ProviderFacade>>& ProviderFacade::m_Dispatchers =
-    cim::adap::lastingObject<std::map<std::string, std::unique_ptr<ProviderFacade>>>();
+    env::lastingObject<std::map<std::string, std::unique_ptr<ProviderFacade>>>();
 std::atomic<bool> ProviderFacade::m_isIndicationsEnabled{false};
 int ProviderFacade::m_CriticalOperations = 0;
 

@@ -93,7 +93,7 @@
 #include "cim/adap/CimObjectPath.h"
 #include "cim/adap/CimText.h"
 #include "cim/adap/CimValue.h"
-#include "cim/adap/Lasting.h"
+#include "env/Lasting.h"
 #include "cim/prov/IndicationProvider.h"
 #include "cim/prov/InstanceProvider.h"
 #include "cim/prov/KeptValues.h"
@@ -274,7 +274,7 @@ private:
 // values of the same kind (pointers, numbers, member pointers, other such lambdas) of at most
 // READER_STATE bytes, checked where the reader is made. A text or list a reader answers that is
 // not a literal is kept for the process's life (constant(), constantList() do it; a class's own
-// helper uses cim::adap::lasting).
+// helper uses env::lasting).
 inline constexpr std::size_t READER_STATE = 32;
 
 template <typename Snapshot>
@@ -285,7 +285,7 @@ public:
                                                          std::is_invocable_v<const Read&, const Snapshot&>>>
     Reader(Read read) noexcept : m_Read(&readWith<Read>) {  // NOLINT: implicit on purpose
         static_assert(std::is_trivially_copyable_v<Read> && std::is_trivially_destructible_v<Read>,
-                      "a reader keeps plain values only: keep a text or a list through cim::adap::lasting");
+                      "a reader keeps plain values only: keep a text or a list through env::lasting");
         static_assert(sizeof(Read) <= READER_STATE && alignof(Read) <= alignof(std::max_align_t),
                       "a reader keeps at most READER_STATE bytes");
         ::new (static_cast<void*>(m_State)) Read(read);
@@ -322,10 +322,10 @@ inline auto constant(const char* text) {
     return [text](const auto&) -> Value { return text; };
 }
 inline auto constant(const std::string& text) {
-    return [kept = &cim::adap::lasting(text)](const auto&) -> Value { return *kept; };
+    return [kept = &env::lasting(text)](const auto&) -> Value { return *kept; };
 }
 inline auto constantList(std::initializer_list<const char*> texts) {
-    return [kept = &cim::adap::lasting(std::vector<std::string>(texts.begin(), texts.end()))](const auto&) -> Value {
+    return [kept = &env::lasting(std::vector<std::string>(texts.begin(), texts.end()))](const auto&) -> Value {
         return Value::list(*kept);
     };
 }

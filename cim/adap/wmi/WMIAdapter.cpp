@@ -1,7 +1,7 @@
 #include "cim/adap/wmi/WMIAdapter.h"
 
 #include "cim/adap/CimException.h"
-#include "cim/adap/Lasting.h"
+#include "env/Lasting.h"
 #include "cim/adap/wmi/WMIComRef.h"
 #include "cim/adap/wmi/WMIHelper.h"
 #include "cim/adap/wmi/WMIObjectCount.h"
@@ -26,15 +26,15 @@ using cim::prov::IndicationQueue;
 using cim::prov::ProviderFacade;
 using cim::prov::smi13::StartupGate;
 
-env::Mutex& WMIAdapter::m_Mutex = cim::adap::lastingObject<env::Mutex>(env::LockRank::WMI_ADAPTER);
-env::Mutex& WMIAdapter::m_DeliveryMutex = cim::adap::lastingObject<env::Mutex>(env::LockRank::WMI_DELIVERY);
-env::Mutex& WMIAdapter::m_FieldMutex = cim::adap::lastingObject<env::Mutex>(env::LockRank::WMI_FIELDS);
+env::Mutex& WMIAdapter::m_Mutex = env::lastingObject<env::Mutex>(env::LockRank::WMI_ADAPTER);
+env::Mutex& WMIAdapter::m_DeliveryMutex = env::lastingObject<env::Mutex>(env::LockRank::WMI_DELIVERY);
+env::Mutex& WMIAdapter::m_FieldMutex = env::lastingObject<env::Mutex>(env::LockRank::WMI_FIELDS);
 WMIAdapter* WMIAdapter::m_Singleton = nullptr;
 int WMIAdapter::m_InitCounter = 0;
 std::atomic<IWbemServices*> WMIAdapter::m_Namespace{nullptr};
 std::atomic<IWbemObjectSink*> WMIAdapter::m_EventSink{nullptr};
 std::atomic<bool> WMIAdapter::m_ConnectPending{false};
-std::vector<IUnknown*>& WMIAdapter::m_Kept = cim::adap::lastingObject<std::vector<IUnknown*>>();
+std::vector<IUnknown*>& WMIAdapter::m_Kept = env::lastingObject<std::vector<IUnknown*>>();
 
 namespace {
 

@@ -4,14 +4,14 @@
 // defined above them in this source, which orders its initialisation first.
 #include "env/Constants.h"
 
-#include "cim/adap/Lasting.h"
+#include "env/Lasting.h"
 #include "cim/prov/Request.h"
 
 namespace cim::prov::smi13::dod {
 
-#define DOD_TEXT(name, value, rule) const std::string& name = cim::adap::lastingText(value);
+#define DOD_TEXT(name, value, rule) const std::string& name = env::lastingText(value);
 #define DOD_POINTER(name, value) extern const char* const name = value;
-#define DOD_COMPOSED(name, suffix) const std::string& name = cim::adap::lasting(std::string(env::VENDOR_STRING) + suffix);
+#define DOD_COMPOSED(name, suffix) const std::string& name = env::lasting(std::string(env::VENDOR_STRING) + suffix);
 #define DOD_INT(name, value) extern const std::int32_t name = value;
 #include "cim/prov/smi13/DodConstantTable.inc"
 #undef DOD_TEXT
@@ -47,7 +47,7 @@ void resetBlockSize() {
 }
 
 const std::vector<DodTextRow>& dodTextTable() {
-    static const std::vector<DodTextRow>& table = cim::adap::lasting(std::vector<DodTextRow>{
+    static const std::vector<DodTextRow>& table = env::lasting(std::vector<DodTextRow>{
 #define DOD_TEXT(name, value, rule) {#name, &name, DodNameRule::rule},
 #define DOD_POINTER(name, value)
 #define DOD_COMPOSED(name, suffix) {#name, &name, DodNameRule::NONE},

@@ -10,7 +10,7 @@
 // The text constants are built during the library's static initialisation (the composed class
 // names after the vendor string they start with) and are never written afterwards: any thread may
 // read them without a lock once a CIM request can run. They are never destroyed either (each is a
-// reference to a lasting text, cim/adap/Lasting.h), so a thread still running while the process
+// reference to a lasting text, env/Lasting.h), so a thread still running while the process
 // ends reads them intact. No other source reads them during its own static initialisation.
 //
 // BLOCK_SIZE is the exception: the logical block size in bytes that the storage providers store
@@ -20,7 +20,7 @@
 // value, nor a request what an earlier one left. Code that runs outside any request keeps a value
 // per thread.
 
-#include "cim/adap/Lasting.h"
+#include "env/Lasting.h"
 
 #include <cstdint>
 #include <string>
@@ -55,16 +55,16 @@ extern PerThreadBlockSize BLOCK_SIZE;
 void resetBlockSize();
 
 // Vendor property names of the integrated-RAID and initiator-target controller instances.
-inline const std::string& CONTROLLER_TYPE = cim::adap::lastingText("ControllerType");
-inline const std::string& CONTROLLER_LIFE_CURVE_STATUS = cim::adap::lastingText("ControllerLifeCurveStatus");
-inline const std::string& CONTROLLER_SSD_LIFE_LEFT = cim::adap::lastingText("ControllerSSDLifeLeft");
-inline const std::string& CONTROLLER_TEMPERATURE = cim::adap::lastingText("ControllerTemperature");
-inline const std::string& AUX_POW_PRESENT = cim::adap::lastingText("AuxilaryPowerPresent");
-inline const std::string& DD_STATUS = cim::adap::lastingText("DDStatus");
-inline const std::string& MAX_CONFIGURABLE_NVDRAM_SIZE = cim::adap::lastingText("MaxConfigureableSizeInMB");
-inline const std::string& MIN_CONFIGURABLE_NVDRAM_SIZE = cim::adap::lastingText("MinConfigureableSizeInMB");
-inline const std::string& CURRENT_CONFIGURED_NVDRAM_SIZE = cim::adap::lastingText("CurrentConfiguredTotalSizeinMB");
-inline const std::string& CURRENT_PIO_SIZE = cim::adap::lastingText("CurrentProgrammableIOSizeInMB");
+inline const std::string& CONTROLLER_TYPE = env::lastingText("ControllerType");
+inline const std::string& CONTROLLER_LIFE_CURVE_STATUS = env::lastingText("ControllerLifeCurveStatus");
+inline const std::string& CONTROLLER_SSD_LIFE_LEFT = env::lastingText("ControllerSSDLifeLeft");
+inline const std::string& CONTROLLER_TEMPERATURE = env::lastingText("ControllerTemperature");
+inline const std::string& AUX_POW_PRESENT = env::lastingText("AuxilaryPowerPresent");
+inline const std::string& DD_STATUS = env::lastingText("DDStatus");
+inline const std::string& MAX_CONFIGURABLE_NVDRAM_SIZE = env::lastingText("MaxConfigureableSizeInMB");
+inline const std::string& MIN_CONFIGURABLE_NVDRAM_SIZE = env::lastingText("MinConfigureableSizeInMB");
+inline const std::string& CURRENT_CONFIGURED_NVDRAM_SIZE = env::lastingText("CurrentConfiguredTotalSizeinMB");
+inline const std::string& CURRENT_PIO_SIZE = env::lastingText("CurrentProgrammableIOSizeInMB");
 
 // How a text constant's name derives from its value (see DodConstantTable.inc).
 enum class DodNameRule { A, B, NONE };

@@ -10,50 +10,50 @@
 //
 // Constants only; read from any thread.
 
-#include "cim/adap/Lasting.h"
+#include "env/Lasting.h"
 
 #include <cstdint>
 #include <string>
 
 namespace cim::prov::smi13::dod {
 
-inline const std::string& RETURN_JOB_COMPLETED_WITH_NO_ERROR = cim::adap::lastingText("0");
-inline const std::string& JOB_COMPLETED_WITH_NO_ERROR = cim::adap::lastingText("0");
-inline const std::string& RETURN_NOT_SUPPORTED = cim::adap::lastingText("1");
-inline const std::string& RETURN_NOTSUPPORTED = cim::adap::lastingText("1");
-inline const std::string& RETURN_UNKNOWN = cim::adap::lastingText("2");
-inline const std::string& RETURN_UNKNOWN_OR_UNSPECIFIED_ERROR = cim::adap::lastingText("2");
-inline const std::string& RETURN_USE_OTHER_METHOD = cim::adap::lastingText("2");
-inline const std::string& RETURN_TIMEOUT = cim::adap::lastingText("3");
-inline const std::string& ERROR_FAILED = cim::adap::lastingText("3");
-inline const std::string& MESSAGE_INVALID = cim::adap::lastingText("3");
-inline const std::string& RETURN_FAILED = cim::adap::lastingText("4");
-inline const std::string& ERROR_ACCESS_DENIED = cim::adap::lastingText("4");
-inline const std::string& ERROR_ENCRYPTION_NOT_INITIALIZED = cim::adap::lastingText("4");
-inline const std::string& ERROR_WRONG_DRIVE_STATE = cim::adap::lastingText("4");
-inline const std::string& RETURN_INVALID_PARAMETER = cim::adap::lastingText("5");
-inline const std::string& ERROR_ENCRYPTED_STORAGE_VOLUME_EXIST = cim::adap::lastingText("5");
-inline const std::string& ERROR_UNKNOWN_DRIVE = cim::adap::lastingText("5");
-inline const std::string& SECURITY_KEY_FORMAT_ERROR = cim::adap::lastingText("5");
-inline const std::string& RETURN_IN_USE = cim::adap::lastingText("6");
-inline const std::string& SECURITY_KEY_ID_ERROR = cim::adap::lastingText("6");
-inline const std::string& RETURN_COPYBACK_STARTED = cim::adap::lastingText("7");
-inline const std::string& PASS_PHRASE_FORMAT_ERROR = cim::adap::lastingText("7");
-inline const std::string& RETURN_DRIVES_NOT_COMPATIBLE = cim::adap::lastingText("8");
-inline const std::string& INVALID_PARAMETER_COMBINATION = cim::adap::lastingText("8");
-inline const std::string& RETURN_DESTINATION_DRIVE_IS_IN_USE = cim::adap::lastingText("9");
-inline const std::string& RETURN_SOURCE_DRIVE_WRONG_STATE = cim::adap::lastingText("10");
-inline const std::string& RETURN_METHOD_PARAMETERS_CHECKED = cim::adap::lastingText("4096");
-inline const std::string& RETURN_INVALID_STATE_TRANSITION = cim::adap::lastingText("4097");
-inline const std::string& RETURN_MINIMUM_NOT_MET = cim::adap::lastingText("4097");
-inline const std::string& RETURN_NOT_MEMBER_OF_STORAGEREDUNDANCYSET = cim::adap::lastingText("4097");
-inline const std::string& RETURN_SIZE_NOT_SUPPORTED = cim::adap::lastingText("4097");
-inline const std::string& UNSUPPORTED_TARGET_TYPE = cim::adap::lastingText("4097");
-inline const std::string& RETURN_ELEMENT_CHECK_ALREADY_IN_PROGRESS = cim::adap::lastingText("4097");
-inline const std::string& RETURN_NO_PARITY_TO_CHECK = cim::adap::lastingText("4098");
-inline const std::string& RETURN_USE_OF_TIMEOUT_PARAMETER_NOT_SUPPORTED = cim::adap::lastingText("4099");
-inline const std::string& DOWNGRADE_OR_REINSTALL_NOT_SUPPORTED = cim::adap::lastingText("4099");
-inline const std::string& NOT_APPLICABLE_TO_TARGET = cim::adap::lastingText("4106");
+inline const std::string& RETURN_JOB_COMPLETED_WITH_NO_ERROR = env::lastingText("0");
+inline const std::string& JOB_COMPLETED_WITH_NO_ERROR = env::lastingText("0");
+inline const std::string& RETURN_NOT_SUPPORTED = env::lastingText("1");
+inline const std::string& RETURN_NOTSUPPORTED = env::lastingText("1");
+inline const std::string& RETURN_UNKNOWN = env::lastingText("2");
+inline const std::string& RETURN_UNKNOWN_OR_UNSPECIFIED_ERROR = env::lastingText("2");
+inline const std::string& RETURN_USE_OTHER_METHOD = env::lastingText("2");
+inline const std::string& RETURN_TIMEOUT = env::lastingText("3");
+inline const std::string& ERROR_FAILED = env::lastingText("3");
+inline const std::string& MESSAGE_INVALID = env::lastingText("3");
+inline const std::string& RETURN_FAILED = env::lastingText("4");
+inline const std::string& ERROR_ACCESS_DENIED = env::lastingText("4");
+inline const std::string& ERROR_ENCRYPTION_NOT_INITIALIZED = env::lastingText("4");
+inline const std::string& ERROR_WRONG_DRIVE_STATE = env::lastingText("4");
+inline const std::string& RETURN_INVALID_PARAMETER = env::lastingText("5");
+inline const std::string& ERROR_ENCRYPTED_STORAGE_VOLUME_EXIST = env::lastingText("5");
+inline const std::string& ERROR_UNKNOWN_DRIVE = env::lastingText("5");
+inline const std::string& SECURITY_KEY_FORMAT_ERROR = env::lastingText("5");
+inline const std::string& RETURN_IN_USE = env::lastingText("6");
+inline const std::string& SECURITY_KEY_ID_ERROR = env::lastingText("6");
+inline const std::string& RETURN_COPYBACK_STARTED = env::lastingText("7");
+inline const std::string& PASS_PHRASE_FORMAT_ERROR = env::lastingText("7");
+inline const std::string& RETURN_DRIVES_NOT_COMPATIBLE = env::lastingText("8");
+inline const std::string& INVALID_PARAMETER_COMBINATION = env::lastingText("8");
+inline const std::string& RETURN_DESTINATION_DRIVE_IS_IN_USE = env::lastingText("9");
+inline const std::string& RETURN_SOURCE_DRIVE_WRONG_STATE = env::lastingText("10");
+inline const std::string& RETURN_METHOD_PARAMETERS_CHECKED = env::lastingText("4096");
+inline const std::string& RETURN_INVALID_STATE_TRANSITION = env::lastingText("4097");
+inline const std::string& RETURN_MINIMUM_NOT_MET = env::lastingText("4097");
+inline const std::string& RETURN_NOT_MEMBER_OF_STORAGEREDUNDANCYSET = env::lastingText("4097");
+inline const std::string& RETURN_SIZE_NOT_SUPPORTED = env::lastingText("4097");
+inline const std::string& UNSUPPORTED_TARGET_TYPE = env::lastingText("4097");
+inline const std::string& RETURN_ELEMENT_CHECK_ALREADY_IN_PROGRESS = env::lastingText("4097");
+inline const std::string& RETURN_NO_PARITY_TO_CHECK = env::lastingText("4098");
+inline const std::string& RETURN_USE_OF_TIMEOUT_PARAMETER_NOT_SUPPORTED = env::lastingText("4099");
+inline const std::string& DOWNGRADE_OR_REINSTALL_NOT_SUPPORTED = env::lastingText("4099");
+inline const std::string& NOT_APPLICABLE_TO_TARGET = env::lastingText("4106");
 
 inline constexpr std::int32_t JOB_COMPLETED_WITHOUT_ERRORS = 0;
 inline constexpr std::int32_t NOTSUPPORTED = 1;

@@ -1,6 +1,6 @@
 #include "cim/prov/smi13/VantrelExternalDispatcher.h"
 
-#include "cim/adap/Lasting.h"
+#include "env/Lasting.h"
 #include "cim/prov/smi13/dod/association/ExternalNamespaceProvider.h"
 #include "cim/prov/smi13/dod/association/QuorvanHBAAssociationDefaultProvider.h"
 #include "cim/prov/smi13/dod/base/PortControllerProvider.h"
@@ -11,7 +11,7 @@
 
 namespace cim::prov::smi13 {
 
-ProviderMap& VantrelExternalDispatcher::m_Providers = cim::adap::lastingObject<ProviderMap>();
+ProviderMap& VantrelExternalDispatcher::m_Providers = env::lastingObject<ProviderMap>();
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "cim/prov/smi13/VantrelInternalDispatcher.h"
 
-#include "cim/adap/Lasting.h"
+#include "env/Lasting.h"
 #include "cim/prov/smi13/dod/association/QuorvanHBAAssociationDefaultProvider.h"
 #include "cim/prov/smi13/dod/jobcontrol/BatteryLearnJobProvider.h"
 #include "cim/prov/smi13/dod/jobcontrol/ConcreteJobCapabilitiesProviders.h"
@@ -124,7 +124,7 @@
 
 namespace cim::prov::smi13 {
 
-ProviderMap& VantrelInternalDispatcher::m_Providers = cim::adap::lastingObject<ProviderMap>();
+ProviderMap& VantrelInternalDispatcher::m_Providers = env::lastingObject<ProviderMap>();
 
 namespace jc = dod::jobcontrol;
 namespace po = dod::ports;
@@ -402,9 +402,9 @@ ProviderRows VantrelInternalDispatcher::creationTable() {
 namespace {
 
 // Rows that start-up creates after the creation table (test hook; empty in the product).
-std::vector<ProviderRow>& extraRowsForTest = cim::adap::lastingObject<std::vector<ProviderRow>>();
+std::vector<ProviderRow>& extraRowsForTest = env::lastingObject<std::vector<ProviderRow>>();
 // The rows start-up builds when test rows are set: written while no dispatcher is being built.
-std::vector<ProviderRow>& startupStorage = cim::adap::lastingObject<std::vector<ProviderRow>>();
+std::vector<ProviderRow>& startupStorage = env::lastingObject<std::vector<ProviderRow>>();
 
 ProviderRows startupRows() {
     std::vector<ProviderRow>& storage = startupStorage;

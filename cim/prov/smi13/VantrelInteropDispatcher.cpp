@@ -1,6 +1,6 @@
 #include "cim/prov/smi13/VantrelInteropDispatcher.h"
 
-#include "cim/adap/Lasting.h"
+#include "env/Lasting.h"
 #include "cim/prov/smi13/dod/association/QuorvanHBAAssociationDefaultProvider.h"
 #include "cim/prov/smi13/dod/association/AssociationProviders.h"
 #include "cim/prov/smi13/dod/association/ExternalNamespaceProvider.h"
@@ -13,7 +13,7 @@
 
 namespace cim::prov::smi13 {
 
-ProviderMap& VantrelInteropDispatcher::m_Providers = cim::adap::lastingObject<ProviderMap>();
+ProviderMap& VantrelInteropDispatcher::m_Providers = env::lastingObject<ProviderMap>();
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "cim/prov/smi13/interop/RegisteredProfileProvider.h"
 
-#include "cim/adap/Lasting.h"
+#include "env/Lasting.h"
 #include "cim/prov/ProviderFacade.h"
 #include "cim/prov/smi13/DodConstant.h"
 #include "cim/prov/smi13/interop/SoftwareIdentityProvider.h"
@@ -15,42 +15,42 @@ using cim::adap::CimInstance;
 using cim::adap::CimObjectPath;
 using cim::adap::CimValue;
 
-const std::string& RegisteredProfileProvider::REGISTERNAME_DIAGNOSTIC = cim::adap::lastingText("Diagnostics");
-const std::string& RegisteredProfileProvider::DIAGNOSTIC_REGISTEREDVERSION = cim::adap::lastingText("2.0.0");
-const std::string& RegisteredProfileProvider::DIAGNOSTIC_REGISTEREDORGNIZATION = cim::adap::lastingText("2");
-const std::string& RegisteredProfileProvider::DIAGNOSTIC_ADVERTISETYPE = cim::adap::lastingText("3");
-const std::string& RegisteredProfileProvider::REGISTERNAME_FAN = cim::adap::lastingText("Fan");
-const std::string& RegisteredProfileProvider::FAN_REGISTEREDVERSION = cim::adap::lastingText("1.0.0");
-const std::string& RegisteredProfileProvider::FAN_REGISTEREDORGANIZATION = cim::adap::lastingText("2");
-const std::string& RegisteredProfileProvider::FAN_ADVERTISETYPE = cim::adap::lastingText("3");
-const std::string& RegisteredProfileProvider::ELEMENT_FAN = cim::adap::lastingText("DMTF: Fan Profile");
-const std::string& RegisteredProfileProvider::REGISTERNAME_POWERSUPPLY = cim::adap::lastingText("Power Supply");
-const std::string& RegisteredProfileProvider::PS_REGISTEREDVERSION = cim::adap::lastingText("1.1.0");
-const std::string& RegisteredProfileProvider::PS_REGISTEREDORGNIZATION = cim::adap::lastingText("2");
-const std::string& RegisteredProfileProvider::PS_ADVERTISETYPE = cim::adap::lastingText("3");
-const std::string& RegisteredProfileProvider::ELEMENT_POWER_SUPPLY = cim::adap::lastingText("DMTF: Power Supply Profile");
-const std::string& RegisteredProfileProvider::ALARM_REGISTEREDNAME = cim::adap::lastingText("Alarm Device");
-const std::string& RegisteredProfileProvider::ALARM_REGISTEREDVERSION = cim::adap::lastingText("1.0.0");
-const std::string& RegisteredProfileProvider::ALARM_REGISTEREDORGNIZATION = cim::adap::lastingText("2");
-const std::string& RegisteredProfileProvider::ALARM_ADVERTISETYPE = cim::adap::lastingText("3");
-const std::string& RegisteredProfileProvider::ALARM_ELEMENTNAME = cim::adap::lastingText("DMTF: Alarm Device Profile");
-const std::string& RegisteredProfileProvider::BATTERY_REGISTERED_NAME = cim::adap::lastingText("Battery");
-const std::string& RegisteredProfileProvider::BATTERY_REGISTERED_VERSION = cim::adap::lastingText("1.0.0");
-const std::string& RegisteredProfileProvider::BATTERY_REGISTERED_ORGANIZATION = cim::adap::lastingText("2");
-const std::string& RegisteredProfileProvider::BATTERY_ADVERTISE_TYPES = cim::adap::lastingText("3");
-const std::string& RegisteredProfileProvider::BATTERY_ELEMENT_NAME = cim::adap::lastingText("DMTF: Battery Profile");
-const std::string& RegisteredProfileProvider::SERVER_REGISTERED_NAME = cim::adap::lastingText("Server");
-const std::string& RegisteredProfileProvider::SERVER_REGISTERED_VERSION = cim::adap::lastingText("1.3.0");
-const std::string& RegisteredProfileProvider::SOFTWARE_REGISTERED_NAME = cim::adap::lastingText("Software");
-const std::string& RegisteredProfileProvider::SOFTWARE_REGISTERED_VERSION = cim::adap::lastingText("1.3.0");
+const std::string& RegisteredProfileProvider::REGISTERNAME_DIAGNOSTIC = env::lastingText("Diagnostics");
+const std::string& RegisteredProfileProvider::DIAGNOSTIC_REGISTEREDVERSION = env::lastingText("2.0.0");
+const std::string& RegisteredProfileProvider::DIAGNOSTIC_REGISTEREDORGNIZATION = env::lastingText("2");
+const std::string& RegisteredProfileProvider::DIAGNOSTIC_ADVERTISETYPE = env::lastingText("3");
+const std::string& RegisteredProfileProvider::REGISTERNAME_FAN = env::lastingText("Fan");
+const std::string& RegisteredProfileProvider::FAN_REGISTEREDVERSION = env::lastingText("1.0.0");
+const std::string& RegisteredProfileProvider::FAN_REGISTEREDORGANIZATION = env::lastingText("2");
+const std::string& RegisteredProfileProvider::FAN_ADVERTISETYPE = env::lastingText("3");
+const std::string& RegisteredProfileProvider::ELEMENT_FAN = env::lastingText("DMTF: Fan Profile");
+const std::string& RegisteredProfileProvider::REGISTERNAME_POWERSUPPLY = env::lastingText("Power Supply");
+const std::string& RegisteredProfileProvider::PS_REGISTEREDVERSION = env::lastingText("1.1.0");
+const std::string& RegisteredProfileProvider::PS_REGISTEREDORGNIZATION = env::lastingText("2");
+const std::string& RegisteredProfileProvider::PS_ADVERTISETYPE = env::lastingText("3");
+const std::string& RegisteredProfileProvider::ELEMENT_POWER_SUPPLY = env::lastingText("DMTF: Power Supply Profile");
+const std::string& RegisteredProfileProvider::ALARM_REGISTEREDNAME = env::lastingText("Alarm Device");
+const std::string& RegisteredProfileProvider::ALARM_REGISTEREDVERSION = env::lastingText("1.0.0");
+const std::string& RegisteredProfileProvider::ALARM_REGISTEREDORGNIZATION = env::lastingText("2");
+const std::string& RegisteredProfileProvider::ALARM_ADVERTISETYPE = env::lastingText("3");
+const std::string& RegisteredProfileProvider::ALARM_ELEMENTNAME = env::lastingText("DMTF: Alarm Device Profile");
+const std::string& RegisteredProfileProvider::BATTERY_REGISTERED_NAME = env::lastingText("Battery");
+const std::string& RegisteredProfileProvider::BATTERY_REGISTERED_VERSION = env::lastingText("1.0.0");
+const std::string& RegisteredProfileProvider::BATTERY_REGISTERED_ORGANIZATION = env::lastingText("2");
+const std::string& RegisteredProfileProvider::BATTERY_ADVERTISE_TYPES = env::lastingText("3");
+const std::string& RegisteredProfileProvider::BATTERY_ELEMENT_NAME = env::lastingText("DMTF: Battery Profile");
+const std::string& RegisteredProfileProvider::SERVER_REGISTERED_NAME = env::lastingText("Server");
+const std::string& RegisteredProfileProvider::SERVER_REGISTERED_VERSION = env::lastingText("1.3.0");
+const std::string& RegisteredProfileProvider::SOFTWARE_REGISTERED_NAME = env::lastingText("Software");
+const std::string& RegisteredProfileProvider::SOFTWARE_REGISTERED_VERSION = env::lastingText("1.3.0");
 
-std::string& RegisteredProfileProvider::m_vendorPrefix = cim::adap::lastingObject<std::string>();
-std::string& RegisteredProfileProvider::m_registeredVersion = cim::adap::lastingObject<std::string>();
-std::string& RegisteredProfileProvider::m_registeredOrganization = cim::adap::lastingObject<std::string>();
-std::string& RegisteredProfileProvider::m_advertiseTypes = cim::adap::lastingObject<std::string>();
-std::string& RegisteredProfileProvider::m_OtherRegisteredOrganization = cim::adap::lastingObject<std::string>();
-std::vector<std::string>& RegisteredProfileProvider::m_systemTypes = cim::adap::lastingObject<std::vector<std::string>>();
-InstanceCache& RegisteredProfileProvider::m_InstanceMap = cim::adap::lastingObject<InstanceCache>();
+std::string& RegisteredProfileProvider::m_vendorPrefix = env::lastingObject<std::string>();
+std::string& RegisteredProfileProvider::m_registeredVersion = env::lastingObject<std::string>();
+std::string& RegisteredProfileProvider::m_registeredOrganization = env::lastingObject<std::string>();
+std::string& RegisteredProfileProvider::m_advertiseTypes = env::lastingObject<std::string>();
+std::string& RegisteredProfileProvider::m_OtherRegisteredOrganization = env::lastingObject<std::string>();
+std::vector<std::string>& RegisteredProfileProvider::m_systemTypes = env::lastingObject<std::vector<std::string>>();
+InstanceCache& RegisteredProfileProvider::m_InstanceMap = env::lastingObject<InstanceCache>();
 
 const char* const profNameList[] = {
     "Host Hardware RAID", "Host Hardware RAID Controller", "Server", "Morvath Support",
@@ -83,7 +83,7 @@ using RPP = RegisteredProfileProvider;
 
 const std::vector<ProfileRow>& profileRows() {
     namespace dod = cim::prov::smi13::dod;
-    static const std::vector<ProfileRow>& rows = cim::adap::lasting(std::vector<ProfileRow>{
+    static const std::vector<ProfileRow>& rows = env::lasting(std::vector<ProfileRow>{
         {HHR_NAME, "1.2.0", "14", "", {dod::QUORVANHBA, dod::INTEGRATEDRAIDCONTROLLER}, true, ""},
         {HHRC_NAME, "1.2.0", "14", "",
          {dod::QUORVANHBA, dod::INTEGRATEDRAIDCONTROLLER, "PortController"}, true, ""},

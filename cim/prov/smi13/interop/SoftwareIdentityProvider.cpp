@@ -1,6 +1,6 @@
 #include "cim/prov/smi13/interop/SoftwareIdentityProvider.h"
 
-#include "cim/adap/Lasting.h"
+#include "env/Lasting.h"
 #include "cim/prov/ProviderFacade.h"
 #include "cim/prov/smi13/interop/CachedInstances.h"
 #include "env/Constants.h"
@@ -12,7 +12,7 @@ namespace cim::prov::smi13::interop {
 using cim::adap::CimInstance;
 using cim::adap::CimObjectPath;
 
-CimInstance& SoftwareIdentityProvider::m_theInstance = cim::adap::lastingObject<CimInstance>();
+CimInstance& SoftwareIdentityProvider::m_theInstance = env::lastingObject<CimInstance>();
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "cim/adap/CimInstance.h"
 #include "cim/adap/CimInstances.h"
 #include "cim/adap/CimObjectPath.h"
-#include "cim/adap/Lasting.h"
+#include "env/Lasting.h"
 #include "cim/prov/TernaryAssociationProvider.h"
 #include "cim/prov/smi13/dod/association/SpecificAssociationProvider.h"
 
@@ -21,14 +21,14 @@
 namespace cim::prov::smi13::dod::association {
 
 // Role and property names the members share with their rows.
-inline const std::string& PROPERTY_MANAGEDELEMENT = cim::adap::lastingText("ManagedElement");
-inline const std::string& PROPERTY_SETTINGDATA = cim::adap::lastingText("SettingData");
-inline const std::string& PROPERTY_ISDEFAULT = cim::adap::lastingText("IsDefault");
-inline const std::string& PROPERTY_USEROFSERVICE = cim::adap::lastingText("UserOfService");
-inline const std::string& PROPERTY_SERVICEPROVIDED = cim::adap::lastingText("ServiceProvided");
-inline const std::string& PROPERTY_ESTIMATEDDURATIONOFSERVICE = cim::adap::lastingText("EstimatedDurationOfService");
-inline const std::string& PROPERTY_ISEXCLUSIVEFORME = cim::adap::lastingText("IsExclusiveForME");
-inline const std::string& PROPERTY_FIXEDMEDIA = cim::adap::lastingText("FixedMedia");
+inline const std::string& PROPERTY_MANAGEDELEMENT = env::lastingText("ManagedElement");
+inline const std::string& PROPERTY_SETTINGDATA = env::lastingText("SettingData");
+inline const std::string& PROPERTY_ISDEFAULT = env::lastingText("IsDefault");
+inline const std::string& PROPERTY_USEROFSERVICE = env::lastingText("UserOfService");
+inline const std::string& PROPERTY_SERVICEPROVIDED = env::lastingText("ServiceProvided");
+inline const std::string& PROPERTY_ESTIMATEDDURATIONOFSERVICE = env::lastingText("EstimatedDurationOfService");
+inline const std::string& PROPERTY_ISEXCLUSIVEFORME = env::lastingText("IsExclusiveForME");
+inline const std::string& PROPERTY_FIXEDMEDIA = env::lastingText("FixedMedia");
 
 // Which pool a concrete pool or a volume takes its space from; adds SpaceConsumed (bytes of a
 // volume, or the pool's own "StoragePool_SpaceConsumed") and SpaceLimitWarningThreshold "0".

@@ -2,7 +2,7 @@
 
 #include "cim/adap/CimCatch.h"
 #include "cim/adap/CimText.h"
-#include "cim/adap/Lasting.h"
+#include "env/Lasting.h"
 #include "cim/prov/smi13/DodConstant.h"
 #include "env/Constants.h"
 #include "env/FunctionLogger.h"
@@ -11,7 +11,7 @@
 
 namespace cim::prov::smi13::dod::association {
 
-cim::adap::CimInstance& ExternalNamespaceProvider::m_HostComputerSystem = cim::adap::lastingObject<cim::adap::CimInstance>();
+cim::adap::CimInstance& ExternalNamespaceProvider::m_HostComputerSystem = env::lastingObject<cim::adap::CimInstance>();
 
 void ExternalNamespaceProvider::addHostComputerSystem(cim::adap::CimInstance& instance) {
     env::FunctionLogger fl("ExternalNamespaceProvider::addHostComputerSystem");

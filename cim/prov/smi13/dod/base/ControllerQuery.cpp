@@ -1,6 +1,6 @@
 #include "cim/prov/smi13/dod/base/ControllerQuery.h"
 
-#include "cim/adap/Lasting.h"
+#include "env/Lasting.h"
 #include "cim/prov/InstanceProvider.h"
 #include "cim/prov/KeptValues.h"
 #include "cim/prov/ProviderFacade.h"
@@ -40,7 +40,7 @@ namespace {
 // controllers' addresses (a lookup by address that finds no controller is not kept), so what
 // clients ask cannot grow the table.
 cim::prov::kit::KeptValues<std::string, std::vector<fwk::dtype::OID>>& keptControllerLists() {
-    static auto& kept = cim::adap::lastingObject<cim::prov::kit::KeptValues<std::string, std::vector<fwk::dtype::OID>>>();
+    static auto& kept = env::lastingObject<cim::prov::kit::KeptValues<std::string, std::vector<fwk::dtype::OID>>>();
     return kept;
 }
 
@@ -206,7 +206,7 @@ std::string workedOutPartsStatus(vxk::dtype::Controller* c) {
 
 // The parts' roll-ups kept between requests while no commit changes the repository.
 cim::prov::kit::KeptValues<fwk::dtype::OID, std::string>& keptPartsStatuses() {
-    static auto& kept = cim::adap::lastingObject<cim::prov::kit::KeptValues<fwk::dtype::OID, std::string>>();
+    static auto& kept = env::lastingObject<cim::prov::kit::KeptValues<fwk::dtype::OID, std::string>>();
     return kept;
 }
 

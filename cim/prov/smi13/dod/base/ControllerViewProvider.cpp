@@ -113,7 +113,7 @@ const kit::PropertyRow<View> COMPUTED_ROWS[] = {
 };
 
 const std::vector<kit::PropertyRow<View>>& PROPERTY_ROWS =
-    cim::adap::lasting(kit::joined(kit::rows(COMPUTED_ROWS), kit::propertyRows(kit::rows(ATTRIBUTE_ROWS), &View::attributes)));
+    env::lasting(kit::joined(kit::rows(COMPUTED_ROWS), kit::propertyRows(kit::rows(ATTRIBUTE_ROWS), &View::attributes)));
 
 const kit::PropertyRow<View> KEY_ROWS[] = {
     {"SVCreationClassName", STRING, kit::constant("QVK_ControllerView")},

@@ -40,7 +40,7 @@ void optionalText(const CimPropertyMap& in, const char* name, std::string& out) 
 namespace kit = cim::prov::kit;
 
 const kit::KeyCodec ENCRYPTION_KEY{"SystemName", kit::KeyForm::TEXT, "", kit::SILENT_REFUSAL};
-const std::vector<kit::PropertyRow<ControllerSas>>& ENCRYPTION_KEYS = cim::adap::lasting(lineServiceKeys(DATA_ENCRYPTION_SERVICE));
+const std::vector<kit::PropertyRow<ControllerSas>>& ENCRYPTION_KEYS = env::lasting(lineServiceKeys(DATA_ENCRYPTION_SERVICE));
 const kit::PropertyRow<ControllerSas> ENCRYPTION_PROPERTIES[] = {
     {"ElementName", cim::adap::STRING, kit::constant(DATA_ENCRYPTION_SERVICE)},
 };

@@ -62,7 +62,7 @@ const kit::AttributeRow<ControllerSystemView> CONTROLLER_SYSTEM_ATTRIBUTES[] = {
 kit::Reader<ControllerSystemView> nvdramSize(int index) {
     return [index](const ControllerSystemView& v) -> kit::Value { return v.nvdram[index]; };
 }
-const std::vector<kit::PropertyRow<ControllerSystemView>>& CONTROLLER_SYSTEM_PROPERTIES = cim::adap::lasting(kit::joined({
+const std::vector<kit::PropertyRow<ControllerSystemView>>& CONTROLLER_SYSTEM_PROPERTIES = env::lasting(kit::joined({
     {"ElementName",                    cim::adap::STRING, [](const ControllerSystemView& v) -> kit::Value { return v.elementName; }},
     {"NameFormat",                     cim::adap::STRING, kit::constant("Other")},
     {"HealthState",                    cim::adap::UINT16, kit::constant("5")},

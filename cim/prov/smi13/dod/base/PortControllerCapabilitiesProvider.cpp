@@ -72,7 +72,7 @@ std::vector<kit::PropertyRow<PortCapabilities>> portCapsProperties() {
                     }});
     return rows;
 }
-const std::vector<kit::PropertyRow<PortCapabilities>>& PORT_CAPS_PROPERTIES = cim::adap::lasting(portCapsProperties());
+const std::vector<kit::PropertyRow<PortCapabilities>>& PORT_CAPS_PROPERTIES = env::lasting(portCapsProperties());
 
 const kit::ClassRows<PortCapabilities> PORT_CAPS_ROWS{
     "PortControllerCapabilitiesProvider", "PortControllerCapabilities", PORT_CAPS_KEY, kit::rows(PORT_CAPS_KEYS),

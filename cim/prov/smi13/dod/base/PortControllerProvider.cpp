@@ -1,7 +1,7 @@
 #include "cim/prov/smi13/dod/base/PortControllerProvider.h"
 
 #include "cim/adap/CimException.h"
-#include "cim/adap/Lasting.h"
+#include "env/Lasting.h"
 #include "cim/prov/ProviderFacade.h"
 #include "cim/prov/smi13/DodConstant.h"
 #include "cim/prov/smi13/dod/base/ControllerQuery.h"
@@ -24,26 +24,26 @@ using cim::adap::CimPropertyMap;
 using cim::adap::CimValue;
 using Record = vxk::dtype::InternalController::_CTRL_PROPERTIES;
 
-const std::string& PortControllerProvider::OTHER_CONTROLLER_TYPE = cim::adap::lastingText("OtherControllerType");
-const std::string& PortControllerProvider::OTHER = cim::adap::lastingText("1");
-const std::string& PortControllerProvider::CONTROLLER_TYPE = cim::adap::lastingText("ControllerType");
-const std::string& PortControllerProvider::SAS_3G = cim::adap::lastingText("SAS 3G");
-const std::string& PortControllerProvider::SAS_6G = cim::adap::lastingText("SAS 6G");
-const std::string& PortControllerProvider::SAS_12G = cim::adap::lastingText("SAS 12G");
-const std::string& PortControllerProvider::PREDICTIVE_FAILURE_POLL_RATE = cim::adap::lastingText("PredictiveFailurePollRate");
-const std::string& PortControllerProvider::CACHE_FLUSH_INTERVAL = cim::adap::lastingText("CacheFlushInterval");
-const std::string& PortControllerProvider::ENABLE_CLUSTER_SUPPORT = cim::adap::lastingText("EnableClusterSupport");
-const std::string& PortControllerProvider::ENABLE_AUTO_REBUILD_SUPPORT = cim::adap::lastingText("EnableAutoRebuildSupport");
-const std::string& PortControllerProvider::ENABLE_HOT_SPARE_RESTORE = cim::adap::lastingText("EnableHotSpareRestore");
-const std::string& PortControllerProvider::ENABLE_CONTROLLER_ALARM = cim::adap::lastingText("EnableControllerAlarm");
-const std::string& PortControllerProvider::ENABLE_BATTERY_WARNING = cim::adap::lastingText("EnableBatteryWarning");
-const std::string& PortControllerProvider::RECONSTRUCTION_RATE = cim::adap::lastingText("ReconstructionRate");
-const std::string& PortControllerProvider::COPY_BACK_ENABLE = cim::adap::lastingText("EnableCopyBack");
-const std::string& PortControllerProvider::USE_FDE_ONLY = cim::adap::lastingText("UseFdeOnly");
-const std::string& PortControllerProvider::ENCRYPTION_INITIALIZED = cim::adap::lastingText("EncryptionInitialized");
-const std::string& PortControllerProvider::MAX_NO_CONTROLLED = cim::adap::lastingText("MaxNumberControlled");
-const std::string& PortControllerProvider::PROTOCOL_SUPPORT = cim::adap::lastingText("ProtocolSupported");
-const std::string& PortControllerProvider::PROTOCOL_DESC = cim::adap::lastingText("ProtocolDescription");
+const std::string& PortControllerProvider::OTHER_CONTROLLER_TYPE = env::lastingText("OtherControllerType");
+const std::string& PortControllerProvider::OTHER = env::lastingText("1");
+const std::string& PortControllerProvider::CONTROLLER_TYPE = env::lastingText("ControllerType");
+const std::string& PortControllerProvider::SAS_3G = env::lastingText("SAS 3G");
+const std::string& PortControllerProvider::SAS_6G = env::lastingText("SAS 6G");
+const std::string& PortControllerProvider::SAS_12G = env::lastingText("SAS 12G");
+const std::string& PortControllerProvider::PREDICTIVE_FAILURE_POLL_RATE = env::lastingText("PredictiveFailurePollRate");
+const std::string& PortControllerProvider::CACHE_FLUSH_INTERVAL = env::lastingText("CacheFlushInterval");
+const std::string& PortControllerProvider::ENABLE_CLUSTER_SUPPORT = env::lastingText("EnableClusterSupport");
+const std::string& PortControllerProvider::ENABLE_AUTO_REBUILD_SUPPORT = env::lastingText("EnableAutoRebuildSupport");
+const std::string& PortControllerProvider::ENABLE_HOT_SPARE_RESTORE = env::lastingText("EnableHotSpareRestore");
+const std::string& PortControllerProvider::ENABLE_CONTROLLER_ALARM = env::lastingText("EnableControllerAlarm");
+const std::string& PortControllerProvider::ENABLE_BATTERY_WARNING = env::lastingText("EnableBatteryWarning");
+const std::string& PortControllerProvider::RECONSTRUCTION_RATE = env::lastingText("ReconstructionRate");
+const std::string& PortControllerProvider::COPY_BACK_ENABLE = env::lastingText("EnableCopyBack");
+const std::string& PortControllerProvider::USE_FDE_ONLY = env::lastingText("UseFdeOnly");
+const std::string& PortControllerProvider::ENCRYPTION_INITIALIZED = env::lastingText("EncryptionInitialized");
+const std::string& PortControllerProvider::MAX_NO_CONTROLLED = env::lastingText("MaxNumberControlled");
+const std::string& PortControllerProvider::PROTOCOL_SUPPORT = env::lastingText("ProtocolSupported");
+const std::string& PortControllerProvider::PROTOCOL_DESC = env::lastingText("ProtocolDescription");
 
 namespace {
 
@@ -193,7 +193,7 @@ std::vector<kit::PropertyRow<PortControllerView>> portControllerProperties() {
                         [i](const View& v) -> kit::Value { return kit::boolean(v.switches[i]); }});
     return kit::joined(std::move(rows), kit::propertyRows(kit::rows(PORT_CONTROLLER_ATTRIBUTES), &View::texts));
 }
-const std::vector<kit::PropertyRow<PortControllerView>>& PORT_CONTROLLER_PROPERTIES = cim::adap::lasting(portControllerProperties());
+const std::vector<kit::PropertyRow<PortControllerView>>& PORT_CONTROLLER_PROPERTIES = env::lasting(portControllerProperties());
 
 const kit::ClassRows<PortControllerView> PORT_CONTROLLER_ROWS{"PortControllerProvider", "PortController",
                                                               PORT_CONTROLLER_KEY, kit::rows(PORT_CONTROLLER_KEYS),

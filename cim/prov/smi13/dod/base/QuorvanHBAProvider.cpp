@@ -73,7 +73,7 @@ const kit::AttributeRow<QuorvanHBAView> QUORVANHBA_ATTRIBUTES[] = {
     {"PeerIsPresent",                cim::adap::UINT32, ctrlattr::PEER_IS_PRESENT},
     {"SupportCluster",               cim::adap::UINT32, ctrlattr::OPS_CLUSTER_SUPPORTED, hbaInCluster},
 };
-const std::vector<kit::PropertyRow<QuorvanHBAView>>& QUORVANHBA_PROPERTIES = cim::adap::lasting(kit::joined({
+const std::vector<kit::PropertyRow<QuorvanHBAView>>& QUORVANHBA_PROPERTIES = env::lasting(kit::joined({
     {"ElementName",             cim::adap::STRING, [](const QuorvanHBAView& v) -> kit::Value { return v.elementName; }},
     {"TemperatureROC",          cim::adap::UINT8,  [](const QuorvanHBAView& v) -> kit::Value { return v.temperatureRoc; }},
     {"TemperatureCtrl",         cim::adap::UINT8,  [](const QuorvanHBAView& v) -> kit::Value { return v.temperatureCtrl; }},

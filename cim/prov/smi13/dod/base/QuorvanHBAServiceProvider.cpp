@@ -24,7 +24,7 @@ namespace {
 namespace kit = cim::prov::kit;
 
 const kit::KeyCodec HBA_SERVICE_KEY{"SystemName", kit::KeyForm::TEXT, "", kit::SILENT_REFUSAL_ABSENT_AS_EMPTY};
-const std::vector<kit::PropertyRow<ControllerSas>>& HBA_SERVICE_KEYS = cim::adap::lasting(lineServiceKeys("QuorvanHBAService"));
+const std::vector<kit::PropertyRow<ControllerSas>>& HBA_SERVICE_KEYS = env::lasting(lineServiceKeys("QuorvanHBAService"));
 const kit::PropertyRow<ControllerSas> HBA_SERVICE_PROPERTIES[] = {
     {"ElementName", cim::adap::STRING, kit::constant("QuorvanHBAService")},
 };

@@ -1,6 +1,6 @@
 #include "cim/prov/smi13/dod/battery/BatterySensorProviders.h"
 
-#include "cim/adap/Lasting.h"
+#include "env/Lasting.h"
 #include "cim/prov/smi13/dod/battery/BatterySupport.h"
 #include "env/QelaException.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
@@ -28,7 +28,7 @@ const kit::ClassRows<SensorReading>& sensorRows() {
          [](const SensorReading&) -> kit::Value { return kit::creationClassName(Traits::CLASS_WORD); }},
         {"DeviceID", STRING, kit::constant("1")},
     };
-    static const std::vector<kit::PropertyRow<SensorReading>>& properties = cim::adap::lasting([] {
+    static const std::vector<kit::PropertyRow<SensorReading>>& properties = env::lasting([] {
         std::vector<kit::PropertyRow<SensorReading>> rows = {
             {"SensorType", UINT16, kit::constant(Traits::SENSOR_TYPE)},
             {"BaseUnits", UINT16, kit::constant(Traits::BASE_UNITS)},

@@ -2,7 +2,7 @@
 
 
 #include "cim/adap/CimException.h"
-#include "cim/adap/Lasting.h"
+#include "env/Lasting.h"
 #include "cim/prov/AttributeRows.h"
 #include "cim/adap/CimText.h"
 #include "cim/prov/ProviderFacade.h"
@@ -88,7 +88,7 @@ constexpr std::size_t WRITTEN_COUNT = sizeof(WRITTEN) / sizeof(WRITTEN[0]);
 // What a creation and a modification read, as the net under their rules: the InstanceID (a
 // creation's), then WRITTEN, each one value.
 const std::vector<kit::ParameterRow>& writtenRows() {
-    static const std::vector<kit::ParameterRow>& rows = cim::adap::lasting([] {
+    static const std::vector<kit::ParameterRow>& rows = env::lasting([] {
         std::vector<kit::ParameterRow> built{{"InstanceID", STRING, kit::Shape::ONE, kit::Presence::OPTIONAL}};
         for (WrittenProperty const& property : WRITTEN)
             built.push_back({property.name, property.type, kit::Shape::ONE, kit::Presence::OPTIONAL});
@@ -233,7 +233,7 @@ const kit::PropertyRow<Setting> COMPUTED_LAST[] = {
 };
 // clang-format on
 
-const std::vector<kit::PropertyRow<Setting>>& SETTING_PROPERTIES = cim::adap::lasting(kit::joined(
+const std::vector<kit::PropertyRow<Setting>>& SETTING_PROPERTIES = env::lasting(kit::joined(
     kit::joined(kit::joined(kit::joined(kit::rows(COMPUTED_FIRST), kit::propertyRows(kit::rows(EVERY_SETTING), &Setting::attributes)),
                             kit::propertyRows(kit::rows(LINE_SETTING), &Setting::attributes)),
                 kit::joined(kit::propertyRows(kit::rows(PI_SETTING), &Setting::attributes), kit::rows(COMPUTED_LAST))),
@@ -254,7 +254,7 @@ GeneratedStorageSettingProvider::GeneratedStorageSettingProvider(cim::prov::Prov
 GeneratedStorageSettingProvider::~GeneratedStorageSettingProvider() = default;
 
 env::Mutex& GeneratedStorageSettingProvider::creationMutex() {
-    static env::Mutex& mutex = cim::adap::lastingObject<env::Mutex>(env::LockRank::SETTING_CREATION);
+    static env::Mutex& mutex = env::lastingObject<env::Mutex>(env::LockRank::SETTING_CREATION);
     return mutex;
 }
 

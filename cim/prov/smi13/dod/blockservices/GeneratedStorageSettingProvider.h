@@ -13,7 +13,7 @@
 // creation of a generated setting (here and in both CreateSetting methods) takes creationMutex()
 // before the repository's locks, so that checking a name and storing it are one step.
 
-#include "cim/adap/Lasting.h"
+#include "env/Lasting.h"
 #include "cim/prov/AttributeRows.h"
 #include "cim/prov/ProviderKit.h"
 #include "env/Mutex.h"
@@ -28,8 +28,8 @@
 namespace cim::prov::smi13::dod::blockservices {
 
 // The phrases that tell a volume setting from a pool setting, in InstanceID and ElementName.
-inline const std::string& ELEMENT_NAME_STRING = cim::adap::lastingText("Generated Storage Setting for Creating Storage Volumes");
-inline const std::string& ELEMENT_NAME_STRING_PARENT = cim::adap::lastingText("Generated Storage Setting for Creating Storage Pools");
+inline const std::string& ELEMENT_NAME_STRING = env::lastingText("Generated Storage Setting for Creating Storage Volumes");
+inline const std::string& ELEMENT_NAME_STRING_PARENT = env::lastingText("Generated Storage Setting for Creating Storage Pools");
 
 // The method frame of the two pool capabilities classes that make settings: a repository or CIM
 // failure is traced with its code and message, any other standard exception with its text, both

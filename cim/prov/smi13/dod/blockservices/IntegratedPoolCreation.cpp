@@ -2,7 +2,7 @@
 // information checks and the pool request handed to the controller object, which records the pool
 // in the repository only (no card command until a volume is made in it).
 
-#include "cim/adap/Lasting.h"
+#include "env/Lasting.h"
 #include "cim/prov/smi13/dod/blockservices/IntegratedStorageConfigurationServiceProvider.h"
 
 #include "cim/adap/CimException.h"
@@ -45,7 +45,7 @@ constexpr std::uint32_t DEFAULT_STRIPE_DEPTH = 65536;
 
 // The pool limit, the name check and the creation of one pool are one step for all controllers.
 env::Mutex& poolCreationMutex() {
-    static env::Mutex& mutex = cim::adap::lastingObject<env::Mutex>(env::LockRank::INTEGRATED_POOL_CREATION);
+    static env::Mutex& mutex = env::lastingObject<env::Mutex>(env::LockRank::INTEGRATED_POOL_CREATION);
     return mutex;
 }
 

@@ -1,5 +1,5 @@
 #include "cim/prov/smi13/dod/blockservices/ParentStoragePoolProvider.h"
-#include "cim/adap/Lasting.h"
+#include "env/Lasting.h"
 #include "cim/prov/smi13/dod/blockservices/VolumeSupport.h"
 
 #include "cim/adap/CimException.h"
@@ -129,7 +129,7 @@ vxk::dtype::InternalController* internalOf(const std::string& sas, const char* c
 // asks for the pool it was allocated from.
 using KeptPools = cim::prov::kit::KeptValues<std::pair<fwk::dtype::OID, std::string>, ParentPoolValues>;
 KeptPools& keptPools() {
-    static auto& kept = cim::adap::lastingObject<KeptPools>();
+    static auto& kept = env::lastingObject<KeptPools>();
     return kept;
 }
 

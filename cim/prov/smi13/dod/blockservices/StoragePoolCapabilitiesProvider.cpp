@@ -3,7 +3,7 @@
 
 #include "cim/adap/CimException.h"
 #include "cim/adap/CimText.h"
-#include "cim/adap/Lasting.h"
+#include "env/Lasting.h"
 #include "cim/prov/KeptValues.h"
 #include "cim/prov/ProviderFacade.h"
 #include "cim/prov/Request.h"
@@ -341,7 +341,7 @@ std::unique_ptr<std::list<vxk::dtype::VirtualDisk*>> StoragePoolCapabilitiesProv
     // The pool's array is its controller's, and so are the volumes on it.
     fwk::dtype::TopLevelSystem* controller = pool->getTopLevelSystem();
     QVK_VERIFY(controller != nullptr, fl.name(), "InternalController Object is NULL");
-    static auto& kept = cim::adap::lastingObject<kit::KeptValues<fwk::dtype::OID, VolumesByArray>>();
+    static auto& kept = env::lastingObject<kit::KeptValues<fwk::dtype::OID, VolumesByArray>>();
     std::shared_ptr<const VolumesByArray> const volumes =
         kept.get(controller->getOID(), [&]() { return volumesByArrayOf(controller, fl.name()); });
     auto const onArray = volumes->byArray.find(arrayRef);

@@ -2,7 +2,7 @@
 
 #include "cim/adap/CimException.h"
 #include "cim/adap/CimText.h"
-#include "cim/adap/Lasting.h"
+#include "env/Lasting.h"
 #include "cim/prov/AssociationSupport.h"
 #include "cim/prov/KeptValues.h"
 #include "cim/prov/ProviderFacade.h"
@@ -41,7 +41,7 @@ namespace dl = cim::prov::smi13::dod::diskdrivelite;
 using cim::adap::CimValue;
 using vxk::dtype::Pool;
 
-const std::string& StoragePoolProvider::HARD_DRIVE_WRITE_CACHE_POLICY = cim::adap::lastingText("HardDriveWriteCachePolicy");
+const std::string& StoragePoolProvider::HARD_DRIVE_WRITE_CACHE_POLICY = env::lastingText("HardDriveWriteCachePolicy");
 
 namespace pooltext {
 const char* const STORAGE_POOL_KEY = "_Storage Pool";
@@ -377,7 +377,7 @@ bool StoragePoolProvider::isShown(fwk::dtype::RepositoryObject* object, const ch
 
 std::shared_ptr<const PoolDriveFacts> StoragePoolProvider::driveFactsOf(vxk::dtype::InternalController* controller,
                                                                         fwk::dtype::RepositoryObject* pool) {
-    static auto& kept = cim::adap::lastingObject<kit::KeptByOid<PoolDriveFacts>>();  // a listing looks one up for each pool
+    static auto& kept = env::lastingObject<kit::KeptByOid<PoolDriveFacts>>();  // a listing looks one up for each pool
     return kept.get(pool->getOID(), [&]() {
         PoolDriveFacts facts;
         bool const line = controller->isQVController();
@@ -434,7 +434,7 @@ namespace {
 
 // The OIDs of the pools of each pool OID a key named, kept until a commit (byKey).
 kit::KeptValues<std::string, std::vector<fwk::dtype::OID>>& keptPoolsByOid() {
-    static auto& kept = cim::adap::lastingObject<kit::KeptValues<std::string, std::vector<fwk::dtype::OID>>>();
+    static auto& kept = env::lastingObject<kit::KeptValues<std::string, std::vector<fwk::dtype::OID>>>();
     return kept;
 }
 
@@ -599,7 +599,7 @@ PoolShown StoragePoolProvider::poolShownOf(Pool* pool, vxk::dtype::InternalContr
     p.status = arrayOids.empty() ? DORMANT : OPERATIONALSTATUS_UNKNOWN;
     if (!arrayOids.empty()) {
         // The pool's arrays are its controller's, and so are the volumes on them.
-        static auto& keptSpans = cim::adap::lastingObject<kit::KeptValues<fwk::dtype::OID, PoolVolumeSpans>>();
+        static auto& keptSpans = env::lastingObject<kit::KeptValues<fwk::dtype::OID, PoolVolumeSpans>>();
         std::shared_ptr<const PoolVolumeSpans> const volumeSpans =
             keptSpans.get(controller->getOID(), [&]() { return poolVolumeSpansOf(controller, context); });
         for (auto const& arrayOid : arrayOids) {
@@ -618,7 +618,7 @@ PoolShown StoragePoolProvider::poolShownOf(Pool* pool, vxk::dtype::InternalContr
     if (arrayRefs->numElements() != 0) {
         fwk::dtype::CollectionIterator firstArray = arrayRefs->iterator();
         fwk::dtype::ValueAttribute* first = firstArray.nextValue();
-        static auto& keptLists = cim::adap::lastingObject<kit::KeptValues<fwk::dtype::OID, PoolLdLists>>();
+        static auto& keptLists = env::lastingObject<kit::KeptValues<fwk::dtype::OID, PoolLdLists>>();
         std::shared_ptr<const PoolLdLists> const onArrays =
             keptLists.get(controller->getOID(), [&]() { return poolLdListsOf(controller, context); });
         auto const found = onArrays->onArray.find(first != nullptr ? first->getStrValue(false) : std::string());
@@ -644,7 +644,7 @@ PoolValues StoragePoolProvider::snapshot(fwk::dtype::RepositoryObject* object, k
     QVK_VERIFY(pool != nullptr, context, "Pool Object is NULL");
     vxk::dtype::InternalController* controller = controllerOrNull(object);
     QVK_VERIFY(controller != nullptr, context, "InternalController Object is NULL");
-    static auto& kept = cim::adap::lastingObject<kit::KeptByOid<PoolShown>>();
+    static auto& kept = env::lastingObject<kit::KeptByOid<PoolShown>>();
     bool made = false;
     std::shared_ptr<const PoolShown> const shown = kept.get(pool->getOID(), [&]() {
         made = true;

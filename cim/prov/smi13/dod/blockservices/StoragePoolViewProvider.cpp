@@ -1,7 +1,7 @@
 #include "cim/prov/smi13/dod/blockservices/StoragePoolViewProvider.h"
 
 #include "cim/adap/CimException.h"
-#include "cim/adap/Lasting.h"
+#include "env/Lasting.h"
 #include "cim/prov/InstanceProvider.h"
 #include "cim/prov/smi13/DodConstant.h"
 #include "cim/prov/smi13/dod/blockservices/VolumeSupport.h"
@@ -140,7 +140,7 @@ auto list(std::string View::*member) {
     };
 }
 auto fixedList(std::vector<std::string> values) {
-    return [values = &cim::adap::lasting(std::move(values))](const View& v) -> kit::Value {
+    return [values = &env::lasting(std::move(values))](const View& v) -> kit::Value {
         return v.stage >= View::ALL ? kit::Value::list(*values) : kit::Value();
     };
 }

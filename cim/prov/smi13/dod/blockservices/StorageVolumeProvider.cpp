@@ -2,7 +2,7 @@
 
 #include "cim/adap/CimException.h"
 #include "cim/adap/CimText.h"
-#include "cim/adap/Lasting.h"
+#include "env/Lasting.h"
 #include "cim/prov/KeptValues.h"
 #include "cim/prov/ProviderFacade.h"
 #include "cim/prov/smi13/DodConstant.h"
@@ -94,7 +94,7 @@ std::string volumeIdText(fwk::dtype::RepositoryObject* object, const char* step)
     return controllerSasAddress(diskdrivelite::controllerOf(volume, step, "icObj Object is NULL"));
 }
 
-const cim::prov::kit::ListenRow& VOLUME_LISTEN = cim::adap::lasting(cim::prov::kit::ListenRow{
+const cim::prov::kit::ListenRow& VOLUME_LISTEN = env::lasting(cim::prov::kit::ListenRow{
     "StorageVolumeProvider", &typeid(vxk::dtype::VirtualDisk), "StorageVolumeProvider for Virtual Disk configuration events",
     &volumeIdText, nullptr, nullptr});
 
@@ -309,7 +309,7 @@ struct VolumesOnArrays {
 };
 
 std::shared_ptr<const VolumesOnArrays> volumesOnArraysOf(fwk::dtype::TopLevelSystem* owner) {
-    static auto& kept = cim::adap::lastingObject<kit::KeptValues<fwk::dtype::OID, VolumesOnArrays>>();
+    static auto& kept = env::lastingObject<kit::KeptValues<fwk::dtype::OID, VolumesOnArrays>>();
     return kept.get(owner->getOID(), [owner]() {
         VolumesOnArrays where;
         ObjectList const arrays =

@@ -153,7 +153,7 @@ const kit::PropertyRow<VolumeView> COMPUTED_ROWS[] = {
 };
 
 const std::vector<kit::PropertyRow<VolumeView>>& VOLUME_VIEW_PROPERTY_ROWS =
-    cim::adap::lasting(kit::joined(kit::rows(COMPUTED_ROWS), kit::propertyRows(kit::rows(ATTRIBUTE_ROWS), &VolumeView::attributes)));
+    env::lasting(kit::joined(kit::rows(COMPUTED_ROWS), kit::propertyRows(kit::rows(ATTRIBUTE_ROWS), &VolumeView::attributes)));
 
 const kit::PropertyRow<VolumeView> VOLUME_VIEW_KEY_ROWS[] = {
     {"SVSystemCreationClassName", STRING, [](const VolumeView& v) { return v.systemClass.empty() ? kit::Value() : kit::Value(v.systemClass); }},

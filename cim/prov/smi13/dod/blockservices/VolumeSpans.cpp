@@ -1,6 +1,6 @@
 #include "cim/prov/smi13/dod/blockservices/VolumeSpans.h"
 
-#include "cim/adap/Lasting.h"
+#include "env/Lasting.h"
 #include "cim/prov/KeptValues.h"
 #include "cim/prov/Request.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
@@ -64,7 +64,7 @@ VolumeSpanTable spanTableOf(fwk::dtype::TopLevelSystem* system) {
 std::shared_ptr<const VolumeSpanTable> volumeSpansOf(fwk::dtype::TopLevelSystem* system) {
     if (system == nullptr)
         return std::make_shared<const VolumeSpanTable>(spanTableOf(nullptr));
-    static auto& kept = cim::adap::lastingObject<cim::prov::kit::KeptValues<fwk::dtype::OID, VolumeSpanTable>>();
+    static auto& kept = env::lastingObject<cim::prov::kit::KeptValues<fwk::dtype::OID, VolumeSpanTable>>();
     return kept.get(system->getOID(), [system]() { return spanTableOf(system); });
 }
 

@@ -8,24 +8,24 @@
 //
 // Constants only; read from any thread.
 
-#include "cim/adap/Lasting.h"
+#include "env/Lasting.h"
 
 #include <string>
 
 namespace cim::prov::smi13::dod::diagnostics {
 
-inline const std::string& CREATION_TIME_STAMP = cim::adap::lastingText("CreationTimeStamp");
-inline const std::string& DISK_DEFAULT_DIAGNOSTIC = cim::adap::lastingText("DiskDefaultDiagnostic");
-inline const std::string& DISK_DRIVE = cim::adap::lastingText("DiskDrive");
-inline const std::string& ERROR_CODE = cim::adap::lastingText("ErrorCode");
-inline const std::string& ERROR_COUNT = cim::adap::lastingText("ErrorCount");
-inline const std::string& EXPIRATION_DATE = cim::adap::lastingText("ExpirationDate");
-inline const std::string& MANAGED_ELEMENT_NAME = cim::adap::lastingText("ManagedElementName");
-inline const std::string& RECORD_DATA = cim::adap::lastingText("RecordData");
-inline const std::string& RECORD_FORMAT = cim::adap::lastingText("RecordFormat");
-inline const std::string& RECORD_TYPE = cim::adap::lastingText("RecordType");
-inline const std::string& SERVICE_NAME = cim::adap::lastingText("ServiceName");
-inline const std::string& STATUS_COMPLETED_JOB = cim::adap::lastingText("completed");
+inline const std::string& CREATION_TIME_STAMP = env::lastingText("CreationTimeStamp");
+inline const std::string& DISK_DEFAULT_DIAGNOSTIC = env::lastingText("DiskDefaultDiagnostic");
+inline const std::string& DISK_DRIVE = env::lastingText("DiskDrive");
+inline const std::string& ERROR_CODE = env::lastingText("ErrorCode");
+inline const std::string& ERROR_COUNT = env::lastingText("ErrorCount");
+inline const std::string& EXPIRATION_DATE = env::lastingText("ExpirationDate");
+inline const std::string& MANAGED_ELEMENT_NAME = env::lastingText("ManagedElementName");
+inline const std::string& RECORD_DATA = env::lastingText("RecordData");
+inline const std::string& RECORD_FORMAT = env::lastingText("RecordFormat");
+inline const std::string& RECORD_TYPE = env::lastingText("RecordType");
+inline const std::string& SERVICE_NAME = env::lastingText("ServiceName");
+inline const std::string& STATUS_COMPLETED_JOB = env::lastingText("completed");
 
 inline constexpr const char* ELEMENTNAME_DEFAULT = "Quorvan self-check diagnostic";
 inline constexpr const char* QUORVANHBA = "_QuorvanHBA";

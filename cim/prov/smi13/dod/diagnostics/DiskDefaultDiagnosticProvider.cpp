@@ -25,7 +25,7 @@ constexpr const char* DISK_DIAG_PROVIDER = "DiskDefaultDiagnosticProvider";
 const kit::KeyCodec DISK_DIAG_KEY{"SystemName", kit::KeyForm::TEXT, "", kit::SILENT_REFUSAL_ABSENT_AS_EMPTY};
 
 const std::vector<kit::PropertyRow<DiagController>>& DISK_DIAG_KEYS =
-    cim::adap::lasting(diagServiceKeys("DiskDefaultDiagnostic", "DiskDefaultDiagnostic"));
+    env::lasting(diagServiceKeys("DiskDefaultDiagnostic", "DiskDefaultDiagnostic"));
 // clang-format off
 // Characteristics: exclusive (2) and risky (5).
 const kit::PropertyRow<DiagController> DISK_DIAG_PROPERTIES[] = {

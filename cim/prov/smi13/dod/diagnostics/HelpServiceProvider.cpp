@@ -21,7 +21,7 @@ constexpr const char* HELP_PROVIDER = "HelpServiceProvider";
 
 const kit::KeyCodec HELP_KEY{"SystemName", kit::KeyForm::TEXT, "", kit::SILENT_REFUSAL};
 
-const std::vector<kit::PropertyRow<DiagController>>& HELP_KEYS = cim::adap::lasting(diagServiceKeys("HelpService", "DiagnosticHelpService"));
+const std::vector<kit::PropertyRow<DiagController>>& HELP_KEYS = env::lasting(diagServiceKeys("HelpService", "DiagnosticHelpService"));
 // clang-format off
 // DocumentFormat has as many entries as DocumentsAvailable.
 const kit::PropertyRow<DiagController> HELP_PROPERTIES[] = {

@@ -1,7 +1,7 @@
 #include "cim/prov/smi13/dod/diagnostics/SelfCheckSettingsProvider.h"
 
 #include "cim/adap/CimException.h"
-#include "cim/adap/Lasting.h"
+#include "env/Lasting.h"
 #include "cim/prov/smi13/dod/base/ControllerQuery.h"
 #include "cim/prov/smi13/dod/blockservices/VolumeSupport.h"
 #include "cim/prov/smi13/dod/diagnostics/DiagnosticsConstants.h"
@@ -69,7 +69,7 @@ const kit::ClassRows<SelfCheckSettingsView> SETTINGS_ROWS{SETTINGS_PROVIDER, "Se
                                                           kit::rows(SETTINGS_KEYS), kit::rows(SETTINGS_PROPERTIES)};
 
 env::Mutex& settingsCreationMutex() {
-    static env::Mutex& mutex = cim::adap::lastingObject<env::Mutex>(env::LockRank::SELF_CHECK_SETTINGS_CREATION);
+    static env::Mutex& mutex = env::lastingObject<env::Mutex>(env::LockRank::SELF_CHECK_SETTINGS_CREATION);
     return mutex;
 }
 

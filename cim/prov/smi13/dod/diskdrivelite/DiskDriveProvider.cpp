@@ -1,6 +1,6 @@
 #include "cim/prov/smi13/dod/diskdrivelite/DiskDriveProvider.h"
 
-#include "cim/adap/Lasting.h"
+#include "env/Lasting.h"
 #include "cim/prov/smi13/dod/diskdrivelite/MediaDriveProviderImpl.h"
 #include "fwk/dtype/JobComponent.h"
 #include "fwk/dtype/UtilDtype.h"
@@ -11,7 +11,7 @@ namespace cim::prov::smi13::dod::diskdrivelite {
 
 template class MediaDriveProvider<DiskDriveTraits>;
 
-const std::string& DiskDriveProvider::DISKDRIVE_INSTANCEID = cim::adap::lastingText(DiskDriveTraits::INSTANCE_ID_PROPERTY);
+const std::string& DiskDriveProvider::DISKDRIVE_INSTANCEID = env::lastingText(DiskDriveTraits::INSTANCE_ID_PROPERTY);
 
 namespace {
 
@@ -115,7 +115,7 @@ std::vector<kit::PropertyRow<DriveView>> diskRows() {
 }
 
 const kit::ClassRows<DriveView>& diskClassRows() {
-    static const std::vector<kit::PropertyRow<DriveView>>& properties = cim::adap::lasting(diskRows());
+    static const std::vector<kit::PropertyRow<DriveView>>& properties = env::lasting(diskRows());
     kit::ClassRows<DriveView> const& shared = MediaDriveProvider<DiskDriveTraits>::sharedRows();
     static const kit::ClassRows<DriveView> rows{shared.providerName, shared.classWord, shared.key, shared.keys,
                                                 kit::rows(properties)};

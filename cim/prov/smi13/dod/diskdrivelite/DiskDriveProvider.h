@@ -12,20 +12,20 @@
 //
 // Threads: as MediaDriveProvider.
 
-#include "cim/adap/Lasting.h"
+#include "env/Lasting.h"
 #include "cim/prov/smi13/dod/diskdrivelite/MediaDriveProvider.h"
 
 namespace cim::prov::smi13::dod::diskdrivelite {
 
 // Dispatch keys (lower case) and parameter names of the disk drive's own methods.
-inline const std::string& METHOD_SET_LOCATIONINDICATOR = cim::adap::lastingText("setlocationindicator");
-inline const std::string& METHOD_BREAKDRIVELOCK = cim::adap::lastingText("breakdrivelock");
-inline const std::string& METHOD_SECURE_ERASE_START = cim::adap::lastingText("secureerasestart");
-inline const std::string& METHOD_SECURE_ERASE_STOP = cim::adap::lastingText("secureerasestop");
-inline const std::string& METHOD_FORMAT_SSD = cim::adap::lastingText("formatssd");
-inline const std::string& PARAM_INDICATOR_ON = cim::adap::lastingText("IndicatorOn");
+inline const std::string& METHOD_SET_LOCATIONINDICATOR = env::lastingText("setlocationindicator");
+inline const std::string& METHOD_BREAKDRIVELOCK = env::lastingText("breakdrivelock");
+inline const std::string& METHOD_SECURE_ERASE_START = env::lastingText("secureerasestart");
+inline const std::string& METHOD_SECURE_ERASE_STOP = env::lastingText("secureerasestop");
+inline const std::string& METHOD_FORMAT_SSD = env::lastingText("formatssd");
+inline const std::string& PARAM_INDICATOR_ON = env::lastingText("IndicatorOn");
 // Return code of a drive-lock or erase request the firmware refuses (status 77).
-inline const std::string& RETURN_OPERATION_NOT_ALLOWED = cim::adap::lastingText("7");
+inline const std::string& RETURN_OPERATION_NOT_ALLOWED = env::lastingText("7");
 
 struct DiskDriveTraits {
     static constexpr long long DEVICE_TYPE = 0;

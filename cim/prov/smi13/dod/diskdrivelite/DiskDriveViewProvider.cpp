@@ -117,7 +117,7 @@ const kit::PropertyRow<View> COMPUTED_ROWS[] = {
 };
 
 const std::vector<kit::PropertyRow<View>>& PROPERTY_ROWS =
-    cim::adap::lasting(kit::joined(kit::rows(COMPUTED_ROWS), kit::propertyRows(kit::rows(ATTRIBUTE_ROWS), &View::attributes)));
+    env::lasting(kit::joined(kit::rows(COMPUTED_ROWS), kit::propertyRows(kit::rows(ATTRIBUTE_ROWS), &View::attributes)));
 
 bool found(const View& v) { return v.controllerFound; }
 

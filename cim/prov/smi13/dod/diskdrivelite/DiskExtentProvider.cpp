@@ -1,7 +1,7 @@
 #include "cim/prov/smi13/dod/diskdrivelite/DiskExtentProvider.h"
 
 #include "cim/adap/CimException.h"
-#include "cim/adap/Lasting.h"
+#include "env/Lasting.h"
 #include "cim/prov/KeptValues.h"
 #include "cim/prov/Request.h"
 #include "cim/prov/ProviderFacade.h"
@@ -120,12 +120,12 @@ struct ExtentPoolPlaces {
 };
 
 cim::prov::kit::KeptValues<fwk::dtype::OID, ExtentArrayPlaces>& keptArrayPlaces() {
-    static auto& kept = cim::adap::lastingObject<cim::prov::kit::KeptValues<fwk::dtype::OID, ExtentArrayPlaces>>();
+    static auto& kept = env::lastingObject<cim::prov::kit::KeptValues<fwk::dtype::OID, ExtentArrayPlaces>>();
     return kept;
 }
 
 cim::prov::kit::KeptValues<fwk::dtype::OID, ExtentPoolPlaces>& keptPoolPlaces() {
-    static auto& kept = cim::adap::lastingObject<cim::prov::kit::KeptValues<fwk::dtype::OID, ExtentPoolPlaces>>();
+    static auto& kept = env::lastingObject<cim::prov::kit::KeptValues<fwk::dtype::OID, ExtentPoolPlaces>>();
     return kept;
 }
 

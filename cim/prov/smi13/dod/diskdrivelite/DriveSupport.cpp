@@ -1,6 +1,6 @@
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
 
-#include "cim/adap/Lasting.h"
+#include "env/Lasting.h"
 #include "cim/prov/KeptValues.h"
 #include "cim/prov/Request.h"
 #include "cim/prov/smi13/DodConstant.h"
@@ -77,7 +77,7 @@ ObjectList objectsNumberedAtEnd(fwk::dtype::TopLevelSystem* system, const std::s
 }
 
 std::set<std::string> poolOidsNamedBy(const std::vector<std::string>& poolInstanceIds, bool* allNamePools) {
-    static const std::string& MARK = cim::adap::lastingText("_Storage Pool_");
+    static const std::string& MARK = env::lastingText("_Storage Pool_");
     std::set<std::string> pools;
     if (allNamePools != nullptr)
         *allNamePools = true;
@@ -133,7 +133,7 @@ PoolOidPlaces poolOidPlacesOf(fwk::dtype::TopLevelSystem* system, bool arrays) {
 
 ObjectList poolsOrArraysNamed(fwk::dtype::TopLevelSystem* system, const std::set<std::string>& pools, bool arrays) {
     // By the system's OID and whether the arrays are meant.
-    static auto& kept = cim::adap::lastingObject<cim::prov::kit::KeptValues<std::pair<fwk::dtype::OID, bool>, PoolOidPlaces>>();
+    static auto& kept = env::lastingObject<cim::prov::kit::KeptValues<std::pair<fwk::dtype::OID, bool>, PoolOidPlaces>>();
     std::shared_ptr<const PoolOidPlaces> const places =
         kept.get(std::make_pair(system->getOID(), arrays), [system, arrays]() { return poolOidPlacesOf(system, arrays); });
     std::vector<std::pair<std::size_t, fwk::dtype::OID>> named;

@@ -9,7 +9,7 @@
 #include "cardlib/records/VkStatus.h"
 #include "cim/adap/CimException.h"
 #include "cim/adap/CimText.h"
-#include "cim/adap/Lasting.h"
+#include "env/Lasting.h"
 #include "cim/prov/ProviderFacade.h"
 #include "cim/prov/smi13/DodConstant.h"
 #include "cim/prov/smi13/ReturnCodes.h"
@@ -87,7 +87,7 @@ inline kit::Reader<DriveView> describedList(std::vector<std::string> DriveView::
 // The method frame of the class of `Traits`, built on first use.
 template <typename Traits>
 const cim::prov::kit::MethodFrameRows& frameRows() {
-    static const std::string& step = cim::adap::lasting(loggerName(Traits::PROVIDER, "executeMethod"));
+    static const std::string& step = env::lasting(loggerName(Traits::PROVIDER, "executeMethod"));
     static const cim::prov::kit::MethodFrameRows rows{step.c_str(), "PD not found", "4", "1", DRIVE_FRAME};
     return rows;
 }
@@ -276,7 +276,7 @@ DriveTarget MediaDriveProvider<Traits>::target(fwk::dtype::RepositoryObject* obj
 template <typename Traits>
 const typename MediaDriveProvider<Traits>::Frame& MediaDriveProvider<Traits>::methodFrame() {
     using Row = cim::prov::kit::MethodRow<MediaDriveProvider, DriveTarget>;
-    static const std::string& step = cim::adap::lasting(mediadrive::loggerName(Traits::PROVIDER, "requestStateChange"));
+    static const std::string& step = env::lasting(mediadrive::loggerName(Traits::PROVIDER, "requestStateChange"));
     static const Row rows[] = {{"requeststatechange", step.c_str(), mediadrive::DRIVE_STEP,
                                 &MediaDriveProvider::requestStateChange, mediadrive::requestStateArguments()}};
     static const Frame frame{mediadrive::frameRows<Traits>(), cim::prov::kit::rows(rows)};

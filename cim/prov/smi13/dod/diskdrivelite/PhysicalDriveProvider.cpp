@@ -44,7 +44,7 @@ const kit::AttributeRow<DrivePackage> DRIVE_PACKAGE_ATTRIBUTES[] = {
     {"PiType",             cim::adap::UINT32, pdattr::PI_TYPE},
     {"UserDataBlockSize",  cim::adap::UINT16, pdattr::RAW_BLOCK_SIZE},
 };
-const std::vector<kit::PropertyRow<DrivePackage>>& DRIVE_PACKAGE_PROPERTIES = cim::adap::lasting(kit::joined({
+const std::vector<kit::PropertyRow<DrivePackage>>& DRIVE_PACKAGE_PROPERTIES = env::lasting(kit::joined({
     {"PowerState",         cim::adap::STRING, [](const DrivePackage& p) -> kit::Value { return p.powerState; }},
     {"ChassisTag",         cim::adap::STRING, packageText(&DrivePackage::chassisTag)},
     {"SerialNumber",       cim::adap::STRING, packageText(&DrivePackage::serialNumber)},

@@ -15,7 +15,7 @@
 // transactions); objects are kept valid by the request scope and found again by OID before a
 // later command uses them.
 
-#include "cim/adap/Lasting.h"
+#include "env/Lasting.h"
 #include "cim/prov/ProviderKit.h"
 #include "cim/prov/smi13/dod/base/ControllerQuery.h"
 
@@ -103,10 +103,10 @@ public:
     cim::adap::CimValue getAvailableSpareExtents(const SpareCall& call);
 
     // Texts of the available-spare-extents method.
-    static inline const std::string& STORAGE_POOL = cim::adap::lastingText("Storage Pool");
-    static inline const std::string& GET_AVAILABLE_SPARE_EXTENTS = cim::adap::lastingText("getavailablespareextents");
-    static inline const std::string& REDUNDANCY_SET = cim::adap::lastingText("RedundancySet");
-    static inline const std::string& DISK_EXTENT = cim::adap::lastingText("DiskExtent");
+    static inline const std::string& STORAGE_POOL = env::lastingText("Storage Pool");
+    static inline const std::string& GET_AVAILABLE_SPARE_EXTENTS = env::lastingText("getavailablespareextents");
+    static inline const std::string& REDUNDANCY_SET = env::lastingText("RedundancySet");
+    static inline const std::string& DISK_EXTENT = env::lastingText("DiskExtent");
     // The drive-group reference of a global set: no pool holds it.
     static constexpr long long GLOBAL_ARRAY_REF = -1;
 

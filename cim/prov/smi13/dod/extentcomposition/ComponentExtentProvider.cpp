@@ -1,7 +1,7 @@
 #include "cim/prov/smi13/dod/extentcomposition/ComponentExtentProvider.h"
 
 #include "cim/adap/CimValue.h"
-#include "cim/adap/Lasting.h"
+#include "env/Lasting.h"
 #include "cim/prov/KeptValues.h"
 #include "cim/prov/smi13/DodConstant.h"
 #include "cim/prov/smi13/dod/base/ControllerQuery.h"
@@ -150,7 +150,7 @@ Placement readPlacement(fwk::dtype::TopLevelSystem* system, const char* context)
 // The placement of `system`'s drives, kept until a commit; of every system's, read anew, when it
 // is null.
 std::shared_ptr<const Placement> placementOf(fwk::dtype::TopLevelSystem* system, const char* context) {
-    static auto& kept = cim::adap::lastingObject<kit::KeptValues<fwk::dtype::OID, Placement>>();
+    static auto& kept = env::lastingObject<kit::KeptValues<fwk::dtype::OID, Placement>>();
     if (system == nullptr)
         return std::make_shared<const Placement>(readPlacement(nullptr, context));
     return kept.get(system->getOID(), [&]() { return readPlacement(system, context); });

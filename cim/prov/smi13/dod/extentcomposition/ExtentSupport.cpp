@@ -1,6 +1,6 @@
 #include "cim/prov/smi13/dod/extentcomposition/ExtentSupport.h"
 
-#include "cim/adap/Lasting.h"
+#include "env/Lasting.h"
 #include "cim/prov/KeptValues.h"
 #include "cim/prov/smi13/dod/blockservices/VolumeSpans.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
@@ -93,7 +93,7 @@ VolumesByArray workedOutVolumesByArray(const blockservices::VolumeSpanTable& tab
 std::shared_ptr<const VolumesByArray> volumesByArray(fwk::dtype::TopLevelSystem* system) {
     if (system == nullptr)
         return std::make_shared<const VolumesByArray>(workedOutVolumesByArray(*blockservices::volumeSpansOf(nullptr)));
-    static auto& kept = cim::adap::lastingObject<cim::prov::kit::KeptValues<fwk::dtype::OID, VolumesByArray>>();
+    static auto& kept = env::lastingObject<cim::prov::kit::KeptValues<fwk::dtype::OID, VolumesByArray>>();
     return kept.get(system->getOID(), [system]() { return workedOutVolumesByArray(*blockservices::volumeSpansOf(system)); });
 }
 

@@ -1,7 +1,7 @@
 #include "cim/prov/smi13/dod/extentcomposition/FreeExtentProvider.h"
 
 #include "cim/adap/CimValue.h"
-#include "cim/adap/Lasting.h"
+#include "env/Lasting.h"
 #include "cim/prov/smi13/DodConstant.h"
 #include "cim/prov/smi13/dod/base/ControllerQuery.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
@@ -303,7 +303,7 @@ kit::ObjectList FreeExtentProvider::byKey(const kit::ParsedKey& key) {
     env::FunctionLogger fl(kit::stepName(FREE_PROVIDER, "getMappedObjectList"));
     kit::ObjectList list = std::make_unique<fwk::rep::RepositoryObjectList>();
     std::string const systemName = base::keyText(*key.path, "SystemName");
-    static const std::string& POOL_WORD = cim::adap::lastingText("StoragePool_");
+    static const std::string& POOL_WORD = env::lastingText("StoragePool_");
     std::string::size_type const word = key.head.find(POOL_WORD);
     if (word == std::string::npos)
         return list;

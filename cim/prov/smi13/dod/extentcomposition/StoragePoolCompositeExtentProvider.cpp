@@ -1,7 +1,7 @@
 #include "cim/prov/smi13/dod/extentcomposition/StoragePoolCompositeExtentProvider.h"
 
 #include "cim/adap/CimValue.h"
-#include "cim/adap/Lasting.h"
+#include "env/Lasting.h"
 #include "cim/prov/smi13/DodConstant.h"
 #include "cim/prov/smi13/dod/blockservices/VolumeSupport.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
@@ -313,8 +313,8 @@ kit::ObjectList StoragePoolCompositeExtentProvider::byKey(const kit::ParsedKey& 
     kit::ObjectList list = std::make_unique<fwk::rep::RepositoryObjectList>();
     std::string const& deviceId = key.head;
     env::Trace::traceDebugFormat("%s - keyValStr is %s", fl.name(), deviceId.c_str());
-    static const std::string& ARRAY_WORD = cim::adap::lastingText("_Array");
-    static const std::string& ARRAY_TAG = cim::adap::lastingText("_Array_");
+    static const std::string& ARRAY_WORD = env::lastingText("_Array");
+    static const std::string& ARRAY_TAG = env::lastingText("_Array_");
     std::string::size_type const word = deviceId.find(ARRAY_WORD);
     std::string::size_type const tag = deviceId.find(ARRAY_TAG);
     if (word == std::string::npos || tag == std::string::npos) {

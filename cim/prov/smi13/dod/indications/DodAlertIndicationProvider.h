@@ -32,7 +32,7 @@
 
 #include "cim/adap/CimObjectPath.h"
 #include "cim/adap/CimValue.h"
-#include "cim/adap/Lasting.h"
+#include "env/Lasting.h"
 #include "cim/prov/AlertIndicationProvider.h"
 #include "env/Mutex.h"
 #include "env/Semaphore.h"
@@ -55,17 +55,17 @@ class Thread;
 
 namespace cim::prov::smi13::dod::indications {
 
-inline const std::string& CURRENT_NUMBER_OF_RECORDS_NAME = cim::adap::lastingText("CurrentNumberOfRecords");
-inline const std::string& RECORD_LAST_CHANGED_NAME = cim::adap::lastingText("RecordLastChanged");
-inline const std::string& SYSTEMNAME = cim::adap::lastingText("SystemName");
-inline const std::string& POSITION_TO_FIRST_RECORD_NAME = cim::adap::lastingText("PositionToFirstRecord");
-inline const std::string& POSITION_AT_RECORD_NAME = cim::adap::lastingText("PositionAtRecord");
-inline const std::string& GET_RECORD_NAME = cim::adap::lastingText("GetRecord");
-inline const std::string& ITERATION_IDENTIFIER_NAME = cim::adap::lastingText("IterationIdentifier");
-inline const std::string& MOVE_ABSOLUTE_NAME = cim::adap::lastingText("MoveAbsolute");
-inline const std::string& RECORD_NUMBER_NAME = cim::adap::lastingText("RecordNumber");
-inline const std::string& POSITION_TO_NEXT_NAME = cim::adap::lastingText("PositionToNext");
-inline const std::string& RECORD_DATA_NAME = cim::adap::lastingText("RecordData");
+inline const std::string& CURRENT_NUMBER_OF_RECORDS_NAME = env::lastingText("CurrentNumberOfRecords");
+inline const std::string& RECORD_LAST_CHANGED_NAME = env::lastingText("RecordLastChanged");
+inline const std::string& SYSTEMNAME = env::lastingText("SystemName");
+inline const std::string& POSITION_TO_FIRST_RECORD_NAME = env::lastingText("PositionToFirstRecord");
+inline const std::string& POSITION_AT_RECORD_NAME = env::lastingText("PositionAtRecord");
+inline const std::string& GET_RECORD_NAME = env::lastingText("GetRecord");
+inline const std::string& ITERATION_IDENTIFIER_NAME = env::lastingText("IterationIdentifier");
+inline const std::string& MOVE_ABSOLUTE_NAME = env::lastingText("MoveAbsolute");
+inline const std::string& RECORD_NUMBER_NAME = env::lastingText("RecordNumber");
+inline const std::string& POSITION_TO_NEXT_NAME = env::lastingText("PositionToNext");
+inline const std::string& RECORD_DATA_NAME = env::lastingText("RecordData");
 
 // Controller event codes.
 inline constexpr int EVENT_CODE_BOOT = 0;

@@ -12,7 +12,7 @@
 
 #include "cim/prov/smi13/dod/indications/DodAlertIndicationProvider.h"
 
-#include "cim/adap/Lasting.h"
+#include "env/Lasting.h"
 #include "env/FunctionLogger.h"
 #include "env/Lock.h"
 #include "env/Mutex.h"
@@ -71,7 +71,7 @@ bool trapNumberValue(const std::string& line, const std::string& key, int& value
 // line holds, the number after its first place, in the order of j. One pass over the line's
 // "ATTRB_" places, however large `count` is (a file may say any count).
 void trapVariableNumbers(const std::string& line, int count, std::vector<int>& numbers) {
-    static const std::string& key = cim::adap::lastingText("ATTRB_");
+    static const std::string& key = env::lastingText("ATTRB_");
     std::map<int, int> listed;  // j -> its number, from the first place that names j
     for (std::string::size_type at = line.find(key); at != std::string::npos; at = line.find(key, at + 1)) {
         std::string::size_type digit = at + key.size();
@@ -356,7 +356,7 @@ int trapHandle(cim::adap::CimPropertyMap& properties, CEventInfo* info, bool ir)
 
 // ---- TrapAttrb and Trap ----
 
-std::map<std::string, int>& TrapAttrb::attrbPosMap = cim::adap::lastingObject<std::map<std::string, int>>();
+std::map<std::string, int>& TrapAttrb::attrbPosMap = env::lastingObject<std::map<std::string, int>>();
 
 TrapAttrb::TrapAttrb(std::string oid_, std::string dataType_, std::string name_)
     : oid(std::move(oid_)), dataType(std::move(dataType_)), name(std::move(name_)) {}
@@ -393,10 +393,10 @@ Trap::Trap(std::string entryOid_, std::string trapId_, int noOfAttrbs_, std::str
 
 // ---- the pools ----
 
-std::map<std::string, Trap*>& DodAlertIndicationProvider::trapPool = cim::adap::lastingObject<std::map<std::string, Trap*>>();
-std::map<std::string, Trap*>& DodAlertIndicationProvider::trapPoolforIr = cim::adap::lastingObject<std::map<std::string, Trap*>>();
-std::map<int, TrapAttrb*>& DodAlertIndicationProvider::trapAttrbPool = cim::adap::lastingObject<std::map<int, TrapAttrb*>>();
-std::map<int, TrapAttrb*>& DodAlertIndicationProvider::trapAttrbPoolforIr = cim::adap::lastingObject<std::map<int, TrapAttrb*>>();
+std::map<std::string, Trap*>& DodAlertIndicationProvider::trapPool = env::lastingObject<std::map<std::string, Trap*>>();
+std::map<std::string, Trap*>& DodAlertIndicationProvider::trapPoolforIr = env::lastingObject<std::map<std::string, Trap*>>();
+std::map<int, TrapAttrb*>& DodAlertIndicationProvider::trapAttrbPool = env::lastingObject<std::map<int, TrapAttrb*>>();
+std::map<int, TrapAttrb*>& DodAlertIndicationProvider::trapAttrbPoolforIr = env::lastingObject<std::map<int, TrapAttrb*>>();
 
 void DodAlertIndicationProvider::readTrapDescriptions(std::istream& file, bool integratedRaid) {
     env::Lock lock(&trapPoolsMutex());

@@ -1,7 +1,7 @@
 #include "cim/prov/smi13/dod/logs/ConfigLogProvider.h"
 
 #include "cim/adap/CimException.h"
-#include "cim/adap/Lasting.h"
+#include "env/Lasting.h"
 #include "cim/prov/IndicationProvider.h"
 #include "cim/prov/smi13/dod/base/ControllerQuery.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
@@ -51,7 +51,7 @@ kit::Value configLogElementName(const ConfigLogView& v) {
     return familyText(v.family, "Quorvan Config Log", "InitiatorTarget Config Log", "IntegratedRAID Config Log");
 }
 
-const std::string& CONFIG_MAX_LOG_SIZE_TEXT = cim::adap::lasting(std::to_string(ConfigLogProvider::MAX_LOG_SIZE));
+const std::string& CONFIG_MAX_LOG_SIZE_TEXT = env::lasting(std::to_string(ConfigLogProvider::MAX_LOG_SIZE));
 
 // clang-format off
 const kit::PropertyRow<ConfigLogView> CONFIG_LOG_KEYS[] = {

@@ -3,7 +3,7 @@
 #include "cim/adap/CimCatch.h"
 #include "cim/adap/CimException.h"
 #include "cim/adap/CimText.h"
-#include "cim/adap/Lasting.h"
+#include "env/Lasting.h"
 #include "cim/prov/IndicationProvider.h"
 #include "cim/prov/smi13/dod/base/ControllerQuery.h"
 #include "env/Constants.h"
@@ -29,8 +29,8 @@ namespace kit = cim::prov::kit;
 using cim::adap::CimException;
 using cim::adap::CimValue;
 
-env::Mutex& EventLogProvider::m_LogMutex = cim::adap::lastingObject<env::Mutex>(env::LockRank::EVENT_LOG_METHODS);
-env::Mutex& EventLogProvider::m_Mutex = cim::adap::lastingObject<env::Mutex>(env::LockRank::EVENT_LOG_COUNTER);
+env::Mutex& EventLogProvider::m_LogMutex = env::lastingObject<env::Mutex>(env::LockRank::EVENT_LOG_METHODS);
+env::Mutex& EventLogProvider::m_Mutex = env::lastingObject<env::Mutex>(env::LockRank::EVENT_LOG_COUNTER);
 std::uint32_t EventLogProvider::m_COUNT = 0;
 
 namespace {

@@ -23,7 +23,7 @@ using Endpoint = ControllerPort;
 
 // clang-format off
 const std::vector<kit::PropertyRow<Endpoint>>& INITIATOR_ENDPOINT_KEYS =
-    cim::adap::lasting(controllerPortKeys("InitiatorProtocolEndpoint", "Name"));
+    env::lasting(controllerPortKeys("InitiatorProtocolEndpoint", "Name"));
 const kit::PropertyRow<Endpoint> INITIATOR_ENDPOINT_PROPERTIES[] = {
     {"ConnectionType",       cim::adap::UINT16, kit::constant("8")},  // SAS
     {"Role",                 cim::adap::UINT16, kit::constant("2")},  // initiator

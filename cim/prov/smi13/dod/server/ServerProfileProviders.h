@@ -21,7 +21,7 @@
 #include "cim/adap/CimInstance.h"
 #include "cim/adap/CimInstances.h"
 #include "cim/adap/CimObjectPath.h"
-#include "cim/adap/Lasting.h"
+#include "env/Lasting.h"
 #include "cim/prov/Provider.h"
 
 #include <memory>
@@ -31,31 +31,31 @@
 namespace cim::prov::smi13::dod::server {
 
 // ---- NameSpaceProvider ----
-inline const std::string& NAMESPACE_CLASS_WORD = cim::adap::lastingText("NameSpace");
-inline const std::string& OBJECTMANAGERNAME = cim::adap::lastingText("ObjectManagerName");
-inline const std::string& OBJECTMANAGERCREATIONCLASSNAME = cim::adap::lastingText("ObjectManagerCreationClassName");
-inline const std::string& CLASSTYPE = cim::adap::lastingText("ClassType");
-inline const std::string& CLASSTYPEVERSION = cim::adap::lastingText("ClassTypeVersion");
-inline const std::string& CLASSTYPE_CIM = cim::adap::lastingText("2");
-inline const std::string& CLASSTYPEVERSION_VALUE = cim::adap::lastingText("2.26");
+inline const std::string& NAMESPACE_CLASS_WORD = env::lastingText("NameSpace");
+inline const std::string& OBJECTMANAGERNAME = env::lastingText("ObjectManagerName");
+inline const std::string& OBJECTMANAGERCREATIONCLASSNAME = env::lastingText("ObjectManagerCreationClassName");
+inline const std::string& CLASSTYPE = env::lastingText("ClassType");
+inline const std::string& CLASSTYPEVERSION = env::lastingText("ClassTypeVersion");
+inline const std::string& CLASSTYPE_CIM = env::lastingText("2");
+inline const std::string& CLASSTYPEVERSION_VALUE = env::lastingText("2.26");
 
 // ---- ObjectManagerCommunicationMechanismProvider ----
-inline const std::string& COMMUNICATION_MECHANISM_CLASS_WORD = cim::adap::lastingText("ObjectManagerCommunicationMechanism");
-inline const std::string& COMMUNICATION_MECHANISM_NAME = cim::adap::lastingText("Vantrel : Quorvan ObjectManager : WMI");
-inline const std::string& COMMUNICATIONMECHANISM = cim::adap::lastingText("CommunicationMechanism");
-inline const std::string& OTHERCOMMUNICATIONMECHANISMDESCRIPTION = cim::adap::lastingText("OtherCommunicationMechanismDescription");
-inline const std::string& FUNCTIONALPROFILESSUPPORTED = cim::adap::lastingText("FunctionalProfilesSupported");
-inline const std::string& MULTIPLEOPERATIONSSUPPORTED = cim::adap::lastingText("MultipleOperationsSupported");
-inline const std::string& AUTHENTICATIONMECHANISMSSUPPORTED = cim::adap::lastingText("AuthenticationMechanismsSupported");
-inline const std::string& ADVERTISETYPES = cim::adap::lastingText("AdvertiseTypes");
-inline const std::string& COMMUNICATIONMECHANISM_OTHER = cim::adap::lastingText("1");
-inline const std::vector<std::string>& FUNCTIONALPROFILES = cim::adap::lasting(std::vector<std::string>{"2", "3", "5", "6", "7", "9"});
-inline const std::string& AUTHENTICATION_BASIC = cim::adap::lastingText("3");
-inline const std::string& ADVERTISE_NOT_ADVERTISED = cim::adap::lastingText("2");
+inline const std::string& COMMUNICATION_MECHANISM_CLASS_WORD = env::lastingText("ObjectManagerCommunicationMechanism");
+inline const std::string& COMMUNICATION_MECHANISM_NAME = env::lastingText("Vantrel : Quorvan ObjectManager : WMI");
+inline const std::string& COMMUNICATIONMECHANISM = env::lastingText("CommunicationMechanism");
+inline const std::string& OTHERCOMMUNICATIONMECHANISMDESCRIPTION = env::lastingText("OtherCommunicationMechanismDescription");
+inline const std::string& FUNCTIONALPROFILESSUPPORTED = env::lastingText("FunctionalProfilesSupported");
+inline const std::string& MULTIPLEOPERATIONSSUPPORTED = env::lastingText("MultipleOperationsSupported");
+inline const std::string& AUTHENTICATIONMECHANISMSSUPPORTED = env::lastingText("AuthenticationMechanismsSupported");
+inline const std::string& ADVERTISETYPES = env::lastingText("AdvertiseTypes");
+inline const std::string& COMMUNICATIONMECHANISM_OTHER = env::lastingText("1");
+inline const std::vector<std::string>& FUNCTIONALPROFILES = env::lasting(std::vector<std::string>{"2", "3", "5", "6", "7", "9"});
+inline const std::string& AUTHENTICATION_BASIC = env::lastingText("3");
+inline const std::string& ADVERTISE_NOT_ADVERTISED = env::lastingText("2");
 
 // ---- ObjectManagerProvider ----
-inline const std::string& OBJECTMANAGER_CLASS_WORD = cim::adap::lastingText("ObjectManager");
-inline const std::string& STARTED = cim::adap::lastingText("Started");
+inline const std::string& OBJECTMANAGER_CLASS_WORD = env::lastingText("ObjectManager");
+inline const std::string& STARTED = env::lastingText("Started");
 
 // The request operations of all four, written once; `Derived` supplies its instance list and the
 // two fillers.

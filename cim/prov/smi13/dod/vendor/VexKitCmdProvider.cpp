@@ -4,7 +4,7 @@
 #include "cim/adap/CimInstance.h"
 #include "cim/adap/CimObjectPath.h"
 #include "cim/adap/CimValue.h"
-#include "cim/adap/Lasting.h"
+#include "env/Lasting.h"
 #include "env/FunctionLogger.h"
 #include "env/QelaException.h"
 #include "env/System.h"
@@ -111,7 +111,7 @@ const kit::ClassRows<RequestView> CMD_REQUEST_ROWS{"VexKitCmdProvider", "VexKitC
 // reports but ElementName (never read), in the order a creation reads them and as the class types
 // them, each one value but the data bytes.
 const std::vector<kit::ParameterRow>& commandRequestWritten() {
-    static const std::vector<kit::ParameterRow>& rows = cim::adap::lasting([] {
+    static const std::vector<kit::ParameterRow>& rows = env::lasting([] {
         std::vector<kit::ParameterRow> built{{"InstanceID", cim::adap::STRING, kit::Shape::ONE, kit::Presence::OPTIONAL}};
         for (kit::PropertyRow<RequestView> const& property : CMD_REQUEST_PROPERTIES) {
             std::string const name = property.name;

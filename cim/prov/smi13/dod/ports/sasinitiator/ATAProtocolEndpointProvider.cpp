@@ -22,7 +22,7 @@ const kit::KeyCodec ATA_ENDPOINT_KEY{"Name", kit::KeyForm::TEXT, "", kit::SILENT
 using AtaEndpoint = ControllerPort;
 
 // clang-format off
-const std::vector<kit::PropertyRow<AtaEndpoint>>& ATA_ENDPOINT_KEYS = cim::adap::lasting(controllerPortKeys("ATAProtocolEndpoint", "Name"));
+const std::vector<kit::PropertyRow<AtaEndpoint>>& ATA_ENDPOINT_KEYS = env::lasting(controllerPortKeys("ATAProtocolEndpoint", "Name"));
 const kit::PropertyRow<AtaEndpoint> ATA_ENDPOINT_PROPERTIES[] = {
     {"ConnectionType",       cim::adap::UINT16, kit::constant("3")},  // SATA
     {"Role",                 cim::adap::UINT16, kit::constant("2")},  // initiator

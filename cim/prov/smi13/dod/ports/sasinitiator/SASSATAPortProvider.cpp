@@ -26,7 +26,7 @@ const kit::KeyCodec SASSATA_PORT_KEY{"DeviceID", kit::KeyForm::TEXT, "", kit::SI
 using Port = ControllerPort;
 
 // clang-format off
-const std::vector<kit::PropertyRow<Port>>& SASSATA_PORT_KEYS = cim::adap::lasting(controllerPortKeys("SASSATAPort", "DeviceID"));
+const std::vector<kit::PropertyRow<Port>>& SASSATA_PORT_KEYS = env::lasting(controllerPortKeys("SASSATAPort", "DeviceID"));
 const kit::PropertyRow<Port> SASSATA_PORT_PROPERTIES[] = {
     {"ElementName",       cim::adap::STRING, [](const Port& p) -> kit::Value { return "Port " + std::to_string(p.position); }},
     {"OperationalStatus", cim::adap::UINT16, kit::constantList({"2"})},

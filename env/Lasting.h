@@ -1,5 +1,5 @@
-#ifndef CIM_ADAP_LASTING_H
-#define CIM_ADAP_LASTING_H
+#ifndef ENV_LASTING_H
+#define ENV_LASTING_H
 
 // Values that last until the process is gone: made once, never destroyed. A CIM server ends its
 // process with exit() while the provider's threads (the event thread, the job monitor, the
@@ -8,9 +8,9 @@
 // run. A constant whose type has one (a text, a list, a map) is therefore a reference to a lasting
 // value, and reads as the constant did:
 //
-//     inline const std::string& BOOLEAN_TRUE = cim::adap::lastingText("TRUE");
-//     const std::vector<Row>& ROWS = cim::adap::lasting(makeRows());
-//     ProviderMap& Dispatcher::m_Providers = cim::adap::lastingObject<ProviderMap>();
+//     inline const std::string& BOOLEAN_TRUE = env::lastingText("TRUE");
+//     const std::vector<Row>& ROWS = env::lasting(makeRows());
+//     ProviderMap& Dispatcher::m_Providers = env::lastingObject<ProviderMap>();
 //
 // A lasting value is made when its reference is initialised (dynamic initialisation, in the order
 // of its source, as the constant it replaces was). Every lasting value stays reachable from one
@@ -25,7 +25,7 @@
 #include <string>
 #include <utility>
 
-namespace cim::adap {
+namespace env {
 
 namespace lasting_detail {
 
@@ -73,6 +73,6 @@ inline const std::string& lastingText(const char* text) {
     return lastingObject<std::string>(text);
 }
 
-} // namespace cim::adap
+} // namespace env
 
-#endif // CIM_ADAP_LASTING_H
+#endif // ENV_LASTING_H
