@@ -30,6 +30,7 @@ const std::string RAID0 = "{C:root/qvk:QVK_PottedStorageSetting~500605B000000000
 const std::string RAID1 = "{C:root/qvk:QVK_PottedStorageSetting~500605B000000000_RAID 1 Default}";
 const std::string RAID5 = "{C:root/qvk:QVK_PottedStorageSetting~500605B000000000_RAID 5 Default}";  // no cache usages
 const std::string IR_RAID1 = "{C:root/qvk:QVK_PottedStorageSetting~500605B0000A0000_RAID 1 Default}";
+const std::string IR_RAID0 = "{C:root/qvk:QVK_PottedStorageSetting~500605B0000A0000_RAID 0 Default}";
 const std::string NO_SETTING = "root/qvk:QVK_PottedStorageSetting.InstanceID=\"500605B000000000_none\"";
 const std::string PARENT = "{C:root/qvk:QVK_ParentStoragePool~500605B000000000_SASHDD}";
 const std::string OTHER_PARENT = "{C:root/qvk:QVK_ParentStoragePool~500605B000010000_SASHDD}";
@@ -160,6 +161,23 @@ std::vector<RefusalRow> cardServiceRows() {
          {{"ERROR", "Assert failed, %s: dynamic cast on Pool Object is Failed"},
           {"DEBUG", "StorageConfigurationServiceProvider::deleteStoragePool: caught QelaException: %s"}},
          "Pool", nullptr},
+        // Elements whose providers make their objects up for the look-up: refused as a volume is,
+        // with what was made freed.
+        {"Pool: a fan speed sensor", SERVICE, "DeleteStoragePool", {"Pool:ref={C:root/qvk:QVK_FanSpeedSensor}"},
+         "status 1: caught QelaException", {{"ERROR", "Assert failed, %s: dynamic cast on Pool Object is Failed"}}, "Pool",
+         nullptr},
+        {"Pool: a drive slot", SERVICE, "DeleteStoragePool", {"Pool:ref={C:root/qvk:QVK_DriveSlot}"},
+         "status 1: caught QelaException", {{"ERROR", "Assert failed, %s: dynamic cast on Pool Object is Failed"}}, "Pool",
+         nullptr},
+        {"Pool: a port", SERVICE, "DeleteStoragePool", {"Pool:ref={C:root/qvk:QVK_SASSATAPort}"},
+         "status 1: caught QelaException", {{"ERROR", "Assert failed, %s: dynamic cast on Pool Object is Failed"}}, "Pool",
+         nullptr},
+        {"Pool: a redundancy set", SERVICE, "DeleteStoragePool", {"Pool:ref={C:root/qvk:QVK_StorageRedundancySet}"},
+         "status 1: caught QelaException", {{"ERROR", "Assert failed, %s: dynamic cast on Pool Object is Failed"}}, "Pool",
+         nullptr},
+        {"Pool: a parent pool", SERVICE, "DeleteStoragePool", {"Pool:ref=" + PARENT},
+         "status 1: caught QelaException", {{"ERROR", "Assert failed, %s: dynamic cast on Pool Object is Failed"}}, "Pool",
+         nullptr},
         // Kept: the pool would be deleted through the service of a controller that does not hold it.
         {"Pool: a pool of another controller", SERVICE, "DeleteStoragePool", {"Pool:ref=" + IR_POOL}, "5",
          {{"ERROR", "%s -  Pool names an element of another controller: %s"}}, "Pool", nullptr},
@@ -710,6 +728,10 @@ std::vector<RefusalRow> integratedRows() {
         // Kept: the volume would be made on another controller than the service's.
         {"InPool: a pool of another controller", IR_SERVICE, fromPool, {"ElementType:uint16=2", "InPool:ref=" + POOL}, "5",
          {{"ERROR", "%s -  the pool is not of this service's controller"}}, "InPool", nullptr},
+        // The potted setting is made up for the look-up, and freed when the goal is refused.
+        {"Goal: a setting of another level", IR_SERVICE, fromPool,
+         {"ElementType:uint16=2", "InPool:ref=" + IR_POOL, "Goal:ref=" + IR_RAID0}, "5",
+         {{"DEBUG", "%s -   Setting object is not in consistent"}}, "Goal", nullptr},
         {"Goal: two settings", IR_SERVICE, fromPool,
          {"ElementType:uint16=2", "InPool:ref=" + IR_POOL, "Goal:ref[]=" + IR_RAID1 + "|" + IR_RAID1}, "4", {IR_CAUGHT_QELA},
          "Goal", "an array for one value"},
