@@ -602,8 +602,9 @@ TEST_F(JournalTest, AnythingButARegularFileInPlaceOfTheFileOrItsJournalIsSetAsid
         fwk::rep::RepositoryManagementIntf::persist();
         EXPECT_EQ(kindAt(repositoryFile()), "file");
         EXPECT_EQ(kindAt(journalFile()), "file");
-        if (std::strcmp(row.kind, "link") == 0)
+        if (std::strcmp(row.kind, "link") == 0) {
             EXPECT_EQ(envtest::readFile(outside), target) << "the link's target is untouched";
+        }
         restart();
         EXPECT_EQ(valueOf("T"), "-");
     }
