@@ -188,6 +188,30 @@ bool InstanceProvider::fillOrSkip(const char* name, fwk::dtype::RepositoryObject
 
 void InstanceProvider::do_cleanup(RepositoryObjectList*) {}
 
+MappedObjects& MappedObjects::operator=(MappedObjects&& other) noexcept {
+    if (this != &other) {
+        reset();
+        m_Provider = other.m_Provider;
+        m_List = std::move(other.m_List);
+    }
+    return *this;
+}
+
+void MappedObjects::reset() {
+    std::unique_ptr<RepositoryObjectList> list = std::move(m_List);
+    if (list != nullptr && m_Provider != nullptr)
+        m_Provider->do_cleanup(list.get());
+}
+
+// Value-initialised iterators compare equal: an answer without a list walks nothing.
+RepositoryObjectList::const_iterator MappedObjects::begin() const {
+    return m_List == nullptr ? RepositoryObjectList::const_iterator() : m_List->cbegin();
+}
+
+RepositoryObjectList::const_iterator MappedObjects::end() const {
+    return m_List == nullptr ? RepositoryObjectList::const_iterator() : m_List->cend();
+}
+
 InstanceProvider::DeferredProperties InstanceProvider::deferNonKeyAttributes(fwk::dtype::RepositoryObject*) {
     return DeferredProperties();
 }

@@ -58,6 +58,43 @@ class RepositoryObject;
 
 namespace cim::prov {
 
+class InstanceProvider;
+
+// The objects one look-up of a provider answered (getMappedObjectList, objectsNamedBy), owned
+// together with that provider's clean-up: when it goes, on every road out (a return, a refusal,
+// an exception), do_cleanup runs once with the list and then the list is freed. Whoever resolves
+// a path through a provider (a method's target, a client's reference argument, an association's
+// end) keeps the answer in one, so that the objects a provider makes up for the request (its
+// details) never outlive it, whichever class the client's path names. Made and dropped under the
+// read hold the look-up ran in; the objects are borrowed for as long as it lives. Move-only; one
+// thread at a time (the request's).
+class MappedObjects {
+public:
+    MappedObjects() = default;
+    // `provider` (borrowed, outlives this) answered `list` (owned from here on; null: none).
+    MappedObjects(InstanceProvider& provider, std::unique_ptr<fwk::rep::RepositoryObjectList> list)
+        : m_Provider(&provider), m_List(std::move(list)) {}
+    ~MappedObjects() { reset(); }
+    MappedObjects(MappedObjects&& other) noexcept
+        : m_Provider(other.m_Provider), m_List(std::move(other.m_List)) {}
+    MappedObjects& operator=(MappedObjects&& other) noexcept;
+    MappedObjects(const MappedObjects&) = delete;
+    MappedObjects& operator=(const MappedObjects&) = delete;
+
+    bool empty() const { return m_List == nullptr || m_List->empty(); }
+    std::size_t size() const { return m_List == nullptr ? 0 : m_List->size(); }
+    // The first object (the one a path names), null when there is none.
+    fwk::dtype::RepositoryObject* front() const { return empty() ? nullptr : m_List->front(); }
+    fwk::rep::RepositoryObjectList::const_iterator begin() const;
+    fwk::rep::RepositoryObjectList::const_iterator end() const;
+    // The provider's clean-up now; the answer is empty from here on.
+    void reset();
+
+private:
+    InstanceProvider* m_Provider = nullptr;
+    std::unique_ptr<fwk::rep::RepositoryObjectList> m_List;
+};
+
 class InstanceProvider : public Provider {
 public:
     // Completes the properties of one object with no repository lock held: it may send card
@@ -113,6 +150,12 @@ public:
     virtual std::unique_ptr<fwk::rep::RepositoryObjectList> objectsFoundBy(const cim::adap::CimObjectPath& path) {
         return getMappedObjectList(&path);
     }
+    // getMappedObjectList(&path), objectsNamedBy(path) and objectsFoundBy(path), owned with their clean-up: what a
+    // caller that resolves a client's path keeps (under the read hold it takes). Throw as those do,
+    // with nothing left behind.
+    MappedObjects mappedObjectsOf(const cim::adap::CimObjectPath& path) { return {*this, getMappedObjectList(&path)}; }
+    MappedObjects namedObjectsOf(const cim::adap::CimObjectPath& path) { return {*this, objectsNamedBy(path)}; }
+    MappedObjects foundObjectsOf(const cim::adap::CimObjectPath& path) { return {*this, objectsFoundBy(path)}; }
     // Whether `object` answers to `path` by the key rule (a path of the provider's namespace
     // without keys: always). Runs populateKeyAttributes (under the read lock) and throws as it
     // does.

@@ -423,10 +423,7 @@ bool endsMayBeNamed(ProviderFacade& facade, Provider& association, const CimObje
         if (instances == nullptr || dynamic_cast<ListsFromTheCard*>(instances) != nullptr)
             continue;
         fwk::rep::RepositoryReadLock hold;
-        std::unique_ptr<fwk::rep::RepositoryObjectList> named = instances->objectsNamedBy(end);
-        bool const found = named != nullptr && !named->empty();
-        instances->do_cleanup(named.get());
-        if (!found)
+        if (instances->namedObjectsOf(end).empty())
             return false;
     }
     return true;

@@ -966,9 +966,10 @@ public:
             std::optional<Target> target;
             {
                 fwk::rep::RepositoryReadLock hold;
-                std::unique_ptr<fwk::rep::RepositoryObjectList> list = provider.objectsNamedBy(path);
-                if (list != nullptr && !list->empty())
-                    target.emplace(provider.target(list->front(), scope.request()));
+                // A provider of made-up objects frees them however target() ends.
+                MappedObjects const named = provider.namedObjectsOf(path);
+                if (!named.empty())
+                    target.emplace(provider.target(named.front(), scope.request()));
             }
             if (!target) {
                 env::Trace::traceErrorFormat("%s - Method: %s, %s", fl.name(), methodName.c_str(),

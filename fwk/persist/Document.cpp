@@ -138,15 +138,17 @@ Document::~Document() { env::FunctionLogger fl("Document::~Document"); }
 
 void Document::loadDocument() {
     env::FunctionLogger fl("Document::loadDocument");
-    bool readable = false;
-    {
-        std::ifstream in(m_FileName.c_str());
-        readable = in.is_open();
-    }
-    if (!readable)
+    // Only a regular file by that name is read: a link or a FIFO in its place is not.
+    std::string content;
+    if (readRegularFile(m_FileName, content) != FileRead::READ)
         return;
+    loadContent(content);
+}
+
+void Document::loadContent(std::string const& content) {
+    env::FunctionLogger fl("Document::loadContent");
     XMLNode::XMLCharEncoding encoding = XMLNode::CHAR_ENCODING_UTF8;
-    m_Root = XMLNode::openFileHelper(m_FileName.c_str(), DOCUMENT_ROOT, &encoding);
+    m_Root = XMLNode::openBytesHelper(m_FileName.c_str(), content.data(), content.size(), DOCUMENT_ROOT, &encoding);
     m_Encoding = encoding;
 }
 

@@ -108,8 +108,12 @@ public:
     Document(const Document&) = delete;
     Document& operator=(const Document&) = delete;
 
-    // Parses the file (top tag "RootElement") when it can be opened; else the root stays.
+    // Parses the file (top tag "RootElement") when it is a regular file that can be read (a link
+    // or a FIFO in its place is never opened, FileSystem.h); else the root stays.
     void loadDocument();
+    // Parses `content`, the bytes of this document's file that the caller read, as loadDocument
+    // parses the file (in the encoding guessed from them); the file itself is not opened.
+    void loadContent(std::string const& content);
     DocumentFragmentIterator getIterator();
     // A new free-standing element with that name, not yet in the document; owned by the caller.
     DocumentFragment* createFragment(std::string name);

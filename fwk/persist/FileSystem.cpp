@@ -44,7 +44,7 @@ bool writeFileDurably(std::string const& path, char const* data, std::size_t siz
             *failedStep = step;
         return false;
     };
-    int fd = fs.open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, NEW_FILE_MODE);
+    int fd = fs.open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | OPEN_NO_FOLLOW, NEW_FILE_MODE);
     if (fd < 0)
         return fail("open");
     char const* step = nullptr;

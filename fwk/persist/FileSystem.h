@@ -11,6 +11,8 @@
 // Threads: the calls are safe for concurrent use as far as the installed implementation is (the
 // POSIX one is). Installing is meant for a test's set-up and tear-down, while no write runs.
 
+#include <fcntl.h>
+
 #include <cstddef>
 #include <string>
 
@@ -55,11 +57,42 @@ public:
     int unlink(char const* path) override;
 };
 
-// Creates (mode 0600: the provider's user's alone) or truncates `path`, writes the `size` bytes at `data` and flushes them to the disk.
+// Creates (mode 0600: the provider's user's alone) or truncates `path` (never through a link in
+// its place: that fails the open), writes the `size` bytes at `data` and flushes them to the disk.
 // True when every step worked; false otherwise, with `failedStep` (may be none) naming the step
 // ("open", "write", "fsync" or "close"). On failure the file may hold part of the bytes.
 bool writeFileDurably(std::string const& path, char const* data, std::size_t size,
                       char const** failedStep = nullptr);
+// The flag of open() that refuses a link in place of the file named (none where the platform has
+// no such flag; its files are no links).
+#ifdef O_NOFOLLOW
+inline constexpr int OPEN_NO_FOLLOW = O_NOFOLLOW;
+#else
+inline constexpr int OPEN_NO_FOLLOW = 0;
+#endif
+
+// What readRegularFile found at a path.
+enum class FileRead {
+    READ,         // a regular file, read whole
+    MISSING,      // nothing of that name
+    DIRECTORY,    // a directory: not read
+    NOT_REGULAR,  // anything else (a link, a FIFO, a socket, a device): not read, never opened
+    FAILED,       // a regular file that could not be opened or read (errno tells why)
+};
+
+// Reads the whole of `path` when the name itself is a regular file: a link in its place is not
+// followed and a FIFO or a device is never opened, so that nothing put there can make the reader
+// wait for ever or read another file. The kind is looked at by name before the open and again on
+// the open descriptor (opened without following a link and without waiting), so a swap between
+// the two cannot pass either. `bytes` holds the file's content on READ and is empty otherwise.
+// Safe for concurrent use; not through the seam (it changes nothing).
+FileRead readRegularFile(std::string const& path, std::string& bytes);
+
+// Creates the empty directory `path` (the provider's user's alone) and removes an empty one; 0 on
+// success, below 0 with errno otherwise (EEXIST when the name is taken).
+int makeDirectory(std::string const& path);
+int removeDirectory(std::string const& path);
+
 // Flushes the directory that holds `path`, so that a rename or creation in it survives a crash.
 // On Windows the rename has reached the disk already (WindowsFileSystem): nothing to do, true.
 bool syncDirectoryOf(std::string const& path);

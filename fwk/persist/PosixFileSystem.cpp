@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
 
 namespace fwk::persist {
 
@@ -35,5 +36,65 @@ int PosixFileSystem::close(int fd) { return ::close(fd); }
 int PosixFileSystem::rename(char const* from, char const* to) { return std::rename(from, to); }
 
 int PosixFileSystem::unlink(char const* path) { return ::unlink(path); }
+
+namespace {
+
+FileRead kindOf(struct stat const& info) {
+    if (S_ISREG(info.st_mode))
+        return FileRead::READ;
+    return S_ISDIR(info.st_mode) ? FileRead::DIRECTORY : FileRead::NOT_REGULAR;
+}
+
+}  // namespace
+
+FileRead readRegularFile(std::string const& path, std::string& bytes) {
+    bytes.clear();
+    struct stat named;
+    if (::lstat(path.c_str(), &named) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? FileRead::MISSING : FileRead::FAILED;
+    if (kindOf(named) != FileRead::READ)
+        return kindOf(named);
+    // Something else may have taken the name since: a link is refused by the open, a FIFO opened
+    // without waiting for a writer and refused by the look at the descriptor.
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        if (errno == ELOOP)
+            return FileRead::NOT_REGULAR;
+        return errno == ENOENT ? FileRead::MISSING : FileRead::FAILED;
+    }
+    struct stat opened;
+    FileRead const kind = ::fstat(fd, &opened) != 0 ? FileRead::FAILED : kindOf(opened);
+    if (kind != FileRead::READ) {
+        ::close(fd);
+        return kind;
+    }
+    if (opened.st_size > 0)
+        bytes.reserve(static_cast<std::size_t>(opened.st_size));
+    char block[16 * 1024];
+    while (true) {
+        ssize_t const n = ::read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            int const error = errno;
+            ::close(fd);
+            bytes.clear();
+            errno = error;
+            return FileRead::FAILED;
+        }
+        if (n == 0)
+            break;
+        bytes.append(block, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return FileRead::READ;
+}
+
+int makeDirectory(std::string const& path) { return ::mkdir(path.c_str(), 0700); }
+
+int removeDirectory(std::string const& path) { return ::rmdir(path.c_str()); }
 
 }  // namespace fwk::persist

@@ -7,8 +7,11 @@
 #include <sys/stat.h>
 #include <windows.h>
 
+#include <direct.h>
+
 #include <cerrno>
 #include <climits>
+#include <string>
 
 namespace fwk::persist {
 
@@ -52,5 +55,46 @@ int WindowsFileSystem::rename(char const* from, char const* to) {
 }
 
 int WindowsFileSystem::unlink(char const* path) { return ::_unlink(path); }
+
+// The data directory holds no links or FIFOs here: the kind is looked at by name and again on
+// the open descriptor, and only a regular file is read.
+FileRead readRegularFile(std::string const& path, std::string& bytes) {
+    bytes.clear();
+    struct _stat64 named;
+    if (::_stat64(path.c_str(), &named) != 0)
+        return errno == ENOENT ? FileRead::MISSING : FileRead::FAILED;
+    if ((named.st_mode & _S_IFMT) == _S_IFDIR)
+        return FileRead::DIRECTORY;
+    if ((named.st_mode & _S_IFMT) != _S_IFREG)
+        return FileRead::NOT_REGULAR;
+    int const fd = ::_open(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    if (fd < 0)
+        return errno == ENOENT ? FileRead::MISSING : FileRead::FAILED;
+    struct _stat64 opened;
+    if (::_fstat64(fd, &opened) != 0 || (opened.st_mode & _S_IFMT) != _S_IFREG) {
+        ::_close(fd);
+        return FileRead::NOT_REGULAR;
+    }
+    char block[16 * 1024];
+    while (true) {
+        int const n = ::_read(fd, block, static_cast<unsigned int>(sizeof block));
+        if (n < 0) {
+            int const error = errno;
+            ::_close(fd);
+            bytes.clear();
+            errno = error;
+            return FileRead::FAILED;
+        }
+        if (n == 0)
+            break;
+        bytes.append(block, static_cast<std::size_t>(n));
+    }
+    ::_close(fd);
+    return FileRead::READ;
+}
+
+int makeDirectory(std::string const& path) { return ::_mkdir(path.c_str()); }
+
+int removeDirectory(std::string const& path) { return ::_rmdir(path.c_str()); }
 
 }  // namespace fwk::persist

@@ -11,6 +11,19 @@ namespace {
 constexpr int ENCODING_GUESS_BYTES = 200;
 }  // namespace
 
+namespace {
+
+// The trace of a parse that failed, as openFileHelper writes it.
+void traceParseError(char const* context, XMLCSTR filename, XMLCSTR tag, XMLResults const& results) {
+    bool firstTag = results.error == XML_ERROR_FIRST_TAG_NOT_FOUND;
+    env::Trace::traceVerboseFormat("%s XML Parsing error inside file '%s'. %s. At line %i, column %i. %s%s%s", context,
+                                   filename ? filename : "", XMLNode::getError(results.error), results.nLine,
+                                   results.nColumn, firstTag ? "First Tag should be '" : "", firstTag && tag ? tag : "",
+                                   firstTag ? "'.\n" : "");
+}
+
+}  // namespace
+
 XMLNode XMLNode::openFileHelper(XMLCSTR filename, XMLCSTR tag, XMLCharEncoding* usedEncoding) {
     env::FunctionLogger fl("XMLNone::openFileHelper");
 
@@ -28,14 +41,26 @@ XMLNode XMLNode::openFileHelper(XMLCSTR filename, XMLCSTR tag, XMLCharEncoding* 
 
     XMLResults results;
     XMLNode node = parseFile(filename, tag, &results, encoding);
-    if (results.error != XML_ERROR_NONE) {
-        bool firstTag = results.error == XML_ERROR_FIRST_TAG_NOT_FOUND;
-        env::Trace::traceVerboseFormat(
-            "%s XML Parsing error inside file '%s'. %s. At line %i, column %i. %s%s%s", fl.name(),
-            filename ? filename : "", getError(results.error), results.nLine, results.nColumn,
-            firstTag ? "First Tag should be '" : "", firstTag && tag ? tag : "",
-            firstTag ? "'.\n" : "");
-    }
+    if (results.error != XML_ERROR_NONE)
+        traceParseError(fl.name(), filename, tag, results);
+    if (usedEncoding)
+        *usedEncoding = encoding;
+    return node;
+}
+
+XMLNode XMLNode::openBytesHelper(XMLCSTR filename, const void* data, std::size_t size, XMLCSTR tag,
+                                 XMLCharEncoding* usedEncoding) {
+    env::FunctionLogger fl("XMLNone::openFileHelper");
+    XMLCharEncoding encoding = CHAR_ENCODING_UNKNOWN;
+    if (data != nullptr)
+        encoding = guessCharEncoding(
+            data, static_cast<int>(size < static_cast<std::size_t>(ENCODING_GUESS_BYTES) ? size : ENCODING_GUESS_BYTES), 1);
+    if (encoding == CHAR_ENCODING_UNKNOWN)
+        encoding = getGlobalCharEncoding();
+    XMLResults results;
+    XMLNode node = parseBytes(data, size, tag, &results, encoding);
+    if (results.error != XML_ERROR_NONE)
+        traceParseError(fl.name(), filename, tag, results);
     if (usedEncoding)
         *usedEncoding = encoding;
     return node;

@@ -695,6 +695,51 @@ XMLNode XMLNode::parseString(XMLCSTR lpszXML, XMLCSTR tag, XMLResults* pResults,
     return xnode;
 }
 
+namespace {
+
+// Parses `len` bytes at `buf` (followed by 4 zero bytes the buffer owns, so that the text is
+// terminated in any character width) and frees the buffer: a UTF-8 byte-order mark is skipped,
+// wide-character text converted first.
+XMLNode parseOwnedBuffer(unsigned char* buf, long len, XMLCSTR tag, XMLResults* r, XMLNode::XMLCharEncoding encoding) {
+    XMLNode result;
+    if (g_guessWideCharChars.load(std::memory_order_relaxed) && myIsTextWideChar(buf, len)) {
+        long skip = 0;
+        if ((buf[0] == 0xFE && buf[1] == 0xFF) || (buf[0] == 0xFF && buf[1] == 0xFE))
+            skip = 2;
+        // Copy into an aligned, terminated wide string (the byte buffer is neither).
+        std::size_t units = static_cast<std::size_t>(len - skip) / sizeof(wchar_t);
+        wchar_t* wide = static_cast<wchar_t*>(std::malloc((units + 1) * sizeof(wchar_t)));
+        if (!wide) {
+            std::free(buf);
+            r->error = XML_ERROR_NO_ELEMENTS;
+            return XMLNode();
+        }
+        std::memcpy(wide, buf + skip, units * sizeof(wchar_t));
+        wide[units] = 0;
+        std::free(buf);
+        std::size_t need = std::wcstombs(nullptr, wide, 0);
+        XMLSTR text = need == static_cast<std::size_t>(-1)
+                          ? nullptr
+                          : static_cast<XMLSTR>(std::malloc(need + 1));
+        if (!text || std::wcstombs(text, wide, need + 1) == static_cast<std::size_t>(-1)) {
+            std::free(wide);
+            std::free(text);
+            r->error = XML_ERROR_CHAR_CONVERSION_ERROR;
+            return XMLNode();
+        }
+        std::free(wide);
+        result = XMLNode::parseString(text, tag, r, encoding);
+        std::free(text);
+        return result;
+    }
+    long skip = (len >= 3 && buf[0] == 0xEF && buf[1] == 0xBB && buf[2] == 0xBF) ? 3 : 0;
+    result = XMLNode::parseString(reinterpret_cast<XMLCSTR>(buf + skip), tag, r, encoding);
+    std::free(buf);
+    return result;
+}
+
+} // namespace
+
 XMLNode XMLNode::parseFile(XMLCSTR filename, XMLCSTR tag, XMLResults* pResults,
                            XMLCharEncoding encoding) {
     XMLResults local;
@@ -730,43 +775,32 @@ XMLNode XMLNode::parseFile(XMLCSTR filename, XMLCSTR tag, XMLResults* pResults,
     std::size_t got = std::fread(buf, 1, static_cast<std::size_t>(size), f);
     std::fclose(f);
     std::memset(buf + got, 0, 4);
-    long len = static_cast<long>(got);
+    return parseOwnedBuffer(buf, static_cast<long>(got), tag, r, encoding);
+}
 
-    XMLNode result;
-    if (g_guessWideCharChars.load(std::memory_order_relaxed) && myIsTextWideChar(buf, len)) {
-        long skip = 0;
-        if ((buf[0] == 0xFE && buf[1] == 0xFF) || (buf[0] == 0xFF && buf[1] == 0xFE))
-            skip = 2;
-        // Copy into an aligned, terminated wide string (the byte buffer is neither).
-        std::size_t units = static_cast<std::size_t>(len - skip) / sizeof(wchar_t);
-        wchar_t* wide = static_cast<wchar_t*>(std::malloc((units + 1) * sizeof(wchar_t)));
-        if (!wide) {
-            std::free(buf);
-            r->error = XML_ERROR_NO_ELEMENTS;
-            return XMLNode();
-        }
-        std::memcpy(wide, buf + skip, units * sizeof(wchar_t));
-        wide[units] = 0;
-        std::free(buf);
-        std::size_t need = std::wcstombs(nullptr, wide, 0);
-        XMLSTR text = need == static_cast<std::size_t>(-1)
-                          ? nullptr
-                          : static_cast<XMLSTR>(std::malloc(need + 1));
-        if (!text || std::wcstombs(text, wide, need + 1) == static_cast<std::size_t>(-1)) {
-            std::free(wide);
-            std::free(text);
-            r->error = XML_ERROR_CHAR_CONVERSION_ERROR;
-            return XMLNode();
-        }
-        std::free(wide);
-        result = parseString(text, tag, r, encoding);
-        std::free(text);
-        return result;
+XMLNode XMLNode::parseBytes(const void* data, std::size_t size, XMLCSTR tag, XMLResults* pResults,
+                            XMLCharEncoding encoding) {
+    XMLResults local;
+    XMLResults* r = pResults ? pResults : &local;
+    r->nLine = 0;
+    r->nColumn = 0;
+    if (data == nullptr || size == 0) {
+        r->error = XML_ERROR_EMPTY;
+        return XMLNode();
     }
-    long skip = (len >= 3 && buf[0] == 0xEF && buf[1] == 0xBB && buf[2] == 0xBF) ? 3 : 0;
-    result = parseString(reinterpret_cast<XMLCSTR>(buf + skip), tag, r, encoding);
-    std::free(buf);
-    return result;
+    // As a file: indices are ints.
+    if (size > static_cast<std::size_t>(INT_MAX - 16)) {
+        r->error = XML_ERROR_FILE_NOT_FOUND;
+        return XMLNode();
+    }
+    unsigned char* buf = static_cast<unsigned char*>(std::malloc(size + 4));
+    if (!buf) {
+        r->error = XML_ERROR_NO_ELEMENTS;
+        return XMLNode();
+    }
+    std::memcpy(buf, data, size);
+    std::memset(buf + size, 0, 4);
+    return parseOwnedBuffer(buf, static_cast<long>(size), tag, r, encoding);
 }
 
 XMLNode::XMLCharEncoding XMLNode::guessCharEncoding(const void* buffer, int l,

@@ -47,6 +47,7 @@
 //
 // Ownership: XMLNode is a counted handle to a shared record; see the comments below.
 
+#include <cstddef>
 #include <cstdio>
 
 typedef char XMLCHAR;
@@ -161,12 +162,20 @@ public:
     // are converted first).
     static XMLNode parseFile(XMLCSTR filename, XMLCSTR tag = nullptr, XMLResults* results = nullptr,
                              XMLCharEncoding encoding = CHAR_ENCODING_UNKNOWN);
+    // Parses `size` bytes of a file's content, read by the caller (need not be NUL-terminated), as
+    // parseFile parses the file.
+    static XMLNode parseBytes(const void* data, std::size_t size, XMLCSTR tag = nullptr, XMLResults* results = nullptr,
+                              XMLCharEncoding encoding = CHAR_ENCODING_UNKNOWN);
     // Guesses the file's encoding from its first 200 bytes, parses it in that encoding (the
     // process-wide one when the guess is unknown) and traces any parse error at VERBOSE level.
     // `usedEncoding` (may be none) receives the encoding the file was parsed in. Changes no
     // process-wide state. Defined in the document layer's library part (it traces).
     static XMLNode openFileHelper(XMLCSTR filename, XMLCSTR tag = nullptr,
                                   XMLCharEncoding* usedEncoding = nullptr);
+    // openFileHelper over `size` bytes of the file `filename` read by the caller: the file itself
+    // is not opened (the name is for the trace).
+    static XMLNode openBytesHelper(XMLCSTR filename, const void* data, std::size_t size, XMLCSTR tag = nullptr,
+                                   XMLCharEncoding* usedEncoding = nullptr);
     // Encoding guess over `length` bytes of `buffer` (need not be NUL-terminated); with
     // `useXMLEncodingAttribute` the declaration's encoding attribute is read too.
     static XMLCharEncoding guessCharEncoding(const void* buffer, int length,

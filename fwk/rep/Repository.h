@@ -63,6 +63,8 @@ namespace rep {
 
 class Index;
 class RepositoryJournal;
+struct JournalBase;
+struct JournalContent;
 template <typename Guard>
 class RepositoryLock;
 
@@ -236,7 +238,8 @@ public:
     // instead of writing back the file just read.
     void recoverPersistedObjects();
     // Folds: writes every persistent object to DATA_DIR/repository.xml through a temporary file
-    // that is flushed and renamed over it, then starts an empty journal over the new file; never
+    // that is flushed and renamed over it, with an empty journal over the new file made before the
+    // rename and renamed over the journal after it; never
     // throws (a failure is traced at ERROR, the former file and journal stay and the fold stays
     // pending). Writers are serialised.
     void persistData();
@@ -359,6 +362,13 @@ private:
     void retireObject(fwk::dtype::RepositoryObject* obj) QVK_REQUIRES(m_MapMutex);
     // Restores one element of the file; false when it was skipped.
     bool restoreElement(fwk::persist::DocumentFragment* element) QVK_REQUIRES(m_MapMutex);
+    // At restore, what a fold cut short left: a journal it prepared and did not rename is removed,
+    // and when it names the file beside (`fileBase`, of a file that was read) as its base while
+    // the journal there (`journal`) names another, that journal continued the file the fold
+    // replaced and is removed too (INFO trace): true then, and the journal is neither replayed nor
+    // kept.
+    bool settleInterruptedFold(bool fileRead, JournalBase const& fileBase, JournalContent const& journal,
+                               char const* context);
     // journalRecordOf without its failure handling: throws what serialising throws.
     std::string makeJournalRecord(std::vector<fwk::dvapi::ObjectEvent> const& events);
     // persistData under the file mutex; `final` (unload) removes the journal instead of starting

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -233,6 +234,7 @@ bool decodeJournalRecord(std::string const& payload, std::vector<JournalChange>&
 
 constexpr char RepositoryJournal::COMMIT_TAG[];
 constexpr char RepositoryJournal::DELETED_TAG[];
+constexpr char RepositoryJournal::PENDING_SUFFIX[];
 
 RepositoryJournal::RepositoryJournal(std::string path) : m_Path(std::move(path)) {}
 
@@ -256,38 +258,75 @@ void RepositoryJournal::abandonLocked() {
     m_Abandoned = m_Appended;
 }
 
-bool RepositoryJournal::start(JournalBase const& base) {
+void RepositoryJournal::discardLocked() {
+    if (m_PendingSize == 0)
+        return;
+    m_PendingSize = 0;
+    fwk::persist::FileSystemIntf::current().unlink(pendingPath().c_str());
+}
+
+bool RepositoryJournal::prepare(JournalBase const& base) {
+    env::Lock lock(&m_Mutex);
+    discardLocked();
+    std::string const pending = pendingPath();
+    // What a crash left under the name is replaced; the file is made afresh, never through a link.
+    fwk::persist::FileSystemIntf::current().unlink(pending.c_str());
+    std::string const header = journalHeader(base);
+    char const* failed = nullptr;
+    if (!fwk::persist::writeFileDurably(pending, header.data(), header.size(), &failed)) {
+        env::Trace::traceErrorFormat("%s - cannot %s %s", "RepositoryJournal::start", failed != nullptr ? failed : "write",
+                                     pending.c_str());
+        fwk::persist::FileSystemIntf::current().unlink(pending.c_str());
+        return false;
+    }
+    m_PendingSize = header.size();
+    return true;
+}
+
+bool RepositoryJournal::install() {
     fwk::persist::FileSystemIntf& fs = fwk::persist::FileSystemIntf::current();
     env::Lock lock(&m_Mutex);
     waitForFlush(lock);
-    // What was appended so far is in the repository.xml the caller has just written.
+    // What was appended so far is in the repository.xml the caller has just put in place.
     m_Synced = m_Appended;
     if (m_Fd >= 0)
         fs.close(m_Fd);
     m_Fd = -1;
     m_Size = 0;
-    int const fd = fs.open(m_Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, NEW_FILE_MODE);
-    if (fd < 0) {
-        env::Trace::traceErrorFormat("%s - cannot open %s", "RepositoryJournal::start", m_Path.c_str());
+    std::uint64_t const size = m_PendingSize;
+    m_PendingSize = 0;
+    if (size == 0)
         return false;
-    }
-    std::string const header = journalHeader(base);
+    // Renamed whole (its header is on the disk), then opened under the journal's name, never
+    // through a link.
     char const* failed = nullptr;
-    if (!writeAll(fd, header))
-        failed = "write";
-    else if (fs.fsync(fd) != 0)
-        failed = "fsync";
-    else if (!fwk::persist::syncDirectoryOf(m_Path))
+    int fd = -1;
+    if (fs.rename(pendingPath().c_str(), m_Path.c_str()) != 0) {
+        failed = "rename to";
+    } else if (!fwk::persist::syncDirectoryOf(m_Path)) {
         failed = "flush the directory of";
+    } else {
+        fd = fs.open(m_Path.c_str(), O_WRONLY | O_APPEND | fwk::persist::OPEN_NO_FOLLOW, NEW_FILE_MODE);
+        if (fd < 0)
+            failed = "open";
+    }
     if (failed != nullptr) {
+        // A journal not renamed stays under its own name: beside the new file it tells the next
+        // start that the journal there continued the file before.
         env::Trace::traceErrorFormat("%s - cannot %s %s", "RepositoryJournal::start", failed, m_Path.c_str());
-        fs.close(fd);
         return false;
     }
     m_Fd = fd;
-    m_Size = header.size();
+    m_Size = size;
     return true;
 }
+
+void RepositoryJournal::discard() {
+    env::Lock lock(&m_Mutex);
+    discardLocked();
+}
+
+bool RepositoryJournal::start(JournalBase const& base) { return prepare(base) && install(); }
 
 std::uint64_t RepositoryJournal::append(std::string const& payload) {
     std::string const record = journalRecord(payload);
@@ -351,8 +390,12 @@ void RepositoryJournal::finish(bool remove) {
         fwk::persist::FileSystemIntf::current().close(m_Fd);
     m_Fd = -1;
     m_Size = 0;
-    if (remove)
-        fwk::persist::FileSystemIntf::current().unlink(m_Path.c_str());
+    if (!remove)
+        return;
+    // The journal first: until it is gone, the prepared journal beside the new file tells a start
+    // that the journal there continued the file before.
+    if (fwk::persist::FileSystemIntf::current().unlink(m_Path.c_str()) == 0 || errno == ENOENT)
+        discardLocked();
 }
 
 bool RepositoryJournal::isOpen() {

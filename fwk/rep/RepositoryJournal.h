@@ -11,18 +11,27 @@
 //   record  "record <payload size> <payload crc>\n" <payload> "\n"     (repeated)
 // Sizes are decimal byte counts, crcs CRC-32 (IEEE, as zlib computes it) in 8 lower-case hex
 // digits. The base is the repository.xml the journal continues: its size and CRC-32. A journal
-// whose base is not the repository.xml beside it (a fold replaced the file and the new journal
-// could not be started, or the file was changed outside the provider) is never replayed; when it
-// holds records it is kept aside as "repository.xml.journal.unreadable.<seconds>" and named in an
-// ERROR trace, so that records a commit acknowledged are never dropped unseen. The payload of a record is one XML element
+// whose base is not the repository.xml beside it (the file was changed or put back outside the
+// provider) is never replayed; when it holds records it is kept aside as "repository.xml.journal.unreadable.<seconds>" and named in an ERROR trace, so that
+// records a commit acknowledged are never dropped unseen.
+//
+// A new journal is made whole under "repository.xml.journal.tmp" (its header written and flushed)
+// before a fold renames its new file over repository.xml, and is renamed over the journal after;
+// the journal's own name is opened only then, to append, and never through a link, so a link in
+// its place is replaced, never written through. A kill between the two renames leaves the old journal beside the new file and
+// the new journal's header, naming the new file as its base, beside both: that journal continued
+// the file the fold replaced, all its records are in the new file, and restore removes it.
+//
+// The payload of a record is one XML element
 // "Commit" holding, in order, the persisted objects the commit created or changed as they stood
 // after it ("RepositoryObject" elements as in repository.xml) and then the OIDs of the persisted
 // objects it deleted ("Deleted" elements, the OID in hex text form). A record that was cut short
 // by a crash, or whose crc does not match, ends the journal: it and everything after it are
 // ignored (such a commit was never acknowledged).
 //
-// Threads: append, start and close are called by one writer at a time (the repository holds its
-// file mutex); sync may be called by any number of threads at once, without any repository lock.
+// Threads: append, prepare, install, discard, start and finish are called by one writer at a time
+// (the repository holds its file mutex); sync may be called by any number of threads at once,
+// without any repository lock.
 
 #include "env/Lock.h"
 #include "fwk/persist/xmlParser.h"
@@ -88,6 +97,8 @@ public:
     // Element names of a record's payload.
     static constexpr char COMMIT_TAG[] = "Commit";
     static constexpr char DELETED_TAG[] = "Deleted";
+    // Suffix of the name a new journal is made under.
+    static constexpr char PENDING_SUFFIX[] = ".tmp";
 
     explicit RepositoryJournal(std::string path);
     ~RepositoryJournal();
@@ -96,11 +107,23 @@ public:
 
     std::string const& path() const { return m_Path; }
 
-    // Starts an empty journal over `base`, the repository.xml a fold has just written: every
-    // record appended before counts as flushed (the new file holds it). The file is created or
-    // truncated, the header written and flushed, and the directory flushed. False, with the
-    // journal closed, when a step failed (a journal left behind is then empty or names a base
-    // that is no longer beside it).
+    // The name under which a new journal is made before it takes the journal's name.
+    std::string pendingPath() const { return m_Path + PENDING_SUFFIX; }
+
+    // Makes a new, empty journal over `base` (the repository.xml a fold is about to put in place)
+    // under pendingPath(): whatever stands there is removed, the file created afresh (never through
+    // a link), its header written, flushed and closed. The open journal is left as it is. False,
+    // with nothing prepared, when a step failed (traced).
+    bool prepare(JournalBase const& base);
+    // Once the file the prepared journal continues is in place: every record appended before
+    // counts as flushed (the new file holds it), the open journal is closed, and the prepared one
+    // is renamed over it and its directory flushed; it is the open journal from then on. False,
+    // with the journal closed, when nothing was prepared or the rename or the flush failed.
+    bool install();
+    // Gives up the prepared journal (its file is removed); nothing when none is pending.
+    void discard();
+    // prepare(base), then install(): an empty journal over the file `base` names, which is in
+    // place already (a restore starts one over the file it read).
     bool start(JournalBase const& base);
     // Appends one record, written but not flushed; the number to sync on (numbers grow with each
     // append, across starts). 0 when the journal is not open or the write failed; after a failed
@@ -113,7 +136,8 @@ public:
     // True for 0.
     bool sync(std::uint64_t sequence);
     // Closes the journal after a fold wrote all it holds into repository.xml (every record counts
-    // as flushed), once a flush in progress has ended; removes the file when `remove`.
+    // as flushed), once a flush in progress has ended; removes the file when `remove`, and once it
+    // is gone a prepared journal too.
     void finish(bool remove);
     bool isOpen();
     // Bytes of the open journal, header included (0 when closed).
@@ -124,12 +148,16 @@ private:
     void waitForFlush(env::Lock& lock) QVK_REQUIRES(m_Mutex);
     // Closes the file; records written and not flushed are given up (their sync answers false).
     void abandonLocked() QVK_REQUIRES(m_Mutex);
+    // Removes the prepared journal, when there is one.
+    void discardLocked() QVK_REQUIRES(m_Mutex);
 
     std::string const m_Path;
     env::Mutex m_Mutex{env::LockRank::JOURNAL};
     env::Semaphore m_Flushed;  // signalled, under m_Mutex, when a flush ends
     int m_Fd QVK_GUARDED_BY(m_Mutex) = -1;
     std::uint64_t m_Size QVK_GUARDED_BY(m_Mutex) = 0;
+    // Bytes of the prepared journal (pendingPath()), 0 when none is prepared.
+    std::uint64_t m_PendingSize QVK_GUARDED_BY(m_Mutex) = 0;
     std::uint64_t m_Appended QVK_GUARDED_BY(m_Mutex) = 0;  // number of the last record written
     std::uint64_t m_Synced QVK_GUARDED_BY(m_Mutex) = 0;    // number of the last record flushed
     bool m_Flushing QVK_GUARDED_BY(m_Mutex) = false;

@@ -3,8 +3,13 @@
 //
 // The file is never emptied: after a restore it keeps its content until the next fold replaces
 // it. A fold goes to "repository.xml.tmp" in the same directory, is flushed to disk and renamed
-// over the file, so that a failure or a crash leaves the former file whole; then an empty journal
-// is started over the new file ("repository.xml.journal", RepositoryJournal.h). A commit that
+// over the file, so that a failure or a crash leaves the former file whole; the empty journal
+// over the new file ("repository.xml.journal", RepositoryJournal.h) is made whole before that
+// rename and renamed over the journal after it, so that a start after a kill between the two
+// removes the journal of the file before (the new file holds its records) instead of keeping it
+// aside. Only regular files are ever read: a link, a FIFO or a directory in the place of the file
+// or of its journal is kept aside as an unreadable file is ("... is not a regular file"), never
+// opened, and the journal's own name is never opened for writing. A commit that
 // touches persisted objects appends one record to the journal; its thread waits for the record's
 // flush after the commit released its locks, so commits that wait together share one flush. The
 // commit folds instead when no journal is open (the first commit after start-up), when a fold is
@@ -52,7 +57,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -84,24 +88,16 @@ bool persistenceDisabled() { return env::TraceImpl::getPersistConfigProperty() =
 
 std::string repositoryFilePath() { return env::System::getDataFilePath(env::REPOSITORY_FILE); }
 
-std::string readWholeFile(std::string const& path, bool& readable) {
-    std::ifstream in(path.c_str(), std::ios::in | std::ios::binary);
-    readable = in.is_open();
-    if (!readable)
-        return std::string();
-    // Read in blocks (a fold reads the file it wrote back for the journal's base; character by
-    // character that cost as much as a tenth of the fold), into room made once for the size the
-    // file has now (a file that grows meanwhile only grows the text again).
-    std::string text;
-    in.seekg(0, std::ios::end);
-    std::streamoff const size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (size > 0)
-        text.reserve(static_cast<std::size_t>(size));
-    char block[16 * 1024];
-    while (in.read(block, sizeof block) || in.gcount() > 0)
-        text.append(block, static_cast<std::size_t>(in.gcount()));
-    return text;
+// The bytes of `path` when it is a regular file (FileSystem.h: a link, a FIFO or a directory in
+// its place is never opened); empty otherwise.
+std::string regularFileBytes(std::string const& path, fwk::persist::FileRead& read) {
+    std::string bytes;
+    read = fwk::persist::readRegularFile(path, bytes);
+    return bytes;
+}
+
+bool setAsideKind(fwk::persist::FileRead read) {
+    return read == fwk::persist::FileRead::DIRECTORY || read == fwk::persist::FileRead::NOT_REGULAR;
 }
 
 std::string lowerCase(std::string text) {
@@ -111,12 +107,8 @@ std::string lowerCase(std::string text) {
 }
 
 // A file that gave no element is fine when it is missing, empty, or an empty root; any other
-// content did not parse.
-bool holdsUnparsedContent(std::string const& path) {
-    bool readable = false;
-    std::string text = readWholeFile(path, readable);
-    if (!readable)
-        return false;
+// content did not parse. `text` is the file's bytes.
+bool holdsUnparsedContent(std::string const& text) {
     std::string rest = text;
     if (rest.compare(0, 3, "\xEF\xBB\xBF") == 0)
         rest.erase(0, 3);
@@ -158,23 +150,32 @@ bool looksIncomplete(std::string const& text) {
 // ".1", ".2", ... behind it. A name is taken by creating it exclusively, so that an earlier kept
 // file (of the same second, or whatever stands there) is never replaced by the rename over it.
 // `why` says what is wrong with the file and `outcome` what the restore does instead, in the
-// ERROR trace that names the kept file.
+// ERROR trace that names the kept file. A directory takes its name as an empty directory (a
+// directory can be renamed over no other kind). What is kept is moved, never opened: a link keeps
+// pointing where it pointed, its target untouched.
 constexpr int KEEP_NAME_TRIES = 1000;
 
-void keepFileAside(std::string const& path, char const* context, char const* why, char const* outcome) {
+void keepFileAside(std::string const& path, char const* context, char const* why, char const* outcome,
+                   bool directory = false) {
     fwk::persist::FileSystemIntf& fs = fwk::persist::FileSystemIntf::current();
     std::string base = path + UNREADABLE_SUFFIX + std::to_string(static_cast<long long>(::time(nullptr)));
     char const* failure = "no free name";
     for (int attempt = 0; attempt < KEEP_NAME_TRIES; ++attempt) {
         std::string kept = attempt == 0 ? base : base + "." + std::to_string(attempt);
-        int fd = fs.open(kept.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        int fd = -1;
+        if (directory) {
+            fd = fwk::persist::makeDirectory(kept);
+        } else {
+            fd = fs.open(kept.c_str(), O_WRONLY | O_CREAT | O_EXCL | fwk::persist::OPEN_NO_FOLLOW, 0600);
+            if (fd >= 0)
+                fs.close(fd);
+        }
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
             failure = std::strerror(errno);
             break;
         }
-        fs.close(fd);
         if (fs.rename(path.c_str(), kept.c_str()) == 0) {
             env::Trace::traceErrorFormat("%s - %s %s; kept as %s, %s", context, path.c_str(), why, kept.c_str(),
                                          outcome);
@@ -182,7 +183,10 @@ void keepFileAside(std::string const& path, char const* context, char const* why
         }
         env::Trace::traceErrorFormat("%s - %s %s and could not be renamed to %s", context, path.c_str(), why,
                                      kept.c_str());
-        fs.unlink(kept.c_str());
+        if (directory)
+            fwk::persist::removeDirectory(kept);
+        else
+            fs.unlink(kept.c_str());
         return;
     }
     env::Trace::traceErrorFormat("%s - %s %s and could not be kept aside: %s", context, path.c_str(), why,
@@ -194,33 +198,35 @@ void keepUnreadableFile(std::string const& path, char const* context) {
 }
 
 // The journal beside a repository file that was kept aside: it continues that file, so when it
-// holds records it is kept aside too (the next fold would start it afresh over them).
-void keepJournalOfKeptFile(std::string const& journalPath, char const* context) {
-    bool readable = false;
-    std::string const bytes = readWholeFile(journalPath, readable);
-    if (!readable)
-        return;
-    JournalContent const content = JournalContent::parse(bytes.data(), bytes.size());
+// holds records it is kept aside too (the next fold would start it afresh over them). `content`
+// is what the journal holds.
+void keepJournalOfKeptFile(std::string const& journalPath, JournalContent const& content, char const* context) {
     if (content.hasHeader && !content.records.empty())
         keepFileAside(journalPath, context, "continues a repository file kept aside", "not replayed");
 }
 
+// What a fold did to the repository file.
+enum class Replaced {
+    NO,         // the rename failed: the former file is in place
+    UNFLUSHED,  // renamed, but the directory flush failed: the new file may not survive a crash
+    YES,        // renamed and flushed
+};
+
 // Moves a complete, flushed temporary file over the repository file and flushes the directory.
-// False when the rename or the flush failed (traced); after a failed flush the new file is in
-// place but may not survive a crash, so the caller writes again at the next chance.
-bool replaceFile(std::string const& tmpPath, std::string const& path, char const* context) {
+// Failures are traced; after a failed flush the caller writes again at the next chance.
+Replaced replaceFile(std::string const& tmpPath, std::string const& path, char const* context) {
     if (fwk::persist::FileSystemIntf::current().rename(tmpPath.c_str(), path.c_str()) != 0) {
         env::Trace::traceErrorFormat("%s - renaming %s to %s failed", context, tmpPath.c_str(),
                                      path.c_str());
-        return false;
+        return Replaced::NO;
     }
     // The rename itself must reach the disk for the new file to survive a crash.
     if (!fwk::persist::syncDirectoryOf(path)) {
         env::Trace::traceErrorFormat("%s - flushing the directory of %s failed", context,
                                      path.c_str());
-        return false;
+        return Replaced::UNFLUSHED;
     }
-    return true;
+    return Replaced::YES;
 }
 
 } // namespace
@@ -433,26 +439,48 @@ void Repository::recoverPersistedObjects() {
         return;
     if (m_Journal == nullptr)
         m_Journal = std::make_unique<RepositoryJournal>(path + JOURNAL_SUFFIX);
-    // A partly readable file is not restored in part: it is kept whole for inspection, and the
-    // journal, which continues it, is not replayed over nothing but kept beside it.
-    bool readable = false;
-    std::string const fileBytes = readWholeFile(path, readable);
-    if (looksIncomplete(fileBytes)) {
-        keepUnreadableFile(path, fl.name());
-        keepJournalOfKeptFile(m_Journal->path(), fl.name());
+    // Each file is read once, and only a regular file is read: anything else in the place of the
+    // file or of its journal (a link, a FIFO, a directory) is set aside as an unreadable file is,
+    // never opened, so that it can neither hold up the start nor be written through later.
+    fwk::persist::FileRead fileRead = fwk::persist::FileRead::MISSING;
+    std::string const fileBytes = regularFileBytes(path, fileRead);
+    fwk::persist::FileRead journalRead = fwk::persist::FileRead::MISSING;
+    std::string const journalBytes = regularFileBytes(m_Journal->path(), journalRead);
+    if (setAsideKind(journalRead))
+        keepFileAside(m_Journal->path(), fl.name(), "is not a regular file", "not replayed",
+                      journalRead == fwk::persist::FileRead::DIRECTORY);
+    JournalContent const journal = JournalContent::parse(journalBytes.data(), journalBytes.size());
+    bool const readable = fileRead == fwk::persist::FileRead::READ;
+    JournalBase const base = JournalBase::of(fileBytes);
+    // A fold cut short between its rename and its new journal's: the journal it prepared names
+    // the file beside as its base, so the journal still there continued the file before, and the
+    // new file holds every record of it.
+    bool const foldDone = settleInterruptedFold(readable, base, journal, fl.name());
+    if (setAsideKind(fileRead)) {
+        keepFileAside(path, fl.name(), "is not a regular file", "starting empty",
+                      fileRead == fwk::persist::FileRead::DIRECTORY);
+        if (!foldDone)
+            keepJournalOfKeptFile(m_Journal->path(), journal, fl.name());
         return;
     }
-    JournalBase const base = JournalBase::of(fileBytes);
-    bool journalReadable = false;
-    std::string const journalBytes = readWholeFile(m_Journal->path(), journalReadable);
-    JournalContent const journal = JournalContent::parse(journalBytes.data(), journalBytes.size());
-    bool const replay = journal.hasHeader && journal.base == base;
+    // A partly readable file is not restored in part: it is kept whole for inspection, and the
+    // journal, which continues it, is not replayed over nothing but kept beside it.
+    if (looksIncomplete(fileBytes)) {
+        keepUnreadableFile(path, fl.name());
+        if (!foldDone)
+            keepJournalOfKeptFile(m_Journal->path(), journal, fl.name());
+        return;
+    }
+    bool const replay = !foldDone && journal.hasHeader && journal.base == base;
     // Its records may be commits that were acknowledged and are not in the file (a repository.xml
     // written by something else, or put back from a copy): they are not replayed over a file they
     // do not continue, and not lost either.
-    if (journal.hasHeader && !replay && !journal.records.empty())
+    if (!foldDone && journal.hasHeader && !replay && !journal.records.empty())
         keepFileAside(m_Journal->path(), fl.name(), "continues another repository file", "not replayed");
-    fwk::persist::Document document(path, false);
+    bool const journalHasRecords = !foldDone && !journal.records.empty();
+    fwk::persist::Document document(path, true);
+    if (readable)
+        document.loadContent(fileBytes);
     // Whether the repository now holds exactly what the file holds: then a journal started over
     // the file continues it, and the first commit need not write back the file it was read from.
     bool holdsTheFile = false;
@@ -460,16 +488,17 @@ void Repository::recoverPersistedObjects() {
         env::Lock lock(&m_MapMutex);
         RestoreSet elements(replay);
         fwk::persist::DocumentFragmentIterator children = document.getIterator();
-        while (children.hasNext()) {
+        while (readable && children.hasNext()) {
             std::unique_ptr<DocumentFragment> element(children.nextFragment());
             if (!element)
                 break;
             elements.addFileElement(element->getElement());
         }
         elements.markFileDone();
-        if (elements.fileElements() == 0 && holdsUnparsedContent(path)) {
+        if (elements.fileElements() == 0 && holdsUnparsedContent(fileBytes)) {
             keepUnreadableFile(path, fl.name());
-            keepJournalOfKeptFile(m_Journal->path(), fl.name());
+            if (!foldDone)
+                keepJournalOfKeptFile(m_Journal->path(), journal, fl.name());
             return;
         }
         if (replay)
@@ -480,13 +509,38 @@ void Repository::recoverPersistedObjects() {
             allRestored = restoreElement(&element) && allRestored;
         }
         // A journal with records (replayed, or kept aside) leaves the fold to the first commit.
-        holdsTheFile = readable && allRestored && elements.fileElements() != 0 && journal.records.empty();
+        holdsTheFile = readable && allRestored && elements.fileElements() != 0 && !journalHasRecords;
     });
     if (!holdsTheFile)
         return;
     env::Lock fileLock(&m_PersistMutex);
     if (m_Journal->start(base))
         m_FoldLimit = std::max<std::uint64_t>(base.size, MIN_FOLD_BYTES);
+}
+
+bool Repository::settleInterruptedFold(bool fileRead, JournalBase const& fileBase, JournalContent const& journal,
+                                       char const* context) {
+    fwk::persist::FileSystemIntf& fs = fwk::persist::FileSystemIntf::current();
+    std::string const pendingPath = m_Journal->pendingPath();
+    fwk::persist::FileRead pendingRead = fwk::persist::FileRead::MISSING;
+    std::string const pendingBytes = regularFileBytes(pendingPath, pendingRead);
+    if (pendingRead == fwk::persist::FileRead::MISSING)
+        return false;
+    JournalContent const pending = JournalContent::parse(pendingBytes.data(), pendingBytes.size());
+    // A prepared journal is never replayed: at most it tells what the journal beside continued.
+    bool const continuedTheFileBefore = fileRead && pendingRead == fwk::persist::FileRead::READ &&
+                                        pending.hasHeader && pending.base == fileBase && journal.hasHeader &&
+                                        !(journal.base == fileBase);
+    if (pendingRead == fwk::persist::FileRead::DIRECTORY)
+        keepFileAside(pendingPath, context, "is not a regular file", "not read", true);
+    else
+        fs.unlink(pendingPath.c_str());
+    if (!continuedTheFileBefore)
+        return false;
+    fs.unlink(m_Journal->path().c_str());
+    env::Trace::traceInfoFormat("%s - %s continued the file a fold replaced, which holds its %d records; removed",
+                                context, m_Journal->path().c_str(), static_cast<int>(journal.records.size()));
+    return true;
 }
 
 // The analysis knows one guard per field: here the shared hold of m_RWLock keeps the maps still.
@@ -537,16 +591,36 @@ void Repository::foldLocked(bool final) {
     std::string tmpPath = path + TEMP_SUFFIX;
     // Pending until a fold has gone through: a failed one is retried by the next commit.
     m_WritePending = true;
-    bool written = false;
+    Replaced replaced = Replaced::NO;
     // At unload a failed write is tried once more: the file is to hold everything when the
     // provider is gone (the journal would still restore it).
-    for (int attempt = 0; attempt < (final ? 2 : 1) && !written; ++attempt) {
+    for (int attempt = 0; attempt < (final ? 2 : 1) && replaced != Replaced::YES; ++attempt) {
         try {
             if (!writeDocument(tmpPath)) {
                 env::Trace::traceErrorFormat("%s - writing %s failed; %s left as it was", context,
                                              tmpPath.c_str(), path.c_str());
             } else {
-                written = replaceFile(tmpPath, path, context);
+                fwk::persist::FileRead read = fwk::persist::FileRead::MISSING;
+                std::string const written = regularFileBytes(tmpPath, read);
+                if (read != fwk::persist::FileRead::READ) {
+                    env::Trace::traceErrorFormat("%s - reading back %s failed; %s left as it was", context,
+                                                 tmpPath.c_str(), path.c_str());
+                } else {
+                    // The new journal is whole before the file is replaced: from the rename on it
+                    // tells a start after a kill that the journal beside continued the file before.
+                    // The file is never replaced without it.
+                    JournalBase const base = JournalBase::of(written);
+                    if (m_Journal != nullptr && !m_Journal->prepare(base)) {
+                        env::Trace::traceErrorFormat("%s - the journal over %s could not be made; %s left as it was",
+                                                     context, tmpPath.c_str(), path.c_str());
+                    } else {
+                        replaced = replaceFile(tmpPath, path, context);
+                        if (replaced != Replaced::NO)
+                            m_FoldLimit = std::max<std::uint64_t>(base.size, MIN_FOLD_BYTES);
+                        else if (m_Journal != nullptr)
+                            m_Journal->discard();
+                    }
+                }
             }
         } catch (env::QelaException& e) {
             env::Trace::traceErrorFormat("%s - unexpected exception caught", context);
@@ -554,27 +628,27 @@ void Repository::foldLocked(bool final) {
         } catch (...) {
             env::Trace::traceErrorFormat("%s - unexpected exception caught", context);
         }
-        if (!written)
+        if (replaced == Replaced::NO)
             fwk::persist::FileSystemIntf::current().unlink(tmpPath.c_str());
     }
-    if (!written || m_Journal == nullptr) {
-        m_WritePending = !written;
+    if (replaced == Replaced::NO || m_Journal == nullptr) {
+        m_WritePending = replaced != Replaced::YES;
         return;
     }
-    // The new file holds every record of the journal: the journal starts again over it, or, at
-    // unload, goes.
+    // The new file holds every record of the journal. At unload the journal goes, once the new
+    // file is sure to survive a crash (else both stay, and the journal made for the new file tells
+    // the next start which of them holds what).
     if (final) {
-        m_Journal->finish(true);
-        m_WritePending = false;
+        if (replaced == Replaced::YES) {
+            m_Journal->finish(true);
+            m_WritePending = false;
+        }
         return;
     }
-    bool readable = false;
-    std::string const bytes = readWholeFile(path, readable);
-    JournalBase const base = JournalBase::of(bytes);
-    if (readable && m_Journal->start(base)) {
-        m_FoldLimit = std::max<std::uint64_t>(base.size, MIN_FOLD_BYTES);
+    // Otherwise the journal made for the new file takes the journal's place; the next commit folds
+    // again when it could not, or when the new file may not survive a crash.
+    if (m_Journal->install() && replaced == Replaced::YES)
         m_WritePending = false;
-    }
 }
 
 std::string Repository::journalRecordOf(std::vector<fwk::dvapi::ObjectEvent> const& events) {

@@ -889,6 +889,70 @@ TEST_F(ProviderKitDetails, AFailedListingFreesTheDetailsItHadMade) {
     EXPECT_EQ(0, Slot::alive);
 }
 
+// The objects a look-up made up live exactly as long as the answer that holds them, whichever
+// road its holder leaves by (the end of a scope, an answer moved on or over, a reset, an
+// exception): each is freed once, and an answer moved away from frees nothing.
+TEST_F(ProviderKitDetails, AnAnswerFreesTheObjectsMadeForItOnceOnEveryRoadOut) {
+    fwk::rep::RepositoryObjectList const sources{createComponent("a", 1)};
+    SlotProvider provider(m_Dispatcher);
+    auto answer = [&]() { return cim::prov::MappedObjects(provider, provider.slotsOf(sources, nullptr)); };
+    struct Road {
+        const char* name;
+        std::function<void()> leave;  // what is alive by its end: nothing
+        int aliveOnTheWay;            // slots alive at the road's check point
+    };
+    int seen = -1;
+    Road const roads[] = {
+        {"the scope ends", [&] { cim::prov::MappedObjects const held = answer(); seen = Slot::alive; }, 2},
+        {"moved on, both dropped",
+         [&] {
+             cim::prov::MappedObjects first = answer();
+             cim::prov::MappedObjects second = std::move(first);
+             EXPECT_TRUE(first.empty());
+             first.reset();
+             seen = Slot::alive;
+         },
+         2},
+        {"another answer moved over it",
+         [&] {
+             cim::prov::MappedObjects held = answer();
+             held = answer();
+             seen = Slot::alive;
+         },
+         2},
+        {"reset",
+         [&] {
+             cim::prov::MappedObjects held = answer();
+             held.reset();
+             EXPECT_TRUE(held.empty());
+             EXPECT_EQ(nullptr, held.front());
+             seen = Slot::alive;
+         },
+         0},
+        {"an exception",
+         [&] {
+             try {
+                 cim::prov::MappedObjects const held = answer();
+                 seen = Slot::alive;
+                 throw QVK_EXCEPTION("AnAnswerFrees", 1, "refused");
+             } catch (const env::QelaException&) {
+             }
+         },
+         2},
+    };
+    for (Road const& road : roads) {
+        SCOPED_TRACE(road.name);
+        seen = -1;
+        road.leave();
+        EXPECT_EQ(road.aliveOnTheWay, seen);
+        EXPECT_EQ(0, Slot::alive);
+    }
+    cim::prov::MappedObjects none;
+    EXPECT_TRUE(none.empty());
+    EXPECT_EQ(0u, none.size());
+    EXPECT_EQ(none.begin(), none.end());
+}
+
 class ProviderKitRequestObjects : public cimtest::CimRepositoryTest {};
 
 // A stored object one request found (a controller's inventory object, found by its SAS address) is

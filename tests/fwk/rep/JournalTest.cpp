@@ -24,10 +24,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <random>
+#include <thread>
 
 namespace reptest {
 namespace {
@@ -55,11 +59,71 @@ std::vector<std::string> keptFilesIn(std::string const& dir) {
     return kept;
 }
 
-// The two files as a crash would leave them.
+// The two files as a crash would leave them, with the new journal a fold was making.
 struct Image {
     std::string file;
     std::string journal;
     bool hasJournal = false;
+    std::string pending;
+    bool hasPending = false;
+};
+
+// The kind of what stands at `path` without following a link ("link", "fifo", "directory",
+// "file", "none").
+std::string kindAt(std::string const& path) {
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0)
+        return "none";
+    if (S_ISLNK(info.st_mode))
+        return "link";
+    if (S_ISFIFO(info.st_mode))
+        return "fifo";
+    if (S_ISDIR(info.st_mode))
+        return "directory";
+    return S_ISREG(info.st_mode) ? "file" : "other";
+}
+
+// Serves `text` to every reader that opens the FIFO at `path` until stopped, so that a reader that
+// wrongly opens it gets content instead of waiting for ever (and the test fails, not hangs).
+class FifoFeeder {
+public:
+    FifoFeeder(std::string path, std::string text) : m_Path(std::move(path)), m_Text(std::move(text)) {
+        m_Thread = std::thread([this] {
+            while (!m_Stop.load()) {
+                // Opened without waiting: only while a reader holds the FIFO open (once the FIFO
+                // is gone, whatever took its name is left alone).
+                int const fd = ::open(m_Path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                struct stat info;
+                if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISFIFO(info.st_mode))) {
+                    ::close(fd);
+                } else if (fd >= 0) {
+                    m_Served.fetch_add(1);
+                    if (::write(fd, m_Text.data(), m_Text.size()) < 0) {
+                        // A reader that went away: the next one is served again.
+                    }
+                    ::close(fd);
+                }
+                ::usleep(1000);
+            }
+        });
+    }
+    ~FifoFeeder() { stop(); }
+    FifoFeeder(FifoFeeder const&) = delete;
+    FifoFeeder& operator=(FifoFeeder const&) = delete;
+    // Stops serving; the number of readers that opened the FIFO.
+    int stop() {
+        m_Stop.store(true);
+        if (m_Thread.joinable())
+            m_Thread.join();
+        return m_Served.load();
+    }
+
+private:
+    std::string const m_Path;
+    std::string const m_Text;
+    std::atomic<bool> m_Stop{false};
+    std::atomic<int> m_Served{0};
+    std::thread m_Thread;
 };
 
 class JournalTest : public RepositoryTest {
@@ -76,12 +140,17 @@ protected:
         commitCreation(pool);
     }
 
+    std::string pendingFile() const { return journalFile() + ".tmp"; }
+
     Image capture() const {
         Image image;
         image.file = envtest::readFile(repositoryFile());
         image.hasJournal = exists(journalFile());
         if (image.hasJournal)
             image.journal = envtest::readFile(journalFile());
+        image.hasPending = exists(pendingFile());
+        if (image.hasPending)
+            image.pending = envtest::readFile(pendingFile());
         return image;
     }
 
@@ -92,6 +161,9 @@ protected:
         ::unlink(journalFile().c_str());
         if (image.hasJournal)
             envtest::writeFile(journalFile(), image.journal);
+        ::unlink(pendingFile().c_str());
+        if (image.hasPending)
+            envtest::writeFile(pendingFile(), image.pending);
         fwk::rep::Repository::createInstance();
         fwk::rep::EventDistributor::createInstance();
     }
@@ -199,7 +271,7 @@ TEST_F(JournalTest, AStartOverAWholeFileContinuesItWithAJournal) {
     std::string::size_type const end = whole.rfind("</");
     ASSERT_NE(end, std::string::npos);
     whole.insert(end, skipped);
-    restoreFrom(Image{whole, "", false});
+    restoreFrom(Image{whole, "", false, "", false});
     EXPECT_EQ(valueOf("P3"), "three");
     commitPool("P4", "four");
     EXPECT_EQ(envtest::readFile(repositoryFile()).find("NoSuchClass"), std::string::npos) << "written whole";
@@ -405,7 +477,7 @@ TEST_F(JournalTest, AJournalOfAnotherFileIsNotReplayedButKeptAside) {
             ::unlink((dataDir() + "/" + old).c_str());
         env::Trace::setLevel(env::TRACE_ERROR, env::DEVICE_ALL);
         envtest::removeLog();
-        restoreFrom(Image{row.file, image.journal, true});
+        restoreFrom(Image{row.file, image.journal, true, "", false});
         std::vector<std::string> const lines = envtest::logLines();
         env::Trace::setLevel(env::TRACE_OFF, env::DEVICE_ALL);
         EXPECT_EQ(valueOf("S"), row.s);
@@ -435,6 +507,269 @@ TEST_F(JournalTest, AJournalOfAnotherFileIsNotReplayedButKeptAside) {
     restoreFrom(stale);
     EXPECT_TRUE(keptFilesIn(dataDir()).empty());
     EXPECT_EQ(valueOf("S"), "-");
+}
+
+// Anything but a regular file in the place of repository.xml or of its journal (a link, a FIFO, a
+// directory) is set aside as an unreadable file is, with its ERROR trace, and never opened: the
+// start neither waits on a FIFO nor reads or writes through a link, whose target stays as it was.
+// The start goes on as without that file (a journal of a file set aside is kept aside too), and
+// the next fold puts regular files in both places.
+TEST_F(JournalTest, AnythingButARegularFileInPlaceOfTheFileOrItsJournalIsSetAsideUnopened) {
+    commitCreation(new PersistentSystem(oidOf("S")));
+    commitPool("P1", "one");
+    Image const image = capture();  // S in the file, P1 in the journal
+    ASSERT_TRUE(image.hasJournal);
+    std::string const base = dataDir();
+    std::string const precious = "precious, no journal\n";
+    struct Row {
+        char const* name;
+        bool journal;      // in the journal's place, else in the file's
+        char const* kind;  // "link", "fifo" or "directory"
+        char const* s;     // what the start restores of the file's system
+    } const rows[] = {
+        {"the file: a link to a copy of it", false, "link", "(none)"},
+        {"the file: a FIFO", false, "fifo", "(none)"},
+        {"the file: a directory", false, "directory", "(none)"},
+        {"the journal: a link to another file", true, "link", "-"},
+        {"the journal: a FIFO", true, "fifo", "-"},
+        {"the journal: a directory", true, "directory", "-"},
+    };
+    int round = 0;
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        TearDown();
+        m_DataDir = base + "/place" + std::to_string(++round);
+        ASSERT_EQ(::mkdir(m_DataDir.c_str(), 0700), 0);
+        std::string const place = row.journal ? journalFile() : repositoryFile();
+        std::string const content = row.journal ? image.journal : image.file;
+        std::string const outside = m_DataDir + "/outside";
+        std::string const target = row.journal ? precious : image.file;
+        envtest::writeFile(row.journal ? repositoryFile() : journalFile(), row.journal ? image.file : image.journal);
+        if (std::strcmp(row.kind, "link") == 0) {
+            envtest::writeFile(outside, target);
+            ASSERT_EQ(::symlink(outside.c_str(), place.c_str()), 0);
+        } else if (std::strcmp(row.kind, "fifo") == 0) {
+            ASSERT_EQ(::mkfifo(place.c_str(), 0600), 0);
+        } else {
+            ASSERT_EQ(::mkdir(place.c_str(), 0700), 0);
+        }
+        envtest::useDataDir(m_DataDir);
+        env::Trace::setLevel(env::TRACE_ERROR, env::DEVICE_ALL);
+        envtest::removeLog();
+        int served = 0;
+        {
+            std::unique_ptr<FifoFeeder> feeder;
+            if (std::strcmp(row.kind, "fifo") == 0)
+                feeder = std::make_unique<FifoFeeder>(place, content);
+            fwk::rep::Repository::createInstance();
+            fwk::rep::EventDistributor::createInstance();
+            served = feeder ? feeder->stop() : 0;
+        }
+        std::vector<std::string> const lines = envtest::logLines();
+        env::Trace::setLevel(env::TRACE_OFF, env::DEVICE_ALL);
+        ASSERT_EQ(served, 0) << "the FIFO was opened";
+        EXPECT_EQ(valueOf("S"), row.s);
+        EXPECT_EQ(valueOf("P1"), "(none)") << "the journal was not replayed";
+        std::string kept;
+        std::string keptJournal;
+        for (std::string const& name : keptFilesIn(m_DataDir)) {
+            if (name.rfind("repository.xml.unreadable.", 0) == 0)
+                kept = m_DataDir + "/" + name;
+            if (name.rfind("repository.xml.journal.unreadable.", 0) == 0)
+                keptJournal = m_DataDir + "/" + name;
+        }
+        std::string const& setAside = row.journal ? keptJournal : kept;
+        ASSERT_FALSE(setAside.empty()) << ::testing::PrintToString(keptFilesIn(m_DataDir));
+        EXPECT_EQ(kindAt(setAside), row.kind) << "moved as it is";
+        // In the journal's place a new journal over the file read; in the file's, nothing yet.
+        EXPECT_EQ(kindAt(place), row.journal ? "file" : "none");
+        if (!row.journal) {
+            ASSERT_FALSE(keptJournal.empty()) << "the journal of a file set aside";
+            EXPECT_EQ(envtest::readFile(keptJournal), image.journal);
+        }
+        std::string const trace = std::string("Repository::recoverPersistedObjects - ") + place +
+                                  " is not a regular file; kept as " + setAside + ", " +
+                                  (row.journal ? "not replayed" : "starting empty");
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [&](std::string const& line) {
+                                    return line.find("[ERROR  ]") != std::string::npos &&
+                                           line.find(trace) != std::string::npos;
+                                }),
+                  1)
+            << ::testing::PrintToString(lines);
+
+        commitCreation(new PersistentSystem(oidOf("T")));
+        fwk::rep::RepositoryManagementIntf::persist();
+        EXPECT_EQ(kindAt(repositoryFile()), "file");
+        EXPECT_EQ(kindAt(journalFile()), "file");
+        if (std::strcmp(row.kind, "link") == 0) {
+            EXPECT_EQ(envtest::readFile(outside), target) << "the link's target is untouched";
+        }
+        restart();
+        EXPECT_EQ(valueOf("T"), "-");
+    }
+
+    // A link put in the journal's place while the provider runs is replaced by the next fold,
+    // never written through.
+    TearDown();
+    m_DataDir = base + "/running";
+    ASSERT_EQ(::mkdir(m_DataDir.c_str(), 0700), 0);
+    envtest::useDataDir(m_DataDir);
+    fwk::rep::Repository::createInstance();
+    fwk::rep::EventDistributor::createInstance();
+    commitCreation(new PersistentSystem(oidOf("S")));
+    commitPool("P1", "one");
+    std::string const outside = m_DataDir + "/outside";
+    envtest::writeFile(outside, precious);
+    ASSERT_EQ(::unlink(journalFile().c_str()), 0);
+    ASSERT_EQ(::symlink(outside.c_str(), journalFile().c_str()), 0);
+    fwk::rep::RepositoryManagementIntf::persist();
+    EXPECT_EQ(envtest::readFile(outside), precious);
+    EXPECT_EQ(kindAt(journalFile()), "file");
+    commitPool("P2", "two");
+    EXPECT_EQ(envtest::readFile(outside), precious);
+    restart();
+    EXPECT_EQ(valueOf("P1"), "one");
+    EXPECT_EQ(valueOf("P2"), "two");
+}
+
+// The real file-system calls, with `after` run once each call returned (errno kept): what a kill
+// right after the call would leave on the disk.
+class StepFileSystem : public fwk::persist::PosixFileSystem {
+public:
+    explicit StepFileSystem(std::function<void()> after) : m_After(std::move(after)) {
+        fwk::persist::FileSystemIntf::installForTest(this);
+    }
+    ~StepFileSystem() override { fwk::persist::FileSystemIntf::installForTest(nullptr); }
+    StepFileSystem(StepFileSystem const&) = delete;
+    StepFileSystem& operator=(StepFileSystem const&) = delete;
+
+    int open(char const* path, int flags, int mode) override { return step(PosixFileSystem::open(path, flags, mode)); }
+    long write(int fd, void const* data, std::size_t size) override { return step(PosixFileSystem::write(fd, data, size)); }
+    int fsync(int fd) override { return step(PosixFileSystem::fsync(fd)); }
+    int close(int fd) override { return step(PosixFileSystem::close(fd)); }
+    int rename(char const* from, char const* to) override { return step(PosixFileSystem::rename(from, to)); }
+    int unlink(char const* path) override { return step(PosixFileSystem::unlink(path)); }
+
+private:
+    template <typename Result>
+    Result step(Result result) {
+        int const error = errno;
+        m_After();
+        errno = error;
+        return result;
+    }
+    std::function<void()> m_After;
+};
+
+// A kill at any step of a fold (a checkpoint's, a commit's that the journal cannot take, the
+// unload's) leaves files from which the next start restores every acknowledged commit, keeping
+// nothing aside and leaving no new journal behind: once the fold's rename is done, the journal
+// beside the new file continued the file before (the new journal the fold made first names the
+// new file), so it is removed instead of kept aside.
+TEST_F(JournalTest, AKillAtAnyStepOfAFoldRestoresEveryCommitAndKeepsNothingAside) {
+    using fwk::rep::Repository;
+    std::string const big(70 * 1024, 'b');  // more than the journal takes before it folds
+    struct Row {
+        char const* name;
+        std::function<void()> fold;
+    } const rows[] = {
+        {"a checkpoint", [] { fwk::rep::RepositoryManagementIntf::persist(); }},
+        {"a commit too large for the journal", [&] { commitPool("BIG", big); }},
+        {"the unload",
+         [] {
+             fwk::rep::EventDistributor::cleanup();
+             Repository::cleanup();
+         }},
+    };
+    std::string const base = dataDir();
+    int round = 0;
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        TearDown();
+        m_DataDir = base + "/fold" + std::to_string(++round);
+        ASSERT_EQ(::mkdir(m_DataDir.c_str(), 0700), 0);
+        envtest::useDataDir(m_DataDir);
+        Repository::createInstance();
+        fwk::rep::EventDistributor::createInstance();
+        commitCreation(new PersistentSystem(oidOf("S")));
+        commitPool("P1", "one");
+        commitPool("P2", "two");
+        ASSERT_EQ(JournalContent::parse(envtest::readFile(journalFile()).data(), envtest::readFile(journalFile()).size())
+                      .records.size(),
+                  2u);
+        std::vector<Image> steps{capture()};
+        {
+            StepFileSystem fs([&] { steps.push_back(capture()); });
+            row.fold();
+        }
+        // The instant the fold is about: the new file in place, the journal of the one before (with
+        // its records) still beside it.
+        bool interrupted = false;
+        for (Image const& step : steps) {
+            JournalContent const journal = JournalContent::parse(step.journal.data(), step.journal.size());
+            interrupted = interrupted || (step.hasJournal && !journal.records.empty() &&
+                                          !(journal.base == JournalBase::of(step.file)));
+        }
+        EXPECT_TRUE(interrupted) << "the steps hold the instant after the fold's rename";
+        bool const failedBefore = HasFailure();
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            SCOPED_TRACE("killed after call " + std::to_string(i));
+            restoreFrom(steps[i]);
+            EXPECT_EQ(valueOf("S"), "-");
+            EXPECT_EQ(valueOf("P1"), "one");
+            EXPECT_EQ(valueOf("P2"), "two");
+            std::string const running = valueOf("BIG");
+            EXPECT_TRUE(running == "(none)" || running == big) << "the commit then running, whole or not at all";
+            EXPECT_EQ(keptFilesIn(m_DataDir), std::vector<std::string>());
+            EXPECT_FALSE(exists(pendingFile())) << "a start leaves no new journal behind";
+            if (HasFailure() && !failedBefore)
+                break;  // one step's failures tell the row's
+        }
+    }
+}
+
+// A fold whose Nth file call fails (once, or with every call from there on) loses nothing and
+// keeps nothing aside, for growing N until a fold meets no failure: a start from the files it left
+// restores every acknowledged commit, and the next fold goes through.
+TEST_F(JournalTest, AFoldWithAFailedCallLosesNothingAndKeepsNothingAside) {
+    for (bool const forGood : {false, true}) {
+        bool hit = true;
+        for (int n = 1; hit && n < 60; ++n) {
+            SCOPED_TRACE(std::string(forGood ? "every call fails from call " : "fails call ") + std::to_string(n));
+            for (std::string const& old : keptFilesIn(dataDir()))
+                ::unlink((dataDir() + "/" + old).c_str());
+            restoreFrom(Image{});
+            commitCreation(new PersistentSystem(oidOf("S")));
+            commitPool("P1", "one");
+            commitPool("P2", "two");
+            std::string failed;
+            {
+                persisttest::FaultyFileSystem fs;
+                fs.failNth(n, forGood);
+                fwk::rep::RepositoryManagementIntf::persist();
+                hit = fs.hit();
+                for (std::string const& call : fs.calls())
+                    if (call.find(" FAILED") != std::string::npos && failed.empty())
+                        failed = call;
+            }
+            SCOPED_TRACE(failed);
+            restoreFrom(capture());  // killed right after the fold
+            EXPECT_EQ(valueOf("S"), "-");
+            EXPECT_EQ(valueOf("P1"), "one");
+            EXPECT_EQ(valueOf("P2"), "two");
+            EXPECT_EQ(keptFilesIn(dataDir()), std::vector<std::string>());
+            EXPECT_FALSE(exists(pendingFile()));
+            commitPool("P3", "three");
+            std::string const folded = foldedText();
+            EXPECT_NE(folded.find(">three<"), std::string::npos);
+            restart();
+            EXPECT_EQ(valueOf("P3"), "three");
+            if (HasFailure())
+                return;
+        }
+        EXPECT_FALSE(hit) << "a fold makes fewer than 60 calls";
+    }
 }
 
 // A process killed at a random instant while it commits (its journal appends, flushes and
@@ -508,13 +843,9 @@ TEST_F(JournalTest, AKillAtAnyInstantRestoresTheLastAcknowledgedCommitOrTheRunni
         std::string const running = jobState(last + 1);
         EXPECT_TRUE(running == "(none)" || running == "4/0" || running == "7/100") << running;
         EXPECT_EQ("(none)", jobState(last + 2));
-        // A kill between a fold's rename and the start of its new journal leaves the journal of the
-        // file before: kept aside, as every journal that does not continue the file beside it.
-        std::vector<std::string> kept = keptFilesIn(dir);
-        EXPECT_EQ(std::count_if(kept.begin(), kept.end(),
-                                [](std::string const& name) { return name.rfind("repository.xml.unreadable.", 0) == 0; }),
-                  0)
-            << "the file was whole";
+        // The file is whole, and a kill between a fold's rename and its new journal's leaves the
+        // journal of the file before, which the new file holds: removed, not kept aside.
+        EXPECT_EQ(keptFilesIn(dir), std::vector<std::string>());
         EXPECT_EQ(valueOf("S"), "-");
     }
 }

@@ -30,6 +30,7 @@ const std::string RAID0 = "{C:root/qvk:QVK_PottedStorageSetting~500605B000000000
 const std::string RAID1 = "{C:root/qvk:QVK_PottedStorageSetting~500605B000000000_RAID 1 Default}";
 const std::string RAID5 = "{C:root/qvk:QVK_PottedStorageSetting~500605B000000000_RAID 5 Default}";  // no cache usages
 const std::string IR_RAID1 = "{C:root/qvk:QVK_PottedStorageSetting~500605B0000A0000_RAID 1 Default}";
+const std::string IR_RAID0 = "{C:root/qvk:QVK_PottedStorageSetting~500605B0000A0000_RAID 0 Default}";
 const std::string NO_SETTING = "root/qvk:QVK_PottedStorageSetting.InstanceID=\"500605B000000000_none\"";
 const std::string PARENT = "{C:root/qvk:QVK_ParentStoragePool~500605B000000000_SASHDD}";
 const std::string OTHER_PARENT = "{C:root/qvk:QVK_ParentStoragePool~500605B000010000_SASHDD}";
@@ -160,6 +161,23 @@ std::vector<RefusalRow> cardServiceRows() {
          {{"ERROR", "Assert failed, %s: dynamic cast on Pool Object is Failed"},
           {"DEBUG", "StorageConfigurationServiceProvider::deleteStoragePool: caught QelaException: %s"}},
          "Pool", nullptr},
+        // Elements whose providers make their objects up for the look-up: refused as a volume is,
+        // with what was made freed.
+        {"Pool: a fan speed sensor", SERVICE, "DeleteStoragePool", {"Pool:ref={C:root/qvk:QVK_FanSpeedSensor}"},
+         "status 1: caught QelaException", {{"ERROR", "Assert failed, %s: dynamic cast on Pool Object is Failed"}}, "Pool",
+         nullptr},
+        {"Pool: a drive slot", SERVICE, "DeleteStoragePool", {"Pool:ref={C:root/qvk:QVK_DriveSlot}"},
+         "status 1: caught QelaException", {{"ERROR", "Assert failed, %s: dynamic cast on Pool Object is Failed"}}, "Pool",
+         nullptr},
+        {"Pool: a port", SERVICE, "DeleteStoragePool", {"Pool:ref={C:root/qvk:QVK_SASSATAPort}"},
+         "status 1: caught QelaException", {{"ERROR", "Assert failed, %s: dynamic cast on Pool Object is Failed"}}, "Pool",
+         nullptr},
+        {"Pool: a redundancy set", SERVICE, "DeleteStoragePool", {"Pool:ref={C:root/qvk:QVK_StorageRedundancySet}"},
+         "status 1: caught QelaException", {{"ERROR", "Assert failed, %s: dynamic cast on Pool Object is Failed"}}, "Pool",
+         nullptr},
+        {"Pool: a parent pool", SERVICE, "DeleteStoragePool", {"Pool:ref=" + PARENT},
+         "status 1: caught QelaException", {{"ERROR", "Assert failed, %s: dynamic cast on Pool Object is Failed"}}, "Pool",
+         nullptr},
         // A pool of another controller is deleted by the controller that holds it: a change of the
         // card, which no row sends (StorageConfigurationServiceTest shows it).
 
@@ -716,6 +734,10 @@ std::vector<RefusalRow> integratedRows() {
         // Kept: the volume would be made on another controller than the service's.
         {"InPool: a pool of another controller", IR_SERVICE, fromPool, {"ElementType:uint16=2", "InPool:ref=" + POOL}, "5",
          {{"ERROR", "%s -  the pool is not of this service's controller"}}, "InPool", nullptr},
+        // The potted setting is made up for the look-up, and freed when the goal is refused.
+        {"Goal: a setting of another level", IR_SERVICE, fromPool,
+         {"ElementType:uint16=2", "InPool:ref=" + IR_POOL, "Goal:ref=" + IR_RAID0}, "5",
+         {{"DEBUG", "%s -   Setting object is not in consistent"}}, "Goal", nullptr},
         {"Goal: two settings", IR_SERVICE, fromPool,
          {"ElementType:uint16=2", "InPool:ref=" + IR_POOL, "Goal:ref[]=" + IR_RAID1 + "|" + IR_RAID1}, "4", {IR_CAUGHT_QELA},
          "Goal", "an array for one value"},

@@ -131,7 +131,7 @@ int IntegratedStorageConfigurationServiceProvider::verifyInputParamsForCreateOrM
                 env::Trace::traceDebugFormat("%s: invalid Parameter Goal ", name);
                 return 5;
             }
-            if (mappedBy(goalPath, name, "Provider not found ")->empty()) {
+            if (mappedBy(goalPath, name, "Provider not found ").empty()) {
                 env::Trace::traceDebugFormat("%s: No mapped repository object found for input parameter GOAL ", name);
                 return 5;
             }
@@ -149,7 +149,7 @@ int IntegratedStorageConfigurationServiceProvider::verifyInputParamsForCreateOrM
                     env::Trace::traceErrorFormat("%s -   Invalid input parameter \" InPool\".", name);
                     return 5;
                 }
-                if (mappedBy(parent, name, "Provider not found ")->empty()) {
+                if (mappedBy(parent, name, "Provider not found ").empty()) {
                     env::Trace::traceErrorFormat("%s: invalid input parameter \"InPools\".", name);
                     return 5;
                 }
@@ -174,12 +174,12 @@ int IntegratedStorageConfigurationServiceProvider::verifyInputParamsForCreateOrM
             }
             auto const found = mappedBy(extent, name, "InstanceProvider is null");
             fwk::rep::RepositoryReadLock hold;
-            if (found->empty()) {
+            if (found.empty()) {
                 env::Trace::traceErrorFormat("%s -  No mapped repository object found for ObjectPath: %s", name,
                                              extent.toStr(false).c_str());
                 return 5;
             }
-            auto* drive = dynamic_cast<vxk::dtype::PhysicalDrive*>(found->first());
+            auto* drive = dynamic_cast<vxk::dtype::PhysicalDrive*>(found.front());
             QVK_VERIFY(drive != nullptr, name, "dynamic cast on PhysicalDrive object failed");
             if (drive->getValueAttributeInt(dl::pdattr::FW_STATE) != 0 ||
                 drive->getValueAttributeInt(dl::pdattr::STATE_DDF_IS_FOREIGN) != 0) {
@@ -239,12 +239,12 @@ void IntegratedStorageConfigurationServiceProvider::getDriveObjectFromPath(vxk::
     converted(fl.name(), PATH_RESOLVED, [&]() {
         env::Trace::traceDebugFormat("%s: Got class name...%s", fl.name(), path.getClassName().c_str());
         auto const found = mappedBy(path, fl.name(), "InstanceProvider is null");
-        if (found->empty()) {
+        if (found.empty()) {
             env::Trace::traceErrorFormat("%s -  No mapped repository object found for ObjectPath: %s", fl.name(),
                                          path.toStr(false).c_str());
             return;
         }
-        drive = dynamic_cast<vxk::dtype::PhysicalDrive*>(found->first());
+        drive = dynamic_cast<vxk::dtype::PhysicalDrive*>(found.front());
         QVK_VERIFY(drive != nullptr, fl.name(), "PhysicalDrive object is not found");
         env::Trace::traceDebugFormat("%s -  Got PhysicalDrive object", fl.name());
     });
@@ -281,13 +281,13 @@ int IntegratedStorageConfigurationServiceProvider::verifySettingForPItypeSupport
             if (className == poolLowerClassWord("GeneratedStorageSetting")) {
                 auto const found = mappedBy(goal, name, "Provider not found ");
                 fwk::rep::RepositoryReadLock hold;
-                if (found->empty()) {
+                if (found.empty()) {
                     env::Trace::traceDebugFormat(
                         "%s: No mapped repository object found \t                        for input parameter GOAL ",
                         name);
                     return 5;
                 }
-                auto* setting = dynamic_cast<vxk::dtype::GeneratedStorageSetting*>(found->first());
+                auto* setting = dynamic_cast<vxk::dtype::GeneratedStorageSetting*>(found.front());
                 if (setting == nullptr) {
                     env::Trace::traceDebugFormat("%s -  GeneratedStorageSetting repository object not found for the Goal",
                                                  name);
@@ -437,7 +437,7 @@ CimValue IntegratedStorageConfigurationServiceProvider::createOrModifyStoragePoo
             for (std::string const& text : in.at(INPOOLS).getValueCollection()) {
                 auto const parent = mappedBy(cim::adap::CimObjectPath(text), name, "Provider not found ");
                 fwk::rep::RepositoryReadLock hold;
-                if (!ofController(parent->empty() ? nullptr : parent->first()->getTopLevelSystem(),
+                if (!ofController(parent.empty() ? nullptr : parent.front()->getTopLevelSystem(),
                                   target.controller->getTopLevelSystem(), name, "InPools", text))
                     return poolAnswer(RETURN_INVALID_PARAMETER);
             }

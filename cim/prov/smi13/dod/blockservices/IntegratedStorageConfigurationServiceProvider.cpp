@@ -80,12 +80,12 @@ cim::prov::InstanceProvider* IntegratedStorageConfigurationServiceProvider::prov
     return instanceProviderFor(getDispatcher(), className, context, message);
 }
 
-std::unique_ptr<cfgsupport::PoolMappedObjects>
-IntegratedStorageConfigurationServiceProvider::mappedBy(const cim::adap::CimObjectPath& path, const char* context,
-                                                        const char* message) {
+cim::prov::MappedObjects IntegratedStorageConfigurationServiceProvider::mappedBy(const cim::adap::CimObjectPath& path,
+                                                                                 const char* context,
+                                                                                 const char* message) {
     cim::prov::InstanceProvider* provider = providerOf(path.getClassName(), context, message);
     fwk::rep::RepositoryReadLock hold;
-    return std::make_unique<cfgsupport::PoolMappedObjects>(provider, path);
+    return provider->mappedObjectsOf(path);
 }
 
 std::string IntegratedStorageConfigurationServiceProvider::pathTextOf(const std::string& classWord,
@@ -235,11 +235,11 @@ CimValue IntegratedStorageConfigurationServiceProvider::returnToStoragePool(cons
         {
             auto const found = mappedBy(path, name, "dynamic cast on volumeProvider object is failed");
             fwk::rep::RepositoryReadLock hold;
-            if (found->empty()) {
+            if (found.empty()) {
                 env::Trace::traceErrorFormat("%s -  could not find the volume specified by the path", name);
                 return serviceAnswer(RETURN_INVALID_PARAMETER);
             }
-            auto* volume = dynamic_cast<vxk::dtype::VirtualDisk*>(found->first());
+            auto* volume = dynamic_cast<vxk::dtype::VirtualDisk*>(found.front());
             QVK_VERIFY(volume != nullptr, name, "dynamic cast on VirtualDisk is Failed");
             if (volume->getTopLevelSystem() != target.controller->getTopLevelSystem()) {
                 env::Trace::traceErrorFormat("%s -  could not find the volume specified by the path", name);
@@ -285,11 +285,11 @@ CimValue IntegratedStorageConfigurationServiceProvider::deleteStoragePool(const 
         {
             auto const found = mappedBy(path, name, "dynamic cast on poolProvider object is failed");
             fwk::rep::RepositoryReadLock hold;
-            if (found->empty()) {
+            if (found.empty()) {
                 env::Trace::traceErrorFormat("%s -  Pool List is Null or Empty", name);
                 throw cim::adap::CimException(name, 1, "Pool List is Null or Empty", __LINE__, __FILE__);
             }
-            auto* pool = dynamic_cast<vxk::dtype::Pool*>(found->first());
+            auto* pool = dynamic_cast<vxk::dtype::Pool*>(found.front());
             QVK_VERIFY(pool != nullptr, name, "dynamic cast on Pool Object is Failed");
             if (pool->getTopLevelSystem() != target.controller->getTopLevelSystem()) {
                 env::Trace::traceErrorFormat("%s -  the pool is not of this service's controller", name);

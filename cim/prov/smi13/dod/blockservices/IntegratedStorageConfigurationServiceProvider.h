@@ -109,12 +109,11 @@ public:
                                            cim::adap::CimPropertyMap& out);
 
 private:
-    // The objects the provider of the path's class maps the path to, never null (empty when none),
-    // looked up under a read hold of their own; the request keeps the stored ones valid afterwards,
+    // The objects the provider of the path's class maps the path to (empty when none), looked up
+    // under a read hold of their own; the request keeps the stored ones valid afterwards,
     // and what the provider made for the request (the details of a setting, say) it frees when
     // the value goes. Without such a provider: code 1 `message`.
-    std::unique_ptr<cfgsupport::PoolMappedObjects> mappedBy(const cim::adap::CimObjectPath& path, const char* context,
-                                                            const char* message);
+    cim::prov::MappedObjects mappedBy(const cim::adap::CimObjectPath& path, const char* context, const char* message);
     // The instance provider of "QVK_<classWord>" (code 1 `message` when there is none).
     cim::prov::InstanceProvider* providerOf(const std::string& className, const char* context, const char* message);
     // "//host/namespace:QVK_<classWord>.<keys>" of a stored object, its keys filled by the class's

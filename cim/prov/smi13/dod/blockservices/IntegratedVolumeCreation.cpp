@@ -137,12 +137,13 @@ int IntegratedStorageConfigurationServiceProvider::validateGoalParameter(const c
         {
             fwk::rep::RepositoryReadLock hold;
             capabilitiesProvider->populateNonKeyAttributes(capabilities, pool);
-            kit::ObjectList settings = settingProvider->getMappedObjectList(&goalPath);
-            if (settings == nullptr || settings->empty()) {
+            // A potted setting is made up for the look-up: the answer frees it.
+            cim::prov::MappedObjects const settings = settingProvider->mappedObjectsOf(goalPath);
+            if (settings.empty()) {
                 env::Trace::traceErrorFormat("%s -  Setting list is Null or Empty", name);
                 throw cim::adap::CimException(name, 1, "Setting list is Null or Empty", __LINE__, __FILE__);
             }
-            settingProvider->populateNonKeyAttributes(goal, settings->front());
+            settingProvider->populateNonKeyAttributes(goal, settings.front());
             poolType = poolPIType(*pool);
             spanDepth = pool->getValueAttributeInt(Pool::KEY_SPAN_DEPTH);
         }
@@ -262,7 +263,7 @@ int IntegratedStorageConfigurationServiceProvider::verifyInputParamsForCreateVol
                                                                  name, "dynamic_cast on InstanceProvider failed");
         {
             auto const found = mappedBy(inPool, name, "dynamic_cast on InstanceProvider failed");
-            pool = found->empty() ? nullptr : dynamic_cast<Pool*>(found->first());
+            pool = found.empty() ? nullptr : dynamic_cast<Pool*>(found.front());
         }
         if (pool == nullptr) {
             env::Trace::traceDebugFormat("%s -  Pool object not found for the input parameter Pool: %s", name,

@@ -361,15 +361,13 @@ CimValue ParentStoragePoolProvider::executeMethod(const cim::adap::CimObjectPath
         std::list<std::string> drives;
         {
             fwk::rep::RepositoryReadLock lock;
-            std::unique_ptr<fwk::rep::RepositoryObjectList> records = getMappedObjectList(&path);
-            bool const found = records != nullptr && !records->empty();
-            auto* record = found ? dynamic_cast<kit::Detail<ParentPoolValues>*>(records->front()) : nullptr;
+            cim::prov::MappedObjects const records = mappedObjectsOf(path);
+            auto* record = dynamic_cast<kit::Detail<ParentPoolValues>*>(records.front());
             if (record != nullptr) {
                 sas = record->value().computerSystemName;
                 drives = record->value().unassignedDrives;
             }
-            do_cleanup(records.get());
-            QVK_VERIFY(found, fl.name(), "Mallformed object path ");
+            QVK_VERIFY(!records.empty(), fl.name(), "Mallformed object path ");
             QVK_VERIFY(record != nullptr, fl.name(), "ParentStoragePoolDetails Object is NULL");
         }
         vxk::dtype::InternalController* controller = nullptr;

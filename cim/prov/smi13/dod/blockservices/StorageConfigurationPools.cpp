@@ -259,13 +259,13 @@ std::uint32_t Service::createPool(vxk::dtype::InternalController* controller, co
             CimObjectPath const path(extent);
             cim::prov::InstanceProvider* drives =
                 poolProviderOf(getDispatcher(), path.getClassName(), fl.name(), "Instance Provider is null");
-            PoolMappedObjects const mapped(drives, path);
+            cim::prov::MappedObjects const mapped = drives->mappedObjectsOf(path);
             if (mapped.empty()) {
                 env::Trace::traceErrorFormat("%s -  Drive Extent List is null", fl.name());
                 throw CimException(fl.name(), cim::adap::CIM_STATUS_INVALID_PARAMETER, "Drive Extent List is null",
                                    __LINE__, __FILE__);
             }
-            auto* drive = dynamic_cast<PhysicalDrive*>(mapped.first());
+            auto* drive = dynamic_cast<PhysicalDrive*>(mapped.front());
             QVK_VERIFY(drive != nullptr, fl.name(), "dynamic cast failed on PhysicalDrive Object");
             env::Trace::traceDebugFormat("%s: Disk drive object has been obtained", fl.name());
             if (driveSecurity && drive->getValueAttributeInt(dl::pdattr::FDE_CAPABLE) == 0) {
@@ -639,13 +639,13 @@ void Service::getPoolObjectFromPath(Pool*& pool, const CimObjectPath& path) {
             return;
         }
         cim::prov::InstanceProvider* pools = poolProviderOf(getDispatcher(), path.getClassName(), fl.name(), "InstanceProvider is null");
-        PoolMappedObjects const mapped(pools, path);
+        cim::prov::MappedObjects const mapped = pools->mappedObjectsOf(path);
         if (mapped.empty()) {
             env::Trace::traceErrorFormat("%s -  No mapped repository object found for ObjectPath: %s", fl.name(),
                                          path.toStr(false).c_str());
             return;
         }
-        pool = dynamic_cast<Pool*>(mapped.first());
+        pool = dynamic_cast<Pool*>(mapped.front());
         QVK_VERIFY(pool != nullptr, fl.name(), "Pool object is not found");
         env::Trace::traceDebugFormat("%s -  Got pool object", fl.name());
     });
@@ -659,13 +659,13 @@ void Service::getDriveObjectFromPath(PhysicalDrive*& drive, const CimObjectPath&
             return;
         env::Trace::traceDebugFormat("%s: Got class name...%s", fl.name(), path.getClassName().c_str());
         cim::prov::InstanceProvider* drives = poolProviderOf(getDispatcher(), path.getClassName(), fl.name(), "InstanceProvider is null");
-        PoolMappedObjects const mapped(drives, path);
+        cim::prov::MappedObjects const mapped = drives->mappedObjectsOf(path);
         if (mapped.empty()) {
             env::Trace::traceErrorFormat("%s -  No mapped repository object found for ObjectPath: %s", fl.name(),
                                          path.toStr(false).c_str());
             return;
         }
-        drive = dynamic_cast<PhysicalDrive*>(mapped.first());
+        drive = dynamic_cast<PhysicalDrive*>(mapped.front());
         QVK_VERIFY(drive != nullptr, fl.name(), "PhysicalDrive object is not found");
         env::Trace::traceDebugFormat("%s -  Got PhysicalDrive object", fl.name());
     });
@@ -744,7 +744,7 @@ std::uint32_t Service::verifyInputParamsForCreateOrModifyPool(const cim::adap::C
             }
             cim::prov::InstanceProvider* settings =
                 poolProviderOf(getDispatcher(), goal.getClassName(), fl.name(), "Provider not found ", true);
-            PoolMappedObjects const mapped(settings, goal);
+            cim::prov::MappedObjects const mapped = settings->mappedObjectsOf(goal);
             if (mapped.empty()) {
                 env::Trace::traceDebugFormat("%s: No mapped repository object found                         for input parameter GOAL ",
                                              fl.name());
@@ -766,7 +766,7 @@ std::uint32_t Service::verifyInputParamsForCreateOrModifyPool(const cim::adap::C
                 }
                 cim::prov::InstanceProvider* parentPools =
                     poolProviderOf(getDispatcher(), parent.getClassName(), fl.name(), "Provider not found ", true);
-                PoolMappedObjects const mapped(parentPools, parent);
+                cim::prov::MappedObjects const mapped = parentPools->mappedObjectsOf(parent);
                 if (mapped.empty()) {
                     env::Trace::traceErrorFormat("%s: invalid input parameter \"InPools\".", fl.name());
                     return 5;
@@ -903,13 +903,13 @@ std::uint32_t Service::verifySettingForPItypeSupport(const CimObjectPath& path, 
             if (poolIsClass(goal, "_GeneratedStorageSetting")) {
                 cim::prov::InstanceProvider* settings =
                     poolProviderOf(getDispatcher(), goal.getClassName(), fl.name(), "Provider not found ", true);
-                PoolMappedObjects const mapped(settings, goal);
+                cim::prov::MappedObjects const mapped = settings->mappedObjectsOf(goal);
                 if (mapped.empty()) {
                     env::Trace::traceDebugFormat("%s: No mapped repository object found \t                        for input parameter GOAL ",
                                                  fl.name());
                     return 5;
                 }
-                auto* generated = dynamic_cast<vxk::dtype::GeneratedStorageSetting*>(mapped.first());
+                auto* generated = dynamic_cast<vxk::dtype::GeneratedStorageSetting*>(mapped.front());
                 if (generated == nullptr) {
                     env::Trace::traceDebugFormat("%s -  GeneratedStorageSetting repository object not found for the Goal", fl.name());
                     return 5;

@@ -362,14 +362,15 @@ CimValue Service::deleteStoragePool(Call& call) {
             fwk::rep::RepositoryReadLock hold;
             auto* pools = dynamic_cast<cim::prov::InstanceProvider*>(
                 getDispatcher()->getProvider(CimObjectPath("", "", poolPath.getClassName(), {})));
-            std::unique_ptr<fwk::rep::RepositoryObjectList> list;
+            // The path's class is the client's: its provider may make up objects for the look-up.
+            cim::prov::MappedObjects list;
             if (pools != nullptr)
-                list = pools->getMappedObjectList(&poolPath);
-            if (list == nullptr || list->empty()) {
+                list = pools->mappedObjectsOf(poolPath);
+            if (list.empty()) {
                 env::Trace::traceErrorFormat("%s -  Pool List is Null or Empty", step);
                 return serviceAnswer(RETURN_INVALID_PARAMETER);
             }
-            auto* pool = dynamic_cast<vxk::dtype::Pool*>(list->front());
+            auto* pool = dynamic_cast<vxk::dtype::Pool*>(list.front());
             QVK_VERIFY(pool != nullptr, step, "dynamic cast on Pool Object is Failed");
             poolOid = pool->getValueAttributeStr(vxk::dtype::Pool::KEY_POOL_OID);
             controller = dynamic_cast<vxk::dtype::InternalController*>(pool->getTopLevelSystem());
@@ -454,9 +455,10 @@ bool Service::namesOnlyItsOwn(Call& call, fwk::dtype::TopLevelSystem* own, fwk::
     if (const CimValue* parents = cfgsupport::poolGiven(call.inArgs, INPOOLS))
         for (std::string const& text : parents->getValueCollection()) {
             CimObjectPath const parent(text);
-            cfgsupport::PoolMappedObjects const mapped(
-                instanceProviderFor(getDispatcher(), parent.getClassName(), step, "Provider not found "), parent);
-            fwk::dtype::TopLevelSystem* const owner = mapped.empty() ? nullptr : mapped.first()->getTopLevelSystem();
+            cim::prov::MappedObjects const mapped =
+                instanceProviderFor(getDispatcher(), parent.getClassName(), step, "Provider not found ")
+                    ->mappedObjectsOf(parent);
+            fwk::dtype::TopLevelSystem* const owner = mapped.empty() ? nullptr : mapped.front()->getTopLevelSystem();
             if (!ofController(owner, own, step, "InPools", text))
                 return false;
         }

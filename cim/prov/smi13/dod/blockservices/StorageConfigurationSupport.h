@@ -2,8 +2,7 @@
 #define CIM_PROV_SMI13_DOD_BLOCKSERVICES_STORAGECONFIGURATIONSUPPORT_H
 
 // Small helpers the sources of the storage configuration service share: class-name comparison,
-// given parameters, property texts, another provider of the namespace and the objects it maps a
-// path to.
+// given parameters, property texts and another provider of the namespace.
 //
 // Threads: stateless.
 
@@ -40,26 +39,6 @@ inline std::string poolPropertyText(const cim::adap::CimInstance& instance, cons
     CimValue const value = instance.getProperty(name);
     return value.isNul() ? std::string() : value.getValue();
 }
-
-// The objects a provider maps a path to, with the provider's own clean-up when done (settings are
-// made up per request). The caller holds the read lock.
-class PoolMappedObjects {
-public:
-    PoolMappedObjects(cim::prov::InstanceProvider* provider, const CimObjectPath& path)
-        : m_Provider(provider), m_List(provider->getMappedObjectList(&path)) {}
-    ~PoolMappedObjects() {
-        if (m_List != nullptr)
-            m_Provider->do_cleanup(m_List.get());
-    }
-    PoolMappedObjects(const PoolMappedObjects&) = delete;
-    PoolMappedObjects& operator=(const PoolMappedObjects&) = delete;
-    bool empty() const { return m_List == nullptr || m_List->empty(); }
-    fwk::dtype::RepositoryObject* first() const { return empty() ? nullptr : m_List->front(); }
-
-private:
-    cim::prov::InstanceProvider* m_Provider;
-    std::unique_ptr<fwk::rep::RepositoryObjectList> m_List;
-};
 
 // The provider of `className`; the check fails with `message` (and the class as extra text).
 inline cim::prov::InstanceProvider* poolProviderOf(cim::prov::ProviderFacade* facade, const std::string& className,

@@ -377,10 +377,10 @@ CimValue Service::modifyVolume(Call& call, const CimObjectPath& element, const C
     vxk::dtype::InternalController* const service = serviceController(call.target);
     {
         fwk::rep::RepositoryReadLock hold;
-        fwk::dtype::RepositoryObject* object = volumeMappedBy(getDispatcher(), element, step, "InstanceProvider is NULL");
-        if (object == nullptr)
+        cim::prov::MappedObjects const mapped = volumeMappedBy(getDispatcher(), element, step, "InstanceProvider is NULL");
+        if (mapped.empty())
             return volumeAnswer(RETURN_INVALID_PARAMETER);
-        auto* volume = dynamic_cast<VirtualDisk*>(object);
+        auto* volume = dynamic_cast<VirtualDisk*>(mapped.front());
         QVK_VERIFY(volume != nullptr, step, "dynamic cast on VirtualDisk object is failed");
         controller = dynamic_cast<vxk::dtype::InternalController*>(volume->getTopLevelSystem());
         QVK_VERIFY(controller != nullptr, step, "Pool and volume manager not initialized");
@@ -775,12 +775,12 @@ std::uint32_t Service::validateGoalParameter(const CimObjectPath& goal, Pool*& p
             // Both fill from objects already found: no other provider's getInstance runs here.
             fwk::rep::RepositoryReadLock hold;
             poolCapabilities->populateNonKeyAttributes(capabilities, pool);
-            PoolMappedObjects const mapped(settings, goal);
+            cim::prov::MappedObjects const mapped = settings->mappedObjectsOf(goal);
             if (mapped.empty()) {
                 env::Trace::traceErrorFormat("%s -  Setting list is Null or Empty", fl.name());
                 volumeFail(fl.name(), "Setting list is Null or Empty", __LINE__);
             }
-            settings->populateNonKeyAttributes(setting, mapped.first());
+            settings->populateNonKeyAttributes(setting, mapped.front());
             fwk::dtype::ValueAttribute* depth = pool->getValueAttribute(Pool::KEY_SPAN_DEPTH);
             QVK_VERIFY(depth != nullptr, fl.name(), "spanDepth not found");
             spanDepth = depth->getIntValue();

@@ -96,15 +96,13 @@ cim::prov::InstanceProvider* instanceProviderFor(cim::prov::ProviderFacade* faca
     return instances;
 }
 
-fwk::dtype::RepositoryObject* volumeMappedBy(cim::prov::ProviderFacade* facade, const cim::adap::CimObjectPath& path,
-                                             const char* context, const char* providerMessage) {
+cim::prov::MappedObjects volumeMappedBy(cim::prov::ProviderFacade* facade, const cim::adap::CimObjectPath& path,
+                                        const char* context, const char* providerMessage) {
     cim::prov::InstanceProvider* volumes = instanceProviderFor(facade, path.getClassName(), context, providerMessage);
-    std::unique_ptr<fwk::rep::RepositoryObjectList> list = volumes->getMappedObjectList(&path);
-    if (list == nullptr || list->empty()) {
+    cim::prov::MappedObjects list = volumes->mappedObjectsOf(path);
+    if (list.empty())
         env::Trace::traceErrorFormat("%s -  could not find the volume specified by the path", context);
-        return nullptr;
-    }
-    return list->front();
+    return list;
 }
 
 std::optional<PathVolume> volumeOfPath(cim::prov::ProviderFacade* facade, const cim::adap::CimObjectPath& path,
@@ -114,10 +112,10 @@ std::optional<PathVolume> volumeOfPath(cim::prov::ProviderFacade* facade, const 
         return std::nullopt;
     }
     fwk::rep::RepositoryReadLock hold;
-    fwk::dtype::RepositoryObject* object = volumeMappedBy(facade, path, context, "InstanceProvider is null");
-    if (object == nullptr)
+    cim::prov::MappedObjects const mapped = volumeMappedBy(facade, path, context, "InstanceProvider is null");
+    if (mapped.empty())
         return std::nullopt;
-    auto* volume = dynamic_cast<vxk::dtype::VirtualDisk*>(object);
+    auto* volume = dynamic_cast<vxk::dtype::VirtualDisk*>(mapped.front());
     QVK_VERIFY(volume != nullptr, context, castMessage);
     auto* controller = dynamic_cast<vxk::dtype::InternalController*>(volume->getTopLevelSystem());
     QVK_VERIFY(controller != nullptr, context, "topLevelSystem Object is NULL");
@@ -141,23 +139,20 @@ bool holdsRepeated(const std::vector<fwk::dtype::RepositoryObject*>& objects) {
     return false;
 }
 
-std::unique_ptr<fwk::rep::RepositoryObjectList> resolveReference(cim::prov::ProviderFacade* facade,
-                                                                 const std::string& reference,
-                                                                 const std::type_info& expected, const char* context) {
+cim::prov::MappedObjects resolveReference(cim::prov::ProviderFacade* facade, const std::string& reference,
+                                          const std::type_info& expected, const char* context) {
     // A reference that is not a path names no object.
     cim::adap::CimObjectPath const path =
         cim::adap::CimObjectPath::referenceOrNone(cim::adap::CimValue(reference, cim::adap::REF), context);
     if (path.getClassName().empty())
-        return std::make_unique<fwk::rep::RepositoryObjectList>();
+        return cim::prov::MappedObjects();
     cim::prov::InstanceProvider* provider =
         instanceProviderFor(facade, path.getClassName(), context, "InstanceProvider is null");
-    std::unique_ptr<fwk::rep::RepositoryObjectList> objects = provider->objectsNamedBy(path);
-    if (objects == nullptr)
-        return std::make_unique<fwk::rep::RepositoryObjectList>();
-    fwk::dtype::RepositoryObject* const first = objects->empty() ? nullptr : objects->front();
-    if (!objects->empty() && (first == nullptr || typeid(*first) != expected)) {
+    cim::prov::MappedObjects objects = provider->namedObjectsOf(path);
+    fwk::dtype::RepositoryObject* const first = objects.front();
+    if (!objects.empty() && (first == nullptr || typeid(*first) != expected)) {
         env::Trace::traceDebugFormat("%s: reference names no object of the expected class", context);
-        objects->clear();
+        objects.reset();
     }
     return objects;
 }

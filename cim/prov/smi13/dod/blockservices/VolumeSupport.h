@@ -14,6 +14,7 @@
 #include "cim/adap/CimInstance.h"
 #include "cim/adap/CimObjectPath.h"
 #include "cim/adap/CimValue.h"
+#include "cim/prov/InstanceProvider.h"
 #include "cim/prov/MethodArguments.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "vxk/dtype/ControllerAttributes.h"
@@ -83,11 +84,12 @@ std::string controllerSasAddress(vxk::dtype::InternalController* controller);
 cim::prov::InstanceProvider* instanceProviderFor(cim::prov::ProviderFacade* facade, const std::string& className,
                                                  const char* context, const char* message);
 
-// The first object the provider of `path`'s class maps the path to; null after an ERROR trace
-// "<context> -  could not find the volume specified by the path" when it maps it to none. The
-// caller holds the read lock; a missing provider fails as instanceProviderFor with
+// The objects the provider of `path`'s class maps the path to (the first is the one named), kept
+// with that provider's clean-up; empty after an ERROR trace "<context> -  could not find the
+// volume specified by the path" when it maps it to none. The caller holds the read lock for as
+// long as it keeps the answer; a missing provider fails as instanceProviderFor with
 // `providerMessage`.
-fwk::dtype::RepositoryObject* volumeMappedBy(cim::prov::ProviderFacade* facade, const cim::adap::CimObjectPath& path,
+cim::prov::MappedObjects volumeMappedBy(cim::prov::ProviderFacade* facade, const cim::adap::CimObjectPath& path,
                                              const char* context, const char* providerMessage);
 
 // A volume a reference path names: its target id and controller.
@@ -122,10 +124,11 @@ bool ofController(const fwk::dtype::TopLevelSystem* owner, const fwk::dtype::Top
 bool holdsRepeated(const std::vector<fwk::dtype::RepositoryObject*>& objects);
 
 // A reference parameter resolved: its text parsed into a path, the path's class provider asked
-// for the objects it names (by the key rule). Returns that provider's list (never null), whose
-// first object must be of `expected` to count; an empty list when it is not, or when the text is
-// not a path. Provider failures as instanceProviderFor.
-std::unique_ptr<fwk::rep::RepositoryObjectList> resolveReference(cim::prov::ProviderFacade* facade,
+// for the objects it names (by the key rule). Returns that provider's answer, kept with its
+// clean-up, whose first object must be of `expected` to count; an empty answer when it is not, or
+// when the text is not a path. The caller holds the read lock for as long as it keeps the answer.
+// Provider failures as instanceProviderFor.
+cim::prov::MappedObjects resolveReference(cim::prov::ProviderFacade* facade,
                                                                  const std::string& reference,
                                                                  const std::type_info& expected, const char* context);
 

@@ -216,12 +216,8 @@ PhysicalDrive* SpareConfigurationServiceProvider::copybackDrive(const SpareCall&
     if (cim::adap::toLowerAscii(path.getClassName()) != cim::adap::toLowerAscii(env::VENDOR_STRING + UNDERSCORE + "DiskExtent"))
         return nullptr;
     fwk::rep::RepositoryReadLock hold;
-    kit::ObjectList drives = extents->getMappedObjectList(&path);
-    if (drives == nullptr || drives->empty())
-        return nullptr;
-    auto* drive = dynamic_cast<PhysicalDrive*>(drives->front());
-    extents->do_cleanup(drives.get());
-    return drive;
+    cim::prov::MappedObjects const drives = extents->mappedObjectsOf(path);
+    return dynamic_cast<PhysicalDrive*>(drives.front());
 }
 
 CimValue SpareConfigurationServiceProvider::copyback(const SpareCall& call) {

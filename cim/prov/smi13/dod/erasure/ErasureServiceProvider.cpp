@@ -150,13 +150,13 @@ std::string ErasureServiceProvider::erase(const CimObjectPath& path, const std::
         fwk::rep::RepositoryReadLock hold;
         cim::prov::InstanceProvider* elements =
             blockservices::instanceProviderFor(getDispatcher(), element.getClassName(), step, "InstanceProvider is null");
-        std::unique_ptr<fwk::rep::RepositoryObjectList> mapped = elements->getMappedObjectList(&element);
-        if (mapped == nullptr || mapped->empty()) {
+        cim::prov::MappedObjects const mapped = elements->mappedObjectsOf(element);
+        if (mapped.empty()) {
             env::Trace::traceErrorFormat("%s -  No mapped repository object found for ObjectPath: %s", step,
                                          element.toStr(false).c_str());
             return RETURN_INVALID_PARAMETER;
         }
-        fwk::dtype::RepositoryObject* target = mapped->front();
+        fwk::dtype::RepositoryObject* target = mapped.front();
         if (drive) {
             QVK_VERIFY(dynamic_cast<vxk::dtype::PhysicalDrive*>(target) != nullptr, step, "Physical Drive object is not found");
             env::Trace::traceDebugFormat("%s -  Got Physical Drive object", step);

@@ -272,13 +272,13 @@ std::optional<std::string> SoftwareInstallationServiceProvider::targetClass(kit:
     fwk::rep::RepositoryReadLock hold;
     // The controllers of the Target's Name: its other keys, namespace and host are not examined,
     // as the check of its controller against the service's below proves what it names.
-    std::unique_ptr<fwk::rep::RepositoryObjectList> list = provider->objectsFoundBy(path);
-    if (list == nullptr || list->empty()) {
+    cim::prov::MappedObjects const list = provider->foundObjectsOf(path);
+    if (list.empty()) {
         env::Trace::traceErrorFormat("%s -   Invalid input parameter \" Target\", specified Object not found.",
                                      call.name);
         return std::nullopt;
     }
-    auto* controller = dynamic_cast<vxk::dtype::Controller*>(list->front());
+    auto* controller = dynamic_cast<vxk::dtype::Controller*>(list.front());
     QVK_VERIFY(controller != nullptr, call.name, "dynamic_cast on Controller failed");
     if (static_cast<fwk::dtype::TopLevelSystem*>(call.target.root) != controller->getTopLevelSystem()) {
         env::Trace::traceErrorFormat("%s -   Invalid input parameter \" Target\", TopLevelSystem not matching.",

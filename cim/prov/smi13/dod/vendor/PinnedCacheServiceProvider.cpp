@@ -110,12 +110,12 @@ CimValue PinnedCacheServiceProvider::clearPinnedCache(Call& call) {
         QVK_VERIFY(volumes != nullptr, call.name, "InstanceProvider is NULL");
         {
             fwk::rep::RepositoryReadLock hold;
-            std::unique_ptr<fwk::rep::RepositoryObjectList> const found = volumes->getMappedObjectList(&volumePath);
-            if (found == nullptr || found->empty()) {
+            cim::prov::MappedObjects const found = volumes->mappedObjectsOf(volumePath);
+            if (found.empty()) {
                 env::Trace::traceErrorFormat("%s -  could not find the volume specified by the path", call.name);
                 return kit::returnCode(RETURN_INVALID_PARAMETER);
             }
-            auto* volume = dynamic_cast<vxk::dtype::VirtualDisk*>(found->front());
+            auto* volume = dynamic_cast<vxk::dtype::VirtualDisk*>(found.front());
             QVK_VERIFY(volume != nullptr, call.name, "dynamic cast on VirtualDisk object is failed");
             if (volume->getTopLevelSystem() != &root) {
                 env::Trace::traceErrorFormat("%s -  Volume is not connected to the specified controller", call.name);
