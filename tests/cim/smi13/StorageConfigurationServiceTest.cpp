@@ -650,6 +650,16 @@ TEST_F(StorageConfigurationVolumeTest, RenamesAndGrowsAVolume) {
     std::string const bytes = out(renamed, "Size");
     ASSERT_NE("", bytes);
     EXPECT_EQ("renamed", nameOf(2));
+    // A name of another CIM type is its text; an InPool, which a change does not read, may hold
+    // anything.
+    EXPECT_EQ("return = 0",
+              code(fromPool({"TheElement:ref=" + mirror, "ElementType:uint16=2", "Size:uint64=1", "ElementName:uint32=42"})));
+    ASSERT_TRUE(adaptertest::settleControllerEvents(0));
+    EXPECT_EQ("42", nameOf(2));
+    EXPECT_EQ("return = 0", code(fromPool({"TheElement:ref=" + mirror, "ElementType:uint16=2", "Size:uint64=1",
+                                           "ElementName=renamed", "InPool:ref[]="})));
+    ASSERT_TRUE(adaptertest::settleControllerEvents(0));
+    EXPECT_EQ("renamed", nameOf(2));
     // Without a name the volume keeps its own; an empty one clears it.
     EXPECT_EQ("return = 0", code(fromPool({"TheElement:ref=" + mirror, "ElementType:uint16=2", "Size:uint64=1"})));
     ASSERT_TRUE(adaptertest::settleControllerEvents(0));

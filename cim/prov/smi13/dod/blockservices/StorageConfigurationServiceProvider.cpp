@@ -90,14 +90,15 @@ const kit::ParameterRow DELETE_POOL_ARGUMENTS[] = {
     {"Pool", cim::adap::REF, Shape::ONE, Presence::REQUIRED},
 };
 // The ElementType key is required: left out, the request reader fails (CIM status 1); NULL, it
-// refuses the request ("5").
+// refuses the request ("5"). InPool is read (as one text) only for a creation: a change of the
+// volume TheElement names goes on whatever it holds.
 const kit::ParameterRow FROM_POOL_ARGUMENTS[] = {
-    {"ElementName", kit::ANY_TYPE,     Shape::ONE, Presence::OPTIONAL},
-    {"TheElement",  cim::adap::REF,    Shape::ONE, Presence::OPTIONAL},
-    {"ElementType", kit::ANY_TYPE,     Shape::ONE, Presence::NAMED},
-    {"Size",        kit::ANY_TYPE,     Shape::ONE, Presence::OPTIONAL},
-    {"InPool",      cim::adap::REF,    Shape::ONE, Presence::OPTIONAL},
-    {"Goal",        cim::adap::REF,    Shape::ONE, Presence::OPTIONAL},
+    {"ElementName", kit::ANY_TYPE,     Shape::ONE,    Presence::OPTIONAL},
+    {"TheElement",  cim::adap::REF,    Shape::ONE,    Presence::OPTIONAL},
+    {"ElementType", kit::ANY_TYPE,     Shape::ONE,    Presence::NAMED},
+    {"Size",        kit::ANY_TYPE,     Shape::ONE,    Presence::OPTIONAL},
+    {"InPool",      kit::ANY_TYPE,     Shape::EITHER, Presence::OPTIONAL},
+    {"Goal",        cim::adap::REF,    Shape::ONE,    Presence::OPTIONAL},
 };
 // The ElementType key is required, but the free-extent reader accepts a NULL one; InElements must
 // be given, not NULL and hold an extent. The reader fails (CIM status 1) where they are not.
