@@ -5,11 +5,13 @@
 // against it. A required parameter left out or NULL, one value where an array is due, an array
 // (empty or not) where one value is due, or a value of a type the parameter cannot be read from
 // does not fit. Each method reads its arguments by its own rules and answers what it finds wrong
-// with them its own way, in its own order; the declaration is the net under those rules (the
-// dispatcher runs it, ProviderFacade::executeMethod): what does not fit is answered the way the
-// method answers an invalid parameter only where the method's own steps would end in an internal
-// failure or change something on the card. Nothing but a value's presence, type and shape is
-// looked at here, and a NULL value of a parameter the method may go without fits.
+// with them its own way, in its own order, whatever that answer is; the declaration is the net
+// under those rules (the dispatcher runs it, ProviderFacade::executeMethod): what does not fit is
+// answered the way the method answers an invalid parameter only where the method's own steps would
+// take it to the card to change something. A declaration says what the method reads: a parameter
+// read as text whatever its CIM type is declared ANY_TYPE, one read in either shape (or not read)
+// Shape::EITHER. Nothing but a value's presence, type and shape is looked at here, and a NULL value
+// of a parameter the method may go without fits.
 //
 // Rows are static data of the provider's source, borrowed for the provider's life.
 // Threads: constants and pure functions; safe from any thread.
@@ -44,8 +46,7 @@ enum class Presence {
 };
 
 // One value, or an array of values (an empty array included); or either, for a parameter whose
-// method's rules answer the shape they do not read themselves (their answer, a CIM status 1 among
-// them, stands: the net does not look at the shape).
+// method reads it in any shape, or only its presence.
 enum class Shape { ONE, ARRAY, EITHER };
 
 // The declared type of a parameter whose method reads the text of any value, whatever its type.

@@ -73,9 +73,8 @@ public:
     // The properties createInstance (`creation`) or updateInstance reads from a client's instance,
     // each with the type and shape the class has for it: the net the dispatcher holds under the
     // class's own rules, as methodSignatures() for methods (a property that does not fit, where the
-    // class's steps would fail internally or change the card, is CIM status 4 naming it). A class
-    // whose rules answer a property they cannot read with an answer of their own declares none for
-    // that operation. A view of static data, valid for the provider's life. Default: none.
+    // class's steps would take it to the card to change something, is CIM status 4 naming it). A
+    // view of static data, valid for the provider's life. Default: none.
     virtual kit::Rows<kit::ParameterRow> writtenProperties(bool creation) const {
         return kit::Rows<kit::ParameterRow>{nullptr, 0};
     }

@@ -241,11 +241,12 @@ namespace {
 constexpr char UNSUPPORTED_CLASS[] = "%s - unsupported class requested, returning null.";
 
 // Runs `body`, a request whose arguments (or properties) did not fit what the class declares of
-// them (`refusal`): the class's own rules read them and answer what they find wrong as they say,
-// in their order. Where its steps would take them to the card to change something, or to a
-// failure no rule of theirs gives (CIM status 1: a value read in a shape it does not have, say),
-// the declaration answers instead (`answer`: it may throw), and nothing on the card is changed:
-// every command that may change it is held back (fwk::dvapi::ChangeHold). `name` is the traces'.
+// them: the class's own rules read them and answer what they find wrong as they say, in their
+// order, whatever that answer is (a return code, or a failure of any CIM status, the value
+// reader's own among them). Only where its steps would take a misfit value to the card to change
+// something does the declaration answer instead (`answer`: it may throw): every command that may
+// change the card is held back while `body` runs (fwk::dvapi::ChangeHold), and once one was,
+// nothing `body` answers afterwards stands. `name` is the traces'.
 template <typename Body, typename Answer>
 auto underTheNet(const char* name, Body&& body, Answer&& answer) -> decltype(body()) {
     {
@@ -255,13 +256,15 @@ auto underTheNet(const char* name, Body&& body, Answer&& answer) -> decltype(bod
             if (held.held() == 0)
                 return result;
         } catch (CimException& e) {
-            if (held.held() == 0 && e.getErrorCode() != cim::adap::CIM_STATUS_FAILED)
+            if (held.held() == 0)
                 throw;
             env::Trace::traceErrorFormat("%s: caught CimException: %s", name, e.toStr().c_str());
         } catch (env::QelaException&) {
             if (held.held() == 0)
                 throw;
         } catch (...) {
+            if (held.held() == 0)
+                throw;
             env::Trace::traceErrorFormat("%s: caught unexpected exception", name);
         }
     }
@@ -278,8 +281,8 @@ std::optional<kit::Refusal> propertyRefusal(const Provider& provider, const CimI
 }
 
 // The provider's `write` of `instance`, under the net of its declared properties: what does not
-// fit them and would fail internally or change the card is CIM status 4 (CIM_ERR_INVALID_PARAMETER)
-// naming the property.
+// fit them and would change the card is CIM status 4 (CIM_ERR_INVALID_PARAMETER) naming the
+// property; every other answer is the class's own.
 template <typename Write>
 auto writeUnderTheNet(const char* name, const Provider& provider, const CimInstance& instance, bool creation,
                       Write&& write) -> decltype(write()) {

@@ -128,9 +128,9 @@ public:
     std::unique_ptr<cim::adap::CimInstanceNames> instanceNames(const cim::adap::CimObjectPath& path);
     // The provider's creation of `instance`. Properties that do not fit what the class declares
     // of them (Provider::writtenProperties(true)) run it with every card command that may change the
-    // card held back; where it then held one back or failed with CIM status 1, the answer is
-    // CimException code 4 'Invalid parameter "<property>": <fault>' (the class's own answers
-    // otherwise stand).
+    // card held back; where it then held one back, the answer is CimException code 4 'Invalid
+    // parameter "<property>": <fault>'. Otherwise the class's own answer stands, whatever it is (a
+    // CIM status 1 and its message included).
     std::unique_ptr<cim::adap::CimObjectPath> createInstance(const cim::adap::CimObjectPath& path,
                                                              const cim::adap::CimInstance& instance);
     // The provider's modification and deletion of the object the path names by the key rule: a
@@ -146,9 +146,10 @@ public:
     // names no instance by the key rule, a null answer included), then runs the provider's method,
     // which reads its arguments and refuses them by its own rules. Arguments that do not fit the
     // method's declaration (Provider::methodSignatures) run it with every card command that may
-    // change the card held back (fwk::dvapi::ChangeHold); where the method then held
-    // one back or failed with CIM status 1, the declaration's answer replaces the method's
-    // (kit::answerRefusal; out-parameters dropped). A class without provider: CimException code 7
+    // change the card held back (fwk::dvapi::ChangeHold); where the method then held one
+    // back, the declaration's answer replaces the method's (kit::answerRefusal; out-parameters
+    // dropped), and only there: every other answer of the method stands, a CIM status 1 and its
+    // message included. A class without provider: CimException code 7
     // "No provider serves the methods of class " and the class name (a NUL answer with success
     // would report a failure as success).
     cim::adap::CimValue executeMethod(const cim::adap::CimObjectPath& path,

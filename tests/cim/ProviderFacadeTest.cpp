@@ -113,6 +113,8 @@ public:
                            CimPropertyMap& out) override {
         ++runs;
         out["Echo"] = CimValue("before the failure", cim::adap::STRING);
+        if (failsAfterTheFirstCommand && sendsFirst != nullptr)
+            sent.push_back(send(*sendsFirst));
         if (failWith == 1)
             throw QVK_EXCEPTION("method", 77, "controller said no");
         if (failWith == 2)
@@ -124,7 +126,7 @@ public:
         // Its own rule for a missing argument.
         if (in.count("Arg") == 0)
             return CimValue("9", cim::adap::UINT32);
-        if (sendsFirst != nullptr)
+        if (sendsFirst != nullptr && !failsAfterTheFirstCommand)
             sent.push_back(send(*sendsFirst));
         // Reads Arg as one value (an array fails as CimValue refuses it).
         out["Echo"] = CimValue(in.at("Arg").getValue(), cim::adap::STRING);
@@ -151,6 +153,7 @@ public:
     std::unique_ptr<CimInstanceNames> instanceNames(const CimObjectPath&) override { return nullptr; }
     bool exists = true;
     int failWith = 0;
+    bool failsAfterTheFirstCommand = false;  // sendsFirst goes before failWith's failure
     int runs = 0;
     int gets = 0;
 
@@ -249,10 +252,11 @@ TEST_F(ProviderFacadeTest, NullCollectionsBecomeEmptyAndMethodsProveTheirTarget)
 }
 
 // A method's arguments that do not fit its declaration reach the method once its target is
-// proved, and the method's own answer stands (its own code, or the "4" of a value it reads in a
-// shape it has not); the declaration answers ("5" here) only where the method's steps end in CIM
-// status 1 or try to change the card, which they then do not; commands that only read go.
-TEST_F(ProviderFacadeTest, TheMethodsOwnRulesAnswerArgumentsFirstAndTheDeclarationOnlyCatchesWhatWouldFail) {
+// proved, and the method's own answer stands, whatever it is (its own code, the "4" of a value it
+// reads in a shape it has not, a CIM failure of any status and its message); the declaration
+// answers ("5" here) only where the method's steps try to change the card, which they then do
+// not, and whatever the method answers after that; commands that only read go.
+TEST_F(ProviderFacadeTest, TheMethodsOwnRulesAnswerArgumentsFirstAndTheDeclarationOnlyCatchesAChange) {
     auto* provider = static_cast<MethodProvider*>(
         m_Dispatcher->add(std::make_unique<MethodProvider>(m_Dispatcher), {"service"}));
     m_Dispatcher->finish();
@@ -265,6 +269,7 @@ TEST_F(ProviderFacadeTest, TheMethodsOwnRulesAnswerArgumentsFirstAndTheDeclarati
         const char* name;
         CimPropertyMap in;
         int failWith;
+        bool failsLate;          // the first command goes before the failure
         const std::pair<uint8_t, uint8_t>* first;
         const std::pair<uint8_t, uint8_t>* after;
         std::string answer;      // the return code, or "status|message|" of the failure
@@ -272,23 +277,31 @@ TEST_F(ProviderFacadeTest, TheMethodsOwnRulesAnswerArgumentsFirstAndTheDeclarati
         bool echoed;             // the method's out-parameter came back (dropped only where the net answers)
     };
     std::vector<Row> const rows = {
-        {"fitting arguments go to the card", {{"Arg", one}}, 0, &change, &change, "start", 2, true},
-        {"a missing argument: the method's own code", {}, 0, nullptr, nullptr, "9", 0, true},
-        {"NULL, read as one value: the method's catch-all", {{"Arg", CimValue()}}, 0, nullptr, nullptr, "4", 0, true},
-        {"an array read as one value: the method's catch-all", {{"Arg", array}}, 0, nullptr, nullptr, "4", 0, true},
-        {"a read before the array is read goes", {{"Arg", array}}, 0, &read, nullptr, "4", 1, true},
-        {"a change before the array is read is held back", {{"Arg", array}}, 0, &change, nullptr, "5", 0, false},
-        {"a change after a value of the wrong type is read is held back", {{"Arg", CimValue("", cim::adap::UINT16)}}, 0, nullptr, &change, "5", 0, false},
-        {"status 1 of no rule of the method's", {{"Arg", array}}, 3, nullptr, nullptr, "5", 0, false},
-        {"an unexpected exception", {{"Arg", array}}, 4, nullptr, nullptr, "5", 0, false},
-        {"the method's own status stands", {{"Arg", array}}, 2, nullptr, nullptr, "4|bad argument|", 0, true},
-        {"the method's QelaException stands", {{"Arg", array}}, 1, nullptr, nullptr, "4", 0, true},
-        {"status 1 with fitting arguments stands", {{"Arg", one}}, 3, nullptr, nullptr,
+        {"fitting arguments go to the card", {{"Arg", one}}, 0, false, &change, &change, "start", 2, true},
+        {"a missing argument: the method's own code", {}, 0, false, nullptr, nullptr, "9", 0, true},
+        {"NULL, read as one value: the method's catch-all", {{"Arg", CimValue()}}, 0, false, nullptr, nullptr, "4", 0, true},
+        {"an array read as one value: the method's catch-all", {{"Arg", array}}, 0, false, nullptr, nullptr, "4", 0, true},
+        {"a read before the array is read goes", {{"Arg", array}}, 0, false, &read, nullptr, "4", 1, true},
+        {"a change before the array is read is held back", {{"Arg", array}}, 0, false, &change, nullptr, "5", 0, false},
+        {"a change after a value of the wrong type is read is held back", {{"Arg", CimValue("", cim::adap::UINT16)}}, 0,
+         false, nullptr, &change, "5", 0, false},
+        {"the method's status 1 stands, its message with it", {{"Arg", array}}, 3, false, nullptr, nullptr,
+         "1|Attempt to read what is not there|", 0, true},
+        {"an unexpected exception is the dispatcher's status 1", {{"Arg", array}}, 4, false, nullptr, nullptr,
+         "1|Unexpected system exception|", 0, true},
+        {"status 1 after a change was held back: the declaration's answer", {{"Arg", array}}, 3, true, &change, nullptr,
+         "5", 0, false},
+        {"an unexpected exception after a change was held back, alike", {{"Arg", array}}, 4, true, &change, nullptr, "5",
+         0, false},
+        {"the method's own status stands", {{"Arg", array}}, 2, false, nullptr, nullptr, "4|bad argument|", 0, true},
+        {"the method's QelaException stands", {{"Arg", array}}, 1, false, nullptr, nullptr, "4", 0, true},
+        {"status 1 with fitting arguments stands", {{"Arg", one}}, 3, false, nullptr, nullptr,
          "1|Attempt to read what is not there|", 0, true},
     };
     for (Row const& row : rows) {
         SCOPED_TRACE(row.name);
         provider->failWith = row.failWith;
+        provider->failsAfterTheFirstCommand = row.failsLate;
         provider->sendsFirst = row.first;
         provider->sendsAfter = row.after;
         MethodProvider::s_Received = 0;
@@ -301,6 +314,7 @@ TEST_F(ProviderFacadeTest, TheMethodsOwnRulesAnswerArgumentsFirstAndTheDeclarati
     }
     // A method the class does not declare has no net.
     provider->failWith = 3;
+    provider->failsAfterTheFirstCommand = false;
     CimPropertyMap out;
     EXPECT_EQ("1|Attempt to read what is not there|",
               cimFailure([&] { m_Dispatcher->executeMethod(path, "other", {{"Arg", array}}, out); }));
@@ -346,9 +360,9 @@ public:
 };
 
 // A creation's or modification's properties that do not fit what the class declares reach the
-// class's own rules; only where those end in CIM status 1 or try to change the card is the
-// answer CIM status 4 naming the property, and nothing changes.
-TEST_F(ProviderFacadeTest, PropertiesThatDoNotFitTheClassAreCaughtOnlyWhereTheyWouldFailOrChangeTheCard) {
+// class's own rules, whose answer stands (a CIM status 1 and its message included); only where
+// they try to change the card is the answer CIM status 4 naming the property, and nothing changes.
+TEST_F(ProviderFacadeTest, PropertiesThatDoNotFitTheClassAreCaughtOnlyWhereTheyWouldChangeTheCard) {
     auto* provider = static_cast<WritingProvider*>(
         m_Dispatcher->add(std::make_unique<WritingProvider>(m_Dispatcher), {"service"}));
     m_Dispatcher->finish();
@@ -371,7 +385,8 @@ TEST_F(ProviderFacadeTest, PropertiesThatDoNotFitTheClassAreCaughtOnlyWhereTheyW
     std::vector<Row> const rows = {
         {"a fitting name is written", CimValue("n", cim::adap::STRING), &change, "", 1},
         {"the class's own refusal stands", std::nullopt, nullptr, "4|Name (required) is NUL|", 0},
-        {"an array read as one text", array, nullptr, "4|Invalid parameter \"Name\": is an array|", 0},
+        {"an array read as one text: the read's own failure", array, nullptr,
+         "1|Attempt to get Collection value as single value|", 0},
         {"a change before the array is read is held back", array, &change, "4|Invalid parameter \"Name\": is an array|", 0},
         {"a value of another type read as text changes nothing", CimValue("TRUE", cim::adap::BOOLEAN), &change,
          "4|Invalid parameter \"Name\": is not of type STRING|", 0},

@@ -286,6 +286,8 @@ TEST_F(AlarmErasureProvidersTest, AlarmMethodsSendTheCommandsTheirArgumentsAsk) 
         std::vector<uint32_t> sent;  // enable, disable, silence
     } const rows[] = {
         {"silence", "SetAlarmState", {"RequestedAlarmState:uint16=1"}, "0", {0, 0, 1}},
+        // A state or indicator is the number its text begins with, whatever its CIM type.
+        {"silence asked as a real", "SetAlarmState", {"RequestedAlarmState:real32=1"}, "0", {0, 0, 1}},
         {"the method name in capitals", "SETALARMSTATE", {"RequestedAlarmState:uint16=1"}, "0", {0, 0, 1}},
         {"state 2: the fourth action, which the controller refuses", "SetAlarmState", {"RequestedAlarmState:uint16=2"}, "4", {0, 0, 0}},
         {"state 0", "SetAlarmState", {"RequestedAlarmState:uint16=0"}, "1", {0, 0, 0}},
@@ -302,6 +304,9 @@ TEST_F(AlarmErasureProvidersTest, AlarmMethodsSendTheCommandsTheirArgumentsAsk) 
         {"disable, a null visual indicator counting as 0", "SetAlarmIndicator",
          {"AudioIndicator:uint16=1", "VisualIndicator:null="}, "0", {0, 1, 0}},
         {"enable", "SetAlarmIndicator", {"AudioIndicator:uint16=2"}, "0", {1, 0, 0}},
+        {"enable asked as a real", "SetAlarmIndicator", {"AudioIndicator:real64=2.5"}, "0", {1, 0, 0}},
+        {"disable, a boolean visual indicator reading 0", "SetAlarmIndicator",
+         {"AudioIndicator:uint16=1", "VisualIndicator:boolean=true"}, "0", {0, 1, 0}},
         {"another method", "SetUrgency", {"Urgency:uint16=1"}, "1", {0, 0, 0}},
     };
     std::string const path = alarm(SAS0);
@@ -504,6 +509,8 @@ TEST_F(AlarmErasureProvidersTest, EraseAnswersEachRefusalAndEachControllerStatus
         {"class in lower case, status 0x32", "Erase", {"ElementType:uint16=1", "Element:ref=" + lowerCase}, 0x32, "1", true},
         {"status 0x0C", "Erase", {"ElementType:uint16=2", "Element:ref=" + volume, "ErasureMethod:null="}, 0x0C, "5", true},
         {"status 0x2F", "Erase", {"ElementType:uint16=2", "Element:ref=" + volume}, 0x2F, "6", true},
+        {"element type as a real, read by its digits", "Erase", {"ElementType:real32=2", "Element:ref=" + volume}, 0x2F,
+         "6", true},
         {"status 0x1B", "Erase", {"ElementType:uint16=2", "Element:ref=" + volume}, 0x1B, "1", true},
         {"status 0x03", "Erase", {"ElementType:uint16=2", "Element:ref=" + volume}, 0x03, "4", true},
         // The card library never allows the format unless the firmware says so: the controller

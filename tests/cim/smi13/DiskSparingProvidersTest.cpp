@@ -239,24 +239,20 @@ TEST_F(DiskSparingTest, AnAssignmentReadsTheControllerInformationFirst) {
 }
 
 // With both power flags set the drives are spun up once every drive passed its rules, before the
-// redundancy set is read: the spin-up is a change, so a misshapen set that would fail the read
-// after it is answered by the declaration ("5") with nothing sent; a set of another controller,
-// which fits, is refused by its own rule after the spin-up.
-TEST_F(DiskSparingTest, ASpinUpBeforeAMisshapenRedundancySetIsHeldBack) {
+// redundancy set is read: a misshapen set then fails its read ("4", the method's catch-all), and a
+// set of another controller is refused by its own rule ("5"), each after the spin-up; no spare is
+// made either way.
+TEST_F(DiskSparingTest, TheSpinUpGoesBeforeTheRedundancySetIsRead) {
     setControllerAttributes(0, {{vxk::dtype::ctrlattr::SUPPORT_POWER_STATE, 1},
                                 {vxk::dtype::ctrlattr::SET_POWER_STATE_FOR_CFG, 1}});
     constexpr uint32_t PD_POWER_STATE = 0x020D0200;
     std::string const drive = extentsArg({extent(LINE_A, "252_10")});
     uint32_t const spun = ctrltest::dcmdCount(0, PD_POWER_STATE);
-    {
-        adaptertest::CountedChanges const changes;
-        EXPECT_EQ("5", invoke(service(LINE_A), "AssignSpares",
-                              {drive, "RedundancySet:ref[]=" + set(LINE_A + "_Global") + "|" + set(LINE_A + "_Global")}));
-        EXPECT_EQ(0, changes.sent()) << changes.commands();
-    }
-    EXPECT_EQ(spun, ctrltest::dcmdCount(0, PD_POWER_STATE));
-    EXPECT_EQ("5", invoke(service(LINE_A), "AssignSpares", {drive, "RedundancySet:ref=" + set(LINE_B + "_Global")}));
+    EXPECT_EQ("4", invoke(service(LINE_A), "AssignSpares",
+                          {drive, "RedundancySet:ref[]=" + set(LINE_A + "_Global") + "|" + set(LINE_A + "_Global")}));
     EXPECT_EQ(spun + 1, ctrltest::dcmdCount(0, PD_POWER_STATE));
+    EXPECT_EQ("5", invoke(service(LINE_A), "AssignSpares", {drive, "RedundancySet:ref=" + set(LINE_B + "_Global")}));
+    EXPECT_EQ(spun + 2, ctrltest::dcmdCount(0, PD_POWER_STATE));
     EXPECT_EQ("{" + LINE_A + "_Global Redundancy Set7}", prop(get(set(LINE_A + "_Global")), "OtherInstanceId"));
 }
 

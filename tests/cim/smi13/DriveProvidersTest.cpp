@@ -293,6 +293,8 @@ TEST_F(DriveProvidersTest, RequestStateChangeOnSuccessAndFailurePaths) {
         {"state the controller refuses", drive10, {"RequestedState:uint16=32768"}, 0, "return = 4294967295", 24},
         {"firmware busy on a state", drive4, {"RequestedState:uint16=32768"}, 50, "return = 4097", 24},
         {"firmware refuses a state", drive4, {"RequestedState:uint16=32768"}, 3, "return = 4097", 24},
+        {"a real is read by its digits, and reaches the firmware", drive4, {"RequestedState:real32=32768"}, 50,
+         "return = 4097", 24},
         {"firmware busy on an action", drive4, {"RequestedState:uint16=6"}, 50, "return = 50", 24},
         {"offline", drive4, {"RequestedState:uint16=6", "TimeoutPeriod:datetime=00000000000000.000000:000"}, 0,
          "return = 0", 16},

@@ -310,6 +310,10 @@ TEST_F(EnclosureProvidersTest, AssetWriteReachesTheEnclosureAndReadsBack) {
     EXPECT_EQ("rack 5", prop(after, "Name"));
     EXPECT_EQ("ASSET00100", prop(after, "AssetTag"));
     EXPECT_EQ("SVC0000042", prop(after, "ServiceTag"));
+    // A value of another type is written as its text.
+    cimhost::Answer const number = m_Host->modifyInstance(balmoth, {"ServiceTag:uint32=4711"});
+    ASSERT_EQ(0, number.rc) << number.message;
+    EXPECT_EQ("4711", prop(get("QVK_EnclosureChassis", "Tag", "500605B000000000_10"), "ServiceTag"));
 
     struct Case {
         const char* name;

@@ -669,18 +669,20 @@ TEST_F(JobProvidersTest, BatteryLearnJobShowsAndSteersTheLearnCycle) {
     ASSERT_FALSE(getError.items.empty());
     EXPECT_EQ("return = 1", getError.items[0]);
 
-    // Learn mode switches reach the controller and the repository at once.
+    // Learn mode switches reach the controller and the repository at once. The state is the number
+    // its text begins with, whatever the value's CIM type.
     struct Mode {
         const char* requested;
         const char* jobState;
         const char* jobStatus;
         long long stored;
     };
-    Mode const modes[] = {{"32768", "32768", "LearnDisabled", 1}, {"32769", "32769", "Warning", 2},
-                          {"32770", "32770", "Scheduled", 0}};
+    Mode const modes[] = {{"RequestedState:uint16=32768", "32768", "LearnDisabled", 1},
+                          {"RequestedState:real64=32769", "32769", "Warning", 2},
+                          {"RequestedState:uint16=32770", "32770", "Scheduled", 0}};
     for (Mode const& mode : modes) {
         SCOPED_TRACE(mode.requested);
-        ASSERT_EQ("0", invoke({std::string("RequestedState:uint16=") + mode.requested}));
+        ASSERT_EQ("0", invoke({mode.requested}));
         EXPECT_EQ(mode.stored, battery->getValueAttributeInt(3));
         std::string const shownNow = get("QVK_BatteryLearnJob", id);
         EXPECT_EQ(mode.jobState, prop(shownNow, "JobState"));

@@ -911,11 +911,18 @@ TEST_F(PoolProvidersTest, WriteCachePolicyReachesTheCardAndItsRefusalIsReported)
         EXPECT_EQ(0u, vxk::adap::VexkitAdapter::getFacadeInstance(0)->getVirtualDiskInfo(0, 0, info));
         return static_cast<int>(info.ldConfig.properties.diskCachePolicy);
     };
-    for (int policy : {2, 1, 0}) {
-        SCOPED_TRACE(policy);
-        EXPECT_EQ("return = 0",
-                  invoke(path, "SetHardDriveWriteCachePolicy", {"WriteCachePolicy:uint16=" + std::to_string(policy)})[0]);
-        EXPECT_EQ(policy, policyOnCard());
+    // The policy is the number its text begins with, whatever the value's CIM type.
+    struct Row {
+        const char* argument;
+        int policy;
+    } const rows[] = {
+        {"WriteCachePolicy:uint16=2", 2},  {"WriteCachePolicy:uint16=1", 1}, {"WriteCachePolicy:uint16=0", 0},
+        {"WriteCachePolicy:real32=2.5", 2}, {"WriteCachePolicy:boolean=true", 0},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.argument);
+        EXPECT_EQ("return = 0", invoke(path, "SetHardDriveWriteCachePolicy", {row.argument})[0]);
+        EXPECT_EQ(row.policy, policyOnCard());
     }
     adaptertest::SimCard::get().injectStatus(0, OP_LD_PROPS_SET, 3, 1);
     EXPECT_EQ("return = 4", invoke(path, "SetHardDriveWriteCachePolicy", {"WriteCachePolicy:uint16=2"})[0]);

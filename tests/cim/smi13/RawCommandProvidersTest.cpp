@@ -492,11 +492,11 @@ TEST_F(RawCommandProvidersTest, RequestsAreStoredChangedAndDeletedAsTheClientGav
         {"no CmdType, no Cmd", {"InstanceID=x"}, 4, "Command type attribute cannot be null"},
         {"no Cmd", {"InstanceID=x", "CmdType=1"}, 4, "Command  attribute cannot be null"},
         {"taken", {"InstanceID=r1", "CmdType=9", "Cmd=9"}, 4, "Object of same InstanceID already exists"},
-        // A value in a shape the request cannot hold is refused naming the property.
-        {"CmdType as an array", {"InstanceID=x", "CmdType:uint8[]=1|2", "Cmd=1"}, 4,
-         "Invalid parameter \"CmdType\": is an array"},
-        {"PData as one value", {"InstanceID=x", "CmdType=1", "Cmd=1", "PData=5"}, 4,
-         "Invalid parameter \"PData\": is not an array"},
+        // A value in a shape the request is not read in fails its read, which the client receives.
+        {"CmdType as an array", {"InstanceID=x", "CmdType:uint8[]=1|2", "Cmd=1"}, 1,
+         "Attempt to get Collection value as single value"},
+        {"PData as one value", {"InstanceID=x", "CmdType=1", "Cmd=1", "PData=5"}, 1,
+         "Attempt to get single value as collection value"},
     };
     for (Refusal const& r : refusals) {
         SCOPED_TRACE(r.name);

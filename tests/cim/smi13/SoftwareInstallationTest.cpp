@@ -148,10 +148,11 @@ TEST_F(SoftwareInstallationTest, MethodCalls) {
         {"bytes, NULL Target", "InstallFromByteStream", {"Image:uint8[]=7", values, "Target:null="}, 0, "4", 0, 0},
         {"bytes, empty Target array", "InstallFromByteStream", {"Image:uint8[]=7", values, "Target:ref[]="}, 0, "4", 0,
          0},
-        // The values are not read, but the image is not flashed for arguments the class does not
-        // take as given.
+        // The values must be given, but are never read: in any shape, the image is flashed.
         {"bytes, InstallOptionsValues a single value", "InstallFromByteStream",
-         {"Image:uint8[]=7", "InstallOptionsValues:uint16=0"}, 0, "4", 0, 0},
+         {"Image:uint8[]=7", "InstallOptionsValues:uint16=0"}, 0, "0", 1, 7},
+        {"bytes, NULL InstallOptionsValues", "InstallFromByteStream", {"Image:uint8[]=7", "InstallOptionsValues:null="},
+         0, "0", 1, 7},
         {"bytes, no InstallOptionsValues", "InstallFromByteStream", {"Image:uint8[]=1"}, 0, "5", 0, 0},
         {"bytes, no-reset option", "InstallFromByteStream",
          {"Image:uint8[]=1", "InstallOptions:uint16[]=32770", values}, 0, "5", 0, 0},

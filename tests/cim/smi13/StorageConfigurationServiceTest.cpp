@@ -467,9 +467,12 @@ TEST_F(StorageConfigurationServiceTest, RemovalOfVolumesPoolsAndTheWholeConfigur
     EXPECT_EQ("return = 0", code(invoke(SAS0, "ReturnToStoragePool", {"TheElement:ref=" + volume2})));
     EXPECT_EQ(volumes - 1, volumesOf(0));
 
-    // DeleteStoragePool: the pool with its two volumes. A missing or NULL pool names none.
+    // DeleteStoragePool: the pool with its two volumes. A missing pool names none; a NULL one has
+    // no text to parse, which fails the method.
     EXPECT_EQ("return = 5", code(invoke(SAS0, "DeleteStoragePool", {})));
-    EXPECT_EQ("return = 5", code(invoke(SAS0, "DeleteStoragePool", {"Pool:null="})));
+    cimhost::Answer const nullPool = m_Host->invokeMethod(service(SAS0), "DeleteStoragePool", {"Pool:null="});
+    EXPECT_EQ(1, nullPool.rc);
+    EXPECT_EQ("caught QelaException", nullPool.message);
     Pool* raid5 = poolOfVolume(0, 0);
     ASSERT_NE(nullptr, raid5);
     cimhost::Answer const deleted = invoke(SAS0, "DeleteStoragePool", {"Pool:ref=" + poolPath(SAS0, raid5)});
@@ -648,6 +651,16 @@ TEST_F(StorageConfigurationVolumeTest, RenamesAndGrowsAVolume) {
     EXPECT_TRUE(out(renamed, "Job").empty());
     std::string const bytes = out(renamed, "Size");
     ASSERT_NE("", bytes);
+    EXPECT_EQ("renamed", nameOf(2));
+    // A name of another CIM type is its text; an InPool, which a change does not read, may hold
+    // anything.
+    EXPECT_EQ("return = 0",
+              code(fromPool({"TheElement:ref=" + mirror, "ElementType:uint16=2", "Size:uint64=1", "ElementName:uint32=42"})));
+    ASSERT_TRUE(adaptertest::settleControllerEvents(0));
+    EXPECT_EQ("42", nameOf(2));
+    EXPECT_EQ("return = 0", code(fromPool({"TheElement:ref=" + mirror, "ElementType:uint16=2", "Size:uint64=1",
+                                           "ElementName=renamed", "InPool:ref[]="})));
+    ASSERT_TRUE(adaptertest::settleControllerEvents(0));
     EXPECT_EQ("renamed", nameOf(2));
     // Without a name the volume keeps its own; an empty one clears it.
     EXPECT_EQ("return = 0", code(fromPool({"TheElement:ref=" + mirror, "ElementType:uint16=2", "Size:uint64=1"})));

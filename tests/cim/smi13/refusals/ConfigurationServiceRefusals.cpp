@@ -74,8 +74,11 @@ const TraceDue POOL_STRETCH{"ERROR", "StorageConfigurationServiceProvider::creat
 const TraceDue POOL_METHOD{"ERROR", " StorageConfigurationServiceProvider::createOrModifyStoragePool: caught CimException "};
 constexpr char POOL_CHAIN[] = "status 4: Caught CimException ";
 
-// CreateOrModifyElementFromStoragePool: its reader's failures reach the client as CIM status 1,
-// which the net answers with "5" for what the declaration refuses.
+// DeleteStoragePool: a QelaException of its steps reaches the client as CIM status 1.
+constexpr char DELETE_POOL_FAILED[] = "status 1: caught QelaException";
+
+// CreateOrModifyElementFromStoragePool: its reader's failures reach the client as CIM status 1
+// "caught QelaException".
 const TraceDue FROM_POOL_READER{
     "DEBUG", "StorageConfigurationServiceProvider::verifyInputParamsForCreateOrModifyElementFromPool: caught QelaException: %s"};
 const TraceDue FROM_POOL_STEP{
@@ -84,6 +87,7 @@ const TraceDue FROM_POOL_PARSE{
     "ERROR", "StorageConfigurationServiceProvider::verifyInputParamsForCreateOrModifyElementFromPool: caught CimException: %s"};
 const TraceDue FROM_POOL_EXIT{"DEBUG", "%s -   Error while parsing input parameters, exiting"};
 const TraceDue NO_SPACE{"ERROR", "%s - Requested volume size: %s exceeds available pool size %s, exiting"};
+constexpr char FROM_POOL_FAILED[] = "status 1: caught QelaException";
 
 // CreateOrModifyElementFromElements: its reader's failures become CIM status 1 "caught CimException".
 const TraceDue FROM_ELEMENTS_READER{
@@ -93,9 +97,6 @@ const TraceDue FROM_ELEMENTS_READER_CIM{
 const TraceDue FROM_ELEMENTS_STEP{
     "ERROR", "StorageConfigurationServiceProvider::createOrModifyElementFromElements: caught CimException: %s"};
 constexpr char FROM_ELEMENTS_FAILED[] = "status 1: caught CimException";
-
-// The net's answer: its trace names the parameter and the fault.
-TraceDue net(const char* text) { return TraceDue{"DEBUG", text}; }
 
 // The integrated service answers "4" for every failure it catches.
 const TraceDue IR_CAUGHT_CIM{"ERROR", "IntegratedStorageConfigurationServiceProvider::executeMethod: caught CimException: %s"};
@@ -135,18 +136,16 @@ std::vector<RefusalRow> cardServiceRows() {
         // ---- DeleteStoragePool ----
         {"Pool: missing", SERVICE, "DeleteStoragePool", {}, "5",
          {{"DEBUG", "%s: storagePool object path is null, cannot continue delete"}}, "Pool", "missing"},
-        {"Pool: NULL", SERVICE, "DeleteStoragePool", {"Pool:null="}, "5",
+        // The text of a value the path is parsed from cannot be read: the method's QelaException.
+        {"Pool: NULL", SERVICE, "DeleteStoragePool", {"Pool:null="}, DELETE_POOL_FAILED,
          {{"DEBUG", "StorageConfigurationServiceProvider::deleteStoragePool: caught QelaException: %sAttempt to get single value on uninitialized"},
-          {"ERROR", "ProviderFacade::executeMethod: caught CimException: %scaught QelaException"},
-          net("ProviderFacade::executeMethod: Parameter Pool is Null")},
+          {"ERROR", "ProviderFacade::executeMethod: caught CimException: %scaught QelaException"}},
          "Pool", "NULL"},
-        {"Pool: two pools", SERVICE, "DeleteStoragePool", {"Pool:ref[]=" + POOL + "|" + POOL}, "5",
-         {{"DEBUG", "StorageConfigurationServiceProvider::deleteStoragePool: caught QelaException: %sAttempt to get Collection value as single value"},
-          net("ProviderFacade::executeMethod: Parameter Pool is an array")},
+        {"Pool: two pools", SERVICE, "DeleteStoragePool", {"Pool:ref[]=" + POOL + "|" + POOL}, DELETE_POOL_FAILED,
+         {{"DEBUG", "StorageConfigurationServiceProvider::deleteStoragePool: caught QelaException: %sAttempt to get Collection value as single value"}},
          "Pool", "an array for one value"},
-        {"Pool: an empty array", SERVICE, "DeleteStoragePool", {"Pool:ref[]="}, "5",
-         {{"DEBUG", "StorageConfigurationServiceProvider::deleteStoragePool: caught QelaException: %sAttempt to get Collection value as single value"},
-          net("ProviderFacade::executeMethod: Parameter Pool is an array")},
+        {"Pool: an empty array", SERVICE, "DeleteStoragePool", {"Pool:ref[]="}, DELETE_POOL_FAILED,
+         {{"DEBUG", "StorageConfigurationServiceProvider::deleteStoragePool: caught QelaException: %sAttempt to get Collection value as single value"}},
          "Pool", "an empty array for one value"},
         {"Pool: not a path", SERVICE, "DeleteStoragePool", {"Pool=" + NOT_A_PATH}, NOT_PARSED,
          {PARSE_BAD, PARSE_CONSTRUCTOR, {"ERROR", "StorageConfigurationServiceProvider::deleteStoragePool: caught CimException: %s"}},
@@ -157,7 +156,7 @@ std::vector<RefusalRow> cardServiceRows() {
          {{"ERROR", "%s -  Pool List is Null or Empty"}}, "Pool", nullptr},
         {"Pool: a number", SERVICE, "DeleteStoragePool", {"Pool:boolean=true"}, "5",
          {{"ERROR", "%s -  Pool List is Null or Empty"}}, "Pool", "a value of the wrong type"},
-        {"Pool: a volume", SERVICE, "DeleteStoragePool", {"Pool:ref=" + VOLUME}, "status 1: caught QelaException",
+        {"Pool: a volume", SERVICE, "DeleteStoragePool", {"Pool:ref=" + VOLUME}, DELETE_POOL_FAILED,
          {{"ERROR", "Assert failed, %s: dynamic cast on Pool Object is Failed"},
           {"DEBUG", "StorageConfigurationServiceProvider::deleteStoragePool: caught QelaException: %s"}},
          "Pool", nullptr},
@@ -413,11 +412,11 @@ std::vector<RefusalRow> cardFromPoolRows() {
     return {
         {"the request passes its reader but the pool is full", SERVICE, method, {inPool, type, size}, "5", {NO_SPACE}, nullptr,
          nullptr},
-        {"ElementName: two names", SERVICE, method, {"ElementName:string[]=a|b", inPool, type, size}, "5",
-         {FROM_POOL_READER, FROM_POOL_STEP, net("ProviderFacade::executeMethod: Parameter ElementName is an array")},
+        {"ElementName: two names", SERVICE, method, {"ElementName:string[]=a|b", inPool, type, size}, FROM_POOL_FAILED,
+         {FROM_POOL_READER, FROM_POOL_STEP},
          "ElementName", "an array for one value"},
-        {"ElementName: an empty array", SERVICE, method, {"ElementName:string[]=", inPool, type, size}, "5",
-         {FROM_POOL_READER, FROM_POOL_STEP, net("ProviderFacade::executeMethod: Parameter ElementName is an array")},
+        {"ElementName: an empty array", SERVICE, method, {"ElementName:string[]=", inPool, type, size},
+         FROM_POOL_FAILED, {FROM_POOL_READER, FROM_POOL_STEP},
          "ElementName", "an empty array for one value"},
         {"ElementName: sixteen characters", SERVICE, method, {"ElementName=" + SIXTEEN, inPool, type, size}, "5",
          {{"ERROR", "%s -   Invalid parameter \" ElementName\" -                         the size should be lessthan 15 char."},
@@ -425,11 +424,11 @@ std::vector<RefusalRow> cardFromPoolRows() {
          "ElementName", nullptr},
         {"ElementName: a number", SERVICE, method, {"ElementName:uint32=7", inPool, type, size}, "5", {NO_SPACE},
          "ElementName", "a value of the wrong type"},
-        {"TheElement: two volumes", SERVICE, method, {"TheElement:ref[]=" + VOLUME + "|" + VOLUME, type, "Size:uint64=1"}, "5",
-         {FROM_POOL_READER, FROM_POOL_STEP, net("ProviderFacade::executeMethod: Parameter TheElement is an array")},
+        {"TheElement: two volumes", SERVICE, method, {"TheElement:ref[]=" + VOLUME + "|" + VOLUME, type, "Size:uint64=1"},
+         FROM_POOL_FAILED, {FROM_POOL_READER, FROM_POOL_STEP},
          "TheElement", "an array for one value"},
-        {"TheElement: an empty array", SERVICE, method, {"TheElement:ref[]=", type, "Size:uint64=1"}, "5",
-         {FROM_POOL_READER, FROM_POOL_STEP, net("ProviderFacade::executeMethod: Parameter TheElement is an array")},
+        {"TheElement: an empty array", SERVICE, method, {"TheElement:ref[]=", type, "Size:uint64=1"}, FROM_POOL_FAILED,
+         {FROM_POOL_READER, FROM_POOL_STEP},
          "TheElement", "an empty array for one value"},
         {"TheElement: not a path", SERVICE, method, {"TheElement=" + NOT_A_PATH, type, "Size:uint64=1"}, NOT_PARSED,
          {PARSE_BAD, PARSE_CONSTRUCTOR, FROM_POOL_PARSE, FROM_POOL_STEP}, "TheElement", nullptr},
@@ -444,16 +443,16 @@ std::vector<RefusalRow> cardFromPoolRows() {
          {"TheElement:ref=" + IR_VOLUME, type, "Size:uint64=1", "ElementName=renamed"}, "5",
          {{"ERROR", "%s -  TheElement names an element of another controller: %s"}}, "TheElement", nullptr},
         // A client's request: no ElementType key at all.
-        {"ElementType: missing", SERVICE, method, {inPool, size, "ElementName=scratch"}, "status 1: caught QelaException",
+        {"ElementType: missing", SERVICE, method, {inPool, size, "ElementName=scratch"}, FROM_POOL_FAILED,
          {{"ERROR", "Assert failed, %s: Parameter ElementType is not found"}, FROM_POOL_READER, FROM_POOL_STEP},
          "ElementType", "missing"},
         {"ElementType: NULL", SERVICE, method, {inPool, "ElementType:null=", size}, "5",
          {{"DEBUG", "%s: Parameter ElementType not found"}, FROM_POOL_EXIT}, "ElementType", "NULL"},
-        {"ElementType: two types", SERVICE, method, {inPool, "ElementType:uint16[]=2|2", size}, "5",
-         {FROM_POOL_READER, FROM_POOL_STEP, net("ProviderFacade::executeMethod: Parameter ElementType is an array")},
+        {"ElementType: two types", SERVICE, method, {inPool, "ElementType:uint16[]=2|2", size}, FROM_POOL_FAILED,
+         {FROM_POOL_READER, FROM_POOL_STEP},
          "ElementType", "an array for one value"},
-        {"ElementType: an empty array", SERVICE, method, {inPool, "ElementType:uint16[]=", size}, "5",
-         {FROM_POOL_READER, FROM_POOL_STEP, net("ProviderFacade::executeMethod: Parameter ElementType is an array")},
+        {"ElementType: an empty array", SERVICE, method, {inPool, "ElementType:uint16[]=", size}, FROM_POOL_FAILED,
+         {FROM_POOL_READER, FROM_POOL_STEP},
          "ElementType", "an empty array for one value"},
         {"ElementType: 3", SERVICE, method, {inPool, "ElementType:uint16=3", size}, "5",
          {{"DEBUG", "%s: ElementType is not \"StorageVolume\" or \"ExternalVolume\"."}}, "ElementType", nullptr},
@@ -464,11 +463,11 @@ std::vector<RefusalRow> cardFromPoolRows() {
          nullptr},
         {"Size: NULL", SERVICE, method, {inPool, type, "Size:null="}, "5",
          {{"DEBUG", "%s -   no size was provided by the client"}}, "Size", nullptr},
-        {"Size: two sizes", SERVICE, method, {inPool, type, "Size:uint64[]=1|2"}, "5",
-         {FROM_POOL_READER, FROM_POOL_STEP, net("ProviderFacade::executeMethod: Parameter Size is an array")}, "Size",
+        {"Size: two sizes", SERVICE, method, {inPool, type, "Size:uint64[]=1|2"}, FROM_POOL_FAILED,
+         {FROM_POOL_READER, FROM_POOL_STEP}, "Size",
          "an array for one value"},
-        {"Size: an empty array", SERVICE, method, {inPool, type, "Size:uint64[]="}, "5",
-         {FROM_POOL_READER, FROM_POOL_STEP, net("ProviderFacade::executeMethod: Parameter Size is an array")}, "Size",
+        {"Size: an empty array", SERVICE, method, {inPool, type, "Size:uint64[]="}, FROM_POOL_FAILED,
+         {FROM_POOL_READER, FROM_POOL_STEP}, "Size",
          "an empty array for one value"},
         {"Size: a real number", SERVICE, method, {inPool, type, "Size:real64=1073741824.0"}, "5", {NO_SPACE}, "Size",
          "a value of the wrong type"},
@@ -476,11 +475,11 @@ std::vector<RefusalRow> cardFromPoolRows() {
          "InPool", nullptr},
         {"InPool: NULL", SERVICE, method, {"InPool:null=", type, size}, "5",
          {{"DEBUG", "%s: Parameter InPool is NULL"}, FROM_POOL_EXIT}, "InPool", nullptr},
-        {"InPool: two pools", SERVICE, method, {"InPool:ref[]=" + POOL + "|" + POOL, type, size}, "5",
-         {FROM_POOL_READER, FROM_POOL_STEP, net("ProviderFacade::executeMethod: Parameter InPool is an array")}, "InPool",
+        {"InPool: two pools", SERVICE, method, {"InPool:ref[]=" + POOL + "|" + POOL, type, size}, FROM_POOL_FAILED,
+         {FROM_POOL_READER, FROM_POOL_STEP}, "InPool",
          "an array for one value"},
-        {"InPool: an empty array", SERVICE, method, {"InPool:ref[]=", type, size}, "5",
-         {FROM_POOL_READER, FROM_POOL_STEP, net("ProviderFacade::executeMethod: Parameter InPool is an array")}, "InPool",
+        {"InPool: an empty array", SERVICE, method, {"InPool:ref[]=", type, size}, FROM_POOL_FAILED,
+         {FROM_POOL_READER, FROM_POOL_STEP}, "InPool",
          "an empty array for one value"},
         {"InPool: not a path", SERVICE, method, {"InPool=" + NOT_A_PATH, type, size}, NOT_PARSED,
          {PARSE_BAD, PARSE_CONSTRUCTOR, FROM_POOL_PARSE, FROM_POOL_STEP}, "InPool", nullptr},
@@ -493,11 +492,11 @@ std::vector<RefusalRow> cardFromPoolRows() {
         // Kept: checked as the creation looks at the pool again.
         {"InPool: a pool of another controller", SERVICE, method, {"InPool:ref=" + IR_POOL, type, size}, "5",
          {{"ERROR", "%s -  InPool names an element of another controller: %s"}}, "InPool", nullptr},
-        {"Goal: two settings", SERVICE, method, {inPool, type, size, "Goal:ref[]=" + RAID5 + "|" + RAID5}, "5",
-         {FROM_POOL_READER, FROM_POOL_STEP, net("ProviderFacade::executeMethod: Parameter Goal is an array")}, "Goal",
+        {"Goal: two settings", SERVICE, method, {inPool, type, size, "Goal:ref[]=" + RAID5 + "|" + RAID5},
+         FROM_POOL_FAILED, {FROM_POOL_READER, FROM_POOL_STEP}, "Goal",
          "an array for one value"},
-        {"Goal: an empty array", SERVICE, method, {inPool, type, size, "Goal:ref[]="}, "5",
-         {FROM_POOL_READER, FROM_POOL_STEP, net("ProviderFacade::executeMethod: Parameter Goal is an array")}, "Goal",
+        {"Goal: an empty array", SERVICE, method, {inPool, type, size, "Goal:ref[]="}, FROM_POOL_FAILED,
+         {FROM_POOL_READER, FROM_POOL_STEP}, "Goal",
          "an empty array for one value"},
         {"Goal: not a path", SERVICE, method, {inPool, type, size, "Goal=" + NOT_A_PATH}, NOT_PARSED,
          {PARSE_BAD, PARSE_CONSTRUCTOR, FROM_POOL_PARSE, FROM_POOL_STEP}, "Goal", nullptr},
@@ -523,12 +522,11 @@ std::vector<RefusalRow> cardFromElementsRows() {
     return {
         {"InElements: a free extent that is not there", SERVICE, method, {extents, type}, "5", {noInstance, FROM_POOL_EXIT},
          "InElements", nullptr},
-        {"ElementName: two names", SERVICE, method, {"ElementName:string[]=a|b", extents, type}, "5",
-         {{"DEBUG", "%s: gathering input params for element name..."}, FROM_ELEMENTS_READER, FROM_ELEMENTS_STEP,
-          net("ProviderFacade::executeMethod: Parameter ElementName is an array")},
+        {"ElementName: two names", SERVICE, method, {"ElementName:string[]=a|b", extents, type}, FROM_ELEMENTS_FAILED,
+         {{"DEBUG", "%s: gathering input params for element name..."}, FROM_ELEMENTS_READER, FROM_ELEMENTS_STEP},
          "ElementName", "an array for one value"},
-        {"ElementName: an empty array", SERVICE, method, {"ElementName:string[]=", extents, type}, "5",
-         {FROM_ELEMENTS_READER, FROM_ELEMENTS_STEP, net("ProviderFacade::executeMethod: Parameter ElementName is an array")},
+        {"ElementName: an empty array", SERVICE, method, {"ElementName:string[]=", extents, type}, FROM_ELEMENTS_FAILED,
+         {FROM_ELEMENTS_READER, FROM_ELEMENTS_STEP},
          "ElementName", "an empty array for one value"},
         {"ElementName: sixteen characters", SERVICE, method, {"ElementName=" + SIXTEEN, extents, type}, "5",
          {{"ERROR", "%s -   Invalid parameter \" ElementName\" -                     the size should be lessthan 15 char."},
@@ -538,32 +536,32 @@ std::vector<RefusalRow> cardFromElementsRows() {
          "a value of the wrong type"},
         {"TheElement: given", SERVICE, method, {"TheElement:ref=" + VOLUME, extents, type}, "5",
          {{"ERROR", "%s: Invalid input parameter \"TheElement\": %s"}, FROM_POOL_EXIT}, "TheElement", nullptr},
-        {"TheElement: two volumes", SERVICE, method, {"TheElement:ref[]=" + VOLUME + "|" + VOLUME, extents, type}, "5",
-         {FROM_ELEMENTS_READER, FROM_ELEMENTS_STEP, net("ProviderFacade::executeMethod: Parameter TheElement is an array")},
+        {"TheElement: two volumes", SERVICE, method, {"TheElement:ref[]=" + VOLUME + "|" + VOLUME, extents, type},
+         FROM_ELEMENTS_FAILED, {FROM_ELEMENTS_READER, FROM_ELEMENTS_STEP},
          "TheElement", "an array for one value"},
-        {"TheElement: an empty array", SERVICE, method, {"TheElement:ref[]=", extents, type}, "5",
-         {FROM_ELEMENTS_READER, FROM_ELEMENTS_STEP, net("ProviderFacade::executeMethod: Parameter TheElement is an array")},
+        {"TheElement: an empty array", SERVICE, method, {"TheElement:ref[]=", extents, type}, FROM_ELEMENTS_FAILED,
+         {FROM_ELEMENTS_READER, FROM_ELEMENTS_STEP},
          "TheElement", "an empty array for one value"},
         {"ElementType: missing", SERVICE, method, {extents}, FROM_ELEMENTS_FAILED,
          {{"ERROR", "Assert failed, %s: Parameter ElementType is not found"}, FROM_ELEMENTS_READER, FROM_ELEMENTS_STEP},
          "ElementType", "missing"},
         {"ElementType: NULL, which is accepted", SERVICE, method, {extents, "ElementType:null="}, "5", {noInstance},
          "ElementType", "NULL"},
-        {"ElementType: two types", SERVICE, method, {extents, "ElementType:uint16[]=2|2"}, "5",
-         {FROM_ELEMENTS_READER, FROM_ELEMENTS_STEP, net("ProviderFacade::executeMethod: Parameter ElementType is an array")},
+        {"ElementType: two types", SERVICE, method, {extents, "ElementType:uint16[]=2|2"}, FROM_ELEMENTS_FAILED,
+         {FROM_ELEMENTS_READER, FROM_ELEMENTS_STEP},
          "ElementType", "an array for one value"},
-        {"ElementType: an empty array", SERVICE, method, {extents, "ElementType:uint16[]="}, "5",
-         {FROM_ELEMENTS_READER, FROM_ELEMENTS_STEP, net("ProviderFacade::executeMethod: Parameter ElementType is an array")},
+        {"ElementType: an empty array", SERVICE, method, {extents, "ElementType:uint16[]="}, FROM_ELEMENTS_FAILED,
+         {FROM_ELEMENTS_READER, FROM_ELEMENTS_STEP},
          "ElementType", "an empty array for one value"},
         {"ElementType: 32768", SERVICE, method, {extents, "ElementType:uint16=32768"}, "5",
          {{"DEBUG", "%s: gathering input params for Element Type..."},
           {"DEBUG", "%s: ElementType is not equal to \"StorageVolume\"."}, FROM_POOL_EXIT},
          "ElementType", nullptr},
-        {"Size: two sizes", SERVICE, method, {extents, type, "Size:uint64[]=1|2"}, "5",
-         {FROM_ELEMENTS_READER, FROM_ELEMENTS_STEP, net("ProviderFacade::executeMethod: Parameter Size is an array")}, "Size",
+        {"Size: two sizes", SERVICE, method, {extents, type, "Size:uint64[]=1|2"}, FROM_ELEMENTS_FAILED,
+         {FROM_ELEMENTS_READER, FROM_ELEMENTS_STEP}, "Size",
          "an array for one value"},
-        {"Size: an empty array", SERVICE, method, {extents, type, "Size:uint64[]="}, "5",
-         {FROM_ELEMENTS_READER, FROM_ELEMENTS_STEP, net("ProviderFacade::executeMethod: Parameter Size is an array")}, "Size",
+        {"Size: an empty array", SERVICE, method, {extents, type, "Size:uint64[]="}, FROM_ELEMENTS_FAILED,
+         {FROM_ELEMENTS_READER, FROM_ELEMENTS_STEP}, "Size",
          "an empty array for one value"},
         {"InElements: missing", SERVICE, method, {type}, FROM_ELEMENTS_FAILED,
          {{"ERROR", "Assert failed, %s: Parameter InElements is not found"}, FROM_ELEMENTS_READER, FROM_ELEMENTS_STEP},
@@ -571,8 +569,8 @@ std::vector<RefusalRow> cardFromElementsRows() {
         {"InElements: NULL", SERVICE, method, {type, "InElements:null="}, FROM_ELEMENTS_FAILED,
          {{"ERROR", "Assert failed, %s: Parameter InElements is not found"}, FROM_ELEMENTS_READER, FROM_ELEMENTS_STEP},
          "InElements", "NULL"},
-        {"InElements: one extent, not a list", SERVICE, method, {type, "InElements:ref=" + NO_EXTENT}, "5",
-         {FROM_ELEMENTS_READER, FROM_ELEMENTS_STEP, net("ProviderFacade::executeMethod: Parameter InElements is not an array")},
+        {"InElements: one extent, not a list", SERVICE, method, {type, "InElements:ref=" + NO_EXTENT},
+         FROM_ELEMENTS_FAILED, {FROM_ELEMENTS_READER, FROM_ELEMENTS_STEP},
          "InElements", "one value for an array"},
         {"InElements: an empty list", SERVICE, method, {type, "InElements:ref[]="}, FROM_ELEMENTS_FAILED,
          {{"ERROR", "%s: freeExtentSize is not found in the supplied extents"}, FROM_ELEMENTS_READER_CIM, FROM_ELEMENTS_STEP},

@@ -255,6 +255,7 @@ void installRows(std::vector<RefusalRow>& rows) {
         "5", {{"DEBUG", "%s: Target: %s, "}, cannotOpen, notRead}, "Target", nullptr);
 
     std::string const bytes = "Image:uint8[]=1|2|3";
+    const TraceDue imageNull{"DEBUG", "%s: inputparameter Image is null."};
     auto stream = [&](const char* name, std::vector<std::string> arguments, const char* answer,
                       std::vector<TraceDue> traces, const char* parameter, const char* fault) {
         rows.push_back({name, INSTALL_SERVICE, "InstallFromByteStream", std::move(arguments), answer, std::move(traces),
@@ -267,11 +268,11 @@ void installRows(std::vector<RefusalRow>& rows) {
     stream("InstallOptions: NULL", {"InstallOptions:null=", noValues, bytes}, "4", {caught(ARRAY_OF_NULL)},
            "InstallOptions", "NULL");
     stream("InstallOptionsValues: missing", {bytes}, "5", {valuesMissing}, "InstallOptionsValues", "missing");
-    // The values are never read: the image would be flashed, which arguments the class does not
-    // take as given never do.
-    stream("InstallOptionsValues: one value", {"InstallOptionsValues:uint16=0", bytes}, "4",
-           {{"DEBUG", "ProviderFacade::executeMethod: Parameter InstallOptionsValues is not an array"}},
-           "InstallOptionsValues", "one value for an array");
+    // The values are never read: given in any shape, the call goes on to the image.
+    stream("InstallOptionsValues: one value, not read", {"InstallOptionsValues:uint16=0", "Image:uint8[]="}, "5",
+           {imageNull}, "InstallOptionsValues", nullptr);
+    stream("InstallOptionsValues: NULL, not read", {"InstallOptionsValues:null="}, "5", {imageNull},
+           "InstallOptionsValues", nullptr);
     stream("Target: an empty array", {noValues, "Target:ref[]=", bytes}, "4", {caught(ONE_OF_ARRAY)}, "Target",
            "an empty array for one value");
     stream("Target: an array of the controller", {noValues, std::string("Target:ref[]=") + CONTROLLER_0, bytes}, "4",
@@ -283,7 +284,6 @@ void installRows(std::vector<RefusalRow>& rows) {
             "Name=\"500605B000000000\"",
             bytes},
            "5", {invalidTarget}, "Target", nullptr);
-    const TraceDue imageNull{"DEBUG", "%s: inputparameter Image is null."};
     stream("Image: missing", {noValues}, "5", {imageNull}, "Image", "missing");
     stream("Image: an array without elements", {noValues, "Image:uint8[]="}, "5", {imageNull}, "Image",
            "an array without elements");

@@ -7,9 +7,9 @@
 // the other arguments as a request that reaches that check needs them; nothing that changes the
 // card may be sent. The sweep then sends every argument shape each method's declaration refuses
 // (Provider::methodSignatures), the other arguments as declared: whatever a method's rules make
-// of them, nothing that changes the card is sent and no answer is CIM status 1 unless a table
-// gives that answer for that parameter. A method added to a class is met by the sweep; a class
-// that answers methods must declare them.
+// of them, nothing that changes the card is sent and no answer is CIM status 1 unless a table row
+// gives that answer for that parameter and that fault. A method added to a class is met by the
+// sweep; a class that answers methods must declare them.
 
 #include "cim/adap/CimObjectPath.h"
 #include "cim/adap/CimText.h"
@@ -401,29 +401,34 @@ std::vector<DeclaredMethod> declaredMethods() {
     return methods;
 }
 
-// The tables' rows that answer CIM status 1, by "<class word in lower case> <method> <parameter>":
-// the sweep lets those answers stand.
+// The tables' rows that answer CIM status 1, by "<class word in lower case> <method> <parameter>:
+// <fault>": the sweep lets those answers stand for that parameter sent with that fault alone.
+std::string shapeKey(const std::string& classWord, const std::string& method, const std::string& parameter,
+                     const std::string& fault) {
+    return classWord + " " + cim::adap::toLowerAscii(method) + " " + parameter + ": " + fault;
+}
 std::set<std::string> statusOneAnswersOfTheTables() {
     std::set<std::string> keys;
     for (auto const& table : {refusaltest::configurationServiceRefusals, refusaltest::poolAndVolumeRefusals,
                               refusaltest::spareDriveAndJobRefusals, refusaltest::logDiagnosticAndVendorRefusals,
                               refusaltest::controllerAndSoftwareRefusals})
         for (RefusalRow const& row : table()) {
-            if (row.parameter == nullptr || std::string(row.answer).compare(0, 8, "status 1") != 0)
+            bool const statusOne = std::string(row.answer).compare(0, 8, "status 1") == 0;
+            if (row.parameter == nullptr || row.fault == nullptr || !statusOne)
                 continue;
             std::string const target = row.target;
             std::size_t const from = target.find("C:") + 2;
             std::string const classPath = target.substr(from, target.find_first_of("#~}", from) - from);
             std::string const className = classPath.substr(classPath.rfind(':') + 1);
-            keys.insert(cim::adap::toLowerAscii(className) + " " + cim::adap::toLowerAscii(row.method) + " " +
-                        row.parameter);
+            keys.insert(shapeKey(cim::adap::toLowerAscii(className), row.method, row.parameter, row.fault));
         }
     return keys;
 }
 
 // For every declared method, each parameter wrong in each way its declaration refuses (the others
-// as declared): nothing that changes the card is sent, and no answer is CIM status 1 but those the
-// tables give; the request of every parameter as declared fits the declaration.
+// as declared): nothing that changes the card is sent, and no answer is CIM status 1 but where a
+// table row of that parameter and that fault gives it; the request of every parameter as declared
+// fits the declaration.
 TEST_F(MethodRefusalsTest, NoMisshapenArgumentOfAnyMethodChangesTheCardOrFailsInternally) {
     std::size_t methods = 0;
     std::size_t sent = 0;
@@ -448,7 +453,7 @@ TEST_F(MethodRefusalsTest, NoMisshapenArgumentOfAnyMethodChangesTheCardOrFailsIn
             cimhost::Answer const a = s_Host->invokeMethod(invoked, method.signature->name, row.arguments);
             ++sent;
             if (a.rc == 1) {
-                EXPECT_EQ(1u, statusOne.count(classWord + " " + method.signature->name + " " + row.parameter))
+                EXPECT_EQ(1u, statusOne.count(shapeKey(classWord, method.signature->name, row.parameter, row.fault)))
                     << "CIM status 1: " << a.message;
             }
             EXPECT_EQ(0, changes.sent()) << "sent " << changes.commands();

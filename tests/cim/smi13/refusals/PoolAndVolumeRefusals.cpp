@@ -6,9 +6,8 @@
 // a value that holds no single text (NULL where the method reads any value given, an array) fails
 // the request ("4") where the class's rules say so, a text that names no usable goal or element
 // type is invalid ("5"). The volume's methods refuse what they find wrong one parameter at a time,
-// each with its own DEBUG line; where a method would read a value that is not there and fail with
-// CIM status 1, or would send a command with a value the declaration does not take, the dispatcher
-// answers "5" instead and nothing is sent.
+// each with its own DEBUG line; where a method would send a command with a value the declaration
+// does not take, the dispatcher answers "5" instead and nothing is sent.
 
 #include "tests/cim/smi13/refusals/MethodRefusals.h"
 
@@ -99,14 +98,10 @@ std::vector<RefusalRow> concretePoolRows() {
         {"WriteCachePolicy: -1", POOL, "SetHardDriveWriteCachePolicy", {"WriteCachePolicy=-1"}, "5", {}},
         {"WriteCachePolicy: 65536 is no policy 0", POOL, "SetHardDriveWriteCachePolicy",
          {"WriteCachePolicy:uint32=65536"}, "5", {}},
-        {"WriteCachePolicy: a boolean would set policy 0", POOL, "SetHardDriveWriteCachePolicy",
-         {"WriteCachePolicy:boolean=true"}, "5",
-         {{"DEBUG", "ProviderFacade::executeMethod: Parameter WriteCachePolicy is not of type %s"}}, "WriteCachePolicy",
-         "a value of the wrong type"},
-        {"WriteCachePolicy: a reference would set policy 0", POOL, "SetHardDriveWriteCachePolicy",
-         {"WriteCachePolicy:ref=2"}, "5",
-         {{"DEBUG", "ProviderFacade::executeMethod: Parameter WriteCachePolicy is not of type %s"}}, "WriteCachePolicy",
-         "a value of the wrong type"},
+        // The policy is the number its text begins with, whatever its CIM type (a boolean reads 0,
+        // which PoolProvidersTest sets on the card).
+        {"WriteCachePolicy: a real is read by the digits its text begins with", POOL, "SetHardDriveWriteCachePolicy",
+         {"WriteCachePolicy:real32=3.5"}, "5", {}, "WriteCachePolicy", nullptr},
         {"ElementType: NULL before the policy", POOL, "SetHardDriveWriteCachePolicy",
          {"ElementType:null=", "WriteCachePolicy:uint16=1"}, "4", {POOL_CAUGHT}, "ElementType", "NULL"},
         {"ElementType: 4 before the policy", POOL, "SetHardDriveWriteCachePolicy",
@@ -234,7 +229,10 @@ std::vector<RefusalRow> capabilitiesRows() {
 }
 
 std::vector<RefusalRow> volumeRows() {
-    const TraceDue netIndicatorArray{"DEBUG", "ProviderFacade::executeMethod: Parameter IndicatorOn is an array"};
+    // An array has no one text to compare: the read's failure, passed on with its code and message.
+    const char* const notSingle = "status 1: Attempt to get Collection value as single value";
+    const TraceDue locateCaught{"DEBUG", "StorageVolumeProvider::setLocationIndicator: caught QelaException: %sAttempt to "
+                                         "get Collection value as single value"};
     return {
         // Locating: the count of parameters first, then IndicatorOn, exactly "TRUE" or "FALSE".
         {"IndicatorOn: missing", VOLUME, "SetLocationIndicator", {}, "5",
@@ -243,12 +241,10 @@ std::vector<RefusalRow> volumeRows() {
         {"IndicatorOn: NULL", VOLUME, "SetLocationIndicator", {"IndicatorOn:null="}, "5",
          {{"DEBUG", "StorageVolumeProvider::setLocationIndicator: Parameter IndicatorOn is Null"}}, "IndicatorOn",
          "NULL"},
-        {"IndicatorOn: an array", VOLUME, "SetLocationIndicator", {"IndicatorOn:boolean[]=true|false"}, "5",
-         {{"DEBUG", "StorageVolumeProvider::setLocationIndicator: caught QelaException: %s"}, netIndicatorArray},
-         "IndicatorOn", "an array for one value"},
-        {"IndicatorOn: an empty array", VOLUME, "SetLocationIndicator", {"IndicatorOn:boolean[]="}, "5",
-         {{"DEBUG", "StorageVolumeProvider::setLocationIndicator: caught QelaException: %s"}, netIndicatorArray},
-         "IndicatorOn", "an empty array for one value"},
+        {"IndicatorOn: an array", VOLUME, "SetLocationIndicator", {"IndicatorOn:boolean[]=true|false"}, notSingle,
+         {locateCaught}, "IndicatorOn", "an array for one value"},
+        {"IndicatorOn: an empty array", VOLUME, "SetLocationIndicator", {"IndicatorOn:boolean[]="}, notSingle,
+         {locateCaught}, "IndicatorOn", "an empty array for one value"},
         {"IndicatorOn: true in lower case", VOLUME, "SetLocationIndicator", {"IndicatorOn=true"}, "5",
          {{"DEBUG", "%s: Parameter IndicatorOn is not valid"}}},
         {"IndicatorOn: an empty text", VOLUME, "SetLocationIndicator", {"IndicatorOn="}, "5",

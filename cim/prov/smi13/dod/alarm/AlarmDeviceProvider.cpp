@@ -74,14 +74,15 @@ constexpr kit::FailurePolicy ALARM_DEVICE_FRAME_FAILURE =
 constexpr kit::FailurePolicy ALARM_DEVICE_METHOD_FAILURE = kit::catching().tracedBy(&alarmMethodCaught);
 const kit::MethodFrameRows ALARM_DEVICE_FRAME{ALARM_DEVICE_METHOD_STEP, "AlarmDevice not found", "4", "1",
                                               ALARM_DEVICE_FRAME_FAILURE};
+// Each state and indicator is the number its text begins with, whatever its CIM type.
 // clang-format off
 const kit::ParameterRow ALARM_STATE_ARGUMENTS[] = {
-    {"RequestedAlarmState", cim::adap::UINT16, kit::Shape::ONE, kit::Presence::REQUIRED},
+    {"RequestedAlarmState", kit::ANY_TYPE, kit::Shape::ONE, kit::Presence::REQUIRED},
 };
 const kit::ParameterRow ALARM_INDICATOR_ARGUMENTS[] = {
-    {"AudioIndicator",  cim::adap::UINT16, kit::Shape::ONE, kit::Presence::REQUIRED},
-    {"VisualIndicator", cim::adap::UINT16, kit::Shape::ONE, kit::Presence::OPTIONAL},
-    {"MotionIndicator", cim::adap::UINT16, kit::Shape::ONE, kit::Presence::OPTIONAL},
+    {"AudioIndicator",  kit::ANY_TYPE, kit::Shape::ONE, kit::Presence::REQUIRED},
+    {"VisualIndicator", kit::ANY_TYPE, kit::Shape::ONE, kit::Presence::OPTIONAL},
+    {"MotionIndicator", kit::ANY_TYPE, kit::Shape::ONE, kit::Presence::OPTIONAL},
 };
 // clang-format on
 using AlarmDeviceRow = kit::MethodRow<AlarmDeviceProvider, AlarmTarget>;

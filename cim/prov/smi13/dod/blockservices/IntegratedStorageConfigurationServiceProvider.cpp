@@ -104,13 +104,14 @@ namespace {
 // What each method takes, in the order its rules read them. Each method answers what it finds
 // wrong itself (a value it cannot read, a text that is not a path: "4"); the rows are the net
 // under those rules (MethodArguments.h), which answers "5" where a request would reach the card.
+// Names, element types and sizes are read from the value's text, whatever its CIM type.
 using kit::Presence;
 using kit::Shape;
 // clang-format off
 const kit::ParameterRow IR_CREATE_POOL_ARGUMENTS[] = {
-    {"ElementName", cim::adap::STRING, Shape::ONE,   Presence::OPTIONAL},
+    {"ElementName", kit::ANY_TYPE,     Shape::ONE,   Presence::OPTIONAL},
     {"Pool",        cim::adap::REF,    Shape::ONE,   Presence::OPTIONAL},
-    {"Size",        cim::adap::UINT64, Shape::ONE,   Presence::OPTIONAL},
+    {"Size",        kit::ANY_TYPE,     Shape::ONE,   Presence::OPTIONAL},
     {"Goal",        cim::adap::REF,    Shape::ONE,   Presence::OPTIONAL},
     {"InPools",     cim::adap::REF,    Shape::ARRAY, Presence::OPTIONAL},
     {"InExtents",   cim::adap::REF,    Shape::ARRAY, Presence::OPTIONAL},
@@ -122,18 +123,18 @@ const kit::ParameterRow IR_RETURN_ARGUMENTS[] = {
     {"TheElement", cim::adap::REF, Shape::ONE, Presence::REQUIRED},
 };
 const kit::ParameterRow IR_FROM_POOL_ARGUMENTS[] = {
-    {"ElementName", cim::adap::STRING, Shape::ONE, Presence::OPTIONAL},
-    {"ElementType", cim::adap::UINT16, Shape::ONE, Presence::REQUIRED},
+    {"ElementName", kit::ANY_TYPE,     Shape::ONE, Presence::OPTIONAL},
+    {"ElementType", kit::ANY_TYPE,     Shape::ONE, Presence::REQUIRED},
     {"TheElement",  cim::adap::REF,    Shape::ONE, Presence::OPTIONAL},
-    {"Size",        cim::adap::UINT64, Shape::ONE, Presence::OPTIONAL},
+    {"Size",        kit::ANY_TYPE,     Shape::ONE, Presence::OPTIONAL},
     {"InPool",      cim::adap::REF,    Shape::ONE, Presence::OPTIONAL},
     {"Goal",        cim::adap::REF,    Shape::ONE, Presence::OPTIONAL},
 };
 const kit::ParameterRow IR_FROM_ELEMENTS_ARGUMENTS[] = {
-    {"ElementName", cim::adap::STRING, Shape::ONE,   Presence::OPTIONAL},
-    {"ElementType", cim::adap::UINT16, Shape::ONE,   Presence::REQUIRED},
+    {"ElementName", kit::ANY_TYPE,     Shape::ONE,   Presence::OPTIONAL},
+    {"ElementType", kit::ANY_TYPE,     Shape::ONE,   Presence::REQUIRED},
     {"TheElement",  cim::adap::REF,    Shape::ONE,   Presence::OPTIONAL},
-    {"Size",        cim::adap::UINT64, Shape::ONE,   Presence::OPTIONAL},
+    {"Size",        kit::ANY_TYPE,     Shape::ONE,   Presence::OPTIONAL},
     {"InElements",  cim::adap::REF,    Shape::ARRAY, Presence::OPTIONAL},
     {"Goal",        cim::adap::REF,    Shape::ONE,   Presence::OPTIONAL},
 };

@@ -70,42 +70,44 @@ const kit::ClassRows<ConfigurationService> SERVICE_ROWS{"StorageConfigurationSer
                                                         SERVICE_KEY, kit::rows(SERVICE_KEYS), kit::rows(SERVICE_PROPERTIES)};
 
 // What each method takes, in the order its rules read the parameters. Each method answers what it
-// finds wrong with them itself; the rows are the net under those rules (MethodArguments.h), and
-// every method answers "5" where the net answers. A CreateOrModifyStoragePool whose checks cannot
-// read a parameter fails with CIM status 4 on its own, so its rows only matter where a
-// modification would reach the card.
+// finds wrong with them itself, a CIM failure included (a value its reader cannot read in the shape
+// it is given); the rows are the net under those rules (MethodArguments.h) for what would reach the
+// card, and every method answers "5" where the net answers. Names, element types and sizes are
+// read from the value's text (numbers by their leading digits), whatever its CIM type; so are the
+// paths of a pool's creation, whose drives are spun up before its checks' answer is looked at.
 using kit::Presence;
 using kit::Shape;
 // clang-format off
 const kit::ParameterRow CREATE_POOL_ARGUMENTS[] = {
-    {"ElementName", cim::adap::STRING, Shape::ONE,   Presence::OPTIONAL},
-    {"Pool",        cim::adap::REF,    Shape::ONE,   Presence::OPTIONAL},
-    {"Size",        cim::adap::UINT64, Shape::ONE,   Presence::OPTIONAL},
-    {"Goal",        cim::adap::REF,    Shape::ONE,   Presence::OPTIONAL},
-    {"InPools",     cim::adap::REF,    Shape::ARRAY, Presence::OPTIONAL},
-    {"InExtents",   cim::adap::REF,    Shape::ARRAY, Presence::OPTIONAL},
+    {"ElementName", kit::ANY_TYPE, Shape::ONE,   Presence::OPTIONAL},
+    {"Pool",        kit::ANY_TYPE, Shape::ONE,   Presence::OPTIONAL},
+    {"Size",        kit::ANY_TYPE, Shape::ONE,   Presence::OPTIONAL},
+    {"Goal",        kit::ANY_TYPE, Shape::ONE,   Presence::OPTIONAL},
+    {"InPools",     kit::ANY_TYPE, Shape::ARRAY, Presence::OPTIONAL},
+    {"InExtents",   kit::ANY_TYPE, Shape::ARRAY, Presence::OPTIONAL},
 };
 const kit::ParameterRow DELETE_POOL_ARGUMENTS[] = {
     {"Pool", cim::adap::REF, Shape::ONE, Presence::REQUIRED},
 };
-// A missing ElementType key is the request reader's own failure (CIM status 1), a NULL one its
-// refusal ("5"): neither is the net's.
+// The ElementType key is required: left out, the request reader fails (CIM status 1); NULL, it
+// refuses the request ("5"). InPool is read (as one text) only for a creation: a change of the
+// volume TheElement names goes on whatever it holds.
 const kit::ParameterRow FROM_POOL_ARGUMENTS[] = {
-    {"ElementName", cim::adap::STRING, Shape::ONE, Presence::OPTIONAL},
-    {"TheElement",  cim::adap::REF,    Shape::ONE, Presence::OPTIONAL},
-    {"ElementType", cim::adap::UINT16, Shape::ONE, Presence::OPTIONAL},
-    {"Size",        cim::adap::UINT64, Shape::ONE, Presence::OPTIONAL},
-    {"InPool",      cim::adap::REF,    Shape::ONE, Presence::OPTIONAL},
-    {"Goal",        cim::adap::REF,    Shape::ONE, Presence::OPTIONAL},
+    {"ElementName", kit::ANY_TYPE,     Shape::ONE,    Presence::OPTIONAL},
+    {"TheElement",  cim::adap::REF,    Shape::ONE,    Presence::OPTIONAL},
+    {"ElementType", kit::ANY_TYPE,     Shape::ONE,    Presence::NAMED},
+    {"Size",        kit::ANY_TYPE,     Shape::ONE,    Presence::OPTIONAL},
+    {"InPool",      kit::ANY_TYPE,     Shape::EITHER, Presence::OPTIONAL},
+    {"Goal",        cim::adap::REF,    Shape::ONE,    Presence::OPTIONAL},
 };
-// The free-extent reader accepts a NULL ElementType; a missing one, and InElements missing, NULL
-// or empty, are its own failures (CIM status 1), not the net's.
+// The ElementType key is required, but the free-extent reader accepts a NULL one; InElements must
+// be given, not NULL and hold an extent. The reader fails (CIM status 1) where they are not.
 const kit::ParameterRow FROM_ELEMENTS_ARGUMENTS[] = {
-    {"ElementName", cim::adap::STRING, Shape::ONE,   Presence::OPTIONAL},
+    {"ElementName", kit::ANY_TYPE,     Shape::ONE,   Presence::OPTIONAL},
     {"TheElement",  cim::adap::REF,    Shape::ONE,   Presence::OPTIONAL},
-    {"ElementType", cim::adap::UINT16, Shape::ONE,   Presence::OPTIONAL},
-    {"Size",        cim::adap::UINT64, Shape::ONE,   Presence::OPTIONAL},
-    {"InElements",  cim::adap::REF,    Shape::ARRAY, Presence::OPTIONAL},
+    {"ElementType", kit::ANY_TYPE,     Shape::ONE,   Presence::NAMED},
+    {"Size",        kit::ANY_TYPE,     Shape::ONE,   Presence::OPTIONAL},
+    {"InElements",  cim::adap::REF,    Shape::ARRAY, Presence::REQUIRED},
     {"Goal",        cim::adap::REF,    Shape::ONE,   Presence::OPTIONAL},
 };
 const kit::ParameterRow THE_ELEMENT_ARGUMENTS[] = {

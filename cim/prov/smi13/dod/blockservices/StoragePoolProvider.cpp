@@ -768,13 +768,14 @@ bool StoragePoolProvider::readFacts(const cim::adap::CimObjectPath& path, PoolFa
 
 namespace {
 
-// Every method reads the goal and the element type; the write-cache policy method its policy too.
-// A value that holds no text fails a method ("4") by its own rules; "5", the methods' answer to an
-// invalid parameter, is the declaration's where a value it does not take would reach the card.
+// Every method reads the goal and the element type; the write-cache policy method its policy too,
+// the number its text begins with, whatever its CIM type. A value that holds no text fails a
+// method ("4") by its own rules; "5", the methods' answer to an invalid parameter, is the
+// declaration's where a value it does not take would reach the card.
 // clang-format off
 const kit::ParameterRow WRITE_CACHE_ARGUMENTS[] = {
     POOL_SIZE_ARGUMENTS[0], POOL_SIZE_ARGUMENTS[1],
-    {"WriteCachePolicy", cim::adap::UINT16, kit::Shape::ONE, kit::Presence::OPTIONAL},
+    {"WriteCachePolicy", kit::ANY_TYPE, kit::Shape::ONE, kit::Presence::OPTIONAL},
 };
 const kit::MethodSignature POOL_SIGNATURES[] = {
     {"getsupportedsizerange",        kit::arguments(POOL_SIZE_ARGUMENTS, kit::answering("5"))},

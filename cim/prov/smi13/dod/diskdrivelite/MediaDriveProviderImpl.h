@@ -92,11 +92,12 @@ const cim::prov::kit::MethodFrameRows& frameRows() {
     return rows;
 }
 
-// What RequestStateChange takes: the state, and a timeout period the drives do not support ("5"
-// for either of them unreadable).
+// What RequestStateChange takes: the state, the number its text begins with, and a timeout period
+// the drives do not support, compared as a text; either whatever its CIM type ("5" for a state
+// left out or NULL).
 inline constexpr cim::prov::kit::ParameterRow REQUEST_STATE_ARGUMENTS[] = {
-    {"RequestedState", cim::adap::UINT16, cim::prov::kit::Shape::ONE, cim::prov::kit::Presence::REQUIRED},
-    {"TimeoutPeriod", cim::adap::DATETIME, cim::prov::kit::Shape::ONE, cim::prov::kit::Presence::OPTIONAL},
+    {"RequestedState", cim::prov::kit::ANY_TYPE, cim::prov::kit::Shape::ONE, cim::prov::kit::Presence::REQUIRED},
+    {"TimeoutPeriod", cim::prov::kit::ANY_TYPE, cim::prov::kit::Shape::ONE, cim::prov::kit::Presence::OPTIONAL},
 };
 inline cim::prov::kit::Arguments requestStateArguments() {
     return cim::prov::kit::arguments(REQUEST_STATE_ARGUMENTS, cim::prov::kit::answering("5"));

@@ -105,10 +105,12 @@ const kit::ParameterRow SET_PATROL_ARGUMENTS[] = {
 const kit::ParameterRow TARGET_ARGUMENTS[] = {
     {"Target", cim::adap::REF, Shape::ONE, Presence::REQUIRED},
 };
+// The redundancy set's text is read as a path only after the drives were spun up, which happens
+// whatever it holds: its type and shape are the method's to answer.
 const kit::ParameterRow ASSIGN_ARGUMENTS[] = {
-    {"InPool",        cim::adap::REF, Shape::ONE,   Presence::OPTIONAL},
-    {"InExtents",     cim::adap::REF, Shape::ARRAY, Presence::REQUIRED},
-    {"RedundancySet", cim::adap::REF, Shape::ONE,   Presence::OPTIONAL},
+    {"InPool",        cim::adap::REF, Shape::ONE,    Presence::OPTIONAL},
+    {"InExtents",     cim::adap::REF, Shape::ARRAY,  Presence::REQUIRED},
+    {"RedundancySet", kit::ANY_TYPE,  Shape::EITHER, Presence::OPTIONAL},
 };
 const kit::ParameterRow UNASSIGN_ARGUMENTS[] = {
     {"InPool",    cim::adap::REF, Shape::ONE,   Presence::OPTIONAL},

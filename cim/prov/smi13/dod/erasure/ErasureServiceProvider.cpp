@@ -72,12 +72,11 @@ std::string erasureAnswerOf(std::uint32_t status, const char* step) {
 }
 
 // Erase takes the element type and the element, each required, and an optional erasure method.
-// The method answers each itself (a value it cannot read ends in the frame's "4"); the declaration
-// answers "5" only for a misfit that would reach the card, an element type of another type that
-// reads as one of the element types.
+// The method answers each itself (a value it cannot read ends in the frame's "4"). The element type
+// is the number its text begins with, whatever its CIM type.
 // clang-format off
 const kit::ParameterRow ERASE_ARGUMENTS[] = {
-    {"ElementType",   cim::adap::UINT16, kit::Shape::ONE, kit::Presence::REQUIRED},
+    {"ElementType",   kit::ANY_TYPE,     kit::Shape::ONE, kit::Presence::REQUIRED},
     {"Element",       cim::adap::REF,    kit::Shape::ONE, kit::Presence::REQUIRED},
     {"ErasureMethod", STRING,            kit::Shape::ONE, kit::Presence::OPTIONAL},
 };

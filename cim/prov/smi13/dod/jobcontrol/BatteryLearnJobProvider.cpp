@@ -239,11 +239,12 @@ void BatteryLearnJobProvider::readCard(JobView& view) {
 
 namespace {
 
-// The learn cycle's RequestStateChange: the state, and a timeout period ("5" for either unreadable).
+// The learn cycle's RequestStateChange: the state, and a timeout period, each the number its text
+// begins with, whatever its CIM type ("5" for a state left out or NULL).
 // clang-format off
 const kit::ParameterRow LEARN_STATE_ARGUMENTS[] = {
-    {"RequestedState", cim::adap::UINT16,   kit::Shape::ONE, kit::Presence::REQUIRED},
-    {"TimeoutPeriod",  cim::adap::DATETIME, kit::Shape::ONE, kit::Presence::OPTIONAL},
+    {"RequestedState", kit::ANY_TYPE, kit::Shape::ONE, kit::Presence::REQUIRED},
+    {"TimeoutPeriod",  kit::ANY_TYPE, kit::Shape::ONE, kit::Presence::OPTIONAL},
 };
 // clang-format on
 const kit::MethodSignature LEARN_SIGNATURES[] = {

@@ -88,16 +88,17 @@ const kit::ClassRows<ConfigLogView> CONFIG_LOG_ROWS{"ConfigLogProvider", "Config
 // CimException is one); the methods' failures pass to it untouched.
 constexpr kit::FailurePolicy CONFIG_LOG_POLICY = kit::RAISE_QELA_AS_CIM;
 
-// The iteration identifier (and the record number to move to) must be given, and its text be "0",
-// whatever its type. Left out, NULL or another text, each method answers by its own rule (a NULL
-// one is invalid, not missing); a value of no single text (an array) fails with CIM status 4.
+// The iteration identifier (and the record number to move to) must be given, and be the one text
+// "0", whatever its type. Left out, NULL, another text or no single text (an array), each method
+// answers by its own rule (anything given but "0" is invalid, not missing); nothing of it reaches
+// the card.
 // clang-format off
 const kit::ParameterRow CONFIG_ITERATION_ARGUMENTS[] = {
-    {"IterationIdentifier", kit::ANY_TYPE, kit::Shape::ONE, kit::Presence::NAMED},
+    {"IterationIdentifier", kit::ANY_TYPE, kit::Shape::EITHER, kit::Presence::NAMED},
 };
 const kit::ParameterRow CONFIG_POSITION_ARGUMENTS[] = {
-    {"IterationIdentifier", kit::ANY_TYPE, kit::Shape::ONE, kit::Presence::NAMED},
-    {"RecordNumber",        kit::ANY_TYPE, kit::Shape::ONE, kit::Presence::NAMED},
+    {"IterationIdentifier", kit::ANY_TYPE, kit::Shape::EITHER, kit::Presence::NAMED},
+    {"RecordNumber",        kit::ANY_TYPE, kit::Shape::EITHER, kit::Presence::NAMED},
 };
 // clang-format on
 using ConfigLogRow = kit::MethodRow<ConfigLogProvider, cim::adap::CimObjectPath>;
@@ -116,12 +117,15 @@ const kit::PathFrameRows CONFIG_LOG_FRAME{CONFIG_EXECUTE_METHOD, "method not sup
                                           ConfigLogProvider::RETURN_NOT_SUPPORTED, CONFIG_LOG_POLICY};
 const kit::PathMethodFrame<ConfigLogProvider> CONFIG_LOG_METHOD_RUNNER{CONFIG_LOG_FRAME, kit::rows(CONFIG_LOG_METHODS)};
 
-// Whether the input `name` is present, not null and its text "0"; `found` says whether it is
-// there. A value of no single text (an array) fails in its read (env::QelaException code 1).
+// Whether the input `name` is present, not null and the one text "0"; `found` says whether it is
+// there. A value of no single text (an array, an embedded instance) is not "0".
 bool isZeroParameter(const cim::adap::CimPropertyMap& inArgs, const char* name, bool& found) {
     auto const it = inArgs.find(name);
     found = it != inArgs.end();
-    return found && !it->second.isNul() && it->second.getValue() == "0";
+    if (!found)
+        return false;
+    CimValue const& value = it->second;
+    return !value.isNul() && !value.isEmbeddedInstance() && !value.isCollection() && value.getValue() == "0";
 }
 
 // The checks of the iteration identifier: absent fails with code 4, any value but "0" with

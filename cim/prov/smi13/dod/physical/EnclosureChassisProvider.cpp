@@ -288,12 +288,13 @@ std::unique_ptr<cim::adap::CimObjectPath> EnclosureChassisProvider::updateInstan
 
 namespace {
 
-// What a modification reads: a text given in another shape fails its read.
+// What a modification reads: the text of each value, whatever its CIM type; a value given in
+// another shape fails its read.
 // clang-format off
 const kit::ParameterRow CHASSIS_WRITTEN[] = {
-    {"Name",       cim::adap::STRING, kit::Shape::ONE, kit::Presence::OPTIONAL},
-    {"AssetTag",   cim::adap::STRING, kit::Shape::ONE, kit::Presence::OPTIONAL},
-    {"ServiceTag", cim::adap::STRING, kit::Shape::ONE, kit::Presence::OPTIONAL},
+    {"Name",       kit::ANY_TYPE, kit::Shape::ONE, kit::Presence::OPTIONAL},
+    {"AssetTag",   kit::ANY_TYPE, kit::Shape::ONE, kit::Presence::OPTIONAL},
+    {"ServiceTag", kit::ANY_TYPE, kit::Shape::ONE, kit::Presence::OPTIONAL},
 };
 // clang-format on
 

@@ -77,19 +77,21 @@ const kit::MethodFrameRows INSTALL_FRAME{"SoftwareInstallationServiceProvider::e
                                          true};
 // The options and the image are read as texts, whatever their type, in the order of the rows. A
 // missing URI, Image or InstallOptionsValues answers "5"; a parameter given but not of the shape it
-// is read in (NULL included: it holds no value to read) fails its read and answers "4". Target is
-// one reference: an array of them, even an empty one, or a NULL one is refused, never taken for no
-// Target (which updates the service's own controller).
+// is read in (NULL included: it holds no value to read) fails its read and answers "4".
+// InstallOptionsValues must be given, but only the file form with the no-reset option reads it
+// (as an array): whatever it holds otherwise, the image is flashed as the other parameters say.
+// Target is one reference: an array of them, even an empty one, or a NULL one is refused, never
+// taken for no Target (which updates the service's own controller).
 // clang-format off
 const kit::ParameterRow URI_ARGUMENTS[] = {
     {"URI",                  kit::ANY_TYPE,  kit::Shape::ONE,   kit::Presence::REQUIRED},
     {"InstallOptions",       kit::ANY_TYPE,  kit::Shape::ARRAY, kit::Presence::OPTIONAL},
-    {"InstallOptionsValues", kit::ANY_TYPE,  kit::Shape::ARRAY, kit::Presence::NAMED},
+    {"InstallOptionsValues", kit::ANY_TYPE,  kit::Shape::EITHER, kit::Presence::NAMED},
     {"Target",               cim::adap::REF, kit::Shape::ONE,   kit::Presence::OPTIONAL},
 };
 const kit::ParameterRow BYTE_STREAM_ARGUMENTS[] = {
     {"InstallOptions",       kit::ANY_TYPE,  kit::Shape::ARRAY, kit::Presence::OPTIONAL},
-    {"InstallOptionsValues", kit::ANY_TYPE,  kit::Shape::ARRAY, kit::Presence::NAMED},
+    {"InstallOptionsValues", kit::ANY_TYPE,  kit::Shape::EITHER, kit::Presence::NAMED},
     {"Target",               cim::adap::REF, kit::Shape::ONE,   kit::Presence::OPTIONAL},
     {"Image",                kit::ANY_TYPE,  kit::Shape::ARRAY, kit::Presence::REQUIRED},
 };
