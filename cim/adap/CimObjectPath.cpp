@@ -3,8 +3,8 @@
 #include "cim/adap/CimCatch.h"
 #include "cim/adap/CimException.h"
 #include "cim/adap/CimText.h"
-#include "env/Lasting.h"
 #include "env/FunctionLogger.h"
+#include "env/Lasting.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
 

@@ -2,11 +2,11 @@
 
 #include "cim/adap/CimCatch.h"
 #include "cim/adap/CimText.h"
-#include "env/Lasting.h"
 #include "cim/prov/ProviderFacade.h"
 #include "env/Constants.h"
 #include "env/FunctionLogger.h"
 #include "env/FunctionName.h"
+#include "env/Lasting.h"
 #include "env/Lock.h"
 #include "env/QelaException.h"
 #include "env/System.h"

@@ -1,7 +1,6 @@
 #include "cim/adap/wmi/WMIAdapter.h"
 
 #include "cim/adap/CimException.h"
-#include "env/Lasting.h"
 #include "cim/adap/wmi/WMIComRef.h"
 #include "cim/adap/wmi/WMIHelper.h"
 #include "cim/adap/wmi/WMIObjectCount.h"
@@ -12,6 +11,7 @@
 #include "cim/prov/smi13/StartupGate.h"
 #include "env/Constants.h"
 #include "env/FunctionLogger.h"
+#include "env/Lasting.h"
 #include "env/Lock.h"
 #include "env/System.h"
 #include "env/Trace.h"

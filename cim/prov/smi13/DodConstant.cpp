@@ -4,8 +4,8 @@
 // defined above them in this source, which orders its initialisation first.
 #include "env/Constants.h"
 
-#include "env/Lasting.h"
 #include "cim/prov/Request.h"
+#include "env/Lasting.h"
 
 namespace cim::prov::smi13::dod {
 

@@ -1,10 +1,10 @@
 #include "cim/prov/smi13/VantrelExternalDispatcher.h"
 
-#include "env/Lasting.h"
 #include "cim/prov/smi13/dod/association/ExternalNamespaceProvider.h"
 #include "cim/prov/smi13/dod/association/QuorvanHBAAssociationDefaultProvider.h"
 #include "cim/prov/smi13/dod/base/PortControllerProvider.h"
 #include "cim/prov/smi13/interop/RegisteredProfileProvider.h"
+#include "env/Lasting.h"
 
 #include <iterator>
 #include <utility>

@@ -1,12 +1,12 @@
 #include "cim/prov/smi13/VantrelInternalDispatcher.h"
 
-#include "env/Lasting.h"
 #include "cim/prov/smi13/dod/association/QuorvanHBAAssociationDefaultProvider.h"
 #include "cim/prov/smi13/dod/jobcontrol/BatteryLearnJobProvider.h"
 #include "cim/prov/smi13/dod/jobcontrol/ConcreteJobCapabilitiesProviders.h"
 #include "cim/prov/smi13/dod/jobcontrol/JobKindProviders.h"
 #include "cim/prov/smi13/dod/jobcontrol/MethodResultProviders.h"
 #include "env/FunctionLogger.h"
+#include "env/Lasting.h"
 
 #include "cim/prov/smi13/dod/blockservices/DiskPartitionProvider.h"
 #include "cim/prov/smi13/dod/blockservices/EnabledLogicalElementCapabilitiesProvider.h"

@@ -1,10 +1,10 @@
 #include "cim/prov/smi13/interop/RegisteredProfileProvider.h"
 
-#include "env/Lasting.h"
 #include "cim/prov/ProviderFacade.h"
 #include "cim/prov/smi13/DodConstant.h"
 #include "cim/prov/smi13/interop/SoftwareIdentityProvider.h"
 #include "env/Constants.h"
+#include "env/Lasting.h"
 #include "env/QelaException.h"
 #include "env/System.h"
 #include "env/Trace.h"

@@ -1,9 +1,9 @@
 #include "cim/prov/smi13/interop/SoftwareIdentityProvider.h"
 
-#include "env/Lasting.h"
 #include "cim/prov/ProviderFacade.h"
 #include "cim/prov/smi13/interop/CachedInstances.h"
 #include "env/Constants.h"
+#include "env/Lasting.h"
 #include "env/System.h"
 #include "env/Trace.h"
 

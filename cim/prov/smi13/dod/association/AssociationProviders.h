@@ -11,9 +11,9 @@
 #include "cim/adap/CimInstance.h"
 #include "cim/adap/CimInstances.h"
 #include "cim/adap/CimObjectPath.h"
-#include "env/Lasting.h"
 #include "cim/prov/TernaryAssociationProvider.h"
 #include "cim/prov/smi13/dod/association/SpecificAssociationProvider.h"
+#include "env/Lasting.h"
 
 #include <memory>
 #include <string>

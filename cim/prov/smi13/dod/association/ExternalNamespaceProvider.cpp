@@ -2,10 +2,10 @@
 
 #include "cim/adap/CimCatch.h"
 #include "cim/adap/CimText.h"
-#include "env/Lasting.h"
 #include "cim/prov/smi13/DodConstant.h"
 #include "env/Constants.h"
 #include "env/FunctionLogger.h"
+#include "env/Lasting.h"
 #include "env/System.h"
 #include "env/Trace.h"
 

@@ -1,12 +1,12 @@
 #include "cim/prov/smi13/dod/base/ControllerQuery.h"
 
-#include "env/Lasting.h"
 #include "cim/prov/InstanceProvider.h"
 #include "cim/prov/KeptValues.h"
 #include "cim/prov/ProviderFacade.h"
 #include "cim/prov/Request.h"
 #include "cim/prov/smi13/DodConstant.h"
 #include "env/Constants.h"
+#include "env/Lasting.h"
 #include "env/QelaException.h"
 #include "env/SecureWipe.h"
 #include "env/System.h"

@@ -1,12 +1,12 @@
 #include "cim/prov/smi13/dod/base/PortControllerProvider.h"
 
 #include "cim/adap/CimException.h"
-#include "env/Lasting.h"
 #include "cim/prov/ProviderFacade.h"
 #include "cim/prov/smi13/DodConstant.h"
 #include "cim/prov/smi13/dod/base/ControllerQuery.h"
 #include "env/Constants.h"
 #include "env/FunctionLogger.h"
+#include "env/Lasting.h"
 #include "env/QelaException.h"
 #include "env/System.h"
 #include "env/Trace.h"

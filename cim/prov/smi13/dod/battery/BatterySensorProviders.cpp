@@ -1,7 +1,7 @@
 #include "cim/prov/smi13/dod/battery/BatterySensorProviders.h"
 
-#include "env/Lasting.h"
 #include "cim/prov/smi13/dod/battery/BatterySupport.h"
+#include "env/Lasting.h"
 #include "env/QelaException.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "vxk/dtype/BBU.h"

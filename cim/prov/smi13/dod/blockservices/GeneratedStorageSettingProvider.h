@@ -13,9 +13,9 @@
 // creation of a generated setting (here and in both CreateSetting methods) takes creationMutex()
 // before the repository's locks, so that checking a name and storing it are one step.
 
-#include "env/Lasting.h"
 #include "cim/prov/AttributeRows.h"
 #include "cim/prov/ProviderKit.h"
+#include "env/Lasting.h"
 #include "env/Mutex.h"
 #include "vxk/dtype/Controller.h"
 

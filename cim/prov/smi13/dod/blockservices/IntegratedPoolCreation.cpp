@@ -2,8 +2,8 @@
 // information checks and the pool request handed to the controller object, which records the pool
 // in the repository only (no card command until a volume is made in it).
 
-#include "env/Lasting.h"
 #include "cim/prov/smi13/dod/blockservices/IntegratedStorageConfigurationServiceProvider.h"
+#include "env/Lasting.h"
 
 #include "cim/adap/CimException.h"
 #include "cim/adap/CimText.h"

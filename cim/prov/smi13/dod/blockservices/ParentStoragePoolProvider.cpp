@@ -1,6 +1,6 @@
 #include "cim/prov/smi13/dod/blockservices/ParentStoragePoolProvider.h"
-#include "env/Lasting.h"
 #include "cim/prov/smi13/dod/blockservices/VolumeSupport.h"
+#include "env/Lasting.h"
 
 #include "cim/adap/CimException.h"
 #include "cim/adap/CimText.h"

@@ -2,7 +2,6 @@
 
 #include "cim/adap/CimException.h"
 #include "cim/adap/CimText.h"
-#include "env/Lasting.h"
 #include "cim/prov/AssociationSupport.h"
 #include "cim/prov/KeptValues.h"
 #include "cim/prov/ProviderFacade.h"
@@ -13,6 +12,7 @@
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
 #include "env/Constants.h"
 #include "env/FunctionLogger.h"
+#include "env/Lasting.h"
 #include "env/QelaException.h"
 #include "env/System.h"
 #include "env/Trace.h"

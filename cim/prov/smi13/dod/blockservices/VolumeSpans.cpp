@@ -1,9 +1,9 @@
 #include "cim/prov/smi13/dod/blockservices/VolumeSpans.h"
 
-#include "env/Lasting.h"
 #include "cim/prov/KeptValues.h"
 #include "cim/prov/Request.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
+#include "env/Lasting.h"
 #include "env/QelaException.h"
 #include "fwk/dtype/CollectionAttribute.h"
 #include "fwk/dtype/RepositoryObject.h"

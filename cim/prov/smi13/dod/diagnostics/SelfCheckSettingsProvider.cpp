@@ -1,11 +1,11 @@
 #include "cim/prov/smi13/dod/diagnostics/SelfCheckSettingsProvider.h"
 
 #include "cim/adap/CimException.h"
-#include "env/Lasting.h"
 #include "cim/prov/smi13/dod/base/ControllerQuery.h"
 #include "cim/prov/smi13/dod/blockservices/VolumeSupport.h"
 #include "cim/prov/smi13/dod/diagnostics/DiagnosticsConstants.h"
 #include "env/FunctionLogger.h"
+#include "env/Lasting.h"
 #include "env/Lock.h"
 #include "env/LockRank.h"
 #include "env/Mutex.h"

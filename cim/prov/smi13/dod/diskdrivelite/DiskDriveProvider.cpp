@@ -1,7 +1,7 @@
 #include "cim/prov/smi13/dod/diskdrivelite/DiskDriveProvider.h"
 
-#include "env/Lasting.h"
 #include "cim/prov/smi13/dod/diskdrivelite/MediaDriveProviderImpl.h"
+#include "env/Lasting.h"
 #include "fwk/dtype/JobComponent.h"
 #include "fwk/dtype/UtilDtype.h"
 #include "fwk/dtype/ValueAttribute.h"

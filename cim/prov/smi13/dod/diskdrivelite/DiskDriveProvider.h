@@ -12,8 +12,8 @@
 //
 // Threads: as MediaDriveProvider.
 
-#include "env/Lasting.h"
 #include "cim/prov/smi13/dod/diskdrivelite/MediaDriveProvider.h"
+#include "env/Lasting.h"
 
 namespace cim::prov::smi13::dod::diskdrivelite {
 

@@ -15,9 +15,9 @@
 // transactions); objects are kept valid by the request scope and found again by OID before a
 // later command uses them.
 
-#include "env/Lasting.h"
 #include "cim/prov/ProviderKit.h"
 #include "cim/prov/smi13/dod/base/ControllerQuery.h"
+#include "env/Lasting.h"
 
 #include <cstdint>
 #include <string>

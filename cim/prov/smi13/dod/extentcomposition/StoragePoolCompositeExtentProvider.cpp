@@ -1,12 +1,12 @@
 #include "cim/prov/smi13/dod/extentcomposition/StoragePoolCompositeExtentProvider.h"
 
 #include "cim/adap/CimValue.h"
-#include "env/Lasting.h"
 #include "cim/prov/smi13/DodConstant.h"
 #include "cim/prov/smi13/dod/blockservices/VolumeSupport.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
 #include "cim/prov/smi13/dod/extentcomposition/ExtentSupport.h"
 #include "env/FunctionLogger.h"
+#include "env/Lasting.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
 #include "fwk/dtype/CollectionAttribute.h"

@@ -12,8 +12,8 @@
 
 #include "cim/prov/smi13/dod/indications/DodAlertIndicationProvider.h"
 
-#include "env/Lasting.h"
 #include "env/FunctionLogger.h"
+#include "env/Lasting.h"
 #include "env/Lock.h"
 #include "env/Mutex.h"
 #include "env/System.h"

@@ -21,8 +21,8 @@
 #include "cim/adap/CimInstance.h"
 #include "cim/adap/CimInstances.h"
 #include "cim/adap/CimObjectPath.h"
-#include "env/Lasting.h"
 #include "cim/prov/Provider.h"
+#include "env/Lasting.h"
 
 #include <memory>
 #include <string>
