@@ -506,8 +506,9 @@ TEST_F(RequestLifetimeTest, OnceATerminatingCleanUpHasBegunOtherThreadsCallsWait
         EXPECT_EQ(std::future_status::timeout, other.wait_for(std::chrono::milliseconds(0)));
         CMPIAdapter::setProcessEndWaitForTesting(1);
         EXPECT_EQ(row.answer, other.get());
-        if (&row != &rows[std::size(rows) - 1])
+        if (&row != &rows[std::size(rows) - 1]) {
             ASSERT_EQ(0, m_Host->createMIs().rc);
+        }
     }
     EXPECT_EQ(4, CMPIAdapter::miCount());
     cimhost::Answer const served = m_Host->enumerateInstanceNames("root/qvk:QVK_StorageVolume");

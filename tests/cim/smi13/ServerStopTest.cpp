@@ -373,8 +373,10 @@ void runVariant(Variant variant, const char* name) {
              at = run.report.find("exit\n", at + 1))
             ++exits;
         EXPECT_EQ(1u, exits) << "stop threads that called exit()\n" << why;
-        if (variant == Variant::DURING_STARTUP)
-            EXPECT_EQ("1", reported(run.report, "startup")) << "the start-up was over " << delayMs << " ms into it\n" << why;
+        if (variant == Variant::DURING_STARTUP) {
+            EXPECT_EQ("1", reported(run.report, "startup")) << "the start-up was over " << delayMs << " ms into it\n"
+                                                            << why;
+        }
         times.push_back(static_cast<double>(run.endNs - run.stopNs) / 1e6);
     }
     std::sort(times.begin(), times.end());
