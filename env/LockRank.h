@@ -189,7 +189,8 @@ inline constexpr LockRankRow LOCK_RANKS[] = {
     QVK_RANK_ROW(CMPI_REQUESTS, "CMPIAdapter requests mutex",
                  "the count of requests under way and whether an unload refuses new ones"),
     QVK_RANK_ROW(CMPI_UNLOAD, "CMPIAdapter unload mutex",
-                 "whether an unload runs, which later clean-ups and factories wait to see end"),
+                 "whether an unload runs and whether a stop thread ends the process, which other threads' "
+                 "clean-ups and factories wait to see end"),
     QVK_RANK_ROW(DEFERRED_CHANGES, "DeferredChanges mutex",
                  "changes found where no commit could be made, until a thread commits them"),
     QVK_RANK_ROW(CLEANUP_HOOKS, "RepositoryManagementIntf hook mutex",

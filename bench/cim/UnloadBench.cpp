@@ -19,6 +19,7 @@
 
 #include "bench/ServerTopology.h"
 #include "cim/adap/CimInstance.h"
+#include "cim/adap/cmpi/CMPIAdapter.h"
 #include "cim/prov/IndicationQueue.h"
 #include "standins/cimhost/CimHost.h"
 #include "tests/cim/LinkedProvider.h"
@@ -163,8 +164,12 @@ void terminatingUnloadUnderLoad(benchmark::State& state) {
         }
         for (auto& f : load)
             f.get();
+        // The process goes on here (the host records its exit, makes none): the factories on this
+        // thread wait for no end.
+        cim::adap::cmpi::CMPIAdapter::setProcessEndWaitForTesting(1);
         host->createMIs();
         host->cleanupAll(true);
+        cim::adap::cmpi::CMPIAdapter::setProcessEndWaitForTesting(0);
         host.reset();
         sandbox.reset();
     }

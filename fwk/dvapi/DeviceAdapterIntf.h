@@ -7,8 +7,10 @@
 // getObjectInstance is declared here and defined with the storage adapter; any program that links
 // the repository links one definition of it.
 //
-// Threads: getObjectInstance is called by the repository's restore on the initialising thread.
+// Threads: getObjectInstance is called by the repository's restore on the initialising thread;
+// the start-up stop is safe for concurrent use.
 
+#include <atomic>
 #include <string>
 
 namespace fwk {
@@ -38,10 +40,21 @@ public:
         shutdown();
     }
 
+    // Whether the start-up running on another thread is to end at its next step: a CIM server's
+    // terminating clean-up came while it ran, and the process ends right after. The start-up
+    // sequence and the storage adapter's discovery test it between their steps (libraries,
+    // controllers, drives) and end with an env::QelaException when it is set. Set and cleared by
+    // the binding: cleared before a start-up begins and once it has ended.
+    static void setStartupStop(bool stop) { s_StartupStop.store(stop); }
+    static bool startupStopped() { return s_StartupStop.load(); }
+
     // A new object, made by its class's default constructor (no OID, no system, no attributes),
     // of the class whose run-time type name is `typeName`, owned by the caller; null for a name
     // the factory does not know (no trace, no exception).
     static fwk::dtype::RepositoryObject* getObjectInstance(std::string typeName);
+
+private:
+    static inline std::atomic<bool> s_StartupStop{false};
 };
 
 } // namespace dvapi

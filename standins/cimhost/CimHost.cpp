@@ -1330,26 +1330,105 @@ std::string Host::cleanupAll(bool terminating, const std::function<void()>& afte
 std::string Host::Impl::stopCalls() {
     CallObjects const objects;
     CMPIContext* c = &requestContext;
-    std::string out = std::to_string(instanceMI->ft->cleanup(instanceMI, c, 1).rc);
-    out += " " + std::to_string(associationMI->ft->cleanup(associationMI, c, 1).rc);
-    out += " " + std::to_string(methodMI->ft->cleanup(methodMI, c, 1).rc);
-    out += " " + std::to_string(indicationMI->ft->disableIndications(indicationMI, c).rc);
-    out += " " + std::to_string(indicationMI->ft->cleanup(indicationMI, c, 1).rc);
+    // A server calls only the MIs it has: one whose factory has not returned yet is passed over.
+    auto call = [](const auto* mi, auto&& made) { return mi != nullptr ? std::to_string(made().rc) : std::string("-"); };
+    std::string out = call(instanceMI, [&]() { return instanceMI->ft->cleanup(instanceMI, c, 1); });
+    out += " " + call(associationMI, [&]() { return associationMI->ft->cleanup(associationMI, c, 1); });
+    out += " " + call(methodMI, [&]() { return methodMI->ft->cleanup(methodMI, c, 1); });
+    out += " " + call(indicationMI, [&]() { return indicationMI->ft->disableIndications(indicationMI, c); });
+    out += " " + call(indicationMI, [&]() { return indicationMI->ft->cleanup(indicationMI, c, 1); });
     return out;
 }
 
-std::vector<std::string> Host::stop(int threads, const std::function<void()>& atProcessEnd) {
+std::string Host::stopCalls() { return m_Impl->stopCalls(); }
+
+namespace {
+
+// The process's end as a server's stop threads meet it: the first thread that has made its calls
+// ends it (`atProcessEnd`, as exit() would run), and the process is gone EXIT_TIME after that
+// thread got there. A thread whose calls end before then would have been inside exit() beside the
+// first; one whose calls end later finds no process (in a real server it never returns).
+class ProcessEnd {
+public:
+    using Clock = std::chrono::steady_clock;
+    explicit ProcessEnd(std::function<void()> atProcessEnd) : m_AtProcessEnd(std::move(atProcessEnd)) {}
+    // A stop thread's calls have ended: counted when the process still lives; the first runs
+    // `atProcessEnd`.
+    void reached() {
+        Clock::time_point const now = Clock::now();
+        bool first = false;
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            if (!m_Reached) {
+                m_Reached = true;
+                m_First = now;
+                first = true;
+            }
+            if (now - m_First <= Host::EXIT_TIME)
+                ++m_Ends;
+        }
+        if (!first)
+            return;
+        if (m_AtProcessEnd)
+            m_AtProcessEnd();
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Ended = true;
+        m_EndedSignal.notify_all();
+    }
+    // Waits up to `interval` for the first thread to have ended the process; true when it has.
+    bool waitEnded(std::chrono::milliseconds interval) {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        return m_EndedSignal.wait_for(lock, interval, [&]() { return m_Ended; });
+    }
+    int ends() {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_Ends;
+    }
+
+private:
+    std::function<void()> m_AtProcessEnd;
+    std::mutex m_Mutex;  // guards the members below
+    std::condition_variable m_EndedSignal;
+    bool m_Reached = false;
+    bool m_Ended = false;  // atProcessEnd has returned
+    Clock::time_point m_First;
+    int m_Ends = 0;
+};
+
+// One stop thread's slot: its statuses and the wall time of its calls. Made before its thread
+// starts and never moved.
+struct StopSlot {
+    std::string statuses;
+    std::chrono::steady_clock::duration time{};
+};
+
+Host::ServerStop collect(const std::vector<std::unique_ptr<StopSlot>>& slots, ProcessEnd& end) {
+    Host::ServerStop stop;
+    for (auto const& slot : slots) {
+        stop.statuses.push_back(slot->statuses);
+        stop.callTimes.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(slot->time));
+    }
+    stop.processEnds = end.ends();
+    return stop;
+}
+
+} // namespace
+
+Host::ServerStop Host::stop(int threads, const std::function<void()>& atProcessEnd) {
     Impl& h = *m_Impl;
-    std::vector<std::string> statuses(static_cast<std::size_t>(threads > 0 ? threads : 0));
+    ProcessEnd end(atProcessEnd);
+    std::vector<std::unique_ptr<StopSlot>> slots;
+    for (int i = 0; i < threads; ++i)
+        slots.push_back(std::make_unique<StopSlot>());
     // The threads begin their calls together, as the signals that start them come within a
     // moment of each other.
     std::mutex startMutex;
     std::condition_variable started;
     int waiting = threads;
-    std::once_flag processEnd;
     std::vector<std::thread> stoppers;
-    for (std::string& out : statuses)
-        stoppers.emplace_back([&]() {
+    for (auto& owned : slots) {
+        StopSlot* slot = owned.get();
+        stoppers.emplace_back([&, slot]() {
             {
                 std::unique_lock<std::mutex> lock(startMutex);
                 if (--waiting == 0)
@@ -1357,55 +1436,37 @@ std::vector<std::string> Host::stop(int threads, const std::function<void()>& at
                 else
                     started.wait(lock, [&]() { return waiting == 0; });
             }
-            out = h.stopCalls();
-            std::call_once(processEnd, atProcessEnd);
+            auto const begin = std::chrono::steady_clock::now();
+            slot->statuses = h.stopCalls();
+            slot->time = std::chrono::steady_clock::now() - begin;
+            end.reached();
         });
+    }
     for (std::thread& t : stoppers)
         t.join();
-    return statuses;
+    return collect(slots, end);
 }
 
 Host::ServerStop Host::stopAsServer(std::chrono::milliseconds resend, const std::function<void()>& atProcessEnd) {
-    using Clock = std::chrono::steady_clock;
     Impl& h = *m_Impl;
-    std::mutex mutex;
-    std::condition_variable ended;
-    bool processEnded = false;  // guarded by mutex, as is `stop`
-    ServerStop stop;
-    // Each thread writes its own slot; slots are made before their thread starts and never move.
-    std::vector<std::unique_ptr<std::pair<std::string, Clock::duration>>> slots;
+    ProcessEnd end(atProcessEnd);
+    std::vector<std::unique_ptr<StopSlot>> slots;
     std::vector<std::thread> stoppers;
     for (;;) {
-        slots.push_back(std::make_unique<std::pair<std::string, Clock::duration>>());
-        auto* slot = slots.back().get();
+        slots.push_back(std::make_unique<StopSlot>());
+        StopSlot* slot = slots.back().get();
         stoppers.emplace_back([&, slot]() {
-            Clock::time_point const start = Clock::now();
-            slot->first = h.stopCalls();
-            slot->second = Clock::now() - start;
-            bool first = false;
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                first = ++stop.processEnds == 1;
-            }
-            if (!first)
-                return;
-            if (atProcessEnd)
-                atProcessEnd();
-            std::lock_guard<std::mutex> lock(mutex);
-            processEnded = true;
-            ended.notify_all();
+            auto const begin = std::chrono::steady_clock::now();
+            slot->statuses = h.stopCalls();
+            slot->time = std::chrono::steady_clock::now() - begin;
+            end.reached();
         });
-        std::unique_lock<std::mutex> lock(mutex);
-        if (ended.wait_for(lock, resend, [&]() { return processEnded; }))
+        if (end.waitEnded(resend))
             break;
     }
     for (std::thread& t : stoppers)
         t.join();
-    for (auto const& slot : slots) {
-        stop.statuses.push_back(slot->first);
-        stop.callTimes.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(slot->second));
-    }
-    return stop;
+    return collect(slots, end);
 }
 
 void Host::addClass(const std::string& className, const std::string& superClass) {

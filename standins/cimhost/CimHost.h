@@ -104,30 +104,37 @@ public:
     // Calls the four clean-ups; answers the statuses in order, e.g. "0 0 0 0". `afterFirst`, when
     // given, runs between the first clean-up and the others, as another server thread's work.
     std::string cleanupAll(bool terminating, const std::function<void()>& afterFirst = {});
-    // Stops the provider as a CIM server stops on a signal: `threads` threads, started at once,
-    // each call with the terminating flag the instance, association and method clean-up,
-    // disableIndications and the indication clean-up, while whatever else runs (requests, the
-    // provider's deliveries) goes on. That server ends its process, exit() and its static
-    // destructors included, as soon as one of them has made its calls: `atProcessEnd` runs then, on
-    // that thread, while the others may still be in theirs. Returns once all have ended: per
-    // thread, the five statuses in order, e.g. "0 0 0 1 0".
-    std::vector<std::string> stop(int threads, const std::function<void()>& atProcessEnd);
-    // What a server's stop did (stopAsServer).
+    // The five calls of a CIM server's stop thread, each with the terminating flag: the instance,
+    // association and method clean-up, disableIndications and the indication clean-up. Answers
+    // their statuses in order, e.g. "0 0 0 1 0" ("-" for a call of an MI whose factory the host
+    // has not seen return, which it does not make). A server ends its process (exit()) right
+    // after.
+    std::string stopCalls();
+    // What a server's stop did (stop, stopAsServer).
     struct ServerStop {
-        // Per stop thread, in the order the signals started them: the five statuses of its calls,
-        // e.g. "0 0 0 1 0", and the wall time from its start to the end of its calls.
+        // Per stop thread, in the order they started: the statuses of its stopCalls and the wall
+        // time from its start to the end of its calls.
         std::vector<std::string> statuses;
         std::vector<std::chrono::nanoseconds> callTimes;
-        // Stop threads that reached the process's end. The first ends it; each other one would
-        // have called exit() while that one's exit() still ran (or never run at all).
+        // Stop threads that reached exit() while the process lived: the first ends it; each other
+        // one would have run exit() beside it. A thread whose calls end more than EXIT_TIME after
+        // the first got there finds no process (in a real server it never returns).
         int processEnds = 0;
     };
+    // How long a server's process takes to end once its first stop thread calls exit() (the exit
+    // handlers and static destructors of every library loaded): no stop thread whose calls end
+    // later than that after the first reaches exit().
+    static constexpr std::chrono::milliseconds EXIT_TIME{100};
+    // Stops the provider as a CIM server stops on a signal: `threads` threads, started at once,
+    // each making stopCalls while whatever else runs (requests, the provider's deliveries) goes on.
+    // That server ends its process as soon as one of them has made its calls: `atProcessEnd` runs
+    // then, on that thread, as exit() and its static destructors would, while the others may still
+    // be in theirs (no real exit). Returns once all have ended.
+    ServerStop stop(int threads, const std::function<void()>& atProcessEnd);
     // Stops the provider as a CIM server stops it on a signal that it sends again every `resend`
-    // for as long as the process lives: each signal starts a new stop thread, which makes the
-    // five terminating calls of stop() and then ends the process (recorded: `atProcessEnd` runs on
-    // the first thread that gets there, as exit() and its static destructors would, and the
-    // process has ended once it returns; no real exit). No signal follows the process's end;
-    // whatever else runs goes on. Returns once every stop thread started has ended.
+    // for as long as the process lives: each signal starts a new stop thread, which makes
+    // stopCalls and then ends the process (as stop() records it). No signal follows the process's
+    // end; whatever else runs goes on. Returns once every stop thread started has ended.
     ServerStop stopAsServer(std::chrono::milliseconds resend, const std::function<void()>& atProcessEnd);
     // The interval at which the server sends its stop signal again.
     static constexpr std::chrono::milliseconds SERVER_RESEND{1000};

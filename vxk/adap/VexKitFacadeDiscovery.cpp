@@ -22,6 +22,7 @@
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "vxk/adap/FacadeSend.h"
 #include "vxk/adap/VexKitFacades.h"
+#include "vxk/adap/VexkitAdapter.h"
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/InternalControllerConfigView.h"
@@ -227,15 +228,21 @@ void VexKitFacade::modifyRepositoryObject(fwk::dtype::RepositoryObject* obj, std
 void VexKitFacade::populateRepository() {
     env::FunctionLogger fl("VexKitFacade::populateRepository");
     PoolBatch pools;
-    for (int i = 0; i < getControllerCount(); ++i)
+    for (int i = 0; i < getControllerCount(); ++i) {
+        VexkitAdapter::endIfStartupStopped(fl.name());
         discoverOneController(i, true, true, fl.name());
+    }
+    VexkitAdapter::endIfStartupStopped(fl.name());
     pools.deliver();
 }
 
 void VexKitFacadeRomb::populateInitiatorTarget(char const* loggerName, bool withBattery) {
     env::FunctionLogger fl(loggerName);
-    for (int i = 0; i < getControllerCount(); ++i)
+    for (int i = 0; i < getControllerCount(); ++i) {
+        VexkitAdapter::endIfStartupStopped(fl.name());
         discoverOneController(i, false, withBattery, fl.name());
+    }
+    VexkitAdapter::endIfStartupStopped(fl.name());
 }
 
 void VexKitFacade::discoverOneController(int position, bool withConfig, bool withBattery, char const* loggerName) {
@@ -296,6 +303,8 @@ void VexKitFacade::discoverOneController(int position, bool withConfig, bool wit
             if (count > room)
                 count = room;
             for (uint32_t j = 0; j < count; ++j) {
+                // A stop ends the controller here; the loop over the controllers ends the rest.
+                VexkitAdapter::endIfStartupStopped(loggerName);
                 _QV_PD_LIST_ENTRY const& entry = list->entries[j];
                 env::Trace::traceDebugFormat("%s - %d getting PD data for disk id 0x%x in controller %d", loggerName,
                                              static_cast<int>(j), entry.deviceId, position);

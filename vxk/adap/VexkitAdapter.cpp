@@ -286,6 +286,11 @@ void VexkitAdapter::registerFacade(uint8_t family, VexKitFacade* facade) {
 
 AENHandler* VexkitAdapter::getAENHandler() { return m_AENHandler; }
 
+void VexkitAdapter::endIfStartupStopped(char const* where) {
+    if (startupStopped())
+        throw QVK_EXCEPTION(where, 1, "Start-up stopped: the process ends");
+}
+
 void VexkitAdapter::initializeRepository(VexKitFacade* facade) {
     env::FunctionLogger fl("VexkitAdapter::initializeRepository");
     facade->initializeRepository();
@@ -315,6 +320,7 @@ void VexkitAdapter::startup() {
     // The handler comes first: every facade constructor registers its controllers with it.
     m_AENHandler = new AENHandler();
     for (std::string const& name : names) {
+        endIfStartupStopped(fl.name());
         if (name == VexKitFacadeQV::VEXKIT) {
             VexKitFacade* facade = getFacadeInstance(FAMILY_QV);
             if (facade != nullptr)
@@ -325,6 +331,7 @@ void VexkitAdapter::startup() {
             VexKitFacade* ir2 = getFacadeInstanceIR2(FAMILY_IR2);
             if (ir2 != nullptr)
                 initializeRepository(ir2);
+            endIfStartupStopped(fl.name());
             VexKitFacade* it = getFacadeInstanceIT(FAMILY_IR2);
             if (it != nullptr)
                 initializeRepository(it);
@@ -336,6 +343,7 @@ void VexkitAdapter::startup() {
     }
     if (failures == names.size())
         env::Trace::traceDebugFormat("%s - Failed to load all the libraries", fl.name());
+    endIfStartupStopped(fl.name());
     env::Trace::traceDebugFormat("%s - Manager initialized successfully", fl.name());
     VexKitFacade::cleanupInvalidPersistedPool();
     VexKitFacade::syncJobObjects();

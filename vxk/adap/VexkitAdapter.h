@@ -43,7 +43,11 @@ public:
     VexkitAdapter() = default;
     ~VexkitAdapter() override = default;
 
-    // The start-up sequence. Exceptions of a facade's discovery pass to the caller.
+    // The start-up sequence. Exceptions of a facade's discovery pass to the caller. Ends early,
+    // with env::QelaException code 1 "Start-up stopped: the process ends", when the start-up stop
+    // (DeviceAdapterIntf::startupStopped) is set: it is tested before each library and each
+    // controller and between the drives of a controller, so that a stop coming meanwhile waits
+    // for at most one card command of it.
     void startup() override;
     // Deletes the event handler, then every facade; the map is left empty.
     void shutdown() override;
@@ -70,6 +74,10 @@ public:
     static VexKitFacade* getFacadeInstanceIT1(uint32_t controllerId);
     static VexKitFacade* getFacadeInstanceIR3(uint32_t controllerId);
     static VexKitFacade* getFacadeInstanceIT3(uint32_t controllerId);
+
+    // Throws env::QelaException code 1 "Start-up stopped: the process ends" (context `where`)
+    // when the start-up stop is set; nothing otherwise.
+    static void endIfStartupStopped(char const* where);
 
     // The controller event handler while the adapter runs, else null.
     static AENHandler* getAENHandler();

@@ -12,11 +12,13 @@
 #include "env/Semaphore.h"
 #include "env/System.h"
 #include "env/Trace.h"
+#include "fwk/dvapi/DeviceAdapterIntf.h"
 #include "fwk/dvapi/DevicePass.h"
 #include "fwk/rep/DeferredChanges.h"
 
 #include <chrono>
 #include <exception>
+#include <thread>
 
 namespace cim::adap::cmpi {
 
@@ -110,6 +112,13 @@ bool drainRequests(int milliseconds) {
     return false;
 }
 
+// New requests are refused (admitRequests lets them in again); the running ones go on.
+void refuseRequests() {
+    Requests& r = requests();
+    env::Lock lock(&r.mutex);
+    r.refusing = true;
+}
+
 // Requests are admitted again: after an unload (a later factory call starts the provider anew),
 // after one that did not happen, and when a factory starts the provider.
 void admitRequests() {
@@ -118,15 +127,40 @@ void admitRequests() {
     r.refusing = false;
 }
 
-// Whether an unload runs. A server that stops calls the clean-ups from several threads at once and
-// ends the process from each as soon as its calls return: every clean-up (and factory call) that
-// comes while one unload runs waits here for its end instead of returning into an exit() that
-// would run the static destructors under it. Made on first use and never destroyed, so that what
-// a waiter waits on outlives any exit() another thread makes.
+// How long a clean-up or factory call on another thread waits while a terminating clean-up's
+// thread ends the process, in milliseconds: far longer than the process's end takes, short enough
+// for a server that goes on after all.
+constexpr int PROCESS_END_WAIT_MS = 10000;
+int g_ProcessEndWaitMs = PROCESS_END_WAIT_MS;  // read and written under the unload mutex
+
+// Where the process stands between a terminating clean-up and its end.
+enum class ProcessEnd {
+    RUNNING,  // no terminating clean-up since the provider was last started
+    ENDING,   // a terminating clean-up began on `stopThread`, whose exit() ends the process
+    WENT_ON,  // a wait for that end ran out: the server goes on, nobody waits until the next start
+};
+
+// Whether an unload runs, and whether the process ends. A server that stops calls the clean-ups
+// from several threads at once and ends the process from each as soon as its calls return: every
+// clean-up (and factory call) that comes while one unload runs waits here for its end instead of
+// returning into an exit() that would run the static destructors under it; and once a terminating
+// clean-up has begun, the calls of every other thread wait for the process's end (bounded), so
+// that only the first stop thread reaches exit(): two threads in exit() at once run the exit
+// handlers and static destructors together. Made on first use and never destroyed, so that what a
+// waiter waits on outlives any exit() another thread makes.
 struct Unload {
     env::Mutex mutex{env::LockRank::CMPI_UNLOAD};
-    env::Semaphore ended;  // running went false
+    env::Semaphore ended;  // running went false, or end left ENDING
     bool running QVK_GUARDED_BY(mutex) = false;
+    ProcessEnd end QVK_GUARDED_BY(mutex) = ProcessEnd::RUNNING;
+    std::thread::id stopThread QVK_GUARDED_BY(mutex);
+    // The stop thread's calls under way (a call may come inside another: a factory inside a
+    // clean-up's server call), and when its last one returned.
+    int stopThreadCalls QVK_GUARDED_BY(mutex) = 0;
+    std::chrono::steady_clock::time_point stopThreadReturned QVK_GUARDED_BY(mutex);
+    // A factory runs the provider side's start-up (under the adapter mutex, which a clean-up would
+    // wait for); with it, the start-up stop of the storage adapter interface is set and cleared.
+    bool starting QVK_GUARDED_BY(mutex) = false;
 };
 
 Unload& unloadState() {
@@ -145,6 +179,108 @@ void waitForUnloadEnd() {
     env::Lock lock(&u.mutex);
     while (u.running)
         u.ended.wait(&lock);
+}
+
+// Whether a terminating clean-up claims the process's end for its thread.
+enum class Claim { STOP_THREAD, NONE };
+
+// Made first by every clean-up and factory call, for the call's whole run. While another thread's
+// terminating clean-up ends the process, the constructor waits for that end: as long as that
+// thread is inside a clean-up, then at most g_ProcessEndWaitMs after its last clean-up returned.
+// When that runs out the process is taken to go on (traced), and no call waits again until the
+// provider is started anew. Calls on the stop thread itself never wait, so a server that makes
+// every call on one thread sees no change. With Claim::STOP_THREAD (a terminating clean-up) and
+// no such end under way, this thread becomes the one whose exit() ends the process.
+class ProcessEndHold {
+public:
+    explicit ProcessEndHold(Claim claim) {
+        using Clock = std::chrono::steady_clock;
+        Unload& u = unloadState();
+        env::Lock lock(&u.mutex);
+        std::thread::id const self = std::this_thread::get_id();
+        if (u.end == ProcessEnd::RUNNING && claim == Claim::STOP_THREAD) {
+            u.end = ProcessEnd::ENDING;
+            u.stopThread = self;
+        }
+        if (u.end == ProcessEnd::ENDING && u.stopThread == self) {
+            ++u.stopThreadCalls;
+            m_StopThread = true;
+            return;
+        }
+        while (u.end == ProcessEnd::ENDING) {
+            if (u.stopThreadCalls > 0) {
+                u.ended.wait(&lock);
+                continue;
+            }
+            auto const left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  u.stopThreadReturned + std::chrono::milliseconds(g_ProcessEndWaitMs) - Clock::now())
+                                  .count();
+            if (left <= 0) {
+                env::Trace::traceErrorFormat("%s: the process did not end within %d ms of a terminating clean-up on "
+                                             "another thread; the call goes on",
+                                             "CMPIAdapter", g_ProcessEndWaitMs);
+                u.end = ProcessEnd::WENT_ON;
+                u.ended.notifyAll();
+                break;
+            }
+            u.ended.timedWaitMillis(&lock, static_cast<int>(left));
+        }
+    }
+    ~ProcessEndHold() {
+        if (!m_StopThread)
+            return;
+        Unload& u = unloadState();
+        env::Lock lock(&u.mutex);
+        if (u.stopThreadCalls > 0 && --u.stopThreadCalls == 0) {
+            u.stopThreadReturned = std::chrono::steady_clock::now();
+            u.ended.notifyAll();
+        }
+    }
+    ProcessEndHold(const ProcessEndHold&) = delete;
+    ProcessEndHold& operator=(const ProcessEndHold&) = delete;
+
+private:
+    bool m_StopThread = false;
+};
+
+// The provider is started anew: the process goes on, and the next terminating clean-up ends it.
+void processGoesOn() {
+    Unload& u = unloadState();
+    env::Lock lock(&u.mutex);
+    if (u.end == ProcessEnd::ENDING)
+        u.ended.notifyAll();
+    u.end = ProcessEnd::RUNNING;
+    u.stopThreadCalls = 0;
+}
+
+// One start-up of the provider side by a factory, from its decision (made under the adapter mutex)
+// to its end, on every path: a start-up stop set before it began no longer counts, and none is
+// left set after it.
+class StartupRun {
+public:
+    StartupRun() { mark(true); }
+    ~StartupRun() { mark(false); }
+    StartupRun(const StartupRun&) = delete;
+    StartupRun& operator=(const StartupRun&) = delete;
+
+private:
+    static void mark(bool starting) {
+        Unload& u = unloadState();
+        env::Lock lock(&u.mutex);
+        fwk::dvapi::DeviceAdapterIntf::setStartupStop(false);
+        u.starting = starting;
+    }
+};
+
+// Tells a start-up under way to stop at its next step; true when one runs (it is not waited
+// for), false when none does.
+bool stopStartupUnderWay() {
+    Unload& u = unloadState();
+    env::Lock lock(&u.mutex);
+    if (!u.starting)
+        return false;
+    fwk::dvapi::DeviceAdapterIntf::setStartupStop(true);
+    return true;
 }
 
 // One unload from its decision (made under the adapter mutex) to its end, on every path.
@@ -305,6 +441,9 @@ int CMPIAdapter::miCount() {
 }
 
 void CMPIAdapter::VANTRELProviderInit(const CMPIBroker* broker, const CMPIContext* context) {
+    // A factory called while another thread's stop ends the process starts nothing under that
+    // end.
+    ProcessEndHold const hold(Claim::NONE);
     for (;;) {
         // A factory called during an unload starts nothing until that unload has ended (waited
         // for without the adapter mutex, which the unload takes at its end).
@@ -318,13 +457,16 @@ void CMPIAdapter::VANTRELProviderInit(const CMPIBroker* broker, const CMPIContex
                 // A terminating unload that left the provider in place for the process's end
                 // refuses requests until now.
                 admitRequests();
+                processGoesOn();
                 env::System::startup();
                 if (broker != nullptr && context != nullptr)
                     self->record(broker, context);
                 // The server tells which indication classes its filters select: only those are
                 // queued.
                 IndicationQueue::checkFilters(true);
-                // The failure is kept by the gate and answered to the requests.
+                // The failure is kept by the gate and answered to the requests. A terminating
+                // clean-up meanwhile stops it rather than waiting for it.
+                StartupRun const run;
                 StartupGate::start();
             }
         } catch (...) {
@@ -348,6 +490,25 @@ void CMPIAdapter::waitForInitialization() {
 
 CMPIStatus CMPIAdapter::VANTRELProviderCleanup(CMPIBoolean terminating, Platform platform) {
     CMPIStatus result{CMPI_RC_OK, nullptr};
+    // The server ends the process from each thread that makes terminating clean-ups as soon as
+    // its calls return: only the first such thread returns while the process ends.
+    ProcessEndHold const hold(terminating != 0 ? Claim::STOP_THREAD : Claim::NONE);
+    if (terminating != 0 && stopStartupUnderWay()) {
+        // A factory starts the provider side on another thread (holding the adapter mutex until
+        // its start-up ends, which may wait on the card): the start-up stops at its next step by
+        // itself, and nothing here waits for it. The process ends right after: no indication is
+        // built or delivered, no request admitted; the provider side stays for the start-up's
+        // thread.
+        ProviderFacade::setIsIndicationsEnabled(false);
+        IndicationQueue::stop(0);
+        refuseRequests();
+        env::Trace::traceErrorFormat("%s: the provider's start-up still runs; it is told to stop and left to end by "
+                                     "itself",
+                                     "VANTRELProviderCleanup");
+        if (platform == Platform::STOPPED)
+            env::System::shutdown();
+        return result;
+    }
     // Decided under the adapter mutex: what this clean-up does.
     enum class Step { NOTHING, WAIT, UNLOAD } step = Step::NOTHING;
     std::unique_ptr<UnloadRun> run;
@@ -461,6 +622,13 @@ void CMPIAdapter::keepOrDelete(CMPIAdapter* adapter, bool deliveriesEnded) {
 
 void CMPIAdapter::setUnloadRequestWaitForTesting(int seconds) {
     g_UnloadRequestWaitSeconds = seconds > 0 ? seconds : UNLOAD_REQUEST_WAIT_SECONDS;
+}
+
+void CMPIAdapter::setProcessEndWaitForTesting(int milliseconds) {
+    Unload& u = unloadState();
+    env::Lock lock(&u.mutex);
+    g_ProcessEndWaitMs = milliseconds > 0 ? milliseconds : PROCESS_END_WAIT_MS;
+    u.ended.notifyAll();  // a call waiting now counts with the new wait
 }
 
 void CMPIAdapter::record(const CMPIBroker* broker, const CMPIContext* context) {

@@ -20,7 +20,10 @@
 // process lives it signals again every second, each signal a new such thread. The first clean-up
 // that unloads runs the shutdown steps; every clean-up and factory call made while that unload
 // runs waits for its end (on state that is never destroyed) and does nothing of its own, so that
-// no caller can end the process in the middle of the unload. A terminating unload therefore ends
+// no caller can end the process in the middle of the unload. Once a terminating clean-up has
+// begun, the clean-ups and factory calls of every other thread wait for the process's end
+// (bounded, 10 s), so that its thread alone reaches exit(); a server that makes every call on one
+// thread sees no change. A terminating unload therefore ends
 // in a few tens of milliseconds whatever is queued, blocked or running: the queued indications
 // are discarded at once, a blocked up-call is left, running requests are waited for only
 // briefly (when they do not end, nothing they use is freed), and nothing waits for what only a
@@ -69,12 +72,15 @@ public:
                             const std::function<CMPIStatus(CMPIAdapter&)>& call);
     // Called by every factory: counts one MI; the first (counter 0) starts the provider side.
     // Start-up failures are kept for the requests, never thrown. Waits for an unload under way
-    // to end first.
+    // to end first, and while another thread's terminating clean-up ends the process, for that
+    // end (bounded).
     static void VANTRELProviderInit(const CMPIBroker* broker, const CMPIContext* context);
     // What a clean-up does to the platform layer besides the unload: the instance MI's clean-up
     // marks it stopped, unless an unload (which stops it once) ended during the call.
     enum class Platform { UNCHANGED, STOPPED };
     // Called by every MI clean-up: 0, or 50 while a critical operation runs (not terminating).
+    // Once a terminating clean-up has begun on one thread, a clean-up on another thread first
+    // waits for the process's end, at most 10 s, then answers as below.
     // The clean-up that unloads first refuses new requests (status 1 "The provider is being
     // unloaded") and waits for the running ones to end, at most 60 s, before anything is freed;
     // when they do not end, nothing is unloaded, the clean-up answers 50 and requests are admitted
@@ -85,11 +91,18 @@ public:
     // up-call; it waits for the running requests 20 ms at most and, when they do not end, leaves
     // the provider side in place for them, refusing requests until a factory starts it again;
     // its storage adapter and repository end for a process that ends (no grace for the
-    // libraries' threads, the journal left to be replayed instead of folded).
+    // libraries' threads, the journal left to be replayed instead of folded). A terminating
+    // clean-up that comes while a factory on another thread starts the provider side tells that
+    // start-up to stop at its next step (it ends as a failed start-up) and returns without
+    // waiting for it: indications stopped and the queued ones discarded, requests refused, the
+    // provider side left to the start-up's thread.
     static CMPIStatus VANTRELProviderCleanup(CMPIBoolean terminating,
                                              Platform platform = Platform::UNCHANGED);
     // Test seam: the unload's wait for running requests, in seconds (0: the default).
     static void setUnloadRequestWaitForTesting(int seconds);
+    // Test seam: how long a call on another thread waits for the process's end once a terminating
+    // clean-up has begun, in milliseconds (0: the default, 10 s); a call waiting now counts with it.
+    static void setProcessEndWaitForTesting(int milliseconds);
     // Returns once no start-up or unload runs; throws CimException code 1 with the failure's text
     // when the last start-up failed.
     static void waitForInitialization();

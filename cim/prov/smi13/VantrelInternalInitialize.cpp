@@ -60,14 +60,22 @@ const bool startupEventsScanInstalled =
 
 void smi13::initialize() {
     env::FunctionLogger fl("ProviderFacade::initialize()");
+    // A terminating clean-up on another thread stops the start-up between its steps (and the
+    // storage adapter's discovery between its controllers): the process ends.
+    auto endIfStopped = [&]() {
+        if (fwk::dvapi::DeviceAdapterIntf::startupStopped())
+            throw QVK_EXCEPTION(fl.name(), 1, "Start-up stopped: the process ends");
+    };
     cimBoundary(QVK_CALL_SITE(fl.name()), CimExceptionStep::TRACE_AND_RETHROW, [&]() {
         // Ends (and traces its end line) before a failure's handler traces.
         env::ElapsedTimeLogger whole(fl.name(), "");
 
         env::Trace::traceDebugFormat("%s:   Initializing Repository and EventDistributor", fl.name());
+        endIfStopped();
         fwk::rep::Repository::createInstance();
         fwk::rep::EventDistributor::createInstance();
         ProviderFacade::setIsIndicationsEnabled(false);
+        endIfStopped();
 
         env::Trace::traceDebugFormat("%s:   Initializing Dispatchers", fl.name());
         std::string const internalNameSpace = cim::adap::toLowerAscii(env::INTERNAL_NAMESPACE);
@@ -94,6 +102,7 @@ void smi13::initialize() {
             adapterStep.logEnd("");
         }
 
+        endIfStopped();
         fwk::job::BackgroundJobMonitor::getInstance();
     });
 }

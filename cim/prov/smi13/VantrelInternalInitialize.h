@@ -28,7 +28,9 @@ namespace smi13 {
 // Builds, in this order, the repository (restoring the persisted objects), the event distributor,
 // the internal and the interop dispatcher with their providers, the storage adapter's start-up and
 // the job monitor; switches indications off. A failure stops at the failing step, leaves what was
-// built before it, and leaves as cim::adap::CimException. Called by StartupGate::start.
+// built before it, and leaves as cim::adap::CimException. So does the start-up stop
+// (fwk::dvapi::DeviceAdapterIntf::startupStopped, code 1 "Start-up stopped: the process ends"),
+// tested between the steps and by the storage adapter's discovery. Called by StartupGate::start.
 void initialize();
 // Takes down what initialize built (a partial start included): the dispatchers with their
 // providers, the job monitor, the storage adapter (its shutdown for `ending`), the event

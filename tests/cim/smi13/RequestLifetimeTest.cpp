@@ -30,7 +30,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -84,6 +86,7 @@ protected:
     }
     void TearDown() override {
         m_Host->holdDeliveries(false);
+        cim::adap::cmpi::CMPIAdapter::setProcessEndWaitForTesting(0);
         SimCardHostTest::TearDown();
     }
     std::string volumePath(long long targetId) {
@@ -293,9 +296,13 @@ struct AtProcessEnd {
 // held request) and, on two more threads at once, the server's five terminating calls. A stop
 // thread returns, and the server ends its process, only once the unload has ended: the provider
 // side is down, no adapter is left or made anew, the repository has been folded into its file;
-// requests after it are refused. Three stops in a row, each over a fresh start.
+// requests after it are refused. Only one stop thread reaches the process's end: the other one's
+// calls wait for that end (here 250 ms after the first thread's last call, far longer than the
+// host's exit takes) instead of running exit() beside it. Three stops in a row, each over a fresh
+// start.
 TEST_F(RequestLifetimeTest, AStopFromSeveralThreadsAtOnceReturnsOnlyOnceTheUnloadHasEnded) {
     using cim::prov::smi13::StartupGate;
+    cim::adap::cmpi::CMPIAdapter::setProcessEndWaitForTesting(250);
     std::string const journal = m_Sandbox->repositoryFile() + ".journal";
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE("stop " + std::to_string(round + 1));
@@ -347,7 +354,7 @@ TEST_F(RequestLifetimeTest, AStopFromSeveralThreadsAtOnceReturnsOnlyOnceTheUnloa
         refused.store(true);
 
         AtProcessEnd found;
-        std::future<std::vector<std::string>> stop = std::async(std::launch::async, [&]() {
+        std::future<cimhost::Host::ServerStop> stop = std::async(std::launch::async, [&]() {
             return m_Host->stop(2, [&]() {
                 found.seen = true;
                 found.gate = StartupGate::state();
@@ -362,13 +369,14 @@ TEST_F(RequestLifetimeTest, AStopFromSeveralThreadsAtOnceReturnsOnlyOnceTheUnloa
         cimhost::Answer const answered = method.get();
         EXPECT_EQ(0, answered.rc) << answered.message;
         EXPECT_EQ("0 0 0 0", unload.get());
-        std::vector<std::string> const statuses = stop.get();
+        cimhost::Host::ServerStop const stopped = stop.get();
         writer.get();
         reader.get();
 
         // Each stop thread found the provider unloaded after its first call: the rest do nothing
         // and disableIndications is refused, as every request now is.
-        EXPECT_EQ((std::vector<std::string>{"0 0 0 1 0", "0 0 0 1 0"}), statuses);
+        EXPECT_EQ((std::vector<std::string>{"0 0 0 1 0", "0 0 0 1 0"}), stopped.statuses);
+        EXPECT_EQ(1, stopped.processEnds) << "both stop threads ran exit()";
         ASSERT_TRUE(found.seen);
         EXPECT_EQ(StartupGate::State::NOT_STARTED, found.gate) << "the process ends in the middle of the unload";
         EXPECT_FALSE(found.adapter) << "an adapter is left, or made anew during the unload";
@@ -454,12 +462,95 @@ TEST_F(RequestLifetimeTest, ATerminatingUnloadLeavesARequestWaitingOnTheCardItsP
     EXPECT_EQ(0, answered.rc) << answered.message;
     EXPECT_EQ("return = 0", answered.items.empty() ? "" : answered.items[0]);
 
+    // The process goes on here (no exit ended it): the factories on this thread wait for no end.
+    cim::adap::cmpi::CMPIAdapter::setProcessEndWaitForTesting(1);
     ASSERT_EQ(0, m_Host->createMIs().rc);
     cimhost::Answer const served = m_Host->enumerateInstanceNames("root/qvk:QVK_StorageVolume");
     EXPECT_EQ(0, served.rc) << served.message;
     EXPECT_FALSE(served.items.empty());
     EXPECT_EQ("0 0 0 0", m_Host->cleanupAll(true));
     EXPECT_EQ(StartupGate::State::NOT_STARTED, StartupGate::state());
+}
+
+// Once a terminating clean-up has begun on one thread (a server's stop thread, which ends the
+// process right after its calls), every other thread's clean-up or factory call waits for that
+// end instead of returning into a second exit() beside the first; the stop thread's own later
+// calls do not wait. Here the process goes on: once the wait is cut short, the held call answers
+// as it would have (nothing to unload; a factory starts the provider anew).
+TEST_F(RequestLifetimeTest, OnceATerminatingCleanUpHasBegunOtherThreadsCallsWaitForTheProcessEnd) {
+    using cim::adap::cmpi::CMPIAdapter;
+    struct Row {
+        const char* name;
+        std::function<std::string(cimhost::Host&)> call;
+        const char* answer;
+    } const rows[] = {
+        {"terminating clean-ups", [](cimhost::Host& h) { return h.cleanupAll(true); }, "0 0 0 0"},
+        {"clean-ups that do not terminate", [](cimhost::Host& h) { return h.cleanupAll(false); }, "0 0 0 0"},
+        {"a server's stop calls", [](cimhost::Host& h) { return h.stopCalls(); }, "0 0 0 1 0"},
+        {"factories (last: the provider they start stays)",
+         [](cimhost::Host& h) { return std::to_string(h.createMIs().rc); }, "0"},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        CMPIAdapter::setProcessEndWaitForTesting(600000);
+        // This thread is the stop thread: it lives through the whole test, so no other thread
+        // takes its identity.
+        ASSERT_EQ("0 0 0 0", m_Host->cleanupAll(true));
+        std::future<std::string> other = std::async(std::launch::async, [&]() { return row.call(*m_Host); });
+        EXPECT_EQ(std::future_status::timeout, other.wait_for(std::chrono::milliseconds(200)))
+            << "another thread's call returned while the process ends";
+        // The stop thread's own calls answer at once; a wait in them would have outlasted the
+        // other thread's.
+        EXPECT_EQ("0 0 0 0", m_Host->cleanupAll(true));
+        EXPECT_EQ("0 0 0 1 0", m_Host->stopCalls());
+        EXPECT_EQ(std::future_status::timeout, other.wait_for(std::chrono::milliseconds(0)));
+        CMPIAdapter::setProcessEndWaitForTesting(1);
+        EXPECT_EQ(row.answer, other.get());
+        if (&row != &rows[std::size(rows) - 1]) {
+            ASSERT_EQ(0, m_Host->createMIs().rc);
+        }
+    }
+    EXPECT_EQ(4, CMPIAdapter::miCount());
+    cimhost::Answer const served = m_Host->enumerateInstanceNames("root/qvk:QVK_StorageVolume");
+    EXPECT_EQ(0, served.rc) << served.message;
+    EXPECT_FALSE(served.items.empty());
+}
+
+// A server stopped while it starts the provider again on a request thread (after an idle unload),
+// the start-up's discovery caught inside a card command: its terminating calls do not wait for
+// the start-up (the card may never answer); they tell it to stop and return, refusing requests.
+// Once the card lets the command go, the start-up stops at its next step (the second controller is
+// not discovered) and ends as a failed start-up; here the process goes on, and the next unload
+// and start serve as usual.
+TEST_F(RequestLifetimeTest, AStopDuringTheStartUpStopsItWithoutWaitingForIt) {
+    using cim::prov::smi13::StartupGate;
+    ASSERT_EQ("0 0 0 0", m_Host->cleanupAll(false));
+    adaptertest::SimCard::get().holdRequest(0, DROV_CONFIG_READ_KEY);
+    std::future<cimhost::Answer> started = std::async(std::launch::async, [&]() { return m_Host->createMIs(); });
+    ASSERT_EQ(0, adaptertest::SimCard::get().waitHeld(HOLD_WAIT_MS));
+    ASSERT_EQ(StartupGate::State::STARTING, StartupGate::state());
+    std::future<std::string> stop = std::async(std::launch::async, [&]() { return m_Host->stopCalls(); });
+    ASSERT_EQ(std::future_status::ready, stop.wait_for(std::chrono::milliseconds(HOLD_WAIT_MS)))
+        << "the stop waits for the start-up held on the card";
+    EXPECT_EQ("0 0 0 1 0", stop.get());
+    EXPECT_EQ(StartupGate::State::STARTING, StartupGate::state());
+    cimhost::Answer const refused = m_Host->enumerateInstanceNames("root/qvk:QVK_StorageVolume");
+    EXPECT_EQ(1, refused.rc);
+    EXPECT_EQ("The provider is being unloaded", refused.message);
+
+    // The process goes on here: the factories after the first wait for no process end.
+    cim::adap::cmpi::CMPIAdapter::setProcessEndWaitForTesting(1);
+    adaptertest::SimCard::get().releaseRequest();
+    uint32_t const second = adaptertest::SimCard::get().commandTotal(1);
+    EXPECT_EQ(0, started.get().rc);
+    EXPECT_EQ(StartupGate::State::FAILED, StartupGate::state()) << "the start-up did not stop";
+    EXPECT_EQ(second, adaptertest::SimCard::get().commandTotal(1)) << "the second controller was discovered";
+    EXPECT_EQ("0 0 0 0", m_Host->cleanupAll(true));
+    EXPECT_EQ(StartupGate::State::NOT_STARTED, StartupGate::state());
+    ASSERT_EQ(0, m_Host->createMIs().rc);
+    cimhost::Answer const served = m_Host->enumerateInstanceNames("root/qvk:QVK_StorageVolume");
+    EXPECT_EQ(0, served.rc) << served.message;
+    EXPECT_FALSE(served.items.empty());
 }
 
 // The stop of a server that signals its provider process again while it lives, each signal a new
@@ -544,6 +635,9 @@ TEST_F(RequestLifetimeTest, AServerThatSignalsItsStopAgainEachSecondStartsOneSto
         }
         for (std::future<void>& f : load)
             f.get();
+        // The process goes on here (the host's exit is recorded, not made): the factories on
+        // this thread wait for no end.
+        cim::adap::cmpi::CMPIAdapter::setProcessEndWaitForTesting(1);
         ASSERT_EQ(0, m_Host->createMIs().rc);
         cimhost::Answer const served = m_Host->enumerateInstanceNames("root/qvk:QVK_StorageVolume");
         EXPECT_EQ(0, served.rc) << served.message;

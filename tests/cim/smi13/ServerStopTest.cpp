@@ -1,0 +1,399 @@
+// A CIM server's stop as it ends a real process. A forked child runs the provider in the CIM host
+// stand-in over the simulated card, as the server's provider process does, and then does what
+// that server does on its stop signal: stop threads, each making the five terminating calls
+// (Host::stopCalls) and then exit(0), a real exit with its exit handlers and static destructors.
+// The parent expects exit status 0 and no sanitizer report on the child's output, kills a child
+// that does not end within a bound (a failure, never a hang of the test), and measures the time
+// from the first stop thread's start to the process's end.
+//
+// Variants: under load (8 readers and 4 writers with the life-cycle subscriptions, an indication
+// up-call held blocked in the server with thousands of indications queued behind it, a request
+// held on the card, the card's own threads), stopped by one stop thread, and by a burst of 20
+// within 2 ms; and a burst 0.1 to 0.5 s into the provider's start-up (a new start after an idle
+// unload) over a card whose every command takes a while.
+//
+// Runs per variant: QVK_STOP_TEST_RUNS (default 2, what CI runs; by hand, 100). The times are
+// printed per variant (min/median/max).
+//
+// The child reports to the parent through a pipe only, never through GoogleTest: "stop <ns>"
+// (CLOCK_MONOTONIC) as its first stop thread starts, "queued <n>" (indications waiting then) or
+// "startup <0|1>" (whether the provider's start-up still ran then), "exit" from each stop thread
+// that calls exit() (only one may: a second one runs the exit handlers beside the first), and
+// "fail <why>" when it cannot set its scene up (exit status 3 follows).
+
+#include "cim/adap/CimInstance.h"
+#include "cim/prov/IndicationQueue.h"
+#include "cim/prov/smi13/StartupGate.h"
+#include "standins/cimhost/CimHost.h"
+#include "tests/cim/LinkedProvider.h"
+#include "tests/env/EnvSandbox.h"
+#include "tests/vxk/adapter/AdapterSandbox.h"
+#include "vxk/dtype/InternalController.h"
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using cim::prov::IndicationQueue;
+using cim::prov::smi13::StartupGate;
+
+// The firmware opcode of the locate command the held request waits in.
+constexpr uint32_t OP_LD_LOCATE_START = 0x030A0100;
+constexpr const char* LIFE_CYCLE[] = {"QVK_InstCreation", "QVK_InstDeletion", "QVK_InstModification"};
+// Indications queued per life-cycle class behind the held up-call.
+constexpr int QUEUED_PER_CLASS = 1000;
+constexpr int READERS = 8;
+constexpr int WRITERS = 4;
+constexpr int BURST_THREADS = 20;
+// The burst's threads start this far apart: 20 within 2 ms.
+constexpr std::chrono::microseconds BURST_STEP{100};
+// Each firmware command of the start-up variant's card takes this long (a real card's commands
+// take milliseconds), so that the start-up (about 150 commands) runs for over a second.
+constexpr std::chrono::microseconds SLOW_COMMAND{8000};
+// The load runs this long before the stop.
+constexpr std::chrono::milliseconds LOAD_TIME{150};
+// Bounds on a child: its whole run, and its end once its first stop thread started.
+constexpr std::chrono::seconds CHILD_BOUND{120};
+constexpr std::chrono::seconds STOP_BOUND{20};
+// How long the child waits for the card or its up-call to get where it is put.
+constexpr int SCENE_WAIT_MS = 30000;
+
+enum class Variant { ONE_STOP_THREAD, BURST, DURING_STARTUP };
+
+int64_t monotonicNs() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// ---------------------------------------------------------------- the child (no GoogleTest)
+
+// What the child makes for the rest of its life, never destroyed: the provider's threads use it
+// until the process is gone. Held here, so that the leak check at its exit finds it reachable.
+adaptertest::AdapterSandbox* g_ChildSandbox = nullptr;
+cimhost::Host* g_ChildHost = nullptr;
+
+class Child {
+public:
+    Child(Variant variant, int delayMs, int reportFd) : m_Variant(variant), m_DelayMs(delayMs), m_Report(reportFd) {}
+
+    [[noreturn]] void run() {
+        try {
+            g_ChildSandbox = new adaptertest::AdapterSandbox();
+            g_ChildHost = m_Host = new cimhost::Host(cimtest::linkedProvider());
+            if (m_Variant == Variant::DURING_STARTUP)
+                stopDuringStartup();
+            else
+                stopUnderLoad();
+        } catch (std::exception const& e) {
+            fail(std::string("the scene cannot be set: ") + e.what());
+        }
+        // The stop threads end the process; this thread only waits for that.
+        for (;;)
+            ::pause();
+    }
+
+private:
+    // One line to the parent, in one write (lines of several threads never interleave).
+    static void say(int report, const std::string& line) {
+        std::string const text = line + "\n";
+        ssize_t const n = ::write(report, text.data(), text.size());
+        (void)n;
+    }
+    void say(const std::string& line) { say(m_Report, line); }
+    [[noreturn]] void fail(const std::string& why) {
+        say("fail " + why);
+        ::_exit(3);
+    }
+
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool open = false;
+    };
+    // Starts `count` stop threads, each BURST_STEP after the one before: each makes the server's
+    // terminating calls and then ends the process. Reports the first one's start.
+    void stopThreads(int count) {
+        // Never destroyed: the threads wait on it while the process ends.
+        static Gate* const gate = new Gate();
+        cimhost::Host* host = m_Host;
+        int const report = m_Report;
+        for (int i = 0; i < count; ++i)
+            std::thread([host, report, i]() {
+                {
+                    std::unique_lock<std::mutex> lock(gate->mutex);
+                    gate->opened.wait(lock, [&]() { return gate->open; });
+                }
+                std::this_thread::sleep_for(BURST_STEP * i);
+                host->stopCalls();
+                say(report, "exit");
+                std::exit(0);
+            }).detach();
+        say("stop " + std::to_string(monotonicNs()));
+        {
+            std::lock_guard<std::mutex> lock(gate->mutex);
+            gate->open = true;
+        }
+        gate->opened.notify_all();
+    }
+
+    // The server unloaded the idle provider and loads it again for a request: its request thread's
+    // factories start it up over a slow card, and the stop signals come m_DelayMs into that
+    // start-up, their clean-ups made through the MIs the server kept.
+    void stopDuringStartup() {
+        if (m_Host->createMIs().rc != 0)
+            fail("the first start-up failed");
+        if (m_Host->cleanupAll(false) != "0 0 0 0")
+            fail("the idle unload failed");
+        adaptertest::SimCard::get().setCommandHook([](uint32_t, uint32_t) { std::this_thread::sleep_for(SLOW_COMMAND); });
+        cimhost::Host* host = m_Host;
+        std::thread([host]() { host->createMIs(); }).detach();
+        std::this_thread::sleep_for(std::chrono::milliseconds(m_DelayMs));
+        say(std::string("startup ") + (StartupGate::state() == StartupGate::State::STARTING ? "1" : "0"));
+        stopThreads(BURST_THREADS);
+    }
+
+    void stopUnderLoad() {
+        cimhost::Answer const created = m_Host->createMIs();
+        if (created.rc != 0)
+            fail("start-up: " + created.message);
+        for (const char* kind : LIFE_CYCLE)
+            if (m_Host->activateFilter(std::string("root/qvk:") + kind).rc != 0)
+                fail(std::string("no filter for ") + kind);
+        if (m_Host->enableIndications().rc != 0)
+            fail("indications not enabled");
+        std::string const sas = vxk::dtype::InternalController::getControllerSasAddress(0);
+        auto volume = [&](int targetId) {
+            return "root/qvk:QVK_StorageVolume.CreationClassName=\"QVK_StorageVolume\",DeviceID=\"" + sas + "_" +
+                   std::to_string(targetId) + "\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + sas +
+                   "\"";
+        };
+        std::string const service =
+            "root/qvk:QVK_StorageConfigurationService.CreationClassName=\"QVK_StorageConfigurationService\",Name=\"" +
+            sas + "_StorageConfigurationService\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + sas +
+            "\"";
+
+        // The server holds the first indication in its up-call; everything after it queues.
+        m_Host->holdDeliveries(true);
+        push("QVK_InstModification", -1);
+        if (!m_Host->waitForHeldDelivery(SCENE_WAIT_MS))
+            fail("no indication up-call reached the server");
+        cimhost::Host* host = m_Host;
+        for (int r = 0; r < READERS; ++r)
+            std::thread([host]() {
+                for (;;)
+                    host->enumerateInstanceNames("root/qvk:QVK_StorageVolume");
+            }).detach();
+        for (int w = 0; w < WRITERS; ++w)
+            std::thread([host, service, target = volume(w % 2), w]() {
+                for (int n = 0;; ++n)
+                    host->invokeMethod(service, "CreateOrModifyElementFromStoragePool",
+                                       {"TheElement:ref=" + target, "ElementType:uint16=2", "Size:uint64=1",
+                                        "ElementName=w" + std::to_string(w) + "_" + std::to_string(n)});
+            }).detach();
+        adaptertest::SimCard::get().holdRequest(0, OP_LD_LOCATE_START);
+        std::thread([host, located = volume(1)]() {
+            host->invokeMethod(located, "SetLocationIndicator", {"IndicatorOn:boolean=true"});
+        }).detach();
+        if (adaptertest::SimCard::get().waitHeld(SCENE_WAIT_MS) != 0)
+            fail("the card holds no request");
+        for (int n = 0; n < QUEUED_PER_CLASS; ++n)
+            for (const char* kind : LIFE_CYCLE)
+                push(kind, n);
+        std::this_thread::sleep_for(LOAD_TIME);
+        std::size_t const queued = IndicationQueue::pendingForTesting();
+        if (queued < static_cast<std::size_t>(3 * QUEUED_PER_CLASS))
+            fail("only " + std::to_string(queued) + " indications queued");
+        say("queued " + std::to_string(queued));
+        stopThreads(m_Variant == Variant::BURST ? BURST_THREADS : 1);
+    }
+
+    static void push(const char* className, int n) {
+        cim::adap::CimPropertyMap properties;
+        properties.emplace("IndicationIdentifier", cim::adap::CimValue(std::to_string(n), cim::adap::STRING));
+        cim::adap::CimInstance const indication(cim::adap::CimObjectPath("", "root/qvk", className, {}), properties);
+        IndicationQueue::push(indication.getObjectPath(), indication);
+    }
+
+    Variant m_Variant;
+    int m_DelayMs;
+    int m_Report;
+    cimhost::Host* m_Host = nullptr;
+};
+
+// ---------------------------------------------------------------- the parent
+
+// What one child run gave.
+struct ChildRun {
+    int status = -1;      // the waitpid status
+    bool killed = false;  // did not end within its bound
+    std::string output;   // its standard output and error
+    std::string report;   // the lines it reported
+    int64_t stopNs = -1;  // its first stop thread's start
+    int64_t endNs = -1;   // its end: its output closed
+};
+
+std::string reported(const std::string& report, const std::string& key) {
+    std::istringstream lines(report);
+    std::string line;
+    while (std::getline(lines, line))
+        if (line.compare(0, key.size() + 1, key + " ") == 0)
+            return line.substr(key.size() + 1);
+    return "";
+}
+
+ChildRun runChild(Variant variant, int delayMs) {
+    // Each child starts from an empty sandbox (a killed one leaves its files behind).
+    envtest::resetAll();
+    int output[2];
+    int report[2];
+    if (::pipe(output) != 0)
+        throw std::runtime_error("no pipe");
+    if (::pipe(report) != 0)
+        throw std::runtime_error("no pipe");
+    std::fflush(nullptr);
+    pid_t const pid = ::fork();
+    if (pid < 0)
+        throw std::runtime_error("no fork");
+    if (pid == 0) {
+        ::close(output[0]);
+        ::close(report[0]);
+        ::dup2(output[1], STDOUT_FILENO);
+        ::dup2(output[1], STDERR_FILENO);
+        ::close(output[1]);
+        Child(variant, delayMs, report[1]).run();
+    }
+    ::close(output[1]);
+    ::close(report[1]);
+    ChildRun run;
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point deadline = Clock::now() + CHILD_BOUND;
+    bool stopSeen = false;
+    pollfd fds[2] = {{output[0], POLLIN, 0}, {report[0], POLLIN, 0}};
+    int open = 2;
+    while (open > 0) {
+        auto const left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) {
+            ::kill(pid, SIGKILL);
+            run.killed = true;
+            break;
+        }
+        int const ready = ::poll(fds, 2, static_cast<int>(left));
+        if (ready < 0 && errno != EINTR)
+            break;
+        for (pollfd& p : fds) {
+            if (p.fd < 0 || (p.revents & (POLLIN | POLLHUP | POLLERR)) == 0)
+                continue;
+            char buffer[4096];
+            ssize_t const n = ::read(p.fd, buffer, sizeof buffer);
+            if (n <= 0) {
+                ::close(p.fd);
+                p.fd = -1;
+                --open;
+                continue;
+            }
+            (p.fd == output[0] ? run.output : run.report).append(buffer, static_cast<std::size_t>(n));
+        }
+        if (!stopSeen && run.report.find("stop ") != std::string::npos) {
+            stopSeen = true;
+            deadline = std::min(deadline, Clock::now() + STOP_BOUND);
+        }
+    }
+    run.endNs = monotonicNs();
+    for (pollfd& p : fds)
+        if (p.fd >= 0)
+            ::close(p.fd);
+    while (::waitpid(pid, &run.status, 0) < 0 && errno == EINTR) {
+    }
+    std::string const stop = reported(run.report, "stop");
+    if (!stop.empty())
+        run.stopNs = std::stoll(stop);
+    return run;
+}
+
+// The runs per variant: QVK_STOP_TEST_RUNS, else 2.
+int runsPerVariant() {
+    const char* value = std::getenv("QVK_STOP_TEST_RUNS");
+    int const runs = value != nullptr ? std::atoi(value) : 0;
+    return runs > 0 ? runs : 2;
+}
+
+std::string describe(const ChildRun& run) {
+    std::ostringstream text;
+    if (run.killed)
+        text << "the child did not end within its bound and was killed; ";
+    if (WIFEXITED(run.status))
+        text << "exit status " << WEXITSTATUS(run.status);
+    else if (WIFSIGNALED(run.status))
+        text << "ended by signal " << WTERMSIG(run.status);
+    constexpr std::size_t HEAD = 16384;
+    constexpr std::size_t TAIL = 4096;
+    text << "\nreported:\n" << run.report << "output:\n" << run.output.substr(0, HEAD);
+    if (run.output.size() > HEAD)
+        text << "\n...\n" << run.output.substr(std::max(HEAD, run.output.size() - TAIL));
+    return text.str();
+}
+
+void runVariant(Variant variant, const char* name) {
+    int const runs = runsPerVariant();
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        SCOPED_TRACE(std::string(name) + ", run " + std::to_string(i + 1) + " of " + std::to_string(runs));
+        // Spread evenly over 0.1 to 0.5 s into the start-up, run by run.
+        int const delayMs = runs > 1 ? 100 + 400 * i / (runs - 1) : 300;
+        ChildRun const run = runChild(variant, delayMs);
+        std::string const why = describe(run);
+        EXPECT_FALSE(run.killed) << why;
+        EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << why;
+        EXPECT_EQ(std::string::npos, run.output.find("Sanitizer")) << why;
+        EXPECT_EQ(std::string::npos, run.output.find("runtime error")) << why;
+        ASSERT_NE(-1, run.stopNs) << why;
+        std::size_t exits = 0;
+        for (std::string::size_type at = run.report.find("exit\n"); at != std::string::npos;
+             at = run.report.find("exit\n", at + 1))
+            ++exits;
+        EXPECT_EQ(1u, exits) << "stop threads that called exit()\n" << why;
+        if (variant == Variant::DURING_STARTUP) {
+            EXPECT_EQ("1", reported(run.report, "startup")) << "the start-up was over " << delayMs << " ms into it\n"
+                                                            << why;
+        }
+        times.push_back(static_cast<double>(run.endNs - run.stopNs) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    if (!times.empty())
+        std::printf("%s: from the first stop thread to the process's end, %zu runs: min %.1f ms, median %.1f ms, "
+                    "max %.1f ms\n",
+                    name, times.size(), times.front(), times[times.size() / 2], times.back());
+}
+
+TEST(ServerStop, UnderLoadOneStopThreadEndsTheProcess) { runVariant(Variant::ONE_STOP_THREAD, "one stop thread"); }
+
+TEST(ServerStop, UnderLoadABurstOfTwentyStopThreadsEndsTheProcessOnce) {
+    runVariant(Variant::BURST, "a burst of 20 stop threads");
+}
+
+TEST(ServerStop, ABurstDuringTheStartUpEndsTheProcessOnce) {
+    runVariant(Variant::DURING_STARTUP, "a burst during the start-up");
+}
+
+} // namespace
