@@ -17,6 +17,16 @@
 // runs on it). A controller keeps at most 256 jobs, so past the first few hundred cycles every
 // figure stays where it is; the heap also holds the simulated card's event log (in this process),
 // which grows until it holds its newest 4,096 events (3 to 7 a cycle).
+// Also here, the requests that touch jobs once controller 0 keeps 10 and once it keeps 256 jobs
+// (keptJobs/<request>/<jobs>; the jobs are made by volume cycles whose initialisation ends before
+// the volume goes, so they are finished jobs of volumes that are gone, and at 256 the bound is in
+// force): the names and the instances of the job-to-result association, the Associators of the
+// newest job (all classes, and that association class), the AssociatorNames of its method result,
+// the enumerations of AffectedJobElement and OwningJobElement, the Associators of controller 0's
+// first volume and a volume's creation. The time of each is the calling thread's processor time
+// of the request (the CIM host runs it on that thread: the event and job threads do not count);
+// counters: the items answered and the jobs kept. The program ends by printing each request's
+// mean time at 10 and at 256 jobs, their ratio and the items answered.
 // Run in a Release build without sanitizers.
 
 #include "bench/cim/ServerHost.h"
@@ -35,8 +45,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -122,6 +134,237 @@ void deletedWhenInitialised(benchmark::State& state) { volumeCycles(state, true)
 BENCHMARK(deletedAtOnce)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(deletedWhenInitialised)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// ---- the requests that touch jobs, with 10 and with 256 jobs kept ----
+
+constexpr int FEW_JOBS = 10;
+constexpr int BOUND_JOBS = static_cast<int>(StorageJobComponent::MAX_FINISHED_JOBS);
+
+// Controller 0's jobs of all kinds (0 when there is no controller 0).
+std::size_t controllerJobs() {
+    fwk::rep::RepositoryReadLock hold;
+    fwk::rep::Repository::StoredValuesOnly values;
+    fwk::dtype::IntegralValue const zero(0LL);
+    std::unique_ptr<fwk::rep::RepositoryObjectList> controllers(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(
+        zero, vxk::dtype::Controller::KEY_CONTROLLER_ID, typeid(vxk::dtype::Controller)));
+    if (controllers == nullptr || controllers->empty())
+        return 0;
+    std::unique_ptr<fwk::rep::RepositoryObjectList> jobs(
+        fwk::rep::RepositoryQueryIntf::getJobs(controllers->front()->getTopLevelSystem()));
+    return jobs == nullptr ? 0 : jobs->size();
+}
+
+// The host of the keptJobs benchmarks and the cycles that made its jobs: one for the whole run,
+// grown from 10 to 256 jobs (a request for fewer jobs than it keeps starts it again).
+struct JobHost {
+    std::unique_ptr<benchsupport::VolumeCycler> cycler;
+    int cycles = 0;
+    std::string job;     // the newest job
+    std::string result;  // its method result
+    std::string volume;  // controller 0's first volume
+};
+std::unique_ptr<JobHost>& jobHostSlot() {
+    static std::unique_ptr<JobHost> slot;
+    return slot;
+}
+
+// The host with `jobs` jobs of controller 0 kept; null, `state` skipped, when it cannot be had.
+JobHost* jobHostWith(benchmark::State& state, int jobs) {
+    std::unique_ptr<JobHost>& slot = jobHostSlot();
+    if (slot != nullptr && static_cast<int>(controllerJobs()) > jobs)
+        slot.reset();
+    if (slot == nullptr) {
+        // The cycler borrows the host: the host starts afresh after the cycler of the one before.
+        ServerHost::stop();
+        cimhost::Host& host = ServerHost::over(ServerHost::DEFAULT_TOPOLOGY).host();
+        auto made = std::make_unique<JobHost>();
+        made->cycler = benchsupport::VolumeCycler::start(state, host, true);
+        if (made->cycler == nullptr)
+            return nullptr;
+        for (std::string const& volume : host.enumerateInstanceNames("root/qvk:QVK_StorageVolume").items)
+            if (made->volume.empty() && volume.find(benchsupport::volumeCycleSas() + "_") != std::string::npos)
+                made->volume = volume;
+        slot = std::move(made);
+    }
+    JobHost& h = *slot;
+    // At the bound a few cycles more, so that every creation has had to make room.
+    int const more = jobs >= BOUND_JOBS ? 20 : 0;
+    int extra = 0;
+    while (static_cast<int>(controllerJobs()) < jobs || (jobs >= BOUND_JOBS && extra++ < more)) {
+        if (!h.cycler->cycle(++h.cycles) || h.cycles > 4 * BOUND_JOBS) {
+            state.SkipWithError("the volume cycles did not make the jobs");
+            return nullptr;
+        }
+    }
+    if (static_cast<int>(controllerJobs()) != jobs || h.volume.empty() || h.cycler->lastJob().empty()) {
+        state.SkipWithError("controller 0 does not keep the jobs asked for, or has no volume");
+        return nullptr;
+    }
+    cimhost::Host& host = ServerHost::over(ServerHost::DEFAULT_TOPOLOGY).host();
+    if (h.job != h.cycler->lastJob()) {
+        h.job = h.cycler->lastJob();
+        cimhost::Answer const results =
+            host.associatorNames(h.job, "QVK_AssociatedJobMethodResult", nullptr, nullptr, nullptr);
+        h.result = results.items.empty() ? std::string() : results.items.front();
+    }
+    if (h.result.empty()) {
+        state.SkipWithError("the newest job has no method result");
+        return nullptr;
+    }
+    return &h;
+}
+
+// Mean processor time of the calling thread per request (ms) and the items of the last answer,
+// per request and jobs kept, for the table at the end.
+struct JobFigure {
+    double ms = 0;
+    std::size_t items = 0;
+};
+std::map<std::string, std::map<int, JobFigure>>& jobFigures() {
+    static std::map<std::string, std::map<int, JobFigure>> figures;
+    return figures;
+}
+std::vector<std::string>& jobRowOrder() {
+    static std::vector<std::string> order;
+    return order;
+}
+
+enum class JobRequest {
+    RESULT_NAMES,
+    RESULTS,
+    JOB_ASSOCIATORS,
+    JOB_RESULT_ASSOCIATORS,
+    RESULT_ASSOCIATOR_NAMES,
+    AFFECTED_ELEMENTS,
+    VOLUME_ASSOCIATORS,
+    OWNING_ELEMENTS,
+    VOLUME_CREATION,
+};
+
+cimhost::Answer askJobRequest(cimhost::Host& host, const JobHost& h, JobRequest request) {
+    switch (request) {
+    case JobRequest::RESULT_NAMES:
+        return host.enumerateInstanceNames("root/qvk:QVK_AssociatedJobMethodResult");
+    case JobRequest::RESULTS:
+        return host.enumerateInstances("root/qvk:QVK_AssociatedJobMethodResult");
+    case JobRequest::JOB_ASSOCIATORS:
+        return host.associators(h.job, nullptr, nullptr, nullptr, nullptr);
+    case JobRequest::JOB_RESULT_ASSOCIATORS:
+        return host.associators(h.job, "QVK_AssociatedJobMethodResult", nullptr, nullptr, nullptr);
+    case JobRequest::RESULT_ASSOCIATOR_NAMES:
+        return host.associatorNames(h.result, nullptr, nullptr, nullptr, nullptr);
+    case JobRequest::AFFECTED_ELEMENTS:
+        return host.enumerateInstances("root/qvk:QVK_AffectedJobElement");
+    case JobRequest::VOLUME_ASSOCIATORS:
+        return host.associators(h.volume, nullptr, nullptr, nullptr, nullptr);
+    case JobRequest::OWNING_ELEMENTS:
+        return host.enumerateInstances("root/qvk:QVK_OwningJobElement");
+    case JobRequest::VOLUME_CREATION:
+        break;
+    }
+    return cimhost::Answer{};
+}
+
+void keptJobs(benchmark::State& state, const std::string& row, JobRequest request) {
+    int const jobs = static_cast<int>(state.range(0));
+    JobHost* h = jobHostWith(state, jobs);
+    if (h == nullptr)
+        return;
+    cimhost::Host& host = ServerHost::over(ServerHost::DEFAULT_TOPOLOGY).host();
+    std::size_t items = 0;
+    double totalUs = 0;
+    for (auto _ : state) {
+        double us = 0;
+        if (request == JobRequest::VOLUME_CREATION) {
+            // The cycle's creation is timed; its volume goes after it, and with few jobs its job
+            // too (the bound keeps the count where it is at 256).
+            if (!h->cycler->cycle(++h->cycles)) {
+                state.SkipWithError("a creation failed");
+                return;
+            }
+            us = h->cycler->lastCreationCpuUs();
+            items = 1;
+            if (jobs < BOUND_JOBS) {
+                state.PauseTiming();
+                cimhost::Answer const gone = host.deleteInstance(h->cycler->lastJob());
+                state.ResumeTiming();
+                if (gone.rc != 0) {
+                    state.SkipWithError(("the new job could not be deleted: " + gone.message).c_str());
+                    return;
+                }
+            }
+        } else {
+            double const before = benchsupport::threadCpuUs();
+            cimhost::Answer const a = askJobRequest(host, *h, request);
+            us = benchsupport::threadCpuUs() - before;
+            if (!benchsupport::answered(state, a, items))
+                return;
+        }
+        totalUs += us;
+        state.SetIterationTime(us / 1e6);
+    }
+    double const requests = static_cast<double>(state.iterations());
+    state.counters["items"] = static_cast<double>(items);
+    state.counters["jobs"] = static_cast<double>(controllerJobs());
+    jobFigures()[row][jobs] = JobFigure{requests == 0 ? 0 : totalUs / requests / 1e3, items};
+}
+
+void registerJobRequests() {
+    const std::pair<const char*, JobRequest> rows[] = {
+        {"names_of_job_results", JobRequest::RESULT_NAMES},
+        {"job_results", JobRequest::RESULTS},
+        {"associators_of_job", JobRequest::JOB_ASSOCIATORS},
+        {"associators_of_job_via_results", JobRequest::JOB_RESULT_ASSOCIATORS},
+        {"associator_names_of_result", JobRequest::RESULT_ASSOCIATOR_NAMES},
+        {"affected_job_elements", JobRequest::AFFECTED_ELEMENTS},
+        {"associators_of_volume", JobRequest::VOLUME_ASSOCIATORS},
+        {"owning_job_elements", JobRequest::OWNING_ELEMENTS},
+        {"volume_creation", JobRequest::VOLUME_CREATION},
+    };
+    for (int jobs : {FEW_JOBS, BOUND_JOBS}) {
+        for (auto const& row : rows) {
+            std::string const name = row.first;
+            if (jobs == FEW_JOBS)
+                jobRowOrder().push_back(name);
+            auto* b = benchmark::RegisterBenchmark(("keptJobs/" + name).c_str(),
+                                                   [name, request = row.second](benchmark::State& state) {
+                                                       keptJobs(state, name, request);
+                                                   });
+            b->Arg(jobs)->UseManualTime()->Unit(benchmark::kMillisecond);
+            if (row.second == JobRequest::VOLUME_CREATION)
+                b->Iterations(100);
+        }
+    }
+}
+
+void printJobTable() {
+    std::map<std::string, std::map<int, JobFigure>> const& figures = jobFigures();
+    if (figures.empty())
+        return;
+    std::printf("\n%-32s %12s %12s %8s %14s\n", "request (thread CPU ms)", "10 jobs", "256 jobs", "ratio",
+                "items");
+    for (std::string const& row : jobRowOrder()) {
+        auto const found = figures.find(row);
+        if (found == figures.end())
+            continue;
+        auto value = [&](int jobs) {
+            auto const f = found->second.find(jobs);
+            return f == found->second.end() ? JobFigure{} : f->second;
+        };
+        JobFigure const few = value(FEW_JOBS);
+        JobFigure const bound = value(BOUND_JOBS);
+        std::printf("%-32s %12.4f %12.4f %8.2f %6zu -> %zu\n", row.c_str(), few.ms, bound.ms,
+                    few.ms == 0 ? 0 : bound.ms / few.ms, few.items, bound.items);
+    }
+}
+
 } // namespace
 
-int main(int argc, char** argv) { return benchsupport::runBenchmarks(argc, argv); }
+int main(int argc, char** argv) {
+    registerJobRequests();
+    int const status = benchsupport::runBenchmarks(argc, argv);
+    // The cycler borrowed the host that runBenchmarks stopped.
+    jobHostSlot().reset();
+    if (status == 0)
+        printJobTable();
+    return status;
+}
