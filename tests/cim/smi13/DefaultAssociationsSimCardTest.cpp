@@ -624,6 +624,70 @@ TEST_F(DefaultAssociationsSimCardTest, InstanceRequestsNameTheClassAsTheRequestS
     EXPECT_GT(answered, 40u);
 }
 
+// An enumeration of a relation answers the pairs of its rows in table order, each row's as its two
+// ends' listings pair them: every instance of end A in its listing's order, each with the
+// instances of end B that pair with it in theirs, across every controller. So an enumeration
+// finds the far ends of end A's instances from their values (a volume's jobs, a job's method
+// result) and answers what pairing the whole listings would: for every relation of the internal
+// namespace whose rows' ends are all built there, the jobs' relations among them.
+TEST_F(DefaultAssociationsSimCardTest, AnEnumerationPairsTheListingsOfItsRowsEndsInTableOrder) {
+    cim::prov::ProviderFacade* dispatcher =
+        cim::prov::ProviderFacade::getDispatcher(cim::adap::CimObjectPath("", INTERNAL_NS, "x", {}));
+    ASSERT_NE(nullptr, dispatcher);
+    std::map<std::string, std::string> const built = builtClasses();
+    auto internal = [&](const char* spelling) {
+        auto const found = built.find(toLowerAscii(spelling));
+        return found != built.end() && found->second == INTERNAL_NS;
+    };
+    std::set<std::string> relations;
+    for (auto const& entry : dispatcher->getProviderMap())
+        if (dynamic_cast<cim::prov::AssociationDefaultProvider*>(entry.second) != nullptr)
+            relations.insert(entry.first);
+    std::size_t pairs = 0;
+    std::set<std::string> answered;
+    for (std::string const& relation : relations) {
+        std::vector<const DefaultAssociationRow*> const rows = rowsOf(relation);
+        if (rows.empty() || !std::all_of(rows.begin(), rows.end(), [&](const DefaultAssociationRow* row) {
+                return internal(row->classA) && internal(row->classB);
+            }))
+            continue;
+        SCOPED_TRACE(relation);
+        std::vector<std::string> expected;
+        for (const DefaultAssociationRow* row : rows)
+            for (Instance const& a : m_Ends.at(toLowerAscii(row->classA)))
+                for (Instance const& b : m_Ends.at(toLowerAscii(row->classB)))
+                    if (paired(relation, a, b)) {
+                        std::map<std::string, std::string> const refs{{row->roleA, normalPath(a.path)},
+                                                                      {row->roleB, normalPath(b.path)}};
+                        std::string path = std::string(INTERNAL_NS) + ":QVK_" + relation;
+                        char sep = '.';
+                        for (auto const& r : refs) {
+                            path += sep + r.first + "=" + r.second;
+                            sep = ',';
+                        }
+                        expected.push_back(path);
+                    }
+        std::string const classPath = std::string(INTERNAL_NS) + ":QVK_" + relation;
+        cimhost::Answer const names = s_Host->enumerateInstanceNames(classPath);
+        ASSERT_EQ(0, names.rc) << names.message;
+        cimhost::Answer const full = s_Host->enumerateInstances(classPath);
+        ASSERT_EQ(0, full.rc) << full.message;
+        for (cimhost::Answer const* answer : {&names, &full}) {
+            std::vector<std::string> got;
+            for (std::string const& item : answer->items)
+                got.push_back(normalReference(cimtest::pathOf(item)));
+            EXPECT_EQ(expected, got);
+        }
+        pairs += expected.size();
+        if (!expected.empty())
+            answered.insert(relation);
+    }
+    for (const char* jobs : {"affectedjobelement", "owningjobelement", "associatedjobmethodresult"})
+        EXPECT_EQ(1u, answered.count(jobs)) << jobs;
+    EXPECT_GT(answered.size(), 20u);
+    EXPECT_GT(pairs, 100u);
+}
+
 // Every row of the table that names an extent class (composite, component or free extent) pairs
 // instances the card presents, but for the rows listed here with the reason they cannot.
 TEST_F(DefaultAssociationsSimCardTest, EveryRowOfTheExtentClassesPairsOnTheCard) {
