@@ -23,10 +23,12 @@
 // force): the names and the instances of the job-to-result association, the Associators of the
 // newest job (all classes, and that association class), the AssociatorNames of its method result,
 // the enumerations of AffectedJobElement and OwningJobElement, the Associators of controller 0's
-// first volume and a volume's creation. The time of each is the calling thread's processor time
+// first volume, of controller 0 and of its first pool, and a volume's creation. The time of each is the calling thread's processor time
 // of the request (the CIM host runs it on that thread: the event and job threads do not count);
 // counters: the items answered and the jobs kept. The program ends by printing each request's
-// mean time at 10 and at 256 jobs, their ratio and the items answered.
+// mean time at 10 and at 256 jobs, their ratio and the items answered. Each request is a function
+// of its own, so that callgrind counts its instructions alone (see JOB_ROWS). After them,
+// keptJobsUnderLoad/<jobs>: a creation's wall time while three writers and three readers run.
 // Run in a Release build without sanitizers.
 
 #include "bench/cim/ServerHost.h"
@@ -43,9 +45,15 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <memory>
 #include <string>
 #include <utility>
@@ -161,6 +169,7 @@ struct JobHost {
     std::string job;     // the newest job
     std::string result;  // its method result
     std::string volume;  // controller 0's first volume
+    std::string pool;    // and its first pool
 };
 std::unique_ptr<JobHost>& jobHostSlot() {
     static std::unique_ptr<JobHost> slot;
@@ -183,6 +192,7 @@ JobHost* jobHostWith(benchmark::State& state, int jobs) {
         for (std::string const& volume : host.enumerateInstanceNames("root/qvk:QVK_StorageVolume").items)
             if (made->volume.empty() && volume.find(benchsupport::volumeCycleSas() + "_") != std::string::npos)
                 made->volume = volume;
+        made->pool = benchsupport::firstPool(host);
         slot = std::move(made);
     }
     JobHost& h = *slot;
@@ -223,48 +233,61 @@ std::map<std::string, std::map<int, JobFigure>>& jobFigures() {
     static std::map<std::string, std::map<int, JobFigure>> figures;
     return figures;
 }
-std::vector<std::string>& jobRowOrder() {
-    static std::vector<std::string> order;
-    return order;
+
+// The requests of the table, each a function of its own and out of line, so that callgrind counts
+// one alone: --toggle-collect='(anonymous namespace)::<name>*' (the creation:
+// 'benchsupport::VolumeCycler::create*').
+[[gnu::noinline]] cimhost::Answer namesOfJobResults(cimhost::Host& host, const JobHost&) {
+    return host.enumerateInstanceNames("root/qvk:QVK_AssociatedJobMethodResult");
+}
+[[gnu::noinline]] cimhost::Answer jobResults(cimhost::Host& host, const JobHost&) {
+    return host.enumerateInstances("root/qvk:QVK_AssociatedJobMethodResult");
+}
+[[gnu::noinline]] cimhost::Answer associatorsOfJob(cimhost::Host& host, const JobHost& h) {
+    return host.associators(h.job, nullptr, nullptr, nullptr, nullptr);
+}
+[[gnu::noinline]] cimhost::Answer associatorsOfJobViaResults(cimhost::Host& host, const JobHost& h) {
+    return host.associators(h.job, "QVK_AssociatedJobMethodResult", nullptr, nullptr, nullptr);
+}
+[[gnu::noinline]] cimhost::Answer associatorNamesOfResult(cimhost::Host& host, const JobHost& h) {
+    return host.associatorNames(h.result, nullptr, nullptr, nullptr, nullptr);
+}
+[[gnu::noinline]] cimhost::Answer affectedJobElements(cimhost::Host& host, const JobHost&) {
+    return host.enumerateInstances("root/qvk:QVK_AffectedJobElement");
+}
+[[gnu::noinline]] cimhost::Answer associatorsOfVolume(cimhost::Host& host, const JobHost& h) {
+    return host.associators(h.volume, nullptr, nullptr, nullptr, nullptr);
+}
+[[gnu::noinline]] cimhost::Answer owningJobElements(cimhost::Host& host, const JobHost&) {
+    return host.enumerateInstances("root/qvk:QVK_OwningJobElement");
+}
+[[gnu::noinline]] cimhost::Answer associatorsOfController(cimhost::Host& host, const JobHost&) {
+    return host.associators(ServerHost::over(ServerHost::DEFAULT_TOPOLOGY).root(), nullptr, nullptr, nullptr, nullptr);
+}
+[[gnu::noinline]] cimhost::Answer associatorsOfPool(cimhost::Host& host, const JobHost& h) {
+    return host.associators(h.pool, nullptr, nullptr, nullptr, nullptr);
 }
 
-enum class JobRequest {
-    RESULT_NAMES,
-    RESULTS,
-    JOB_ASSOCIATORS,
-    JOB_RESULT_ASSOCIATORS,
-    RESULT_ASSOCIATOR_NAMES,
-    AFFECTED_ELEMENTS,
-    VOLUME_ASSOCIATORS,
-    OWNING_ELEMENTS,
-    VOLUME_CREATION,
+// One row of the table: its name and its request (null: a volume's creation).
+struct JobRow {
+    const char* name;
+    cimhost::Answer (*ask)(cimhost::Host&, const JobHost&);
+};
+const JobRow JOB_ROWS[] = {
+    {"names_of_job_results", &namesOfJobResults},
+    {"job_results", &jobResults},
+    {"associators_of_job", &associatorsOfJob},
+    {"associators_of_job_via_results", &associatorsOfJobViaResults},
+    {"associator_names_of_result", &associatorNamesOfResult},
+    {"affected_job_elements", &affectedJobElements},
+    {"associators_of_volume", &associatorsOfVolume},
+    {"owning_job_elements", &owningJobElements},
+    {"associators_of_controller", &associatorsOfController},
+    {"associators_of_pool", &associatorsOfPool},
+    {"volume_creation", nullptr},
 };
 
-cimhost::Answer askJobRequest(cimhost::Host& host, const JobHost& h, JobRequest request) {
-    switch (request) {
-    case JobRequest::RESULT_NAMES:
-        return host.enumerateInstanceNames("root/qvk:QVK_AssociatedJobMethodResult");
-    case JobRequest::RESULTS:
-        return host.enumerateInstances("root/qvk:QVK_AssociatedJobMethodResult");
-    case JobRequest::JOB_ASSOCIATORS:
-        return host.associators(h.job, nullptr, nullptr, nullptr, nullptr);
-    case JobRequest::JOB_RESULT_ASSOCIATORS:
-        return host.associators(h.job, "QVK_AssociatedJobMethodResult", nullptr, nullptr, nullptr);
-    case JobRequest::RESULT_ASSOCIATOR_NAMES:
-        return host.associatorNames(h.result, nullptr, nullptr, nullptr, nullptr);
-    case JobRequest::AFFECTED_ELEMENTS:
-        return host.enumerateInstances("root/qvk:QVK_AffectedJobElement");
-    case JobRequest::VOLUME_ASSOCIATORS:
-        return host.associators(h.volume, nullptr, nullptr, nullptr, nullptr);
-    case JobRequest::OWNING_ELEMENTS:
-        return host.enumerateInstances("root/qvk:QVK_OwningJobElement");
-    case JobRequest::VOLUME_CREATION:
-        break;
-    }
-    return cimhost::Answer{};
-}
-
-void keptJobs(benchmark::State& state, const std::string& row, JobRequest request) {
+void keptJobs(benchmark::State& state, const JobRow& row) {
     int const jobs = static_cast<int>(state.range(0));
     JobHost* h = jobHostWith(state, jobs);
     if (h == nullptr)
@@ -274,7 +297,7 @@ void keptJobs(benchmark::State& state, const std::string& row, JobRequest reques
     double totalUs = 0;
     for (auto _ : state) {
         double us = 0;
-        if (request == JobRequest::VOLUME_CREATION) {
+        if (row.ask == nullptr) {
             // The cycle's creation is timed; its volume goes after it, and with few jobs its job
             // too (the bound keeps the count where it is at 256).
             if (!h->cycler->cycle(++h->cycles)) {
@@ -294,7 +317,7 @@ void keptJobs(benchmark::State& state, const std::string& row, JobRequest reques
             }
         } else {
             double const before = benchsupport::threadCpuUs();
-            cimhost::Answer const a = askJobRequest(host, *h, request);
+            cimhost::Answer const a = row.ask(host, *h);
             us = benchsupport::threadCpuUs() - before;
             if (!benchsupport::answered(state, a, items))
                 return;
@@ -305,34 +328,126 @@ void keptJobs(benchmark::State& state, const std::string& row, JobRequest reques
     double const requests = static_cast<double>(state.iterations());
     state.counters["items"] = static_cast<double>(items);
     state.counters["jobs"] = static_cast<double>(controllerJobs());
-    jobFigures()[row][jobs] = JobFigure{requests == 0 ? 0 : totalUs / requests / 1e3, items};
+    jobFigures()[row.name][jobs] = JobFigure{requests == 0 ? 0 : totalUs / requests / 1e3, items};
+}
+
+// ---- a creation among readers and writers, with 10 and with 256 jobs kept ----
+
+// Wall time of a request in milliseconds.
+double elapsedMs(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
+}
+
+// The median of `times` (0 when empty).
+double medianMs(std::vector<double> times) {
+    if (times.empty())
+        return 0;
+    auto const middle = times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2);
+    std::nth_element(times.begin(), middle, times.end());
+    return *middle;
+}
+
+// keptJobsUnderLoad/<jobs>: three writers make and give back volumes in controller 0's first pool
+// (with 10 jobs kept each also deletes the job its creation made, so that the count stays) while
+// three readers ask, one after another, for the volumes, pools, drives, extents, the volume and
+// pool views, the fast-initialisation jobs, and the Associators of controller 0 and of that pool:
+// the wall time of a creation and of a giving back (medians, ms), and of a reader's request of each
+// kind (median). The jobs the writers make are deleted at once: their
+// initialisation is still running when the volume goes.
+void keptJobsUnderLoad(benchmark::State& state) {
+    constexpr int WRITERS = 3;
+    constexpr int READERS = 3;
+    constexpr int CYCLES = 20;  // per writer
+    int const jobs = static_cast<int>(state.range(0));
+    JobHost* h = jobHostWith(state, jobs);
+    if (h == nullptr)
+        return;
+    cimhost::Host& host = ServerHost::over(ServerHost::DEFAULT_TOPOLOGY).host();
+    std::string const pool = benchsupport::firstPool(host);
+    std::string const root = ServerHost::over(ServerHost::DEFAULT_TOPOLOGY).root();
+    const std::pair<const char*, std::function<cimhost::Answer()>> reads[] = {
+        {"volumes", [&] { return host.enumerateInstances("root/qvk:QVK_StorageVolume"); }},
+        {"pools", [&] { return host.enumerateInstances("root/qvk:QVK_StoragePool"); }},
+        {"drives", [&] { return host.enumerateInstances("root/qvk:QVK_DiskDrive"); }},
+        {"extents", [&] { return host.enumerateInstances("root/qvk:QVK_DiskExtent"); }},
+        {"volume_views", [&] { return host.enumerateInstances("root/qvk:QVK_StorageVolumeView"); }},
+        {"pool_views", [&] { return host.enumerateInstances("root/qvk:QVK_StoragePoolView"); }},
+        {"jobs", [&] { return host.enumerateInstances("root/qvk:QVK_LdInitializationJob"); }},
+        {"controller_associators", [&] { return host.associators(root, nullptr, nullptr, nullptr, nullptr); }},
+        {"pool_associators", [&] { return host.associators(pool, nullptr, nullptr, nullptr, nullptr); }},
+    };
+    constexpr std::size_t KINDS = sizeof(reads) / sizeof(reads[0]);
+    for (auto _ : state) {
+        std::mutex mutex;
+        std::vector<double> creations;
+        std::vector<double> deletions;
+        std::vector<double> readTimes[KINDS];
+        std::atomic<int> writing{WRITERS};
+        std::atomic<int> failed{0};
+        std::vector<std::thread> threads;
+        for (int w = 0; w < WRITERS; ++w)
+            threads.emplace_back([&] {
+                for (int i = 0; i < CYCLES; ++i) {
+                    auto const start = std::chrono::steady_clock::now();
+                    cimhost::Answer const made = host.invokeMethod(
+                        benchsupport::configurationService(), "CreateOrModifyElementFromStoragePool",
+                        {"InPool:ref=" + pool, "ElementType:uint16=2", "Size:uint64=1073741824", "ElementName=load"});
+                    double const created = elapsedMs(start);
+                    std::string const element = benchsupport::madeElement(made);
+                    if (benchsupport::returned(made) != "return = 4096" || element.empty()) {
+                        ++failed;
+                        continue;
+                    }
+                    auto const back = std::chrono::steady_clock::now();
+                    cimhost::Answer const gone = host.invokeMethod(benchsupport::configurationService(),
+                                                                   "ReturnToStoragePool", {"TheElement:ref=" + element});
+                    double const given = elapsedMs(back);
+                    failed += benchsupport::returned(gone) == "return = 0" ? 0 : 1;
+                    if (jobs < BOUND_JOBS)
+                        host.deleteInstance(benchsupport::outReference(made, "Job"));
+                    std::lock_guard<std::mutex> lock(mutex);
+                    creations.push_back(created);
+                    deletions.push_back(given);
+                }
+                --writing;
+            });
+        for (int r = 0; r < READERS; ++r)
+            threads.emplace_back([&, r] {
+                for (std::size_t n = static_cast<std::size_t>(r); writing.load() > 0; ++n) {
+                    std::size_t const kind = n % KINDS;
+                    auto const start = std::chrono::steady_clock::now();
+                    cimhost::Answer const a = reads[kind].second();
+                    double const took = elapsedMs(start);
+                    failed += a.rc == 0 ? 0 : 1;
+                    std::lock_guard<std::mutex> lock(mutex);
+                    readTimes[kind].push_back(took);
+                }
+            });
+        for (std::thread& t : threads)
+            t.join();
+        state.counters["creation_ms"] = medianMs(creations);
+        state.counters["giving_back_ms"] = medianMs(deletions);
+        for (std::size_t k = 0; k < KINDS; ++k)
+            state.counters[std::string(reads[k].first) + "_ms"] = medianMs(readTimes[k]);
+        state.counters["failed"] = failed.load();
+    }
+    state.counters["jobs"] = static_cast<double>(controllerJobs());
 }
 
 void registerJobRequests() {
-    const std::pair<const char*, JobRequest> rows[] = {
-        {"names_of_job_results", JobRequest::RESULT_NAMES},
-        {"job_results", JobRequest::RESULTS},
-        {"associators_of_job", JobRequest::JOB_ASSOCIATORS},
-        {"associators_of_job_via_results", JobRequest::JOB_RESULT_ASSOCIATORS},
-        {"associator_names_of_result", JobRequest::RESULT_ASSOCIATOR_NAMES},
-        {"affected_job_elements", JobRequest::AFFECTED_ELEMENTS},
-        {"associators_of_volume", JobRequest::VOLUME_ASSOCIATORS},
-        {"owning_job_elements", JobRequest::OWNING_ELEMENTS},
-        {"volume_creation", JobRequest::VOLUME_CREATION},
-    };
     for (int jobs : {FEW_JOBS, BOUND_JOBS}) {
-        for (auto const& row : rows) {
-            std::string const name = row.first;
-            if (jobs == FEW_JOBS)
-                jobRowOrder().push_back(name);
-            auto* b = benchmark::RegisterBenchmark(("keptJobs/" + name).c_str(),
-                                                   [name, request = row.second](benchmark::State& state) {
-                                                       keptJobs(state, name, request);
-                                                   });
+        for (JobRow const& row : JOB_ROWS) {
+            auto* b = benchmark::RegisterBenchmark((std::string("keptJobs/") + row.name).c_str(),
+                                                   [&row](benchmark::State& state) { keptJobs(state, row); });
             b->Arg(jobs)->UseManualTime()->Unit(benchmark::kMillisecond);
-            if (row.second == JobRequest::VOLUME_CREATION)
+            if (row.ask == nullptr)
                 b->Iterations(100);
         }
+        benchmark::RegisterBenchmark("keptJobsUnderLoad", keptJobsUnderLoad)
+            ->Arg(jobs)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
     }
 }
 
@@ -342,8 +457,8 @@ void printJobTable() {
         return;
     std::printf("\n%-32s %12s %12s %8s %14s\n", "request (thread CPU ms)", "10 jobs", "256 jobs", "ratio",
                 "items");
-    for (std::string const& row : jobRowOrder()) {
-        auto const found = figures.find(row);
+    for (JobRow const& row : JOB_ROWS) {
+        auto const found = figures.find(row.name);
         if (found == figures.end())
             continue;
         auto value = [&](int jobs) {
@@ -352,7 +467,7 @@ void printJobTable() {
         };
         JobFigure const few = value(FEW_JOBS);
         JobFigure const bound = value(BOUND_JOBS);
-        std::printf("%-32s %12.4f %12.4f %8.2f %6zu -> %zu\n", row.c_str(), few.ms, bound.ms,
+        std::printf("%-32s %12.4f %12.4f %8.2f %6zu -> %zu\n", row.name, few.ms, bound.ms,
                     few.ms == 0 ? 0 : bound.ms / few.ms, few.items, bound.items);
     }
 }

@@ -134,9 +134,7 @@ public:
     // Cycle number `i`: false when the creation did not succeed (nothing was given back).
     bool cycle(int i) {
         double const start = threadCpuUs();
-        cimhost::Answer made = m_Host.invokeMethod(
-            configurationService(), "CreateOrModifyElementFromStoragePool",
-            {"InPool:ref=" + m_Pool, "ElementType:uint16=2", "Size:uint64=1073741824", "ElementName=cycle"});
+        cimhost::Answer made = create();
         m_CreationUs = threadCpuUs() - start;
         std::string const element = madeElement(made);
         if (returned(made) != "return = 4096" || element.empty()) {
@@ -159,6 +157,13 @@ public:
         if (returned(gone) != "return = 0")
             fault("deletion", i, gone);
         return true;
+    }
+    // The cycle's CreateOrModifyElementFromStoragePool (out of line, so that callgrind's
+    // --toggle-collect can count it alone).
+    [[gnu::noinline]] cimhost::Answer create() {
+        return m_Host.invokeMethod(
+            configurationService(), "CreateOrModifyElementFromStoragePool",
+            {"InPool:ref=" + m_Pool, "ElementType:uint16=2", "Size:uint64=1073741824", "ElementName=cycle"});
     }
     int failed() const { return m_Failed; }
     // The request thread's processor time of the last cycle's creation, in microseconds.
