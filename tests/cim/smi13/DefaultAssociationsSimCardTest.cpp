@@ -974,9 +974,10 @@ TEST_F(DefaultAssociationsSimCardTest, AListingWithinOneControllerHoldsItsOwnMad
 }
 
 // The classes that find an association's far ends from the root's value through the indexes
-// (the number the value ends in) instead of describing the system's every element: for each
-// value, what they find within a controller is exactly what the listing of that controller holds
-// with the value in the property (letter case aside), in the listing's order. The values are the
+// (the number the value ends in, a job's affected element or number) instead of describing the
+// system's every element: for each value, what they find within a controller is exactly what the
+// listing of that controller holds with the value in the property (letter case aside), in the
+// listing's order. The values are the
 // listing's own, written upper-case, and the forms that must find nothing or every element of
 // the other kind: a number with a leading zero, an unknown number, no number, the "NA" form.
 TEST_F(DefaultAssociationsSimCardTest, AFarEndFoundFromAValueIsEveryListedInstanceThatHoldsIt) {
@@ -986,10 +987,17 @@ TEST_F(DefaultAssociationsSimCardTest, AFarEndFoundFromAValueIsEveryListedInstan
     struct Row {
         const char* className;
         const char* property;
+        bool mayDecline;  // a value it cannot look up by (a letter where the index compares exactly) lists instead
     };
-    Row const rows[] = {{"QVK_ErasureSetting", "StorageVolume_DeviceID"},
-                        {"QVK_ErasureSetting", "DiskExtent_DeviceID"},
-                        {"QVK_DiskPartition", "StorageVolume_DeviceID"}};
+    Row const rows[] = {{"QVK_ErasureSetting", "StorageVolume_DeviceID", false},
+                        {"QVK_ErasureSetting", "DiskExtent_DeviceID", false},
+                        {"QVK_DiskPartition", "StorageVolume_DeviceID", false},
+                        {"QVK_LdInitializationJob", "AffectedComponent", true},
+                        {"QVK_CheckConsistencyJob", "AffectedComponent", true},
+                        {"QVK_PdRebuildJob", "AffectedComponent", true},
+                        {"QVK_CopybackJob", "AffectedComponent", true},
+                        {"QVK_LdInitializationJob", "InstanceID", false},
+                        {"QVK_LdInitializationMethodResult", "InstanceID", false}};
     auto const valueOf = [](const cim::adap::CimInstance& instance, const std::string& property) {
         auto const properties = instance.getProperties();
         auto const found = properties->find(property);
@@ -1001,6 +1009,8 @@ TEST_F(DefaultAssociationsSimCardTest, AFarEndFoundFromAValueIsEveryListedInstan
         cim::adap::CimObjectPath const classPath("", INTERNAL_NS, row.className, {});
         cim::prov::Provider* provider = dispatcher->getProvider(classPath);
         ASSERT_NE(nullptr, provider);
+        std::size_t hits = 0;  // the values the row found something by
+        bool listedAny = false;
         for (vxk::dtype::Controller* controller : objectsOf<vxk::dtype::Controller>()) {
             std::string const sas = controller->getValueAttributeStr(vxk::dtype::Controller::KEY_SAS_ADDRESS);
             SCOPED_TRACE(sas);
@@ -1011,6 +1021,7 @@ TEST_F(DefaultAssociationsSimCardTest, AFarEndFoundFromAValueIsEveryListedInstan
                 listed = provider->enumerateInstancesOfSystem(classPath, system);
             }
             std::vector<std::string> values{sas + "_NA", "NA", sas + "_9999", sas + "_", "0_9999"};
+            listedAny = listedAny || (listed != nullptr && listed->size() != 0);
             if (listed != nullptr)
                 for (auto const& instance : *listed) {
                     std::string const value = valueOf(*instance, row.property);
@@ -1031,17 +1042,23 @@ TEST_F(DefaultAssociationsSimCardTest, AFarEndFoundFromAValueIsEveryListedInstan
                             expected.push_back(instance->objectPath().toStr(false));
                 matched += expected.size();
                 std::unique_ptr<cim::adap::CimInstances> found;
+                bool answered = false;
                 {
                     cim::prov::kit::RequestScope scope;
-                    ASSERT_TRUE(provider->enumerateInstancesRelatedBy(classPath, system, row.property, {value}, found));
+                    answered = provider->enumerateInstancesRelatedBy(classPath, system, row.property, {value}, found);
                 }
+                if (!answered && row.mayDecline)
+                    continue;
+                ASSERT_TRUE(answered);
                 std::vector<std::string> got;
                 if (found != nullptr)
                     for (auto const& instance : *found)
                         got.push_back(instance->objectPath().toStr(false));
                 EXPECT_EQ(expected, got);
+                hits += got.empty() ? 0 : 1;
             }
         }
+        EXPECT_TRUE(hits > 0 || !listedAny) << "the row found nothing by any value of its instances";
     }
     EXPECT_GT(matched, 0u) << "no value of the card found anything";
 }
