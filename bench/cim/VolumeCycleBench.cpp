@@ -20,15 +20,18 @@
 // Also here, the requests that touch jobs once controller 0 keeps 10 and once it keeps 256 jobs
 // (keptJobs/<request>/<jobs>; the jobs are made by volume cycles whose initialisation ends before
 // the volume goes, so they are finished jobs of volumes that are gone, and at 256 the bound is in
-// force): the names and the instances of the job-to-result association, the Associators of the
-// newest job (all classes, and that association class), the AssociatorNames of its method result,
-// the enumerations of AffectedJobElement and OwningJobElement, the Associators of controller 0's
-// first volume, of controller 0 and of its first pool, and a volume's creation. The time of each is the calling thread's processor time
-// of the request (the CIM host runs it on that thread: the event and job threads do not count);
+// force; every job is listed once before the requests are timed, so that none pays for the first
+// refresh of the jobs whose volume went): the names and the instances of the job-to-result
+// association, the Associators of the newest job (all classes, and that association class), the
+// AssociatorNames of its method result, the enumerations of AffectedJobElement and
+// OwningJobElement, the Associators of controller 0's first volume, of controller 0 and of its
+// first pool, and a volume's creation. The time of each is the calling thread's processor time of
+// the request (the CIM host runs it on that thread: the event and job threads do not count);
 // counters: the items answered and the jobs kept. The program ends by printing each request's
 // mean time at 10 and at 256 jobs, their ratio and the items answered. Each request is a function
-// of its own, so that callgrind counts its instructions alone (see JOB_ROWS). After them,
-// keptJobsUnderLoad/<jobs>: a creation's wall time while three writers and three readers run.
+// of its own, so that callgrind counts its instructions alone (JOB_ROWS; with
+// --separate-threads=yes, the calling thread's). After them, keptJobsUnderLoad/<jobs>: a
+// creation's wall time while three writers and three readers run.
 // Run in a Release build without sanitizers.
 
 #include "bench/cim/ServerHost.h"
@@ -170,6 +173,7 @@ struct JobHost {
     std::string result;  // its method result
     std::string volume;  // controller 0's first volume
     std::string pool;    // and its first pool
+    int settled = -1;    // the cycles after which the jobs were last refreshed
 };
 std::unique_ptr<JobHost>& jobHostSlot() {
     static std::unique_ptr<JobHost> slot;
@@ -210,6 +214,13 @@ JobHost* jobHostWith(benchmark::State& state, int jobs) {
         return nullptr;
     }
     cimhost::Host& host = ServerHost::over(ServerHost::DEFAULT_TOPOLOGY).host();
+    // A job's first refresh after its volume went records that (a commit of its own): done here
+    // for every job, so that no timed request pays for the cycles before it.
+    if (h.settled != h.cycles) {
+        host.enumerateInstances("root/qvk:QVK_LdInitializationJob");
+        adaptertest::settleControllerEvents(0, 120);
+        h.settled = h.cycles;
+    }
     if (h.job != h.cycler->lastJob()) {
         h.job = h.cycler->lastJob();
         cimhost::Answer const results =
