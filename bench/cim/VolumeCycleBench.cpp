@@ -27,8 +27,9 @@
 // OwningJobElement, the Associators of controller 0's first volume, of controller 0 and of its
 // first pool, and a volume's creation. The time of each is the calling thread's processor time of
 // the request (the CIM host runs it on that thread: the event and job threads do not count);
-// counters: the items answered and the jobs kept. The program ends by printing each request's
-// mean time at 10 and at 256 jobs, their ratio and the items answered. Each request is a function
+// counters: the items answered, the jobs kept and the median time. The program ends by printing
+// each request's median time at 10 and at 256 jobs (the median: a request that another process
+// delays now and then moves a mean more than the jobs kept do), their ratio and the items answered. Each request is a function
 // of its own, so that callgrind counts its instructions alone (JOB_ROWS; with
 // --separate-threads=yes, the calling thread's). After them, keptJobsUnderLoad/<jobs>: a
 // creation's wall time while three writers and three readers run.
@@ -169,11 +170,12 @@ std::size_t controllerJobs() {
 struct JobHost {
     std::unique_ptr<benchsupport::VolumeCycler> cycler;
     int cycles = 0;
-    std::string job;     // the newest job
+    std::string job;     // the newest job the cycles of jobHostWith made
     std::string result;  // its method result
     std::string volume;  // controller 0's first volume
     std::string pool;    // and its first pool
     int settled = -1;    // the cycles after which the jobs were last refreshed
+    bool pastBound = false;  // cycled past the bound
 };
 std::unique_ptr<JobHost>& jobHostSlot() {
     static std::unique_ptr<JobHost> slot;
@@ -200,15 +202,17 @@ JobHost* jobHostWith(benchmark::State& state, int jobs) {
         slot = std::move(made);
     }
     JobHost& h = *slot;
-    // At the bound a few cycles more, so that every creation has had to make room.
-    int const more = jobs >= BOUND_JOBS ? 20 : 0;
+    // Reaching the bound, a few cycles more, so that creations have had to make room.
+    int const more = jobs >= BOUND_JOBS && !h.pastBound ? 20 : 0;
     int extra = 0;
-    while (static_cast<int>(controllerJobs()) < jobs || (jobs >= BOUND_JOBS && extra++ < more)) {
+    int const before = h.cycles;
+    while (static_cast<int>(controllerJobs()) < jobs || extra++ < more) {
         if (!h.cycler->cycle(++h.cycles) || h.cycles > 4 * BOUND_JOBS) {
             state.SkipWithError("the volume cycles did not make the jobs");
             return nullptr;
         }
     }
+    h.pastBound = h.pastBound || jobs >= BOUND_JOBS;
     if (static_cast<int>(controllerJobs()) != jobs || h.volume.empty() || h.cycler->lastJob().empty()) {
         state.SkipWithError("controller 0 does not keep the jobs asked for, or has no volume");
         return nullptr;
@@ -221,7 +225,8 @@ JobHost* jobHostWith(benchmark::State& state, int jobs) {
         adaptertest::settleControllerEvents(0, 120);
         h.settled = h.cycles;
     }
-    if (h.job != h.cycler->lastJob()) {
+    // The newest job these cycles made (a creation benchmark's own jobs may be gone).
+    if (h.job.empty() || h.cycles != before) {
         h.job = h.cycler->lastJob();
         cimhost::Answer const results =
             host.associatorNames(h.job, "QVK_AssociatedJobMethodResult", nullptr, nullptr, nullptr);
@@ -234,7 +239,7 @@ JobHost* jobHostWith(benchmark::State& state, int jobs) {
     return &h;
 }
 
-// Mean processor time of the calling thread per request (ms) and the items of the last answer,
+// Median processor time of the calling thread per request (ms) and the items of the last answer,
 // per request and jobs kept, for the table at the end.
 struct JobFigure {
     double ms = 0;
@@ -247,7 +252,7 @@ std::map<std::string, std::map<int, JobFigure>>& jobFigures() {
 
 // The requests of the table, each a function of its own and out of line, so that callgrind counts
 // one alone: --toggle-collect='(anonymous namespace)::<name>*' (the creation:
-// 'benchsupport::VolumeCycler::create*').
+// 'benchsupport::VolumeCycler::createCounted*').
 [[gnu::noinline]] cimhost::Answer namesOfJobResults(cimhost::Host& host, const JobHost&) {
     return host.enumerateInstanceNames("root/qvk:QVK_AssociatedJobMethodResult");
 }
@@ -298,6 +303,20 @@ const JobRow JOB_ROWS[] = {
     {"volume_creation", nullptr},
 };
 
+// Wall time of a request in milliseconds.
+double elapsedMs(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
+}
+
+// The median of `times` (0 when empty).
+double medianMs(std::vector<double> times) {
+    if (times.empty())
+        return 0;
+    auto const middle = times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2);
+    std::nth_element(times.begin(), middle, times.end());
+    return *middle;
+}
+
 void keptJobs(benchmark::State& state, const JobRow& row) {
     int const jobs = static_cast<int>(state.range(0));
     JobHost* h = jobHostWith(state, jobs);
@@ -305,13 +324,16 @@ void keptJobs(benchmark::State& state, const JobRow& row) {
         return;
     cimhost::Host& host = ServerHost::over(ServerHost::DEFAULT_TOPOLOGY).host();
     std::size_t items = 0;
-    double totalUs = 0;
+    std::vector<double> times;
     for (auto _ : state) {
         double us = 0;
         if (row.ask == nullptr) {
             // The cycle's creation is timed; its volume goes after it, and with few jobs its job
             // too (the bound keeps the count where it is at 256).
-            if (!h->cycler->cycle(++h->cycles)) {
+            h->cycler->countCreations(true);
+            bool const cycled = h->cycler->cycle(++h->cycles);
+            h->cycler->countCreations(false);
+            if (!cycled) {
                 state.SkipWithError("a creation failed");
                 return;
             }
@@ -333,38 +355,24 @@ void keptJobs(benchmark::State& state, const JobRow& row) {
             if (!benchsupport::answered(state, a, items))
                 return;
         }
-        totalUs += us;
+        times.push_back(us / 1e3);
         state.SetIterationTime(us / 1e6);
     }
-    double const requests = static_cast<double>(state.iterations());
     state.counters["items"] = static_cast<double>(items);
     state.counters["jobs"] = static_cast<double>(controllerJobs());
-    jobFigures()[row.name][jobs] = JobFigure{requests == 0 ? 0 : totalUs / requests / 1e3, items};
+    state.counters["median_ms"] = medianMs(times);
+    jobFigures()[row.name][jobs] = JobFigure{medianMs(times), items};
 }
 
 // ---- a creation among readers and writers, with 10 and with 256 jobs kept ----
-
-// Wall time of a request in milliseconds.
-double elapsedMs(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
-}
-
-// The median of `times` (0 when empty).
-double medianMs(std::vector<double> times) {
-    if (times.empty())
-        return 0;
-    auto const middle = times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2);
-    std::nth_element(times.begin(), middle, times.end());
-    return *middle;
-}
 
 // keptJobsUnderLoad/<jobs>: three writers make and give back volumes in controller 0's first pool
 // (with 10 jobs kept each also deletes the job its creation made, so that the count stays) while
 // three readers ask, one after another, for the volumes, pools, drives, extents, the volume and
 // pool views, the fast-initialisation jobs, and the Associators of controller 0 and of that pool:
 // the wall time of a creation and of a giving back (medians, ms), and of a reader's request of each
-// kind (median). The jobs the writers make are deleted at once: their
-// initialisation is still running when the volume goes.
+// kind (median). The jobs the writers make are deleted at once: their initialisation is still
+// running when the volume goes.
 void keptJobsUnderLoad(benchmark::State& state) {
     constexpr int WRITERS = 3;
     constexpr int READERS = 3;
@@ -452,7 +460,7 @@ void registerJobRequests() {
                                                    [&row](benchmark::State& state) { keptJobs(state, row); });
             b->Arg(jobs)->UseManualTime()->Unit(benchmark::kMillisecond);
             if (row.ask == nullptr)
-                b->Iterations(100);
+                b->Iterations(200);
         }
         benchmark::RegisterBenchmark("keptJobsUnderLoad", keptJobsUnderLoad)
             ->Arg(jobs)

@@ -134,7 +134,7 @@ public:
     // Cycle number `i`: false when the creation did not succeed (nothing was given back).
     bool cycle(int i) {
         double const start = threadCpuUs();
-        cimhost::Answer made = create();
+        cimhost::Answer made = m_Counted ? createCounted() : create();
         m_CreationUs = threadCpuUs() - start;
         std::string const element = madeElement(made);
         if (returned(made) != "return = 4096" || element.empty()) {
@@ -159,12 +159,16 @@ public:
         return true;
     }
     // The cycle's CreateOrModifyElementFromStoragePool (out of line, so that callgrind's
-    // --toggle-collect can count it alone).
+    // --toggle-collect can count it alone); while countCreations(true) holds, the cycles make it
+    // through createCounted instead, so that the creations a benchmark times are counted apart
+    // from those that made the state it times them in.
     [[gnu::noinline]] cimhost::Answer create() {
         return m_Host.invokeMethod(
             configurationService(), "CreateOrModifyElementFromStoragePool",
             {"InPool:ref=" + m_Pool, "ElementType:uint16=2", "Size:uint64=1073741824", "ElementName=cycle"});
     }
+    [[gnu::noinline]] cimhost::Answer createCounted() { return create(); }
+    void countCreations(bool counted) { m_Counted = counted; }
     int failed() const { return m_Failed; }
     // The request thread's processor time of the last cycle's creation, in microseconds.
     double lastCreationCpuUs() const { return m_CreationUs; }
@@ -194,6 +198,7 @@ private:
     double m_DeletionUs = 0;
     int m_Deletions = 0;
     double m_CreationUs = 0;
+    bool m_Counted = false;
     std::string m_LastJob;
 };
 
