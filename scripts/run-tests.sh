@@ -73,7 +73,12 @@ run_tsan_tests() {
 }
 
 # The main job's tree with the tests: the same configuration as scripts/build-and-run.sh but for
-# the tests, which only add targets (the deliverables' objects are shared).
+# the tests. They add their programs, and the libraries they test carry the test builds' checks:
+# the platform layer the lock order checked at run time (QVK_LOCK_RANK_CHECK, env/LockRank.h), the
+# storage library adapter a card command under a repository hold or inside a commit's delivery
+# failed at once (QVK_CARD_FUNNEL_CHECK, vxk/adap/CardFunnel.h). So those libraries, and what links
+# them, are compiled again here: the deliverables of this tree then carry the checks, which
+# scripts/build-and-run.sh builds without.
 build_release_tests() {
   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQVK_WERROR=ON \
         -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DQVK_BUILD_TESTS=ON -DQVK_BUILD_BENCH=ON \

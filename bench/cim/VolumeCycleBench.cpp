@@ -17,6 +17,22 @@
 // runs on it). A controller keeps at most 256 jobs, so past the first few hundred cycles every
 // figure stays where it is; the heap also holds the simulated card's event log (in this process),
 // which grows until it holds its newest 4,096 events (3 to 7 a cycle).
+// Also here, the requests that touch jobs once controller 0 keeps 10 and once it keeps 256 jobs
+// (keptJobs/<request>/<jobs>; the jobs are made by volume cycles whose initialisation ends before
+// the volume goes, so they are finished jobs of volumes that are gone, and at 256 the bound is in
+// force; every job is listed once before the requests are timed, so that none pays for the first
+// refresh of the jobs whose volume went): the names and the instances of the job-to-result
+// association, the Associators of the newest job (all classes, and that association class), the
+// AssociatorNames of its method result, the enumerations of AffectedJobElement and
+// OwningJobElement, the Associators of controller 0's first volume, of controller 0 and of its
+// first pool, and a volume's creation. The time of each is the calling thread's processor time of
+// the request (the CIM host runs it on that thread: the event and job threads do not count);
+// counters: the items answered, the jobs kept and the median time. The program ends by printing
+// each request's median time at 10 and at 256 jobs (the median: a request that another process
+// delays now and then moves a mean more than the jobs kept do), their ratio and the items answered. Each request is a function
+// of its own, so that callgrind counts its instructions alone (JOB_ROWS; with
+// --separate-threads=yes, the calling thread's). After them, keptJobsUnderLoad/<jobs>: a
+// creation's wall time while three writers and three readers run.
 // Run in a Release build without sanitizers.
 
 #include "bench/cim/ServerHost.h"
@@ -33,10 +49,18 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -122,6 +146,359 @@ void deletedWhenInitialised(benchmark::State& state) { volumeCycles(state, true)
 BENCHMARK(deletedAtOnce)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(deletedWhenInitialised)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// ---- the requests that touch jobs, with 10 and with 256 jobs kept ----
+
+constexpr int FEW_JOBS = 10;
+constexpr int BOUND_JOBS = static_cast<int>(StorageJobComponent::MAX_FINISHED_JOBS);
+
+// Controller 0's jobs of all kinds (0 when there is no controller 0).
+std::size_t controllerJobs() {
+    fwk::rep::RepositoryReadLock hold;
+    fwk::rep::Repository::StoredValuesOnly values;
+    fwk::dtype::IntegralValue const zero(0LL);
+    std::unique_ptr<fwk::rep::RepositoryObjectList> controllers(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(
+        zero, vxk::dtype::Controller::KEY_CONTROLLER_ID, typeid(vxk::dtype::Controller)));
+    if (controllers == nullptr || controllers->empty())
+        return 0;
+    std::unique_ptr<fwk::rep::RepositoryObjectList> jobs(
+        fwk::rep::RepositoryQueryIntf::getJobs(controllers->front()->getTopLevelSystem()));
+    return jobs == nullptr ? 0 : jobs->size();
+}
+
+// The host of the keptJobs benchmarks and the cycles that made its jobs: one for the whole run,
+// grown from 10 to 256 jobs (a request for fewer jobs than it keeps starts it again).
+struct JobHost {
+    std::unique_ptr<benchsupport::VolumeCycler> cycler;
+    int cycles = 0;
+    std::string job;     // the newest job the cycles of jobHostWith made
+    std::string result;  // its method result
+    std::string volume;  // controller 0's first volume
+    std::string pool;    // and its first pool
+    int settled = -1;    // the cycles after which the jobs were last refreshed
+    bool pastBound = false;  // cycled past the bound
+};
+std::unique_ptr<JobHost>& jobHostSlot() {
+    static std::unique_ptr<JobHost> slot;
+    return slot;
+}
+
+// The host with `jobs` jobs of controller 0 kept; null, `state` skipped, when it cannot be had.
+JobHost* jobHostWith(benchmark::State& state, int jobs) {
+    std::unique_ptr<JobHost>& slot = jobHostSlot();
+    if (slot != nullptr && static_cast<int>(controllerJobs()) > jobs)
+        slot.reset();
+    if (slot == nullptr) {
+        // The cycler borrows the host: the host starts afresh after the cycler of the one before.
+        ServerHost::stop();
+        cimhost::Host& host = ServerHost::over(ServerHost::DEFAULT_TOPOLOGY).host();
+        auto made = std::make_unique<JobHost>();
+        made->cycler = benchsupport::VolumeCycler::start(state, host, true);
+        if (made->cycler == nullptr)
+            return nullptr;
+        for (std::string const& volume : host.enumerateInstanceNames("root/qvk:QVK_StorageVolume").items)
+            if (made->volume.empty() && volume.find(benchsupport::volumeCycleSas() + "_") != std::string::npos)
+                made->volume = volume;
+        made->pool = benchsupport::firstPool(host);
+        slot = std::move(made);
+    }
+    JobHost& h = *slot;
+    // Reaching the bound, a few cycles more, so that creations have had to make room.
+    int const more = jobs >= BOUND_JOBS && !h.pastBound ? 20 : 0;
+    int extra = 0;
+    int const before = h.cycles;
+    while (static_cast<int>(controllerJobs()) < jobs || extra++ < more) {
+        if (!h.cycler->cycle(++h.cycles) || h.cycles > 4 * BOUND_JOBS) {
+            state.SkipWithError("the volume cycles did not make the jobs");
+            return nullptr;
+        }
+    }
+    h.pastBound = h.pastBound || jobs >= BOUND_JOBS;
+    if (static_cast<int>(controllerJobs()) != jobs || h.volume.empty() || h.cycler->lastJob().empty()) {
+        state.SkipWithError("controller 0 does not keep the jobs asked for, or has no volume");
+        return nullptr;
+    }
+    cimhost::Host& host = ServerHost::over(ServerHost::DEFAULT_TOPOLOGY).host();
+    // A job's first refresh after its volume went records that (a commit of its own): done here
+    // for every job, so that no timed request pays for the cycles before it.
+    if (h.settled != h.cycles) {
+        host.enumerateInstances("root/qvk:QVK_LdInitializationJob");
+        adaptertest::settleControllerEvents(0, 120);
+        h.settled = h.cycles;
+    }
+    // The newest job these cycles made (a creation benchmark's own jobs may be gone).
+    if (h.job.empty() || h.cycles != before) {
+        h.job = h.cycler->lastJob();
+        cimhost::Answer const results =
+            host.associatorNames(h.job, "QVK_AssociatedJobMethodResult", nullptr, nullptr, nullptr);
+        h.result = results.items.empty() ? std::string() : results.items.front();
+    }
+    if (h.result.empty()) {
+        state.SkipWithError("the newest job has no method result");
+        return nullptr;
+    }
+    return &h;
+}
+
+// Median processor time of the calling thread per request (ms) and the items of the last answer,
+// per request and jobs kept, for the table at the end.
+struct JobFigure {
+    double ms = 0;
+    std::size_t items = 0;
+};
+std::map<std::string, std::map<int, JobFigure>>& jobFigures() {
+    static std::map<std::string, std::map<int, JobFigure>> figures;
+    return figures;
+}
+
+// The requests of the table, each a function of its own and out of line, so that callgrind counts
+// one alone: --toggle-collect='(anonymous namespace)::<name>*' (the creation:
+// 'benchsupport::VolumeCycler::createCounted*').
+[[gnu::noinline]] cimhost::Answer namesOfJobResults(cimhost::Host& host, const JobHost&) {
+    return host.enumerateInstanceNames("root/qvk:QVK_AssociatedJobMethodResult");
+}
+[[gnu::noinline]] cimhost::Answer jobResults(cimhost::Host& host, const JobHost&) {
+    return host.enumerateInstances("root/qvk:QVK_AssociatedJobMethodResult");
+}
+[[gnu::noinline]] cimhost::Answer associatorsOfJob(cimhost::Host& host, const JobHost& h) {
+    return host.associators(h.job, nullptr, nullptr, nullptr, nullptr);
+}
+[[gnu::noinline]] cimhost::Answer associatorsOfJobViaResults(cimhost::Host& host, const JobHost& h) {
+    return host.associators(h.job, "QVK_AssociatedJobMethodResult", nullptr, nullptr, nullptr);
+}
+[[gnu::noinline]] cimhost::Answer associatorNamesOfResult(cimhost::Host& host, const JobHost& h) {
+    return host.associatorNames(h.result, nullptr, nullptr, nullptr, nullptr);
+}
+[[gnu::noinline]] cimhost::Answer affectedJobElements(cimhost::Host& host, const JobHost&) {
+    return host.enumerateInstances("root/qvk:QVK_AffectedJobElement");
+}
+[[gnu::noinline]] cimhost::Answer associatorsOfVolume(cimhost::Host& host, const JobHost& h) {
+    return host.associators(h.volume, nullptr, nullptr, nullptr, nullptr);
+}
+[[gnu::noinline]] cimhost::Answer owningJobElements(cimhost::Host& host, const JobHost&) {
+    return host.enumerateInstances("root/qvk:QVK_OwningJobElement");
+}
+[[gnu::noinline]] cimhost::Answer associatorsOfController(cimhost::Host& host, const JobHost&) {
+    return host.associators(ServerHost::over(ServerHost::DEFAULT_TOPOLOGY).root(), nullptr, nullptr, nullptr, nullptr);
+}
+[[gnu::noinline]] cimhost::Answer associatorsOfPool(cimhost::Host& host, const JobHost& h) {
+    return host.associators(h.pool, nullptr, nullptr, nullptr, nullptr);
+}
+
+// One row of the table: its name and its request (null: a volume's creation).
+struct JobRow {
+    const char* name;
+    cimhost::Answer (*ask)(cimhost::Host&, const JobHost&);
+};
+const JobRow JOB_ROWS[] = {
+    {"names_of_job_results", &namesOfJobResults},
+    {"job_results", &jobResults},
+    {"associators_of_job", &associatorsOfJob},
+    {"associators_of_job_via_results", &associatorsOfJobViaResults},
+    {"associator_names_of_result", &associatorNamesOfResult},
+    {"affected_job_elements", &affectedJobElements},
+    {"associators_of_volume", &associatorsOfVolume},
+    {"owning_job_elements", &owningJobElements},
+    {"associators_of_controller", &associatorsOfController},
+    {"associators_of_pool", &associatorsOfPool},
+    {"volume_creation", nullptr},
+};
+
+// Wall time of a request in milliseconds.
+double elapsedMs(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
+}
+
+// The median of `times` (0 when empty).
+double medianMs(std::vector<double> times) {
+    if (times.empty())
+        return 0;
+    auto const middle = times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2);
+    std::nth_element(times.begin(), middle, times.end());
+    return *middle;
+}
+
+void keptJobs(benchmark::State& state, const JobRow& row) {
+    int const jobs = static_cast<int>(state.range(0));
+    JobHost* h = jobHostWith(state, jobs);
+    if (h == nullptr)
+        return;
+    cimhost::Host& host = ServerHost::over(ServerHost::DEFAULT_TOPOLOGY).host();
+    std::size_t items = 0;
+    std::vector<double> times;
+    for (auto _ : state) {
+        double us = 0;
+        if (row.ask == nullptr) {
+            // The cycle's creation is timed; its volume goes after it, and with few jobs its job
+            // too (the bound keeps the count where it is at 256).
+            h->cycler->countCreations(true);
+            bool const cycled = h->cycler->cycle(++h->cycles);
+            h->cycler->countCreations(false);
+            if (!cycled) {
+                state.SkipWithError("a creation failed");
+                return;
+            }
+            us = h->cycler->lastCreationCpuUs();
+            items = 1;
+            if (jobs < BOUND_JOBS) {
+                state.PauseTiming();
+                cimhost::Answer const gone = host.deleteInstance(h->cycler->lastJob());
+                state.ResumeTiming();
+                if (gone.rc != 0) {
+                    state.SkipWithError(("the new job could not be deleted: " + gone.message).c_str());
+                    return;
+                }
+            }
+        } else {
+            double const before = benchsupport::threadCpuUs();
+            cimhost::Answer const a = row.ask(host, *h);
+            us = benchsupport::threadCpuUs() - before;
+            if (!benchsupport::answered(state, a, items))
+                return;
+        }
+        times.push_back(us / 1e3);
+        state.SetIterationTime(us / 1e6);
+    }
+    state.counters["items"] = static_cast<double>(items);
+    state.counters["jobs"] = static_cast<double>(controllerJobs());
+    state.counters["median_ms"] = medianMs(times);
+    jobFigures()[row.name][jobs] = JobFigure{medianMs(times), items};
+}
+
+// ---- a creation among readers and writers, with 10 and with 256 jobs kept ----
+
+// keptJobsUnderLoad/<jobs>: three writers make and give back volumes in controller 0's first pool
+// (with 10 jobs kept each also deletes the job its creation made, so that the count stays) while
+// three readers ask, one after another, for the volumes, pools, drives, extents, the volume and
+// pool views, the fast-initialisation jobs, and the Associators of controller 0 and of that pool:
+// the wall time of a creation and of a giving back (medians, ms), and of a reader's request of each
+// kind (median). The jobs the writers make are deleted at once: their initialisation is still
+// running when the volume goes.
+void keptJobsUnderLoad(benchmark::State& state) {
+    constexpr int WRITERS = 3;
+    constexpr int READERS = 3;
+    constexpr int CYCLES = 20;  // per writer
+    int const jobs = static_cast<int>(state.range(0));
+    JobHost* h = jobHostWith(state, jobs);
+    if (h == nullptr)
+        return;
+    cimhost::Host& host = ServerHost::over(ServerHost::DEFAULT_TOPOLOGY).host();
+    std::string const pool = benchsupport::firstPool(host);
+    std::string const root = ServerHost::over(ServerHost::DEFAULT_TOPOLOGY).root();
+    const std::pair<const char*, std::function<cimhost::Answer()>> reads[] = {
+        {"volumes", [&] { return host.enumerateInstances("root/qvk:QVK_StorageVolume"); }},
+        {"pools", [&] { return host.enumerateInstances("root/qvk:QVK_StoragePool"); }},
+        {"drives", [&] { return host.enumerateInstances("root/qvk:QVK_DiskDrive"); }},
+        {"extents", [&] { return host.enumerateInstances("root/qvk:QVK_DiskExtent"); }},
+        {"volume_views", [&] { return host.enumerateInstances("root/qvk:QVK_StorageVolumeView"); }},
+        {"pool_views", [&] { return host.enumerateInstances("root/qvk:QVK_StoragePoolView"); }},
+        {"jobs", [&] { return host.enumerateInstances("root/qvk:QVK_LdInitializationJob"); }},
+        {"controller_associators", [&] { return host.associators(root, nullptr, nullptr, nullptr, nullptr); }},
+        {"pool_associators", [&] { return host.associators(pool, nullptr, nullptr, nullptr, nullptr); }},
+    };
+    constexpr std::size_t KINDS = sizeof(reads) / sizeof(reads[0]);
+    for (auto _ : state) {
+        std::mutex mutex;
+        std::vector<double> creations;
+        std::vector<double> deletions;
+        std::vector<double> readTimes[KINDS];
+        std::atomic<int> writing{WRITERS};
+        std::atomic<int> failed{0};
+        std::vector<std::thread> threads;
+        for (int w = 0; w < WRITERS; ++w)
+            threads.emplace_back([&] {
+                for (int i = 0; i < CYCLES; ++i) {
+                    auto const start = std::chrono::steady_clock::now();
+                    cimhost::Answer const made = host.invokeMethod(
+                        benchsupport::configurationService(), "CreateOrModifyElementFromStoragePool",
+                        {"InPool:ref=" + pool, "ElementType:uint16=2", "Size:uint64=1073741824", "ElementName=load"});
+                    double const created = elapsedMs(start);
+                    std::string const element = benchsupport::madeElement(made);
+                    if (benchsupport::returned(made) != "return = 4096" || element.empty()) {
+                        ++failed;
+                        continue;
+                    }
+                    auto const back = std::chrono::steady_clock::now();
+                    cimhost::Answer const gone = host.invokeMethod(benchsupport::configurationService(),
+                                                                   "ReturnToStoragePool", {"TheElement:ref=" + element});
+                    double const given = elapsedMs(back);
+                    failed += benchsupport::returned(gone) == "return = 0" ? 0 : 1;
+                    if (jobs < BOUND_JOBS)
+                        host.deleteInstance(benchsupport::outReference(made, "Job"));
+                    std::lock_guard<std::mutex> lock(mutex);
+                    creations.push_back(created);
+                    deletions.push_back(given);
+                }
+                --writing;
+            });
+        for (int r = 0; r < READERS; ++r)
+            threads.emplace_back([&, r] {
+                for (std::size_t n = static_cast<std::size_t>(r); writing.load() > 0; ++n) {
+                    std::size_t const kind = n % KINDS;
+                    auto const start = std::chrono::steady_clock::now();
+                    cimhost::Answer const a = reads[kind].second();
+                    double const took = elapsedMs(start);
+                    failed += a.rc == 0 ? 0 : 1;
+                    std::lock_guard<std::mutex> lock(mutex);
+                    readTimes[kind].push_back(took);
+                }
+            });
+        for (std::thread& t : threads)
+            t.join();
+        state.counters["creation_ms"] = medianMs(creations);
+        state.counters["giving_back_ms"] = medianMs(deletions);
+        for (std::size_t k = 0; k < KINDS; ++k)
+            state.counters[std::string(reads[k].first) + "_ms"] = medianMs(readTimes[k]);
+        state.counters["failed"] = failed.load();
+    }
+    state.counters["jobs"] = static_cast<double>(controllerJobs());
+}
+
+void registerJobRequests() {
+    for (int jobs : {FEW_JOBS, BOUND_JOBS}) {
+        for (JobRow const& row : JOB_ROWS) {
+            auto* b = benchmark::RegisterBenchmark((std::string("keptJobs/") + row.name).c_str(),
+                                                   [&row](benchmark::State& state) { keptJobs(state, row); });
+            b->Arg(jobs)->UseManualTime()->Unit(benchmark::kMillisecond);
+            if (row.ask == nullptr)
+                b->Iterations(200);
+        }
+        benchmark::RegisterBenchmark("keptJobsUnderLoad", keptJobsUnderLoad)
+            ->Arg(jobs)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    }
+}
+
+void printJobTable() {
+    std::map<std::string, std::map<int, JobFigure>> const& figures = jobFigures();
+    if (figures.empty())
+        return;
+    std::printf("\n%-32s %12s %12s %8s %14s\n", "request (thread CPU ms)", "10 jobs", "256 jobs", "ratio",
+                "items");
+    for (JobRow const& row : JOB_ROWS) {
+        auto const found = figures.find(row.name);
+        if (found == figures.end())
+            continue;
+        auto value = [&](int jobs) {
+            auto const f = found->second.find(jobs);
+            return f == found->second.end() ? JobFigure{} : f->second;
+        };
+        JobFigure const few = value(FEW_JOBS);
+        JobFigure const bound = value(BOUND_JOBS);
+        std::printf("%-32s %12.4f %12.4f %8.2f %6zu -> %zu\n", row.name, few.ms, bound.ms,
+                    few.ms == 0 ? 0 : bound.ms / few.ms, few.items, bound.items);
+    }
+}
+
 } // namespace
 
-int main(int argc, char** argv) { return benchsupport::runBenchmarks(argc, argv); }
+int main(int argc, char** argv) {
+    registerJobRequests();
+    int const status = benchsupport::runBenchmarks(argc, argv);
+    // The cycler borrowed the host that runBenchmarks stopped.
+    jobHostSlot().reset();
+    if (status == 0)
+        printJobTable();
+    return status;
+}

@@ -91,14 +91,17 @@ inline std::string returned(const cimhost::Answer& answer) {
     return answer.rc == 0 && !answer.items.empty() ? answer.items.front() : std::string();
 }
 
-// The TheElement reference of a creation's answer, "" when there is none.
-inline std::string madeElement(const cimhost::Answer& answer) {
-    std::string const head = "out TheElement = ";
+// The reference a method answered in its output argument `name`, "" when there is none.
+inline std::string outReference(const cimhost::Answer& answer, const std::string& name) {
+    std::string const head = "out " + name + " = ";
     for (std::string const& item : answer.items)
         if (item.compare(0, head.size(), head) == 0)
             return item.substr(head.size());
     return "";
 }
+
+// The TheElement reference of a creation's answer, "" when there is none.
+inline std::string madeElement(const cimhost::Answer& answer) { return outReference(answer, "TheElement"); }
 
 // Volume cycles one after another over controller 0: each makes a 1 GiB volume in `pool`, lets
 // its initialisation end first when asked (the card's clock stepped far past it, its events
@@ -130,14 +133,15 @@ public:
 
     // Cycle number `i`: false when the creation did not succeed (nothing was given back).
     bool cycle(int i) {
-        cimhost::Answer made = m_Host.invokeMethod(
-            configurationService(), "CreateOrModifyElementFromStoragePool",
-            {"InPool:ref=" + m_Pool, "ElementType:uint16=2", "Size:uint64=1073741824", "ElementName=cycle"});
+        double const start = threadCpuUs();
+        cimhost::Answer made = m_Counted ? createCounted() : create();
+        m_CreationUs = threadCpuUs() - start;
         std::string const element = madeElement(made);
         if (returned(made) != "return = 4096" || element.empty()) {
             fault("creation", i, made);
             return false;
         }
+        m_LastJob = outReference(made, "Job");
         if (m_InitialisedFirst) {
             m_Clock += CLOCK_STEP;
             m_SetClock(0, m_Clock);
@@ -154,7 +158,22 @@ public:
             fault("deletion", i, gone);
         return true;
     }
+    // The cycle's CreateOrModifyElementFromStoragePool (out of line, so that callgrind's
+    // --toggle-collect can count it alone); while countCreations(true) holds, the cycles make it
+    // through createCounted instead, so that the creations a benchmark times are counted apart
+    // from those that made the state it times them in.
+    [[gnu::noinline]] cimhost::Answer create() {
+        return m_Host.invokeMethod(
+            configurationService(), "CreateOrModifyElementFromStoragePool",
+            {"InPool:ref=" + m_Pool, "ElementType:uint16=2", "Size:uint64=1073741824", "ElementName=cycle"});
+    }
+    [[gnu::noinline]] cimhost::Answer createCounted() { return create(); }
+    void countCreations(bool counted) { m_Counted = counted; }
     int failed() const { return m_Failed; }
+    // The request thread's processor time of the last cycle's creation, in microseconds.
+    double lastCreationCpuUs() const { return m_CreationUs; }
+    // The job the last creation that succeeded answered with ("" before one).
+    std::string const& lastJob() const { return m_LastJob; }
     // The request thread's processor time of one ReturnToStoragePool, on average over the cycles
     // from DELETE_COST_FROM on, in microseconds (0 before then).
     double meanDeletionCpuUs() const { return m_Deletions == 0 ? 0.0 : m_DeletionUs / m_Deletions; }
@@ -178,6 +197,9 @@ private:
     int m_Failed = 0;
     double m_DeletionUs = 0;
     int m_Deletions = 0;
+    double m_CreationUs = 0;
+    bool m_Counted = false;
+    std::string m_LastJob;
 };
 
 } // namespace benchsupport

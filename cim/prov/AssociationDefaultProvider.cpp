@@ -111,7 +111,9 @@ std::unique_ptr<CimInstances> AssociationDefaultProvider::enumerateInstances(con
             }
             std::unique_ptr<CimInstances> listA;
             std::unique_ptr<CimInstances> listB;
-            if (!getInstanceListPair(row, listA, listB)) {
+            bool const listed = external ? getInstanceListPair(row, listA, listB)
+                                         : getEnumeratedListPair(row, listA, listB);
+            if (!listed) {
                 env::Trace::traceInfoFormat("%s:     getInstanceListPair returned NotOK", fl.name());
                 continue;
             }

@@ -10,8 +10,10 @@
 // Every reference names its end by the end's own path. The subclass fills the table in its own
 // constructor (populateXRefTable); this class's populateXRefTable adds nothing.
 //
-// Row by row: enumeration and References fetch both ends of each row and pair them; Associators
-// pairs the root instance with the other end's instances. Rows are selected by filterXrefEntries:
+// Row by row: enumeration and References fetch both ends of each row and pair them (an enumeration
+// asks end B only for the instances that may meet the values of end A's, where B's provider can
+// find them so: getEnumeratedListPair); Associators pairs the root instance with the other end's
+// instances. Rows are selected by filterXrefEntries:
 // a named association class with rows is looked up by its word, any other named class keeps the
 // rows whose association class the CIM server reports as that class or a subclass (answers
 // cached, see SubClassCache), and no class keeps every row that fits the root.

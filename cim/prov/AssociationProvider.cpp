@@ -4,6 +4,7 @@
 #include "cim/adap/CimException.h"
 #include "cim/adap/CimText.h"
 #include "cim/prov/AssociationSupport.h"
+#include "cim/prov/Provider.h"
 #include "cim/prov/ProviderFacade.h"
 #include "env/Constants.h"
 #include "env/FunctionLogger.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -205,6 +207,51 @@ bool AssociationProvider::getInstanceListPair(AssociationXRef& row,
     });
 }
 
+bool AssociationProvider::getEnumeratedListPair(AssociationXRef& row, std::unique_ptr<CimInstances>& listA,
+                                                std::unique_ptr<CimInstances>& listB) {
+    env::FunctionLogger fl("AssociationProvider::getInstanceListPair");
+    return associationInner(QVK_CALL_SITE(fl.name()), [&]() {
+        Provider* providerA = nullptr;
+        Provider* providerB = nullptr;
+        if (!getProviderPair(row, providerA, providerB))
+            return false;
+        EndList ends[] = {{providerA, vendorClassPath(row.m_classA), &listA, "instancelist", "ant"},
+                          {providerB, vendorClassPath(row.m_classB), &listB, "instance list", "dep"}};
+        std::string const own = namespaceOf(this);
+        auto elsewhere = [&](Provider* provider) {
+            std::string const space = namespaceOf(provider);
+            return !space.empty() && space != own;
+        };
+        // Another row of the relation over the same two classes pairs by other keys, and a wild
+        // card at either end pairs with everything: B is then listed whole.
+        bool const keyed = row.m_fromRoot && row.m_onlyOfItsWords && !row.m_keyA.empty() && !row.m_keyB.empty() &&
+                           providerA != nullptr && providerB != nullptr &&
+                           !(elsewhere(providerA) && elsewhere(providerB));
+        if (keyed && listA == nullptr && listB == nullptr) {
+            if (!fetchEnd(fl.name(), providerA, ends[0].classPath, listA, ends[0].nullText, ends[0].tag, verbose))
+                return false;
+            std::set<std::string> offered;
+            bool every = false;
+            std::vector<std::string> values;
+            for (auto const& instance : *listA) {
+                // One without the key, or with a null value, pairs with nothing.
+                if (!keyValues(fl.name(), row.m_keyA, *instance, "antecedent", values))
+                    continue;
+                for (std::string& value : values) {
+                    every = every || value.empty();
+                    offered.insert(std::move(value));
+                }
+            }
+            std::unique_ptr<CimInstances> found;
+            if (!every && providerB->enumerateEveryInstanceRelatedBy(
+                              ends[1].classPath, row.m_keyB, std::vector<std::string>(offered.begin(), offered.end()),
+                              found))
+                listB = found != nullptr ? std::move(found) : std::make_unique<CimInstances>();
+        }
+        return fetchEndLists(fl.name(), this, ends, verbose);
+    });
+}
+
 std::unique_ptr<CimInstances> AssociationProvider::getBaseInstances(const CimObjectPath& path,
                                                                     const XRefTable& table) {
     env::FunctionLogger fl("AssociationProvider::getBaseInstances");
@@ -338,9 +385,9 @@ CimInstances* AssociationProvider::defaultFilter(const AssociationXRef& row,
                                                                 row.m_roleB, keys);
             });
         };
-        // Both ends of one class (the spare and the extent it stands for): each antecedent meets
-        // only the dependents its key value can meet, found through an index of their values,
-        // instead of every one of the class (a server's every extent with every other).
+        // Each antecedent meets only the dependents its key value can meet, found through an index
+        // of their values, instead of every one (a server's every extent with every other, every
+        // kept job with every method result).
         std::vector<std::vector<std::size_t>> candidates;
         if (keyedCandidates(name, row, *antecedentInstances, *dependentInstances, candidates)) {
             std::vector<const CimInstance*> dependents;
@@ -370,14 +417,13 @@ CimInstances* AssociationProvider::defaultFilter(const AssociationXRef& row,
 bool AssociationProvider::keyedCandidates(const std::string& name, const AssociationXRef& row,
                                           const CimInstances& antecedents, const CimInstances& dependents,
                                           std::vector<std::vector<std::size_t>>& candidates) {
-    std::string const& word = row.m_wordA;
-    if (word != row.m_wordB || row.m_keyA.empty() || row.m_keyB.empty())
+    if (row.m_keyA.empty() || row.m_keyB.empty())
         return false;
     // The pairing test asks every row of the relation `name` with these classes: the index stands
     // for it only when this row is the one.
     if (!row.m_onlyOfItsWords || name != row.m_relation)
         return false;
-    auto ofTheClass = [&](const CimInstance& instance) {
+    auto ofTheClass = [](const CimInstance& instance, const std::string& word) {
         return trimClassNamePrefix(instance.getClassName(), true) == word;
     };
     std::unordered_map<std::string, std::vector<std::size_t>> byValue;
@@ -387,7 +433,7 @@ bool AssociationProvider::keyedCandidates(const std::string& name, const Associa
     std::vector<std::string> values;
     for (auto const& dependent : dependents) {
         if (dependent != nullptr) {
-            if (!ofTheClass(*dependent))
+            if (!ofTheClass(*dependent, row.m_wordB))
                 return false;
             if (keyValues("AssociationProvider::keyedCandidates", row.m_keyB, *dependent, "dependent", values)) {
                 keyed.push_back(index);
@@ -402,7 +448,7 @@ bool AssociationProvider::keyedCandidates(const std::string& name, const Associa
         candidates.emplace_back();
         if (antecedent == nullptr)
             continue;
-        if (!ofTheClass(*antecedent))
+        if (!ofTheClass(*antecedent, row.m_wordA))
             return false;
         if (!keyValues("AssociationProvider::keyedCandidates", row.m_keyA, *antecedent, "antecedent", values))
             continue;

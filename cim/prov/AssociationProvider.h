@@ -125,6 +125,15 @@ public:
     virtual bool getInstanceListPair(AssociationXRef& row,
                                      std::unique_ptr<cim::adap::CimInstances>& listA,
                                      std::unique_ptr<cim::adap::CimInstances>& listB);
+    // getInstanceListPair for the enumeration of the pairs of `row` (a copy) with both lists null on
+    // entry: when B's provider can find them so (Provider::enumerateEveryInstanceRelatedBy), B's
+    // list holds only its instances of every system that may meet a key value of A's instances,
+    // in B's listing order, so that the pairs are the same, in the same order, without B's other
+    // instances described (a volume's jobs, not every job kept). B is listed whole as before for a
+    // row that lists its far ends, another row of the relation over its classes, a wild-card key
+    // or value, and ends in other namespaces.
+    virtual bool getEnumeratedListPair(AssociationXRef& row, std::unique_ptr<cim::adap::CimInstances>& listA,
+                                       std::unique_ptr<cim::adap::CimInstances>& listB);
     // Appends to `instances` one association instance per (A, B) pair that the table associates,
     // on `path`'s host, namespace and class with the keys roleA and roleB. A pair whose instance
     // cannot be built is skipped with an ERROR trace. Returns `instances`.
@@ -149,11 +158,11 @@ public:
                                             std::unique_ptr<cim::adap::CimInstance>& dependent);
     // Hook for a subclass's own properties; the base leaves the instance unchanged.
     virtual void addClassSpecificAttributes(std::unique_ptr<cim::adap::CimInstance>& instance);
-    // For a row whose two ends are one class and the only row of `name` for that class, with a key
-    // at each end: per antecedent (in list order), the indexes of the dependents its key value can
-    // meet (equal lower-cased, or a wild-card value at either end), ascending; the pairing test
-    // still decides each. False (nothing found) for any other row, or when an instance is of
-    // another class: every pair is then tried.
+    // For the only row of `name` over its two classes, with a key at each end: per antecedent (in
+    // list order), the indexes of the dependents its key value can meet (equal lower-cased, or a
+    // wild-card value at either end), ascending; the pairing test still decides each. False
+    // (nothing found) for any other row, or when an antecedent is not of the row's class A or a
+    // dependent not of its class B: every pair is then tried.
     bool keyedCandidates(const std::string& name, const AssociationXRef& row, const cim::adap::CimInstances& antecedents,
                          const cim::adap::CimInstances& dependents, std::vector<std::vector<std::size_t>>& candidates);
     // The far-end list of `row` (a copy) for a root at end A (`rootIsA`) or B whose instance is

@@ -341,6 +341,22 @@ bool InstanceProvider::enumerateInstancesRelatedBy(const CimObjectPath& path, co
     return true;
 }
 
+bool InstanceProvider::enumerateEveryInstanceRelatedBy(const CimObjectPath& path, const std::string& property,
+                                                       const std::vector<std::string>& values,
+                                                       std::unique_ptr<CimInstances>& found) {
+    bool related = true;
+    MappedList const listing = [&]() {
+        std::unique_ptr<RepositoryObjectList> list = getMappedObjectListOfEverySystemRelatedBy(property, values);
+        related = list != nullptr;
+        return list;
+    };
+    std::unique_ptr<CimInstances> instances = enumerateMapped(path, nullptr, &listing);
+    if (!related)
+        return false;
+    found = std::move(instances);
+    return true;
+}
+
 bool InstanceProvider::enumerateInstancesNamedBy(const CimObjectPath& path, const fwk::dtype::OID& system,
                                                  const CimObjectPath& named, std::unique_ptr<CimInstances>& found) {
     if (dynamic_cast<ListsFromTheCard*>(this) != nullptr)
@@ -353,6 +369,11 @@ bool InstanceProvider::enumerateInstancesNamedBy(const CimObjectPath& path, cons
 std::unique_ptr<RepositoryObjectList> InstanceProvider::getMappedObjectListRelatedBy(const std::string&,
                                                                                     const std::vector<std::string>&,
                                                                                     const fwk::dtype::OID&) {
+    return nullptr;
+}
+
+std::unique_ptr<RepositoryObjectList> InstanceProvider::getMappedObjectListOfEverySystemRelatedBy(
+    const std::string&, const std::vector<std::string>&) {
     return nullptr;
 }
 

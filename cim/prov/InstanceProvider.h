@@ -129,6 +129,11 @@ public:
     bool enumerateInstancesRelatedBy(const cim::adap::CimObjectPath& path, const fwk::dtype::OID& system,
                                      const std::string& property, const std::vector<std::string>& values,
                                      std::unique_ptr<cim::adap::CimInstances>& found) override;
+    // enumerateInstances over the objects getMappedObjectListOfEverySystemRelatedBy finds (before
+    // the hold for a provider that lists from the card); false when it finds none that way (null).
+    bool enumerateEveryInstanceRelatedBy(const cim::adap::CimObjectPath& path, const std::string& property,
+                                         const std::vector<std::string>& values,
+                                         std::unique_ptr<cim::adap::CimInstances>& found) override;
     // enumerateInstancesOfSystem over the objects objectsNamedBy(named) answers; false for a
     // provider that lists from the card.
     bool enumerateInstancesNamedBy(const cim::adap::CimObjectPath& path, const fwk::dtype::OID& system,
@@ -181,6 +186,10 @@ public:
     // when the class cannot find its objects by that property.
     virtual std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectListRelatedBy(
         const std::string& property, const std::vector<std::string>& values, const fwk::dtype::OID& system);
+    // The same in every system, in the order getMappedObjectList(nullptr) lists them (a part of
+    // that list, owned as it is). Null (the default) when the class cannot find its objects so.
+    virtual std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectListOfEverySystemRelatedBy(
+        const std::string& property, const std::vector<std::string>& values);
     virtual void populateKeyAttributes(cim::adap::CimPropertyMap& properties,
                                        fwk::dtype::RepositoryObject* object) = 0;
     virtual void populateNonKeyAttributes(cim::adap::CimPropertyMap& properties,

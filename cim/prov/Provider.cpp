@@ -87,6 +87,11 @@ bool Provider::enumerateInstancesRelatedBy(const CimObjectPath&, const fwk::dtyp
     return false;
 }
 
+bool Provider::enumerateEveryInstanceRelatedBy(const CimObjectPath&, const std::string&, const std::vector<std::string>&,
+                                               std::unique_ptr<CimInstances>&) {
+    return false;
+}
+
 bool Provider::enumerateInstancesNamedBy(const CimObjectPath&, const fwk::dtype::OID&, const CimObjectPath&,
                                          std::unique_ptr<CimInstances>&) {
     return false;

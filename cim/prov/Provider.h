@@ -138,6 +138,14 @@ public:
     virtual bool enumerateInstancesRelatedBy(const cim::adap::CimObjectPath& path, const fwk::dtype::OID& system,
                                              const std::string& property, const std::vector<std::string>& values,
                                              std::unique_ptr<cim::adap::CimInstances>& found);
+    // The instances of every managed system (and of objects that name none) that may hold one of
+    // `values` in their property `property`, found from the values without describing the other
+    // objects, in the order enumerateInstances lists them (a part of its answer): true with them in
+    // `found` (null or empty: none), false when the provider cannot find its objects so (the
+    // default): the caller then enumerates. More than hold a value is allowed, fewer is not.
+    virtual bool enumerateEveryInstanceRelatedBy(const cim::adap::CimObjectPath& path, const std::string& property,
+                                                 const std::vector<std::string>& values,
+                                                 std::unique_ptr<cim::adap::CimInstances>& found);
     // The instance of the object that `named` names by the key rule, as enumerateInstancesOfSystem
     // would list it for `path` (its path spelled as the listing spells it): true with a list of it
     // in `found` (empty: there is none, or it is of another system), false when the provider

@@ -493,6 +493,12 @@ public:
             return namedByKeys(property, values);
         return own;
     }
+    // The objects of every system related by `property`: the class's own look-up
+    // (relatedInEverySystemBy); null when it has none.
+    std::unique_ptr<fwk::rep::RepositoryObjectList> getMappedObjectListOfEverySystemRelatedBy(
+        const std::string& property, const std::vector<std::string>& values) override {
+        return relatedInEverySystemBy(property, values);
+    }
     // A class that reads the card: the snapshot taken under the read hold, completed by readCard()
     // once the hold is released, then the rows. While the thread builds an indication (a hook that
     // asks for an instance of this class) the rows were added over the snapshot alone, and the card
@@ -546,6 +552,13 @@ protected:
         (void)property;
         (void)values;
         (void)system;
+        return nullptr;
+    }
+    // relatedBy over every system at once, in the order all() lists the objects (a part of its
+    // list). Null (the default): the class has none for the property.
+    virtual ObjectList relatedInEverySystemBy(const std::string& property, const std::vector<std::string>& values) {
+        (void)property;
+        (void)values;
         return nullptr;
     }
     // The values of `object` the rows read (under the read hold). Throws env::QelaException when

@@ -59,6 +59,26 @@ std::string JobComponent::activeElementKey() {
                                                                                    : std::string();
 }
 
+namespace {
+
+// The integer under `key`, when the job holds one.
+bool jobInteger(RepositoryObject& job, int key, long long& value) {
+    auto* held = dynamic_cast<ValueAttribute*>(job.getAttribute(key));
+    if (held == nullptr || held->getKind() != ValueAttribute::KIND_INTEGER)
+        return false;
+    value = held->getIntValue();
+    return true;
+}
+
+} // namespace
+
+bool JobComponent::isFinished() {
+    long long state = 0;
+    return jobInteger(*this, JOB_STATE_KEY, state) && state >= JOB_STATE_COMPLETED;
+}
+
+bool JobComponent::startTime(long long& start) { return jobInteger(*this, JOB_START_TIME_KEY, start); }
+
 void JobComponent::raiseJobCounter(unsigned long long number) {
     if (number == std::numeric_limits<unsigned long long>::max())
         return;  // number + 1 would wrap the counter back to 0

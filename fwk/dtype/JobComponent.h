@@ -54,6 +54,13 @@ public:
     // under its map mutex: it reads the job's own attributes only and throws nothing. Base: while
     // the integer under JOB_STATE_KEY is below 7, the text under JOB_AFFECTED_ELEMENT_KEY.
     virtual std::string activeElementKey();
+    // Whether the job has finished: the integer under JOB_STATE_KEY is 7 or above. And the integer
+    // under JOB_START_TIME_KEY in `start` (false, `start` untouched, when there is none). The
+    // repository keeps the finished jobs of each system in order by them (its census of a system's
+    // jobs, RepositoryQueryIntf::getJobCensus) and takes them again when a commit changes either
+    // key; it asks under its map mutex: they read the job's own attributes only and throw nothing.
+    bool isFinished();
+    bool startTime(long long& start);
 
     // The next job number: above every job number held in the repository and every number
     // handed out before in this process. Queries the repository (no repository lock held);

@@ -53,6 +53,15 @@ struct KeepRule {
     // that the bound still holds once it may go (a job the card still runs, which finishes later);
     // null: none does.
     bool (*countsWhileKept)(fwk::dtype::RepositoryObject& object);
+    // Non-zero for the rule of a system's jobs: its family is every job (fwk::dtype::JobComponent)
+    // of the system, and a finished one (JobComponent::isFinished) may go and has expired once
+    // this many seconds lie between its start and the new job's (JobComponent::startTime, the
+    // difference taken unsigned, so that a clock that went back expires it at once; neither
+    // without a start time). The repository keeps the finished jobs in order by entry and by
+    // start (RepositoryQueryIntf::getJobCensus), so that a creation finds the expired ones and the
+    // oldest without walking those that stay; mayGo, expired and countsWhileKept are then asked
+    // of the jobs not finished only, and storedOf is not used. 0: the stored objects are walked.
+    unsigned long long finishedJobsExpireAfter = 0;
 };
 
 // The family and stored-object functions of a rule whose family is the one class T.
@@ -75,10 +84,12 @@ std::vector<const KeepRule*> keepRules();
 bool keptObjectCounts(const KeepRule& rule, fwk::dtype::RepositoryObject& object);
 
 // The stored objects of `rule`'s family (borrowed) that go when `made` (of the family, not yet
-// stored) joins its system: the expired ones, then those entered longest ago beyond the bound, in
-// that order. `pendingGone` are the OIDs already deleted in the transaction (passed over),
-// `pendingMade` the number of the family's objects that count made in it besides `made`. Looks at
-// stored values only; a system the repository does not hold yet has nothing to give up.
+// stored) joins its system: the expired ones, then those entered longest ago beyond the bound, each
+// group in entered order. `pendingGone` are the OIDs already deleted in the transaction (passed
+// over), `pendingMade` the number of the family's objects that count made in it besides `made`.
+// Looks at stored values only; a system the repository does not hold yet has nothing to give up.
+// A rule of a system's jobs (finishedJobsExpireAfter) is answered from the repository's census
+// of the jobs, walking only the jobs not finished; any other by walking storedOf.
 std::vector<fwk::dtype::RepositoryObject*> keptObjectsToDelete(const KeepRule& rule, fwk::dtype::RepositoryObject& made,
                                                                const std::vector<fwk::dtype::OID>& pendingGone,
                                                                std::size_t pendingMade);

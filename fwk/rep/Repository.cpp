@@ -17,9 +17,11 @@
 #include "fwk/rep/RepositoryJournal.h"
 #include "fwk/rep/RepositoryManagementIntf.h"
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 namespace fwk::rep {
@@ -34,6 +36,15 @@ Repository::SystemMap::SystemMap() {
     time_t now = ::time(nullptr);
     m_CreationTime = now;
     m_LastAccessTime = now;
+}
+
+void Repository::SystemMap::forgetJobs() {
+    m_JobList.clear();
+    m_ActiveJobsByElement.clear();
+    m_UnfinishedJobs.clear();
+    m_FinishedJobs.clear();
+    m_FinishedByStart.clear();
+    m_JobPlaceOf.clear();
 }
 
 Repository::Repository() = default;
@@ -303,6 +314,53 @@ RepositoryObjectList* Repository::getActiveJobsOfImpl(TopLevelSystem* system, st
     if (jobs != entry->second.m_ActiveJobsByElement.end())
         result->assign(jobs->second.begin(), jobs->second.end());
     return result.release();
+}
+
+void Repository::getJobCensusImpl(TopLevelSystem* system, long long keptFrom, long long keptTo, std::size_t oldest,
+                                  std::vector<OID> const& passedOver, JobCensus& census) {
+    census = JobCensus();
+    env::Lock lock(&m_MapMutex);
+    SystemMapMap::iterator found = m_SystemMap.find(system);
+    if (found == m_SystemMap.end())
+        return;
+    SystemMap& entry = found->second;
+    std::unordered_set<RepositoryObject*> passed;
+    for (OID const& oid : passedOver)
+        if (auto* obj = dynamic_cast<RepositoryObject*>(findHeld(oid)))
+            passed.insert(obj);
+    auto listed = [&](RepositoryObject* job) { return !job->isDeleted() && passed.count(job) == 0; };
+    for (auto const& job : entry.m_UnfinishedJobs)
+        if (listed(job.second))
+            census.unfinished.push_back(job.second);
+    // The finished ones started before keptFrom or after keptTo (each range once, also when the
+    // two meet), by entered order.
+    std::vector<RepositoryObject*> outside;
+    auto const before = entry.m_FinishedByStart.lower_bound(keptFrom);
+    for (auto it = entry.m_FinishedByStart.begin(); it != before; ++it)
+        outside.push_back(it->second);
+    for (auto it = keptFrom > keptTo ? before : entry.m_FinishedByStart.upper_bound(keptTo);
+         it != entry.m_FinishedByStart.end(); ++it)
+        outside.push_back(it->second);
+    std::sort(outside.begin(), outside.end(),
+              [](RepositoryObject* a, RepositoryObject* b) { return a->enteredOrder() < b->enteredOrder(); });
+    std::unordered_set<RepositoryObject*> const out(outside.begin(), outside.end());
+    for (RepositoryObject* job : outside)
+        if (listed(job))
+            census.startedOutside.push_back(job);
+    // Those passed over among the others are not counted (a job marked deleted has left the census).
+    std::size_t passedInside = 0;
+    for (RepositoryObject* job : passed) {
+        auto const place = entry.m_JobPlaceOf.find(job);
+        if (place != entry.m_JobPlaceOf.end() && place->second.counted && place->second.finished && out.count(job) == 0)
+            ++passedInside;
+    }
+    census.inside = entry.m_FinishedJobs.size() - outside.size() - passedInside;
+    for (auto const& job : entry.m_FinishedJobs) {
+        if (census.oldestInside.size() >= oldest)
+            break;
+        if (listed(job.second) && out.count(job.second) == 0)
+            census.oldestInside.push_back(job.second);
+    }
 }
 
 RepositoryObjectList* Repository::getAllExpiredObjectsImpl() {

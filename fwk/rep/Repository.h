@@ -94,17 +94,34 @@ public:
     struct SystemMap {
         SystemMap();
         void setLastAccessTime() { m_LastAccessTime = ::time(nullptr); }
+        // Empties the job list, the keys of the jobs at work and the census.
+        void forgetJobs();
 
         TypeMap m_TypeMap;            // type name -> OIDs of the system's objects of that type
         IndexMap m_IndexMap;          // (type name, key) -> index
         IndexTypeMap m_IndexTypeMap;  // type name -> every index of the type
         std::list<fwk::dtype::RepositoryObject*> m_JobList;  // job components, creation order
+        // Where a job stands as it last took its place: the key of the element it works on
+        // ("" for none), whether it has finished and its start time (when it has one), and
+        // whether it is in the census (a job marked deleted has left it).
+        struct JobPlace {
+            std::string activeKey;
+            bool finished = false;
+            bool timed = false;
+            long long start = 0;
+            bool counted = true;
+        };
         // The jobs at work by the key of the element each works on (JobComponent::activeElementKey:
-        // finished jobs have none), each key's in the order they took it, and each job's key as
-        // it last took it ("" for none): an element's jobs at work are found without walking
-        // every job kept.
+        // finished jobs have none), each key's in the order they took it: an element's jobs at
+        // work are found without walking every job kept.
         std::unordered_map<std::string, std::vector<fwk::dtype::RepositoryObject*>> m_ActiveJobsByElement;
-        std::unordered_map<fwk::dtype::RepositoryObject*, std::string> m_ActiveKeyOf;
+        // The census of the jobs (getJobCensus): those not finished and those finished by entered
+        // order, and the finished ones with a start time by it, so that a job's creation finds
+        // the oldest and the expired of them without walking every job kept.
+        std::map<std::uint64_t, fwk::dtype::RepositoryObject*> m_UnfinishedJobs;
+        std::map<std::uint64_t, fwk::dtype::RepositoryObject*> m_FinishedJobs;
+        std::multimap<long long, fwk::dtype::RepositoryObject*> m_FinishedByStart;
+        std::unordered_map<fwk::dtype::RepositoryObject*, JobPlace> m_JobPlaceOf;
         time_t m_CreationTime;
         time_t m_LastAccessTime;
     };
@@ -156,6 +173,9 @@ public:
     RepositoryObjectList* getJobsImpl(fwk::dtype::TopLevelSystem* system) override;
     RepositoryObjectList* getActiveJobsOfImpl(fwk::dtype::TopLevelSystem* system,
                                               std::string const& elementKey) override;
+    void getJobCensusImpl(fwk::dtype::TopLevelSystem* system, long long keptFrom, long long keptTo,
+                          std::size_t oldest, std::vector<fwk::dtype::OID> const& passedOver,
+                          JobCensus& census) override;
     RepositoryObjectList* getAllObjectsByTypeImpl(std::type_info const& type) override;
     RepositoryObjectList* getAllObjectsByTypeImpl(std::string typeName) override;
     RepositoryObjectList* getAllObjectsByTypeImpl(fwk::dtype::TopLevelSystem* system,
@@ -343,12 +363,14 @@ private:
     // Removes one object (not a system) from its system's maps; caller holds the map mutex.
     void removeFromSystem(fwk::dtype::RepositoryObject* obj, SystemMap& entry)
         QVK_REQUIRES(m_MapMutex);
-    // The job list and the keys of the jobs at work: a job component entered in its system, one
-    // that leaves it, and one whose affected element or state a commit changed (it takes its key
-    // again). Other objects change nothing.
+    // The job list, the keys of the jobs at work and the census: a job component entered in its
+    // system, one that leaves it, one whose affected element, state or start time a commit
+    // changed (it takes its place again), and one marked deleted (it leaves the census). Other
+    // objects change nothing.
     void enterJob(SystemMap& entry, fwk::dtype::RepositoryObject* obj) QVK_REQUIRES(m_MapMutex);
     void leaveJob(SystemMap& entry, fwk::dtype::RepositoryObject* obj) QVK_REQUIRES(m_MapMutex);
     void rekeyJob(SystemMap& entry, fwk::dtype::RepositoryObject* obj) QVK_REQUIRES(m_MapMutex);
+    void uncountJob(SystemMap& entry, fwk::dtype::RepositoryObject* obj) QVK_REQUIRES(m_MapMutex);
     // The held object of the OID, or null (caller holds the map mutex). Constant time, so that a
     // lookup costs the same in a small and a large repository.
     fwk::dtype::ObjectIdentity* findHeld(fwk::dtype::OID const& oid) const QVK_REQUIRES(m_MapMutex);

@@ -779,9 +779,7 @@ void Repository::cleanupRepositoryData(Fold fold) {
             entry.second.m_IndexMap.clear();
             entry.second.m_IndexTypeMap.clear();
             entry.second.m_TypeMap.clear();
-            entry.second.m_JobList.clear();
-            entry.second.m_ActiveJobsByElement.clear();
-            entry.second.m_ActiveKeyOf.clear();
+            entry.second.forgetJobs();
         }
         m_SystemMap.clear();
         for (InstanceMap::value_type const& entry : m_InstanceMap)

@@ -17,9 +17,11 @@
 // builds its list. The static operations must only be called while the repository exists
 // (between Repository::createInstance and Repository::cleanup).
 
+#include <cstddef>
 #include <list>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 #include "fwk/dtype/OID.h"
 
@@ -33,6 +35,15 @@ class ValueAttribute;
 namespace rep {
 
 typedef std::list<fwk::dtype::RepositoryObject*> RepositoryObjectList;
+
+// What the keep rule of a system's jobs reads (KeepRules.h), as RepositoryQueryIntf::getJobCensus
+// finds it. A value the caller owns; the objects are the repository's, as in every query result.
+struct JobCensus {
+    RepositoryObjectList unfinished;      // every job not finished (JobComponent::isFinished), entered order
+    RepositoryObjectList startedOutside;  // the finished ones whose start lies outside the range asked, entered order
+    RepositoryObjectList oldestInside;    // the ones entered first of the other finished ones, entered order
+    std::size_t inside = 0;               // how many other finished ones there are
+};
 
 class RepositoryQueryIntf {
 public:
@@ -48,6 +59,9 @@ public:
     virtual RepositoryObjectList* getJobsImpl(fwk::dtype::TopLevelSystem* system) = 0;
     virtual RepositoryObjectList* getActiveJobsOfImpl(fwk::dtype::TopLevelSystem* system,
                                                       std::string const& elementKey) = 0;
+    virtual void getJobCensusImpl(fwk::dtype::TopLevelSystem* system, long long keptFrom, long long keptTo,
+                                  std::size_t oldest, std::vector<fwk::dtype::OID> const& passedOver,
+                                  JobCensus& census) = 0;
     virtual RepositoryObjectList* getAllObjectsByTypeImpl(std::type_info const& type) = 0;
     virtual RepositoryObjectList* getAllObjectsByTypeImpl(std::string typeName) = 0;
     virtual RepositoryObjectList* getAllObjectsByTypeImpl(fwk::dtype::TopLevelSystem* system,
@@ -68,7 +82,8 @@ public:
 
     // The stored object of the OID, or null. With `refresh`, a volatile object is refreshed first.
     static fwk::dtype::RepositoryObject* getInstance(fwk::dtype::OID oid, bool refresh);
-    // Every managed system (top-level system), in no order callers may rely on.
+    // Every managed system (top-level system), in the order the queries over every system
+    // (getAllObjectsByType, getObjectsByAttribute) answer theirs.
     static RepositoryObjectList* getAllTopLevelSystems();
     // The job components of a stored system, in creation order; empty for a system not held.
     static RepositoryObjectList* getJobs(fwk::dtype::TopLevelSystem* system);
@@ -76,6 +91,15 @@ public:
     // JobComponent::activeElementKey, not empty), in the order they took it, found without a walk
     // of the others; empty for a system not held.
     static RepositoryObjectList* getActiveJobsOf(fwk::dtype::TopLevelSystem* system, std::string const& elementKey);
+    // The jobs of a stored system as its keep rule reads them, found without a walk of its
+    // finished jobs: in `census` (replaced whole) every job not finished; of the finished ones
+    // those whose start time (JobComponent::startTime) lies outside [keptFrom, keptTo], the
+    // `oldest` entered first of the others, and how many others there are (a finished job without
+    // a start time is among the others). Jobs marked deleted, and those whose OID is in
+    // `passedOver`, are in none of it. Empty for a system not held (by pointer). Asks no job to
+    // refresh: what the jobs hold.
+    static void getJobCensus(fwk::dtype::TopLevelSystem* system, long long keptFrom, long long keptTo,
+                             std::size_t oldest, std::vector<fwk::dtype::OID> const& passedOver, JobCensus& census);
     // Every held object, not marked deleted, whose isExpired() answers true, in OID order. The
     // objects are asked after the repository's map mutex is released (a job reads its
     // controller's clock): a caller that wants no card command holds no read lock.
@@ -129,6 +153,12 @@ inline RepositoryObjectList* RepositoryQueryIntf::getJobs(fwk::dtype::TopLevelSy
 inline RepositoryObjectList* RepositoryQueryIntf::getActiveJobsOf(fwk::dtype::TopLevelSystem* system,
                                                                   std::string const& elementKey) {
     return queryInstance()->getActiveJobsOfImpl(system, elementKey);
+}
+
+inline void RepositoryQueryIntf::getJobCensus(fwk::dtype::TopLevelSystem* system, long long keptFrom,
+                                              long long keptTo, std::size_t oldest,
+                                              std::vector<fwk::dtype::OID> const& passedOver, JobCensus& census) {
+    queryInstance()->getJobCensusImpl(system, keptFrom, keptTo, oldest, passedOver, census);
 }
 
 inline RepositoryObjectList* RepositoryQueryIntf::getAllExpiredObjects() {

@@ -160,7 +160,8 @@ void Repository::mergeAttributes(RepositoryObject* stored, RepositoryObject* sou
     bool jobKeyChanged = false;
     for (std::pair<int, Attribute*> const& update : attributesOf(source)) {
         int key = update.first;
-        jobKeyChanged = jobKeyChanged || key == fwk::dtype::JOB_AFFECTED_ELEMENT_KEY || key == fwk::dtype::JOB_STATE_KEY;
+        jobKeyChanged = jobKeyChanged || key == fwk::dtype::JOB_AFFECTED_ELEMENT_KEY ||
+                        key == fwk::dtype::JOB_STATE_KEY || key == fwk::dtype::JOB_START_TIME_KEY;
         Index* index = entry == nullptr ? nullptr : findIndex(*entry, key, typeName);
         if (index != nullptr)
             indexRemove(index, stored);
@@ -257,6 +258,12 @@ void Repository::updateDeletionObjectImpl(RepositoryObject* obj) {
         if (stored != nullptr && stored != obj)
             stored->setDeleted();
         obj->setDeleted();
+        // A job marked deleted is no longer one its system keeps.
+        if (stored != nullptr) {
+            SystemMapMap::iterator system = m_SystemMap.find(stored->getTopLevelSystem());
+            if (system != m_SystemMap.end())
+                uncountJob(system->second, stored);
+        }
     });
 }
 
@@ -280,37 +287,92 @@ void Repository::removeFromSystem(RepositoryObject* obj, SystemMap& entry) {
     leaveJob(entry, obj);
 }
 
+namespace {
+
+// Where `job` stands now (its key of the element at work, whether it has finished, its start).
+Repository::SystemMap::JobPlace jobPlaceOf(fwk::dtype::JobComponent& job) {
+    Repository::SystemMap::JobPlace place;
+    place.activeKey = job.activeElementKey();
+    place.finished = job.isFinished();
+    place.timed = job.startTime(place.start);
+    return place;
+}
+
+// Takes `job`, standing at `place`, out of the census, or puts it in.
+void uncountJobPlace(Repository::SystemMap& entry, RepositoryObject* job, Repository::SystemMap::JobPlace& place) {
+    if (!place.counted)
+        return;
+    place.counted = false;
+    (place.finished ? entry.m_FinishedJobs : entry.m_UnfinishedJobs).erase(job->enteredOrder());
+    if (!place.finished || !place.timed)
+        return;
+    auto const range = entry.m_FinishedByStart.equal_range(place.start);
+    for (auto it = range.first; it != range.second; ++it) {
+        if (it->second == job) {
+            entry.m_FinishedByStart.erase(it);
+            break;
+        }
+    }
+}
+
+void countJobPlace(Repository::SystemMap& entry, RepositoryObject* job, Repository::SystemMap::JobPlace& place) {
+    place.counted = true;
+    (place.finished ? entry.m_FinishedJobs : entry.m_UnfinishedJobs).emplace(job->enteredOrder(), job);
+    if (place.finished && place.timed)
+        entry.m_FinishedByStart.emplace(place.start, job);
+}
+
+} // namespace
+
 void Repository::enterJob(SystemMap& entry, RepositoryObject* obj) {
     auto* job = dynamic_cast<fwk::dtype::JobComponent*>(obj);
     if (job == nullptr)
         return;
     entry.m_JobList.push_back(obj);
-    std::string key = job->activeElementKey();
-    if (!key.empty())
-        entry.m_ActiveJobsByElement[key].push_back(obj);
-    entry.m_ActiveKeyOf[obj] = std::move(key);
+    SystemMap::JobPlace place = jobPlaceOf(*job);
+    if (!place.activeKey.empty())
+        entry.m_ActiveJobsByElement[place.activeKey].push_back(obj);
+    countJobPlace(entry, obj, place);
+    entry.m_JobPlaceOf[obj] = std::move(place);
 }
 
 void Repository::leaveJob(SystemMap& entry, RepositoryObject* obj) {
-    auto const held = entry.m_ActiveKeyOf.find(obj);
-    if (held == entry.m_ActiveKeyOf.end())
+    auto const held = entry.m_JobPlaceOf.find(obj);
+    if (held == entry.m_JobPlaceOf.end())
         return;
     entry.m_JobList.remove(obj);
-    dropJobKey(entry.m_ActiveJobsByElement, held->second, obj);
-    entry.m_ActiveKeyOf.erase(held);
+    dropJobKey(entry.m_ActiveJobsByElement, held->second.activeKey, obj);
+    uncountJobPlace(entry, obj, held->second);
+    entry.m_JobPlaceOf.erase(held);
 }
 
 void Repository::rekeyJob(SystemMap& entry, RepositoryObject* obj) {
-    auto const held = entry.m_ActiveKeyOf.find(obj);
-    if (held == entry.m_ActiveKeyOf.end())
+    auto const held = entry.m_JobPlaceOf.find(obj);
+    if (held == entry.m_JobPlaceOf.end())
         return;
-    std::string key = static_cast<fwk::dtype::JobComponent*>(obj)->activeElementKey();
-    if (key == held->second)
+    SystemMap::JobPlace& place = held->second;
+    SystemMap::JobPlace now = jobPlaceOf(*static_cast<fwk::dtype::JobComponent*>(obj));
+    if (now.activeKey != place.activeKey) {
+        dropJobKey(entry.m_ActiveJobsByElement, place.activeKey, obj);
+        if (!now.activeKey.empty())
+            entry.m_ActiveJobsByElement[now.activeKey].push_back(obj);
+        place.activeKey = std::move(now.activeKey);
+    }
+    if (now.finished == place.finished && now.timed == place.timed && (!now.timed || now.start == place.start))
         return;
-    dropJobKey(entry.m_ActiveJobsByElement, held->second, obj);
-    if (!key.empty())
-        entry.m_ActiveJobsByElement[key].push_back(obj);
-    held->second = std::move(key);
+    bool const counted = place.counted;
+    uncountJobPlace(entry, obj, place);
+    place.finished = now.finished;
+    place.timed = now.timed;
+    place.start = now.start;
+    if (counted)
+        countJobPlace(entry, obj, place);
+}
+
+void Repository::uncountJob(SystemMap& entry, RepositoryObject* obj) {
+    auto const held = entry.m_JobPlaceOf.find(obj);
+    if (held != entry.m_JobPlaceOf.end())
+        uncountJobPlace(entry, obj, held->second);
 }
 
 void Repository::deleteObjectFromRepositoryImpl(fwk::dtype::ObjectIdentity* obj) {
@@ -335,9 +397,7 @@ void Repository::deleteObjectFromRepositoryImpl(fwk::dtype::ObjectIdentity* obj)
         if (systemEntry != m_SystemMap.end()) {
             // The whole system goes: its members, sets and indexes first, then its entry.
             SystemMap& entry = systemEntry->second;
-            entry.m_JobList.clear();
-            entry.m_ActiveJobsByElement.clear();
-            entry.m_ActiveKeyOf.clear();
+            entry.forgetJobs();
             std::vector<RepositoryObject*> members;
             for (TypeMap::value_type const& type : entry.m_TypeMap) {
                 for (OID const& member : *type.second) {

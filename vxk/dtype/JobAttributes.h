@@ -17,7 +17,7 @@ inline constexpr int NO_KEY = -1;
 
 // Every job class; the job base reads the job's number and writes its error code itself.
 inline constexpr int JOB_ID = fwk::dtype::JOB_ID_KEY;
-inline constexpr int START_TIME = 1;
+inline constexpr int START_TIME = fwk::dtype::JOB_START_TIME_KEY;
 inline constexpr int COMPLETION_TIME = 2;
 inline constexpr int PERCENT_COMPLETE = 3;
 inline constexpr int AFFECTED_ELEMENT = fwk::dtype::JOB_AFFECTED_ELEMENT_KEY;

@@ -538,6 +538,9 @@ bool mayGoJob(fwk::dtype::RepositoryObject& job) {
 
 bool countsWhileRunning(fwk::dtype::RepositoryObject&) { return true; }
 
+// A finished job's time to live, in the controller's seconds.
+constexpr unsigned long long FINISHED_JOB_SECONDS = fwk::dtype::TIME_BEFORE_REMOVAL / 1000;
+
 // As isExpired, with the new job's start as the controller's clock (no card read inside the
 // transaction): TIME_BEFORE_REMOVAL in seconds since the finished job's start, the difference taken
 // unsigned, so that a clock that went back expires it at once.
@@ -547,13 +550,16 @@ bool isExpiredAtStartOf(fwk::dtype::RepositoryObject& job, fwk::dtype::Repositor
     if (!jobNumberAt(job, StorageJobComponent::KEY_START_TIME, start) ||
         !jobNumberAt(made, StorageJobComponent::KEY_START_TIME, now))
         return false;
-    return static_cast<unsigned long long>(now - start) >= fwk::dtype::TIME_BEFORE_REMOVAL / 1000;
+    return static_cast<unsigned long long>(now - start) >= FINISHED_JOB_SECONDS;
 }
 
 }  // namespace
 
-fwk::rep::KeepRule const StorageJobComponent::KEEP_RULE{
-    "jobs", MAX_FINISHED_JOBS, &isStorageJob, &jobsOfSystem, &mayGoJob, &isExpiredAtStartOf, &countsWhileRunning};
+// A finished job may go and expires as isExpiredAtStartOf says: the repository's census of the
+// jobs finds those that go.
+fwk::rep::KeepRule const StorageJobComponent::KEEP_RULE{"jobs",           MAX_FINISHED_JOBS,      &isStorageJob,
+                                                        &jobsOfSystem,    &mayGoJob,              &isExpiredAtStartOf,
+                                                        &countsWhileRunning, FINISHED_JOB_SECONDS};
 
 void installJobFactories() {
     InternalController::setDriveJobFactory(&makeDriveActionJob);

@@ -227,6 +227,78 @@ TEST(AssociationPairingTest, RowsOfOneClassAtBothEndsPairOnlyByMatchingKeys) {
     }
 }
 
+// A row of two classes (a job and its method result) pairs each antecedent only with the
+// dependents its key value can meet, not with every dependent: the same pairs, in the same order,
+// as trying every pair, for values that meet in any case, wild cards at either end, collections
+// and instances without the key; an antecedent of another class than the row's leaves every pair
+// tried.
+TEST(AssociationPairingTest, RowsOfTwoClassesPairOnlyByMatchingKeys) {
+    envtest::resetAll();
+    auto of = [](const char* className, const std::string& id, const CimPropertyMap& props) {
+        return std::make_unique<CimInstance>(instance(className, id, props));
+    };
+    CimInstances jobs;
+    jobs.push_back(of("QVK_LdInitializationJob", "j7", {{"InstanceID", text("7")}}));
+    jobs.push_back(of("QVK_LdInitializationJob", "jA", {{"InstanceID", text("a1")}}));
+    jobs.push_back(of("QVK_LdInitializationJob", "jWild", {{"InstanceID", text("")}}));
+    jobs.push_back(of("QVK_LdInitializationJob", "jBoth",
+                      {{"InstanceID", CimValue(std::vector<std::string>{"9", "7"}, cim::adap::STRING)}}));
+    jobs.push_back(of("QVK_LdInitializationJob", "jNone", {}));
+    CimInstances results;
+    for (int i = 0; i < 40; ++i)
+        results.push_back(of("QVK_LdInitializationMethodResult", "r" + std::to_string(i),
+                             {{"InstanceID", text(std::to_string(100 + i))}}));
+    results.push_back(of("QVK_LdInitializationMethodResult", "r7", {{"InstanceID", text("7")}}));
+    results.push_back(of("QVK_LdInitializationMethodResult", "rA", {{"InstanceID", text("A1")}}));
+    results.push_back(of("QVK_LdInitializationMethodResult", "rWild", {{"InstanceID", text("")}}));
+    results.push_back(of("QVK_LdInitializationMethodResult", "r9", {{"InstanceID", text("9")}}));
+    results.push_back(of("QVK_LdInitializationMethodResult", "rNone", {}));
+    results.push_back(of("QVK_LdInitializationMethodResult", "r7again", {{"InstanceID", text("7")}}));
+
+    auto pairsOf = [](const CimInstances& result) {
+        std::vector<std::string> pairs;
+        for (auto const& one : result) {
+            auto* assoc = dynamic_cast<cim::adap::CimAssociationInstance*>(one.get());
+            pairs.push_back(assoc->getAntecedentRef().getKey("DeviceID").getValue() + "-" +
+                            assoc->getDependentRef().getKey("DeviceID").getValue());
+        }
+        return pairs;
+    };
+    std::vector<std::string> expected;
+    {
+        TableProvider plain;
+        plain.add("associatedjobmethodresult", "LdInitializationJob", "InstanceID", "LdInitializationMethodResult",
+                  "InstanceID", "Job", "JobParameters");
+        for (auto const& a : jobs)
+            for (auto const& b : results)
+                if (plain.isInstancePairAssociated("associatedjobmethodresult", a.get(), b.get()))
+                    expected.push_back(a->getKey("DeviceID").getValue() + "-" + b->getKey("DeviceID").getValue());
+    }
+    // j7: r7, rWild, r7again; jA: rA, rWild; jWild: the 45 with a value; jBoth: r7, rWild, r9, r7again.
+    ASSERT_EQ(54u, expected.size());
+    CimObjectPath const assoc("", "root/qvk", "QVK_AssociatedJobMethodResult", {});
+    struct Case {
+        const char* name;
+        bool strangerAmongJobs;
+        std::size_t tests;  // pairs the pairing test is asked about
+    } const cases[] = {{"jobs and results", false, 54}, {"a job of another class among them", true, 6 * 46}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        CountingTableProvider keyed;
+        keyed.add("associatedjobmethodresult", "LdInitializationJob", "InstanceID", "LdInitializationMethodResult",
+                  "InstanceID", "Job", "JobParameters");
+        CimInstances antecedents;
+        for (auto const& j : jobs)
+            antecedents.push_back(std::make_unique<CimInstance>(*j));
+        if (c.strangerAmongJobs)
+            antecedents.push_back(of("QVK_CopybackJob", "stranger", {{"InstanceID", text("7")}}));
+        CimInstances result;
+        keyed.defaultFilter(keyed.getXRefTable().begin()->second, &antecedents, &results, assoc, &result);
+        EXPECT_EQ(expected, pairsOf(result));
+        EXPECT_EQ(static_cast<int>(c.tests), keyed.tests);
+    }
+}
+
 // A plain instance of an association class (not an association instance) names its ends only in
 // its keys: the row of its class tells which key holds which end.
 TEST(AssociationPairingTest, PlainInstanceEndsComeFromTheKeysItsRowNames) {

@@ -75,6 +75,7 @@ protected:
     void SetUp() override {
         envtest::resetAll();
         cim::prov::SubClassCache::clear();
+        assoctest::relatedEverywhere().clear();
         addTopology();
         cim::prov::smi13::setStorageAdapterFactory(&makeEmptyAdapter);
         VantrelInternalDispatcher::setExtraRowsForTest(assoctest::endProviderRows());
@@ -94,6 +95,7 @@ protected:
             m_Host->addClass(c[0], c[1]);
     }
     void TearDown() override {
+        assoctest::relatedEverywhere().clear();
         if (m_Host != nullptr)
             m_Host->cleanupAll(true);
         VantrelInternalDispatcher::setExtraRowsForTest(cim::prov::smi13::ProviderRows{nullptr, 0});
@@ -283,6 +285,71 @@ TEST_F(AssociationHostTest, FarEndThatCannotBeBuiltIsSkipped) {
     ASSERT_EQ(0, far.rc) << far.message;
     EXPECT_EQ(far.items, (std::vector<std::string>{
                              "root/QVK:QVK_StorageVolume.DeviceID=\"V0\",SystemName=\"500605B0\""}));
+}
+
+// An enumeration of a relation whose far class finds its instances from the values of the other
+// end (a volume's jobs, not every job kept) lists end B no more: it asks for the instances that
+// may meet the values end A's instances offer, and answers the same pairs in the same order as
+// pairing the whole listings, whatever the letter case, the wild cards at end B and the instances
+// without the key. A wild card at end A pairs with every instance: end B is listed as before.
+TEST_F(AssociationHostTest, AnEnumerationFindsEndBFromTheValuesOfEndA) {
+    assoctest::endInstances().clear();
+    for (char const* name : {"500605B1", "500605B0", "500605B2"})
+        assoctest::addEnd("QVK_QuorvanHBA", {{"CreationClassName", "QVK_QuorvanHBA"}, {"Name", name}});
+    struct Pool {
+        const char* id;
+        const char* system;  // null: no such property
+    } const pools[] = {{"Pool_5", "500605B0"}, {"Pool_1", "500605b1"}, {"Pool_2", ""},    {"Pool_0", "500605B0"},
+                       {"Pool_3", nullptr},    {"Pool_4", "500605B9"}, {"Pool_6", "500605B1"}};
+    for (Pool const& p : pools) {
+        std::vector<std::pair<std::string, std::string>> props;
+        if (p.system != nullptr)
+            props.emplace_back("ComputerSystem_Name", p.system);
+        assoctest::addEnd("QVK_StoragePool", {{"InstanceID", p.id}}, props);
+    }
+    auto answers = [&](bool related) {
+        if (related)
+            assoctest::relatedEverywhere()["storagepool"] = "computersystem_name";
+        else
+            assoctest::relatedEverywhere().clear();
+        assoctest::endRequests().clear();
+        cimhost::Answer const names = m_Host->enumerateInstanceNames("root/qvk:QVK_HostedStoragePool");
+        EXPECT_EQ(0, names.rc) << names.message;
+        cimhost::Answer const full = m_Host->enumerateInstances("root/qvk:QVK_HostedStoragePool");
+        EXPECT_EQ(0, full.rc) << full.message;
+        std::vector<std::string> items = names.items;
+        for (std::string const& item : full.items)
+            items.push_back(item.substr(0, item.find('\n')));
+        return items;
+    };
+    std::vector<std::string> const listed = answers(false);
+    EXPECT_EQ(2, assoctest::endRequests()["storagepool"]);
+    std::vector<std::string> const related = answers(true);
+    EXPECT_EQ(0, assoctest::endRequests()["storagepool"]) << "the pools were listed";
+    EXPECT_EQ(2, assoctest::endRequests()["storagepool related"]);
+    EXPECT_EQ(listed, related);
+    // Controller by controller in their listing's order, each with its pools in theirs: 500605B1
+    // with Pool_1, Pool_2 (the wild card) and Pool_6; 500605B0 with Pool_5, Pool_2 and Pool_0;
+    // 500605B2 with Pool_2 alone; the names, then the instances.
+    ASSERT_EQ(14u, related.size());
+    std::vector<std::string> pairs;
+    for (std::size_t i = 0; i < 7; ++i)
+        pairs.push_back(related[i].substr(related[i].find(",Name=\\\"") + 8, 8) + " " +
+                        related[i].substr(related[i].find("InstanceID=\\\"") + 13, 6));
+    EXPECT_EQ(pairs, (std::vector<std::string>{"500605B1 Pool_1", "500605B1 Pool_2", "500605B1 Pool_6",
+                                               "500605B0 Pool_5", "500605B0 Pool_2", "500605B0 Pool_0",
+                                               "500605B2 Pool_2"}));
+    for (std::size_t i = 0; i < 7; ++i)
+        EXPECT_EQ(related[i], related[i + 7]);
+
+    // A controller whose name is the wild card pairs with every pool: they are listed.
+    assoctest::addEnd("QVK_QuorvanHBA", {{"CreationClassName", "QVK_QuorvanHBA"}, {"Name", ""}});
+    std::vector<std::string> const everyListed = answers(false);
+    std::vector<std::string> const everyRelated = answers(true);
+    EXPECT_EQ(2, assoctest::endRequests()["storagepool"]);
+    EXPECT_EQ(0, assoctest::endRequests()["storagepool related"]);
+    EXPECT_EQ(everyListed, everyRelated);
+    EXPECT_EQ(2u * (7 + 6), everyRelated.size());
 }
 
 // ---- References, ReferenceNames and the instance operations ----

@@ -6,6 +6,7 @@
 #include "cim/prov/ProviderFacade.h"
 #include "cim/prov/TernaryAssociationProvider.h"
 
+#include <algorithm>
 #include <iterator>
 #include <mutex>
 
@@ -109,6 +110,33 @@ std::unique_ptr<CimInstances> EndProvider::enumerateInstancesOfSystem(const CimO
         result->push_back(located(stored, path));
     }
     return result;
+}
+
+std::map<std::string, std::string>& relatedEverywhere() {
+    static std::map<std::string, std::string> related;
+    return related;
+}
+
+bool EndProvider::enumerateEveryInstanceRelatedBy(const CimObjectPath& path, const std::string& property,
+                                                  const std::vector<std::string>& values,
+                                                  std::unique_ptr<CimInstances>& found) {
+    std::string const word = cim::adap::toLowerAscii(m_ClassName.substr(m_ClassName.find('_') + 1));
+    auto const related = relatedEverywhere().find(word);
+    if (related == relatedEverywhere().end() || related->second != cim::adap::toLowerAscii(property))
+        return false;
+    countRequest(word + " related");
+    found = std::make_unique<CimInstances>();
+    for (CimInstance const& stored : endInstances()[word]) {
+        CimValue const* value = stored.findProperty(property);
+        if (value == nullptr)
+            continue;
+        std::string const held = cim::adap::toLowerAscii(value->getValue());
+        if (held.empty() || std::any_of(values.begin(), values.end(), [&](const std::string& v) {
+                return cim::adap::toLowerAscii(v) == held;
+            }))
+            found->push_back(located(stored, path));
+    }
+    return true;
 }
 
 std::unique_ptr<CimInstanceNames> EndProvider::instanceNames(const CimObjectPath& path) {

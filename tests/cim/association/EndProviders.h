@@ -38,6 +38,11 @@ fwk::dtype::OID systemNamed(const std::string& text);
 // read and cleared by a test while no request runs.
 std::map<std::string, int>& endRequests();
 
+// The classes (by lower-case class word) whose end provider finds its instances of every system
+// from the values of one property (enumerateEveryInstanceRelatedBy), and that property's name in
+// lower case; a request of it counts as "<word> related". Set by a test while no request runs.
+std::map<std::string, std::string>& relatedEverywhere();
+
 class EndProvider : public cim::prov::Provider {
 public:
     EndProvider(cim::prov::ProviderFacade* dispatcher, std::string className);
@@ -48,6 +53,11 @@ public:
     // The instances whose "System" names `system`, and those without one.
     std::unique_ptr<cim::adap::CimInstances> enumerateInstancesOfSystem(const cim::adap::CimObjectPath& path,
                                                                         const fwk::dtype::OID& system) override;
+    // For the property relatedEverywhere() names for the class: the instances, in listing order,
+    // whose value of it equals one of `values` in any case, or is empty; false for any other.
+    bool enumerateEveryInstanceRelatedBy(const cim::adap::CimObjectPath& path, const std::string& property,
+                                         const std::vector<std::string>& values,
+                                         std::unique_ptr<cim::adap::CimInstances>& found) override;
     std::unique_ptr<cim::adap::CimInstanceNames> instanceNames(
         const cim::adap::CimObjectPath& path) override;
     // A copy of the instance whose path equals `path` (stored path on the left), or null; an

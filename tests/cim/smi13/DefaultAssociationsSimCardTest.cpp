@@ -624,6 +624,70 @@ TEST_F(DefaultAssociationsSimCardTest, InstanceRequestsNameTheClassAsTheRequestS
     EXPECT_GT(answered, 40u);
 }
 
+// An enumeration of a relation answers the pairs of its rows in table order, each row's as its two
+// ends' listings pair them: every instance of end A in its listing's order, each with the
+// instances of end B that pair with it in theirs, across every controller. So an enumeration
+// finds the far ends of end A's instances from their values (a volume's jobs, a job's method
+// result) and answers what pairing the whole listings would: for every relation of the internal
+// namespace whose rows' ends are all built there, the jobs' relations among them.
+TEST_F(DefaultAssociationsSimCardTest, AnEnumerationPairsTheListingsOfItsRowsEndsInTableOrder) {
+    cim::prov::ProviderFacade* dispatcher =
+        cim::prov::ProviderFacade::getDispatcher(cim::adap::CimObjectPath("", INTERNAL_NS, "x", {}));
+    ASSERT_NE(nullptr, dispatcher);
+    std::map<std::string, std::string> const built = builtClasses();
+    auto internal = [&](const char* spelling) {
+        auto const found = built.find(toLowerAscii(spelling));
+        return found != built.end() && found->second == INTERNAL_NS;
+    };
+    std::set<std::string> relations;
+    for (auto const& entry : dispatcher->getProviderMap())
+        if (dynamic_cast<cim::prov::AssociationDefaultProvider*>(entry.second) != nullptr)
+            relations.insert(entry.first);
+    std::size_t pairs = 0;
+    std::set<std::string> answered;
+    for (std::string const& relation : relations) {
+        std::vector<const DefaultAssociationRow*> const rows = rowsOf(relation);
+        if (rows.empty() || !std::all_of(rows.begin(), rows.end(), [&](const DefaultAssociationRow* row) {
+                return internal(row->classA) && internal(row->classB);
+            }))
+            continue;
+        SCOPED_TRACE(relation);
+        std::vector<std::string> expected;
+        for (const DefaultAssociationRow* row : rows)
+            for (Instance const& a : m_Ends.at(toLowerAscii(row->classA)))
+                for (Instance const& b : m_Ends.at(toLowerAscii(row->classB)))
+                    if (paired(relation, a, b)) {
+                        std::map<std::string, std::string> const refs{{row->roleA, normalPath(a.path)},
+                                                                      {row->roleB, normalPath(b.path)}};
+                        std::string path = std::string(INTERNAL_NS) + ":QVK_" + relation;
+                        char sep = '.';
+                        for (auto const& r : refs) {
+                            path += sep + r.first + "=" + r.second;
+                            sep = ',';
+                        }
+                        expected.push_back(path);
+                    }
+        std::string const classPath = std::string(INTERNAL_NS) + ":QVK_" + relation;
+        cimhost::Answer const names = s_Host->enumerateInstanceNames(classPath);
+        ASSERT_EQ(0, names.rc) << names.message;
+        cimhost::Answer const full = s_Host->enumerateInstances(classPath);
+        ASSERT_EQ(0, full.rc) << full.message;
+        for (cimhost::Answer const* answer : {&names, &full}) {
+            std::vector<std::string> got;
+            for (std::string const& item : answer->items)
+                got.push_back(normalReference(cimtest::pathOf(item)));
+            EXPECT_EQ(expected, got);
+        }
+        pairs += expected.size();
+        if (!expected.empty())
+            answered.insert(relation);
+    }
+    for (const char* jobs : {"affectedjobelement", "owningjobelement", "associatedjobmethodresult"})
+        EXPECT_EQ(1u, answered.count(jobs)) << jobs;
+    EXPECT_GT(answered.size(), 20u);
+    EXPECT_GT(pairs, 100u);
+}
+
 // Every row of the table that names an extent class (composite, component or free extent) pairs
 // instances the card presents, but for the rows listed here with the reason they cannot.
 TEST_F(DefaultAssociationsSimCardTest, EveryRowOfTheExtentClassesPairsOnTheCard) {
@@ -910,9 +974,10 @@ TEST_F(DefaultAssociationsSimCardTest, AListingWithinOneControllerHoldsItsOwnMad
 }
 
 // The classes that find an association's far ends from the root's value through the indexes
-// (the number the value ends in) instead of describing the system's every element: for each
-// value, what they find within a controller is exactly what the listing of that controller holds
-// with the value in the property (letter case aside), in the listing's order. The values are the
+// (the number the value ends in, a job's affected element or number) instead of describing the
+// system's every element: for each value, what they find within a controller is exactly what the
+// listing of that controller holds with the value in the property (letter case aside), in the
+// listing's order. The values are the
 // listing's own, written upper-case, and the forms that must find nothing or every element of
 // the other kind: a number with a leading zero, an unknown number, no number, the "NA" form.
 TEST_F(DefaultAssociationsSimCardTest, AFarEndFoundFromAValueIsEveryListedInstanceThatHoldsIt) {
@@ -922,10 +987,17 @@ TEST_F(DefaultAssociationsSimCardTest, AFarEndFoundFromAValueIsEveryListedInstan
     struct Row {
         const char* className;
         const char* property;
+        bool mayDecline;  // a value it cannot look up by (a letter where the index compares exactly) lists instead
     };
-    Row const rows[] = {{"QVK_ErasureSetting", "StorageVolume_DeviceID"},
-                        {"QVK_ErasureSetting", "DiskExtent_DeviceID"},
-                        {"QVK_DiskPartition", "StorageVolume_DeviceID"}};
+    Row const rows[] = {{"QVK_ErasureSetting", "StorageVolume_DeviceID", false},
+                        {"QVK_ErasureSetting", "DiskExtent_DeviceID", false},
+                        {"QVK_DiskPartition", "StorageVolume_DeviceID", false},
+                        {"QVK_LdInitializationJob", "AffectedComponent", true},
+                        {"QVK_CheckConsistencyJob", "AffectedComponent", true},
+                        {"QVK_PdRebuildJob", "AffectedComponent", true},
+                        {"QVK_CopybackJob", "AffectedComponent", true},
+                        {"QVK_LdInitializationJob", "InstanceID", false},
+                        {"QVK_LdInitializationMethodResult", "InstanceID", false}};
     auto const valueOf = [](const cim::adap::CimInstance& instance, const std::string& property) {
         auto const properties = instance.getProperties();
         auto const found = properties->find(property);
@@ -937,6 +1009,8 @@ TEST_F(DefaultAssociationsSimCardTest, AFarEndFoundFromAValueIsEveryListedInstan
         cim::adap::CimObjectPath const classPath("", INTERNAL_NS, row.className, {});
         cim::prov::Provider* provider = dispatcher->getProvider(classPath);
         ASSERT_NE(nullptr, provider);
+        std::size_t hits = 0;  // the values the row found something by
+        bool listedAny = false;
         for (vxk::dtype::Controller* controller : objectsOf<vxk::dtype::Controller>()) {
             std::string const sas = controller->getValueAttributeStr(vxk::dtype::Controller::KEY_SAS_ADDRESS);
             SCOPED_TRACE(sas);
@@ -947,6 +1021,7 @@ TEST_F(DefaultAssociationsSimCardTest, AFarEndFoundFromAValueIsEveryListedInstan
                 listed = provider->enumerateInstancesOfSystem(classPath, system);
             }
             std::vector<std::string> values{sas + "_NA", "NA", sas + "_9999", sas + "_", "0_9999"};
+            listedAny = listedAny || (listed != nullptr && listed->size() != 0);
             if (listed != nullptr)
                 for (auto const& instance : *listed) {
                     std::string const value = valueOf(*instance, row.property);
@@ -967,17 +1042,23 @@ TEST_F(DefaultAssociationsSimCardTest, AFarEndFoundFromAValueIsEveryListedInstan
                             expected.push_back(instance->objectPath().toStr(false));
                 matched += expected.size();
                 std::unique_ptr<cim::adap::CimInstances> found;
+                bool answered = false;
                 {
                     cim::prov::kit::RequestScope scope;
-                    ASSERT_TRUE(provider->enumerateInstancesRelatedBy(classPath, system, row.property, {value}, found));
+                    answered = provider->enumerateInstancesRelatedBy(classPath, system, row.property, {value}, found);
                 }
+                if (!answered && row.mayDecline)
+                    continue;
+                ASSERT_TRUE(answered);
                 std::vector<std::string> got;
                 if (found != nullptr)
                     for (auto const& instance : *found)
                         got.push_back(instance->objectPath().toStr(false));
                 EXPECT_EQ(expected, got);
+                hits += got.empty() ? 0 : 1;
             }
         }
+        EXPECT_TRUE(hits > 0 || !listedAny) << "the row found nothing by any value of its instances";
     }
     EXPECT_GT(matched, 0u) << "no value of the card found anything";
 }

@@ -18,10 +18,12 @@
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/GeneratedStorageSetting.h"
 #include "vxk/dtype/JobComponents.h"
+#include "cim/adap/CimObjectPath.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -190,6 +192,118 @@ TEST_F(KeptObjectsTest, EveryJobCountsAgainstTheBoundAndRunningJobsOfElementsTha
     EXPECT_EQ(StorageJobComponent::MAX_FINISHED_JOBS, finished.size());
     EXPECT_EQ(finished.end(), std::find(finished.begin(), finished.end(), oldest));
     EXPECT_EQ(newest, finished.back());
+}
+
+// The pairs (volume DeviceID, job InstanceID) of the volumes and the fast-initialisation jobs of
+// every controller whose AffectedComponent agree in any case: volume by volume in the volumes'
+// listing order, each with its jobs in the jobs' (what pairing every job with every volume gives).
+std::vector<std::string> volumeJobPairsOfTheListings(cimhost::Host& host) {
+    cimhost::Answer const volumes = host.enumerateInstances("root/qvk:QVK_StorageVolume");
+    cimhost::Answer const jobs = host.enumerateInstances("root/qvk:QVK_LdInitializationJob");
+    EXPECT_EQ(0, volumes.rc) << volumes.message;
+    EXPECT_EQ(0, jobs.rc) << jobs.message;
+    auto lower = [](std::string text) {
+        std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return text;
+    };
+    std::vector<std::string> pairs;
+    for (std::string const& volume : volumes.items)
+        for (std::string const& job : jobs.items)
+            if (lower(ctrltest::prop(volume, "AffectedComponent")) == lower(ctrltest::prop(job, "AffectedComponent")))
+                pairs.push_back(ctrltest::prop(volume, "DeviceID") + " " + ctrltest::prop(job, "InstanceID"));
+    return pairs;
+}
+
+// The same pairs as the association paths of `items` give them (references to other classes of
+// jobs passed over).
+std::vector<std::string> volumeJobPairsOf(const std::vector<std::string>& items) {
+    std::vector<std::string> pairs;
+    for (std::string const& item : items) {
+        cim::adap::CimObjectPath const association(ctrltest::pathOf(item));
+        cim::adap::CimObjectPath const volume(association.getKey("AffectedElement").getValue());
+        cim::adap::CimObjectPath const job(association.getKey("AffectingElement").getValue());
+        if (job.getClassName() == "QVK_LdInitializationJob")
+            pairs.push_back(volume.getKey("DeviceID").getValue() + " " + job.getKey("InstanceID").getValue());
+    }
+    return pairs;
+}
+
+// A volume's jobs are found by the volume (and a job's volume by the job), not among every job
+// kept: the enumeration of AffectedJobElement and the Associators of each volume answer what
+// pairing every job with every volume answers, as jobs are made on volumes and on no volume,
+// expire, come back from repository.xml after a restart, and as their volume goes.
+TEST_F(KeptObjectsTest, AVolumesJobsAreFoundFromTheVolumeAsTheyExpireAreRestoredAndTheVolumeGoes) {
+    constexpr uint32_t START = 0x30000000;
+    ctrltest::setFirmwareTime(0, START);
+    auto record = [](unsigned short targetId, bool finished) {
+        unsigned long long const number = fwk::dtype::JobComponent::getJobCounter();
+        auto* job = new vxk::dtype::LdInitializationJobComponent(
+            computl::Util::makeOid("", std::to_string(number).c_str()), static_cast<unsigned>(number), targetId,
+            systemOf(0));
+        if (finished)
+            job->updateJobComponent(StorageJobComponent::STATE_COMPLETED, 100);
+        fwk::dvapi::UpdateTransaction transaction;
+        fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(transaction.id(), job);
+        transaction.end();
+        return std::to_string(number);
+    };
+    cimhost::Answer const volumes = names("QVK_StorageVolume");
+    ASSERT_EQ(0, volumes.rc) << volumes.message;
+    std::vector<std::string> volumePaths;
+    for (std::string const& volume : volumes.items)
+        if (volume.find(sasOf(0) + "_") != std::string::npos)
+            volumePaths.push_back(volume);
+    ASSERT_GE(volumePaths.size(), 2u);
+    auto expectAnswersOfTheListings = [&](const char* stage, std::size_t atLeast) {
+        SCOPED_TRACE(stage);
+        std::vector<std::string> const expected = volumeJobPairsOfTheListings(*m_Host);
+        EXPECT_GE(expected.size(), atLeast);
+        for (bool full : {false, true}) {
+            cimhost::Answer const all = full ? instances("QVK_AffectedJobElement") : names("QVK_AffectedJobElement");
+            ASSERT_EQ(0, all.rc) << all.message;
+            EXPECT_EQ(expected, volumeJobPairsOf(all.items));
+        }
+        std::vector<std::string> fromVolumes;
+        for (std::string const& volume : volumePaths) {
+            cimhost::Answer const refs = m_Host->referenceNames(volume, "QVK_AffectedJobElement", nullptr);
+            ASSERT_EQ(0, refs.rc) << refs.message;
+            std::vector<std::string> const own = volumeJobPairsOf(refs.items);
+            fromVolumes.insert(fromVolumes.end(), own.begin(), own.end());
+            // And back from each job to its volume.
+            for (std::string const& pair : own) {
+                std::string const job = "root/qvk:QVK_LdInitializationJob.InstanceID=\"" + pair.substr(pair.find(' ') + 1) + "\"";
+                cimhost::Answer const back = m_Host->associatorNames(job, "QVK_AffectedJobElement", nullptr, nullptr, nullptr);
+                ASSERT_EQ(0, back.rc) << back.message;
+                ASSERT_EQ(1u, back.items.size()) << job;
+                EXPECT_EQ(pair.substr(0, pair.find(' ')), cim::adap::CimObjectPath(back.items[0]).getKey("DeviceID").getValue());
+            }
+        }
+        std::vector<std::string> ofController;
+        for (std::string const& pair : expected)
+            if (pair.find(sasOf(0) + "_") == 0)
+                ofController.push_back(pair);
+        EXPECT_EQ(ofController, fromVolumes);
+    };
+    std::vector<std::string> const early = {record(0, true), record(1, true), record(0, true), record(200, false)};
+    expectAnswersOfTheListings("as made", 3);
+    // A day later the finished ones expire when the next job is made.
+    ctrltest::setFirmwareTime(0, START + 86400);
+    std::string const later = record(1, true);
+    record(0, false);
+    expectAnswersOfTheListings("after they expired", 2);
+    for (std::string const& gone : {early[0], early[1], early[2]})
+        EXPECT_EQ(6, m_Host->getInstance("root/qvk:QVK_LdInitializationJob.InstanceID=\"" + gone + "\"").rc) << gone;
+    // The provider unloaded and loaded again: the jobs come back from repository.xml.
+    m_Host->cleanupAll(true);
+    ASSERT_EQ(0, cimtest::createMIsAfterTheirJobMonitorPass(*m_Host).rc);
+    expectAnswersOfTheListings("restored", 2);
+    // The volume goes: its finished job stays, tied to no volume.
+    std::string const volume1 = volumePaths[1];
+    std::string const service = instanceOf("QVK_StorageConfigurationService", sasOf(0));
+    ASSERT_EQ("0", invoke(ctrltest::pathOf(service), "ReturnToStoragePool", {"TheElement:ref=" + volume1}));
+    volumePaths.erase(volumePaths.begin() + 1);
+    EXPECT_EQ(0, m_Host->getInstance("root/qvk:QVK_LdInitializationJob.InstanceID=\"" + later + "\"").rc);
+    expectAnswersOfTheListings("after the volume went", 1);
 }
 
 TEST_F(KeptObjectsTest, GeneratedSettingsBeyondTheBoundTakeTheOneStoredLongestAgo) {

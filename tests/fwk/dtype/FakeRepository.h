@@ -52,6 +52,10 @@ public:
     std::string toStrImpl(std::string) override { return std::string(); }
     List* getAllObjectsForTLSImpl(fwk::dtype::TopLevelSystem*) override { return new List(); }
     List* getAllExpiredObjectsImpl() override { return new List(); }
+    void getJobCensusImpl(fwk::dtype::TopLevelSystem*, long long, long long, std::size_t,
+                          std::vector<fwk::dtype::OID> const&, fwk::rep::JobCensus& census) override {
+        census = fwk::rep::JobCensus();
+    }
     List* getAllObjectsByTypeImpl(std::type_info const&) override { return new List(); }
     List* getAllObjectsByTypeImpl(std::string) override { return new List(); }
     List* getAllObjectsByTypeImpl(fwk::dtype::TopLevelSystem*, std::type_info const&) override { return new List(); }

@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
+#include <memory>
 #include <typeinfo>
 
 namespace reptest {
@@ -569,6 +571,131 @@ TEST_F(KeepRulesTest, OneTransactionCountsWhatItMakesAndDeletesAndOtherSystemsKe
     // A creation merging into a stored object of its OID takes nothing else with it.
     commitCreation(new KeptPool(oidOf("N5"), system(), 10));
     EXPECT_EQ(kept(), (std::vector<std::string>{"N3", "N4", "N5"}));
+}
+
+// The rule of a system's jobs, as the storage layer's: a finished job (state 7 or above) may go
+// and expires a hundred seconds after its start, a running one may go once its element is gone
+// (key 9 "gone"), and every one counts. Twice: answered from the repository's census of the jobs,
+// and by the walk of every job, whose answer is the census's to match.
+constexpr long long NO_VALUE = std::numeric_limits<long long>::min();
+constexpr unsigned long long JOB_SPAN = 100;
+
+long long censusInteger(RepositoryObject& job, int key) {
+    auto* value = dynamic_cast<ValueAttribute*>(job.getAttribute(key));
+    return value != nullptr && value->getKind() == ValueAttribute::KIND_INTEGER ? value->getIntValue() : NO_VALUE;
+}
+bool censusJobMayGo(RepositoryObject& job) {
+    long long const state = censusInteger(job, fwk::dtype::JOB_STATE_KEY);
+    if (state == NO_VALUE)
+        return false;
+    auto* gone = dynamic_cast<ValueAttribute*>(job.getAttribute(9));
+    return state >= 7 || (gone != nullptr && gone->getStrValue(false) == "gone");
+}
+bool censusJobExpired(RepositoryObject& job, RepositoryObject& made) {
+    long long const start = censusInteger(job, fwk::dtype::JOB_START_TIME_KEY);
+    long long const now = censusInteger(made, fwk::dtype::JOB_START_TIME_KEY);
+    return start != NO_VALUE && now != NO_VALUE && static_cast<unsigned long long>(now - start) >= JOB_SPAN;
+}
+bool censusJobCounts(RepositoryObject&) { return true; }
+fwk::rep::RepositoryObjectList* censusJobsOf(fwk::dtype::TopLevelSystem* system) {
+    return RepositoryQueryIntf::getJobs(system);
+}
+fwk::rep::KeepRule const WALKED_JOBS{"walked jobs", 4, &fwk::rep::keptClassOf<PersistentJob>, &censusJobsOf,
+                                     &censusJobMayGo, &censusJobExpired, &censusJobCounts};
+fwk::rep::KeepRule const CENSUS_JOBS{"census jobs", 4, &fwk::rep::keptClassOf<PersistentJob>, &censusJobsOf,
+                                     &censusJobMayGo, &censusJobExpired, &censusJobCounts, JOB_SPAN};
+
+// A job of `system` in `state` started at `start` (NO_VALUE: without the attribute).
+PersistentJob* censusJob(char const* oid, fwk::dtype::TopLevelSystem* system, long long state, long long start,
+                         bool elementGone = false) {
+    auto* job = new PersistentJob(oidOf(oid), system);
+    if (state != NO_VALUE)
+        job->addAttribute(fwk::dtype::JOB_STATE_KEY, new IntegralValue(state));
+    if (start != NO_VALUE)
+        job->addAttribute(fwk::dtype::JOB_START_TIME_KEY, new IntegralValue(start));
+    if (elementGone)
+        job->addAttribute(9, new fwk::dtype::StringValue("gone"));
+    return job;
+}
+
+// What goes when a job of a system joins it is found from the census of its jobs, without a walk
+// of the finished ones, and is what the walk of every job finds, the same jobs in the same order:
+// with jobs that expire by their start (before the new one's, after it, without one), running
+// ones that stay or may go, jobs deleted in the transaction and made in it, and after the jobs'
+// states and starts changed by commits, deletions and a restart that restores them from the file.
+TEST_F(KeepRulesTest, TheRuleOfASystemsJobsFindsWhatTheWalkOfEveryJobFinds) {
+    auto* jobs = new PersistentSystem(oidOf("J"));
+    commitCreation(jobs);
+    auto system = [] {
+        return dynamic_cast<PersistentSystem*>(RepositoryQueryIntf::getInstance(oidOf("J"), false));
+    };
+    struct Probe {
+        const char* name;
+        long long state;  // of the new job
+        long long start;
+        std::vector<const char*> gone;  // deleted in the transaction
+        std::size_t made;               // made in it besides the new one
+    };
+    std::vector<Probe> const probes = {
+        {"a finished one new at 50", 7, 50, {}, 0},
+        {"a running one new at 115", 4, 115, {}, 0},
+        {"at 160, when most have expired", 4, 160, {}, 0},
+        {"at 1000", 7, 1000, {}, 0},
+        {"a clock gone back to 0", 4, 0, {}, 0},
+        {"a new one without a start", 4, NO_VALUE, {}, 0},
+        {"a new one without a state", NO_VALUE, 60, {}, 0},
+        {"two deleted and three made in the transaction", 4, 60, {"F2", "R1"}, 3},
+        {"one made in the transaction", 7, 110, {}, 1},
+    };
+    std::size_t nonEmpty = 0;
+    auto expectSameAnswers = [&](const char* stage) {
+        SCOPED_TRACE(stage);
+        for (Probe const& p : probes) {
+            SCOPED_TRACE(p.name);
+            std::unique_ptr<PersistentJob> made(censusJob("NEW", system(), p.state, p.start));
+            std::vector<OID> gone;
+            for (const char* oid : p.gone)
+                gone.push_back(oidOf(oid));
+            std::vector<RepositoryObject*> const walked = fwk::rep::keptObjectsToDelete(WALKED_JOBS, *made, gone, p.made);
+            std::vector<RepositoryObject*> const counted = fwk::rep::keptObjectsToDelete(CENSUS_JOBS, *made, gone, p.made);
+            EXPECT_EQ(oidsOf(walked), oidsOf(counted));
+            nonEmpty += walked.empty() ? 0 : 1;
+        }
+    };
+    // Entered in this order, whatever their OIDs and starts.
+    commitCreation(censusJob("F2", system(), 7, 20));
+    commitCreation(censusJob("F1", system(), 9, 10));
+    commitCreation(censusJob("R1", system(), 4, 30));
+    commitCreation(censusJob("G1", system(), 4, 5, true));
+    commitCreation(censusJob("F3", system(), 8, NO_VALUE));
+    commitCreation(censusJob("F4", system(), 7, 200));
+    commitCreation(censusJob("N1", system(), NO_VALUE, 40));
+    commitCreation(censusJob("F5", system(), 10, 90));
+    commitCreation(censusJob("F6", system(), 7, 95));
+    // A start that is no number expires nothing.
+    auto* textStart = censusJob("F8", system(), 7, NO_VALUE);
+    textStart->addAttribute(fwk::dtype::JOB_START_TIME_KEY, new fwk::dtype::StringValue("soon"));
+    commitCreation(textStart);
+    expectSameAnswers("as made");
+    // Another system's jobs are not this one's.
+    auto* other = new PersistentSystem(oidOf("K"));
+    commitCreation(other);
+    commitCreation(censusJob("K1", other, 7, 0));
+    // Commits move jobs: one finishes, one runs again, starts change, one loses its start.
+    commitModification(censusJob("R1", system(), 7, NO_VALUE));
+    commitModification(censusJob("F6", system(), 4, NO_VALUE));
+    commitModification(censusJob("F2", system(), NO_VALUE, 150));
+    expectSameAnswers("after changes");
+    commitDeletion(RepositoryQueryIntf::getInstance(oidOf("F1"), false));
+    commitCreation(censusJob("F7", system(), 7, 112));
+    expectSameAnswers("after a deletion");
+    restart();
+    expectSameAnswers("restored");
+    commitModification(censusJob("F4", system(), 7, 100));
+    commitDeletion(RepositoryQueryIntf::getInstance(oidOf("G1"), false));
+    expectSameAnswers("after a restart, changes and a deletion");
+    // The probes let jobs go, as expired ones and beyond the bound alike.
+    EXPECT_GT(nonEmpty, probes.size() * 3);
 }
 
 TEST(EventValues, TransactionIdsEventsAndSets) {

@@ -1,6 +1,7 @@
 #include "cim/prov/smi13/dod/jobcontrol/JobKindProviders.h"
 
 #include "cim/adap/CimException.h"
+#include "cim/adap/CimText.h"
 #include "cim/prov/ProviderFacade.h"
 #include "cim/prov/smi13/DodConstant.h"
 #include "cim/prov/smi13/ReturnCodes.h"
@@ -12,12 +13,18 @@
 #include "env/Trace.h"
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/RepositoryObject.h"
+#include "fwk/dtype/StringValue.h"
 #include "fwk/rep/ObjectLists.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/JobComponents.h"
 #include "vxk/dtype/PhysicalDrive.h"
 #include "vxk/dtype/PhysicalDriveAttributes.h"
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+#include <vector>
 
 
 namespace cim::prov::smi13::dod::jobcontrol {
@@ -135,6 +142,87 @@ cim::prov::kit::ObjectList JobKindProvider::allOf(fwk::dtype::TopLevelSystem* sy
 
 cim::prov::kit::ObjectList JobKindProvider::byKey(const cim::prov::kit::ParsedKey& key) {
     return checkedJobs(heldValuesUnderTheHold([&]() { return jobsById(*m_Kind.jobType, key.head); }));
+}
+
+cim::prov::kit::ObjectList JobKindProvider::relatedBy(const std::string& property, const std::vector<std::string>& values,
+                                                     const fwk::dtype::OID& system) {
+    if (cim::adap::toLowerAscii(property) != cim::adap::toLowerAscii(AFFECTEDCOMPONENT))
+        return nullptr;
+    auto* controller =
+        dynamic_cast<vxk::dtype::InternalController*>(fwk::rep::RepositoryQueryIntf::getInstance(system, false));
+    // The jobs of a system that is no controller fail to be described: none is listed.
+    if (controller == nullptr)
+        return std::make_unique<fwk::rep::RepositoryObjectList>();
+    std::string prefix;
+    switch (m_Kind.affected) {
+    case AffectedForm::SAS_AND_ELEMENT:
+        prefix = sasAddressOf(controller);
+        break;
+    case AffectedForm::DISK_EXTENT:
+        prefix = "DiskExtent_" + env::System::unsignedLongLongToString(controller->getControllerId()) + "_";
+        break;
+    case AffectedForm::ELEMENT:
+    case AffectedForm::NONE:
+        return nullptr;
+    }
+    if (prefix.empty())
+        return nullptr;
+    std::string const lowerPrefix = cim::adap::toLowerAscii(prefix);
+    std::set<std::string> elements;
+    for (std::string const& value : values) {
+        if (value.size() < prefix.size() || cim::adap::toLowerAscii(value.substr(0, prefix.size())) != lowerPrefix)
+            continue;
+        std::string element = value.substr(prefix.size());
+        if (std::any_of(element.begin(), element.end(), [](unsigned char c) { return std::isalpha(c) != 0; }))
+            return nullptr;
+        elements.insert(std::move(element));
+    }
+    std::unique_ptr<fwk::rep::RepositoryObjectList> held;
+    try {
+        held = heldValuesUnderTheHold([&]() {
+            auto jobs = std::make_unique<fwk::rep::RepositoryObjectList>();
+            for (std::string const& element : elements) {
+                fwk::dtype::StringValue const text(element.c_str());
+                std::unique_ptr<fwk::rep::RepositoryObjectList> of(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(
+                    controller, text, StorageJobComponent::KEY_AFFECTED_ELEMENT, *m_Kind.jobType));
+                if (of != nullptr)
+                    jobs->splice(jobs->end(), *of);
+            }
+            return jobs;
+        });
+    } catch (const env::QelaException& e) {
+        // An affected element held as another kind of value cannot be looked up by text.
+        env::Trace::traceInfoFormat("%s: jobs not found by their affected element: %s", context("relatedBy").c_str(),
+                                    e.toStr().c_str());
+        return nullptr;
+    }
+    // In the listing's order, each once.
+    std::vector<fwk::dtype::RepositoryObject*> found;
+    for (fwk::dtype::RepositoryObject* job : *held)
+        if (job != nullptr && !job->isDeleted())
+            found.push_back(job);
+    std::sort(found.begin(), found.end(), [](fwk::dtype::RepositoryObject* a, fwk::dtype::RepositoryObject* b) {
+        return a->getOID() < b->getOID();
+    });
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return checkedJobs(std::make_unique<fwk::rep::RepositoryObjectList>(found.begin(), found.end()));
+}
+
+cim::prov::kit::ObjectList JobKindProvider::relatedInEverySystemBy(const std::string& property,
+                                                                  const std::vector<std::string>& values) {
+    std::unique_ptr<fwk::rep::RepositoryObjectList> systems(fwk::rep::RepositoryQueryIntf::getAllTopLevelSystems());
+    auto jobs = std::make_unique<fwk::rep::RepositoryObjectList>();
+    if (systems == nullptr)
+        return jobs;
+    for (fwk::dtype::RepositoryObject* system : *systems) {
+        if (system == nullptr)
+            continue;
+        cim::prov::kit::ObjectList of = relatedBy(property, values, system->getOID());
+        if (of == nullptr)
+            return nullptr;
+        jobs->splice(jobs->end(), *of);
+    }
+    return jobs;
 }
 
 JobView JobKindProvider::describe(fwk::dtype::RepositoryObject* object) {

@@ -76,6 +76,22 @@ protected:
     cim::prov::kit::ObjectList allOf(fwk::dtype::TopLevelSystem* system) override;
     // The kind's job whose number is the path's "InstanceID".
     cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+    // A job number names only a job the listing lists: an association finds a job of the kind by
+    // its number (its method result's "InstanceID").
+    bool keysNameListedObjectsOnly() const override { return true; }
+    // The kind's jobs of `system` whose "AffectedComponent" may be one of `values` (a volume's, a
+    // pool's, an extent's or a drive's jobs): those whose affected element is what follows the
+    // text the kind puts before it (the controller's SAS address, or "DiskExtent_<controller
+    // id>_"), found through the repository's index of the affected element, in OID order. Null
+    // (the system's jobs are then listed) for another property, for a kind that puts nothing
+    // before the element (a job with no element would then meet every value) or whose controller
+    // has no SAS address, and for a value whose element holds a letter (the pairing compares in
+    // any case, the index exactly).
+    cim::prov::kit::ObjectList relatedBy(const std::string& property, const std::vector<std::string>& values,
+                                         const fwk::dtype::OID& system) override;
+    // relatedBy in every system, system by system in the order the repository lists them.
+    cim::prov::kit::ObjectList relatedInEverySystemBy(const std::string& property,
+                                                      const std::vector<std::string>& values) override;
     // The base's properties, then the kind's.
     JobView describe(fwk::dtype::RepositoryObject* object) override;
     // Copies the kind's additions after the base's properties.

@@ -84,7 +84,10 @@ MethodResult MethodResultProvider::keySnapshot(fwk::dtype::RepositoryObject* obj
     return MethodResult{job->getValueAttributeStr(StorageJobComponent::KEY_JOB_ID), CimValue(), CimValue()};
 }
 
-MethodResult MethodResultProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request&) {
+MethodResult MethodResultProvider::snapshot(fwk::dtype::RepositoryObject* object, kit::Request& request) {
+    // A names answer shows the key alone, and nothing pairs by the calls: they are not built.
+    if (request.namesOnly())
+        return keySnapshot(object, request);
     std::string const name = kit::stepName(m_Kind.providerName, "populateNonKeyAttributes");
     env::FunctionLogger fl(name.c_str());
     auto* job = dynamic_cast<StorageJobComponent*>(object);

@@ -68,6 +68,9 @@ protected:
     // The kind's jobs on which a method call was recorded; with a key, those of the job number.
     cim::prov::kit::ObjectList all() override;
     cim::prov::kit::ObjectList byKey(const cim::prov::kit::ParsedKey& key) override;
+    // A job number names only a result the listing lists: an association finds a job's result by
+    // the job's "InstanceID".
+    bool keysNameListedObjectsOnly() const override { return true; }
     MethodResult snapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
     MethodResult keySnapshot(fwk::dtype::RepositoryObject* object, cim::prov::kit::Request& request) override;
 
