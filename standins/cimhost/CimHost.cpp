@@ -4,11 +4,13 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -965,6 +967,9 @@ struct Host::Impl {
     std::vector<std::string> indications;
     bool holdDeliveries = false;  // deliveries wait while set (a server whose up-call blocks)
     int deliveriesHeld = 0;       // deliveries waiting for holdDeliveries to clear
+    // The least time an indication up-call takes (setDeliveryCost), in microseconds; read by
+    // every delivery without the mutex.
+    std::atomic<std::int64_t> deliveryCostUs{0};
     std::vector<std::unique_ptr<HContext>> prepared;  // contexts prepared for other threads
     int attaches = 0;
     int attachesRefused = 0;  // attaches with a consumed context
@@ -1109,9 +1114,15 @@ CMPIBrokerFT brokerFT = {
     // deliverIndication
     [](const CMPIBroker* b, const CMPIContext*, const char* ns, const CMPIInstance* ind) {
         Host::Impl* h = implOf(b);
+        std::chrono::microseconds const cost(h->deliveryCostUs.load());
+        auto const taken = std::chrono::steady_clock::now() + cost;
         std::string text = std::string(ns != nullptr ? ns : "") + " " +
                            instanceText(static_cast<const HInstance*>(ind));
         std::size_t const held = arena().size();
+        // The server's own work on the indication (a slow server's), without the mutex, so that
+        // requests and the provider's other threads go on meanwhile.
+        if (cost.count() > 0)
+            std::this_thread::sleep_until(taken);
         {
             std::unique_lock<std::mutex> lock(h->mutex);
             h->deliveringThreadObjects = held;
@@ -1695,6 +1706,10 @@ void Host::holdDeliveries(bool hold) {
         m_Impl->holdDeliveries = hold;
     }
     m_Impl->delivered.notify_all();
+}
+
+void Host::setDeliveryCost(std::chrono::microseconds cost) {
+    m_Impl->deliveryCostUs.store(cost.count() > 0 ? static_cast<std::int64_t>(cost.count()) : 0);
 }
 
 bool Host::waitForHeldDelivery(int milliseconds) {

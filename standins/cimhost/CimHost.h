@@ -195,6 +195,12 @@ public:
     // waits there, true when one does within `milliseconds`.
     void holdDeliveries(bool hold);
     bool waitForHeldDelivery(int milliseconds);
+    // From now on every indication up-call takes at least `cost` before it returns, as in a
+    // server that takes a few hundred indications a second (about 3 ms each); 0 (the default, as
+    // is a negative cost) returns at once. The time passes outside the host's mutex: requests and
+    // other deliveries go on meanwhile. A delivery already in its up-call keeps the cost it began
+    // with.
+    void setDeliveryCost(std::chrono::microseconds cost);
     int attachCount();
     // Attaches refused because their context had been consumed by a detach.
     int refusedAttachCount();

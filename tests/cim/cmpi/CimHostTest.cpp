@@ -1,6 +1,7 @@
 // The CIM host stand-in itself, with providers of the tests' own: a value of type CMPI_null that a
-// provider hands over fails the request as it fails a server; the simulated card's actions read
-// from their texts; the word on a configuration that names no card library.
+// provider hands over fails the request as it fails a server; a thread's objects and prepared
+// contexts; a slow server's delivery cost; the simulated card's actions read from their texts; the
+// word on a configuration that names no card library.
 
 #include "standins/cimhost/CimHost.h"
 #include "standins/cimhost/CommandLine.h"
@@ -10,11 +11,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -260,6 +263,35 @@ TEST(CimHostTest, APreparedContextClonesTheEntriesAndLeavesTheirNamesOnThePrepar
     EXPECT_EQ(2, host.attachCount());
     EXPECT_EQ(1, host.refusedAttachCount());
     host.cleanupAll(true);
+}
+
+// A delivery cost keeps every indication up-call in the server at least that long, as a server
+// that takes a few hundred indications a second does; the indications still reach it in order.
+TEST(CimHostTest, ADeliveryCostKeepsEveryUpCallInTheServerAtLeastThatLong) {
+    cimhost::Host host(nullProvider());
+    ASSERT_EQ(0, host.createMIs().rc);
+    const CMPIBroker* b = host.broker();
+    constexpr std::chrono::milliseconds COST{20};
+    host.setDeliveryCost(COST);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        CMPIObjectPath* path = b->eft->newObjectPath(b, "root/test", "Test_Indication", nullptr);
+        CMPIInstance* indication = b->eft->newInstance(b, path, nullptr);
+        CMPIValue v{};
+        v.uint32 = static_cast<CMPIUint32>(i);
+        indication->ft->setProperty(indication, "Number", &v, CMPI_uint32);
+        auto const began = std::chrono::steady_clock::now();
+        ASSERT_EQ(CMPI_RC_OK, b->bft->deliverIndication(b, g_Context, "root/test", indication).rc);
+        auto const took =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - began);
+        EXPECT_GE(took.count(), std::chrono::microseconds(COST).count()) << "microseconds in the up-call";
+    }
+    std::vector<std::string> const delivered = host.indications();
+    ASSERT_EQ(3u, delivered.size());
+    for (std::size_t i = 0; i < delivered.size(); ++i)
+        EXPECT_NE(std::string::npos, delivered[i].find("Number = " + std::to_string(i))) << delivered[i];
+    host.cleanupAll(true);
+    cimhost::Host::freeThreadObjects();
 }
 
 // ---- the simulated card's actions ----

@@ -1,6 +1,7 @@
 // Readers and writers at once, through the CMPI binding in the CIM host stand-in, against the
-// simulated card behind the real storage adapter, for a bounded time: two clients create, read
-// back, rename, read back and delete volumes in the two pools of controller 0, one assigns and
+// simulated card behind the real storage adapter, for a bounded time: clients (two, or
+// QVK_LOAD_WRITERS) create, read back, rename, read back and delete volumes in the two pools of
+// controller 0, taking them in turn, one assigns and
 // unassigns a spare of controller 1 in a loop, one runs self-checks of controller 1, and four
 // enumerate and read what the others change (volumes, pools, extents, settings, drives and the
 // associations between them). Afterwards:
@@ -13,6 +14,9 @@
 //   - every volume made and deleted was announced once by a creation and once by a deletion
 //     indication, the deletion naming the volume by its name after the rename.
 // The run lasts QVK_LOAD_SECONDS seconds (default 6); its figures are printed at the end.
+// QVK_LOAD_DELIVERY_MS (milliseconds, fractions allowed; default 0) makes the host take each
+// indication that long, as a server that takes a few hundred a second does, so that the run shows
+// what the indication queue does when commits make indications faster than the server takes them.
 
 #include "cim/prov/IndicationQueue.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
@@ -38,8 +42,10 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -61,6 +67,22 @@ int loadSeconds() {
     char const* text = std::getenv("QVK_LOAD_SECONDS");
     int const seconds = text == nullptr ? 0 : std::atoi(text);
     return seconds > 0 ? seconds : 6;
+}
+
+// Volume writers: QVK_LOAD_WRITERS, 2 when unset or not a positive number, at most 16 (the
+// simulated card places a new volume after the last of its array: past four writers a pool's end
+// may be taken while it still has room).
+int volumeWriters() {
+    char const* text = std::getenv("QVK_LOAD_WRITERS");
+    int const writers = text == nullptr ? 0 : std::atoi(text);
+    return writers > 0 ? std::min(writers, 16) : 2;
+}
+
+// The time the host takes per indication: QVK_LOAD_DELIVERY_MS, none when unset or not positive.
+std::chrono::microseconds deliveryCost() {
+    char const* text = std::getenv("QVK_LOAD_DELIVERY_MS");
+    double const ms = text == nullptr ? 0.0 : std::strtod(text, nullptr);
+    return std::chrono::microseconds(ms > 0.0 && ms < 10000.0 ? static_cast<long long>(ms * 1000.0) : 0);
 }
 
 long heapInUseKb() { return static_cast<long>(::mallinfo2().uordblks / 1024); }
@@ -178,6 +200,10 @@ std::map<std::string, int> announcedVolumes(const std::vector<std::string>& indi
 
 TEST_F(ConcurrentLoadTest, ReadersAndWritersAtOnceKeepEveryInvariant) {
     enableIndications();
+    std::chrono::microseconds const cost = deliveryCost();
+    m_Host->setDeliveryCost(cost);
+    // The queue counts since the process started: this run's are the difference.
+    cim::prov::IndicationQueue::Counts const queueAtStart = cim::prov::IndicationQueue::counts();
     long const heapAtStart = heapInUseKb();
     std::vector<std::string> const pools = poolsOf0();
     ASSERT_EQ(2u, pools.size());
@@ -320,8 +346,9 @@ TEST_F(ConcurrentLoadTest, ReadersAndWritersAtOnceKeepEveryInvariant) {
 
     auto const started = std::chrono::steady_clock::now();
     std::vector<std::thread> threads;
-    threads.emplace_back(volumeWriter, 0, pools[0]);
-    threads.emplace_back(volumeWriter, 1, pools[1]);
+    int const writers = volumeWriters();
+    for (int w = 0; w < writers; ++w)
+        threads.emplace_back(volumeWriter, w, pools[static_cast<std::size_t>(w) % pools.size()]);
     threads.emplace_back(spareWriter);
     threads.emplace_back(selfCheckWriter);
     for (int r = 0; r < 4; ++r)
@@ -332,6 +359,12 @@ TEST_F(ConcurrentLoadTest, ReadersAndWritersAtOnceKeepEveryInvariant) {
         t.join();
     double const seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    // What the server took while the writers ran, and what still waited for it when they ended.
+    std::uint64_t const deliveredInTheRun =
+        cim::prov::IndicationQueue::counts().delivered - queueAtStart.delivered;
+    std::size_t const waitingAtTheEnd = cim::prov::IndicationQueue::pendingForTesting();
+    // The server takes at once again, so that the rest of the test does not wait on it.
+    m_Host->setDeliveryCost(std::chrono::microseconds(0));
 
     // Everything the card reported has been handled and every indication delivered.
     ASSERT_TRUE(adaptertest::settleControllerEvents(0));
@@ -388,7 +421,12 @@ TEST_F(ConcurrentLoadTest, ReadersAndWritersAtOnceKeepEveryInvariant) {
     EXPECT_EQ(0u, creationFaults) << madeNames.size() << " made, " << creations.size() << " announced";
     EXPECT_EQ(0u, deletionFaults) << deletedNames.size() << " deleted, " << deletions.size() << " announced";
 
-    cim::prov::IndicationQueue::Counts const queue = cim::prov::IndicationQueue::counts();
+    cim::prov::IndicationQueue::Counts queue = cim::prov::IndicationQueue::counts();
+    queue.queued -= queueAtStart.queued;
+    queue.delivered -= queueAtStart.delivered;
+    queue.dropped -= queueAtStart.dropped;
+    queue.unwanted -= queueAtStart.unwanted;
+    queue.roomWaits -= queueAtStart.roomWaits;
     // The heap in use of the provider at the end: without the texts the recording server and the
     // test kept of every indication.
     std::size_t const received = delivered.size();
@@ -402,14 +440,20 @@ TEST_F(ConcurrentLoadTest, ReadersAndWritersAtOnceKeepEveryInvariant) {
     }
     std::vector<std::string>().swap(delivered);
     m_Host->forgetIndications();
-    std::printf("load: %.1f s, %ld requests, %zu faults, %ld volumes made and %ld deleted, %ld spare cycles, "
-                "%ld self-checks;\n"
-                "      indications: %llu queued, %llu delivered, %zu received (%zu volume creations, %zu volume "
+    std::printf("load: %.1f s, %d volume writers, %ld requests, %zu faults, %ld volumes made and %ld deleted "
+                "(%.1f volume cycles a second), %ld spare cycles, %ld self-checks; the server takes %.2f ms an "
+                "indication;\n"
+                "      indications: %llu delivered while the writers ran (%.0f a second), %zu waiting when they "
+                "ended;\n"
+                "      %llu queued, %llu delivered, %zu received (%zu volume creations, %zu volume "
                 "deletions), %llu dropped, %llu not asked for, longest wait %llu ms; %llu waits for room (longest "
                 "%llu ms);\n"
                 "      heap in use %ld kB at the start, %ld kB at the end (%zu jobs held)\n",
-                seconds, requests.load(), faults.total(), created.load(), deleted.load(), spareCycles.load(),
-                selfChecks.load(), static_cast<unsigned long long>(queue.queued),
+                seconds, writers, requests.load(), faults.total(), created.load(), deleted.load(),
+                static_cast<double>(deleted.load()) / seconds, spareCycles.load(), selfChecks.load(),
+                static_cast<double>(cost.count()) / 1000.0, static_cast<unsigned long long>(deliveredInTheRun),
+                static_cast<double>(deliveredInTheRun) / seconds, waitingAtTheEnd,
+                static_cast<unsigned long long>(queue.queued),
                 static_cast<unsigned long long>(queue.delivered), received, creations.size(), deletions.size(),
                 static_cast<unsigned long long>(queue.dropped), static_cast<unsigned long long>(queue.unwanted),
                 static_cast<unsigned long long>(queue.longestWaitMs), static_cast<unsigned long long>(queue.roomWaits),
