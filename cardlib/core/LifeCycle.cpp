@@ -258,7 +258,7 @@ __attribute__((destructor)) void _VexKit_fini() {
     if (gExitLib.load() == 0) {
         const uint32_t inside = closeLibraryUnlessInUse();
         if (inside != 0) {
-            DebugLog("_VexKit_fini: %u calls still run; the library is left to the process's end", inside);
+            DebugLog("_VexKit_fini: calls still run inside the library (%u); it is left to the process's end", inside);
             return;
         }
     }

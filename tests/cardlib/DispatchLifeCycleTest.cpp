@@ -332,9 +332,9 @@ TEST_F(LibraryTest, TheLibraryClosesOnlyWhenNoThreadIsInside) {
     EXPECT_EQ(0u, send(0, 4, 0, &version, sizeof(version)));
 }
 
-// The card a forked child uses across exit(): made before the fork on the test's stack, which the
-// child never unwinds (exit() destroys only objects of static storage duration). Its first ioctl
-// may wait until release(); closes are recorded.
+// The card a forked child uses across exit(): made before the fork and owned from the test's
+// stack, which the child never unwinds (exit() destroys only objects of static storage duration).
+// Its first ioctl may wait until release(); closes are recorded.
 struct CardAcrossExit : FakeDevice {
     int close(int fd) override {
         closed.store(fd);
@@ -380,6 +380,9 @@ uint32_t readCtrlInfo(uint32_t ctrlId) {
 // hook, which runs inside exit(), then tears nothing down under the command: the command ends
 // well, and a later one too. With nothing inside the library the hook cleans up as it always did:
 // its line, the device closed, and what arrives afterwards refused as before initialisation.
+// The hook that runs is that of the library linked into this program, in hardware mode with the
+// child as the initialising process (only hardware initialisation records one; in simulation
+// mode the hook never cleans up).
 TEST_F(FakeDeviceTest, UnloadAtTheProcessEndTearsNothingDownUnderACommand) {
     struct Row {
         const char* name;
@@ -391,10 +394,10 @@ TEST_F(FakeDeviceTest, UnloadAtTheProcessEndTearsNothingDownUnderACommand) {
     };
     const Row rows[] = {
         {"a command held on the card", true,
-         "_VexKit_fini: 1 calls still run; the library is left to the process's end",
+         "_VexKit_fini: calls still run inside the library (1); it is left to the process's end",
          "_VexKit_fini: Calling CleanLibrary", VK_SUCCESS, false},
         {"nothing inside the library", false, "_VexKit_fini: Calling CleanLibrary",
-         "the library is left to the process's end", VK_ERR_CMD_REJECTED, true},
+         "it is left to the process's end", VK_ERR_CMD_REJECTED, true},
     };
     enum Failure { NOT_HELD = 2, HELD_COMMAND_FAILED, LATER_COMMAND, DEVICE_CLOSE };
     for (const Row& row : rows) {
