@@ -19,6 +19,7 @@
 #include "cardlib/commands/CmdPd.h"
 #include "cardlib/commands/CmdTopology.h"
 #include "cardlib/base/ConfigPass.h"
+#include "cardlib/base/LibraryUse.h"
 #include "cardlib/core/ProcessLibCommand.h"
 #include "cardlib/core/SystemCommands.h"
 #include "cardlib/base/VkDebug.h"
@@ -332,6 +333,10 @@ using namespace __QVK_VELTOLIB__;
 extern "C" uint32_t ProcessLibCommand(_VK_LIB_CMD_PARAM_T* packet) {
     // A null packet names no command; nothing can be read from it.
     if (packet == nullptr) return VK_ERR_NULL_POINTER;
+    // Once the unload hook tore the library down, nothing of it may be touched: answered as
+    // before initialisation, without a log line (the log is closed too).
+    const LibraryUse use;
+    if (!use.admitted()) return VK_ERR_CMD_REJECTED;
     try {
         const ConfigPassMark pass(packet->passMark);
         return dispatch(packet);

@@ -9,6 +9,7 @@
 #include "cardlib/base/ConfigPass.h"
 #include "cardlib/core/Dispatch.h"
 #include "cardlib/base/LibServices.h"
+#include "cardlib/base/LibraryUse.h"
 #include "cardlib/base/SimBinding.h"
 #include "cardlib/core/TestHooks.h"
 #include "cardlib/base/VkDebug.h"
@@ -251,6 +252,16 @@ __attribute__((constructor)) void _VexKit_init() { DebugLog("VexKit Init"); }
 __attribute__((destructor)) void _VexKit_fini() {
     DebugLog("VexKit_fini: Entry pid %d", static_cast<int>(getpid()));
     if (static_cast<int>(getpid()) != gParentPid.load()) return;
+    // Without ExitLib this runs at the process's end, maybe under a server's requests and the
+    // library's own threads, which hold the controller locks and use the table and the simulator
+    // that CleanLibrary destroys. Then nothing is torn down: the process's end takes it all.
+    if (gExitLib.load() == 0) {
+        const uint32_t inside = closeLibraryUnlessInUse();
+        if (inside != 0) {
+            DebugLog("_VexKit_fini: calls still run inside the library (%u); it is left to the process's end", inside);
+            return;
+        }
+    }
     DebugLog("_VexKit_fini: Calling CleanLibrary");
     // The process ends: a registration whose callback still runs (waiting for a controller a
     // command holds) is not waited for, which would hold the process's end for seconds.
@@ -262,6 +273,7 @@ __attribute__((destructor)) void _VexKit_fini() {
 }  // namespace
 
 void resetLibraryForTest() {
+    reopenLibraryForTest();
     if (gVKSystem.isInitialised() && gExitLib.load() == 0) CleanLibrary();
     forgetSimulator();
     gVKSystem.resetForTest();

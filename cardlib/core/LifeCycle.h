@@ -2,7 +2,9 @@
 //
 // InitLib and ExitLib run on the caller's thread; the first InitLib must complete before other
 // threads send controller commands. A second InitLib on an initialised library only returns the
-// current controller list.
+// current controller list. The unload hook, which also runs at a process's end, cleans up without
+// ExitLib only when no thread is inside the library (LibraryUse.h); else it leaves everything to
+// the process's end.
 #pragma once
 
 #include <cstdint>

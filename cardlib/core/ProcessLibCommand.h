@@ -3,7 +3,8 @@
 // Callers may enter from several threads at once; commands for one controller run one at a
 // time under that controller's lock, others in parallel. The packet and its buffer stay the
 // caller's. Returns 0, a firmware status byte below 0x100, or a library status (VkStatus.h).
-// No exception crosses it.
+// No exception crosses it. Once the unload hook has torn the library down at a process's end,
+// every command answers 0x801A, as before initialisation.
 #pragma once
 
 #include <cstdint>

@@ -11,8 +11,8 @@
 namespace __QVK_VELTOLIB__ {
 
 // Puts every global of the library back to its load-time state: controller table empty, not
-// initialised, log off, simulator unloaded, event registry as the family's reset leaves it.
-// Cleans up first when initialised.
+// initialised, log off, simulator unloaded, event registry as the family's reset leaves it, open
+// to every thread again after the unload hook's close. Cleans up first when initialised.
 void resetLibraryForTest();
 
 // The OS port the transport uses (nullptr restores the POSIX one). Borrowed.

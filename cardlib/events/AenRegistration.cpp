@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "cardlib/base/LibraryUse.h"
 #include "cardlib/core/CoreAccess.h"
 #include "cardlib/events/EventMonitor.h"
 #include "cardlib/transport/VkTransport.h"
@@ -612,7 +613,15 @@ uint32_t RegisterForAEN(_VK_LIB_CMD_PARAM_T* packet)
 
 uint32_t UnRegisterAEN(uint32_t regId) { return gAenReg.UnRegister(regId); }
 
-void RetrieveNewAens() { gAenReg.RetrieveNewAens(); }
+void RetrieveNewAens()
+{
+    // Called by the driver monitor and by the simulator's own thread; once the library is torn
+    // down the pass just ends.
+    const LibraryUse use;
+    if (use.admitted()) {
+        gAenReg.RetrieveNewAens();
+    }
+}
 
 uint32_t AenRegistryInitLock() { return gAenReg.InitLock(); }
 

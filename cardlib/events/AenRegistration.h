@@ -114,7 +114,8 @@ extern CAenRegistration gAenReg;
 uint32_t RegisterForAEN(_VK_LIB_CMD_PARAM_T* packet);  // 0/1
 uint32_t UnRegisterAEN(uint32_t regId);                // 0/2
 uint32_t RegisterAEN(const _VK_REG_AEN_INPUT_T* input, _VK_REG_AEN_OUTPUT_T* output);
-// The new-event routine (monitor thread; handed to the simulator).
+// The new-event routine (monitor thread; handed to the simulator). Does nothing once the unload
+// hook has torn the library down (LibraryUse.h).
 void RetrieveNewAens();
 
 // Firmware command QV_DCMD_EVT_GET into list (size bytes); the firmware or library status.

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "cardlib/core/CoreAccess.h"
+#include "cardlib/base/LibraryUse.h"
 #include "cardlib/base/SimBinding.h"
 #include "cardlib/events/AenRegistration.h"
 #include "cardlib/os/SysfsProc.h"
@@ -257,6 +258,12 @@ void monitor(MonitorRecord* record)
 void eventThreadProc(CAenProcessor* registration)
 {
     try {
+        const LibraryUse use;
+        if (!use.admitted()) {
+            // The library was torn down; its clean-up left this busy registration in place.
+            registration->m_threadActive.store(0);
+            return;
+        }
         registration->GetEventsCallback();
     } catch (...) {
         registration->m_threadActive.store(0);
@@ -494,7 +501,10 @@ uint32_t VKCreateScanThread(const VK_SCAN_THREAD_ARGS_T& args)
     try {
         std::thread([args]() {
             try {
-                ScanThreadProc(args);
+                const LibraryUse use;
+                if (use.admitted()) {
+                    ScanThreadProc(args);
+                }
             } catch (...) {
                 DebugLog("ScanThreadProc: exception in the scan thread");
             }

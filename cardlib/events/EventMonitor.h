@@ -47,8 +47,10 @@ int CheckForEventAction(int n);
 uint32_t WaitForNextEvent(uint32_t ctrlId, uint32_t seqNum, uint32_t classLocale);
 
 // Starts the registration's delivery thread (joining its previous, ended one first); 0 or 0x801D.
+// A thread that starts after the unload hook tore the library down clears m_threadActive and ends.
 uint32_t VKCreateEventThread(CAenProcessor* registration);
-// Starts a detached scan thread with its own copy of args; 0 or 0x801D.
+// Starts a detached scan thread with its own copy of args; 0 or 0x801D. The scan is skipped when
+// the unload hook has torn the library down.
 uint32_t VKCreateScanThread(const VK_SCAN_THREAD_ARGS_T& args);
 // Without sysfs: adds the new logical drives through /proc; 0.
 uint32_t ScanThreadProc(VK_SCAN_THREAD_ARGS_T args);

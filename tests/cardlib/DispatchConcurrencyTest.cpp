@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "cardlib/base/LibraryUse.h"
 #include "cardlib/core/TestHooks.h"
 #include "tests/cardlib/CardlibFixture.h"
 
@@ -83,6 +84,38 @@ TEST_F(Concurrency, DifferentControllersInParallel) {
     EXPECT_EQ(0u, status[1]);
     EXPECT_TRUE(sawOther[0]);
     EXPECT_TRUE(sawOther[1]);
+}
+
+// A thread entering the library and the unload hook closing it never miss each other: once a
+// close found no thread inside, no thread is admitted until the library is opened again (which
+// only tests do). A thread admitted while the test holds `closed` set was inside when the close
+// counted none.
+TEST(LibraryUseRace, NoThreadIsAdmittedOnceACloseFoundNoneInside) {
+    std::atomic<bool> closed{false};
+    std::atomic<bool> stop{false};
+    std::atomic<int> lateAdmissions{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t) {
+        threads.emplace_back([&] {
+            while (!stop.load()) {
+                const LibraryUse use;
+                if (use.admitted() && closed.load()) ++lateAdmissions;
+            }
+        });
+    }
+    int closes = 0;
+    for (int i = 0; i < 20000; ++i) {
+        if (closeLibraryUnlessInUse() != 0) continue;
+        ++closes;
+        closed.store(true);
+        std::this_thread::yield();
+        closed.store(false);
+        reopenLibraryForTest();
+    }
+    stop.store(true);
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(0, lateAdmissions.load());
+    EXPECT_GT(closes, 0) << "no close found the library idle: the race was not run";
 }
 
 }  // namespace

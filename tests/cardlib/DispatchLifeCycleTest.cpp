@@ -2,11 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "cardlib/base/LibraryUse.h"
 #include "cardlib/core/Dispatch.h"
 #include "cardlib/core/ProcessLibCommand.h"
 #include "cardlib/core/TestHooks.h"
@@ -14,6 +21,7 @@
 #include "cardlib/base/VkSystem.h"
 #include "cardlib/records/CtrlRecords.h"
 #include "tests/cardlib/CardlibFixture.h"
+#include "tests/env/AfterExit.h"
 
 namespace cardlibtest {
 namespace {
@@ -300,6 +308,128 @@ TEST_F(SimCardTest, ExitLibWritesNoExitLine) {
     const std::string after = logText();
     EXPECT_NE(std::string::npos, after.find("ProcessLibCommand Entry: cmdType = 0x0, cmd = 0x9"));
     EXPECT_EQ(std::string::npos, after.find("cmd = 0x9, retVal"));
+}
+
+// The unload hook closes the library only when no thread is inside: stays that run (a command, and
+// one its callback sends) keep it open for the stays after them; once closed, every stay is
+// refused, even the version command answered before initialisation, and refused stays leave no
+// count behind.
+TEST_F(LibraryTest, TheLibraryClosesOnlyWhenNoThreadIsInside) {
+    {
+        const LibraryUse running;
+        const LibraryUse nested;
+        ASSERT_TRUE(running.admitted());
+        EXPECT_EQ(2u, closeLibraryUnlessInUse());
+        EXPECT_TRUE(LibraryUse().admitted()) << "the library stays open";
+    }
+    EXPECT_EQ(0u, closeLibraryUnlessInUse());
+    EXPECT_FALSE(LibraryUse().admitted());
+    _VK_LIB_VER_T version;
+    EXPECT_EQ(VK_ERR_CMD_REJECTED, send(0, 4, 0, &version, sizeof(version)));
+    reopenLibraryForTest();
+    EXPECT_EQ(0u, closeLibraryUnlessInUse()) << "a refused stay left a count behind";
+    reopenLibraryForTest();
+    EXPECT_EQ(0u, send(0, 4, 0, &version, sizeof(version)));
+}
+
+// The card a forked child uses across exit(): made before the fork and owned from the test's
+// stack, which the child never unwinds (exit() destroys only objects of static storage duration).
+// Its first ioctl may wait until release(); closes are recorded.
+struct CardAcrossExit : FakeDevice {
+    int close(int fd) override {
+        closed.store(fd);
+        return 0;
+    }
+    void holdFirstCommand() {
+        behaviour = [this](qvsas_iocpacket&) {
+            std::unique_lock<std::mutex> lock(holdMutex);
+            if (!holding) {
+                holding = true;
+                changed.notify_all();
+                changed.wait(lock, [this] { return released; });
+            }
+            return 0;
+        };
+    }
+    bool waitHeld() {
+        std::unique_lock<std::mutex> lock(holdMutex);
+        return changed.wait_for(lock, std::chrono::seconds(10), [this] { return holding; });
+    }
+    void release() {
+        std::lock_guard<std::mutex> lock(holdMutex);
+        released = true;
+        changed.notify_all();
+    }
+
+    std::atomic<int> closed{-1};
+    std::mutex holdMutex;
+    std::condition_variable changed;
+    bool holding = false;   // guarded by holdMutex
+    bool released = false;  // guarded by holdMutex
+    std::atomic<uint32_t> heldStatus{~0u};
+    std::thread* command = nullptr;
+};
+
+uint32_t readCtrlInfo(uint32_t ctrlId) {
+    uint8_t info[sizeof(_QV_CTRL_INFO)];
+    _VK_DCMD_INPUT_T d = makeDcmd(0x01010000, VK_DIR_FROM_DEVICE, info, sizeof(info));
+    return send(6, 3, ctrlId, &d, sizeof(d));
+}
+
+// A server ends its process with exit() while a card command may still run. The library's unload
+// hook, which runs inside exit(), then tears nothing down under the command: the command ends
+// well, and a later one too. With nothing inside the library the hook cleans up as it always did:
+// its line, the device closed, and what arrives afterwards refused as before initialisation.
+// The hook that runs is that of the library linked into this program, in hardware mode with the
+// child as the initialising process (only hardware initialisation records one; in simulation
+// mode the hook never cleans up).
+TEST_F(FakeDeviceTest, UnloadAtTheProcessEndTearsNothingDownUnderACommand) {
+    struct Row {
+        const char* name;
+        bool holdCommand;      // a command waits on the card while exit() runs
+        const char* hookLine;  // the hook's line in the log
+        const char* notLine;   // text the log must not hold
+        uint32_t laterStatus;  // a command sent after the hook ran
+        bool deviceClosed;
+    };
+    const Row rows[] = {
+        {"a command held on the card", true,
+         "_VexKit_fini: calls still run inside the library (1); it is left to the process's end",
+         "_VexKit_fini: Calling CleanLibrary", VK_SUCCESS, false},
+        {"nothing inside the library", false, "_VexKit_fini: Calling CleanLibrary",
+         "it is left to the process's end", VK_ERR_CMD_REJECTED, true},
+    };
+    enum Failure { NOT_HELD = 2, HELD_COMMAND_FAILED, LATER_COMMAND, DEVICE_CLOSE };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::remove(m_dir.file("vexkitdebug.txt").c_str());
+        auto card = std::make_unique<CardAcrossExit>();
+        const int status = envtest::runThroughExit(
+            [row, card = card.get()] {
+                setOsPortForTest(card);
+                gParentPid.store(static_cast<int>(getpid()));  // as hardware initialisation records it
+                if (row.holdCommand) {
+                    card->holdFirstCommand();
+                    card->command = new std::thread([card] { card->heldStatus.store(readCtrlInfo(0)); });
+                    if (!card->waitHeld()) _exit(NOT_HELD);
+                }
+            },
+            [row, card = card.get()] {
+                if (row.holdCommand) {
+                    card->release();
+                    card->command->join();
+                    if (card->heldStatus.load() != VK_SUCCESS) _exit(HELD_COMMAND_FAILED);
+                }
+                if (readCtrlInfo(0) != row.laterStatus) _exit(LATER_COMMAND);
+                if ((card->closed.load() == FakeDevice::FD) != row.deviceClosed) _exit(DEVICE_CLOSE);
+            });
+        ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(0, WEXITSTATUS(status)) << "2 not held, 3 held command failed, 4 later command, 5 device close";
+        const std::string log = logText();
+        EXPECT_NE(std::string::npos, log.find(":VexKit_fini: Entry pid ")) << log;
+        EXPECT_TRUE(logHas(row.hookLine)) << log;
+        EXPECT_EQ(std::string::npos, log.find(row.notLine)) << log;
+    }
 }
 
 TEST_F(LibraryTest, SimulatorLoadFailures) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cardlib/base/LibServices.h"
+#include "cardlib/base/LibraryUse.h"
 #include "cardlib/core/CoreAccess.h"
 #include "cardlib/core/ProcessLibCommand.h"
 #include "cardlib/events/AenRegistration.h"
@@ -24,6 +25,7 @@ namespace vk = __QVK_VELTOLIB__;
 
 namespace {
 
+constexpr uint32_t OP_EVT_LOG_INFO = 0x01040100;
 constexpr uint32_t OP_EVT_GET = 0x01040300;
 constexpr uint32_t ALL = 0xFFFF;  // class 0, every locale
 constexpr auto WAIT = std::chrono::seconds(20);
@@ -535,6 +537,31 @@ TEST_F(EventRegistrationTest, ExitLibRemovesEveryRegistration)
     EXPECT_EQ(0u, cardlibtest::send(0, 9, 0, nullptr, 0));
     m_regIds.clear();
     EXPECT_EQ(0u, registrationCountAfterExit());
+}
+
+// Once the unload hook has torn the library down, an event pass that starts afterwards (the
+// simulator's thread, the driver monitor) touches nothing: no firmware request, no delivery.
+// Opened again (only tests can), the next pass finds the events the skipped one left.
+TEST_F(EventRegistrationTest, AnEventPassAfterTheLibraryWasTornDownJustEnds)
+{
+    registerLive(0);
+    waitIdle();
+    ASSERT_EQ(0u, vk::closeLibraryUnlessInUse()) << "nothing is inside the library";
+    const uint32_t infoReads = sim().commandCount(0, OP_EVT_LOG_INFO);
+    log(0, 200);
+    ev().waitNotified();
+    vk::RetrieveNewAens();
+    EXPECT_EQ(infoReads, sim().commandCount(0, OP_EVT_LOG_INFO));
+    EXPECT_TRUE(gCollector.seen().empty());
+
+    vk::reopenLibraryForTest();
+    log(0, 201);
+    ASSERT_TRUE(gCollector.waitFor(2));
+    waitIdle();
+    std::vector<Delivery> const seen = gCollector.seen();
+    ASSERT_EQ(2u, seen.size());
+    EXPECT_EQ(200u, seen[0].code);
+    EXPECT_EQ(201u, seen[1].code);
 }
 
 // The process's end takes the library down without waiting for a delivery thread whose callback
