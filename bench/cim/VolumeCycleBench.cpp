@@ -30,8 +30,8 @@
 // the event handler on the calling thread as the event thread hands it, while the job runs; the
 // new volume takes the target id of the volumes the cycles made, and its jobs are kept by a host
 // on which no client has read a job, so that each still names that target id, as on a server
-// whose clients do not read jobs). The time of each is the calling thread's processor time of the request (the CIM host runs
-// it on that thread: the event and job threads do not count);
+// whose clients do not read jobs). The time of each is the calling thread's processor time of the
+// request (the CIM host runs it on that thread: the event and job threads do not count);
 // counters: the items answered, the jobs kept and the median time. The program ends by printing
 // each request's median time at 10 and at 256 jobs (the median: a request that another process
 // delays now and then moves a mean more than the jobs kept do), their ratio and the items answered. Each request is a function
