@@ -25,8 +25,13 @@
 // association, the Associators of the newest job (all classes, and that association class), the
 // AssociatorNames of its method result, the enumerations of AffectedJobElement and
 // OwningJobElement, the Associators of controller 0's first volume, of controller 0 and of its
-// first pool, and a volume's creation. The time of each is the calling thread's processor time of
-// the request (the CIM host runs it on that thread: the event and job threads do not count);
+// first pool, a volume's creation, and the handling of a volume event that finds the volume's job
+// (volume_event: the card's report that a new volume's fast initialisation started, handed to
+// the event handler on the calling thread as the event thread hands it, while the job runs; the
+// new volume takes the target id of the volumes the cycles made, and its jobs are kept by a host
+// on which no client has read a job, so that each still names that target id, as on a server
+// whose clients do not read jobs). The time of each is the calling thread's processor time of the
+// request (the CIM host runs it on that thread: the event and job threads do not count);
 // counters: the items answered, the jobs kept and the median time. The program ends by printing
 // each request's median time at 10 and at 256 jobs (the median: a request that another process
 // delays now and then moves a mean more than the jobs kept do), their ratio and the items answered. Each request is a function
@@ -37,12 +42,20 @@
 
 #include "bench/cim/ServerHost.h"
 #include "bench/cim/VolumeCycles.h"
+#include "cardlib/records/AenRecords.h"
+#include "cardlib/records/Endian.h"
+#include "cardlib/records/EventCodes.h"
+#include "env/Lock.h"
 #include "fwk/dtype/IntegralValue.h"
+#include "fwk/rep/DeferredChanges.h"
 #include "fwk/rep/Repository.h"
 #include "fwk/rep/RepositoryManagementIntf.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
+#include "vxk/adap/AENHandler.h"
+#include "vxk/adap/VexkitAdapter.h"
 #include "vxk/dtype/Controller.h"
+#include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/JobComponents.h"
 
 #include <benchmark/benchmark.h>
@@ -54,6 +67,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -166,7 +180,8 @@ std::size_t controllerJobs() {
 }
 
 // The host of the keptJobs benchmarks and the cycles that made its jobs: one for the whole run,
-// grown from 10 to 256 jobs (a request for fewer jobs than it keeps starts it again).
+// grown from 10 to 256 jobs (a request for fewer jobs than it keeps, or for jobs no client has read
+// when one has, starts it again).
 struct JobHost {
     std::unique_ptr<benchsupport::VolumeCycler> cycler;
     int cycles = 0;
@@ -176,6 +191,7 @@ struct JobHost {
     std::string pool;    // and its first pool
     int settled = -1;    // the cycles after which the jobs were last refreshed
     bool pastBound = false;  // cycled past the bound
+    bool read = false;   // a client has read the jobs
 };
 std::unique_ptr<JobHost>& jobHostSlot() {
     static std::unique_ptr<JobHost> slot;
@@ -183,9 +199,13 @@ std::unique_ptr<JobHost>& jobHostSlot() {
 }
 
 // The host with `jobs` jobs of controller 0 kept; null, `state` skipped, when it cannot be had.
-JobHost* jobHostWith(benchmark::State& state, int jobs) {
+// With `read`, every job has been read (refreshed) since the cycles that made it, as a client
+// listing them reads them, and the newest job's method result is known. Without, no client has
+// read a job: each still names the target id its volume had, as on a server whose clients do not
+// read jobs, and the next volume made takes that target id again.
+JobHost* jobHostWith(benchmark::State& state, int jobs, bool read = true) {
     std::unique_ptr<JobHost>& slot = jobHostSlot();
-    if (slot != nullptr && static_cast<int>(controllerJobs()) > jobs)
+    if (slot != nullptr && (static_cast<int>(controllerJobs()) > jobs || (!read && slot->read)))
         slot.reset();
     if (slot == nullptr) {
         // The cycler borrows the host: the host starts afresh after the cycler of the one before.
@@ -217,6 +237,9 @@ JobHost* jobHostWith(benchmark::State& state, int jobs) {
         state.SkipWithError("controller 0 does not keep the jobs asked for, or has no volume");
         return nullptr;
     }
+    if (!read)
+        return &h;
+    h.read = true;
     cimhost::Host& host = ServerHost::over(ServerHost::DEFAULT_TOPOLOGY).host();
     // A job's first refresh after its volume went records that (a commit of its own): done here
     // for every job, so that no timed request pays for the cycles before it.
@@ -284,23 +307,67 @@ std::map<std::string, std::map<int, JobFigure>>& jobFigures() {
     return host.associators(h.pool, nullptr, nullptr, nullptr, nullptr);
 }
 
-// One row of the table: its name and its request (null: a volume's creation).
+// The card's report, at firmware time `at`, that the fast initialisation of controller 0's volume
+// `target` started, as the card library hands it to the event handler.
+_VK_EVENT_DETAIL_T fastInitialisationStarted(std::uint16_t target, std::uint32_t at) {
+    _VK_EVENT_DETAIL_T event;
+    std::memset(&event, 0, sizeof event);
+    event.ctrlId = 0;
+    event.evtDetail.timeStamp = at;
+    event.evtDetail.code = QV_EVT_LD_INIT_START_FAST;
+    event.evtDetail.classLocale = qvEvtClassLocale(0, QV_EVT_LOCALE_LD);
+    event.evtDetail.argType = QV_EVT_ARGS_LD;
+    qvSetLe16(event.evtDetail.args, 0, target);
+    std::strcpy(event.evtDetail.description, "benchmark volume event");
+    return event;
+}
+
+// The event's handling as the event thread does it (out of line, for callgrind's
+// --toggle-collect): beside no configuration change, then what a refresh inside it could not
+// commit. The handler's answer.
+[[gnu::noinline]] int handleVolumeEvent(vxk::adap::AENHandler& handler, const _VK_EVENT_DETAIL_T& event) {
+    int answer = 0;
+    {
+        env::Lock serial(&vxk::dtype::InternalController::configurationMutex());
+        answer = handler.processEvent(event);
+    }
+    fwk::rep::DeferredChanges::flush();
+    return answer;
+}
+
+// The target id of a volume's path (the number after the last "_" of its DeviceID); -1 when it
+// names none.
+int targetOf(const std::string& volume) {
+    std::string::size_type const at = volume.find("DeviceID=\"");
+    std::string::size_type const end = at == std::string::npos ? at : volume.find('"', at + 10);
+    std::string::size_type const last = end == std::string::npos ? end : volume.rfind('_', end);
+    if (last == std::string::npos || last < at || last + 1 >= end)
+        return -1;
+    return std::atoi(volume.substr(last + 1, end - last - 1).c_str());
+}
+
+// What a row times: a request of its own, a volume's creation, or a volume event's handling.
+enum class Timed { REQUEST, CREATION, VOLUME_EVENT };
+
+// One row of the table: its name, what it times, and its request (REQUEST rows only).
 struct JobRow {
     const char* name;
+    Timed timed;
     cimhost::Answer (*ask)(cimhost::Host&, const JobHost&);
 };
 const JobRow JOB_ROWS[] = {
-    {"names_of_job_results", &namesOfJobResults},
-    {"job_results", &jobResults},
-    {"associators_of_job", &associatorsOfJob},
-    {"associators_of_job_via_results", &associatorsOfJobViaResults},
-    {"associator_names_of_result", &associatorNamesOfResult},
-    {"affected_job_elements", &affectedJobElements},
-    {"associators_of_volume", &associatorsOfVolume},
-    {"owning_job_elements", &owningJobElements},
-    {"associators_of_controller", &associatorsOfController},
-    {"associators_of_pool", &associatorsOfPool},
-    {"volume_creation", nullptr},
+    {"names_of_job_results", Timed::REQUEST, &namesOfJobResults},
+    {"job_results", Timed::REQUEST, &jobResults},
+    {"associators_of_job", Timed::REQUEST, &associatorsOfJob},
+    {"associators_of_job_via_results", Timed::REQUEST, &associatorsOfJobViaResults},
+    {"associator_names_of_result", Timed::REQUEST, &associatorNamesOfResult},
+    {"affected_job_elements", Timed::REQUEST, &affectedJobElements},
+    {"associators_of_volume", Timed::REQUEST, &associatorsOfVolume},
+    {"owning_job_elements", Timed::REQUEST, &owningJobElements},
+    {"associators_of_controller", Timed::REQUEST, &associatorsOfController},
+    {"associators_of_pool", Timed::REQUEST, &associatorsOfPool},
+    {"volume_creation", Timed::CREATION, nullptr},
+    {"volume_event", Timed::VOLUME_EVENT, nullptr},
 };
 
 // Wall time of a request in milliseconds.
@@ -317,17 +384,76 @@ double medianMs(std::vector<double> times) {
     return *middle;
 }
 
+// The volume of the volume event row: made by a creation in controller 0's first pool (on the
+// target id the cycles' volumes took), its fast initialisation running while the card's clock is
+// held, with the events of its creation handled; and the report of its start.
+struct VolumeAtWork {
+    vxk::adap::AENHandler* handler = nullptr;
+    std::string volume;
+    std::string job;
+    std::size_t jobs = 0;  // controller 0's jobs with the volume's
+    _VK_EVENT_DETAIL_T event{};
+
+    // Null, `state` skipped, when the volume cannot be made.
+    static std::unique_ptr<VolumeAtWork> make(benchmark::State& state, JobHost& h, cimhost::Host& host) {
+        auto work = std::make_unique<VolumeAtWork>();
+        work->handler = vxk::adap::VexkitAdapter::getAENHandler();
+        cimhost::Answer const made = h.cycler->create();
+        work->volume = benchsupport::madeElement(made);
+        work->job = benchsupport::outReference(made, "Job");
+        int const target = targetOf(work->volume);
+        if (work->handler == nullptr || benchsupport::returned(made) != "return = 4096" || target < 0 ||
+            work->job.empty()) {
+            state.SkipWithError("no volume at work for the volume event");
+            return nullptr;
+        }
+        adaptertest::settleControllerEvents(0, 120);
+        work->jobs = controllerJobs();
+        // Reported later than any job's start: only the job at work stands for it, and a handling
+        // that does not find that job records one of its own.
+        work->event = fastInitialisationStarted(static_cast<std::uint16_t>(target), 0xFFFFFF00u);
+        return work;
+    }
+    // Gives the volume back (its job is killed with it), and with few jobs deletes the job, so
+    // that the count stays. False, `state` skipped, when a handling recorded a job or a step fails.
+    bool giveBack(benchmark::State& state, cimhost::Host& host, bool deleteJob) {
+        bool const recorded = controllerJobs() != jobs;
+        cimhost::Answer const gone = host.invokeMethod(benchsupport::configurationService(), "ReturnToStoragePool",
+                                                       {"TheElement:ref=" + volume});
+        bool const jobGone = !deleteJob || host.deleteInstance(job).rc == 0;
+        adaptertest::settleControllerEvents(0, 120);
+        if (recorded || benchsupport::returned(gone) != "return = 0" || !jobGone) {
+            state.SkipWithError(recorded ? "the volume event recorded a job: the job at work was not found"
+                                         : "the volume of the volume event could not be given back");
+            return false;
+        }
+        return true;
+    }
+};
+
 void keptJobs(benchmark::State& state, const JobRow& row) {
     int const jobs = static_cast<int>(state.range(0));
-    JobHost* h = jobHostWith(state, jobs);
+    JobHost* h = jobHostWith(state, jobs, row.timed != Timed::VOLUME_EVENT);
     if (h == nullptr)
         return;
     cimhost::Host& host = ServerHost::over(ServerHost::DEFAULT_TOPOLOGY).host();
     std::size_t items = 0;
     std::vector<double> times;
+    std::unique_ptr<VolumeAtWork> work;
+    if (row.timed == Timed::VOLUME_EVENT && (work = VolumeAtWork::make(state, *h, host)) == nullptr)
+        return;
     for (auto _ : state) {
         double us = 0;
-        if (row.ask == nullptr) {
+        if (row.timed == Timed::VOLUME_EVENT) {
+            double const before = benchsupport::threadCpuUs();
+            int const answer = handleVolumeEvent(*work->handler, work->event);
+            us = benchsupport::threadCpuUs() - before;
+            if (answer != 0) {
+                state.SkipWithError(("the volume event was refused: " + std::to_string(answer)).c_str());
+                return;
+            }
+            items = 1;
+        } else if (row.timed == Timed::CREATION) {
             // The cycle's creation is timed; its volume goes after it, and with few jobs its job
             // too (the bound keeps the count where it is at 256).
             h->cycler->countCreations(true);
@@ -361,6 +487,8 @@ void keptJobs(benchmark::State& state, const JobRow& row) {
     state.counters["items"] = static_cast<double>(items);
     state.counters["jobs"] = static_cast<double>(controllerJobs());
     state.counters["median_ms"] = medianMs(times);
+    if (work != nullptr && !work->giveBack(state, host, jobs < BOUND_JOBS))
+        return;
     jobFigures()[row.name][jobs] = JobFigure{medianMs(times), items};
 }
 
@@ -459,7 +587,7 @@ void registerJobRequests() {
             auto* b = benchmark::RegisterBenchmark((std::string("keptJobs/") + row.name).c_str(),
                                                    [&row](benchmark::State& state) { keptJobs(state, row); });
             b->Arg(jobs)->UseManualTime()->Unit(benchmark::kMillisecond);
-            if (row.ask == nullptr)
+            if (row.timed != Timed::REQUEST)
                 b->Iterations(200);
         }
         benchmark::RegisterBenchmark("keptJobsUnderLoad", keptJobsUnderLoad)

@@ -25,6 +25,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -647,11 +648,15 @@ protected:
     // battery step before the connector step.
     void discoverOneController(int position, bool withConfig, bool withBattery, char const* loggerName);
 
-    // The first job of `type` of the controller on the element (as getJob names it) that `wanted`
-    // accepts, or null; under m_jobMutex. Throws code 1 "job object is NULL" when a stored object
-    // of `type` is no job.
+    // The first job of `type` of the controller on the element (as getJob names it), in the
+    // repository's order (OID order), that `wanted` accepts, or null; under m_jobMutex. Walks the
+    // jobs at work on the element (states below 7) and, with `finishedSince`, the finished ones
+    // started at or after it, each refreshed first; both are found by key, so that the finished
+    // jobs of the volumes a reused target id named before cost nothing. "%s - No job found" is
+    // traced when there are none of those. Throws code 1 "job object is NULL" when a job found is
+    // no job component.
     fwk::dtype::RepositoryObject* findJob(char const* loggerName, int ctrlId, int targetId, std::type_info const& type,
-                                          std::string key,
+                                          std::string key, std::optional<long long> finishedSince,
                                           std::function<bool(fwk::dtype::JobComponent&)> const& wanted);
 
     void* m_libHandle = nullptr;

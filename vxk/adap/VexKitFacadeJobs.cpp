@@ -7,21 +7,27 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
+#include <optional>
+#include <string>
 #include <typeinfo>
 #include <utility>
 #include <vector>
 
 #include "cardlib/records/VkStatus.h"
+#include "env/CatchConvention.h"
 #include "env/FunctionLogger.h"
 #include "env/Lock.h"
 #include "env/QelaException.h"
 #include "env/System.h"
 #include "env/Trace.h"
+#include "fwk/dtype/AttributeGrace.h"
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/JobComponent.h"
 #include "fwk/dtype/StringValue.h"
+#include "fwk/dtype/ValueAttribute.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
 #include "fwk/dvapi/UpdateTransaction.h"
 #include "fwk/rep/DeferredChanges.h"
@@ -325,10 +331,62 @@ uint32_t VexKitFacade::syncJobObjects() {
 }
 
 
+namespace {
+
+// The stored jobs of exactly `type` of the controller `ctrlId` whose affected element is the text
+// `element`, in the order of the repository's answers (system by system, each system's in OID
+// order): those at work, by the repository's keys of the jobs at work on each element
+// (StorageJobComponent::activeKeysFor), and with `finishedSince` the finished ones started at or
+// after it, from its census of finished jobs by start time. A target id comes back with every
+// volume made on it: the finished jobs of the volumes it named before are never walked. Throws
+// code 1 "job object is NULL" when a job found is no job component.
+std::vector<fwk::dtype::JobComponent*> jobsOn(char const* loggerName, int ctrlId, std::type_info const& type,
+                                              std::string const& element, std::optional<long long> finishedSince) {
+    std::vector<std::string> const keys = vxk::dtype::StorageJobComponent::activeKeysFor(element);
+    std::vector<fwk::dtype::JobComponent*> jobs;
+    std::unique_ptr<fwk::rep::RepositoryObjectList> systems(fwk::rep::RepositoryQueryIntf::getAllTopLevelSystems());
+    for (fwk::dtype::RepositoryObject* object : *systems) {
+        auto* system = dynamic_cast<vxk::dtype::InternalController*>(object);
+        if (system == nullptr || system->getControllerId() != static_cast<uint32_t>(ctrlId))
+            continue;
+        fwk::rep::RepositoryObjectList found;
+        for (std::string const& key : keys) {
+            std::unique_ptr<fwk::rep::RepositoryObjectList> atWork(
+                fwk::rep::RepositoryQueryIntf::getActiveJobsOf(system, key));
+            found.splice(found.end(), *atWork);
+        }
+        if (finishedSince) {
+            // Every finished job started outside [LLONG_MIN, since - 1]: at or after `since`.
+            fwk::rep::JobCensus census;
+            fwk::rep::RepositoryQueryIntf::getJobCensus(system, std::numeric_limits<long long>::min(),
+                                                        *finishedSince - 1, 0, {}, census);
+            found.splice(found.end(), census.startedOutside);
+        }
+        std::vector<fwk::dtype::JobComponent*> own;
+        for (fwk::dtype::RepositoryObject* candidate : found) {
+            if (typeid(*candidate) != type)
+                continue;
+            auto* job = dynamic_cast<fwk::dtype::JobComponent*>(candidate);
+            QVK_VERIFY(job != nullptr, loggerName, "job object is NULL");
+            fwk::dtype::ValueAttribute* affected = job->getValueAttributePermissive(dtype::jobattr::AFFECTED_ELEMENT);
+            if (affected != nullptr && affected->getKind() == fwk::dtype::ValueAttribute::KIND_STRING &&
+                affected->getStrValue(false) == element)
+                own.push_back(job);
+        }
+        std::sort(own.begin(), own.end(), [](fwk::dtype::JobComponent* a, fwk::dtype::JobComponent* b) {
+            return a->getOID() < b->getOID();
+        });
+        jobs.insert(jobs.end(), own.begin(), own.end());
+    }
+    return jobs;
+}
+
+}  // namespace
+
 fwk::dtype::RepositoryObject* VexKitFacade::getJob(int ctrlId, int targetId, std::type_info const& type,
                                                    std::string key) {
     env::FunctionLogger fl("VexKitFacade::getJob");
-    return findJob(fl.name(), ctrlId, targetId, type, std::move(key), [&](fwk::dtype::JobComponent& job) {
+    return findJob(fl.name(), ctrlId, targetId, type, std::move(key), std::nullopt, [&](fwk::dtype::JobComponent& job) {
         fwk::dtype::ValueAttribute* stateValue = job.getValueAttributePermissive(dtype::jobattr::JOB_STATE);
         long long const state = stateValue == nullptr ? 0 : stateValue->getIntValue();
         env::Trace::traceDebugFormat("%s - job state %u", fl.name(), static_cast<unsigned>(state));
@@ -339,35 +397,35 @@ fwk::dtype::RepositoryObject* VexKitFacade::getJob(int ctrlId, int targetId, std
 fwk::dtype::RepositoryObject* VexKitFacade::getJobStartedSince(int ctrlId, int targetId, std::type_info const& type,
                                                                std::string key, uint32_t since) {
     env::FunctionLogger fl("VexKitFacade::getJobStartedSince");
-    return findJob(fl.name(), ctrlId, targetId, type, std::move(key), [&](fwk::dtype::JobComponent& job) {
+    long long const earliest = static_cast<long long>(since);
+    return findJob(fl.name(), ctrlId, targetId, type, std::move(key), earliest, [&](fwk::dtype::JobComponent& job) {
         fwk::dtype::ValueAttribute* start =
             job.getValueAttributePermissive(vxk::dtype::StorageJobComponent::KEY_START_TIME);
-        return start != nullptr && start->getIntValue() >= static_cast<long long>(since);
+        return start != nullptr && start->getIntValue() >= earliest;
     });
 }
 
 fwk::dtype::RepositoryObject* VexKitFacade::findJob(char const* loggerName, int ctrlId, int targetId,
                                                     std::type_info const& type, std::string key,
+                                                    std::optional<long long> finishedSince,
                                                     std::function<bool(fwk::dtype::JobComponent&)> const& wanted) {
     env::Lock lock(&m_jobMutex);
     if (key.empty())
         key = env::System::unsignedLongLongToString(static_cast<unsigned long long>(targetId));
-    fwk::dtype::StringValue value(key.c_str());
-    std::unique_ptr<fwk::rep::RepositoryObjectList> found(
-        fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(value, dtype::jobattr::AFFECTED_ELEMENT, type));
-    if (!found || found->empty()) {
+    // The jobs found stay readable while they are walked, also when a commit removes one.
+    fwk::dtype::AttributeGrace::ReaderSection section;
+    std::vector<fwk::dtype::JobComponent*> const found = jobsOn(loggerName, ctrlId, type, key, finishedSince);
+    if (found.empty()) {
         env::Trace::traceDebugFormat("%s - No job found", loggerName);
         return nullptr;
     }
-    for (fwk::dtype::RepositoryObject* object : *found) {
-        auto* job = dynamic_cast<fwk::dtype::JobComponent*>(object);
-        QVK_VERIFY(job != nullptr, loggerName, "job object is NULL");
-        auto* controller = dynamic_cast<vxk::dtype::InternalController*>(job->getTopLevelSystem());
-        if (controller == nullptr || controller->getControllerId() != static_cast<uint32_t>(ctrlId))
-            continue;
+    // Refreshed first, as a refreshing query of the repository hands its objects out; one whose
+    // refresh fails is taken as it is held.
+    for (fwk::dtype::JobComponent* job : found)
+        env::catchAndTrace(loggerName, [&] { fwk::rep::RepositoryQueryIntf::getInstance(job->getOID(), true); });
+    for (fwk::dtype::JobComponent* job : found)
         if (wanted(*job))
             return job;
-    }
     return nullptr;
 }
 

@@ -178,6 +178,11 @@ public:
     // at work on a volume, whatever their class, share volumeKey(its target id).
     std::string activeElementKey() override;
     static std::string volumeKey(int targetId);
+    // Every key under which a job at work whose affected element is `element` may be filed,
+    // whatever its class: its activeElementKey is one of them. The element's number, read from
+    // the whole text and from the text after its last "_", as a volume's, a drive's and a
+    // controller's, and the text itself (the key of a job outside this family). None for "".
+    static std::vector<std::string> activeKeysFor(std::string const& element);
     // The job's operation as the card reports it through the class's progress query: `state` 4
     // while it runs, 11 once it does not, -1 when the class has no progress report (a fast
     // initialisation, which reports itself by events only; a diagnostic). The status of the read:

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cardlib/records/Endian.h"
 #include "env/FunctionLogger.h"
@@ -273,6 +274,22 @@ std::string StorageJobComponent::activeElementKey() {
 }
 
 std::string StorageJobComponent::volumeKey(int targetId) { return jobElementKey(typeid(VirtualDisk), targetId); }
+
+std::vector<std::string> StorageJobComponent::activeKeysFor(std::string const& element) {
+    std::vector<std::string> keys;
+    if (element.empty()) return keys;
+    keys.push_back(element);
+    std::type_info const* const kinds[] = {&typeid(VirtualDisk), &typeid(PhysicalDrive), &typeid(Controller)};
+    for (bool const afterLastUnderscore : {false, true}) {
+        if (jobDigitsOf(element, afterLastUnderscore).empty()) continue;
+        int const number = elementNumber(element, afterLastUnderscore);
+        for (std::type_info const* kind : kinds) {
+            std::string key = jobElementKey(*kind, number);
+            if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(std::move(key));
+        }
+    }
+    return keys;
+}
 
 uint32_t StorageJobComponent::stateOnCard(int& state) {
     state = -1;

@@ -116,6 +116,18 @@ fwk::dtype::TopLevelSystem* controller0() {
     return found == nullptr || found->empty() ? nullptr : found->front()->getTopLevelSystem();
 }
 
+// The initialisation jobs controller 0 keeps, as stored (no refresh).
+std::size_t storedInitialisations() {
+    fwk::dtype::TopLevelSystem* system = controller0();
+    if (system == nullptr)
+        return 0;
+    fwk::rep::RepositoryReadLock hold;
+    fwk::rep::Repository::StoredValuesOnly values;
+    std::unique_ptr<fwk::rep::RepositoryObjectList> jobs(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(
+        system, typeid(vxk::dtype::LdInitializationJobComponent)));
+    return jobs == nullptr ? 0 : jobs->size();
+}
+
 // Records `job` as a method or the event handler would, in a transaction of its own; its number.
 std::string record(StorageJobComponent* job) {
     std::string const id = job->getValueAttributeStr(StorageJobComponent::KEY_JOB_ID);
@@ -495,6 +507,70 @@ TEST_F(VolumeJobEndsTest, AfterARestartAJobTakesNoStartLoggedAfterItsVolumesDele
     EXPECT_EQ(11, lost.state) << "not the next volume's end";
     EXPECT_EQ(CLOCK + 9, lost.completed);
     EXPECT_EQ("Exception", shown(first.job, "JobStatus"));
+}
+
+// A target id comes back with every volume made on it, while the jobs of the volumes it named
+// before stay kept: the card's reports on it reach the job at work on it now. Each new volume's
+// start report finds the job its creation recorded (no second job is made), and its end completes
+// that job and no other: not with the finished and killed jobs of the volumes before it kept, not
+// once the provider came back from its files with the jobs restored, and not after the finished
+// ones expired and went.
+TEST_F(VolumeJobEndsTest, ReportsOnAReusedTargetReachTheJobAtWorkOnItNow) {
+    constexpr uint32_t DAY = 86400;
+    auto onTarget3 = [](const Made& made) { return cimtest::contains(made.volume, "DeviceID=\"" + SAS0 + "_3\""); };
+    std::size_t const before = storedInitialisations();
+    Made const first = makeVolume("first");
+    ASSERT_TRUE(onTarget3(first)) << first.volume;
+    clockTo(CLOCK + 4);  // its initialisation ends
+    ASSERT_EQ("0", invoke(service(), "ReturnToStoragePool", {"TheElement:ref=" + first.volume}));
+    Made const second = makeVolume("second");
+    ASSERT_TRUE(onTarget3(second)) << second.volume;
+    clockTo(CLOCK + 6);
+    ASSERT_EQ("0", invoke(service(), "ReturnToStoragePool", {"TheElement:ref=" + second.volume}));  // killed
+    Made const third = makeVolume("third");  // started at CLOCK + 6
+    ASSERT_TRUE(onTarget3(third)) << third.volume;
+    EXPECT_EQ(before + 3, storedInitialisations()) << "a start report made a job of its own";
+
+    restartAfterKill(*m_Host, *m_Sandbox, [] {});
+    if (HasFatalFailure())
+        return;
+    clockTo(CLOCK + 10);  // the third's end, reported to its restored job
+    struct Row {
+        const char* name;
+        std::string jobId;
+        long long state;
+        long long completed;
+    };
+    Row const rows[] = {
+        {"the first volume's, finished", first.jobId, 7, CLOCK + 4},
+        {"the second volume's, killed with it", second.jobId, 9, CLOCK + 6},
+        {"the third volume's, restored while at work", third.jobId, 7, CLOCK + 10},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        StoredJob const job = storedInitialisation(row.jobId);
+        ASSERT_TRUE(job.found);
+        EXPECT_EQ(row.state, job.state);
+        EXPECT_EQ(row.completed, job.completed);
+    }
+    EXPECT_EQ(before + 3, storedInitialisations());
+    ASSERT_EQ("0", invoke(service(), "ReturnToStoragePool", {"TheElement:ref=" + third.volume}));
+
+    // A day after the third started all three have expired: the next creation makes room for its
+    // job by them, and the reports on the target reach that job.
+    clockTo(CLOCK + 6 + DAY);
+    Made const fourth = makeVolume("fourth");
+    ASSERT_TRUE(onTarget3(fourth)) << fourth.volume;
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_FALSE(storedInitialisation(row.jobId).found) << "expired";
+    }
+    clockTo(CLOCK + 10 + DAY);
+    StoredJob const own = storedInitialisation(fourth.jobId);
+    ASSERT_TRUE(own.found);
+    EXPECT_EQ(7, own.state);
+    EXPECT_EQ(CLOCK + 10 + DAY, own.completed);
+    EXPECT_EQ(before + 1, storedInitialisations());
 }
 
 // ---- the integrated-RAID family ----

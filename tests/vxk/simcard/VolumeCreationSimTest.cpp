@@ -16,6 +16,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "cardlib/core/ProcessLibCommand.h"
@@ -671,22 +672,46 @@ TEST_F(VolumeCreationSimTest, FailedImportCommandChangesNothing) {
 
 class JobLookupSimTest : public VolumeCreationSimTest {
 protected:
+    // A stored job of class J, made bare: its number, affected element, state and, when not
+    // negative, its start time.
+    template <class J = vxk::dtype::PdRebuildJobComponent>
     fwk::dtype::JobComponent* addJob(InternalController* system, std::string const& oidText, std::string const& affected,
-                                     long long state) {
-        auto* job = new vxk::dtype::PdRebuildJobComponent(computl::Util::makeOid("", oidText.c_str()), system);
+                                     long long state, long long start = -1) {
+        auto* job = new J(computl::Util::makeOid("", oidText.c_str()), system);
         job->addAttribute(fwk::dtype::JOB_ID_KEY, new fwk::dtype::IntegralValue(std::stoll(oidText)));
         job->addAttribute(KEY_AFFECTED_ELEMENT, computl::Util::makeStringValue(affected.c_str()));
         job->addAttribute(KEY_JOB_STATE, new fwk::dtype::IntegralValue(state));
+        if (start >= 0) job->addAttribute(fwk::dtype::JOB_START_TIME_KEY, new fwk::dtype::IntegralValue(start));
         fwk::dtype::OID const oid = job->getOID();
         commitCreation(job);
         fwk::rep::RepositoryReadLock lock;
         fwk::rep::Repository::StoredValuesOnly const noRefresh;  // found, not refreshed from the card
-        for (auto* stored : objects<vxk::dtype::PdRebuildJobComponent>(system))
+        for (auto* stored : objects<J>(system))
             if (!(stored->getOID() < oid) && !(oid < stored->getOID())) return stored;
         return nullptr;
     }
     fwk::dtype::RepositoryObject* find(int ctrlId, int target, std::string key = std::string()) {
         return facade->getJob(ctrlId, target, typeid(vxk::dtype::PdRebuildJobComponent), key);
+    }
+
+    // A job class as the event handlers look its jobs up: the element text they give (empty: the
+    // device id in decimal) with the device id, and the affected element its jobs hold.
+    using AddJob = std::function<fwk::dtype::JobComponent*(InternalController*, std::string const&, long long,
+                                                           long long)>;
+    struct ClassRow {
+        char const* name;
+        std::type_info const& type;
+        std::string key;
+        int device;
+        std::string affected;
+        AddJob add;  // (system, OID text, state, start)
+    };
+    template <class J>
+    ClassRow classRow(char const* name, std::string key, int device, std::string affected) {
+        std::string const element = affected;
+        return {name, typeid(J), std::move(key), device, std::move(affected),
+                [this, element](InternalController* system, std::string const& oidText, long long state,
+                                long long start) { return addJob<J>(system, oidText, element, state, start); }};
     }
 };
 
@@ -713,6 +738,66 @@ TEST_F(JobLookupSimTest, LiveJobOfADeviceIsFoundByTargetIdOrKey) {
     EXPECT_EQ(2u, count<vxk::dtype::PdRebuildJobComponent>());
     facade->removeJob(0, 8, typeid(vxk::dtype::PdRebuildJobComponent));
     EXPECT_EQ(2u, count<vxk::dtype::PdRebuildJobComponent>());
+}
+
+// Every class the event handlers look jobs up of, on its element as they name it: the job at work
+// is found by class, element and controller among the finished jobs the element's earlier owners
+// left (a target id comes back with every volume made on it), whatever jobs of other classes work
+// on the same element (the rows before); only states 2 to 5 are found, and of two such jobs the
+// first in OID order, whichever was stored first. A report of a start at some time stands for a
+// stored job of the class, element and controller in any state, at work or finished, that started
+// at or after it.
+TEST_F(JobLookupSimTest, EachClassFindsItsJobAtWorkOnItsElementAmongFinishedOnes) {
+    InternalController* other = controllerObject(1);
+    ASSERT_NE(nullptr, other);
+    using namespace vxk::dtype;
+    std::vector<ClassRow> const rows = {
+        classRow<PdRebuildJobComponent>("a rebuild", "", 1, "1"),
+        classRow<CopybackJobComponent>("a copyback", "", 1, "1"),
+        classRow<PdSecureEraseJobComponent>("a drive's erase", "", 1, "1"),
+        classRow<ForegroundInitializationJobComponent>("a drive's clear", "DiskExtent_0_1", 1, "DiskExtent_0_1"),
+        classRow<BadBlockScanJobComponent>("a patrol read", "", 0, "0"),
+        classRow<LdInitializationJobComponent>("a fast initialisation", "0", 0, "0"),
+        classRow<BackgroundInitializationJobComponent>("a background initialisation", "0", 0, "0"),
+        classRow<ForegroundInitializationJobComponent>("a volume's full initialisation", "StorageVolume_0_0", 0,
+                                                       "StorageVolume_0_0"),
+        classRow<CheckConsistencyJobComponent>("a consistency check", "0", 0, "0"),
+        classRow<LdReconstructionJobComponent>("a reconstruction", "0", 0, "0"),
+        classRow<LdPoolExpansionJobComponent>("a pool expansion", "0", 0, "0"),
+        classRow<LdSecureEraseJobComponent>("a volume's erase", "0", 0, "0"),
+    };
+    int number = 100;
+    for (ClassRow const& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto oid = [&](int n) { return std::to_string(number + n); };
+        auto findOn = [&](int ctrlId) { return facade->getJob(ctrlId, row.device, row.type, row.key); };
+        auto startedSince = [&](uint32_t since) {
+            return facade->getJobStartedSince(0, row.device, row.type, row.key, since);
+        };
+        fwk::dtype::JobComponent* finished = row.add(controller, oid(1), 7, 100);
+        fwk::dtype::JobComponent* killed = row.add(controller, oid(2), 9, 200);
+        fwk::dtype::JobComponent* elsewhere = row.add(other, oid(3), 4, 300);
+        ASSERT_NE(nullptr, finished);
+        ASSERT_NE(nullptr, killed);
+        EXPECT_EQ(nullptr, findOn(0)) << "none at work";
+        EXPECT_EQ(elsewhere, findOn(1));
+        EXPECT_EQ(finished, startedSince(100));
+        EXPECT_EQ(killed, startedSince(101));
+        EXPECT_EQ(nullptr, startedSince(201)) << "the other controller's start counts not";
+
+        fwk::dtype::JobComponent* stopping = row.add(controller, oid(5), 6, 400);
+        EXPECT_EQ(nullptr, findOn(0)) << "shutting down";
+        EXPECT_EQ(stopping, startedSince(201));
+
+        fwk::dtype::JobComponent* later = row.add(controller, oid(7), 4, 500);
+        fwk::dtype::JobComponent* first = row.add(controller, oid(6), 3, 500);
+        ASSERT_NE(nullptr, first);
+        EXPECT_EQ(first, findOn(0)) << "the first at work in OID order";
+        EXPECT_EQ(first, startedSince(500));
+        EXPECT_NE(nullptr, later);
+        EXPECT_EQ(elsewhere, findOn(1));
+        number += 10;
+    }
 }
 
 TEST_F(JobLookupSimTest, ProgressQueriesAnswerTheLibraryStatus) {
