@@ -95,16 +95,23 @@ TEST(LibraryUseRace, NoThreadIsAdmittedOnceACloseFoundNoneInside) {
     std::atomic<bool> stop{false};
     std::atomic<int> lateAdmissions{0};
     std::vector<std::thread> threads;
-    for (int t = 0; t < 3; ++t) {
+    // Two entering threads that step out between stays: on a machine of two busy cores, threads that
+    // never leave the library (one descheduled inside its stay) would leave no close a chance to find
+    // it idle, and the race would not run.
+    for (int t = 0; t < 2; ++t) {
         threads.emplace_back([&] {
-            while (!stop.load()) {
-                const LibraryUse use;
-                if (use.admitted() && closed.load()) ++lateAdmissions;
+            for (unsigned n = 0; !stop.load(); ++n) {
+                {
+                    const LibraryUse use;
+                    if (use.admitted() && closed.load()) ++lateAdmissions;
+                }
+                if (n % 16 == 0) std::this_thread::yield();
             }
         });
     }
+    // Closes until 2,000 found the library idle (or a bound of attempts, on a starved machine).
     int closes = 0;
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < 2000000 && closes < 2000; ++i) {
         if (closeLibraryUnlessInUse() != 0) continue;
         ++closes;
         closed.store(true);
