@@ -192,23 +192,62 @@ bool AssociationProvider::getProviderPair(AssociationXRef& row, Provider*& provi
     });
 }
 
+namespace {
+
+// For the enumeration of `row`'s pairs: A's list, and B's cut down to the instances of every system
+// that may meet a key value of A's, where B's provider can find them so; B stays null (listed whole
+// afterwards) for a row that is not keyed that way. False when A's list cannot be fetched.
+bool listRelatedB(const char* name, Provider* self, AssociationProvider::AssociationXRef& row, Provider* providerA,
+                  Provider* providerB, EndList (&ends)[2], std::unique_ptr<CimInstances>& listA,
+                  std::unique_ptr<CimInstances>& listB) {
+    std::string const own = namespaceOf(self);
+    auto elsewhere = [&](Provider* provider) {
+        std::string const space = namespaceOf(provider);
+        return !space.empty() && space != own;
+    };
+    // Another row of the relation over the same two classes pairs by other keys, and a wild card at
+    // either end pairs with everything: B is then listed whole.
+    bool const keyed = row.m_fromRoot && row.m_onlyOfItsWords && !row.m_keyA.empty() && !row.m_keyB.empty() &&
+                       providerA != nullptr && providerB != nullptr && !(elsewhere(providerA) && elsewhere(providerB));
+    if (!keyed)
+        return true;
+    if (!fetchEnd(name, providerA, ends[0].classPath, listA, ends[0].nullText, ends[0].tag, verbose))
+        return false;
+    std::set<std::string> offered;
+    bool every = false;
+    std::vector<std::string> values;
+    for (auto const& instance : *listA) {
+        // One without the key, or with a null value, pairs with nothing.
+        if (!keyValues(name, row.m_keyA, *instance, "antecedent", values))
+            continue;
+        for (std::string& value : values) {
+            every = every || value.empty();
+            offered.insert(std::move(value));
+        }
+    }
+    std::unique_ptr<CimInstances> found;
+    if (!every && providerB->enumerateEveryInstanceRelatedBy(
+                      ends[1].classPath, row.m_keyB, std::vector<std::string>(offered.begin(), offered.end()), found))
+        listB = found != nullptr ? std::move(found) : std::make_unique<CimInstances>();
+    return true;
+}
+
+} // namespace
+
 bool AssociationProvider::getInstanceListPair(AssociationXRef& row,
                                               std::unique_ptr<CimInstances>& listA,
                                               std::unique_ptr<CimInstances>& listB) {
-    env::FunctionLogger fl("AssociationProvider::getInstanceListPair");
-    return associationInner(QVK_CALL_SITE(fl.name()), [&]() {
-        Provider* providerA = nullptr;
-        Provider* providerB = nullptr;
-        if (!getProviderPair(row, providerA, providerB))
-            return false;
-        EndList ends[] = {{providerA, vendorClassPath(row.m_classA), &listA, "instancelist", "ant"},
-                          {providerB, vendorClassPath(row.m_classB), &listB, "instance list", "dep"}};
-        return fetchEndLists(fl.name(), this, ends, verbose);
-    });
+    return listPair(row, listA, listB, false);
 }
 
 bool AssociationProvider::getEnumeratedListPair(AssociationXRef& row, std::unique_ptr<CimInstances>& listA,
                                                 std::unique_ptr<CimInstances>& listB) {
+    return listPair(row, listA, listB, true);
+}
+
+bool AssociationProvider::listPair(AssociationXRef& row, std::unique_ptr<CimInstances>& listA,
+                                   std::unique_ptr<CimInstances>& listB, bool relatedOnly) {
+    // Both forms trace as the one the enumeration used before it listed B from A's values.
     env::FunctionLogger fl("AssociationProvider::getInstanceListPair");
     return associationInner(QVK_CALL_SITE(fl.name()), [&]() {
         Provider* providerA = nullptr;
@@ -217,37 +256,9 @@ bool AssociationProvider::getEnumeratedListPair(AssociationXRef& row, std::uniqu
             return false;
         EndList ends[] = {{providerA, vendorClassPath(row.m_classA), &listA, "instancelist", "ant"},
                           {providerB, vendorClassPath(row.m_classB), &listB, "instance list", "dep"}};
-        std::string const own = namespaceOf(this);
-        auto elsewhere = [&](Provider* provider) {
-            std::string const space = namespaceOf(provider);
-            return !space.empty() && space != own;
-        };
-        // Another row of the relation over the same two classes pairs by other keys, and a wild
-        // card at either end pairs with everything: B is then listed whole.
-        bool const keyed = row.m_fromRoot && row.m_onlyOfItsWords && !row.m_keyA.empty() && !row.m_keyB.empty() &&
-                           providerA != nullptr && providerB != nullptr &&
-                           !(elsewhere(providerA) && elsewhere(providerB));
-        if (keyed && listA == nullptr && listB == nullptr) {
-            if (!fetchEnd(fl.name(), providerA, ends[0].classPath, listA, ends[0].nullText, ends[0].tag, verbose))
-                return false;
-            std::set<std::string> offered;
-            bool every = false;
-            std::vector<std::string> values;
-            for (auto const& instance : *listA) {
-                // One without the key, or with a null value, pairs with nothing.
-                if (!keyValues(fl.name(), row.m_keyA, *instance, "antecedent", values))
-                    continue;
-                for (std::string& value : values) {
-                    every = every || value.empty();
-                    offered.insert(std::move(value));
-                }
-            }
-            std::unique_ptr<CimInstances> found;
-            if (!every && providerB->enumerateEveryInstanceRelatedBy(
-                              ends[1].classPath, row.m_keyB, std::vector<std::string>(offered.begin(), offered.end()),
-                              found))
-                listB = found != nullptr ? std::move(found) : std::make_unique<CimInstances>();
-        }
+        if (relatedOnly && listA == nullptr && listB == nullptr &&
+            !listRelatedB(fl.name(), this, row, providerA, providerB, ends, listA, listB))
+            return false;
         return fetchEndLists(fl.name(), this, ends, verbose);
     });
 }

@@ -235,6 +235,11 @@ protected:
     [[noreturn]] static void associationGone(const char* name, const cim::adap::CimObjectPath& path);
 
     XRefTable m_XRefTable;
+
+private:
+    // getInstanceListPair, or with `relatedOnly` getEnumeratedListPair.
+    bool listPair(AssociationXRef& row, std::unique_ptr<cim::adap::CimInstances>& listA,
+                  std::unique_ptr<cim::adap::CimInstances>& listB, bool relatedOnly);
 };
 
 } // namespace cim::prov
