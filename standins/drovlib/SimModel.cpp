@@ -21,8 +21,10 @@ namespace {
 // Seconds from the Unix epoch to 2000-01-01 00:00:00, where firmware time starts.
 constexpr int64_t FIRMWARE_EPOCH = 946684800;
 
-// The errno with which reads of the state file fail (DrovSimFailStateFileRead); 0: they read.
+// The errnos with which reads of the state file and its setting aside fail (DrovSimFailStateFile);
+// 0: they work.
 std::atomic<int> g_stateReadError{0};
+std::atomic<int> g_stateMoveError{0};
 
 void copyText(char* dst, size_t size, const std::string& text) {
     std::memset(dst, 0, size);
@@ -97,7 +99,9 @@ void Model::replace(std::vector<Controller> controllers, std::string stateFile) 
         // ever), or a file that cannot be read, is set aside with a message in lastError, and the
         // topology starts afresh. What cannot even be moved is never written over.
         const standin::StateFileRead read =
-            standin::readStateFile(stateFile, "libdrovlib", g_stateReadError.load(std::memory_order_relaxed));
+            standin::readStateFile(stateFile, "libdrovlib",
+                                   {g_stateReadError.load(std::memory_order_relaxed),
+                                    g_stateMoveError.load(std::memory_order_relaxed)});
         if (read.outcome == standin::StateFileRead::READ) {
             std::string err;
             // A state of another topology (or a damaged file) is left behind: the topology starts
@@ -337,4 +341,7 @@ void buildCtrlInfo(const Controller& c, _QV_CTRL_INFO& info) {
 
 }  // namespace drovsim
 
-void DrovSimFailStateFileRead(int error) { drovsim::g_stateReadError.store(error, std::memory_order_relaxed); }
+void DrovSimFailStateFile(int readError, int moveError) {
+    drovsim::g_stateReadError.store(readError, std::memory_order_relaxed);
+    drovsim::g_stateMoveError.store(moveError, std::memory_order_relaxed);
+}

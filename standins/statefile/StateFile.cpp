@@ -21,85 +21,49 @@ namespace {
 
 enum class Kind { REGULAR, MISSING, DIRECTORY, OTHER, FAILED };
 
+// The platform's calls: the kind by name and on the open descriptor, an open that follows no link
+// and waits for no writer, reads, and the exclusive taking of a free name.
 #ifdef _WIN32
-// The Windows stand-in's data directory holds no links or FIFOs: the kind by name and on the
-// descriptor, and only a regular file is read.
-Kind kindOf(unsigned mode) {
-    if ((mode & _S_IFMT) == _S_IFREG)
+// The Windows stand-in's data directory holds no links or FIFOs.
+using FileStat = struct _stat64;
+int statByName(std::string const& path, FileStat& info) { return ::_stat64(path.c_str(), &info); }
+int statOpened(int fd, FileStat& info) { return ::_fstat64(fd, &info); }
+Kind kindOf(FileStat const& info) {
+    if ((info.st_mode & _S_IFMT) == _S_IFREG)
         return Kind::REGULAR;
-    return (mode & _S_IFMT) == _S_IFDIR ? Kind::DIRECTORY : Kind::OTHER;
+    return (info.st_mode & _S_IFMT) == _S_IFDIR ? Kind::DIRECTORY : Kind::OTHER;
 }
-
-Kind readRegular(std::string const& path, int injectedError, std::string& text) {
-    struct _stat64 named;
-    if (::_stat64(path.c_str(), &named) != 0)
-        return errno == ENOENT ? Kind::MISSING : Kind::FAILED;
-    if (kindOf(named.st_mode) != Kind::REGULAR)
-        return kindOf(named.st_mode);
-    int const fd = ::_open(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
-    if (fd < 0)
-        return errno == ENOENT ? Kind::MISSING : Kind::FAILED;
-    struct _stat64 opened;
-    Kind kind = ::_fstat64(fd, &opened) != 0 ? Kind::FAILED : kindOf(opened.st_mode);
-    char block[16 * 1024];
-    while (kind == Kind::REGULAR) {
-        int const n = injectedError != 0 ? (errno = injectedError, -1) : ::_read(fd, block, static_cast<unsigned>(sizeof block));
-        if (n < 0)
-            kind = Kind::FAILED;
-        else if (n == 0)
-            break;
-        else
-            text.append(block, static_cast<size_t>(n));
-    }
-    int const error = errno;
-    ::_close(fd);
-    errno = error;
-    return kind;
-}
+int openForRead(std::string const& path) { return ::_open(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT); }
+long readSome(int fd, char* data, unsigned size) { return ::_read(fd, data, size); }
+void closeFile(int fd) { ::_close(fd); }
 
 // A free name is taken by the rename itself: it refuses an existing target here.
 int takeName(std::string const&, bool) { return 0; }
 void giveUpName(std::string const&, bool) {}
 #else
-Kind kindOf(mode_t mode) {
-    if (S_ISREG(mode))
+using FileStat = struct stat;
+int statByName(std::string const& path, FileStat& info) { return ::lstat(path.c_str(), &info); }
+int statOpened(int fd, FileStat& info) { return ::fstat(fd, &info); }
+Kind kindOf(FileStat const& info) {
+    if (S_ISREG(info.st_mode))
         return Kind::REGULAR;
-    return S_ISDIR(mode) ? Kind::DIRECTORY : Kind::OTHER;
+    return S_ISDIR(info.st_mode) ? Kind::DIRECTORY : Kind::OTHER;
 }
-
-Kind readRegular(std::string const& path, int injectedError, std::string& text) {
-    struct stat named;
-    if (::lstat(path.c_str(), &named) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? Kind::MISSING : Kind::FAILED;
-    if (kindOf(named.st_mode) != Kind::REGULAR)
-        return kindOf(named.st_mode);
-    // Something else may have taken the name since: a link is refused by the open, a FIFO opened
-    // without waiting for a writer and refused by the look at the descriptor.
+int openForRead(std::string const& path) {
     int fd;
     do {
         fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return errno == ELOOP ? Kind::OTHER : errno == ENOENT ? Kind::MISSING : Kind::FAILED;
-    struct stat opened;
-    Kind kind = ::fstat(fd, &opened) != 0 ? Kind::FAILED : kindOf(opened.st_mode);
-    char block[16 * 1024];
-    while (kind == Kind::REGULAR) {
-        ssize_t const n = injectedError != 0 ? (errno = injectedError, -1) : ::read(fd, block, sizeof block);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            kind = Kind::FAILED;
-        else if (n == 0)
-            break;
-        else
-            text.append(block, static_cast<size_t>(n));
-    }
-    int const error = errno;
-    ::close(fd);
-    errno = error;
-    return kind;
+    return fd;
 }
+long readSome(int fd, char* data, unsigned size) {
+    ssize_t n;
+    do {
+        n = ::read(fd, data, size);
+    } while (n < 0 && errno == EINTR);
+    return static_cast<long>(n);
+}
+void closeFile(int fd) { ::close(fd); }
 
 // Takes a free name by creating it exclusively (a directory as an empty directory, which a
 // directory can be renamed over), so that the rename over it never replaces an earlier kept file.
@@ -120,14 +84,50 @@ void giveUpName(std::string const& name, bool directory) {
 }
 #endif
 
+// The bytes of the regular file at `path` into `text`; what stands there otherwise (errno tells
+// why a read FAILED).
+Kind readRegular(std::string const& path, int injectedError, std::string& text) {
+    FileStat named;
+    if (statByName(path, named) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? Kind::MISSING : Kind::FAILED;
+    if (kindOf(named) != Kind::REGULAR)
+        return kindOf(named);
+    // Something else may have taken the name since: a link is refused by the open, a FIFO opened
+    // without waiting for a writer and refused by the look at the descriptor.
+    int const fd = openForRead(path);
+    if (fd < 0)
+        return errno == ELOOP ? Kind::OTHER : errno == ENOENT ? Kind::MISSING : Kind::FAILED;
+    FileStat opened;
+    Kind kind = statOpened(fd, opened) != 0 ? Kind::FAILED : kindOf(opened);
+    char block[16 * 1024];
+    while (kind == Kind::REGULAR) {
+        long n = -1;
+        if (injectedError != 0)
+            errno = injectedError;
+        else
+            n = readSome(fd, block, static_cast<unsigned>(sizeof block));
+        if (n < 0)
+            kind = Kind::FAILED;
+        else if (n == 0)
+            break;
+        else
+            text.append(block, static_cast<size_t>(n));
+    }
+    int const error = errno;
+    closeFile(fd);
+    errno = error;
+    return kind;
+}
+
 constexpr int KEEP_NAME_TRIES = 1000;
 constexpr char OUTCOME[] = "starting from the topology";
 
 // Moves what stands at `path` to a free kept name; the message says what was done either way.
-StateFileRead setAside(std::string const& path, std::string const& why, bool directory) {
+StateFileRead setAside(std::string const& path, std::string const& why, bool directory, int injectedError) {
     StateFileRead result;
+    errno = injectedError;
     std::string const base = path + ".unreadable." + std::to_string(static_cast<long long>(std::time(nullptr)));
-    for (int attempt = 0; attempt < KEEP_NAME_TRIES; ++attempt) {
+    for (int attempt = 0; attempt < KEEP_NAME_TRIES && injectedError == 0; ++attempt) {
         std::string const kept = attempt == 0 ? base : base + "." + std::to_string(attempt);
         if (takeName(kept, directory) != 0) {
             if (errno == EEXIST)
@@ -154,9 +154,9 @@ StateFileRead setAside(std::string const& path, std::string const& why, bool dir
 
 }  // namespace
 
-StateFileRead readStateFile(std::string const& path, char const* who, int injectedError) {
+StateFileRead readStateFile(std::string const& path, char const* who, StateFileFaults faults) {
     StateFileRead result;
-    Kind const kind = readRegular(path, injectedError, result.text);
+    Kind const kind = readRegular(path, faults.read, result.text);
     if (kind == Kind::REGULAR) {
         result.outcome = StateFileRead::READ;
         return result;
@@ -166,7 +166,7 @@ StateFileRead readStateFile(std::string const& path, char const* who, int inject
         return result;
     std::string const why = kind == Kind::FAILED ? std::string("could not be read (") + std::strerror(errno) + ")"
                                                  : std::string("is not a regular file");
-    result = setAside(path, why, kind == Kind::DIRECTORY);
+    result = setAside(path, why, kind == Kind::DIRECTORY, faults.move);
     std::fprintf(stderr, "%s: %s\n", who, result.message.c_str());
     return result;
 }

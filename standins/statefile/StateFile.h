@@ -32,11 +32,17 @@ struct StateFileRead {
     std::string message;
 };
 
-// Reads the state file at `path` (see above). `injectedError`, when not 0, is the errno with which
-// the read of a regular file fails after its open (a test's stand-in for a disk that answers EIO,
-// or a mode that shuts the user out: tests run as root). `who` prefixes the message that also goes
-// to the standard error ("libdrovlib: ..."). Never throws but for memory.
-StateFileRead readStateFile(std::string const& path, char const* who, int injectedError = 0);
+// Faults a test injects (tests run as root, who reads and moves every file): `read`, when not 0,
+// is the errno with which the read of a regular file fails after its open (a disk that answers
+// EIO, a mode that shuts the user out); `move` the errno with which setting a file aside fails.
+struct StateFileFaults {
+    int read = 0;
+    int move = 0;
+};
+
+// Reads the state file at `path` (see above). `who` prefixes the message that also goes to the
+// standard error ("libdrovlib: ..."). Never throws but for memory.
+StateFileRead readStateFile(std::string const& path, char const* who, StateFileFaults faults = StateFileFaults());
 
 }  // namespace standin
 

@@ -134,9 +134,9 @@ void loadState(std::map<uint32_t, Model>& all);
 // Writes the controllers' state to that file when it changed since it was last read or written;
 // never to a file the load could neither read nor set aside.
 void saveState(std::map<uint32_t, Model> const& all);
-// Test control: every later read of the state file fails with the errno `error` once it is open
-// (0: they read again).
-void failStateFileRead(int error);
+// Test control: every later read of the state file fails with the errno `readError` once it is
+// open, and every setting aside of one with `moveError` (0: they work again).
+void failStateFile(int readError, int moveError);
 // What the last load that found a state file said of one it set aside or could not move ("" when
 // it read the file).
 std::string lastStateFileMessage();

@@ -76,8 +76,10 @@ env::NoDestroy<std::string> g_written;  // the state as the file holds it; guard
 env::NoDestroy<std::string> g_lastError;
 bool g_leftInPlace = false;
 env::NoDestroy<std::string> g_leftPath;
-// The errno with which reads of the state file fail (VeltolibTjFailStateFileRead); 0: they read.
+// The errnos with which reads of the state file and its setting aside fail
+// (VeltolibTjFailStateFile); 0: they work.
 std::atomic<int> g_stateReadError{0};
+std::atomic<int> g_stateMoveError{0};
 
 // The kinds of timed work a logical drive runs, by the word that starts their lines.
 struct TimedLine {
@@ -235,7 +237,9 @@ void loadState(std::map<uint32_t, Model>& all) {
     // ever), or a file that cannot be read, is set aside with a message, and the controllers start
     // from their first state. What cannot even be moved is never written over.
     standin::StateFileRead const file =
-        standin::readStateFile(path, "libveltolibtj", g_stateReadError.load(std::memory_order_relaxed));
+        standin::readStateFile(path, "libveltolibtj",
+                               {g_stateReadError.load(std::memory_order_relaxed),
+                                g_stateMoveError.load(std::memory_order_relaxed)});
     if (file.outcome != standin::StateFileRead::MISSING)
         *g_lastError = file.message;
     if (file.outcome == standin::StateFileRead::LEFT_IN_PLACE) {
@@ -252,7 +256,10 @@ void loadState(std::map<uint32_t, Model>& all) {
     *g_written = file.text;
 }
 
-void failStateFileRead(int error) { g_stateReadError.store(error, std::memory_order_relaxed); }
+void failStateFile(int readError, int moveError) {
+    g_stateReadError.store(readError, std::memory_order_relaxed);
+    g_stateMoveError.store(moveError, std::memory_order_relaxed);
+}
 
 std::string lastStateFileMessage() { return *g_lastError; }
 

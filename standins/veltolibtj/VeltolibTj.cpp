@@ -76,7 +76,7 @@
 // logged as the controller logs it), VeltolibTjHoldClock and VeltolibTjRunClock (the clock held at
 // a time, or running with the host's again), VeltolibTjClock (what it reads),
 // VeltolibTjHoldEvents (new events wait for their delivery until released),
-// VeltolibTjFailStateFileRead (reads of the state file fail with an errno) and
+// VeltolibTjFailStateFile (reads of the state file, or its setting aside, fail with an errno) and
 // VeltolibTjLastError (what the last load said of a state file it set aside).
 //
 // Threads: one mutex around every command and around each move of the timed work on the event
@@ -1332,11 +1332,12 @@ extern "C" QVK_TJ_EXPORT void VeltolibTjReset() {
     tj::holdDeliveries(false);
 }
 
-// Test control: every later read of the state file fails with the errno `error` once the file is
-// open (0: they read again), as a disk that answers EIO would; the load then sets it aside.
-extern "C" QVK_TJ_EXPORT void VeltolibTjFailStateFileRead(int error) {
+// Test control: every later read of the state file fails with the errno `readError` once the file
+// is open, as a disk that answers EIO would (the load then sets it aside), and every setting aside
+// of one with `moveError` (the file then stays and is never written); 0: they work again.
+extern "C" QVK_TJ_EXPORT void VeltolibTjFailStateFile(int readError, int moveError) {
     std::lock_guard<std::mutex> lock(tj::modelMutex());
-    tj::failStateFileRead(error);
+    tj::failStateFile(readError, moveError);
 }
 
 // Test control: what the last load that found a state file said of one it set aside, or could not

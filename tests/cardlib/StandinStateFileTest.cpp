@@ -66,38 +66,42 @@ Fn tjControl(const char* name) {
 constexpr uint32_t TJ_IR = 0x02000000;  // its integrated-RAID controller
 constexpr uint16_t TJ_DRIVE = 9;        // a drive its first state lacks
 
-class StandinStateFileTest : public CmdTest {
-protected:
-    void TearDown() override {
-        reinterpret_cast<void (*)(int)>(simSymbol("DrovSimFailStateFileRead"))(0);
-        tjControl<void (*)(int)>("VeltolibTjFailStateFileRead")(0);
-        ::unsetenv("VELTOLIBTJ_STATE");
-        tjControl<void (*)()>("VeltolibTjReset")();
-        CmdTest::TearDown();
-    }
-};
-
-// One stand-in as the table drives it: a change that its state file keeps, its start over a state
-// file, whether the start took the state, the message of its last start, and its read fault.
+// One stand-in as the tables drive it: its start over a state file, a change that its state file
+// keeps, whether the card holds that change, the message of its last start, and its faults (the
+// errnos with which a read and a setting aside fail; 0: none).
 struct Standin {
     const char* name;
     std::function<void(const std::string& path)> start;
     std::function<void()> change;
     std::function<bool()> changed;
     std::function<std::string()> message;
-    std::function<void(int)> failReads;
+    std::function<void(int read, int move)> fail;
 };
 
-TEST_F(StandinStateFileTest, AnOddStateFileIsSetAsideAndTheCardStartsFromItsTopology) {
-    const std::vector<Standin> standins = {
+class StandinStateFileTest : public CmdTest {
+protected:
+    void TearDown() override {
+        reinterpret_cast<void (*)(int, int)>(simSymbol("DrovSimFailStateFile"))(0, 0);
+        tjControl<void (*)(int, int)>("VeltolibTjFailStateFile")(0, 0);
+        ::unsetenv("VELTOLIBTJ_STATE");
+        tjControl<void (*)()>("VeltolibTjReset")();
+        CmdTest::TearDown();
+    }
+    // The simulated card, then the integrated-RAID library.
+    std::vector<Standin> standins();
+};
+
+std::vector<Standin> StandinStateFileTest::standins() {
+    return {
         {"the simulated card",
          [this](const std::string& path) {
              const std::string topology = "{\"stateFile\": \"" + path + "\"}";
              ASSERT_EQ(0, sim().loadTopologyText(topology.c_str())) << sim().lastError();
          },
          [this] { ASSERT_EQ(0u, pdCmd(10, 10, 1)); },  // drive 10 a global hot spare
-         [this] { return pdState(10) == QV_PD_STATE_HOT_SPARE; }, [this] { return std::string(sim().lastError()); },
-         [](int error) { reinterpret_cast<void (*)(int)>(simSymbol("DrovSimFailStateFileRead"))(error); }},
+         [this] { return pdState(10) == QV_PD_STATE_HOT_SPARE; },
+         [this] { return std::string(sim().lastError()); },
+         [](int read, int move) { reinterpret_cast<void (*)(int, int)>(simSymbol("DrovSimFailStateFile"))(read, move); }},
         {"the integrated-RAID library",
          [](const std::string& path) {
              ASSERT_EQ(0, ::setenv("VELTOLIBTJ_STATE", path.c_str(), 1));
@@ -121,23 +125,31 @@ TEST_F(StandinStateFileTest, AnOddStateFileIsSetAsideAndTheCardStartsFromItsTopo
              return known;
          },
          [] { return std::string(tjControl<const char* (*)()>("VeltolibTjLastError")()); },
-         [](int error) { tjControl<void (*)(int)>("VeltolibTjFailStateFileRead")(error); }},
+         [](int read, int move) { tjControl<void (*)(int, int)>("VeltolibTjFailStateFile")(read, move); }},
     };
+}
+
+// The state a change leaves on `standin`, written to `good` and read back by a start.
+std::string stateOf(const Standin& standin, const std::string& good) {
+    standin.start(good);
+    standin.change();
+    const std::string state = fileText(good);
+    EXPECT_FALSE(state.empty()) << "the change writes the state file";
+    standin.start(good);
+    EXPECT_TRUE(standin.changed()) << "a start takes what the file holds";
+    return state;
+}
+
+TEST_F(StandinStateFileTest, AnOddStateFileIsSetAsideAndTheCardStartsFromItsTopology) {
     struct Row {
         const char* kind;  // "link", "fifo", "directory", "socket", or "file" (whose read fails)
     } const rows[] = {{"link"}, {"fifo"}, {"directory"}, {"socket"}, {"file"}};
 
     int round = 0;
-    for (const Standin& standin : standins) {
+    for (const Standin& standin : standins()) {
         SCOPED_TRACE(standin.name);
-        // The state a change leaves, in a file of its own.
-        const std::string good = m_dir.file("good" + std::to_string(round));
-        standin.start(good);
-        standin.change();
-        const std::string state = fileText(good);
-        ASSERT_FALSE(state.empty()) << "the change writes the state file";
-        standin.start(good);
-        ASSERT_TRUE(standin.changed()) << "a start takes what the file holds";
+        const std::string state = stateOf(standin, m_dir.file("good" + std::to_string(round)));
+        ASSERT_FALSE(state.empty());
 
         for (const Row& row : rows) {
             SCOPED_TRACE(row.kind);
@@ -147,7 +159,7 @@ TEST_F(StandinStateFileTest, AnOddStateFileIsSetAsideAndTheCardStartsFromItsTopo
             const bool unreadable = std::strcmp(row.kind, "file") == 0;
             if (unreadable) {
                 writeText(path, state);
-                standin.failReads(EIO);
+                standin.fail(EIO, 0);
             } else {
                 writeText(outside, state);
                 ASSERT_TRUE(envtest::makeOddFile(row.kind, path, outside)) << std::strerror(errno);
@@ -160,7 +172,7 @@ TEST_F(StandinStateFileTest, AnOddStateFileIsSetAsideAndTheCardStartsFromItsTopo
                 standin.start(path);
                 served = feeder ? feeder->stop() : 0;
             }
-            standin.failReads(0);
+            standin.fail(0, 0);
             const std::string message = standin.message();
             EXPECT_EQ("none", envtest::kindAt(path));
             EXPECT_EQ(0, served) << "the FIFO was opened";
@@ -187,6 +199,49 @@ TEST_F(StandinStateFileTest, AnOddStateFileIsSetAsideAndTheCardStartsFromItsTopo
             standin.start(path);
             EXPECT_EQ("", standin.message());
             EXPECT_TRUE(standin.changed());
+        }
+    }
+}
+
+// What could not even be moved aside stays as it is: the card starts from its topology, and its
+// changes are not written there (neither over the file nor beside it). A later start that can
+// read the file takes its state; one that can move it keeps it aside.
+TEST_F(StandinStateFileTest, AStateFileThatCannotBeSetAsideIsNeverWrittenOver) {
+    int round = 0;
+    for (const Standin& standin : standins()) {
+        SCOPED_TRACE(standin.name);
+        const std::string state = stateOf(standin, m_dir.file("good" + std::to_string(round)));
+        ASSERT_FALSE(state.empty());
+        for (const char* kind : {"file", "directory"}) {
+            SCOPED_TRACE(kind);
+            const bool unreadable = std::strcmp(kind, "file") == 0;
+            const std::string name = "s" + std::to_string(++round);
+            const std::string path = m_dir.file(name);
+            if (unreadable)
+                writeText(path, state);
+            else
+                ASSERT_TRUE(envtest::makeOddFile(kind, path)) << std::strerror(errno);
+            standin.fail(unreadable ? EIO : 0, EIO);
+            standin.start(path);
+            const std::string message = standin.message();
+            const std::string why = unreadable ? " could not be read (" + std::string(std::strerror(EIO)) + ")"
+                                               : std::string(" is not a regular file");
+            EXPECT_EQ(path + why + " and could not be kept aside (" + std::strerror(EIO) +
+                          "); left in place and not written, starting from the topology",
+                      message);
+            EXPECT_FALSE(standin.changed()) << "the card starts from its topology";
+            standin.change();
+            EXPECT_EQ(kind, envtest::kindAt(path));
+            if (unreadable) {
+                EXPECT_EQ(state, fileText(path)) << "not written over";
+            }
+            EXPECT_EQ("none", envtest::kindAt(path + ".new"));
+            EXPECT_TRUE(namesIn(m_dir.path(), name + ".").empty());
+
+            standin.fail(0, 0);
+            standin.start(path);
+            EXPECT_EQ(unreadable, standin.changed()) << "the state it held";
+            EXPECT_EQ(unreadable ? 0u : 1u, namesIn(m_dir.path(), name + ".unreadable.").size());
         }
     }
 }
