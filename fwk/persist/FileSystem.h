@@ -3,7 +3,8 @@
 
 // The file-system calls through which persistence writes its files (the document layer's close
 // and the repository's replacement of repository.xml): open, write, fsync, close, rename and
-// unlink, with POSIX meaning (a result below 0 is a failure, errno tells why). The process uses
+// unlink, with POSIX meaning (a result below 0 is a failure, errno tells why), and the read
+// through which readRegularFile takes a file's bytes. The process uses
 // the platform's implementation (POSIX, or the Windows C runtime's calls on Windows); tests
 // install one that fails chosen calls, to prove that every failure is reported and leaves a
 // whole file behind.
@@ -30,6 +31,8 @@ public:
     virtual int close(int fd) = 0;
     virtual int rename(char const* from, char const* to) = 0;
     virtual int unlink(char const* path) = 0;
+    // Bytes read into `data` (at most `size`; 0 at the end of the file), or below 0.
+    virtual long read(int fd, void* data, std::size_t size) = 0;
 
     // The implementation in use: the one a test installed, else the platform's.
     static FileSystemIntf& current();
@@ -55,6 +58,7 @@ public:
     int close(int fd) override;
     int rename(char const* from, char const* to) override;
     int unlink(char const* path) override;
+    long read(int fd, void* data, std::size_t size) override;
 };
 
 // Creates (mode 0600: the provider's user's alone) or truncates `path` (never through a link in
@@ -84,8 +88,9 @@ enum class FileRead {
 // followed and a FIFO or a device is never opened, so that nothing put there can make the reader
 // wait for ever or read another file. The kind is looked at by name before the open and again on
 // the open descriptor (opened without following a link and without waiting), so a swap between
-// the two cannot pass either. `bytes` holds the file's content on READ and is empty otherwise.
-// Safe for concurrent use; not through the seam (it changes nothing).
+// the two cannot pass either. `bytes` holds the file's content on READ and is empty otherwise;
+// on FAILED errno tells why. Safe for concurrent use; only the reads go through the seam (so that a
+// test can fail them: as root every file opens).
 FileRead readRegularFile(std::string const& path, std::string& bytes);
 
 // Creates the empty directory `path` (the provider's user's alone) and removes an empty one; 0 on

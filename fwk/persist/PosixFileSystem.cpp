@@ -37,6 +37,14 @@ int PosixFileSystem::rename(char const* from, char const* to) { return std::rena
 
 int PosixFileSystem::unlink(char const* path) { return ::unlink(path); }
 
+long PosixFileSystem::read(int fd, void* data, std::size_t size) {
+    ssize_t n;
+    do {
+        n = ::read(fd, data, size);
+    } while (n < 0 && errno == EINTR);
+    return static_cast<long>(n);
+}
+
 namespace {
 
 FileRead kindOf(struct stat const& info) {
@@ -73,11 +81,10 @@ FileRead readRegularFile(std::string const& path, std::string& bytes) {
     }
     if (opened.st_size > 0)
         bytes.reserve(static_cast<std::size_t>(opened.st_size));
+    FileSystemIntf& fs = FileSystemIntf::current();
     char block[16 * 1024];
     while (true) {
-        ssize_t const n = ::read(fd, block, sizeof block);
-        if (n < 0 && errno == EINTR)
-            continue;
+        long const n = fs.read(fd, block, sizeof block);
         if (n < 0) {
             int const error = errno;
             ::close(fd);

@@ -56,6 +56,14 @@ int WindowsFileSystem::rename(char const* from, char const* to) {
 
 int WindowsFileSystem::unlink(char const* path) { return ::_unlink(path); }
 
+long WindowsFileSystem::read(int fd, void* data, std::size_t size) {
+    // _read takes an unsigned int count, as _write does.
+    const unsigned int chunk = size > static_cast<std::size_t>(INT_MAX)
+                                   ? static_cast<unsigned int>(INT_MAX)
+                                   : static_cast<unsigned int>(size);
+    return static_cast<long>(::_read(fd, data, chunk));
+}
+
 // The data directory holds no links or FIFOs here: the kind is looked at by name and again on
 // the open descriptor, and only a regular file is read.
 FileRead readRegularFile(std::string const& path, std::string& bytes) {
@@ -75,9 +83,10 @@ FileRead readRegularFile(std::string const& path, std::string& bytes) {
         ::_close(fd);
         return FileRead::NOT_REGULAR;
     }
+    FileSystemIntf& fs = FileSystemIntf::current();
     char block[16 * 1024];
     while (true) {
-        int const n = ::_read(fd, block, static_cast<unsigned int>(sizeof block));
+        long const n = fs.read(fd, block, sizeof block);
         if (n < 0) {
             int const error = errno;
             ::_close(fd);

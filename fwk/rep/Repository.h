@@ -396,6 +396,9 @@ private:
     // persistData under the file mutex; `final` (unload) removes the journal instead of starting
     // a new one, and retries a failed write once.
     void foldLocked(bool final) QVK_REQUIRES(m_PersistMutex);
+    // Tries again to set aside each file of m_UnreadInPlace (traced when it is); true once none is
+    // left in place.
+    bool unreadFilesSetAside(char const* context) QVK_REQUIRES(m_PersistMutex);
     // Writes the persistent objects to `tmpPath` and flushes it; false when the file could not be
     // written whole (traced), an exception when the objects could not be serialised.
     // Caller holds the read/write lock shared: the maps change under the write lock only (the
@@ -407,6 +410,16 @@ private:
     env::Mutex m_MapMutex{env::LockRank::REPOSITORY_MAP};       // guards the maps below and everything inside them
     std::atomic<bool> m_WritePending{false};  // see persistPending
     std::unique_ptr<RepositoryJournal> m_Journal;  // made at restore; start, append, finish under m_PersistMutex
+    // A file the restore could not read (the file or its journal) and could not set aside either:
+    // it stays where it is, with what its ERROR trace said, and no fold replaces it (nor starts a
+    // journal over it) until a retry sets it aside.
+    struct UnreadFile {
+        std::string path;
+        std::string why;
+        char const* outcome;
+        bool reported;  // the ERROR trace of a fold it holds back was given
+    };
+    std::vector<UnreadFile> m_UnreadInPlace QVK_GUARDED_BY(m_PersistMutex);
     // Journal bytes that make a commit fold; written under m_PersistMutex, read without it by
     // journalRecordOf to tell a commit that will fold anyway.
     std::atomic<std::uint64_t> m_FoldLimit{0};

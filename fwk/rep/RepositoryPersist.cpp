@@ -9,7 +9,10 @@
 // removes the journal of the file before (the new file holds its records) instead of keeping it
 // aside. Only regular files are ever read: a link, a FIFO or a directory in the place of the file
 // or of its journal is kept aside as an unreadable file is ("... is not a regular file"), never
-// opened, and the journal's own name is never opened for writing. A commit that
+// opened, and the journal's own name is never opened for writing. A regular file there that cannot
+// be read (an I/O error, a mode that shuts the provider's user out) is kept aside the same way
+// ("... could not be read (<reason>)"); one that cannot be moved either stays in place, and no
+// fold replaces it (nor its journal) while it is there. A commit that
 // touches persisted objects appends one record to the journal; its thread waits for the record's
 // flush after the commit released its locks, so commits that wait together share one flush. The
 // commit folds instead when no journal is open (the first commit after start-up), when a fold is
@@ -89,15 +92,26 @@ bool persistenceDisabled() { return env::TraceImpl::getPersistConfigProperty() =
 std::string repositoryFilePath() { return env::System::getDataFilePath(env::REPOSITORY_FILE); }
 
 // The bytes of `path` when it is a regular file (FileSystem.h: a link, a FIFO or a directory in
-// its place is never opened); empty otherwise.
-std::string regularFileBytes(std::string const& path, fwk::persist::FileRead& read) {
+// its place is never opened); empty otherwise. `failure`, when given, gets the reason of a FAILED
+// read.
+std::string regularFileBytes(std::string const& path, fwk::persist::FileRead& read, std::string* failure = nullptr) {
     std::string bytes;
     read = fwk::persist::readRegularFile(path, bytes);
+    if (read == fwk::persist::FileRead::FAILED && failure != nullptr)
+        *failure = std::strerror(errno);
     return bytes;
 }
 
+// What is set aside instead of read: anything but a regular file, and a regular file that could
+// not be read (left in place, the first fold would rename the new file over it unread).
 bool setAsideKind(fwk::persist::FileRead read) {
-    return read == fwk::persist::FileRead::DIRECTORY || read == fwk::persist::FileRead::NOT_REGULAR;
+    return read == fwk::persist::FileRead::DIRECTORY || read == fwk::persist::FileRead::NOT_REGULAR ||
+           read == fwk::persist::FileRead::FAILED;
+}
+
+// What the ERROR trace of a file set aside says is wrong with it.
+std::string whySetAside(fwk::persist::FileRead read, std::string const& failure) {
+    return read == fwk::persist::FileRead::FAILED ? "could not be read (" + failure + ")" : "is not a regular file";
 }
 
 std::string lowerCase(std::string text) {
@@ -152,11 +166,15 @@ bool looksIncomplete(std::string const& text) {
 // `why` says what is wrong with the file and `outcome` what the restore does instead, in the
 // ERROR trace that names the kept file. A directory takes its name as an empty directory (a
 // directory can be renamed over no other kind). What is kept is moved, never opened: a link keeps
-// pointing where it pointed, its target untouched.
+// pointing where it pointed, its target untouched. True when the file was moved; a failure is
+// traced unless `traced` is KEPT_ONLY (a retry of one traced before).
 constexpr int KEEP_NAME_TRIES = 1000;
 
-void keepFileAside(std::string const& path, char const* context, char const* why, char const* outcome,
-                   bool directory = false) {
+enum class KeepTrace { ALWAYS, KEPT_ONLY };
+
+bool keepFileAside(std::string const& path, char const* context, std::string const& whyText, char const* outcome,
+                   bool directory = false, KeepTrace traced = KeepTrace::ALWAYS) {
+    char const* const why = whyText.c_str();
     fwk::persist::FileSystemIntf& fs = fwk::persist::FileSystemIntf::current();
     std::string base = path + UNREADABLE_SUFFIX + std::to_string(static_cast<long long>(::time(nullptr)));
     char const* failure = "no free name";
@@ -179,18 +197,21 @@ void keepFileAside(std::string const& path, char const* context, char const* why
         if (fs.rename(path.c_str(), kept.c_str()) == 0) {
             env::Trace::traceErrorFormat("%s - %s %s; kept as %s, %s", context, path.c_str(), why, kept.c_str(),
                                          outcome);
-            return;
+            return true;
         }
-        env::Trace::traceErrorFormat("%s - %s %s and could not be renamed to %s", context, path.c_str(), why,
-                                     kept.c_str());
+        if (traced == KeepTrace::ALWAYS)
+            env::Trace::traceErrorFormat("%s - %s %s and could not be renamed to %s", context, path.c_str(), why,
+                                         kept.c_str());
         if (directory)
             fwk::persist::removeDirectory(kept);
         else
             fs.unlink(kept.c_str());
-        return;
+        return false;
     }
-    env::Trace::traceErrorFormat("%s - %s %s and could not be kept aside: %s", context, path.c_str(), why,
-                                 failure);
+    if (traced == KeepTrace::ALWAYS)
+        env::Trace::traceErrorFormat("%s - %s %s and could not be kept aside: %s", context, path.c_str(), why,
+                                     failure);
+    return false;
 }
 
 void keepUnreadableFile(std::string const& path, char const* context) {
@@ -442,13 +463,25 @@ void Repository::recoverPersistedObjects() {
     // Each file is read once, and only a regular file is read: anything else in the place of the
     // file or of its journal (a link, a FIFO, a directory) is set aside as an unreadable file is,
     // never opened, so that it can neither hold up the start nor be written through later.
+    // A regular file that exists and cannot be read is set aside the same way; one that cannot be
+    // moved either stays in place, and no fold replaces it until it could be set aside.
     fwk::persist::FileRead fileRead = fwk::persist::FileRead::MISSING;
-    std::string const fileBytes = regularFileBytes(path, fileRead);
+    std::string fileFailure;
+    std::string const fileBytes = regularFileBytes(path, fileRead, &fileFailure);
     fwk::persist::FileRead journalRead = fwk::persist::FileRead::MISSING;
-    std::string const journalBytes = regularFileBytes(m_Journal->path(), journalRead);
+    std::string journalFailure;
+    std::string const journalBytes = regularFileBytes(m_Journal->path(), journalRead, &journalFailure);
+    auto setAside = [&](std::string const& place, fwk::persist::FileRead read, std::string const& failure,
+                        char const* outcome) {
+        bool const kept = keepFileAside(place, fl.name(), whySetAside(read, failure), outcome,
+                                        read == fwk::persist::FileRead::DIRECTORY);
+        if (!kept && read == fwk::persist::FileRead::FAILED) {
+            env::Lock fileLock(&m_PersistMutex);
+            m_UnreadInPlace.push_back(UnreadFile{place, whySetAside(read, failure), outcome, false});
+        }
+    };
     if (setAsideKind(journalRead))
-        keepFileAside(m_Journal->path(), fl.name(), "is not a regular file", "not replayed",
-                      journalRead == fwk::persist::FileRead::DIRECTORY);
+        setAside(m_Journal->path(), journalRead, journalFailure, "not replayed");
     JournalContent const journal = JournalContent::parse(journalBytes.data(), journalBytes.size());
     bool const readable = fileRead == fwk::persist::FileRead::READ;
     JournalBase const base = JournalBase::of(fileBytes);
@@ -457,8 +490,7 @@ void Repository::recoverPersistedObjects() {
     // new file holds every record of it.
     bool const foldDone = settleInterruptedFold(readable, base, journal, fl.name());
     if (setAsideKind(fileRead)) {
-        keepFileAside(path, fl.name(), "is not a regular file", "starting empty",
-                      fileRead == fwk::persist::FileRead::DIRECTORY);
+        setAside(path, fileRead, fileFailure, "starting empty");
         if (!foldDone)
             keepJournalOfKeptFile(m_Journal->path(), journal, fl.name());
         return;
@@ -514,7 +546,7 @@ void Repository::recoverPersistedObjects() {
     if (!holdsTheFile)
         return;
     env::Lock fileLock(&m_PersistMutex);
-    if (m_Journal->start(base))
+    if (m_UnreadInPlace.empty() && m_Journal->start(base))
         m_FoldLimit = std::max<std::uint64_t>(base.size, MIN_FOLD_BYTES);
 }
 
@@ -581,8 +613,29 @@ void Repository::persistData() {
     foldLocked(false);
 }
 
+bool Repository::unreadFilesSetAside(char const* context) {
+    auto const left = std::remove_if(m_UnreadInPlace.begin(), m_UnreadInPlace.end(), [&](UnreadFile const& file) {
+        return keepFileAside(file.path, context, file.why, file.outcome, false, KeepTrace::KEPT_ONLY);
+    });
+    m_UnreadInPlace.erase(left, m_UnreadInPlace.end());
+    return m_UnreadInPlace.empty();
+}
+
 void Repository::foldLocked(bool final) {
     char const* context = "Repository::persistData";
+    // A file the restore could not read is never replaced unread: while it cannot be set aside
+    // nothing is written (the commits stay held, and the next fold tries again).
+    if (!m_UnreadInPlace.empty() && !unreadFilesSetAside(context)) {
+        m_WritePending = true;
+        for (UnreadFile& file : m_UnreadInPlace) {
+            if (!file.reported)
+                env::Trace::traceErrorFormat("%s - %s could not be read and is still in place; nothing is written "
+                                             "until it can be kept aside",
+                                             context, file.path.c_str());
+            file.reported = true;
+        }
+        return;
+    }
     env::ReadLock readLock(m_RWLock);
     fwk::dtype::AttributeGrace::ReaderSection section;  // the attributes written stay valid
     std::string path = repositoryFilePath();

@@ -35,6 +35,12 @@ DROV_EXPORT int DrovSimLoadTopologyText(const char* json);
 // The built-in default topology, no faults, no event routine.
 DROV_EXPORT void DrovSimReset(void);
 DROV_EXPORT const char* DrovSimLastError(void);
+// Every later read of a topology's state file fails with the errno `readError` once the file is
+// open, as a disk that answers EIO or a mode that shuts the user out would (the file is then set
+// aside as one that is not a regular file is, with its message in DrovSimLastError), and every
+// setting aside of one fails with `moveError` (the file then stays and is never written); 0: they
+// work again.
+DROV_EXPORT void DrovSimFailStateFile(int readError, int moveError);
 DROV_EXPORT uint32_t DrovSimControllerCount(void);
 
 // Keys for injected statuses: a direct-command opcode, or DROV_FRAME_KEY(frame command) for the

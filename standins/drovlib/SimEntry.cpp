@@ -290,8 +290,9 @@ int DrovSimLoadTopologyText(const char* json) {
         model.lastError = err;
         return -1;
     }
-    model.replace(std::move(parsed), stateFile);
+    // Cleared first: a state file the load set aside leaves its message.
     model.lastError.clear();
+    model.replace(std::move(parsed), stateFile);
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "standins/drovlib/SimModel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,8 @@
 
 #include "cardlib/records/DriveRecords.h"
 #include "env/NoDestroy.h"
+#include "standins/drovlib/DrovLib.h"
+#include "standins/statefile/StateFile.h"
 
 namespace drovsim {
 
@@ -17,6 +20,11 @@ namespace {
 
 // Seconds from the Unix epoch to 2000-01-01 00:00:00, where firmware time starts.
 constexpr int64_t FIRMWARE_EPOCH = 946684800;
+
+// The errnos with which reads of the state file and its setting aside fail (DrovSimFailStateFile);
+// 0: they work.
+std::atomic<int> g_stateReadError{0};
+std::atomic<int> g_stateMoveError{0};
 
 void copyText(char* dst, size_t size, const std::string& text) {
     std::memset(dst, 0, size);
@@ -87,15 +95,22 @@ void Model::replace(std::vector<Controller> controllers, std::string stateFile) 
     pulledDrives.clear();
     m_savedState.clear();
     if (!stateFile.empty()) {
-        std::ifstream in(stateFile);
-        if (in) {
-            std::stringstream text;
-            text << in.rdbuf();
+        // Only a regular file is read: anything else in its place (a FIFO would hold the start for
+        // ever), or a file that cannot be read, is set aside with a message in lastError, and the
+        // topology starts afresh. What cannot even be moved is never written over.
+        const standin::StateFileRead read =
+            standin::readStateFile(stateFile, "libdrovlib",
+                                   {g_stateReadError.load(std::memory_order_relaxed),
+                                    g_stateMoveError.load(std::memory_order_relaxed)});
+        if (read.outcome == standin::StateFileRead::READ) {
             std::string err;
             // A state of another topology (or a damaged file) is left behind: the topology starts
             // afresh and overwrites it with its first change.
-            if (applyState(text.str(), controllers, pulledDrives, err)) m_savedState = text.str();
+            if (applyState(read.text, controllers, pulledDrives, err)) m_savedState = read.text;
+        } else if (!read.message.empty()) {
+            lastError = read.message;
         }
+        if (read.outcome == standin::StateFileRead::LEFT_IN_PLACE) stateFile.clear();
     }
     for (Controller& c : controllers) recomputeLdStates(c);
     m_controllers = std::move(controllers);
@@ -325,3 +340,8 @@ void buildCtrlInfo(const Controller& c, _QV_CTRL_INFO& info) {
 }
 
 }  // namespace drovsim
+
+void DrovSimFailStateFile(int readError, int moveError) {
+    drovsim::g_stateReadError.store(readError, std::memory_order_relaxed);
+    drovsim::g_stateMoveError.store(moveError, std::memory_order_relaxed);
+}

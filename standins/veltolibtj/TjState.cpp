@@ -11,9 +11,11 @@
 //   rebuild <device id> <progress> <elapsed>
 //   fastInit|check <target id> <start on the library's clock> <quarters reported>
 //   event <_QV_EVT_DETAIL>     sequence <next sequence number> <next event sequence number>
-// A file that cannot be read whole is ignored: the controllers start from their first state. The
+// A file that does not parse whole is ignored: the controllers start from their first state; one
+// that is no regular file or cannot be read is set aside first (standins/statefile). The
 // clock is not kept: a new process's runs with the host's, and timed work brought in moves on to it
 // with the first command.
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +23,7 @@
 #include <sstream>
 
 #include "env/NoDestroy.h"
+#include "standins/statefile/StateFile.h"
 #include "standins/veltolibtj/TjModel.h"
 
 namespace tj {
@@ -68,6 +71,15 @@ char const* stateFile() {
 }
 
 env::NoDestroy<std::string> g_written;  // the state as the file holds it; guarded by modelMutex()
+// What the last load said of a state file it set aside or could not (guarded by modelMutex()),
+// and whether the file it could not move is still in place at `g_leftPath` (never written then).
+env::NoDestroy<std::string> g_lastError;
+bool g_leftInPlace = false;
+env::NoDestroy<std::string> g_leftPath;
+// The errnos with which reads of the state file and its setting aside fail
+// (VeltolibTjFailStateFile); 0: they work.
+std::atomic<int> g_stateReadError{0};
+std::atomic<int> g_stateMoveError{0};
 
 // The kinds of timed work a logical drive runs, by the word that starts their lines.
 struct TimedLine {
@@ -215,25 +227,45 @@ bool parse(std::string const& text, std::map<uint32_t, Model>& all) {
 }  // namespace
 
 void loadState(std::map<uint32_t, Model>& all) {
+    // Nothing read yet: the first change writes the file (also after a reset over a state file).
+    g_written->clear();
+    g_leftInPlace = false;
     char const* path = stateFile();
     if (path == nullptr)
         return;
-    std::ifstream in(path);
-    if (!in)
+    // Only a regular file is read: anything else in its place (a FIFO would hold the start for
+    // ever), or a file that cannot be read, is set aside with a message, and the controllers start
+    // from their first state. What cannot even be moved is never written over.
+    standin::StateFileRead const file =
+        standin::readStateFile(path, "libveltolibtj",
+                               {g_stateReadError.load(std::memory_order_relaxed),
+                                g_stateMoveError.load(std::memory_order_relaxed)});
+    if (file.outcome != standin::StateFileRead::MISSING)
+        *g_lastError = file.message;
+    if (file.outcome == standin::StateFileRead::LEFT_IN_PLACE) {
+        g_leftInPlace = true;
+        *g_leftPath = path;
+    }
+    if (file.outcome != standin::StateFileRead::READ)
         return;
-    std::stringstream text;
-    text << in.rdbuf();
     std::map<uint32_t, Model> read;
-    if (!parse(text.str(), read))
+    if (!parse(file.text, read))
         return;
     // The piEnabled test control is not part of the state.
     all = std::move(read);
-    *g_written = text.str();
+    *g_written = file.text;
 }
+
+void failStateFile(int readError, int moveError) {
+    g_stateReadError.store(readError, std::memory_order_relaxed);
+    g_stateMoveError.store(moveError, std::memory_order_relaxed);
+}
+
+std::string lastStateFileMessage() { return *g_lastError; }
 
 void saveState(std::map<uint32_t, Model> const& all) {
     char const* path = stateFile();
-    if (path == nullptr || all.empty())
+    if (path == nullptr || all.empty() || (g_leftInPlace && *g_leftPath == path))
         return;
     std::string const text = textOf(all);
     if (text == *g_written)

@@ -74,8 +74,10 @@
 // drive, before discovery), VeltolibTjSetPIEnabled (the controller properties then answer, with the
 // protection-information bit as given), VeltolibTjSetDriveState (a drive fails or comes back,
 // logged as the controller logs it), VeltolibTjHoldClock and VeltolibTjRunClock (the clock held at
-// a time, or running with the host's again), VeltolibTjClock (what it reads) and
-// VeltolibTjHoldEvents (new events wait for their delivery until released).
+// a time, or running with the host's again), VeltolibTjClock (what it reads),
+// VeltolibTjHoldEvents (new events wait for their delivery until released),
+// VeltolibTjFailStateFile (reads of the state file, or its setting aside, fail with an errno) and
+// VeltolibTjLastError (what the last load said of a state file it set aside).
 //
 // Threads: one mutex around every command and around each move of the timed work on the event
 // notifier's thread.
@@ -1328,6 +1330,24 @@ extern "C" QVK_TJ_EXPORT void VeltolibTjReset() {
     tj::models().clear();
     tj::runClock();
     tj::holdDeliveries(false);
+}
+
+// Test control: every later read of the state file fails with the errno `readError` once the file
+// is open, as a disk that answers EIO would (the load then sets it aside), and every setting aside
+// of one with `moveError` (the file then stays and is never written); 0: they work again.
+extern "C" QVK_TJ_EXPORT void VeltolibTjFailStateFile(int readError, int moveError) {
+    std::lock_guard<std::mutex> lock(tj::modelMutex());
+    tj::failStateFile(readError, moveError);
+}
+
+// Test control: what the last load that found a state file said of one it set aside, or could not
+// ("" when it read the file). The text stays valid until the calling thread asks again.
+extern "C" QVK_TJ_EXPORT char const* VeltolibTjLastError() {
+    std::lock_guard<std::mutex> lock(tj::modelMutex());
+    // A plain per-thread buffer, which neither the thread's end nor the process's has to free.
+    thread_local char copy[4096];
+    std::snprintf(copy, sizeof copy, "%s", tj::lastStateFileMessage().c_str());
+    return copy;
 }
 
 // Test control: new events wait for their delivery to the registered callbacks while `held` is not

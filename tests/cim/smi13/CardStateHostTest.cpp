@@ -7,9 +7,15 @@
 #include "tests/cim/smi13/IntegratedRaidFixture.h"
 #include "tests/cim/smi13/StoredObjectEdits.h"
 
+#include "tests/env/OddFiles.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -120,6 +126,66 @@ TEST_F(CardStateHostTest, AnIntegratedRaidFirmwareUpdateIsTheControllersInTheNex
     ASSERT_EQ(0, global.rc) << global.message;
     EXPECT_TRUE(contains(prop(global.items.at(0), "OtherInstanceId"), ir + "_Global Redundancy Set2"))
         << global.items.at(0);
+}
+
+// A FIFO in the place of either stand-in's state file holds up no start of the provider: each is
+// kept aside unopened (a start that opened one would be served the state it stands for), both
+// cards start from their topologies, and the next change writes a regular state file again.
+TEST_F(CardStateHostTest, AFifoInPlaceOfAStateFileHoldsUpNoStart) {
+    std::string const card = m_Dir + "/simcard-state.json";
+    std::string const library = m_Dir + "/veltolibtj-state.txt";
+    std::string const topology = "{\"stateFile\": \"" + card + "\"}";
+    ASSERT_EQ(0, ::setenv("VELTOLIBTJ_STATE", library.c_str(), 1));
+    nextRun(topology);
+    std::vector<std::string> const before = volumeNames();
+    ASSERT_EQ("4096", invoke(SERVICE, "CreateOrModifyElementFromStoragePool",
+                             {"InPool:ref=" + POOL0, "ElementType:uint16=2", "Size:uint64=1073741824", "ElementName=scratch"}));
+    auto text = [](std::string const& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    };
+    std::string const cardState = text(card);
+    std::string const libraryState = text(library);
+    ASSERT_EQ("file", envtest::kindAt(card));
+    ASSERT_EQ("file", envtest::kindAt(library));
+    for (std::string const& path : {card, library}) {
+        ASSERT_EQ(0, std::remove(path.c_str()));
+        ASSERT_TRUE(envtest::makeOddFile("fifo", path));
+    }
+    int served = 0;
+    {
+        envtest::FifoFeeder cardFeeder(card, cardState);
+        envtest::FifoFeeder libraryFeeder(library, libraryState);
+        nextRun(topology);
+        served = cardFeeder.stop() + libraryFeeder.stop();
+    }
+    EXPECT_EQ(0, served) << "a FIFO was opened";
+    EXPECT_EQ(before, volumeNames()) << "the card starts from its topology";
+    // "<path> is not a regular file; kept as <kept>, starting from the topology"
+    std::vector<std::pair<std::string, std::string>> const messages = {
+        {card, adaptertest::SimCard::get().lastError()},
+        {library, integrated::tjControl<const char* (*)()>("VeltolibTjLastError")()}};
+    for (auto const& [path, message] : messages) {
+        SCOPED_TRACE(message);
+        std::string const head = path + " is not a regular file; kept as ";
+        std::string const tail = ", starting from the topology";
+        ASSERT_EQ(0u, message.rfind(head, 0));
+        ASSERT_GT(message.size(), head.size() + tail.size());
+        std::string const kept = message.substr(head.size(), message.size() - head.size() - tail.size());
+        EXPECT_EQ(head + kept + tail, message);
+        EXPECT_EQ(0u, kept.rfind(path + ".unreadable.", 0));
+        EXPECT_EQ("fifo", envtest::kindAt(kept)) << "kept as it is";
+    }
+
+    ASSERT_EQ("4096", invoke(SERVICE, "CreateOrModifyElementFromStoragePool",
+                             {"InPool:ref=" + POOL0, "ElementType:uint16=2", "Size:uint64=1073741824", "ElementName=again"}));
+    EXPECT_EQ("file", envtest::kindAt(card));
+    nextRun(topology);
+    std::vector<std::string> expected = before;
+    expected.push_back(SAS0 + "_3=again");
+    EXPECT_EQ(expected, volumeNames());
 }
 
 } // namespace

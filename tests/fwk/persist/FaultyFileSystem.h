@@ -2,14 +2,21 @@
 #define TESTS_FWK_PERSIST_FAULTYFILESYSTEM_H
 
 // Test support: a file system for persistence's seam that fails the n-th call from the moment it
-// is armed, once or for good (every later call fails too), and otherwise makes the real calls.
-// Installed for the lifetime of the object. Safe for concurrent use.
+// is armed, once or for good (every later call fails too), and otherwise makes the real calls
+// (reads are not counted: a restore's reads would shift every sweep); and one that cannot read
+// chosen files, as a disk that answers EIO or a mode that shuts the provider's user out (tests
+// run as root, who reads every file). Installed for the lifetime of the object. Safe for
+// concurrent use.
 
 #include "fwk/persist/FileSystem.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <mutex>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace persisttest {
@@ -93,6 +100,67 @@ private:
     bool m_ForGood = false;
     bool m_Hit = false;
     std::vector<std::string> m_Calls;
+};
+
+// Every read of a file made unreadable fails with EIO, wherever its name is moved (the file is
+// known by its inode); renaming one away fails too while `stuck`.
+class UnreadableFiles : public fwk::persist::PosixFileSystem {
+public:
+    UnreadableFiles() { fwk::persist::FileSystemIntf::installForTest(this); }
+    ~UnreadableFiles() override { fwk::persist::FileSystemIntf::installForTest(nullptr); }
+    UnreadableFiles(UnreadableFiles const&) = delete;
+    UnreadableFiles& operator=(UnreadableFiles const&) = delete;
+
+    // The regular file at `path` can no longer be read; false when there is none.
+    bool makeUnreadable(std::string const& path) {
+        struct stat info;
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+            return false;
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Unreadable.insert({info.st_dev, info.st_ino});
+        return true;
+    }
+    void setStuck(bool stuck) {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Stuck = stuck;
+    }
+    int failedReads() {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_FailedReads;
+    }
+
+    long read(int fd, void* data, std::size_t size) override {
+        struct stat info;
+        if (::fstat(fd, &info) == 0 && unreadable(info)) {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            ++m_FailedReads;
+            errno = EIO;
+            return -1;
+        }
+        return PosixFileSystem::read(fd, data, size);
+    }
+    int rename(char const* from, char const* to) override {
+        struct stat info;
+        if (::lstat(from, &info) == 0 && unreadable(info)) {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            if (m_Stuck) {
+                errno = EIO;
+                return -1;
+            }
+        }
+        return PosixFileSystem::rename(from, to);
+    }
+
+private:
+    bool unreadable(struct stat const& info) {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_Unreadable.count({info.st_dev, info.st_ino}) != 0;
+    }
+
+    std::mutex m_Mutex;
+    std::set<std::pair<dev_t, ino_t>> m_Unreadable;
+    bool m_Stuck = false;
+    int m_FailedReads = 0;
 };
 
 }  // namespace persisttest

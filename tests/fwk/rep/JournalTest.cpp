@@ -16,6 +16,7 @@
 #include "fwk/rep/RepositoryJournal.h"
 #include "fwk/rep/RepositoryManagementIntf.h"
 #include "tests/env/EnvSandbox.h"
+#include "tests/env/OddFiles.h"
 #include "tests/fwk/persist/FaultyFileSystem.h"
 
 #include <dirent.h>
@@ -68,63 +69,8 @@ struct Image {
     bool hasPending = false;
 };
 
-// The kind of what stands at `path` without following a link ("link", "fifo", "directory",
-// "file", "none").
-std::string kindAt(std::string const& path) {
-    struct stat info;
-    if (::lstat(path.c_str(), &info) != 0)
-        return "none";
-    if (S_ISLNK(info.st_mode))
-        return "link";
-    if (S_ISFIFO(info.st_mode))
-        return "fifo";
-    if (S_ISDIR(info.st_mode))
-        return "directory";
-    return S_ISREG(info.st_mode) ? "file" : "other";
-}
-
-// Serves `text` to every reader that opens the FIFO at `path` until stopped, so that a reader that
-// wrongly opens it gets content instead of waiting for ever (and the test fails, not hangs).
-class FifoFeeder {
-public:
-    FifoFeeder(std::string path, std::string text) : m_Path(std::move(path)), m_Text(std::move(text)) {
-        m_Thread = std::thread([this] {
-            while (!m_Stop.load()) {
-                // Opened without waiting: only while a reader holds the FIFO open (once the FIFO
-                // is gone, whatever took its name is left alone).
-                int const fd = ::open(m_Path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-                struct stat info;
-                if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISFIFO(info.st_mode))) {
-                    ::close(fd);
-                } else if (fd >= 0) {
-                    m_Served.fetch_add(1);
-                    if (::write(fd, m_Text.data(), m_Text.size()) < 0) {
-                        // A reader that went away: the next one is served again.
-                    }
-                    ::close(fd);
-                }
-                ::usleep(1000);
-            }
-        });
-    }
-    ~FifoFeeder() { stop(); }
-    FifoFeeder(FifoFeeder const&) = delete;
-    FifoFeeder& operator=(FifoFeeder const&) = delete;
-    // Stops serving; the number of readers that opened the FIFO.
-    int stop() {
-        m_Stop.store(true);
-        if (m_Thread.joinable())
-            m_Thread.join();
-        return m_Served.load();
-    }
-
-private:
-    std::string const m_Path;
-    std::string const m_Text;
-    std::atomic<bool> m_Stop{false};
-    std::atomic<int> m_Served{0};
-    std::thread m_Thread;
-};
+using envtest::FifoFeeder;
+using envtest::kindAt;
 
 class JournalTest : public RepositoryTest {
 protected:
@@ -510,10 +456,11 @@ TEST_F(JournalTest, AJournalOfAnotherFileIsNotReplayedButKeptAside) {
 }
 
 // Anything but a regular file in the place of repository.xml or of its journal (a link, a FIFO, a
-// directory) is set aside as an unreadable file is, with its ERROR trace, and never opened: the
-// start neither waits on a FIFO nor reads or writes through a link, whose target stays as it was.
-// The start goes on as without that file (a journal of a file set aside is kept aside too), and
-// the next fold puts regular files in both places.
+// directory, a socket), and a regular file there that cannot be read, is set aside as an
+// unreadable file is, with its ERROR trace; what is not a regular file is never opened: the start
+// neither waits on a FIFO nor reads or writes through a link, whose target stays as it was. The
+// start goes on as without that file (a journal of a file set aside is kept aside too), the kept
+// file holds what it held, and the next fold puts regular files in both places.
 TEST_F(JournalTest, AnythingButARegularFileInPlaceOfTheFileOrItsJournalIsSetAsideUnopened) {
     commitCreation(new PersistentSystem(oidOf("S")));
     commitPool("P1", "one");
@@ -524,34 +471,41 @@ TEST_F(JournalTest, AnythingButARegularFileInPlaceOfTheFileOrItsJournalIsSetAsid
     struct Row {
         char const* name;
         bool journal;      // in the journal's place, else in the file's
-        char const* kind;  // "link", "fifo" or "directory"
+        char const* kind;  // "link", "fifo", "directory", "socket", or "file" (that cannot be read)
         char const* s;     // what the start restores of the file's system
     } const rows[] = {
         {"the file: a link to a copy of it", false, "link", "(none)"},
         {"the file: a FIFO", false, "fifo", "(none)"},
         {"the file: a directory", false, "directory", "(none)"},
+        {"the file: a socket", false, "socket", "(none)"},
+        {"the file: unreadable", false, "file", "(none)"},
         {"the journal: a link to another file", true, "link", "-"},
         {"the journal: a FIFO", true, "fifo", "-"},
         {"the journal: a directory", true, "directory", "-"},
+        {"the journal: a socket", true, "socket", "-"},
+        {"the journal: unreadable", true, "file", "-"},
     };
     int round = 0;
     for (Row const& row : rows) {
         SCOPED_TRACE(row.name);
         TearDown();
-        m_DataDir = base + "/place" + std::to_string(++round);
+        // Short: a socket's name has room for about a hundred bytes.
+        m_DataDir = base + "/p" + std::to_string(++round);
         ASSERT_EQ(::mkdir(m_DataDir.c_str(), 0700), 0);
         std::string const place = row.journal ? journalFile() : repositoryFile();
         std::string const content = row.journal ? image.journal : image.file;
         std::string const outside = m_DataDir + "/outside";
         std::string const target = row.journal ? precious : image.file;
+        bool const unreadable = std::strcmp(row.kind, "file") == 0;
         envtest::writeFile(row.journal ? repositoryFile() : journalFile(), row.journal ? image.file : image.journal);
-        if (std::strcmp(row.kind, "link") == 0) {
+        persisttest::UnreadableFiles fs;
+        if (std::strcmp(row.kind, "link") == 0)
             envtest::writeFile(outside, target);
-            ASSERT_EQ(::symlink(outside.c_str(), place.c_str()), 0);
-        } else if (std::strcmp(row.kind, "fifo") == 0) {
-            ASSERT_EQ(::mkfifo(place.c_str(), 0600), 0);
+        if (unreadable) {
+            envtest::writeFile(place, content);
+            ASSERT_TRUE(fs.makeUnreadable(place));
         } else {
-            ASSERT_EQ(::mkdir(place.c_str(), 0700), 0);
+            ASSERT_TRUE(envtest::makeOddFile(row.kind, place, outside)) << std::strerror(errno);
         }
         envtest::useDataDir(m_DataDir);
         env::Trace::setLevel(env::TRACE_ERROR, env::DEVICE_ALL);
@@ -568,6 +522,7 @@ TEST_F(JournalTest, AnythingButARegularFileInPlaceOfTheFileOrItsJournalIsSetAsid
         std::vector<std::string> const lines = envtest::logLines();
         env::Trace::setLevel(env::TRACE_OFF, env::DEVICE_ALL);
         ASSERT_EQ(served, 0) << "the FIFO was opened";
+        EXPECT_EQ(fs.failedReads() != 0, unreadable);
         EXPECT_EQ(valueOf("S"), row.s);
         EXPECT_EQ(valueOf("P1"), "(none)") << "the journal was not replayed";
         std::string kept;
@@ -581,15 +536,19 @@ TEST_F(JournalTest, AnythingButARegularFileInPlaceOfTheFileOrItsJournalIsSetAsid
         std::string const& setAside = row.journal ? keptJournal : kept;
         ASSERT_FALSE(setAside.empty()) << ::testing::PrintToString(keptFilesIn(m_DataDir));
         EXPECT_EQ(kindAt(setAside), row.kind) << "moved as it is";
+        if (unreadable) {
+            EXPECT_EQ(envtest::readFile(setAside), content) << "nothing of it is lost";
+        }
         // In the journal's place a new journal over the file read; in the file's, nothing yet.
         EXPECT_EQ(kindAt(place), row.journal ? "file" : "none");
         if (!row.journal) {
             ASSERT_FALSE(keptJournal.empty()) << "the journal of a file set aside";
             EXPECT_EQ(envtest::readFile(keptJournal), image.journal);
         }
-        std::string const trace = std::string("Repository::recoverPersistedObjects - ") + place +
-                                  " is not a regular file; kept as " + setAside + ", " +
-                                  (row.journal ? "not replayed" : "starting empty");
+        std::string const why = unreadable ? " could not be read (" + std::string(std::strerror(EIO)) + ")"
+                                           : std::string(" is not a regular file");
+        std::string const trace = std::string("Repository::recoverPersistedObjects - ") + place + why + "; kept as " +
+                                  setAside + ", " + (row.journal ? "not replayed" : "starting empty");
         EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                                 [&](std::string const& line) {
                                     return line.find("[ERROR  ]") != std::string::npos &&
@@ -607,6 +566,9 @@ TEST_F(JournalTest, AnythingButARegularFileInPlaceOfTheFileOrItsJournalIsSetAsid
         }
         restart();
         EXPECT_EQ(valueOf("T"), "-");
+        if (unreadable) {
+            EXPECT_EQ(envtest::readFile(setAside), content) << "the kept file stays as it was";
+        }
     }
 
     // A link put in the journal's place while the provider runs is replaced by the next fold,
@@ -631,6 +593,96 @@ TEST_F(JournalTest, AnythingButARegularFileInPlaceOfTheFileOrItsJournalIsSetAsid
     restart();
     EXPECT_EQ(valueOf("P1"), "one");
     EXPECT_EQ(valueOf("P2"), "two");
+}
+
+// A file or journal that cannot be read and cannot be moved aside either stays where it is, as it
+// was: no fold replaces it (nor starts a journal over it), also not at unload, and the ERROR trace
+// says so once. Once it can be moved, the next fold keeps it aside and writes what the repository
+// holds.
+TEST_F(JournalTest, AnUnreadableFileThatCannotBeSetAsideIsNeverReplaced) {
+    commitCreation(new PersistentSystem(oidOf("S")));
+    commitPool("P1", "one");
+    Image const image = capture();  // S in the file, P1 in the journal
+    ASSERT_TRUE(image.hasJournal);
+    struct Row {
+        char const* name;
+        bool journal;   // the journal cannot be read, else the file
+        char const* s;  // what the start restores of the file's system
+    } const rows[] = {
+        {"the file", false, "(none)"},
+        {"the journal", true, "-"},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (std::string const& old : keptFilesIn(dataDir()))
+            ::unlink((dataDir() + "/" + old).c_str());
+        std::string const place = row.journal ? journalFile() : repositoryFile();
+        persisttest::UnreadableFiles fs;
+        TearDown();
+        envtest::writeFile(repositoryFile(), image.file);
+        envtest::writeFile(journalFile(), image.journal);
+        ASSERT_TRUE(fs.makeUnreadable(place));
+        fs.setStuck(true);
+        env::Trace::setLevel(env::TRACE_ERROR, env::DEVICE_ALL);
+        envtest::removeLog();
+        fwk::rep::Repository::createInstance();
+        fwk::rep::EventDistributor::createInstance();
+        EXPECT_EQ(valueOf("S"), row.s);
+        EXPECT_EQ(valueOf("P1"), "(none)");
+        commitCreation(new PersistentSystem(oidOf("T")));
+        fwk::rep::RepositoryManagementIntf::persist();
+        restart();  // the unload's fold too
+        std::vector<std::string> const lines = envtest::logLines();
+        EXPECT_EQ(envtest::readFile(place), row.journal ? image.journal : image.file) << "left as it was";
+        EXPECT_EQ(envtest::readFile(repositoryFile()), image.file);
+        if (!row.journal) {
+            // The journal continued the file that could not be read: kept aside with its records.
+            std::vector<std::string> const kept = keptFilesIn(dataDir());
+            ASSERT_EQ(kept.size(), 1u) << ::testing::PrintToString(kept);
+            EXPECT_EQ(envtest::readFile(dataDir() + "/" + kept[0]), image.journal);
+        } else {
+            EXPECT_TRUE(keptFilesIn(dataDir()).empty());
+        }
+        std::string const why = place + " could not be read (" + std::strerror(EIO) + ")";
+        auto count = [&](std::string const& text) {
+            return std::count_if(lines.begin(), lines.end(), [&](std::string const& line) {
+                return line.find("[ERROR  ]") != std::string::npos && line.find(text) != std::string::npos;
+            });
+        };
+        // Once per start; the fold's once per start too, however many folds it held back.
+        EXPECT_EQ(count("Repository::recoverPersistedObjects - " + why + " and could not be renamed to "), 2)
+            << ::testing::PrintToString(lines);
+        EXPECT_EQ(count("Repository::persistData - " + place +
+                        " could not be read and is still in place; nothing is written until it can be kept aside"),
+                  1)
+            << ::testing::PrintToString(lines);
+
+        // It can be moved now: the next fold keeps it aside and writes the repository.
+        envtest::removeLog();
+        fs.setStuck(false);
+        commitCreation(new PersistentSystem(oidOf("U")));
+        fwk::rep::RepositoryManagementIntf::persist();
+        std::vector<std::string> const after = envtest::logLines();
+        env::Trace::setLevel(env::TRACE_OFF, env::DEVICE_ALL);
+        std::string kept;
+        for (std::string const& name : keptFilesIn(dataDir()))
+            if (name.rfind(row.journal ? "repository.xml.journal.unreadable." : "repository.xml.unreadable.", 0) == 0)
+                kept = dataDir() + "/" + name;
+        ASSERT_FALSE(kept.empty()) << ::testing::PrintToString(keptFilesIn(dataDir()));
+        EXPECT_EQ(envtest::readFile(kept), row.journal ? image.journal : image.file);
+        EXPECT_EQ(std::count_if(after.begin(), after.end(),
+                                [&](std::string const& line) {
+                                    return line.find("Repository::persistData - " + why + "; kept as " + kept + ", " +
+                                                     (row.journal ? "not replayed" : "starting empty")) !=
+                                           std::string::npos;
+                                }),
+                  1)
+            << ::testing::PrintToString(after);
+        restart();
+        EXPECT_EQ(valueOf("S"), row.s);
+        EXPECT_EQ(valueOf("U"), "-");
+        EXPECT_EQ(valueOf("T"), "(none)") << "the run that could not write kept nothing";
+    }
 }
 
 // The real file-system calls, with `after` run once each call returned (errno kept): what a kill

@@ -1,0 +1,49 @@
+#ifndef STANDINS_STATEFILE_STATEFILE_H
+#define STANDINS_STATEFILE_STATEFILE_H
+
+// The read of a card stand-in's state file (the simulated card's, the integrated-RAID library's),
+// done as the provider reads its own data files: only a regular file by that name is read. A link
+// in its place is not followed, a FIFO, socket or device never opened (so nothing put there can
+// hold up the start or make the stand-in read another file), and the kind is looked at by name and
+// again on the open descriptor. Anything else, and a regular file that cannot be read, is set
+// aside under "<path>.unreadable.<seconds since the epoch>" (".1", ".2", ... behind it when that
+// is taken), moved as it is and never opened, so that the first change does not write over it;
+// the stand-in then starts from its topology. What could not even be moved stays in place, and the
+// stand-in must not write its state there.
+//
+// Compiled into each stand-in (each keeps its own copy, hidden); links nothing of the product.
+// Threads: safe for concurrent use on different paths.
+
+#include <string>
+
+namespace standin {
+
+struct StateFileRead {
+    enum Outcome {
+        READ,           // `text` holds the file
+        MISSING,        // nothing of that name: the first change writes the file
+        SET_ASIDE,      // not read; moved to its kept name (`message` names it)
+        LEFT_IN_PLACE,  // not read and could not be moved: not to be written over
+    };
+    Outcome outcome = MISSING;
+    std::string text;
+    // For SET_ASIDE and LEFT_IN_PLACE: what was wrong and what was done, for the stand-in's log
+    // ("<path> is not a regular file; kept as <kept>, starting from the topology").
+    std::string message;
+};
+
+// Faults a test injects (tests run as root, who reads and moves every file): `read`, when not 0,
+// is the errno with which the read of a regular file fails after its open (a disk that answers
+// EIO, a mode that shuts the user out); `move` the errno with which setting a file aside fails.
+struct StateFileFaults {
+    int read = 0;
+    int move = 0;
+};
+
+// Reads the state file at `path` (see above). `who` prefixes the message that also goes to the
+// standard error ("libdrovlib: ..."). Never throws but for memory.
+StateFileRead readStateFile(std::string const& path, char const* who, StateFileFaults faults = StateFileFaults());
+
+}  // namespace standin
+
+#endif  // STANDINS_STATEFILE_STATEFILE_H
