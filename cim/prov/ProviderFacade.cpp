@@ -64,6 +64,8 @@ std::string registryKey(const std::string& nameSpace) {
 constexpr int DISPATCHER_NOT_FOUND_CODE = 2;
 
 std::atomic<void (*)()> requestStartHook{nullptr};
+// Told of each answer of the net (ProviderFacade::setNetObserverForTesting).
+std::atomic<ProviderFacade::NetObserver> netObserver{nullptr};
 // Routing operations this thread is inside of; 0 between requests.
 thread_local int routingDepth = 0;
 
@@ -219,6 +221,10 @@ void ProviderFacade::setRequestStartHook(void (*hook)()) {
     requestStartHook.store(hook, std::memory_order_release);
 }
 
+void ProviderFacade::setNetObserverForTesting(NetObserver observer) {
+    netObserver.store(observer, std::memory_order_release);
+}
+
 void ProviderFacade::flagCriticalOperation() {
     env::Lock lock(&criticalMutex());
     ++m_CriticalOperations;
@@ -246,9 +252,11 @@ constexpr char UNSUPPORTED_CLASS[] = "%s - unsupported class requested, returnin
 // reader's own among them). Only where its steps would take a misfit value to the card to change
 // something does the declaration answer instead (`answer`: it may throw): every command that may
 // change the card is held back while `body` runs (fwk::dvapi::ChangeHold), and once one was,
-// nothing `body` answers afterwards stands. `name` is the traces'.
+// nothing `body` answers afterwards stands. `name` is the traces'; `path` and `request` (the
+// method's name, or the write's) are what the net observer is told.
 template <typename Body, typename Answer>
-auto underTheNet(const char* name, Body&& body, Answer&& answer) -> decltype(body()) {
+auto underTheNet(const char* name, const CimObjectPath& path, const std::string& request, Body&& body,
+                 Answer&& answer) -> decltype(body()) {
     {
         fwk::dvapi::ChangeHold const held;
         try {
@@ -268,6 +276,8 @@ auto underTheNet(const char* name, Body&& body, Answer&& answer) -> decltype(bod
             env::Trace::traceErrorFormat("%s: caught unexpected exception", name);
         }
     }
+    if (ProviderFacade::NetObserver const observer = netObserver.load(std::memory_order_acquire))
+        observer(path.getClassName(), request);
     return answer();
 }
 
@@ -284,12 +294,12 @@ std::optional<kit::Refusal> propertyRefusal(const Provider& provider, const CimI
 // fit them and would change the card is CIM status 4 (CIM_ERR_INVALID_PARAMETER) naming the
 // property; every other answer is the class's own.
 template <typename Write>
-auto writeUnderTheNet(const char* name, const Provider& provider, const CimInstance& instance, bool creation,
-                      Write&& write) -> decltype(write()) {
+auto writeUnderTheNet(const char* name, const Provider& provider, const CimObjectPath& path, const CimInstance& instance,
+                      bool creation, Write&& write) -> decltype(write()) {
     std::optional<kit::Refusal> const refusal = propertyRefusal(provider, instance, creation);
     if (!refusal)
         return write();
-    return underTheNet(name, write, [&]() -> decltype(write()) {
+    return underTheNet(name, path, creation ? "CreateInstance" : "ModifyInstance", write, [&]() -> decltype(write()) {
         kit::answerRefusal(*refusal, name);  // throws: properties have no return code
         return {};
     });
@@ -583,7 +593,7 @@ std::unique_ptr<CimObjectPath> ProviderFacade::createInstance(const CimObjectPat
                                                               const CimInstance& instance) {
     env::FunctionLogger fl("ProviderFacade::createInstance");
     return routeToProvider(*this, fl.name(), path, UNSUPPORTED_CLASS, false, [&](Provider* provider) {
-        return writeUnderTheNet(fl.name(), *provider, instance, true,
+        return writeUnderTheNet(fl.name(), *provider, path, instance, true,
                                 [&]() { return provider->createInstance(path, instance); });
     });
 }
@@ -618,7 +628,7 @@ std::unique_ptr<CimObjectPath> ProviderFacade::updateInstance(const CimObjectPat
     env::FunctionLogger fl("ProviderFacade::updateInstance");
     return routeToProvider(*this, fl.name(), path, UNSUPPORTED_CLASS, false, [&](Provider* provider) {
         refuseUnlessNamesAnObject(*this, fl.name(), path);
-        return writeUnderTheNet(fl.name(), *provider, instance, false,
+        return writeUnderTheNet(fl.name(), *provider, path, instance, false,
                                 [&]() { return provider->updateInstance(path, instance); });
     });
 }
@@ -720,7 +730,7 @@ CimValue ProviderFacade::executeMethod(const CimObjectPath& path, const std::str
         // Arguments that do not fit the method's declaration: the method's own rules answer them,
         // the declaration only what would fail internally or change the card.
         CimValue result = underTheNet(
-            fl.name(), [&]() { return provider->executeMethod(path, methodName, inArgs, outArgs); },
+            fl.name(), path, methodName, [&]() { return provider->executeMethod(path, methodName, inArgs, outArgs); },
             [&]() {
                 outArgs.clear();
                 return kit::answerRefusal(*refusal, fl.name());

@@ -95,6 +95,15 @@ public:
     // outside any other routing operation: the start of a request. Null removes it.
     static void setRequestStartHook(void (*hook)());
 
+    // Test hook: `observer` (null: none) is told of every answer the net of a class's declared
+    // arguments or properties gives in place of the class's own (executeMethod, createInstance,
+    // updateInstance: the request's steps tried to change the card and the change was held back),
+    // on the request's thread, just before the net answers. It gets the class name of the
+    // request's path and the request: the method's name, or "CreateInstance" / "ModifyInstance",
+    // as the client spelled them. Nothing else calls it, so its calls count the net's answers.
+    using NetObserver = void (*)(const std::string& className, const std::string& request);
+    static void setNetObserverForTesting(NetObserver observer);
+
     static bool getIsIndicationsEnabled() { return m_isIndicationsEnabled.load(); }
     static void setIsIndicationsEnabled(bool enabled) { m_isIndicationsEnabled.store(enabled); }
 

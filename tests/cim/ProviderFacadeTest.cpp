@@ -10,6 +10,7 @@
 #include "env/Trace.h"
 #include "vxk/adap/VexKitFacade.h"
 #include "tests/cim/CimTestSupport.h"
+#include "tests/cim/NetAnswers.h"
 #include "tests/env/EnvSandbox.h"
 
 #include <gtest/gtest.h>
@@ -307,17 +308,23 @@ TEST_F(ProviderFacadeTest, TheMethodsOwnRulesAnswerArgumentsFirstAndTheDeclarati
         MethodProvider::s_Received = 0;
         CimPropertyMap out;
         std::string answer;
+        cimtest::CountedNetAnswers const net;
         std::string const failure = cimFailure([&] { answer = m_Dispatcher->executeMethod(path, "start", row.in, out).getValue(); });
         EXPECT_EQ(row.answer, failure.empty() ? answer : failure);
         EXPECT_EQ(row.received, MethodProvider::s_Received);
         EXPECT_EQ(row.echoed, out.count("Echo") == 1) ;
+        // The rows whose out-parameter is dropped are the net's answers, each counted once, under
+        // the class and the method as the request named them.
+        EXPECT_EQ(row.echoed ? "" : "qvk_service start (1)", net.text());
     }
     // A method the class does not declare has no net.
     provider->failWith = 3;
     provider->failsAfterTheFirstCommand = false;
     CimPropertyMap out;
+    cimtest::CountedNetAnswers const net;
     EXPECT_EQ("1|Attempt to read what is not there|",
               cimFailure([&] { m_Dispatcher->executeMethod(path, "other", {{"Arg", array}}, out); }));
+    EXPECT_EQ(0, net.count()) << net.text();
     // Nothing is looked at before the target is proved.
     provider->failWith = 0;
     provider->exists = false;
@@ -381,15 +388,17 @@ TEST_F(ProviderFacadeTest, PropertiesThatDoNotFitTheClassAreCaughtOnlyWhereTheyW
         const std::pair<uint8_t, uint8_t>* first;
         std::string answer;  // "" for success, else "status|message|"
         int received;
+        bool net;            // the net's answer, not the class's
     };
     std::vector<Row> const rows = {
-        {"a fitting name is written", CimValue("n", cim::adap::STRING), &change, "", 1},
-        {"the class's own refusal stands", std::nullopt, nullptr, "4|Name (required) is NUL|", 0},
+        {"a fitting name is written", CimValue("n", cim::adap::STRING), &change, "", 1, false},
+        {"the class's own refusal stands", std::nullopt, nullptr, "4|Name (required) is NUL|", 0, false},
         {"an array read as one text: the read's own failure", array, nullptr,
-         "1|Attempt to get Collection value as single value|", 0},
-        {"a change before the array is read is held back", array, &change, "4|Invalid parameter \"Name\": is an array|", 0},
+         "1|Attempt to get Collection value as single value|", 0, false},
+        {"a change before the array is read is held back", array, &change, "4|Invalid parameter \"Name\": is an array|", 0,
+         true},
         {"a value of another type read as text changes nothing", CimValue("TRUE", cim::adap::BOOLEAN), &change,
-         "4|Invalid parameter \"Name\": is not of type STRING|", 0},
+         "4|Invalid parameter \"Name\": is not of type STRING|", 0, true},
     };
     for (auto const& operation : {"create", "modify"}) {
         for (Row const& row : rows) {
@@ -397,6 +406,7 @@ TEST_F(ProviderFacadeTest, PropertiesThatDoNotFitTheClassAreCaughtOnlyWhereTheyW
             provider->sendsFirst = row.first;
             MethodProvider::s_Received = 0;
             CimInstance const instance = instanceWith(row.sent);
+            cimtest::CountedNetAnswers const net;
             std::string const failure = cimFailure([&] {
                 if (std::string(operation) == "create")
                     m_Dispatcher->createInstance(path, instance);
@@ -405,6 +415,7 @@ TEST_F(ProviderFacadeTest, PropertiesThatDoNotFitTheClassAreCaughtOnlyWhereTheyW
             });
             EXPECT_EQ(row.answer, failure);
             EXPECT_EQ(row.received, MethodProvider::s_Received);
+            EXPECT_EQ(row.net ? std::string("qvk_service ") + operation + "instance (1)" : "", net.text());
         }
     }
 }

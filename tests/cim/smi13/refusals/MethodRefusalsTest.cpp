@@ -5,11 +5,15 @@
 // The tables (MethodRefusals.h) give, per method, the answer and the trace its own rules give for
 // each argument left out, NULL, an array for one value, one value for an array, and so on, with
 // the other arguments as a request that reaches that check needs them; nothing that changes the
-// card may be sent. The sweep then sends every argument shape each method's declaration refuses
-// (Provider::methodSignatures), the other arguments as declared: whatever a method's rules make
-// of them, nothing that changes the card is sent and no answer is CIM status 1 unless a table row
-// gives that answer for that parameter and that fault. A method added to a class is met by the
-// sweep; a class that answers methods must declare them.
+// card may be sent, and no answer may be the net's (the declaration's answer in place of the
+// method's, where its steps tried to change the card with arguments that do not fit). The sweeps
+// then send every argument shape each method's declaration refuses (Provider::methodSignatures),
+// the other arguments as declared and again as the tables' requests give them: whatever a method's
+// rules make of them, nothing that changes the card is sent, no answer is CIM status 1 unless a
+// table row gives that answer for that parameter and that fault, and no answer is the net's
+// (counted where the dispatcher gives it) but where a list in this file names the row and says
+// why. A method added to a class is met by the sweeps; a class that answers methods must declare
+// them.
 
 #include "cim/adap/CimObjectPath.h"
 #include "cim/adap/CimText.h"
@@ -21,6 +25,7 @@
 #include "standins/cimhost/CimHost.h"
 #include "tests/cim/JobMonitorPass.h"
 #include "tests/cim/LinkedProvider.h"
+#include "tests/cim/NetAnswers.h"
 #include "tests/cim/smi13/AllFeaturesCard.h"
 #include "tests/cim/smi13/ShapedCard.h"
 #include "tests/cim/smi13/refusals/MethodRefusals.h"
@@ -33,6 +38,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <set>
@@ -47,6 +53,17 @@ using cim::adap::CimValue;
 using cim::adap::CimValueType;
 using refusaltest::RefusalRow;
 using refusaltest::TraceDue;
+
+// The answer as a row writes it: "return code" or "status <n>: <message>".
+std::string answerText(const cimhost::Answer& a) {
+    if (a.rc != 0)
+        return "status " + std::to_string(a.rc) + ": " + a.message;
+    std::string const prefix = "return = ";
+    for (std::string const& item : a.items)
+        if (item.compare(0, prefix.size(), prefix) == 0)
+            return item.substr(prefix.size());
+    return "(no return value)";
+}
 
 // ---- The card and the host, one for each test program's run ----
 
@@ -137,17 +154,6 @@ protected:
         return std::nullopt;
     }
 
-    // The answer as a row writes it: "return code" or "status <n>: <message>".
-    static std::string answerText(const cimhost::Answer& a) {
-        if (a.rc != 0)
-            return "status " + std::to_string(a.rc) + ": " + a.message;
-        std::string const prefix = "return = ";
-        for (std::string const& item : a.items)
-            if (item.compare(0, prefix.size(), prefix) == 0)
-                return item.substr(prefix.size());
-        return "(no return value)";
-    }
-
     // Whether `answer` is what `due` gives.
     static bool answers(const std::string& answer, const std::string& due) {
         if (due.compare(0, 7, "status ") != 0)
@@ -193,7 +199,8 @@ protected:
     // sweeps, which check no trace, run at the default level and so run quicker).
     static void traceAtDebug() { env::Trace::setLevel(env::TRACE_DEBUG, env::DEVICE_ALL); }
 
-    // Runs each row: the answer and the traces it gives, nothing sent that changes the card.
+    // Runs each row: the answer and the traces it gives, nothing sent that changes the card, and the
+    // answer the method's own (the net's answers are counted where they are given).
     static void runRows(const std::vector<RefusalRow>& rows) {
         ASSERT_FALSE(rows.empty());
         traceAtDebug();
@@ -209,6 +216,7 @@ protected:
             }
             envtest::removeLog();
             adaptertest::CountedChanges const changes;
+            cimtest::CountedNetAnswers const net;
             cimhost::Answer const a = s_Host->invokeMethod(*target, row.method, arguments);
             std::vector<std::string> const lines = envtest::logLines();
             std::string const answer = answerText(a);
@@ -216,11 +224,12 @@ protected:
             for (TraceDue const& due : row.traces)
                 EXPECT_TRUE(traced(lines, due)) << "no " << due.level << " line \"" << due.text << "\"";
             EXPECT_EQ(0, changes.sent()) << "sent " << changes.commands();
+            EXPECT_EQ(0, net.count()) << "answered by the net, not by the class's own steps: " << net.text();
         }
     }
 
     // Runs each creation or modification row: the answer and the traces it gives, nothing sent that
-    // changes the card.
+    // changes the card, and the answer the class's own.
     static void runWriteRows(const std::vector<refusaltest::WriteRow>& rows) {
         ASSERT_FALSE(rows.empty());
         traceAtDebug();
@@ -236,6 +245,7 @@ protected:
             }
             envtest::removeLog();
             adaptertest::CountedChanges const changes;
+            cimtest::CountedNetAnswers const net;
             cimhost::Answer const a = row.creation ? s_Host->createInstance(*target, properties)
                                                    : s_Host->modifyInstance(*target, properties);
             std::vector<std::string> const lines = envtest::logLines();
@@ -244,6 +254,7 @@ protected:
             for (TraceDue const& due : row.traces)
                 EXPECT_TRUE(traced(lines, due)) << "no " << due.level << " line \"" << due.text << "\"";
             EXPECT_EQ(0, changes.sent()) << "sent " << changes.commands();
+            EXPECT_EQ(0, net.count()) << "answered by the net, not by the class's own steps: " << net.text();
         }
     }
 
@@ -308,23 +319,29 @@ const TypeWord& wordOf(CimValueType type) {
     ADD_FAILURE() << "no host word for type " << static_cast<int>(type);
     return TYPE_WORDS[0];
 }
-// A type whose values a parameter of `declared` cannot be read from (none for ANY_TYPE).
-std::optional<CimValueType> wrongTypeFor(CimValueType declared) {
+// The types a parameter of `declared` cannot be read from, among a truth value, a number and a
+// reference (none for ANY_TYPE).
+std::vector<CimValueType> wrongTypesFor(CimValueType declared) {
+    std::vector<CimValueType> wrong;
     for (CimValueType candidate : {cim::adap::BOOLEAN, cim::adap::UINT16, cim::adap::REF})
         if (declared != kit::ANY_TYPE && !kit::readableAs(candidate, declared))
-            return candidate;
-    return std::nullopt;
+            wrong.push_back(candidate);
+    return wrong;
 }
 
-// A host argument for `row`: its own shape and type with `elements` values (-1: one value).
-std::string argument(const kit::ParameterRow& row, CimValueType type, int elements) {
-    TypeWord const& w = wordOf(type);
+// A host argument named `name`: `elements` copies of `text` as an array of `word` (-1: one value).
+std::string hostArgument(const std::string& name, const std::string& word, const std::string& text, int elements) {
     if (elements < 0)
-        return std::string(row.name) + ":" + w.word + "=" + w.sample;
+        return name + ":" + word + "=" + text;
     std::string values;
     for (int i = 0; i < elements; ++i)
-        values += std::string(i == 0 ? "" : "|") + w.sample;
-    return std::string(row.name) + ":" + w.word + "[]=" + values;
+        values += std::string(i == 0 ? "" : "|") + text;
+    return name + ":" + word + "[]=" + values;
+}
+// A host argument for `row`: a sample of `type` in `elements` values (-1: one value).
+std::string argument(const kit::ParameterRow& row, CimValueType type, int elements) {
+    TypeWord const& w = wordOf(type);
+    return hostArgument(row.name, w.word, w.sample, elements);
 }
 std::string fitting(const kit::ParameterRow& row) {
     return argument(row, row.type, row.shape == kit::Shape::ARRAY ? 1 : -1);
@@ -338,6 +355,40 @@ CimValue fittingValue(const kit::ParameterRow& row) {
     return CimValue(w.sample, type);
 }
 
+// What a host argument ("name=text", "name:word=text", "name:word[]=v1|v2") gives its parameter:
+// the type word, whether it is an array, and the text of its (first) value; nothing for NULL.
+struct Given {
+    std::string name;
+    std::string word;
+    bool array;
+    std::string text;
+};
+std::optional<Given> givenOf(const std::string& argument) {
+    std::size_t const equals = argument.find('=');
+    if (equals == std::string::npos)
+        return std::nullopt;
+    std::string const left = argument.substr(0, equals);
+    std::size_t const colon = left.find(':');
+    Given given{left.substr(0, colon), colon == std::string::npos ? "string" : left.substr(colon + 1), false,
+                argument.substr(equals + 1)};
+    if (given.word.size() > 2 && given.word.compare(given.word.size() - 2, 2, "[]") == 0) {
+        given.word.resize(given.word.size() - 2);
+        given.array = true;
+        given.text = given.text.substr(0, given.text.find('|'));
+    }
+    if (given.word == "null")
+        return std::nullopt;
+    return given;
+}
+// Whether the host can write `text` as a value of `type` (a reference: a path; a number: digits).
+bool writableAs(const std::string& text, CimValueType type) {
+    if (type == cim::adap::REF)
+        return text.find(':') != std::string::npos && text.find('=') != std::string::npos;
+    if (type == cim::adap::BOOLEAN)
+        return text == "true" || text == "false";
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
 // One method a dispatcher serves: the class it is invoked on and what it takes.
 struct DeclaredMethod {
     std::string classKey;   // "<namespace>:<dispatcher key>"
@@ -345,45 +396,66 @@ struct DeclaredMethod {
     const kit::MethodSignature* signature;
 };
 
-// One request of the sweep: the arguments sent, and the parameter and fault it sends.
+// One request of the sweep: the parameter and the fault it sends (and, for a value of the wrong
+// type, the host's word of the type sent), and the arguments sent.
 struct ShapeRow {
     std::string parameter;
     std::string fault;
+    std::string word;
     std::vector<std::string> arguments;
 };
 
 // The rows of one method: each parameter wrong in each way its declaration refuses, the others
-// given as declared.
-std::vector<ShapeRow> shapeRows(const kit::MethodSignature& signature) {
-    std::vector<std::string> base;
-    for (kit::ParameterRow const& p : signature.arguments.parameters)
-        if (p.presence != kit::Presence::OPTIONAL)
-            base.push_back(fitting(p));
+// as `given` has them (parameter to host argument; a parameter it leaves out is given a sample of
+// its type, or left out where it is optional). A parameter's wrong shapes carry its text in
+// `given` (a sample where `given` has none), so that they reach as far into the method's steps as
+// that text does; a value of the wrong type is sent as each type the declaration cannot read, the
+// parameter's own text where the type can be written from it, else that type's sample.
+std::vector<ShapeRow> shapeRows(const kit::MethodSignature& signature,
+                                const std::map<std::string, std::string>& given) {
+    std::vector<std::pair<std::string, std::string>> base;
+    for (kit::ParameterRow const& p : signature.arguments.parameters) {
+        auto const found = given.find(p.name);
+        if (found != given.end())
+            base.emplace_back(p.name, found->second);
+        else if (p.presence != kit::Presence::OPTIONAL)
+            base.emplace_back(p.name, fitting(p));
+    }
     std::vector<ShapeRow> rows;
     for (kit::ParameterRow const& p : signature.arguments.parameters) {
-        auto with = [&](const char* fault, std::optional<std::string> sent) {
+        auto with = [&](const char* fault, std::string word, std::optional<std::string> sent) {
             std::vector<std::string> arguments;
-            for (std::string const& a : base)
-                if (a.compare(0, std::string(p.name).size() + 1, std::string(p.name) + ":") != 0)
+            for (auto const& [name, a] : base)
+                if (name != p.name)
                     arguments.push_back(a);
             if (sent)
                 arguments.push_back(*sent);
-            rows.push_back(ShapeRow{p.name, fault, arguments});
+            rows.push_back(ShapeRow{p.name, fault, std::move(word), arguments});
         };
+        auto const found = given.find(p.name);
+        std::optional<Given> own = found != given.end() ? givenOf(found->second) : std::nullopt;
+        if (own && own->text.empty())
+            own.reset();  // an empty text or array: the samples
+        std::string const word = own ? own->word : wordOf(p.type).word;
+        std::string const text = own ? own->text : wordOf(p.type).sample;
         if (p.presence != kit::Presence::OPTIONAL)
-            with("missing", std::nullopt);
+            with("missing", "", std::nullopt);
         if (p.presence == kit::Presence::REQUIRED)
-            with("NULL", std::string(p.name) + ":null=");
+            with("NULL", "", std::string(p.name) + ":null=");
         if (p.shape == kit::Shape::ONE) {
-            with("an array for one value", argument(p, p.type, 2));
-            with("an empty array for one value", argument(p, p.type, 0));
+            with("an array for one value", "", hostArgument(p.name, word, text, 2));
+            with("an empty array for one value", "", hostArgument(p.name, word, text, 0));
         } else if (p.shape == kit::Shape::ARRAY) {
-            with("one value for an array", argument(p, p.type, -1));
+            with("one value for an array", "", hostArgument(p.name, word, text, -1));
             if (p.presence == kit::Presence::REQUIRED)
-                with("an array without elements", argument(p, p.type, 0));
+                with("an array without elements", "", hostArgument(p.name, word, text, 0));
         }
-        if (std::optional<CimValueType> const wrong = wrongTypeFor(p.type))
-            with("a value of the wrong type", argument(p, *wrong, p.shape == kit::Shape::ARRAY ? 1 : -1));
+        for (CimValueType const wrong : wrongTypesFor(p.type)) {
+            TypeWord const& w = wordOf(wrong);
+            std::string const sent = own && writableAs(text, wrong) ? text : std::string(w.sample);
+            with("a value of the wrong type", w.word,
+                 hostArgument(p.name, w.word, sent, p.shape == kit::Shape::ARRAY ? 1 : -1));
+        }
     }
     return rows;
 }
@@ -401,6 +473,34 @@ std::vector<DeclaredMethod> declaredMethods() {
     return methods;
 }
 
+// The class a method is invoked on, in lower case ("qvk_storageconfigurationservice").
+std::string classWordOf(const DeclaredMethod& method) {
+    return cim::adap::toLowerAscii(method.classPath.substr(method.classPath.rfind(':') + 1));
+}
+// The declared methods by "<class word> <method>".
+std::map<std::string, const kit::MethodSignature*> declaredSignatures() {
+    std::map<std::string, const kit::MethodSignature*> signatures;
+    for (DeclaredMethod const& method : declaredMethods())
+        signatures.emplace(classWordOf(method) + " " + method.signature->name, method.signature);
+    return signatures;
+}
+// The class word of a table row's target: the class of its placeholder, in lower case.
+std::string classWordOf(const RefusalRow& row) {
+    std::string const target = row.target;
+    std::size_t const from = target.find("C:") + 2;
+    std::string const classPath = target.substr(from, target.find_first_of("#~}", from) - from);
+    return cim::adap::toLowerAscii(classPath.substr(classPath.rfind(':') + 1));
+}
+std::vector<RefusalRow> allTableRows() {
+    std::vector<RefusalRow> rows;
+    for (auto const& table : {refusaltest::configurationServiceRefusals, refusaltest::poolAndVolumeRefusals,
+                              refusaltest::spareDriveAndJobRefusals, refusaltest::logDiagnosticAndVendorRefusals,
+                              refusaltest::controllerAndSoftwareRefusals})
+        for (RefusalRow& row : table())
+            rows.push_back(std::move(row));
+    return rows;
+}
+
 // The tables' rows that answer CIM status 1, by "<class word in lower case> <method> <parameter>:
 // <fault>": the sweep lets those answers stand for that parameter sent with that fault alone.
 std::string shapeKey(const std::string& classWord, const std::string& method, const std::string& parameter,
@@ -409,31 +509,177 @@ std::string shapeKey(const std::string& classWord, const std::string& method, co
 }
 std::set<std::string> statusOneAnswersOfTheTables() {
     std::set<std::string> keys;
-    for (auto const& table : {refusaltest::configurationServiceRefusals, refusaltest::poolAndVolumeRefusals,
-                              refusaltest::spareDriveAndJobRefusals, refusaltest::logDiagnosticAndVendorRefusals,
-                              refusaltest::controllerAndSoftwareRefusals})
-        for (RefusalRow const& row : table()) {
-            bool const statusOne = std::string(row.answer).compare(0, 8, "status 1") == 0;
-            if (row.parameter == nullptr || row.fault == nullptr || !statusOne)
-                continue;
-            std::string const target = row.target;
-            std::size_t const from = target.find("C:") + 2;
-            std::string const classPath = target.substr(from, target.find_first_of("#~}", from) - from);
-            std::string const className = classPath.substr(classPath.rfind(':') + 1);
-            keys.insert(shapeKey(cim::adap::toLowerAscii(className), row.method, row.parameter, row.fault));
-        }
+    for (RefusalRow const& row : allTableRows()) {
+        bool const statusOne = std::string(row.answer).compare(0, 8, "status 1") == 0;
+        if (row.parameter != nullptr && row.fault != nullptr && statusOne)
+            keys.insert(shapeKey(classWordOf(row), row.method, row.parameter, row.fault));
+    }
     return keys;
 }
 
+// A raw request the sweep stores for the raw command service's InvokeCommand to name, so that the
+// method goes on to the card: its command silences the alarm, a change, so that a send is either
+// counted as sent or held back by the net (a command that only reads would go unseen).
+constexpr char SWEEP_REQUEST[] = "root/qvk:QVK_VexKitCmd";
+const std::vector<std::string> SWEEP_REQUEST_PROPERTIES = {"InstanceID=sweep", "CmdType=1", "Cmd=10", "DataSize=8"};
+constexpr char SWEEP_REQUEST_PATH[] = "root/qvk:QVK_VexKitCmd.InstanceID=\"sweep\"";
+
+// Texts with which a method's steps go on to the card where a sample of the parameter's type stops
+// them at its first check, by "<class word> <method>", beside those the tables give.
+struct ReachingText {
+    const char* classWord;
+    const char* method;
+    std::string argument;  // a host argument
+};
+const std::vector<ReachingText> REACHING_TEXTS = {
+    {"qvk_vexkitcommandservice", "invokecommand", std::string("cmd=") + SWEEP_REQUEST_PATH},
+};
+
+// Per "<class word> <method>", the arguments, by parameter, with which a request reaches further
+// than with samples: REACHING_TEXTS, and the value each table row gives a parameter other than the
+// one it is about, in the type and shape its method declares (so that the request still fits),
+// placeholders resolved by `resolve` (nothing where a placeholder names nothing).
+std::map<std::string, std::map<std::string, std::string>> reachingArguments(
+    const std::function<std::optional<std::string>(const std::string&)>& resolve) {
+    std::map<std::string, const kit::MethodSignature*> const signatures = declaredSignatures();
+    std::map<std::string, std::map<std::string, std::string>> reaching;
+    for (ReachingText const& r : REACHING_TEXTS)
+        reaching[std::string(r.classWord) + " " + r.method].emplace(givenOf(r.argument)->name, r.argument);
+    for (RefusalRow const& row : allTableRows()) {
+        std::string const key = classWordOf(row) + " " + cim::adap::toLowerAscii(row.method);
+        auto const signature = signatures.find(key);
+        if (row.parameter == nullptr || signature == signatures.end())
+            continue;
+        for (std::string const& a : row.arguments) {
+            std::optional<Given> const given = givenOf(a);
+            if (!given || given->name == row.parameter)
+                continue;
+            for (kit::ParameterRow const& p : signature->second->arguments.parameters) {
+                bool const typeFits = p.type == kit::ANY_TYPE || given->word == wordOf(p.type).word;
+                bool const shapeFits = p.shape == kit::Shape::EITHER || given->array == (p.shape == kit::Shape::ARRAY);
+                if (given->name != p.name || !typeFits || !shapeFits)
+                    continue;
+                if (std::optional<std::string> const text = resolve(a))
+                    reaching[key].emplace(p.name, *text);
+            }
+        }
+    }
+    return reaching;
+}
+
+// A net answer a product method may give: the class word, the method, the parameter and the fault
+// (as "<fault>" or "a value of the wrong type (<word>)") of the sweep's row that reaches it.
+struct NetAnswerDue {
+    const char* classWord;
+    const char* method;
+    const char* parameter;
+    const char* fault;
+    const char* why;  // why the method's steps sending the change would be an obvious fault
+};
+// The rows the net answers by design: a method's steps, sent that row, try a change that would be
+// an obvious fault to send, each row says why. None: a method's steps answer its arguments as its
+// rules say, and the net is only the guard under them.
+const std::vector<NetAnswerDue> NET_ANSWERS_DUE = {};
+// The rows the net answers today that another branch mends (the method then reads what it is sent
+// as its rules say), listed so that this branch passes alone; emptied when the branches are
+// merged. A row here that the net no longer answers fails the sweep.
+const std::vector<NetAnswerDue> NET_ANSWERS_MENDED_ON_ANOTHER_BRANCH = {
+    {"qvk_vexkitcommandservice", "invokecommand", "cmd", "a value of the wrong type (ref)",
+     "a reference's text is the path of the stored request, which is then sent"},
+};
+
+// The rows a sweep met answered by the net, each with the request that met it.
+class NetAnswersMet {
+public:
+    // Notes the request of row `key` (shapeKey, its fault as the lists write it) where the net
+    // answered it: a row no list names fails the test.
+    void note(const cimtest::CountedNetAnswers& net, const std::string& key, const std::string& request) {
+        if (net.count() == 0)
+            return;
+        m_Met.emplace(key, request);
+        auto listed = [&](const std::vector<NetAnswerDue>& list) {
+            for (NetAnswerDue const& due : list)
+                if (key == shapeKey(due.classWord, due.method, due.parameter, due.fault))
+                    return true;
+            return false;
+        };
+        EXPECT_TRUE(listed(NET_ANSWERS_DUE) || listed(NET_ANSWERS_MENDED_ON_ANOTHER_BRANCH))
+            << "answered by the net, not by the method's own steps (" << net.text() << "): " << request;
+    }
+    // Fails for each listed row that was not met answered by the net: a list says only what is so.
+    void expectEveryListedRowMet() const {
+        for (auto const* list : {&NET_ANSWERS_DUE, &NET_ANSWERS_MENDED_ON_ANOTHER_BRANCH})
+            for (NetAnswerDue const& due : *list) {
+                std::string const key = shapeKey(due.classWord, due.method, due.parameter, due.fault);
+                EXPECT_EQ(1u, m_Met.count(key))
+                    << "listed, but the net did not answer it (" << due.why << "): take it off the list: " << key;
+            }
+    }
+    // Writes out every row met, for the log of the run.
+    void report() const {
+        for (auto const& [key, request] : m_Met)
+            std::cout << "[ net      ] " << key << ": " << request << "\n";
+        std::cout << "[ net      ] " << m_Met.size() << " row(s) of product methods answered by the net\n";
+    }
+
+private:
+    std::map<std::string, std::string> m_Met;
+};
+
+// The host arguments joined by spaces, for a failure's message.
+std::string joined(const std::vector<std::string>& arguments) {
+    std::string text;
+    for (std::string const& a : arguments)
+        text += (text.empty() ? "" : " ") + a;
+    return text;
+}
+
+// Sends `row` to `method` of `target` (of the class `classWord`): nothing that changes the card
+// may be sent; an answer of CIM status 1 must be one `statusOne` holds (shapeKey) where it is
+// given; a net answer is noted in `met`. Sends nothing where the host cannot write the row's
+// reference (a text that is no path): there is no such request.
+void sendShape(cimhost::Host& host, const std::string& target, const std::string& classWord, const std::string& method,
+               const ShapeRow& row, const std::set<std::string>* statusOne, NetAnswersMet& met) {
+    std::string const fault = row.word.empty() ? row.fault : row.fault + " (" + row.word + ")";
+    std::string const sentText = joined(row.arguments);
+    SCOPED_TRACE(row.parameter + ": " + fault + ", sent " + sentText);
+    adaptertest::CountedChanges const changes;
+    cimtest::CountedNetAnswers const net;
+    cimhost::Answer a;
+    try {
+        a = host.invokeMethod(target, method, row.arguments);
+    } catch (cimhost::InputError&) {
+        if (row.word != "ref")
+            throw;
+        return;
+    }
+    if (statusOne != nullptr && a.rc == 1) {
+        EXPECT_EQ(1u, statusOne->count(shapeKey(classWord, method, row.parameter, row.fault)))
+            << "CIM status 1: " << a.message;
+    }
+    EXPECT_EQ(0, changes.sent()) << "sent " << changes.commands();
+    met.note(net, shapeKey(classWord, method, row.parameter, fault),
+             target + " " + method + " " + sentText + " -> " + answerText(a));
+}
+
 // For every declared method, each parameter wrong in each way its declaration refuses (the others
-// as declared): nothing that changes the card is sent, and no answer is CIM status 1 but where a
-// table row of that parameter and that fault gives it; the request of every parameter as declared
-// fits the declaration.
+// as declared: samples of their types, then again with the texts that take the method further,
+// the tables' and REACHING_TEXTS): nothing that changes the card is sent; no answer is CIM status
+// 1 but where a table row of that parameter and that fault gives it; and no answer is the net's
+// (the method's steps tried to change the card and the declaration answered in their place) but
+// where a list above names the row. The request of every parameter as declared fits the
+// declaration. Every net answer met is written out with its row.
 TEST_F(MethodRefusalsTest, NoMisshapenArgumentOfAnyMethodChangesTheCardOrFailsInternally) {
+    ASSERT_EQ(0, s_Host->createInstance(SWEEP_REQUEST, SWEEP_REQUEST_PROPERTIES).rc);
+    struct Removed {
+        ~Removed() { s_Host->deleteInstance(SWEEP_REQUEST_PATH); }
+    } const removed;
     std::size_t methods = 0;
     std::size_t sent = 0;
     std::set<std::string> classes;
     std::set<std::string> const statusOne = statusOneAnswersOfTheTables();
+    auto const reaching = reachingArguments([](const std::string& text) { return resolved(text); });
+    NetAnswersMet met;
     for (DeclaredMethod const& method : declaredMethods()) {
         SCOPED_TRACE(method.classKey + " " + method.signature->name);
         ++methods;
@@ -446,23 +692,60 @@ TEST_F(MethodRefusalsTest, NoMisshapenArgumentOfAnyMethodChangesTheCardOrFailsIn
             << "the declared arguments themselves are refused";
         std::optional<std::string> const target = instance(method.classPath);
         std::string const invoked = target ? *target : method.classPath;
-        std::string const classWord = cim::adap::toLowerAscii(method.classPath.substr(method.classPath.rfind(':') + 1));
-        for (ShapeRow const& row : shapeRows(*method.signature)) {
-            SCOPED_TRACE(row.parameter + ": " + row.fault);
-            adaptertest::CountedChanges const changes;
-            cimhost::Answer const a = s_Host->invokeMethod(invoked, method.signature->name, row.arguments);
+        std::string const classWord = classWordOf(method);
+        std::vector<ShapeRow> rows = shapeRows(*method.signature, {});
+        auto const further = reaching.find(classWord + " " + method.signature->name);
+        if (further != reaching.end())
+            for (ShapeRow& row : shapeRows(*method.signature, further->second))
+                rows.push_back(std::move(row));
+        std::set<std::vector<std::string>> requests;
+        for (ShapeRow const& row : rows) {
+            if (!requests.insert(row.arguments).second)
+                continue;
+            sendShape(*s_Host, invoked, classWord, method.signature->name, row, &statusOne, met);
             ++sent;
-            if (a.rc == 1) {
-                EXPECT_EQ(1u, statusOne.count(shapeKey(classWord, method.signature->name, row.parameter, row.fault)))
-                    << "CIM status 1: " << a.message;
-            }
-            EXPECT_EQ(0, changes.sent()) << "sent " << changes.commands();
         }
     }
+    met.expectEveryListedRowMet();
+    met.report();
     // The sweep covers the services of every subsystem that has methods.
     EXPECT_GT(classes.size(), 35u);
     EXPECT_GT(methods, 100u);
-    EXPECT_GT(sent, 300u);
+    EXPECT_GT(sent, 900u);
+}
+
+// The same shapes from each table row's own request, which takes its method as far as the check
+// the row is written for: each parameter of the method wrong in each way its declaration refuses,
+// its text the row's where the row gives one, the row's other arguments as it has them. Nothing
+// that changes the card is sent, and no answer is the net's but where a list above names the row
+// (the status of an answer is not checked: the row's own fault may be answered with CIM status 1).
+TEST_F(MethodRefusalsTest, NoMisshapenArgumentOfATablesRequestChangesTheCardOrIsTheNetsAnswer) {
+    std::map<std::string, const kit::MethodSignature*> const signatures = declaredSignatures();
+    NetAnswersMet met;
+    std::set<std::string> requests;
+    std::size_t rowsMet = 0;
+    for (RefusalRow const& tableRow : allTableRows()) {
+        std::string const classWord = classWordOf(tableRow);
+        auto const signature = signatures.find(classWord + " " + cim::adap::toLowerAscii(tableRow.method));
+        if (signature == signatures.end())
+            continue;  // a method the class has not
+        SCOPED_TRACE(std::string(tableRow.method) + ", from the row " + tableRow.name);
+        std::optional<std::string> const target = resolved(tableRow.target);
+        ASSERT_TRUE(target.has_value()) << "no instance for " << tableRow.target;
+        std::map<std::string, std::string> given;
+        for (std::string const& argument : tableRow.arguments) {
+            std::optional<std::string> const resolvedArgument = resolved(argument);
+            ASSERT_TRUE(resolvedArgument.has_value()) << "no instance for " << argument;
+            given[resolvedArgument->substr(0, resolvedArgument->find_first_of(":="))] = *resolvedArgument;
+        }
+        ++rowsMet;
+        for (ShapeRow const& row : shapeRows(*signature->second, given))
+            if (requests.insert(*target + " " + tableRow.method + " " + joined(row.arguments)).second)
+                sendShape(*s_Host, *target, classWord, tableRow.method, row, nullptr, met);
+    }
+    met.report();
+    EXPECT_GT(rowsMet, 400u);
+    EXPECT_GT(requests.size(), 3000u);
 }
 
 // A method's target is proved as GetInstance answers its path: a path GetInstance refuses (a key
@@ -555,3 +838,4 @@ TEST_F(MethodRefusalsTest, EveryClassThatServesMethodsDeclaresThem) {
 }
 
 } // namespace
+
