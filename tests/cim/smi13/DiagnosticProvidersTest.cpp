@@ -671,6 +671,59 @@ TEST_F(DiagnosticProvidersTest, SelfChecksInARowEachListTheResultEventsOfTheirOw
     EXPECT_EQ(expected, serviceRecordJobs());
 }
 
+TEST_F(DiagnosticProvidersTest, StoredSelfCheckJobsSharingAResultEventListItsRecordOnceUnderTheFirstJob) {
+    // Four result events on controller 0, and two ended jobs over them whose windows overlap, as
+    // an earlier release stored them: the second job's window began at the first job's last
+    // event. The jobs come back from repository.xml as stored.
+    adaptertest::SimCard& card = adaptertest::SimCard::get();
+    constexpr uint16_t PASS = 215;
+    constexpr uint16_t DONE = 217;
+    constexpr uint16_t LOCALE_CONTROLLER = 0x20;
+    std::vector<std::string> events;
+    for (uint16_t code : {PASS, DONE, PASS, DONE})
+        events.push_back(std::to_string(card.logEvent(0, code, LOCALE_CONTROLLER, 0, "stored run")));
+    // Handled before the provider stops: started again, it is told only of later events.
+    ASSERT_TRUE(adaptertest::settleControllerEvents(0, 120));
+    vxk::dtype::QuorvanHba* controller = controllerObject(0);
+    ASSERT_NE(nullptr, controller);
+    auto store = [controller](const std::vector<std::string>& numbers) {
+        std::string const number = madeUpJobNumber();
+        auto* job = new vxk::dtype::SelfCheckJobComponent(computl::Util::makeOid("", number.c_str()),
+                                                          std::stoul(number), 0, controller, "5");
+        auto* held = new fwk::dtype::CollectionAttribute();
+        for (std::string const& event : numbers)
+            held->addElement(computl::Util::makeStringValue(event.c_str()));
+        job->updateJobSeqNum(held);
+        job->updateJobComponent(7, 100);
+        cimtest::inTransaction([job](fwk::dvapi::TransactionId id) { fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(id, job); });
+        return number;
+    };
+    std::vector<std::string> const firstEvents = {events[0], events[1]};
+    std::vector<std::string> const secondEvents = {events[1], events[2], events[3]};
+    std::string const first = store(firstEvents);
+    std::string const second = store(secondEvents);
+    m_Host->cleanupAll(true);
+    ASSERT_EQ(0, cimtest::createMIsAfterTheirJobMonitorPass(*m_Host).rc);
+    // Stored data keeps its numbers.
+    EXPECT_EQ(firstEvents, resultNumbers(first));
+    EXPECT_EQ(secondEvents, resultNumbers(second));
+    // A run now: its window starts after the stored jobs' last event.
+    std::string const now = runSelfCheck(0);
+    std::vector<std::string> const nowEvents = resultNumbers(now);
+    ASSERT_FALSE(nowEvents.empty());
+    EXPECT_GT(std::stoul(nowEvents.front()), std::stoul(events[3]));
+
+    std::map<std::string, std::string> expected = {
+        {sasOf(0) + "_" + events[0], first},
+        {sasOf(0) + "_" + events[1], first},
+        {sasOf(0) + "_" + events[2], second},
+        {sasOf(0) + "_" + events[3], second},
+    };
+    for (std::string const& event : nowEvents)
+        expected.emplace(sasOf(0) + "_" + event, now);
+    EXPECT_EQ(expected, serviceRecordJobs());
+}
+
 TEST_F(DiagnosticProvidersTest, AResultEventTheCardNoLongerHoldsLeavesOnlyItsOwnServiceRecordOut) {
     std::vector<std::string> out;
     ASSERT_EQ("0", invoke(selfCheckPath(0), "RunDiagnostic", {}, &out));
