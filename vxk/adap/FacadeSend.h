@@ -96,11 +96,12 @@ enum class StatusColumn {
 // rval = 0x%X\n" for a status the column does not name; 0 is not traced.
 void traceDirectStatus(StatusColumn column, char const* loggerName, uint32_t status);
 
-// Reads the controller's events `first` to `last` (both included) one at a time and adds the
-// decimal sequence number of each self-check result event to `results`; an event that cannot be
-// read is traced and left out. A window whose last number is below its first is refused (false,
-// traced, nothing read).
-bool collectSelfCheckEvents(VexKitFacade& facade, uint32_t ctrlId, uint32_t first, uint32_t last,
+// Reads the controller's events after `newestBefore` (the newest number read before the test,
+// not included) up to `last` (included) one at a time and adds the decimal sequence number of
+// each self-check result event to `results`; an event that cannot be read is traced and left out.
+// `last` equal to `newestBefore` is an empty window (true, nothing read); `last` below it is
+// refused (false, traced, nothing read).
+bool collectSelfCheckEvents(VexKitFacade& facade, uint32_t ctrlId, uint32_t newestBefore, uint32_t last,
                             fwk::dtype::CollectionAttribute& results, char const* loggerName);
 
 // Traces "%s: Object not found." and throws env::QelaException code 2 "Object not found: " with

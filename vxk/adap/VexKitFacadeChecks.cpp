@@ -146,17 +146,21 @@ uint32_t VexKitFacadeQV::runSelfCheckTest(uint32_t ctrlId, std::string testDurat
     return status;
 }
 
-bool facade::collectSelfCheckEvents(VexKitFacade& facade, uint32_t ctrlId, uint32_t first, uint32_t last,
+bool facade::collectSelfCheckEvents(VexKitFacade& facade, uint32_t ctrlId, uint32_t newestBefore, uint32_t last,
                                     fwk::dtype::CollectionAttribute& results, char const* loggerName) {
     // A log that was cleared or wrapped during the test gives no window to read: walking from
-    // first up to a lower last would run through the whole 32-bit range.
-    if (last < first) {
-        env::Trace::traceErrorFormat("%s - event window %u to %u is not usable.", loggerName, first, last);
+    // the start up to a lower last would run through the whole 32-bit range.
+    if (last < newestBefore) {
+        env::Trace::traceErrorFormat("%s - event window %u to %u is not usable.", loggerName, newestBefore, last);
         return false;
     }
+    // The newest event before the test is no result of it (it is the previous self-check's last
+    // result, as often as not): the window starts after it, and a test that logged nothing has
+    // an empty one.
     std::vector<uint8_t> one(qvEvtListSize(1), 0);
     auto* list = reinterpret_cast<_QV_EVT_LIST*>(one.data());
-    for (uint32_t seq = first;; ++seq) {
+    for (uint32_t seq = newestBefore; seq != last;) {
+        ++seq;
         std::fill(one.begin(), one.end(), 0);
         list->count = 1;
         if (facade.getEventDetails(ctrlId, seq, list) != 0)
@@ -164,7 +168,6 @@ bool facade::collectSelfCheckEvents(VexKitFacade& facade, uint32_t ctrlId, uint3
                                          static_cast<int>(seq));
         else if (list->count != 0 && isSelfCheckEvent(list->events[0].code))
             results.addElement(computl::Util::makeStringValue(env::System::unsignedLongLongToString(seq).c_str()));
-        if (seq == last) break;
     }
     return true;
 }

@@ -13,6 +13,7 @@
 #include "cim/prov/smi13/dod/diagnostics/DiagnosticDescriptionProviders.h"
 #include "cim/adap/CimException.h"
 #include "cim/adap/CimInstance.h"
+#include "cim/adap/CimObjectPath.h"
 #include "cim/prov/ProviderFacade.h"
 #include "cim/prov/smi13/dod/diagnostics/QelaSupportServiceProvider.h"
 
@@ -30,9 +31,12 @@
 #include "vxk/dtype/ComponentUtil.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -85,6 +89,82 @@ protected:
     // it is no number of a job the controllers made in this process (a job made up under a
     // controller's number would replace that job).
     static std::string madeUpJobNumber() { return std::to_string(fwk::dtype::JobComponent::getJobCounter()); }
+    // The sequence numbers self-check job `jobId` holds, in their order.
+    static std::vector<std::string> resultNumbers(const std::string& jobId) {
+        std::vector<std::string> numbers;
+        fwk::rep::RepositoryReadLock hold;
+        std::unique_ptr<fwk::rep::RepositoryObjectList> jobs(
+            fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::SelfCheckJobComponent)));
+        for (fwk::dtype::RepositoryObject* job : *jobs) {
+            if (job->getValueAttributeStr(fwk::dtype::JOB_ID_KEY) != jobId)
+                continue;
+            fwk::dtype::CollectionAttribute* held = job->getCollectionAttribute(vxk::dtype::SelfCheckJobComponent::KEY_SEQ_NUM);
+            if (held == nullptr)
+                break;
+            fwk::dtype::CollectionIterator it(*held);
+            while (it.hasNext())
+                numbers.push_back(it.nextValue()->getStrValue(false));
+        }
+        return numbers;
+    }
+    // The self-check service records as a client lists them, checked for what every listing must
+    // hold however its jobs were made: each record listed once in both listings; each name
+    // answering a get with the record's own controller and job; each record paired once with its
+    // controller's log and once with its job's setting record, and each such pair answering a get.
+    // The records' jobs, by InstanceID.
+    std::map<std::string, std::string> serviceRecordJobs() {
+        std::map<std::string, std::string> jobs;
+        cimhost::Answer const records = instances("QVK_SelfCheckServiceRecord");
+        EXPECT_EQ(0, records.rc) << records.message;
+        for (std::string const& record : records.items)
+            EXPECT_TRUE(jobs.emplace(prop(record, "InstanceID"), prop(record, "Job")).second) << "listed twice: " << record;
+        cimhost::Answer const listed = names("QVK_SelfCheckServiceRecord");
+        EXPECT_EQ(0, listed.rc) << listed.message;
+        std::set<std::string> named;
+        for (std::string const& name : listed.items) {
+            SCOPED_TRACE(name);
+            std::string const key = cim::adap::CimObjectPath(name).getKey("InstanceID").getValue();
+            EXPECT_TRUE(named.insert(key).second) << "named twice";
+            cimhost::Answer const one = m_Host->getInstance(name);
+            EXPECT_EQ(0, one.rc) << one.message;
+            if (one.rc != 0 || one.items.empty())
+                continue;
+            EXPECT_EQ(key.substr(0, key.rfind('_')), prop(one.items.at(0), "SystemName"));
+            auto const enumerated = jobs.find(key);
+            EXPECT_EQ(enumerated == jobs.end() ? "<not enumerated>" : enumerated->second, prop(one.items.at(0), "Job"));
+        }
+        EXPECT_EQ(jobs.size(), named.size());
+        struct Pairing {
+            const char* association;
+            const char* recordRole;
+            const char* farRole;
+        };
+        for (Pairing const pairing : {Pairing{"QVK_SelfCheckLogManagesRecord", "Record", "Log"},
+                                      Pairing{"QVK_CorrespondingSettingDataRecord", "DataRecord", "SettingsRecord"}}) {
+            SCOPED_TRACE(pairing.association);
+            cimhost::Answer const pairs = names(pairing.association);
+            EXPECT_EQ(0, pairs.rc) << pairs.message;
+            std::map<std::string, std::string> farEnds;  // record InstanceID -> far end's InstanceID
+            for (std::string const& pair : pairs.items) {
+                cim::adap::CimObjectPath const path(pair);
+                cim::adap::CimObjectPath const record(path.getKey(pairing.recordRole).getValue());
+                if (!contains(record.getClassName(), "SelfCheckServiceRecord"))
+                    continue;
+                std::string const key = record.getKey("InstanceID").getValue();
+                std::string const farEnd =
+                    cim::adap::CimObjectPath(path.getKey(pairing.farRole).getValue()).getKey("InstanceID").getValue();
+                EXPECT_TRUE(farEnds.emplace(key, farEnd).second) << "paired twice: " << pair;
+                EXPECT_EQ(0, m_Host->getInstance(pair).rc) << pair;
+            }
+            EXPECT_EQ(jobs.size(), farEnds.size());
+            for (auto const& [key, job] : jobs) {
+                SCOPED_TRACE(key);
+                // The log is the controller's (its SAS address), the setting record the job's.
+                EXPECT_EQ(pairing.farRole == std::string("Log") ? key.substr(0, key.rfind('_')) : job, farEnds[key]);
+            }
+        }
+        return jobs;
+    }
     // The controller object of a controller of the line; null when there is none.
     static vxk::dtype::QuorvanHba* controllerObject(uint32_t ctrlId) {
         for (auto* hba : cimtest::objectsOf<vxk::dtype::QuorvanHba>())
@@ -563,6 +643,85 @@ TEST_F(DiagnosticProvidersTest, EachSelfCheckResultEventIsAServiceRecordFoundOnI
         SCOPED_TRACE(row.name);
         EXPECT_EQ(row.rc, m_Host->getInstance("root/qvk:QVK_SelfCheckServiceRecord.InstanceID=\"" + row.key + "\"").rc);
     }
+}
+
+TEST_F(DiagnosticProvidersTest, SelfChecksInARowEachListTheResultEventsOfTheirOwnRunOnce) {
+    // Three runs in a row on controller 0, one on controller 1: each run's last result event is
+    // the newest event when the next run starts, and is none of that next run's results.
+    std::vector<std::string> const jobs0 = {runSelfCheck(0), runSelfCheck(0), runSelfCheck(0)};
+    std::string const job1 = runSelfCheck(1);
+    std::map<std::string, std::string> expected;  // InstanceID -> job
+    std::vector<std::string> previous;
+    for (std::string const& job : jobs0) {
+        SCOPED_TRACE(job);
+        std::vector<std::string> const numbers = resultNumbers(job);
+        ASSERT_FALSE(numbers.empty());
+        if (!previous.empty()) {
+            EXPECT_GT(std::stoul(numbers.front()), std::stoul(previous.back()));
+            for (std::string const& number : previous)
+                EXPECT_TRUE(std::find(numbers.begin(), numbers.end(), number) == numbers.end())
+                    << "the previous run's result " << number;
+        }
+        for (std::string const& number : numbers)
+            expected.emplace(sasOf(0) + "_" + number, job);
+        previous = numbers;
+    }
+    for (std::string const& number : resultNumbers(job1))
+        expected.emplace(sasOf(1) + "_" + number, job1);
+    EXPECT_EQ(expected, serviceRecordJobs());
+}
+
+TEST_F(DiagnosticProvidersTest, StoredSelfCheckJobsSharingAResultEventListItsRecordOnceUnderTheFirstJob) {
+    // Four result events on controller 0, and two ended jobs over them whose windows overlap, as
+    // an earlier release stored them: the second job's window began at the first job's last
+    // event. The jobs come back from repository.xml as stored.
+    adaptertest::SimCard& card = adaptertest::SimCard::get();
+    constexpr uint16_t PASS = 215;
+    constexpr uint16_t DONE = 217;
+    constexpr uint16_t LOCALE_CONTROLLER = 0x20;
+    std::vector<std::string> events;
+    for (uint16_t code : {PASS, DONE, PASS, DONE})
+        events.push_back(std::to_string(card.logEvent(0, code, LOCALE_CONTROLLER, 0, "stored run")));
+    // Handled before the provider stops: started again, it is told only of later events.
+    ASSERT_TRUE(adaptertest::settleControllerEvents(0, 120));
+    vxk::dtype::QuorvanHba* controller = controllerObject(0);
+    ASSERT_NE(nullptr, controller);
+    auto store = [controller](const std::vector<std::string>& numbers) {
+        std::string const number = madeUpJobNumber();
+        auto* job = new vxk::dtype::SelfCheckJobComponent(computl::Util::makeOid("", number.c_str()),
+                                                          std::stoul(number), 0, controller, "5");
+        auto* held = new fwk::dtype::CollectionAttribute();
+        for (std::string const& event : numbers)
+            held->addElement(computl::Util::makeStringValue(event.c_str()));
+        job->updateJobSeqNum(held);
+        job->updateJobComponent(7, 100);
+        cimtest::inTransaction([job](fwk::dvapi::TransactionId id) { fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(id, job); });
+        return number;
+    };
+    std::vector<std::string> const firstEvents = {events[0], events[1]};
+    std::vector<std::string> const secondEvents = {events[1], events[2], events[3]};
+    std::string const first = store(firstEvents);
+    std::string const second = store(secondEvents);
+    m_Host->cleanupAll(true);
+    ASSERT_EQ(0, cimtest::createMIsAfterTheirJobMonitorPass(*m_Host).rc);
+    // Stored data keeps its numbers.
+    EXPECT_EQ(firstEvents, resultNumbers(first));
+    EXPECT_EQ(secondEvents, resultNumbers(second));
+    // A run now: its window starts after the stored jobs' last event.
+    std::string const now = runSelfCheck(0);
+    std::vector<std::string> const nowEvents = resultNumbers(now);
+    ASSERT_FALSE(nowEvents.empty());
+    EXPECT_GT(std::stoul(nowEvents.front()), std::stoul(events[3]));
+
+    std::map<std::string, std::string> expected = {
+        {sasOf(0) + "_" + events[0], first},
+        {sasOf(0) + "_" + events[1], first},
+        {sasOf(0) + "_" + events[2], second},
+        {sasOf(0) + "_" + events[3], second},
+    };
+    for (std::string const& event : nowEvents)
+        expected.emplace(sasOf(0) + "_" + event, now);
+    EXPECT_EQ(expected, serviceRecordJobs());
 }
 
 TEST_F(DiagnosticProvidersTest, AResultEventTheCardNoLongerHoldsLeavesOnlyItsOwnServiceRecordOut) {

@@ -79,6 +79,16 @@ std::vector<std::string> oidTexts(std::type_info const& type) {
     return texts;
 }
 
+// The sequence numbers a self-check job holds (attribute 8), in their order.
+std::vector<std::string> resultNumbers(RepositoryObject* job) {
+    std::vector<std::string> numbers;
+    fwk::dtype::CollectionAttribute* results = job->getCollectionAttribute(8);
+    if (results == nullptr) return numbers;
+    fwk::dtype::CollectionIterator it(*results);
+    while (it.hasNext()) numbers.push_back(it.nextValue()->getStrValue(false));
+    return numbers;
+}
+
 // The job of the type whose number is the text, or null.
 RepositoryObject* jobNumbered(std::type_info const& type, std::string const& number) {
     for (RepositoryObject* job : objectsOf(type))
@@ -703,24 +713,50 @@ TEST_F(FacadeOps, SelfCheckRecordsACompletedJobWithItsResultEvents) {
     EXPECT_EQ("5", g_Requests.back().text);
     // The simulated self check logs a pass (215) and a done (217) event after the window's first
     // number, which is the newest event before the test.
-    fwk::dtype::CollectionAttribute* results = job->getCollectionAttribute(8);
-    ASSERT_NE(nullptr, results);
-    std::vector<std::string> numbers;
-    fwk::dtype::CollectionIterator it(*results);
-    while (it.hasNext()) numbers.push_back(it.nextValue()->getStrValue(false));
     EXPECT_EQ((std::vector<std::string>{std::to_string(before.newestSeqNum + 1),
                                         std::to_string(before.newestSeqNum + 2)}),
-              numbers);
+              resultNumbers(job));
 }
 
-TEST_F(FacadeOps, ASelfCheckWindowEndingBelowItsStartIsRefusedWithoutReading) {
+TEST_F(FacadeOps, SelfChecksInARowEachHoldOnlyTheEventsLoggedDuringTheirOwnRun) {
+    VexKitFacade::setJobFactory(&recordingMaker);
+    // Each run logs a pass and a done event; the done event of one run is the newest event when
+    // the next one starts, and is no result of that next run.
+    std::vector<std::string> previous;
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        _QV_EVT_LOG_INFO before;
+        ASSERT_EQ(0u, m_Facade->getEventSequenceInfo(CTRL, before));
+        std::string jobId;
+        ASSERT_EQ(0u, m_Facade->runSelfCheckTest(CTRL, "5", jobId));
+        RepositoryObject* job = jobNumbered(typeid(vxk::dtype::SelfCheckJobComponent), jobId);
+        ASSERT_NE(nullptr, job);
+        std::vector<std::string> const numbers = resultNumbers(job);
+        EXPECT_EQ((std::vector<std::string>{std::to_string(before.newestSeqNum + 1),
+                                            std::to_string(before.newestSeqNum + 2)}),
+                  numbers);
+        if (!previous.empty()) {
+            EXPECT_TRUE(std::find(numbers.begin(), numbers.end(), previous.back()) == numbers.end())
+                << "the previous run's last result " << previous.back();
+        }
+        previous = numbers;
+    }
+}
+
+TEST_F(FacadeOps, ASelfCheckWindowStartsAfterTheNewestNumberReadBeforeTheTest) {
     fwk::dtype::CollectionAttribute results;
     uint32_t const reads = count(0x01040300);
     EXPECT_FALSE(vxk::adap::facade::collectSelfCheckEvents(*m_Facade, CTRL, 10, 9, results, "test"));
     EXPECT_EQ(reads, count(0x01040300));
-    // A window of one number reads that one event.
+    // A test that logged nothing has an empty window: the newest event before it is not read.
     EXPECT_TRUE(vxk::adap::facade::collectSelfCheckEvents(*m_Facade, CTRL, 1, 1, results, "test"));
+    EXPECT_EQ(reads, count(0x01040300));
+    // One logged event: that one is read.
+    EXPECT_TRUE(vxk::adap::facade::collectSelfCheckEvents(*m_Facade, CTRL, 1, 2, results, "test"));
     EXPECT_EQ(reads + 1, count(0x01040300));
+    // The top of the 32-bit range is read, and the walk stops there.
+    EXPECT_TRUE(vxk::adap::facade::collectSelfCheckEvents(*m_Facade, CTRL, 0xFFFFFFFEu, 0xFFFFFFFFu, results, "test"));
+    EXPECT_EQ(reads + 2, count(0x01040300));
 }
 
 TEST_F(FacadeOps, EveryControllerLineControllerGetsDefaultSelfCheckSettings) {

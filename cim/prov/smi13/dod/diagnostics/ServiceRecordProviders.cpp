@@ -12,6 +12,7 @@
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/JobComponents.h"
 
+#include <set>
 #include <typeinfo>
 #include <vector>
 
@@ -142,7 +143,11 @@ kit::ObjectList SelfCheckServiceRecordProvider::all() {
     kit::ObjectList const jobs = diagJobs(typeid(vxk::dtype::SelfCheckJobComponent));
     std::vector<fwk::dtype::RepositoryObject*> const ended = serviceEndedSelfChecks(jobs);
     fwk::rep::RepositoryObjectList sources(ended.begin(), ended.end());
-    return detailsOf(sources, [](fwk::dtype::RepositoryObject* job, std::vector<ServiceRecordView>& records) {
+    // Jobs stored by an earlier release share event numbers (each one's window began at the
+    // previous self-check's last result): a record is listed once, for the first job holding its
+    // number, the one a get of its name answers from.
+    std::set<std::string> listed;
+    return detailsOf(sources, [&listed](fwk::dtype::RepositoryObject* job, std::vector<ServiceRecordView>& records) {
         const char* const step = "SelfCheckServiceRecordProvider::enumerateInstances";
         std::vector<std::string> const numbers = selfCheckSequenceNumbers(job, step);
         if (numbers.empty())
@@ -150,7 +155,8 @@ kit::ObjectList SelfCheckServiceRecordProvider::all() {
         vxk::dtype::InternalController* controller = selfCheckControllerOf(job, step);
         std::string const sas = blockservices::controllerSasAddress(controller);
         for (std::string const& number : numbers)
-            records.push_back(serviceSelfCheckView(job, controller, sas, number));
+            if (listed.insert(sas + "_" + number).second)
+                records.push_back(serviceSelfCheckView(job, controller, sas, number));
     });
 }
 

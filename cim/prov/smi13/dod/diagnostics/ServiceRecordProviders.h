@@ -51,7 +51,8 @@ public:
     bool skipsUnfillableObjects() const override { return true; }
 
 protected:
-    // One record per sequence number of every ended self-check job.
+    // One record per controller and sequence number that ended self-check jobs hold, listed once
+    // for the first job (in repository order) that holds it, whatever other jobs hold it too.
     cim::prov::kit::ObjectList all() override;
     // "<SAS>_<sequence number>": the first ended job holding that number, among the jobs of the
     // controller of that SAS address when there is one, else among all jobs.
