@@ -511,22 +511,55 @@ TEST_F(DiskSparingTest, PatrolReadModeIsReadAndSetOnTheNamedController) {
     std::vector<std::string> out;
     EXPECT_EQ("0", invoke(service(LINE_A), "GetPROperationMode", {target}, &out));
     EXPECT_EQ("2", outOf(out, "OperationMode"));
-    // A target of another controller than the service's own is refused for each of the three
-    // methods, and that controller's mode stays as it was.
+    EXPECT_EQ("1", invoke(service(LINE_A), "GetPROperationMode", {}));
+}
+
+// Each of the three methods works on the controller its TargetElement names, whichever
+// controller's service was asked: through controller A's service, controller B's mode is set and
+// read, and a check of B starts B's patrol read; A's mode and patrol read stay as they were.
+TEST_F(DiskSparingTest, PatrolReadMethodsWorkOnTheControllerTheTargetNamesThroughAnyService) {
+    std::string const own = "TargetElement:ref=" + controllerPath(LINE_A);
     std::string const other = "TargetElement:ref=" + controllerPath(LINE_B);
+    // A manual, B set to another mode than it has: neither is A's.
+    ASSERT_EQ("0", invoke(service(LINE_A), "SetPatrolReadOperationMode", {"OperationMode:uint16=0", own}));
+    std::vector<std::string> out;
     ASSERT_EQ("0", invoke(service(LINE_B), "GetPROperationMode", {other}, &out));
     std::string const before = outOf(out, "OperationMode");
     ASSERT_NE("<absent>", before);
-    std::string const mode = before == "0" ? "1" : "0";
-    std::vector<std::string> refused;
-    EXPECT_EQ("5", invoke(service(LINE_A), "SetPatrolReadOperationMode", {"OperationMode:uint16=" + mode, other}));
-    EXPECT_EQ("5", invoke(service(LINE_A), "GetPROperationMode", {other}, &refused));
-    EXPECT_EQ("<absent>", outOf(refused, "OperationMode"));
-    EXPECT_EQ("5", invoke(service(LINE_A), "CheckStorageElement", {"CheckType:uint16=3", "CheckMode:uint16=1", other}));
-    EXPECT_EQ(0u, ctrltest::dcmdCount(1, 0x01070400)) << "no patrol read started on the other controller";
-    ASSERT_EQ("0", invoke(service(LINE_B), "GetPROperationMode", {other}, &out));
-    EXPECT_EQ(before, outOf(out, "OperationMode"));
-    EXPECT_EQ("1", invoke(service(LINE_A), "GetPROperationMode", {}));
+    std::string const mode = before == "2" ? "1" : "2";
+
+    struct Row {
+        const char* name;
+        const char* method;
+        std::vector<std::string> args;
+        const char* code;
+        const char* modeB;  // controller B's mode read through B's own service afterwards
+    };
+    std::vector<Row> const rows = {
+        {"B's mode set", "SetPatrolReadOperationMode", {"OperationMode:uint16=" + mode, other}, "0", mode.c_str()},
+        {"B's mode read", "GetPROperationMode", {other}, "0", mode.c_str()},
+        // Manual mode is stored with the start.
+        {"B checked", "CheckStorageElement", {"CheckType:uint16=3", "CheckMode:uint16=1", other}, "4096", "0"},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> answered;
+        EXPECT_EQ(row.code, invoke(service(LINE_A), row.method, row.args, &answered));
+        if (std::string(row.method) == "GetPROperationMode") {
+            EXPECT_EQ(mode, outOf(answered, "OperationMode"));
+        }
+        if (std::string(row.method) == "CheckStorageElement") {
+            std::string const job = outOf(answered, "Job");
+            ASSERT_TRUE(contains(job, "QVK_BadBlockScanJob.InstanceID=")) << job;
+            EXPECT_EQ("checkstorageelement", recorded<vxk::dtype::BadBlockScanJobComponent>(jobIdOf(job), 10));
+        }
+        ASSERT_EQ("0", invoke(service(LINE_B), "GetPROperationMode", {other}, &out));
+        EXPECT_EQ(row.modeB, outOf(out, "OperationMode"));
+    }
+    EXPECT_EQ(1u, ctrltest::dcmdCount(1, 0x01070400)) << "B's patrol read started";
+    EXPECT_EQ(0u, ctrltest::dcmdCount(0, 0x01070400)) << "none on A";
+    ASSERT_EQ("0", invoke(service(LINE_A), "GetPROperationMode", {own}, &out));
+    EXPECT_EQ("0", outOf(out, "OperationMode"));
 }
 
 TEST_F(DiskSparingTest, AFailedPatrolReadPropertiesReadIsAFailureNotAMode) {

@@ -383,6 +383,40 @@ Bytes bytesOf(const std::string& text) {
     return bytes;
 }
 
+// "invokecommand" reads the text of its "cmd" as the stored request's path: a reference, whose
+// text is its path, names the request as the same path given as a text does, and the command is
+// sent either way, one that changes the card (the TTY log cleared) included.
+TEST_F(RawCommandProvidersTest, AStoredRequestIsNamedByItsPathGivenAsATextOrAsAReference) {
+    properties("DIRECTCMD=true");
+    // The firmware record of a TTY log clear: no data, to the device.
+    Bytes clear(28, 0);
+    putLe32(clear, 4, OP_TTY_CLEAR);
+    struct Row {
+        const char* name;
+        const char* id;    // the request stored, if any
+        std::string cmd;   // the argument sent
+        const char* answer;
+        uint32_t clears;   // TTY log clears it sends
+    };
+    std::vector<Row> const rows = {
+        {"the path as a text", "p0", "cmd=" + requestPath("p0"), "0", 1},
+        {"the path as a reference", "p1", "cmd:ref=" + requestPath("p1"), "0", 1},
+        {"a reference naming no request", nullptr, "cmd:ref=" + requestPath("none"), "3", 0},
+        {"a reference of another class", nullptr, std::string("cmd:ref=") + SERVICE_PATH, "3", 0},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.id != nullptr) {
+            ASSERT_EQ(0, create(row.id, {"CmdType=6", "Cmd=3", "DataSize=28", pdataOf(clear)}).rc);
+        }
+        uint32_t const before = sent(OP_TTY_CLEAR);
+        cimhost::Answer const run = m_Host->invokeMethod(SERVICE_PATH, "invokecommand", {row.cmd});
+        ASSERT_EQ(0, run.rc) << run.message;
+        EXPECT_EQ(row.answer, returned(run));
+        EXPECT_EQ(before + row.clears, sent(OP_TTY_CLEAR));
+    }
+}
+
 // A stored direct firmware command holds its firmware record's first 28 bytes and then the
 // firmware data, as a raw command buffer holds them behind its packet: the record is rebuilt from
 // them, its data pointer made by the provider, never read from the request.

@@ -558,6 +558,22 @@ bool anyText(const std::vector<std::string>& texts, const std::string& head, con
     return false;
 }
 
+// The integrated-RAID controller's volume.
+const char INTEGRATED_VOLUME[] = "root/qvk:QVK_StorageVolume.CreationClassName=\"QVK_StorageVolume\",DeviceID="
+                                 "\"500605B0000A0000_0\",SystemCreationClassName=\"QVK_IntegratedRAID\","
+                                 "SystemName=\"500605B0000A0000\"";
+
+// A request through a service that names an element of another controller: the answer due and
+// what the element's own controller did.
+struct OwnControllerRow {
+    const char* name;
+    std::string sas;  // the service asked
+    const char* method;
+    std::vector<std::string> args;
+    const char* answer;
+    std::function<void(const cimhost::Answer&)> shows;
+};
+
 class StorageConfigurationVolumeTest : public StorageConfigurationServiceTest {
 protected:
     std::string remainingOf(const std::string& pool) {
@@ -567,6 +583,31 @@ protected:
     }
     cimhost::Answer fromPool(std::vector<std::string> args) {
         return invoke(SAS0, "CreateOrModifyElementFromStoragePool", args);
+    }
+    // Controller 1's volume 0 (named `name`), the namesake of controller 0's, in a RAID 1 pool
+    // "Namesakes" of its first two drives; the pool's path.
+    std::string makeNamesakeOfVolume0(const std::string& name) {
+        EXPECT_EQ("return = 0", code(createOnController1({"65535_0", "65535_1"}, {"Goal:ref=" + pottedGoal(SAS1, "1"),
+                                                                                 "ElementName=Namesakes"})));
+        Pool* namesakes = poolNamed("Namesakes");
+        EXPECT_NE(nullptr, namesakes);
+        if (namesakes == nullptr)
+            return "";
+        std::string const pool = poolPath(SAS1, namesakes);
+        EXPECT_EQ("return = 4096", code(invoke(SAS1, "CreateOrModifyElementFromStoragePool",
+                                               {"InPool:ref=" + pool, "ElementType:uint16=2", "Size:uint64=1073741824",
+                                                "ElementName=" + name})));
+        EXPECT_NE(nullptr, volumeOf(1, 0)) << "controller 1's namesake of controller 0's volume 0";
+        return pool;
+    }
+    // Each row in turn: its answer, then what it shows.
+    void runOwnControllerRows(const std::vector<OwnControllerRow>& rows) {
+        for (OwnControllerRow const& row : rows) {
+            SCOPED_TRACE(row.name);
+            cimhost::Answer const a = invoke(row.sas, row.method, row.args);
+            ASSERT_EQ(std::string("return = ") + row.answer, code(a)) << ::testing::PrintToString(a.items);
+            row.shows(a);
+        }
     }
 };
 
@@ -893,8 +934,7 @@ TEST_F(StorageConfigurationVolumeTest, MirrorRejoinAndBreakView) {
 TEST_F(StorageConfigurationVolumeTest, CacheAttachmentAndWriteAtomicity) {
     std::string const volume0 = volumePath(SAS0, 0);
     std::string const volume1 = volumePath(SAS0, 1);
-    std::string const integrated = "root/qvk:QVK_StorageVolume.CreationClassName=\"QVK_StorageVolume\",DeviceID=\"500605B0000A0000_0\","
-                                   "SystemCreationClassName=\"QVK_IntegratedRAID\",SystemName=\"500605B0000A0000\"";
+    std::string const integrated = INTEGRATED_VOLUME;
     struct Row {
         const char* name;
         std::vector<std::string> args;
@@ -1119,16 +1159,11 @@ TEST_F(StorageConfigurationVolumeTest, SolidStatePoolsOfAControllerWithTheSsdCac
 std::size_t storedPoolsAndVolumes() { return objectsOf<Pool>().size() + objectsOf<VirtualDisk>().size(); }
 
 // The methods that hand the service's controller an element's number, which that controller would
-// take for its own namesake, refuse an element of another controller, as ViewMirrorBreak does; the
-// card family's service of a controller of another family changes nothing.
+// take for its own namesake, refuse an element of another controller; the card family's service of
+// a controller of another family changes nothing.
 TEST_F(StorageConfigurationVolumeTest, MethodsAddressingTheServicesControllerRefuseAnElementOfAnotherControllerAndSendNothing) {
-    Pool* raid5 = poolOfVolume(0, 0);
     Pool* mirror = poolOfVolume(0, 2);
-    ASSERT_NE(nullptr, raid5);
     ASSERT_NE(nullptr, mirror);
-    std::vector<std::string> const holes = freeExtentsOf(*m_Host, SAS0, mirror);
-    ASSERT_FALSE(holes.empty());
-    ASSERT_EQ(0, (simControl<int (*)(uint32_t, uint8_t, int)>("DrovSimCmdSetMirrorBroken")(0, 2, 1)));
     struct Row {
         const char* name;
         std::string sas;  // the service's controller
@@ -1136,19 +1171,12 @@ TEST_F(StorageConfigurationVolumeTest, MethodsAddressingTheServicesControllerRef
         std::vector<std::string> args;
     };
     std::vector<Row> const rows = {
-        {"a volume in a pool of controller 0", SAS1, "CreateOrModifyElementFromStoragePool",
-         {"InPool:ref=" + poolPath(SAS0, raid5), "ElementType:uint16=2", "Size:uint64=1073741824"}},
-        {"a volume of controller 0 renamed", SAS1, "CreateOrModifyElementFromStoragePool",
-         {"TheElement:ref=" + volumePath(SAS0, 2), "ElementType:uint16=2", "Size:uint64=1", "ElementName=taken"}},
-        {"a volume in a free extent of controller 0", SAS1, "CreateOrModifyElementFromElements",
-         {"InElements:ref[]=" + holes.front(), "ElementType:uint16=2"}},
         {"a pool of controller 0 grown by its drive", SAS1, "CreateOrModifyStoragePool",
          {"Pool:ref=" + poolPath(SAS0, mirror), "InExtents:ref[]=" + extent(SAS0, "252_10")}},
         {"a parent pool of controller 0", SAS1, "CreateOrModifyStoragePool",
          {"Goal:ref=" + pottedGoal(SAS1, "1"),
           "InPools:ref[]=root/qvk:QVK_ParentStoragePool.InstanceID=\"" + std::string(SAS0) + "_SASHDD\"",
           "InExtents:ref[]=" + refs({extent(SAS1, "65535_0"), extent(SAS1, "65535_1")})}},
-        {"a mirror of controller 0 viewed", SAS1, "ViewMirrorBreak", {"TheElement:ref=" + volumePath(SAS0, 2)}},
         // The service answers for a controller of another family, but clears none of its volumes.
         {"the integrated-RAID controller cleared", "500605B0000A0000", "ClearConfiguration", {}},
     };
@@ -1165,10 +1193,6 @@ TEST_F(StorageConfigurationVolumeTest, MethodsAddressingTheServicesControllerRef
         EXPECT_EQ(sent1, card.commandTotal(1)) << "nothing sent to controller 1";
         EXPECT_EQ(stored, storedPoolsAndVolumes());
     }
-    // The mirror is still broken, its name unchanged, and its own service answers its drives.
-    cimhost::Answer const view = invoke(SAS0, "ViewMirrorBreak", {"TheElement:ref=" + volumePath(SAS0, 2)});
-    ASSERT_EQ("return = 0", code(view)) << ::testing::PrintToString(view.items);
-    EXPECT_EQ("boot", propertyOf(m_Host->getInstance(volumePath(SAS0, 2)).items.at(0), "ElementName"));
 }
 
 // The disk extents an answer's "DiskExtent" lists, as "<DeviceID> <SystemName>" each, in order.
@@ -1208,32 +1232,15 @@ TEST_F(StorageConfigurationVolumeTest, TheRemovalRejoinAndAtomicityMethodsWorkOn
     ASSERT_EQ(0, (simControl<int (*)(uint32_t, int, int)>("DrovSimCmdSetVolumeFeatures")(0, 0, 1)));
     ASSERT_EQ(0, (simControl<int (*)(uint32_t, int)>("DrovSimCmdSetFwAllowedOps")(0, 1)));
     startHost();
-    ASSERT_EQ("return = 0", code(createOnController1({"65535_0", "65535_1"}, {"Goal:ref=" + pottedGoal(SAS1, "1"),
-                                                                             "ElementName=Namesakes"})));
-    Pool* namesakes = poolNamed("Namesakes");
-    ASSERT_NE(nullptr, namesakes);
-    std::string const namesakePool = poolPath(SAS1, namesakes);
-    ASSERT_EQ("return = 4096", code(invoke(SAS1, "CreateOrModifyElementFromStoragePool",
-                                           {"InPool:ref=" + namesakePool, "ElementType:uint16=2",
-                                            "Size:uint64=1073741824"})));
-    ASSERT_NE(nullptr, volumeOf(1, 0)) << "controller 1's namesake of controller 0's volume 0";
+    std::string const namesakePool = makeNamesakeOfVolume0("namesake");
+    ASSERT_FALSE(::testing::Test::HasFailure());
     ASSERT_EQ(0, (simControl<int (*)(uint32_t, uint8_t, int)>("DrovSimCmdSetMirrorBroken")(0, 2, 1)));
     std::size_t const pools0 = poolsOf(0);
-    std::string const integratedVolume = "root/qvk:QVK_StorageVolume.CreationClassName=\"QVK_StorageVolume\",DeviceID="
-                                         "\"500605B0000A0000_0\",SystemCreationClassName=\"QVK_IntegratedRAID\","
-                                         "SystemName=\"500605B0000A0000\"";
+    std::string const integratedVolume = INTEGRATED_VOLUME;
     ASSERT_EQ(0, m_Host->getInstance(integratedVolume).rc);
 
-    struct Row {
-        const char* name;
-        std::string sas;  // the service asked
-        const char* method;
-        std::vector<std::string> args;
-        const char* answer;
-        std::function<void(const cimhost::Answer&)> shows;  // what the element's controller did
-    };
     std::string const self0 = std::string(" ") + SAS0;
-    std::vector<Row> const rows = {
+    runOwnControllerRows({
         {"the write atomicity of controller 0's volume", SAS1, "EnableOrDisableAtomicWrite",
          {"Atomicity=5", "theLD:ref=" + volumePath(SAS0, 0)}, "0",
          [&](const cimhost::Answer&) {
@@ -1266,13 +1273,112 @@ TEST_F(StorageConfigurationVolumeTest, TheRemovalRejoinAndAtomicityMethodsWorkOn
              EXPECT_EQ(6, m_Host->getInstance(integratedVolume).rc);
              EXPECT_EQ(pools0, poolsOf(0));
          }},
+    });
+}
+
+// The volume creations, the rename and growth and ViewMirrorBreak work on the element's own
+// controller, whichever service was asked: through controller 1's service, a creation in a pool or
+// a free extent of controller 0 makes controller 0's volume, a rename or growth of controller 0's
+// volume changes it and leaves controller 1's namesake of the same target id as it was, and the
+// broken mirror's view lists controller 0's drives; through controller 0's, the integrated-RAID
+// controller's volume is renamed by its own library.
+TEST_F(StorageConfigurationVolumeTest, TheVolumeMethodsAndTheMirrorViewWorkOnTheElementsOwnController) {
+    // The loaded integrated-RAID stand-in keeps what an earlier test changed (a volume returned):
+    // back to its built-in controllers before the provider starts again.
+    stopHost();
+    m_Sandbox.reset();
+    void* const standIn = dlopen(QVK_VELTOLIBTJ_PATH, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(nullptr, standIn);
+    auto const resetStandIn = reinterpret_cast<void (*)()>(dlsym(standIn, "VeltolibTjReset"));
+    ASSERT_NE(nullptr, resetStandIn);
+    resetStandIn();
+    dlclose(standIn);
+    m_Sandbox = std::make_unique<adaptertest::AdapterSandbox>();
+    startHost();
+    makeNamesakeOfVolume0("namesake");
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    Pool* raid5 = poolOfVolume(0, 0);
+    ASSERT_NE(nullptr, raid5);
+    std::vector<std::string> const holes = freeExtentsOf(*m_Host, SAS0, raid5);
+    ASSERT_FALSE(holes.empty());
+    ASSERT_EQ(0, (simControl<int (*)(uint32_t, uint8_t, int)>("DrovSimCmdSetMirrorBroken")(0, 2, 1)));
+    cimhost::Answer const mirror = m_Host->getInstance(volumePath(SAS0, 2));
+    ASSERT_EQ(0, mirror.rc) << mirror.message;
+    long long const mirrorBytes = std::stoll(propertyOf(mirror.items.at(0), "NumberOfBlocks")) *
+                                  std::stoll(propertyOf(mirror.items.at(0), "BlockSize"));
+    std::string const bigger = std::to_string(mirrorBytes + 1048576);
+    auto nameOf = [](unsigned controllerId, long long targetId) {
+        VirtualDisk* volume = volumeOf(controllerId, targetId);
+        fwk::rep::RepositoryReadLock hold;
+        return volume == nullptr ? std::string("<none>") : volume->getValueAttributeStr(VirtualDisk::KEY_NAME);
     };
-    for (Row const& row : rows) {
-        SCOPED_TRACE(row.name);
-        cimhost::Answer const a = invoke(row.sas, row.method, row.args);
-        ASSERT_EQ(std::string("return = ") + row.answer, code(a)) << ::testing::PrintToString(a.items);
-        row.shows(a);
-    }
+    auto sizeOf = [](unsigned controllerId, long long targetId) {
+        VirtualDisk* volume = volumeOf(controllerId, targetId);
+        fwk::rep::RepositoryReadLock hold;
+        return volume == nullptr ? -1LL : volume->getValueAttributeInt(vxk::dtype::vdattr::SIZE);
+    };
+    long long const namesakeSize = sizeOf(1, 0);
+    std::string const integratedVolume = INTEGRATED_VOLUME;
+    ASSERT_EQ(0, m_Host->getInstance(integratedVolume).rc);
+    std::size_t const volumes0 = volumesOf(0);
+    std::size_t const volumes1 = volumesOf(1);
+    // A new volume of controller 0: its reference names it there, and its job is its own.
+    auto madeOnController0 = [&](const cimhost::Answer& a, const std::string& name, std::size_t volumes) {
+        EXPECT_EQ(volumes, volumesOf(0));
+        EXPECT_EQ(volumes1, volumesOf(1));
+        std::string const element = out(a, "TheElement");
+        EXPECT_TRUE(contains(element, std::string("DeviceID=\"") + SAS0 + "_")) << element;
+        EXPECT_TRUE(contains(element, std::string("SystemName=\"") + SAS0 + "\"")) << element;
+        cimhost::Answer const volume = m_Host->getInstance(local(element));
+        ASSERT_EQ(0, volume.rc) << volume.message;
+        EXPECT_EQ(name, propertyOf(volume.items.at(0), "ElementName"));
+        std::string const job = out(a, "Job");
+        EXPECT_TRUE(contains(job, "QVK_LdInitializationJob.InstanceID=")) << job;
+        EXPECT_EQ(0, m_Host->getInstance(local(job)).rc) << job;
+    };
+
+    std::string const self0 = std::string(" ") + SAS0;
+    runOwnControllerRows({
+        {"controller 0's broken mirror viewed", SAS1, "ViewMirrorBreak", {"TheElement:ref=" + volumePath(SAS0, 2)}, "0",
+         [&](const cimhost::Answer& a) {
+             EXPECT_EQ((std::vector<std::string>{"252_4" + self0, "252_5" + self0}), extentsListed(out(a, "DiskExtent")));
+             ASSERT_EQ(0, (simControl<int (*)(uint32_t, uint8_t, int)>("DrovSimCmdSetMirrorBroken")(0, 2, 0)));
+         }},
+        {"controller 0's mirror grown", SAS1, "CreateOrModifyElementFromStoragePool",
+         {"TheElement:ref=" + volumePath(SAS0, 2), "Goal:ref=" + pottedGoal(SAS0, "1"), "ElementType:uint16=2",
+          "Size:uint64=" + bigger},
+         "4096",
+         [&](const cimhost::Answer& a) {
+             EXPECT_TRUE(contains(out(a, "TheElement"), std::string("DeviceID=\"") + SAS0 + "_2\"")) << out(a, "TheElement");
+             std::string const job = out(a, "Job");
+             EXPECT_TRUE(contains(job, "QVK_LdReconstructionJob.InstanceID=")) << job;
+             EXPECT_EQ(0, m_Host->getInstance(local(job)).rc) << job;
+             EXPECT_GE(std::stoll(out(a, "Size")), std::stoll(bigger)) << out(a, "Size");
+             EXPECT_EQ(namesakeSize, sizeOf(1, 0)) << "controller 1's volume keeps its size";
+         }},
+        {"controller 0's volume 0 renamed", SAS1, "CreateOrModifyElementFromStoragePool",
+         {"TheElement:ref=" + volumePath(SAS0, 0), "ElementType:uint16=2", "Size:uint64=1", "ElementName=renamed"}, "0",
+         [&](const cimhost::Answer& a) {
+             EXPECT_TRUE(contains(out(a, "TheElement"), std::string("DeviceID=\"") + SAS0 + "_0\"")) << out(a, "TheElement");
+             ASSERT_TRUE(adaptertest::settleControllerEvents(0));
+             EXPECT_EQ("renamed", nameOf(0, 0));
+             EXPECT_EQ("namesake", nameOf(1, 0));
+         }},
+        {"a volume in a free extent of controller 0's RAID 5 pool", SAS1, "CreateOrModifyElementFromElements",
+         {"InElements:ref[]=" + holes.front(), "ElementType:uint16=2", "Size:uint64=1073741824", "ElementName=extent0"},
+         "4096", [&](const cimhost::Answer& a) { madeOnController0(a, "extent0", volumes0 + 1); }},
+        {"a volume in controller 0's RAID 5 pool", SAS1, "CreateOrModifyElementFromStoragePool",
+         {"InPool:ref=" + poolPath(SAS0, raid5), "ElementType:uint16=2", "Size:uint64=1073741824", "ElementName=pool0"},
+         "4096", [&](const cimhost::Answer& a) { madeOnController0(a, "pool0", volumes0 + 2); }},
+        // The integrated-RAID controller's library has no rename: its refusal answers, and
+        // controller 0's volume of the same target id keeps its name.
+        {"the integrated-RAID controller's volume renamed", SAS0, "CreateOrModifyElementFromStoragePool",
+         {"TheElement:ref=" + integratedVolume, "ElementType:uint16=2", "Size:uint64=1", "ElementName=other"}, "4",
+         [&](const cimhost::Answer&) {
+             ASSERT_TRUE(adaptertest::settleControllerEvents(0));
+             EXPECT_EQ("renamed", nameOf(0, 0));
+         }},
+    });
 }
 
 TEST_F(StorageConfigurationVolumeTest, AVolumeOfAllThePoolsRemainingSpaceIsAccepted) {

@@ -235,8 +235,10 @@ std::vector<RefusalRow> cardServiceRows() {
          {{"ERROR", "%s -  UnSupported volume class name"}}, "TheElement", nullptr},
         {"TheElement: a volume that is not there", SERVICE, "ViewMirrorBreak", {"TheElement:ref=" + NO_VOLUME}, "5",
          {{"ERROR", "%s -  could not find the volume specified by the path"}}, "TheElement", nullptr},
-        {"TheElement: a volume of another controller", SERVICE, "ViewMirrorBreak", {"TheElement:ref=" + IR_VOLUME}, "5",
-         {{"ERROR", "%s -  TheElement names an element of another controller: %s"}}, "TheElement", nullptr},
+        // The volume's own controller is asked, here one whose family has no mirror-break view.
+        {"TheElement: a volume of another controller", SERVICE, "ViewMirrorBreak", {"TheElement:ref=" + IR_VOLUME}, "4",
+         {{"ERROR", "VexKitFacade::viewMirrorBreak: Object not found."}, {"ERROR", "Caught QELA Exception....."}},
+         "TheElement", nullptr},
 
         // ---- AttachCacherail ----
         {"InLDs: missing", SERVICE, "AttachCacherail", {"Assign=1"}, "5",
@@ -438,10 +440,8 @@ std::vector<RefusalRow> cardFromPoolRows() {
          "5", {{"ERROR", "%s -  could not find the volume specified by the path"}}, "TheElement", nullptr},
         {"TheElement: a size of 0", SERVICE, method, {"TheElement:ref=" + VOLUME, type, "Size:uint64=0"}, "5",
          {{"ERROR", "%s Invalid input parameter "}, FROM_POOL_EXIT}, "TheElement", nullptr},
-        // Kept: the name would be given to this controller's volume of the same target id.
-        {"TheElement: a volume of another controller", SERVICE, method,
-         {"TheElement:ref=" + IR_VOLUME, type, "Size:uint64=1", "ElementName=renamed"}, "5",
-         {{"ERROR", "%s -  TheElement names an element of another controller: %s"}}, "TheElement", nullptr},
+        // A volume of another controller is renamed or grown by that controller, the volume's own:
+        // a command to the card, which no row sends (StorageConfigurationServiceTest shows it).
         // A client's request: no ElementType key at all.
         {"ElementType: missing", SERVICE, method, {inPool, size, "ElementName=scratch"}, FROM_POOL_FAILED,
          {{"ERROR", "Assert failed, %s: Parameter ElementType is not found"}, FROM_POOL_READER, FROM_POOL_STEP},
@@ -489,9 +489,9 @@ std::vector<RefusalRow> cardFromPoolRows() {
          {{"ERROR", "%s -   Invalid input parameter \" Pool\"."}, FROM_POOL_EXIT}, "InPool", nullptr},
         {"InPool: a pool that is not there", SERVICE, method, {"InPool:ref=" + NO_POOL, type, size}, "5",
          {{"DEBUG", "%s -  Pool object not found for the input parameter Pool: %s"}, FROM_POOL_EXIT}, "InPool", nullptr},
-        // Kept: checked as the creation looks at the pool again.
-        {"InPool: a pool of another controller", SERVICE, method, {"InPool:ref=" + IR_POOL, type, size}, "5",
-         {{"ERROR", "%s -  InPool names an element of another controller: %s"}}, "InPool", nullptr},
+        // The pool's own controller would make the volume; this one's pool is full.
+        {"InPool: a full pool of another controller", SERVICE, method, {"InPool:ref=" + IR_POOL, type, size}, "5",
+         {NO_SPACE}, "InPool", nullptr},
         {"Goal: two settings", SERVICE, method, {inPool, type, size, "Goal:ref[]=" + RAID5 + "|" + RAID5},
          FROM_POOL_FAILED, {FROM_POOL_READER, FROM_POOL_STEP}, "Goal",
          "an array for one value"},

@@ -27,7 +27,6 @@ std::string extents(const std::string& sas, const char* id) { return "InExtents:
 
 const char SPARE[] = "{C:root/qvk:QVK_SpareConfigurationService}";
 const char HBA0[] = "{C:root/qvk:QVK_QuorvanHBA}";
-const char HBA1[] = "{C:root/qvk:QVK_QuorvanHBA~500605B000010000}";
 
 // The traces the spare service's steps write.
 const TraceDue CAUGHT{"ERROR", "Caught QELA Exception....."};
@@ -51,8 +50,6 @@ const TraceDue COPYBACK_DESTINATION{"DEBUG",
 const TraceDue COPYBACK_CAUGHT{"DEBUG", "SpareConfigurationServiceProvider::copyback: caught QelaException: %sAttempt to get "
                                         "Collection value as single value"};
 const TraceDue PATROL_ABSENT{"INFO", "Execute Method failed.....Invalid Parameters"};
-const TraceDue OTHER_TARGET_ELEMENT{
-    "ERROR", "SpareConfigurationServiceProvider::executeMethod -  TargetElement names an element of another controller: %s"};
 
 // A value read as one text that is an array: the read's own failure, passed on as it is.
 constexpr char NOT_SINGLE[] = "status 1: Attempt to get Collection value as single value";
@@ -64,7 +61,6 @@ std::vector<RefusalRow> spareServiceRows() {
     std::string const source0 = "Source:ref=" + extent(C0, "252_0");
     std::string const destination18 = "Destination:ref=" + extent(C0, "20_18");
     std::string const hba0 = std::string("TargetElement:ref=") + HBA0;
-    std::string const hba1 = std::string("TargetElement:ref=") + HBA1;
     std::string const set = "RedundancySet:ref=root/qvk:QVK_StorageRedundancySet.InstanceID=\"" + C0 + "_Global\"";
     std::vector<RefusalRow> rows = {
         // AssignSpares reads InPool, InExtents, then (after every drive rule) RedundancySet.
@@ -234,8 +230,8 @@ std::vector<RefusalRow> spareServiceRows() {
          "TargetElement", "a value of the wrong type"},
         {"TargetElement: a text the path parser refuses", SPARE, "GetPROperationMode", {"TargetElement=1.5"}, "4", {CAUGHT},
          "TargetElement", nullptr},
-        {"TargetElement: another controller", SPARE, "GetPROperationMode", {hba1}, "5", {OTHER_TARGET_ELEMENT},
-         "TargetElement", nullptr},
+        // Another controller named is read, set or checked there, as through its own service: no
+        // refusal of the three methods (DiskSparingProvidersTest shows them).
 
         // SetPatrolReadOperationMode: OperationMode, then TargetElement.
         {"OperationMode: missing, before the missing TargetElement", SPARE, "SetPatrolReadOperationMode", {}, "5",
@@ -261,8 +257,6 @@ std::vector<RefusalRow> spareServiceRows() {
          "TargetElement", "an array for one value"},
         {"TargetElement: a boolean", SPARE, "SetPatrolReadOperationMode",
          {"OperationMode:uint16=1", "TargetElement:boolean=true"}, "1", {}, "TargetElement", "a value of the wrong type"},
-        {"TargetElement: another controller", SPARE, "SetPatrolReadOperationMode", {"OperationMode:uint16=1", hba1}, "5",
-         {OTHER_TARGET_ELEMENT}, "TargetElement", nullptr},
 
         // CheckStorageElement: CheckType, CheckMode, then TargetElement.
         {"CheckType: missing", SPARE, "CheckStorageElement", {"CheckMode:uint16=1", hba0}, "5", {PATROL_ABSENT},
@@ -297,8 +291,6 @@ std::vector<RefusalRow> spareServiceRows() {
         {"TargetElement: an empty array", SPARE, "CheckStorageElement",
          {"CheckType:uint16=3", "CheckMode:uint16=1", "TargetElement:ref[]="}, "4", {CAUGHT}, "TargetElement",
          "an empty array for one value"},
-        {"TargetElement: another controller", SPARE, "CheckStorageElement", {"CheckType:uint16=3", "CheckMode:uint16=1", hba1},
-         "5", {OTHER_TARGET_ELEMENT}, "TargetElement", nullptr},
     };
     // The two parity methods read their Target alike; only their refusal texts differ.
     for (const char* method : {"CheckParityConsistency", "RepairParity"}) {

@@ -163,8 +163,7 @@ CimValue Service::viewMirrorBreak(Call& call) {
         std::optional<PathVolume> volume = volumeOfPath(getDispatcher(), volumePath, step, "vDisk Object is NULL");
         if (!volume)
             return mirrorAnswer(RETURN_INVALID_PARAMETER);
-        if (!ofController(volume->controller, serviceController(call.target), step, "TheElement", volumePath.toStr(false)))
-            return mirrorAnswer(RETURN_INVALID_PARAMETER);
+        // The volume's own controller shows its broken mirror, whichever service was asked.
         std::vector<int> deviceIds;
         std::uint32_t const controllerId = volume->controller->getControllerId();
         if (volume->controller->getMirrorView(controllerId, static_cast<std::uint32_t>(volume->targetId), deviceIds) != 0) {

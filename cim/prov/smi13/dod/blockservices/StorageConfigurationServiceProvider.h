@@ -98,11 +98,12 @@ protected:
 private:
     // The controller object of the service a method was invoked on, looked up under a read hold of
     // its own; null when the path's Name names no controller. The methods that hand the service's
-    // controller an element's number (pool and volume creation and change, the cache attachment)
-    // refuse with "5" what names an element of another controller, which the service's controller
-    // would take for its own namesake; so does ViewMirrorBreak. ReturnToStoragePool,
-    // DeleteStoragePool, RejoinMirror and EnableOrDisableAtomicWrite send their command to the
-    // element's own controller, whichever service was asked.
+    // controller an element's number (pool creation and change, the cache attachment) refuse with
+    // "5" what names an element of another controller, which the service's controller would take
+    // for its own namesake. The methods that send their command to the element's own controller
+    // take an element of any controller, whichever service was asked: the volume creations (the
+    // pool's controller), the rename and growth, ReturnToStoragePool, DeleteStoragePool,
+    // RejoinMirror, ViewMirrorBreak and EnableOrDisableAtomicWrite.
     vxk::dtype::InternalController* serviceController(const cim::adap::CimObjectPath& path);
 
     // ---- pool creation and change ----

@@ -226,12 +226,7 @@ CimValue Service::createOrModifyElementFromStoragePool(Call& call) {
             env::Trace::traceErrorFormat("%s -   Invalid input parameter \" Pool\".", step);
             return volumeAnswer(RETURN_FAILED);
         }
-        {
-            vxk::dtype::InternalController* const service = serviceController(call.target);
-            fwk::rep::RepositoryReadLock hold;
-            if (!ofController(pool->getTopLevelSystem(), service, step, "InPool", poolPath.toStr(false)))
-                return volumeAnswer(RETURN_INVALID_PARAMETER);
-        }
+        // The pool's own controller makes the volume, whichever service was asked.
         long long total = 0;
         long long remaining = 0;
         {
@@ -374,7 +369,6 @@ CimValue Service::modifyVolume(Call& call, const CimObjectPath& element, const C
     long long currentBlocks = 0;
     long long blockSize = 0;
     long long poolVolumes = 0;
-    vxk::dtype::InternalController* const service = serviceController(call.target);
     {
         fwk::rep::RepositoryReadLock hold;
         cim::prov::MappedObjects const mapped = volumeMappedBy(getDispatcher(), element, step, "InstanceProvider is NULL");
@@ -384,8 +378,7 @@ CimValue Service::modifyVolume(Call& call, const CimObjectPath& element, const C
         QVK_VERIFY(volume != nullptr, step, "dynamic cast on VirtualDisk object is failed");
         controller = dynamic_cast<vxk::dtype::InternalController*>(volume->getTopLevelSystem());
         QVK_VERIFY(controller != nullptr, step, "Pool and volume manager not initialized");
-        if (!ofController(controller, service, step, "TheElement", element.toStr(false)))
-            return volumeAnswer(RETURN_INVALID_PARAMETER);
+        // The volume's own controller renames or grows it, whichever service was asked.
         env::Trace::traceDebugFormat("%s -   got the top level system object", step);
         targetId = static_cast<int>(volume->getValueAttributeInt(VirtualDisk::KEY_TARGET_ID));
         if (!goal.isEmpty()) {
@@ -468,13 +461,8 @@ CimValue Service::createOrModifyElementFromElements(Call& call) {
             env::Trace::traceDebugFormat("%s -   Error while parsing input parameters, exiting", step);
             return false;
         }
-        {
-            vxk::dtype::InternalController* const service = serviceController(call.target);
-            fwk::rep::RepositoryReadLock hold;
-            if (!ofController(pool->getTopLevelSystem(), service, step, "InElements",
-                              pool->getValueAttributeStr(Pool::KEY_POOL_OID)))
-                return false;
-        }
+        // The pool of the free extents makes the volume on its own controller, whichever service
+        // was asked.
         if (!goal.isEmpty() && validateGoalParameter(goal, pool) != 0) {
             env::Trace::traceDebugFormat("%s: Invalid Input parameter \"GOAL\" ", step);
             return false;

@@ -111,8 +111,9 @@ public:
     static constexpr long long GLOBAL_ARRAY_REF = -1;
 
     // ---- helpers of the bodies ----
-    // The controller root a patrol-read method's TargetElement names; null (ERROR `classTrace`)
-    // when it names no controller-line controller instance.
+    // The controller root a patrol-read method's TargetElement names, which the method reads or
+    // changes whichever controller's service was asked; null (ERROR `classTrace`) when it names no
+    // controller-line controller instance.
     vxk::dtype::InternalController* patrolTarget(const SpareCall& call, const char* classTrace,
                                                  const char* controllerMessage);
     // The drive group `arrayRef` of the controller with `sas` (one or none). Caller holds the read lock.

@@ -8,7 +8,6 @@
 #include "cim/prov/smi13/ReturnCodes.h"
 #include "cim/prov/smi13/dod/base/ControllerQuery.h"
 #include "cim/prov/smi13/dod/blockservices/IntegratedSupport.h"
-#include "cim/prov/smi13/dod/blockservices/VolumeSupport.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
 #include "cim/prov/smi13/dod/disksparing/SpareConfigurationServiceProvider.h"
 #include "cim/prov/smi13/dod/disksparing/SpareSupport.h"
@@ -60,13 +59,6 @@ std::string patrolTargetText(const SpareCall& call) {
     return reference;
 }
 
-// Whether the patrol target is the service's own controller (after an ERROR trace when not): the
-// mode a client reads or sets through a controller's service is that controller's, never
-// another's.
-bool patrolOfService(InternalController* system, const SpareCall& call) {
-    return blockservices::ofController(system, call.target.system, call.step, "TargetElement", patrolTargetText(call));
-}
-
 } // namespace
 
 // ---- patrol read ----
@@ -108,8 +100,6 @@ CimValue SpareConfigurationServiceProvider::getPatrolReadMode(const SpareCall& c
         patrolTarget(call, "%s: getPROperationMode:TargetElement entered is not a reference to QV", "cntrlObj Object is NULL");
     if (system == nullptr)
         return spareReturn(RETURN_NOT_SUPPORTED);
-    if (!patrolOfService(system, call))
-        return spareReturn(RETURN_INVALID_PARAMETER);
     // A failed read is a failure, not a mode.
     int mode = 0;
     if (system->GetPatrolReadOpMode(mode) != 0)
@@ -130,8 +120,6 @@ CimValue SpareConfigurationServiceProvider::setPatrolReadMode(const SpareCall& c
         call, "%s: setPatrolReadOperationMode:TargetElement entered is not a reference to QV", "cntrlObj Object is NULL");
     if (system == nullptr)
         return spareReturn(RETURN_NOT_SUPPORTED);
-    if (!patrolOfService(system, call))
-        return spareReturn(RETURN_INVALID_PARAMETER);
     if (system->SetPatrolReadOpMode(text[0] - '0') != 0)
         return spareReturn(RETURN_FAILED);
     return spareReturn(RETURN_JOB_COMPLETED_WITH_NO_ERROR);
@@ -158,8 +146,6 @@ CimValue SpareConfigurationServiceProvider::checkStorageElement(const SpareCall&
         call, "%s: CheckStorageElement:TargetElement entered is not a reference to QV", "Controller Object is NULL");
     if (system == nullptr)
         return spareReturn(RETURN_NOT_SUPPORTED);
-    if (!patrolOfService(system, call))
-        return spareReturn(RETURN_INVALID_PARAMETER);
     _QV_PR_STATUS status;
     std::memset(&status, 0, sizeof status);
     if (system->getPatrolReadStatusInfo(status) != 0)

@@ -88,14 +88,18 @@ constexpr kit::FailurePolicy COMMAND_SERVICE_EX_FAILURE =
     kit::catching().cimAt(env::TRACE_ERROR).qelaAt(env::TRACE_ERROR).otherAt(env::TRACE_ERROR).answering("4")
         .tracedBy(&commandServiceTraceCaught);
 
-// Both methods take one text "cmd" ("5" when it cannot be read; a missing or NULL one is each
+// Both methods take one "cmd" ("5" when it cannot be read; a missing or NULL one is each
 // method's own "5"), checked once the pass-through is on: while it is off every call answers "1".
-const kit::ParameterRow COMMAND_ARGUMENTS[] = {{"cmd", cim::adap::STRING, kit::Shape::ONE, kit::Presence::OPTIONAL}};
+// "invokecommandex" reads it as a Base64 text; "invokecommand" reads its text as the path of a
+// stored command, so a reference, whose text is its path, names the command as the same path
+// given as a text does.
+const kit::ParameterRow COMMAND_EX_ARGUMENTS[] = {{"cmd", cim::adap::STRING, kit::Shape::ONE, kit::Presence::OPTIONAL}};
+const kit::ParameterRow COMMAND_ARGUMENTS[] = {{"cmd", cim::adap::REF, kit::Shape::ONE, kit::Presence::OPTIONAL}};
 using CommandServiceRow = kit::MethodRow<VexKitCommandServiceProvider, ControllerTarget>;
 // clang-format off
 const CommandServiceRow COMMAND_SERVICE_METHODS[] = {
     {"invokecommandex", COMMAND_SERVICE_EX_STEP, COMMAND_SERVICE_EX_FAILURE, &VexKitCommandServiceProvider::invokeCommandEx,
-     kit::arguments(COMMAND_ARGUMENTS, kit::answering("5"))},
+     kit::arguments(COMMAND_EX_ARGUMENTS, kit::answering("5"))},
     {"invokecommand",   COMMAND_SERVICE_STEP,    kit::PASS_ON,              &VexKitCommandServiceProvider::invokeCommand,
      kit::arguments(COMMAND_ARGUMENTS, kit::answering("5"))},
     {nullptr,           COMMAND_SERVICE_STEP,    kit::PASS_ON,              &VexKitCommandServiceProvider::otherMethod,
