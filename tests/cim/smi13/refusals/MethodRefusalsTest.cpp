@@ -580,13 +580,6 @@ struct NetAnswerDue {
 // an obvious fault to send, each row says why. None: a method's steps answer its arguments as its
 // rules say, and the net is only the guard under them.
 const std::vector<NetAnswerDue> NET_ANSWERS_DUE = {};
-// The rows the net answers today that another branch mends (the method then reads what it is sent
-// as its rules say), listed so that this branch passes alone; emptied when the branches are
-// merged. A row here that the net no longer answers fails the sweep.
-const std::vector<NetAnswerDue> NET_ANSWERS_MENDED_ON_ANOTHER_BRANCH = {
-    {"qvk_vexkitcommandservice", "invokecommand", "cmd", "a value of the wrong type (ref)",
-     "a reference's text is the path of the stored request, which is then sent"},
-};
 
 // The rows a sweep met answered by the net, each with the request that met it.
 class NetAnswersMet {
@@ -597,23 +590,19 @@ public:
         if (net.count() == 0)
             return;
         m_Met.emplace(key, request);
-        auto listed = [&](const std::vector<NetAnswerDue>& list) {
-            for (NetAnswerDue const& due : list)
-                if (key == shapeKey(due.classWord, due.method, due.parameter, due.fault))
-                    return true;
-            return false;
-        };
-        EXPECT_TRUE(listed(NET_ANSWERS_DUE) || listed(NET_ANSWERS_MENDED_ON_ANOTHER_BRANCH))
+        bool listed = false;
+        for (NetAnswerDue const& due : NET_ANSWERS_DUE)
+            listed = listed || key == shapeKey(due.classWord, due.method, due.parameter, due.fault);
+        EXPECT_TRUE(listed)
             << "answered by the net, not by the method's own steps (" << net.text() << "): " << request;
     }
     // Fails for each listed row that was not met answered by the net: a list says only what is so.
     void expectEveryListedRowMet() const {
-        for (auto const* list : {&NET_ANSWERS_DUE, &NET_ANSWERS_MENDED_ON_ANOTHER_BRANCH})
-            for (NetAnswerDue const& due : *list) {
-                std::string const key = shapeKey(due.classWord, due.method, due.parameter, due.fault);
-                EXPECT_EQ(1u, m_Met.count(key))
-                    << "listed, but the net did not answer it (" << due.why << "): take it off the list: " << key;
-            }
+        for (NetAnswerDue const& due : NET_ANSWERS_DUE) {
+            std::string const key = shapeKey(due.classWord, due.method, due.parameter, due.fault);
+            EXPECT_EQ(1u, m_Met.count(key))
+                << "listed, but the net did not answer it (" << due.why << "): take it off the list: " << key;
+        }
     }
     // Writes out every row met, for the log of the run.
     void report() const {
