@@ -80,6 +80,7 @@
 namespace {
 
 using benchsupport::ServerHost;
+using benchsupport::controllerJobs;
 using vxk::dtype::StorageJobComponent;
 
 constexpr int CHECKPOINTS[] = {500, 1000, 1500, 2000};
@@ -164,20 +165,6 @@ BENCHMARK(deletedWhenInitialised)->Arg(2000)->Iterations(1)->Unit(benchmark::kMi
 
 constexpr int FEW_JOBS = 10;
 constexpr int BOUND_JOBS = static_cast<int>(StorageJobComponent::MAX_FINISHED_JOBS);
-
-// Controller 0's jobs of all kinds (0 when there is no controller 0).
-std::size_t controllerJobs() {
-    fwk::rep::RepositoryReadLock hold;
-    fwk::rep::Repository::StoredValuesOnly values;
-    fwk::dtype::IntegralValue const zero(0LL);
-    std::unique_ptr<fwk::rep::RepositoryObjectList> controllers(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(
-        zero, vxk::dtype::Controller::KEY_CONTROLLER_ID, typeid(vxk::dtype::Controller)));
-    if (controllers == nullptr || controllers->empty())
-        return 0;
-    std::unique_ptr<fwk::rep::RepositoryObjectList> jobs(
-        fwk::rep::RepositoryQueryIntf::getJobs(controllers->front()->getTopLevelSystem()));
-    return jobs == nullptr ? 0 : jobs->size();
-}
 
 // The host of the keptJobs benchmarks and the cycles that made its jobs: one for the whole run,
 // grown from 10 to 256 jobs (a request for fewer jobs than it keeps, or for jobs no client has read

@@ -8,8 +8,12 @@
 //
 // Threads: the benchmark's thread only.
 
+#include "fwk/dtype/IntegralValue.h"
+#include "fwk/rep/Repository.h"
+#include "fwk/rep/RepositoryQueryIntf.h"
 #include "standins/cimhost/CimHost.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
+#include "vxk/dtype/Controller.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +22,7 @@
 #include <sys/resource.h>
 #include <time.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -75,6 +80,20 @@ using SetClock = int (*)(std::uint32_t, std::uint32_t);
 inline SetClock cardClock() {
     adaptertest::SimCard::get();  // loads the simulated card
     return reinterpret_cast<SetClock>(::dlsym(RTLD_DEFAULT, "DrovSimCmdSetFirmwareTime"));
+}
+
+// Controller 0's jobs of all kinds as the repository keeps them (0 when there is no controller 0).
+inline std::size_t controllerJobs() {
+    fwk::rep::RepositoryReadLock hold;
+    fwk::rep::Repository::StoredValuesOnly values;  // no refresh (no card read) under the hold
+    fwk::dtype::IntegralValue const zero(0LL);
+    std::unique_ptr<fwk::rep::RepositoryObjectList> controllers(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(
+        zero, vxk::dtype::Controller::KEY_CONTROLLER_ID, typeid(vxk::dtype::Controller)));
+    if (controllers == nullptr || controllers->empty())
+        return 0;
+    std::unique_ptr<fwk::rep::RepositoryObjectList> jobs(
+        fwk::rep::RepositoryQueryIntf::getJobs(controllers->front()->getTopLevelSystem()));
+    return jobs == nullptr ? 0 : jobs->size();
 }
 
 // The first pool of controller 0, "" when there is none.
