@@ -133,5 +133,10 @@ void stopEvents();
 void loadState(std::map<uint32_t, Model>& all);
 // Writes the controllers' state to that file when it changed since it was last read or written.
 void saveState(std::map<uint32_t, Model> const& all);
+// The state's text as the state file holds it.
+std::string stateText(std::map<uint32_t, Model> const& all);
+// The models are made again (and the state file read again) at the next models(): saveState no
+// longer takes the state it wrote last for the one the file holds (caller holds modelMutex()).
+void modelsDropped();
 
 }  // namespace tj
