@@ -64,15 +64,6 @@ std::uint64_t stateWrites() {
     return writes == nullptr ? 0 : writes();
 }
 
-// The median of `values` (0 when empty).
-double median(std::vector<double> values) {
-    if (values.empty())
-        return 0;
-    auto const middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
-}
-
 // Median ns per creation by variant, for the table at the end.
 double g_withFile = 0;
 double g_withoutFile = 0;
@@ -114,14 +105,14 @@ void creation(benchmark::State& state, bool withStateFile) {
     }
     double const creations = static_cast<double>(ns.size());
     state.counters["jobs"] = static_cast<double>(benchsupport::controllerJobs());
-    state.counters["median_ns"] = median(ns);
+    state.counters["median_ns"] = benchsupport::median(ns);
     state.counters["state_file_kB"] = withStateFile ? fileKb(stateFile()) : 0.0;
     // Each creation's cycle gives its volume back and lets its initialisation end too: the writes
     // of the whole cycle, per creation.
     state.counters["writes_per_cycle"] =
         creations == 0 ? 0.0 : static_cast<double>(stateWrites() - writesBefore) / creations;
     state.counters["failed"] = cycler->failed();
-    (withStateFile ? g_withFile : g_withoutFile) = median(ns);
+    (withStateFile ? g_withFile : g_withoutFile) = benchsupport::median(ns);
     ServerHost::stop();
 }
 

@@ -362,15 +362,6 @@ double elapsedMs(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
 }
 
-// The median of `times` (0 when empty).
-double medianMs(std::vector<double> times) {
-    if (times.empty())
-        return 0;
-    auto const middle = times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2);
-    std::nth_element(times.begin(), middle, times.end());
-    return *middle;
-}
-
 // The volume of the volume event row: made by a creation in controller 0's first pool (on the
 // target id the cycles' volumes took), its fast initialisation running while the card's clock is
 // held, with the events of its creation handled; and the report of its start.
@@ -473,10 +464,10 @@ void keptJobs(benchmark::State& state, const JobRow& row) {
     }
     state.counters["items"] = static_cast<double>(items);
     state.counters["jobs"] = static_cast<double>(controllerJobs());
-    state.counters["median_ms"] = medianMs(times);
+    state.counters["median_ms"] = benchsupport::median(times);
     if (work != nullptr && !work->giveBack(state, host, jobs < BOUND_JOBS))
         return;
-    jobFigures()[row.name][jobs] = JobFigure{medianMs(times), items};
+    jobFigures()[row.name][jobs] = JobFigure{benchsupport::median(times), items};
 }
 
 // ---- a creation among readers and writers, with 10 and with 256 jobs kept ----
@@ -559,10 +550,10 @@ void keptJobsUnderLoad(benchmark::State& state) {
             });
         for (std::thread& t : threads)
             t.join();
-        state.counters["creation_ms"] = medianMs(creations);
-        state.counters["giving_back_ms"] = medianMs(deletions);
+        state.counters["creation_ms"] = benchsupport::median(creations);
+        state.counters["giving_back_ms"] = benchsupport::median(deletions);
         for (std::size_t k = 0; k < KINDS; ++k)
-            state.counters[std::string(reads[k].first) + "_ms"] = medianMs(readTimes[k]);
+            state.counters[std::string(reads[k].first) + "_ms"] = benchsupport::median(readTimes[k]);
         state.counters["failed"] = failed.load();
     }
     state.counters["jobs"] = static_cast<double>(controllerJobs());

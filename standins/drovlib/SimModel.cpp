@@ -91,7 +91,6 @@ void Model::replace(std::vector<Controller> controllers, std::string stateFile) 
     }
     pulledDrives.clear();
     m_savedState.clear();
-    m_writer.clear();
     if (!stateFile.empty()) {
         std::ifstream in(stateFile);
         if (in) {
@@ -105,6 +104,7 @@ void Model::replace(std::vector<Controller> controllers, std::string stateFile) 
     }
     for (Controller& c : controllers) recomputeLdStates(c);
     m_controllers = std::move(controllers);
+    m_writer.clear();
     m_stateFile = std::move(stateFile);
     clearFaults();
     m_loaded = true;
