@@ -403,6 +403,26 @@ public:
         *m_out += name;
         *m_out += "\": ";
     }
+    // An array's element, or an object's member, that is a number or a truth value.
+    template <typename T>
+    void element(T value) {
+        item();
+        scalar(value);
+    }
+    template <typename T>
+    void member(const std::string& name, T value) {
+        key(name);
+        scalar(value);
+    }
+    template <typename T>
+    void scalar(T value) {
+        if constexpr (std::is_same<T, bool>::value) {
+            boolean(value);
+        } else {
+            static_assert(std::is_unsigned<T>::value, "the state's numbers are unsigned");
+            number(value);
+        }
+    }
     void number(uint64_t value) {
         char digits[24];
         const int n = std::snprintf(digits, sizeof digits, "%llu", static_cast<unsigned long long>(value));
@@ -420,19 +440,15 @@ public:
     void numbers(const std::vector<T>& values) {
         open('[');
         for (T v : values) {
-            item();
-            number(v);
+            element(v);
         }
         close(']');
     }
     void op(const OpProgress& o) {
         open('[');
-        item();
-        boolean(o.active);
-        item();
-        number(o.progress);
-        item();
-        number(o.elapsed);
+        element(o.active);
+        element(o.progress);
+        element(o.elapsed);
         close(']');
     }
 
@@ -464,8 +480,7 @@ void writeController(const Controller& c, std::string& head, std::string& tail) 
         out.key("arrayUsable");
         out.open('{');
         for (const auto& [name, it] : byName(s->arrayUsable)) {
-            out.key(name);
-            out.number(it->second);
+            out.member(name, it->second);
         }
         out.close('}');
     }
@@ -476,37 +491,30 @@ void writeController(const Controller& c, std::string& head, std::string& tail) 
         out.open('{');
         out.key("drives");
         out.numbers(a.drives);
-        out.key("ref");
-        out.number(a.ref);
+        out.member("ref", a.ref);
         out.close('}');
     }
     out.close(']');
     if (s != nullptr) {
         out.key("bbuProps");
         out.plain(hexOf(&s->bbuProps, sizeof s->bbuProps));
-        out.key("bootEventSeq");
-        out.number(s->bootEventSeq);
-        out.key("clearEventSeq");
-        out.number(s->clearEventSeq);
+        out.member("bootEventSeq", s->bootEventSeq);
+        out.member("clearEventSeq", s->clearEventSeq);
     }
     out.key("drives");
     out.open('[');
     for (const Drive& d : c.drives) {
         out.item();
         out.open('[');
-        out.item();
-        out.number(d.deviceId);
-        out.item();
-        out.number(d.fwState);
-        out.item();
-        out.number(d.seqNum);
+        out.element(d.deviceId);
+        out.element(d.fwState);
+        out.element(d.seqNum);
         out.close(']');
     }
     out.close(']');
     out.key("events");
     out.redirect(tail);
-    out.key("imagePending");
-    out.boolean(c.imagePending);
+    out.member("imagePending", c.imagePending);
     if (s != nullptr) {
         out.key("ldOps");
         out.open('{');
@@ -520,12 +528,9 @@ void writeController(const Controller& c, std::string& head, std::string& tail) 
             }
             out.item();
             out.open('[');
-            out.item();
-            out.boolean(ops.fast.active);
-            out.item();
-            out.number(ops.fast.started);
-            out.item();
-            out.number(ops.fast.quarters);
+            out.element(ops.fast.active);
+            out.element(ops.fast.started);
+            out.element(ops.fast.quarters);
             out.close(']');
             out.close(']');
         }
@@ -545,40 +550,28 @@ void writeController(const Controller& c, std::string& head, std::string& tail) 
         out.open('{');
         out.key("arrays");
         out.numbers(ld.arrays);
-        out.key("blocksPerDrive");
-        out.number(ld.blocksPerDrive);
+        out.member("blocksPerDrive", ld.blocksPerDrive);
         out.key("name");
         out.text(ld.name);
-        out.key("raidLevel");
-        out.number(ld.raidLevel);
-        out.key("seqNum");
-        out.number(ld.seqNum);
-        out.key("spanDepth");
-        out.number(ld.spanDepth);
-        out.key("startBlock");
-        out.number(ld.startBlock);
-        out.key("state");
-        out.number(ld.state);
-        out.key("stripeSize");
-        out.number(ld.stripeSize);
-        out.key("targetId");
-        out.number(ld.targetId);
+        out.member("raidLevel", ld.raidLevel);
+        out.member("seqNum", ld.seqNum);
+        out.member("spanDepth", ld.spanDepth);
+        out.member("startBlock", ld.startBlock);
+        out.member("state", ld.state);
+        out.member("stripeSize", ld.stripeSize);
+        out.member("targetId", ld.targetId);
         out.close('}');
     }
     out.close(']');
-    out.key("nextEventSeq");
-    out.number(c.nextEventSeq);
+    out.member("nextEventSeq", c.nextEventSeq);
     if (s != nullptr) {
         out.key("patrolRead");
         out.open('{');
-        out.key("iterations");
-        out.number(s->prIterations);
+        out.member("iterations", s->prIterations);
         out.key("props");
         out.plain(hexOf(s->prProps.data(), s->prProps.size()));
-        out.key("readsLeft");
-        out.number(s->prReadsLeft);
-        out.key("state");
-        out.number(s->prState);
+        out.member("readsLeft", s->prReadsLeft);
+        out.member("state", s->prState);
         out.close('}');
         out.key("pdOps");
         out.open('{');
@@ -590,14 +583,11 @@ void writeController(const Controller& c, std::string& head, std::string& tail) 
             out.op(ops.clear);
             out.key("copyback");
             out.op(ops.copyback);
-            out.key("copybackSource");
-            out.number(ops.copybackSource);
-            out.key("locate");
-            out.boolean(ops.locate);
+            out.member("copybackSource", ops.copybackSource);
+            out.member("locate", ops.locate);
             out.key("patrol");
             out.op(ops.patrol);
-            out.key("preparedForRemoval");
-            out.boolean(ops.preparedForRemoval);
+            out.member("preparedForRemoval", ops.preparedForRemoval);
             out.key("rebuild");
             out.op(ops.rebuild);
             out.close('}');
@@ -613,8 +603,7 @@ void writeController(const Controller& c, std::string& head, std::string& tail) 
         out.open('{');
         out.key("arrays");
         out.numbers(sp.arrays);
-        out.key("deviceId");
-        out.number(sp.deviceId);
+        out.member("deviceId", sp.deviceId);
         out.close('}');
     }
     out.close(']');
