@@ -80,6 +80,7 @@
 namespace {
 
 using benchsupport::ServerHost;
+using benchsupport::controllerJobs;
 using vxk::dtype::StorageJobComponent;
 
 constexpr int CHECKPOINTS[] = {500, 1000, 1500, 2000};
@@ -164,20 +165,6 @@ BENCHMARK(deletedWhenInitialised)->Arg(2000)->Iterations(1)->Unit(benchmark::kMi
 
 constexpr int FEW_JOBS = 10;
 constexpr int BOUND_JOBS = static_cast<int>(StorageJobComponent::MAX_FINISHED_JOBS);
-
-// Controller 0's jobs of all kinds (0 when there is no controller 0).
-std::size_t controllerJobs() {
-    fwk::rep::RepositoryReadLock hold;
-    fwk::rep::Repository::StoredValuesOnly values;
-    fwk::dtype::IntegralValue const zero(0LL);
-    std::unique_ptr<fwk::rep::RepositoryObjectList> controllers(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(
-        zero, vxk::dtype::Controller::KEY_CONTROLLER_ID, typeid(vxk::dtype::Controller)));
-    if (controllers == nullptr || controllers->empty())
-        return 0;
-    std::unique_ptr<fwk::rep::RepositoryObjectList> jobs(
-        fwk::rep::RepositoryQueryIntf::getJobs(controllers->front()->getTopLevelSystem()));
-    return jobs == nullptr ? 0 : jobs->size();
-}
 
 // The host of the keptJobs benchmarks and the cycles that made its jobs: one for the whole run,
 // grown from 10 to 256 jobs (a request for fewer jobs than it keeps, or for jobs no client has read
@@ -375,15 +362,6 @@ double elapsedMs(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
 }
 
-// The median of `times` (0 when empty).
-double medianMs(std::vector<double> times) {
-    if (times.empty())
-        return 0;
-    auto const middle = times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2);
-    std::nth_element(times.begin(), middle, times.end());
-    return *middle;
-}
-
 // The volume of the volume event row: made by a creation in controller 0's first pool (on the
 // target id the cycles' volumes took), its fast initialisation running while the card's clock is
 // held, with the events of its creation handled; and the report of its start.
@@ -486,10 +464,10 @@ void keptJobs(benchmark::State& state, const JobRow& row) {
     }
     state.counters["items"] = static_cast<double>(items);
     state.counters["jobs"] = static_cast<double>(controllerJobs());
-    state.counters["median_ms"] = medianMs(times);
+    state.counters["median_ms"] = benchsupport::median(times);
     if (work != nullptr && !work->giveBack(state, host, jobs < BOUND_JOBS))
         return;
-    jobFigures()[row.name][jobs] = JobFigure{medianMs(times), items};
+    jobFigures()[row.name][jobs] = JobFigure{benchsupport::median(times), items};
 }
 
 // ---- a creation among readers and writers, with 10 and with 256 jobs kept ----
@@ -572,10 +550,10 @@ void keptJobsUnderLoad(benchmark::State& state) {
             });
         for (std::thread& t : threads)
             t.join();
-        state.counters["creation_ms"] = medianMs(creations);
-        state.counters["giving_back_ms"] = medianMs(deletions);
+        state.counters["creation_ms"] = benchsupport::median(creations);
+        state.counters["giving_back_ms"] = benchsupport::median(deletions);
         for (std::size_t k = 0; k < KINDS; ++k)
-            state.counters[std::string(reads[k].first) + "_ms"] = medianMs(readTimes[k]);
+            state.counters[std::string(reads[k].first) + "_ms"] = benchsupport::median(readTimes[k]);
         state.counters["failed"] = failed.load();
     }
     state.counters["jobs"] = static_cast<double>(controllerJobs());

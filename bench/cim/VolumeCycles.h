@@ -3,13 +3,17 @@
 
 // What the volume cycle benchmarks share: the cycles (a 1 GiB volume made in controller 0's first
 // pool by CreateOrModifyElementFromStoragePool, and given back by ReturnToStoragePool), the card's
-// clock control, and the process's heap in use, peak resident size and CPU time. Run in a Release
-// build without sanitizers.
+// clock control, controller 0's jobs, the process's heap in use, peak resident size and CPU time,
+// and a median. Run in a Release build without sanitizers.
 //
 // Threads: the benchmark's thread only.
 
+#include "fwk/dtype/IntegralValue.h"
+#include "fwk/rep/Repository.h"
+#include "fwk/rep/RepositoryQueryIntf.h"
 #include "standins/cimhost/CimHost.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
+#include "vxk/dtype/Controller.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,11 +22,14 @@
 #include <sys/resource.h>
 #include <time.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace benchsupport {
 
@@ -75,6 +82,29 @@ using SetClock = int (*)(std::uint32_t, std::uint32_t);
 inline SetClock cardClock() {
     adaptertest::SimCard::get();  // loads the simulated card
     return reinterpret_cast<SetClock>(::dlsym(RTLD_DEFAULT, "DrovSimCmdSetFirmwareTime"));
+}
+
+// The median of `values` (0 when empty).
+inline double median(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    auto const middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+// Controller 0's jobs of all kinds as the repository keeps them (0 when there is no controller 0).
+inline std::size_t controllerJobs() {
+    fwk::rep::RepositoryReadLock hold;
+    fwk::rep::Repository::StoredValuesOnly values;  // no refresh (no card read) under the hold
+    fwk::dtype::IntegralValue const zero(0LL);
+    std::unique_ptr<fwk::rep::RepositoryObjectList> controllers(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(
+        zero, vxk::dtype::Controller::KEY_CONTROLLER_ID, typeid(vxk::dtype::Controller)));
+    if (controllers == nullptr || controllers->empty())
+        return 0;
+    std::unique_ptr<fwk::rep::RepositoryObjectList> jobs(
+        fwk::rep::RepositoryQueryIntf::getJobs(controllers->front()->getTopLevelSystem()));
+    return jobs == nullptr ? 0 : jobs->size();
 }
 
 // The first pool of controller 0, "" when there is none.

@@ -109,6 +109,13 @@ DROV_EXPORT int DrovSimCreateVolume(uint32_t ctrlId, uint8_t raidLevel, const ui
 // The same tool deletes a logical drive through the firmware's delete command: 0, or -1.
 DROV_EXPORT int DrovSimDeleteVolume(uint32_t ctrlId, uint8_t targetId);
 
+// The state of the card as the state file of its topology holds it, serialised afresh from the
+// model whether or not it changed, into `out` (cut at `size` - 1 characters, terminated when
+// size != 0): a test compares it with what the file holds. The length of the whole text.
+DROV_EXPORT uint32_t DrovSimStateText(char* out, uint32_t size);
+// The times the card has written its state file since the library was loaded.
+DROV_EXPORT uint64_t DrovSimStateWrites(void);
+
 // What the firmware received with the last request of a key: the mailbox of a direct command or
 // the CDB of a SCSI frame, the transfer direction and length, and the first bytes of the data
 // area as they arrived (data sent to the device; zeros for a read).

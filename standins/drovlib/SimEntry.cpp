@@ -466,6 +466,24 @@ uint32_t DrovSimCommandTotal(uint32_t ctrlId) {
     return c == nullptr ? 0 : c->commandTotal;
 }
 
+uint32_t DrovSimStateText(char* out, uint32_t size) {
+    Model& model = Model::instance();
+    std::lock_guard<std::mutex> lock(model.mutex());
+    const std::string text = stateText(model.controllers());
+    if (size != 0) {
+        const size_t n = std::min<size_t>(text.size(), size - 1);
+        std::memcpy(out, text.data(), n);
+        out[n] = '\0';
+    }
+    return static_cast<uint32_t>(text.size());
+}
+
+uint64_t DrovSimStateWrites(void) {
+    Model& model = Model::instance();
+    std::lock_guard<std::mutex> lock(model.mutex());
+    return model.stateWrites();
+}
+
 int DrovSimLastRequest(uint32_t ctrlId, uint32_t key, DrovSimRequest* out) {
     if (out == nullptr) return -1;
     Model& model = Model::instance();

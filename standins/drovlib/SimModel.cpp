@@ -66,6 +66,11 @@ Model& Model::instance() {
 }
 
 std::vector<Controller>& Model::controllers() {
+    m_writer.touchAll();
+    return loaded();
+}
+
+std::vector<Controller>& Model::loaded() {
     if (!m_loaded) {
         std::vector<Controller> loaded;
         std::string stateFile;
@@ -114,15 +119,20 @@ void Model::replace(std::vector<Controller> controllers, std::string stateFile) 
     }
     for (Controller& c : controllers) recomputeLdStates(c);
     m_controllers = std::move(controllers);
+    m_writer.clear();
     m_stateFile = std::move(stateFile);
     clearFaults();
     m_loaded = true;
 }
 
 void Model::saveState() {
-    if (m_stateFile.empty()) return;
-    std::string text = stateText(m_controllers);
-    if (text == m_savedState) return;
+    if (m_stateFile.empty() || !m_writer.changed(m_controllers)) return;
+    const std::string& text = m_writer.text(m_controllers);
+    if (!m_savedState.empty() && text == m_savedState) {
+        m_writer.written();
+        m_savedState.clear();
+        return;
+    }
     // Written beside and renamed over the old file, so that a reader never sees half a state.
     const std::string partial = m_stateFile + ".new";
     {
@@ -137,12 +147,16 @@ void Model::saveState() {
         lastError = "cannot replace " + m_stateFile;
         return;
     }
-    m_savedState = std::move(text);
+    m_writer.written();
+    m_savedState.clear();
+    ++m_stateWrites;
 }
 
 Controller* Model::controller(uint32_t ctrlId) {
-    std::vector<Controller>& all = controllers();
-    return ctrlId < all.size() ? &all[ctrlId] : nullptr;
+    std::vector<Controller>& all = loaded();
+    if (ctrlId >= all.size()) return nullptr;
+    m_writer.touch(ctrlId);
+    return &all[ctrlId];
 }
 
 bool Model::takeFault(uint32_t ctrlId, uint32_t key, uint8_t& status) {

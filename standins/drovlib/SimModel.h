@@ -256,13 +256,75 @@ struct Fault {
     int32_t times = 0;  // < 0: until cleared
 };
 
+// Tells whether the controllers' state changed since it was last written, and writes its text as
+// stateText (below) does, at low cost: a digest of each controller (a few bytes per drive, logical
+// drive and running operation) tells what changed, each controller's text is kept until its state
+// changes, and each event's text is kept while the file keeps the event (an event never changes
+// once the command that logged it has ended), so that a new state's text is made afresh only for
+// the controllers that changed and the events logged since. Throws what stateText throws. One
+// thread at a time (the model's, with its mutex held).
+class StateWriter {
+public:
+    // Controller `index` (every one) may have changed since the last changed(): whoever is handed
+    // a controller to work on says so (Model::controller and Model::controllers).
+    void touch(size_t index) {
+        if (index < m_pieces.size()) m_pieces[index].touched = true;
+        else m_allTouched = true;
+    }
+    void touchAll() { m_allTouched = true; }
+    // True when the controllers' state differs from the one last marked written(), or none was.
+    // Only the controllers touched since the last call are looked at: another one is as it was.
+    bool changed(const std::vector<Controller>& controllers);
+    // The text of the state the last changed() looked at (the controllers unchanged since), valid
+    // until the next call.
+    const std::string& text(const std::vector<Controller>& controllers);
+    // That state is the one the file holds.
+    void written();
+    // Forgets every state and text (a topology loaded): changed() is true next.
+    void clear() {
+        m_pieces.clear();
+        m_known = false;
+        m_allTouched = true;
+    }
+
+private:
+    // The texts of a controller's kept events, as elements of the log in the state's text, each
+    // followed by ",\n", oldest first; and the sequence number and the text's length of each.
+    struct EventTexts {
+        std::string text;  // from `start` on; before it, the texts of events no longer kept
+        size_t start = 0;
+        std::deque<uint32_t> seqNums;
+        std::deque<size_t> lengths;
+    };
+    // One controller's part of the state's text: its object, two deep.
+    struct Piece {
+        std::string digest;       // of its state as changed() last saw it
+        std::string savedDigest;  // of its state as the file holds it (m_known)
+        std::string builtDigest;  // of the state `text` holds
+        bool built = false;
+        bool touched = true;
+        std::string head;    // the text of its object up to its event log
+        EventTexts events;   // and of its log's kept events
+        std::string tail;    // and after its event log
+    };
+    void buildPiece(const Controller& c, Piece& p);
+    // Leaves `kept` holding the texts of the controller's kept events, made afresh for those it
+    // did not hold.
+    static void keepEvents(const Controller& c, EventTexts& kept);
+    std::vector<Piece> m_pieces;  // per controller
+    bool m_known = false;         // whether the savedDigests are those of the file
+    bool m_allTouched = true;
+    std::string m_text;           // the last text (its buffer reused)
+};
+
 // The whole simulated card.
 class Model {
 public:
     static Model& instance();
     std::mutex& mutex() { return m_mutex; }
 
-    // The controllers; loaded from the topology on first use (caller holds mutex()).
+    // The controllers; loaded from the topology on first use (caller holds mutex()). The next
+    // saveState() looks at every controller handed out here or by controller() for a change.
     std::vector<Controller>& controllers();
     // Replaces the controllers; clears faults (caller holds mutex()). With a state file, the
     // controllers take the state that file holds (when it holds one for this topology), and from
@@ -270,8 +332,14 @@ public:
     void replace(std::vector<Controller> controllers, std::string stateFile = std::string());
     // Writes the controllers' state to the state file when it changed since it was last read or
     // written; nothing without a state file (caller holds mutex()). A failed write is kept in
-    // lastError.
+    // lastError, and the next call tries again. A command that changed nothing, a read, costs
+    // the digests of StateWriter, not a serialisation of the state with its event log. Called
+    // after every command and every change a test makes.
     void saveState();
+    // The times the state file has been written since the library was loaded (caller holds
+    // mutex()): tests tell from it that a read left the file alone.
+    uint64_t stateWrites() const { return m_stateWrites; }
+    // Controller `ctrlId`, or null (caller holds mutex()); the next saveState() looks at it.
     Controller* controller(uint32_t ctrlId);
 
     // Takes an injected status for the key when one is armed (caller holds mutex()).
@@ -303,12 +371,18 @@ public:
     void (*eventLogged)(void) = nullptr;
 
 private:
+    // The controllers, loaded on first use, without touching any.
+    std::vector<Controller>& loaded();
     std::mutex m_mutex;
     bool m_loaded = false;
     std::vector<Controller> m_controllers;
     std::map<std::pair<uint32_t, uint32_t>, Fault> m_faults;
     std::string m_stateFile;   // empty: the state lives in this process only
-    std::string m_savedState;  // the state as the file holds it
+    std::string m_savedState;  // the state as the file held it when loaded, until the first save
+    // What the state written last was, told from its digests; after a load, until the first
+    // save, m_savedState tells it instead (the file may hold a state of an older form).
+    StateWriter m_writer;
+    uint64_t m_stateWrites = 0;
     struct Countdown {
         uint32_t left = 0;  // requests until the failing one, 0 when none is armed
         uint8_t status = 0;

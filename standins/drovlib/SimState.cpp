@@ -14,11 +14,16 @@
 //                   logical-drive properties, array sizes, patrol read, battery properties
 // What the topology describes (drives' kinds and sizes, enclosures, the battery) comes from the
 // topology, and what only tests set (faults, foreign configurations, the firmware clock) is not
-// kept. Key identifiers are never written.
+// kept. Key identifiers are never written. The text is nlohmann's dump(1) of that JSON (stateText);
+// the card writes it through StateWriter, which writes the same text to the byte and must not
+// change it either.
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <type_traits>
 
 #include "standins/drovlib/SimCmdState.h"
 
@@ -68,6 +73,16 @@ OpProgress opFrom(const json& j) {
     return op;
 }
 
+size_t firstKeptEvent(const Controller& c) { return c.events.size() > KEPT_EVENTS ? c.events.size() - KEPT_EVENTS : 0; }
+
+json eventState(const Event& e) {
+    return json::array({e.seqNum, e.timeStamp, e.code, e.locale, e.eventClass, e.description, e.argType,
+                        hexOf(e.args, sizeof e.args)});
+}
+
+// The controller's state as the state file keeps it. Its text is also written by writeController
+// and StateWriter (below), which must write the same to the byte: a field added here is added
+// there and to digestController too.
 json controllerState(const Controller& c) {
     json j;
     json drives = json::array();
@@ -89,14 +104,9 @@ json controllerState(const Controller& c) {
     j["props"] = hexOf(&c.props, sizeof c.props);
     j["imagePending"] = c.imagePending;
     j["nextEventSeq"] = c.nextEventSeq;
-    json events = json::array();
-    const size_t from = c.events.size() > KEPT_EVENTS ? c.events.size() - KEPT_EVENTS : 0;
-    for (size_t i = from; i < c.events.size(); ++i) {
-        const Event& e = c.events[i];
-        events.push_back({e.seqNum, e.timeStamp, e.code, e.locale, e.eventClass, e.description, e.argType,
-                          hexOf(e.args, sizeof e.args)});
-    }
-    j["events"] = events;
+    json log = json::array();
+    for (size_t i = firstKeptEvent(c); i < c.events.size(); ++i) log.push_back(eventState(c.events[i]));
+    j["events"] = log;
     if (!c.cmdState) return j;
     const CmdState& s = *c.cmdState;
     json ldOps = json::object();
@@ -231,12 +241,487 @@ void applyController(const json& j, Controller& c, uint32_t ctrlId,
     s.clearEventSeq = j.at("clearEventSeq").get<uint32_t>();
 }
 
+// The digest's byte sink: every value as its bytes, every list with its length first, so that two
+// digests are equal only where every value is. It writes into `out`'s buffer, grown as needed and
+// kept from one digest to the next, and leaves `out` holding the digest when it goes.
+class DigestSink {
+public:
+    explicit DigestSink(std::string& out) : m_out(out) { m_out.resize(std::max<size_t>(m_out.capacity(), 256)); }
+    ~DigestSink() { m_out.resize(m_at); }
+    DigestSink(const DigestSink&) = delete;
+    DigestSink& operator=(const DigestSink&) = delete;
+    template <typename T>
+    void put(const T& value) {
+        static_assert(std::is_trivially_copyable<T>::value, "a value the digest takes as its bytes");
+        room(sizeof value);
+        std::memcpy(&m_out[m_at], &value, sizeof value);
+        m_at += sizeof value;
+    }
+    void putBytes(const void* data, size_t size) {
+        put(size);
+        room(size);
+        if (size != 0) std::memcpy(&m_out[m_at], data, size);
+        m_at += size;
+    }
+    void putText(const std::string& text) { putBytes(text.data(), text.size()); }
+    void put(const OpProgress& op) {
+        put(op.active);
+        put(op.progress);
+        put(op.elapsed);
+    }
+    template <typename T>
+    void putList(const std::vector<T>& list) {
+        putBytes(list.data(), list.size() * sizeof(T));
+    }
+
+private:
+    void room(size_t size) {
+        if (m_out.size() - m_at < size) m_out.resize(2 * (m_at + size));
+    }
+    std::string& m_out;
+    size_t m_at = 0;
+};
+
+// A digest of exactly what controllerState writes of the controller: field for field the same
+// values in the same order, so that equal digests are equal states. The event log stands in it by
+// its next sequence number, its length and its oldest sequence number: an event is only ever
+// appended (its arguments filled in by the command that logged it, before that command ends), and
+// a cleared log is empty. A field the state file gains is added here too.
+void digestController(const Controller& c, DigestSink& out) {
+    out.put(c.drives.size());
+    for (const Drive& d : c.drives) {
+        out.put(d.deviceId);
+        out.put(d.fwState);
+        out.put(d.seqNum);
+    }
+    out.put(c.arrays.size());
+    for (const Array& a : c.arrays) {
+        out.put(a.ref);
+        out.putList(a.drives);
+    }
+    out.put(c.lds.size());
+    for (const LogicalDrive& ld : c.lds) {
+        out.put(ld.targetId);
+        out.put(ld.seqNum);
+        out.putText(ld.name);
+        out.put(ld.raidLevel);
+        out.put(ld.spanDepth);
+        out.put(ld.stripeSize);
+        out.putList(ld.arrays);
+        out.put(ld.startBlock);
+        out.put(ld.blocksPerDrive);
+        out.put(ld.state);
+    }
+    out.put(c.spares.size());
+    for (const Spare& s : c.spares) {
+        out.put(s.deviceId);
+        out.putList(s.arrays);
+    }
+    out.putBytes(&c.props, sizeof c.props);
+    out.put(c.imagePending);
+    // The event log: a new event moves nextEventSeq on, a cleared log leaves it empty.
+    out.put(c.nextEventSeq);
+    out.put(c.events.size());
+    out.put(c.events.empty() ? uint32_t{0} : c.events.front().seqNum);
+    out.put(static_cast<bool>(c.cmdState));
+    if (!c.cmdState) return;
+    const CmdState& s = *c.cmdState;
+    out.put(s.ldOps.size());
+    for (const auto& [target, ops] : s.ldOps) {
+        out.put(target);
+        out.put(ops.cc);
+        out.put(ops.bgi);
+        out.put(ops.fgi);
+        out.put(ops.recon);
+        out.put(ops.fast.active);
+        out.put(ops.fast.started);
+        out.put(ops.fast.quarters);
+    }
+    out.put(s.pdOps.size());
+    for (const auto& [device, ops] : s.pdOps) {
+        out.put(device);
+        out.put(ops.rebuild);
+        out.put(ops.patrol);
+        out.put(ops.clear);
+        out.put(ops.copyback);
+        out.put(ops.copybackSource);
+        out.put(ops.locate);
+        out.put(ops.preparedForRemoval);
+    }
+    out.put(s.ldProps.size());
+    for (const auto& [target, props] : s.ldProps) {
+        out.put(target);
+        out.putBytes(&props, sizeof props);
+    }
+    out.put(s.arrayUsable.size());
+    for (const auto& [ref, blocks] : s.arrayUsable) {
+        out.put(ref);
+        out.put(blocks);
+    }
+    out.putBytes(s.prProps.data(), s.prProps.size());
+    out.put(s.prState);
+    out.put(s.prIterations);
+    out.put(s.prReadsLeft);
+    out.putBytes(&s.bbuProps, sizeof s.bbuProps);
+    out.put(s.bootEventSeq);
+    out.put(s.clearEventSeq);
+}
+
+// Writes a value's text as nlohmann's dump(1) writes it, element by element in the order the
+// caller gives (an object's members in the order of their names, as its std::map keeps them):
+// what StateWriter writes must be the text of stateText to the byte.
+class Emitter {
+public:
+    // `depth`: how deep the value starts (its first line is not indented: the caller's).
+    Emitter(std::string& out, size_t depth) : m_out(&out), m_depth(depth) {}
+    // Further text goes to `out`.
+    void redirect(std::string& out) { m_out = &out; }
+    void open(char bracket) {
+        *m_out += bracket;
+        m_empty.push_back(true);
+        ++m_depth;
+    }
+    void close(char bracket) {
+        --m_depth;
+        if (!m_empty.back()) {
+            *m_out += '\n';
+            m_out->append(m_depth, ' ');
+        }
+        m_empty.pop_back();
+        *m_out += bracket;
+    }
+    // Before an array's element.
+    void item() {
+        *m_out += m_empty.back() ? "\n" : ",\n";
+        m_empty.back() = false;
+        m_out->append(m_depth, ' ');
+    }
+    // Before an object member's value.
+    void key(const std::string& name) {
+        item();
+        *m_out += '"';
+        *m_out += name;
+        *m_out += "\": ";
+    }
+    // An array's element, or an object's member, that is a number or a truth value.
+    template <typename T>
+    void element(T value) {
+        item();
+        scalar(value);
+    }
+    template <typename T>
+    void member(const std::string& name, T value) {
+        key(name);
+        scalar(value);
+    }
+    template <typename T>
+    void scalar(T value) {
+        if constexpr (std::is_same<T, bool>::value) {
+            boolean(value);
+        } else {
+            static_assert(std::is_unsigned<T>::value, "the state's numbers are unsigned");
+            number(value);
+        }
+    }
+    void number(uint64_t value) {
+        char digits[24];
+        const int n = std::snprintf(digits, sizeof digits, "%llu", static_cast<unsigned long long>(value));
+        m_out->append(digits, static_cast<size_t>(n));
+    }
+    void boolean(bool value) { *m_out += value ? "true" : "false"; }
+    // A text that needs no escape (hexadecimal digits).
+    void plain(const std::string& text) {
+        *m_out += '"';
+        *m_out += text;
+        *m_out += '"';
+    }
+    void text(const std::string& value) { *m_out += json(value).dump(); }
+    template <typename T>
+    void numbers(const std::vector<T>& values) {
+        open('[');
+        for (T v : values) {
+            element(v);
+        }
+        close(']');
+    }
+    void op(const OpProgress& o) {
+        open('[');
+        element(o.active);
+        element(o.progress);
+        element(o.elapsed);
+        close(']');
+    }
+
+private:
+    std::string* m_out;
+    size_t m_depth;
+    std::vector<bool> m_empty;  // per open value: nothing in it yet
+};
+
+// The names of a map's keys as the state's objects name them, in their order there (as texts).
+template <typename Map>
+std::vector<std::pair<std::string, typename Map::const_iterator>> byName(const Map& map) {
+    std::vector<std::pair<std::string, typename Map::const_iterator>> names;
+    names.reserve(map.size());
+    for (auto it = map.begin(); it != map.end(); ++it) names.emplace_back(std::to_string(it->first), it);
+    std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return names;
+}
+
+// controllerState(c)'s text as an element of the state's "controllers", two deep, but for its
+// event log: `head` up to the "events" member's value, `tail` after it.
+void writeController(const Controller& c, std::string& head, std::string& tail) {
+    head.clear();
+    tail.clear();
+    Emitter out(head, 2);
+    out.open('{');
+    const CmdState* s = c.cmdState.get();
+    if (s != nullptr) {
+        out.key("arrayUsable");
+        out.open('{');
+        for (const auto& [name, it] : byName(s->arrayUsable)) {
+            out.member(name, it->second);
+        }
+        out.close('}');
+    }
+    out.key("arrays");
+    out.open('[');
+    for (const Array& a : c.arrays) {
+        out.item();
+        out.open('{');
+        out.key("drives");
+        out.numbers(a.drives);
+        out.member("ref", a.ref);
+        out.close('}');
+    }
+    out.close(']');
+    if (s != nullptr) {
+        out.key("bbuProps");
+        out.plain(hexOf(&s->bbuProps, sizeof s->bbuProps));
+        out.member("bootEventSeq", s->bootEventSeq);
+        out.member("clearEventSeq", s->clearEventSeq);
+    }
+    out.key("drives");
+    out.open('[');
+    for (const Drive& d : c.drives) {
+        out.item();
+        out.open('[');
+        out.element(d.deviceId);
+        out.element(d.fwState);
+        out.element(d.seqNum);
+        out.close(']');
+    }
+    out.close(']');
+    out.key("events");
+    out.redirect(tail);
+    out.member("imagePending", c.imagePending);
+    if (s != nullptr) {
+        out.key("ldOps");
+        out.open('{');
+        for (const auto& [name, it] : byName(s->ldOps)) {
+            const LdOps& ops = it->second;
+            out.key(name);
+            out.open('[');
+            for (const OpProgress* o : {&ops.cc, &ops.bgi, &ops.fgi, &ops.recon}) {
+                out.item();
+                out.op(*o);
+            }
+            out.item();
+            out.open('[');
+            out.element(ops.fast.active);
+            out.element(ops.fast.started);
+            out.element(ops.fast.quarters);
+            out.close(']');
+            out.close(']');
+        }
+        out.close('}');
+        out.key("ldProps");
+        out.open('{');
+        for (const auto& [name, it] : byName(s->ldProps)) {
+            out.key(name);
+            out.plain(hexOf(&it->second, sizeof it->second));
+        }
+        out.close('}');
+    }
+    out.key("logicalDrives");
+    out.open('[');
+    for (const LogicalDrive& ld : c.lds) {
+        out.item();
+        out.open('{');
+        out.key("arrays");
+        out.numbers(ld.arrays);
+        out.member("blocksPerDrive", ld.blocksPerDrive);
+        out.key("name");
+        out.text(ld.name);
+        out.member("raidLevel", ld.raidLevel);
+        out.member("seqNum", ld.seqNum);
+        out.member("spanDepth", ld.spanDepth);
+        out.member("startBlock", ld.startBlock);
+        out.member("state", ld.state);
+        out.member("stripeSize", ld.stripeSize);
+        out.member("targetId", ld.targetId);
+        out.close('}');
+    }
+    out.close(']');
+    out.member("nextEventSeq", c.nextEventSeq);
+    if (s != nullptr) {
+        out.key("patrolRead");
+        out.open('{');
+        out.member("iterations", s->prIterations);
+        out.key("props");
+        out.plain(hexOf(s->prProps.data(), s->prProps.size()));
+        out.member("readsLeft", s->prReadsLeft);
+        out.member("state", s->prState);
+        out.close('}');
+        out.key("pdOps");
+        out.open('{');
+        for (const auto& [name, it] : byName(s->pdOps)) {
+            const PdOps& ops = it->second;
+            out.key(name);
+            out.open('{');
+            out.key("clear");
+            out.op(ops.clear);
+            out.key("copyback");
+            out.op(ops.copyback);
+            out.member("copybackSource", ops.copybackSource);
+            out.member("locate", ops.locate);
+            out.key("patrol");
+            out.op(ops.patrol);
+            out.member("preparedForRemoval", ops.preparedForRemoval);
+            out.key("rebuild");
+            out.op(ops.rebuild);
+            out.close('}');
+        }
+        out.close('}');
+    }
+    out.key("props");
+    out.plain(hexOf(&c.props, sizeof c.props));
+    out.key("spares");
+    out.open('[');
+    for (const Spare& sp : c.spares) {
+        out.item();
+        out.open('{');
+        out.key("arrays");
+        out.numbers(sp.arrays);
+        out.member("deviceId", sp.deviceId);
+        out.close('}');
+    }
+    out.close(']');
+    out.close('}');
+}
+
 }  // namespace
 
 std::string stateText(const std::vector<Controller>& controllers) {
     json list = json::array();
     for (const Controller& c : controllers) list.push_back(controllerState(c));
     return json{{"controllers", list}}.dump(1);
+}
+
+namespace {
+
+// The state's text is the dump(1) of {"controllers": [...]}: a controller's object starts two
+// deep, its event log's elements four deep.
+constexpr size_t CONTROLLER_INDENT = 2;
+constexpr size_t EVENT_INDENT = 4;
+
+// Appends text[from, to), each line after a line break indented by `indent` more (a dumped string
+// holds no line break of its own).
+void appendIndented(std::string& out, const std::string& text, size_t from, size_t to, size_t indent) {
+    for (size_t i = from; i < to; ++i) {
+        out += text[i];
+        if (text[i] == '\n') out.append(indent, ' ');
+    }
+}
+
+}  // namespace
+
+bool StateWriter::changed(const std::vector<Controller>& controllers) {
+    if (m_pieces.size() != controllers.size()) {
+        m_pieces.resize(controllers.size());
+        m_known = false;
+        m_allTouched = true;
+    }
+    bool changed = !m_known;
+    for (size_t i = 0; i < controllers.size(); ++i) {
+        Piece& p = m_pieces[i];
+        if (p.touched || m_allTouched) {
+            DigestSink sink(p.digest);
+            digestController(controllers[i], sink);
+        }
+        p.touched = false;
+        changed = changed || p.digest != p.savedDigest;
+    }
+    m_allTouched = false;
+    return changed;
+}
+
+const std::string& StateWriter::text(const std::vector<Controller>& controllers) {
+    m_text.clear();
+    m_text += "{\n \"controllers\": [";
+    for (size_t i = 0; i < controllers.size(); ++i) {
+        Piece& p = m_pieces.at(i);
+        if (!p.built || p.digest != p.builtDigest) buildPiece(controllers[i], p);
+        m_text += i == 0 ? "\n" : ",\n";
+        m_text.append(CONTROLLER_INDENT, ' ');
+        m_text += p.head;
+        const EventTexts& kept = p.events;
+        if (kept.seqNums.empty()) {
+            m_text += "[]";
+        } else {
+            m_text += "[\n";
+            m_text.append(kept.text, kept.start, kept.text.size() - kept.start - 2);  // the last without ",\n"
+            m_text += '\n';
+            m_text.append(EVENT_INDENT - 1, ' ');
+            m_text += ']';
+        }
+        m_text += p.tail;
+    }
+    m_text += controllers.empty() ? "]\n}" : "\n ]\n}";
+    return m_text;
+}
+
+void StateWriter::written() {
+    for (Piece& p : m_pieces) p.savedDigest = p.digest;
+    m_known = true;
+}
+
+void StateWriter::buildPiece(const Controller& c, Piece& p) {
+    p.built = false;
+    writeController(c, p.head, p.tail);
+    keepEvents(c, p.events);
+    p.builtDigest = p.digest;
+    p.built = true;
+}
+
+void StateWriter::keepEvents(const Controller& c, EventTexts& kept) {
+    const size_t from = firstKeptEvent(c);
+    // The log only grows at its end and loses its oldest, and an event does not change once the
+    // command that logged it has ended: the texts kept from the log's first kept event on are
+    // those of its events, as far as their sequence numbers follow the log's.
+    while (!kept.seqNums.empty() && (from == c.events.size() || kept.seqNums.front() != c.events[from].seqNum)) {
+        kept.start += kept.lengths.front();
+        kept.seqNums.pop_front();
+        kept.lengths.pop_front();
+    }
+    size_t same = 0;
+    while (same < kept.seqNums.size() && from + same < c.events.size() &&
+           kept.seqNums[same] == c.events[from + same].seqNum)
+        ++same;
+    if (same < kept.seqNums.size()) kept = EventTexts{};  // another log (none kept then: rare)
+    if (kept.start > kept.text.size() / 2) {  // the texts of dropped events, once they are half
+        kept.text.erase(0, kept.start);
+        kept.start = 0;
+    }
+    for (size_t i = from + kept.seqNums.size(); i < c.events.size(); ++i) {
+        const std::string own = eventState(c.events[i]).dump(1);
+        const size_t before = kept.text.size();
+        kept.text.append(EVENT_INDENT, ' ');
+        appendIndented(kept.text, own, 0, own.size(), EVENT_INDENT);
+        kept.text += ",\n";
+        kept.seqNums.push_back(c.events[i].seqNum);
+        kept.lengths.push_back(kept.text.size() - before);
+    }
 }
 
 bool applyState(const std::string& text, std::vector<Controller>& controllers,

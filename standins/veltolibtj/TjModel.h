@@ -140,5 +140,10 @@ void failStateFile(int readError, int moveError);
 // What the last load that found a state file said of one it set aside or could not move ("" when
 // it read the file).
 std::string lastStateFileMessage();
+// The state's text as the state file holds it.
+std::string stateText(std::map<uint32_t, Model> const& all);
+// The models are made again (and the state file read again) at the next models(): saveState no
+// longer takes the state it wrote last for the one the file holds (caller holds modelMutex()).
+void modelsDropped();
 
 }  // namespace tj

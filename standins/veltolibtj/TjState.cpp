@@ -1,7 +1,8 @@
 // The integrated-RAID library stand-in's state file: when the environment variable
 // VELTOLIBTJ_STATE names a file, what the commands changed (drives' states, arrays, logical
 // drives, spares, firmware images, running rebuilds, fast initialisations and consistency checks,
-// the event log) is written there after each command that changed it and read back by the next
+// the event log) is written there after each command that changed it (told by a digest of the
+// state, so that a command that changed nothing costs no text) and read back by the next
 // process that loads the library. One line per item, fields separated by blanks; records and
 // texts in hexadecimal:
 //   controller <id>
@@ -80,6 +81,10 @@ env::NoDestroy<std::string> g_leftPath;
 // (VeltolibTjFailStateFile); 0: they work.
 std::atomic<int> g_stateReadError{0};
 std::atomic<int> g_stateMoveError{0};
+// The digest (digestOf) of the state the file holds, empty until the first save has told it, and
+// the digest of the state now, kept for its buffer; guarded by modelMutex().
+env::NoDestroy<std::string> g_writtenDigest;
+env::NoDestroy<std::string> g_digest;
 
 // The kinds of timed work a logical drive runs, by the word that starts their lines.
 struct TimedLine {
@@ -123,6 +128,59 @@ std::string textOf(std::map<uint32_t, Model> const& all) {
         out << "sequence " << m.nextSeq << " " << m.nextEventSeq << "\n";
     }
     return out.str();
+}
+
+// A digest of every value textOf writes, into `out` (its buffer reused): equal digests are equal
+// texts, so that a command that changed nothing costs this, not the text with its event log. The
+// event log stands in it by its length and its first and next sequence numbers: an event is only
+// ever appended (the oldest dropped at the log's capacity). A value textOf gains is added here too.
+void digestOf(std::map<uint32_t, Model> const& all, std::string& out) {
+    out.clear();
+    auto bytes = [&out](void const* data, size_t size) {
+        out.append(reinterpret_cast<char const*>(&size), sizeof size);
+        out.append(static_cast<char const*>(data), size);
+    };
+    auto value = [&out](auto const& v) { out.append(reinterpret_cast<char const*>(&v), sizeof v); };
+    auto text = [&bytes](std::string const& t) { bytes(t.data(), t.size()); };
+    value(all.size());
+    for (auto const& [id, m] : all) {
+        value(id);
+        value(m.drives.size());
+        for (Drive const& d : m.drives) {
+            value(d.deviceId);
+            value(d.fwState);
+            value(d.blockSize);
+        }
+        bytes(m.arrays.data(), m.arrays.size() * sizeof(_QV_ARRAY));
+        bytes(m.lds.data(), m.lds.size() * sizeof(_QV_LD_CONFIG));
+        bytes(m.spares.data(), m.spares.size() * sizeof(uint16_t));
+        for (Image const* i : {&m.firmware, &m.bios, &m.pendingFirmware, &m.pendingBios}) {
+            text(i->version);
+            text(i->buildDate);
+            text(i->buildTime);
+        }
+        value(m.firmwarePending);
+        value(m.biosPending);
+        value(m.rebuilds.size());
+        for (auto const& [device, p] : m.rebuilds) {
+            value(device);
+            value(p.active);
+            value(p.progress);
+            value(p.elapsed);
+        }
+        for (TimedLine const& timed : TIMED_LINES) {
+            value((m.*timed.running).size());
+            for (auto const& [target, op] : m.*timed.running) {
+                value(target);
+                value(op.started);
+                value(op.quarters);
+            }
+        }
+        value(m.events.size());
+        value(m.events.empty() ? uint32_t{0} : m.events.front().seqNum);
+        value(m.nextEventSeq);
+        value(m.nextSeq);
+    }
 }
 
 TimedLine const* timedLineOf(std::string const& word) {
@@ -229,6 +287,7 @@ bool parse(std::string const& text, std::map<uint32_t, Model>& all) {
 void loadState(std::map<uint32_t, Model>& all) {
     // Nothing read yet: the first change writes the file (also after a reset over a state file).
     g_written->clear();
+    g_writtenDigest->clear();
     g_leftInPlace = false;
     char const* path = stateFile();
     if (path == nullptr)
@@ -267,9 +326,14 @@ void saveState(std::map<uint32_t, Model> const& all) {
     char const* path = stateFile();
     if (path == nullptr || all.empty() || (g_leftInPlace && *g_leftPath == path))
         return;
-    std::string const text = textOf(all);
-    if (text == *g_written)
+    digestOf(all, *g_digest);
+    if (!g_writtenDigest->empty() && *g_digest == *g_writtenDigest)
         return;
+    std::string const text = textOf(all);
+    if (text == *g_written) {
+        g_writtenDigest->swap(*g_digest);
+        return;
+    }
     // Written beside and renamed over the old file, so that a reader never sees half a state.
     std::string const partial = std::string(path) + ".new";
     {
@@ -281,8 +345,14 @@ void saveState(std::map<uint32_t, Model> const& all) {
 #ifdef _WIN32
     std::remove(path);  // rename does not replace a file there
 #endif
-    if (std::rename(partial.c_str(), path) == 0)
+    if (std::rename(partial.c_str(), path) == 0) {
         *g_written = text;
+        g_writtenDigest->swap(*g_digest);
+    }
 }
+
+void modelsDropped() { g_writtenDigest->clear(); }
+
+std::string stateText(std::map<uint32_t, Model> const& all) { return textOf(all); }
 
 }  // namespace tj

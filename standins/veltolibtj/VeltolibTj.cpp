@@ -1328,6 +1328,7 @@ extern "C" QVK_TJ_EXPORT uint32_t VeltolibTjLastPacket(uint8_t type, uint8_t cmd
 extern "C" QVK_TJ_EXPORT void VeltolibTjReset() {
     std::lock_guard<std::mutex> lock(tj::modelMutex());
     tj::models().clear();
+    tj::modelsDropped();
     tj::runClock();
     tj::holdDeliveries(false);
 }
@@ -1393,6 +1394,19 @@ extern "C" QVK_TJ_EXPORT uint32_t VeltolibTjAddDrive(uint32_t ctrlId, uint16_t d
         return INVALID_PARAMETER;
     m.drives.push_back(Drive{deviceId, fwState, blockSize});
     return OK;
+}
+
+// Test control: the state as the state file would hold it, serialised afresh, into `out` (cut at
+// `size` - 1 characters, terminated when size != 0); the length of the whole text.
+extern "C" QVK_TJ_EXPORT uint32_t VeltolibTjStateText(char* out, uint32_t size) {
+    std::lock_guard<std::mutex> lock(tj::modelMutex());
+    std::string const text = tj::stateText(tj::models());
+    if (size != 0) {
+        std::size_t const n = std::min<std::size_t>(text.size(), size - 1);
+        std::memcpy(out, text.data(), n);
+        out[n] = '\0';
+    }
+    return static_cast<uint32_t>(text.size());
 }
 
 // Test control: the controller properties answer from now on, protection information enabled

@@ -9,6 +9,8 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -62,6 +64,171 @@ TEST_F(SimCardTopology, AStateFileKeepsWhatTheCommandsChanged) {
     ASSERT_EQ(0, sim().loadTopologyText(other.c_str())) << sim().lastError();
     EXPECT_EQ(1u, sim().controllerCount());
     EXPECT_EQ(0u, newestEvent());
+}
+
+// The card's state as a forced serialisation of its model gives it, and the times it wrote its
+// state file (the card's test controls).
+std::string serialisedState() {
+    using StateText = uint32_t (*)(char*, uint32_t);
+    auto const stateText = reinterpret_cast<StateText>(simSymbol("DrovSimStateText"));
+    std::string text(stateText(nullptr, 0) + 1, '\0');
+    text.resize(stateText(&text[0], static_cast<uint32_t>(text.size())));
+    return text;
+}
+uint64_t stateWrites() {
+    using Writes = uint64_t (*)();
+    return reinterpret_cast<Writes>(simSymbol("DrovSimStateWrites"))();
+}
+std::string fileText(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+// "" when the texts are the same, else where they part (a state's text runs to 300 KB).
+std::string difference(const std::string& a, const std::string& b) {
+    if (a == b) return "";
+    size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+    size_t const from = at < 80 ? 0 : at - 80;
+    return "they part at byte " + std::to_string(at) + " of " + std::to_string(a.size()) + " and " +
+           std::to_string(b.size()) + ":\n" + a.substr(from, 160) + "\n---\n" + b.substr(from, 160);
+}
+
+// A command that reads (a listing, a drive's or logical drive's information, the configuration,
+// the event log, properties) leaves the state file as it is: not written again, whatever the
+// commands before changed. The first read of a logical drive's running operations records that
+// none runs (a change of the state the file holds), so the reads run twice, the second time
+// counted.
+TEST_F(SimCardTopology, ReadsLeaveTheStateFileAlone) {
+    std::string const state = m_dir.file("card-state.json");
+    std::string const topology = "{\"stateFile\": " + quoted(state) + "}";
+    ASSERT_EQ(0, sim().loadTopologyText(topology.c_str())) << sim().lastError();
+    ASSERT_EQ(0u, pdCmd(10, 10, 1));  // a global hot spare: the file is written
+    ASSERT_TRUE(std::ifstream(state).good());
+    auto const reads = [this] {
+        std::vector<uint8_t> list(QV_PD_LIST_BUF_SIZE, 0);
+        EXPECT_EQ(0u, send(1, 4, 0, list.data(), static_cast<uint32_t>(list.size())));
+        std::vector<uint8_t> enclosures(QV_ENCL_LIST_SIZE, 0);
+        EXPECT_EQ(0u, send(1, 5, 0, enclosures.data(), static_cast<uint32_t>(enclosures.size())));
+        ldList();
+        readConfig();
+        readConfig(1);
+        for (uint16_t d = 0; d < 12; ++d) pdInfo(d);
+        for (uint8_t t = 0; t < 3; ++t) ldInfo(t);
+        uint8_t props[32] = {};
+        EXPECT_EQ(0u, ldCmd(1, 0, 1, props, sizeof props));
+        std::vector<uint8_t> patrol(208, 0);
+        EXPECT_EQ(0u, send(1, 15, 0, patrol.data(), 208));
+        _QV_CTRL_INFO info{};
+        EXPECT_EQ(0u, dcmd(0, 0x01010000, VK_DIR_FROM_DEVICE, &info, sizeof info));
+        newestEvent();
+        events(1);
+    };
+    reads();
+    uint64_t const writes = stateWrites();
+    std::string const written = fileText(state);
+    reads();
+    EXPECT_EQ(writes, stateWrites()) << "a read wrote the state file";
+    EXPECT_EQ("", difference(written, fileText(state)));
+    EXPECT_EQ("", difference(written, serialisedState()));
+    ASSERT_EQ(0u, pdCmd(13, 10, 1));  // the spare removed
+    EXPECT_EQ(writes + 1, stateWrites());
+    EXPECT_NE("", difference(written, fileText(state)));
+}
+
+// Every kind of change reaches the state file the moment its command ends, as a forced
+// serialisation of the whole model has it, and is what the next process finds: the file loaded
+// again serialises to the same text. A change the card misses would leave the file behind the
+// model here. The changes follow one another on one card, each on what the ones before made.
+TEST_F(SimCardTopology, EveryChangeReachesTheStateFile) {
+    std::string const state = m_dir.file("card-state.json");
+    std::string const topology = "{\"stateFile\": " + quoted(state) + "}";
+    ASSERT_EQ(0, sim().loadTopologyText(topology.c_str())) << sim().lastError();
+    using Volume = int (*)(uint32_t, uint8_t, const uint16_t*, uint32_t);
+    auto const createVolume = reinterpret_cast<Volume>(simSymbol("DrovSimCreateVolume"));
+    using Reinsert = int (*)(uint32_t, uint16_t);
+    auto const reinsert = reinterpret_cast<Reinsert>(simSymbol("DrovSimReinsertDrive"));
+    struct Row {
+        const char* change;
+        std::function<void()> make;
+    };
+    uint8_t ldProps[32] = {};
+    std::vector<uint8_t> patrol(208, 0);
+    int made = -1;  // the volume's target id
+    const Row rows[] = {
+        {"a global hot spare made", [&] { ASSERT_EQ(0u, pdCmd(10, 10, 1)); }},
+        {"a dedicated hot spare made",
+         [&] {
+             uint8_t dedicated[33] = {};
+             dedicated[0] = 1;
+             qvSetLe16(dedicated, 1, 1);  // array 1
+             ASSERT_EQ(0u, pdCmd(11, 9, 1, dedicated, sizeof dedicated));
+         }},
+        {"a hot spare removed", [&] { ASSERT_EQ(0u, pdCmd(13, 10, 1)); }},
+        {"a logical drive's properties (its name) set",
+         [&] {
+             ASSERT_EQ(0u, ldCmd(1, 0, 1, ldProps, sizeof ldProps));
+             std::memcpy(ldProps + 4, "renamed\0", 8);
+             ASSERT_EQ(0u, ldCmd(2, 0, ldInfo(0).ldConfig.properties.seqNum, ldProps, sizeof ldProps));
+         }},
+        {"the controller's alarm disabled (its properties)", [&] { ASSERT_EQ(0u, send(1, 9, 0, nullptr, 0)); }},
+        {"the patrol read's properties set",
+         [&] {
+             ASSERT_EQ(0u, send(1, 15, 0, patrol.data(), 208));
+             patrol[0] = 1;
+             qvSetLe32(patrol.data(), 200, 4321);
+             ASSERT_EQ(0u, send(1, 16, 0, patrol.data(), 208));
+         }},
+        {"a patrol read started", [&] { ASSERT_EQ(0u, send(1, 17, 0, nullptr, 0)); }},
+        {"a patrol read's status read, its window going on",
+         [&] {
+             uint8_t status[16] = {};
+             ASSERT_EQ(0u, send(1, 14, 0, status, 16));
+         }},
+        {"a drive failed", [&] { ASSERT_EQ(0, sim().failDrive(0, 1)); }},
+        {"its rebuild started", [&] { ASSERT_EQ(0u, pdCmd(5, 1, pdInfo(1).seqNum)); }},
+        {"the rebuild's progress read, the rebuild going on",
+         [&] {
+             uint8_t progress[32] = {};
+             ASSERT_EQ(0u, pdCmd(7, 1, 0, progress, sizeof progress));
+         }},
+        {"a logical drive deleted", [&] { ASSERT_EQ(0u, ldCmd(3, 2, ldInfo(2).ldConfig.properties.seqNum)); }},
+        {"a volume made by the firmware's own command",
+         [&] {
+             uint16_t const drives[] = {4, 5};
+             ASSERT_EQ(QV_PD_STATE_UNCONFIGURED_GOOD, pdState(4));
+             ASSERT_EQ(QV_PD_STATE_UNCONFIGURED_GOOD, pdState(5));
+             made = createVolume(0, 1, drives, 2);
+             ASSERT_LE(0, made) << sim().lastError();
+         }},
+        {"its fast initialisation started",
+         [&] {
+             uint8_t const target = static_cast<uint8_t>(made);
+             ASSERT_EQ(0u, ldCmd(9, target, ldInfo(target).ldConfig.properties.seqNum, nullptr, 0, 0));
+         }},
+        {"the clock moved on past the initialisation",
+         [&] {
+             std::vector<_QV_EVT_DETAIL> const logged = events(newestEvent());
+             ASSERT_FALSE(logged.empty());
+             ASSERT_EQ(0, simCmd().setFirmwareTime(0, logged.back().timeStamp + 3600));
+         }},
+        {"a drive pulled", [&] { ASSERT_EQ(0, sim().pullDrive(0, 11)); }},
+        {"the drive inserted again", [&] { ASSERT_EQ(0, reinsert(0, 11)); }},
+        {"a change on the second controller", [&] { ASSERT_EQ(0u, pdCmd(10, 1, 1, nullptr, 0, 0, 1)); }},
+        {"the event log cleared", [&] { ASSERT_EQ(0u, send(7, 2, 0, nullptr, 0)); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.change);
+        std::string const before = serialisedState();
+        uint64_t const writes = stateWrites();
+        row.make();
+        if (HasFatalFailure()) return;
+        std::string const model = serialisedState();
+        ASSERT_NE("", difference(before, model)) << "the row changes nothing the file keeps";
+        EXPECT_LT(writes, stateWrites()) << "not written";
+        EXPECT_EQ("", difference(model, fileText(state))) << "the file is not the model's state";
+        ASSERT_EQ(0, sim().loadTopologyText(topology.c_str())) << sim().lastError();
+        EXPECT_EQ("", difference(model, serialisedState())) << "the next process finds another state";
+    }
 }
 
 // A server may end its process while a request still runs on the card: what the request changes

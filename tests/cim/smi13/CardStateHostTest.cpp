@@ -11,9 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -186,6 +189,48 @@ TEST_F(CardStateHostTest, AFifoInPlaceOfAStateFileHoldsUpNoStart) {
     std::vector<std::string> expected = before;
     expected.push_back(SAS0 + "_3=again");
     EXPECT_EQ(expected, volumeNames());
+}
+
+// The integrated-RAID library's state as a forced serialisation gives it, and its state file's text.
+std::string tjStateText() {
+    auto const stateText = integrated::tjControl<uint32_t (*)(char*, uint32_t)>("VeltolibTjStateText");
+    std::string text(stateText(nullptr, 0) + 1, '\0');
+    text.resize(stateText(&text[0], static_cast<uint32_t>(text.size())));
+    return text;
+}
+std::string fileText(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The integrated-RAID library writes its state file after a command that changed the state, the
+// state as it is then, and leaves it alone after the reads of a client listing what the provider
+// shows (the file replaced, as a write replaces it, would be another file: another inode). A drive
+// added by the test control, which logs no event, is written with the next command.
+TEST_F(CardStateHostTest, TheIntegratedRaidStateFileIsWrittenOnlyOnAChange) {
+    std::string const state = m_Dir + "/veltolibtj-state.txt";
+    ASSERT_EQ(0, ::setenv("VELTOLIBTJ_STATE", state.c_str(), 1));
+    nextRun("{}");
+    auto const setDriveState = integrated::tjControl<uint32_t (*)(uint32_t, uint16_t, uint16_t)>("VeltolibTjSetDriveState");
+    auto const addDrive = integrated::tjControl<uint32_t (*)(uint32_t, uint16_t, uint16_t, uint16_t)>("VeltolibTjAddDrive");
+    ASSERT_EQ(0u, setDriveState(IR_ID, 2, QV_PD_STATE_UNCONFIGURED_BAD));
+    struct stat written {};
+    ASSERT_EQ(0, ::stat(state.c_str(), &written)) << "the change wrote the file";
+    EXPECT_EQ(tjStateText(), fileText(state));
+    const char* const reads[] = {"QVK_IntegratedRAIDController", "QVK_DiskDrive", "QVK_StorageVolume", "QVK_StoragePool",
+                                 "QVK_DiskExtent", "QVK_ControllerFirmwareIdentity"};
+    for (const char* cls : reads)
+        EXPECT_EQ(0, instances(cls).rc) << cls;
+    struct stat after {};
+    ASSERT_EQ(0, ::stat(state.c_str(), &after));
+    EXPECT_EQ(written.st_ino, after.st_ino) << "a read wrote the state file";
+    ASSERT_EQ(0u, setDriveState(IR_ID, 2, QV_PD_STATE_UNCONFIGURED_GOOD));
+    ASSERT_EQ(0, ::stat(state.c_str(), &after));
+    EXPECT_NE(written.st_ino, after.st_ino) << "the change did not write the file";
+    EXPECT_EQ(tjStateText(), fileText(state));
+    ASSERT_EQ(0u, addDrive(IR_ID, 40, QV_PD_STATE_UNCONFIGURED_GOOD, 0));
+    EXPECT_EQ(0, instances("QVK_IntegratedRAIDController").rc);
+    EXPECT_EQ(tjStateText(), fileText(state)) << "the added drive is not in the file";
 }
 
 } // namespace
