@@ -17,6 +17,7 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <utility>
 
 #include "cardlib/core/CoreAccess.h"
 #include "cardlib/base/LibraryUse.h"
@@ -25,6 +26,7 @@
 #include "cardlib/os/SysfsProc.h"
 #include "cardlib/records/AenRecords.h"
 #include "cardlib/transport/OsPort.h"
+#include "env/AsyncSignals.h"
 #include "env/NoDestroy.h"
 
 namespace __QVK_VELTOLIB__ {
@@ -56,6 +58,16 @@ env::NoDestroy<std::condition_variable> gScanDone;  // never destroyed: a scan m
 int gScanThreads = 0;
 
 bool polls(int group) { return ctrlGroups[group].driverSupportPollForEvent == 2; }
+
+// Every thread of the library starts here, with the process's asynchronous signals blocked: an
+// application's handler never runs on a thread of ours (the new thread inherits the mask; the
+// calling thread, the application's, gets its own back).
+template <typename... Args>
+std::thread startThread(Args&&... args)
+{
+    const env::AsyncSignalsBlocked blocked;
+    return std::thread(std::forward<Args>(args)...);
+}
 
 // ---- the child: async-signal-safe calls only from fork to _exit ----
 
@@ -321,7 +333,7 @@ uint32_t RegisterMonitorSignal()
         return fail();
     }
     try {
-        record->threadId = std::thread(monitor, record);
+        record->threadId = startThread(monitor, record);
     } catch (...) {
         DebugLog("RegisterMonitorSignal: monitor thread could not be started");
         return fail();
@@ -477,7 +489,7 @@ uint32_t VKCreateEventThread(CAenProcessor* registration)
 {
     registration->joinEndedThread();
     try {
-        registration->m_thread = std::thread(eventThreadProc, registration);
+        registration->m_thread = startThread(eventThreadProc, registration);
     } catch (...) {
         return VK_ERR_THREAD_CREATE_FAILED;
     }
@@ -499,7 +511,7 @@ uint32_t VKCreateScanThread(const VK_SCAN_THREAD_ARGS_T& args)
         ++gScanThreads;
     }
     try {
-        std::thread([args]() {
+        startThread([args]() {
             try {
                 const LibraryUse use;
                 if (use.admitted()) {
