@@ -267,19 +267,27 @@ void monitor(MonitorRecord* record)
     }
 }
 
+// The registration's delivery thread: one pass per request until the registration stops it.
 void eventThreadProc(CAenProcessor* registration)
 {
     try {
-        const LibraryUse use;
-        if (!use.admitted()) {
-            // The library was torn down; its clean-up left this busy registration in place.
-            registration->m_threadActive.store(0);
-            return;
+        while (registration->waitForPass()) {
+            try {
+                const LibraryUse use;
+                if (!use.admitted()) {
+                    // The library was torn down; its clean-up left this busy registration in place.
+                    registration->m_threadActive.store(0);
+                    continue;
+                }
+                registration->GetEventsCallback();
+            } catch (...) {
+                registration->m_threadActive.store(0);
+                DebugLog("EventThreadProc: exception in the delivery thread");
+            }
         }
-        registration->GetEventsCallback();
     } catch (...) {
         registration->m_threadActive.store(0);
-        DebugLog("EventThreadProc: exception in the delivery thread");
+        DebugLog("EventThreadProc: the delivery thread cannot wait for its passes, halting thread...");
     }
 }
 
@@ -487,12 +495,14 @@ uint32_t WaitForNextEvent(uint32_t ctrlId, uint32_t seqNum, uint32_t classLocale
 
 uint32_t VKCreateEventThread(CAenProcessor* registration)
 {
-    registration->joinEndedThread();
-    try {
-        registration->m_thread = startThread(eventThreadProc, registration);
-    } catch (...) {
-        return VK_ERR_THREAD_CREATE_FAILED;
+    if (!registration->m_thread.joinable()) {
+        try {
+            registration->m_thread = startThread(eventThreadProc, registration);
+        } catch (...) {
+            return VK_ERR_THREAD_CREATE_FAILED;
+        }
     }
+    registration->wakeForPass();
     return 0;
 }
 
