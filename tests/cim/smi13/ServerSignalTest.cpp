@@ -154,6 +154,8 @@ TEST(ServerSignal, EverySignalIsHandledOnTheServersThreadsNeverOnTheProvidersOrT
     int handled = -1, elsewhere = -1, indications = -1;
     words >> handledWord >> handled >> elsewhereWord >> elsewhere >> indicationsWord >> indications;
     ASSERT_EQ("handled", handledWord) << text;
+    std::printf("signals handled %d, on threads the test did not start %d; indications delivered %d\n", handled,
+                elsewhere, indications);
     EXPECT_GT(handled, 0) << text;
     EXPECT_EQ(0, elsewhere) << "signals handled on threads the test did not start: " << text;
     // The card's events reached the server: the provider's event and indication threads ran.
