@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Fails when a source includes a header of a folder above its own. The layers, bottom up: env, fwk,
 # vxk, cim; the card library is a deliverable of its own and includes nothing of the provider but
-# two headers of the platform layer that link nothing: the lock annotations (env/ThreadSafety.h,
-# macros only) and the wrapper of objects never destroyed (env/NoDestroy.h, a template).
+# three headers of the platform layer that link nothing: the lock annotations (env/ThreadSafety.h,
+# macros only), the wrapper of objects never destroyed (env/NoDestroy.h, a template) and the
+# signal mask its threads start with (env/AsyncSignals.h, inline).
 # Usage: check-include-layers.sh <source root>
 set -euo pipefail
 root=$1
@@ -23,7 +24,7 @@ check() {
 
 check env 'env/'
 check fwk 'env/|fwk/'
-check cardlib 'cardlib/|env/(ThreadSafety|NoDestroy)\.h"'
+check cardlib 'cardlib/|env/(ThreadSafety|NoDestroy|AsyncSignals)\.h"'
 # Inside the card library: the base (the controller table, locks, the debug log, the configuration
 # pass, the packet fields) lies below the command families, which lie below the core (the entry
 # point, the dispatch table, the life cycle and the door for the OS-side and event code).

@@ -102,9 +102,7 @@ CAenProcessor::CAenProcessor()
 
 CAenProcessor::~CAenProcessor()
 {
-    if (m_thread.joinable()) {
-        m_thread.join();
-    }
+    stopThread();
     CleanUp();
 }
 
@@ -116,11 +114,37 @@ void CAenProcessor::CleanUp()
     }
 }
 
-void CAenProcessor::joinEndedThread()
+bool CAenProcessor::waitForPass()
 {
-    if (m_thread.joinable()) {
-        m_thread.join();
+    std::unique_lock<std::mutex> lock(m_wakeMutex);
+    m_wake.wait(lock, [this] { return m_passWanted || m_stopping; });
+    if (m_stopping) {
+        return false;
     }
+    m_passWanted = false;
+    return true;
+}
+
+void CAenProcessor::wakeForPass()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_wakeMutex);
+        m_passWanted = true;
+    }
+    m_wake.notify_one();
+}
+
+void CAenProcessor::stopThread()
+{
+    if (!m_thread.joinable()) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_wakeMutex);
+        m_stopping = true;
+    }
+    m_wake.notify_one();
+    m_thread.join();
 }
 
 void CAenProcessor::GetEventsCallback()
@@ -407,9 +431,9 @@ uint32_t CAenRegistration::removeLocked(uint32_t regId, bool& lastRemoved)
             return VK_ERR_UNREGISTER_FAILED;
         }
     }
-    // The thread cleared m_threadActive and only returns now; no new one starts while m_mutex
-    // is held. Join it before the record goes.
-    processor->joinEndedThread();
+    // The thread cleared m_threadActive and waits, or is on its way there; no pass is asked for
+    // while m_mutex is held. End and join it before the record goes.
+    processor->stopThread();
     delete processor;
     for (uint32_t i = index; i + 1 < m_count; ++i) {
         m_processors[i] = m_processors[i + 1];

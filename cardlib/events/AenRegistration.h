@@ -11,11 +11,13 @@
 // one lock at a time and calls the application with none held.
 //
 // Ownership: a registration (CAenProcessor) belongs to the registry; its delivery thread is
-// joined before the registration is freed.
+// stopped and joined before the registration is freed.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <thread>
 
 #include "cardlib/base/LibServices.h"
@@ -42,24 +44,39 @@ public:
     CAenProcessor(const CAenProcessor&) = delete;
     CAenProcessor& operator=(const CAenProcessor&) = delete;
 
-    // The body of a delivery thread: passes until no signalled event is left.
+    // One delivery pass: passes until no signalled event is left, then clears m_threadActive.
     void GetEventsCallback();
     // Destroys the lock.
     void CleanUp();
-    // Joins a delivery thread that has ended (m_threadActive 0). Caller holds m_mutex of the
-    // registry, so no new thread can start meanwhile.
-    void joinEndedThread();
+
+    // The registration's delivery thread lives as long as the registration, from its first pass
+    // on: it waits between passes and is stopped and joined only when the registration goes, so
+    // that no thread of the library ends unjoined (a process that ends without ExitLib leaves it
+    // waiting, never ended and unjoined).
+    //
+    // The thread's side: waits for the next pass; false once stopThread asked it to end.
+    bool waitForPass();
+    // Asks the thread for a pass. Caller set m_threadActive and holds the registry's m_mutex.
+    void wakeForPass();
+    // Ends the delivery thread and joins it; returns at once when there is none. Caller holds the
+    // registry's m_mutex (or owns the unpublished registration) and no pass runs (m_threadActive 0),
+    // so the thread is waiting or just leaving its last pass.
+    void stopThread();
 
     std::atomic<uint32_t> m_newEventFound{0};  // signalled events not yet read; under m_lock
-    std::atomic<uint32_t> m_threadActive{0};   // a delivery thread runs; under m_lock
+    std::atomic<uint32_t> m_threadActive{0};   // a delivery pass runs or is asked for; under m_lock
     _VK_REG_AEN_INPUT_T m_regAenInput{};       // accepted entries; evtSeqNum moved by the thread
     VkMutex m_lock{};
     uint32_t m_lockFailed = 0;
     uint32_t m_regId = 0;
-    std::thread m_thread;  // the delivery thread; started under the registry's m_mutex
+    std::thread m_thread;  // the delivery thread; started and joined under the registry's m_mutex
 
 private:
     bool m_lockReady = false;
+    std::mutex m_wakeMutex;  // guards m_passWanted and m_stopping; a leaf, taken alone
+    std::condition_variable m_wake;
+    bool m_passWanted = false;
+    bool m_stopping = false;
 };
 
 // The registry, one global instance gAenReg: constant-initialised and trivially destructible, so

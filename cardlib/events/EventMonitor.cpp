@@ -17,6 +17,7 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <utility>
 
 #include "cardlib/core/CoreAccess.h"
 #include "cardlib/base/LibraryUse.h"
@@ -25,6 +26,7 @@
 #include "cardlib/os/SysfsProc.h"
 #include "cardlib/records/AenRecords.h"
 #include "cardlib/transport/OsPort.h"
+#include "env/AsyncSignals.h"
 #include "env/NoDestroy.h"
 
 namespace __QVK_VELTOLIB__ {
@@ -56,6 +58,16 @@ env::NoDestroy<std::condition_variable> gScanDone;  // never destroyed: a scan m
 int gScanThreads = 0;
 
 bool polls(int group) { return ctrlGroups[group].driverSupportPollForEvent == 2; }
+
+// Every thread of the library starts here, with the process's asynchronous signals blocked: an
+// application's handler never runs on a thread of ours (the new thread inherits the mask; the
+// calling thread, the application's, gets its own back).
+template <typename... Args>
+std::thread startThread(Args&&... args)
+{
+    const env::AsyncSignalsBlocked blocked;
+    return std::thread(std::forward<Args>(args)...);
+}
 
 // ---- the child: async-signal-safe calls only from fork to _exit ----
 
@@ -255,19 +267,27 @@ void monitor(MonitorRecord* record)
     }
 }
 
+// The registration's delivery thread: one pass per request until the registration stops it.
 void eventThreadProc(CAenProcessor* registration)
 {
     try {
-        const LibraryUse use;
-        if (!use.admitted()) {
-            // The library was torn down; its clean-up left this busy registration in place.
-            registration->m_threadActive.store(0);
-            return;
+        while (registration->waitForPass()) {
+            try {
+                const LibraryUse use;
+                if (!use.admitted()) {
+                    // The library was torn down; its clean-up left this busy registration in place.
+                    registration->m_threadActive.store(0);
+                    continue;
+                }
+                registration->GetEventsCallback();
+            } catch (...) {
+                registration->m_threadActive.store(0);
+                DebugLog("EventThreadProc: exception in the delivery thread");
+            }
         }
-        registration->GetEventsCallback();
     } catch (...) {
         registration->m_threadActive.store(0);
-        DebugLog("EventThreadProc: exception in the delivery thread");
+        DebugLog("EventThreadProc: the delivery thread cannot wait for its passes, halting thread...");
     }
 }
 
@@ -321,7 +341,7 @@ uint32_t RegisterMonitorSignal()
         return fail();
     }
     try {
-        record->threadId = std::thread(monitor, record);
+        record->threadId = startThread(monitor, record);
     } catch (...) {
         DebugLog("RegisterMonitorSignal: monitor thread could not be started");
         return fail();
@@ -475,12 +495,14 @@ uint32_t WaitForNextEvent(uint32_t ctrlId, uint32_t seqNum, uint32_t classLocale
 
 uint32_t VKCreateEventThread(CAenProcessor* registration)
 {
-    registration->joinEndedThread();
-    try {
-        registration->m_thread = std::thread(eventThreadProc, registration);
-    } catch (...) {
-        return VK_ERR_THREAD_CREATE_FAILED;
+    if (!registration->m_thread.joinable()) {
+        try {
+            registration->m_thread = startThread(eventThreadProc, registration);
+        } catch (...) {
+            return VK_ERR_THREAD_CREATE_FAILED;
+        }
     }
+    registration->wakeForPass();
     return 0;
 }
 
@@ -499,7 +521,7 @@ uint32_t VKCreateScanThread(const VK_SCAN_THREAD_ARGS_T& args)
         ++gScanThreads;
     }
     try {
-        std::thread([args]() {
+        startThread([args]() {
             try {
                 const LibraryUse use;
                 if (use.admitted()) {

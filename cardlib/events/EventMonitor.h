@@ -46,8 +46,9 @@ int CheckForEventAction(int n);
 // arming ioctl, which callers only log). 0 in simulation mode.
 uint32_t WaitForNextEvent(uint32_t ctrlId, uint32_t seqNum, uint32_t classLocale);
 
-// Starts the registration's delivery thread (joining its previous, ended one first); 0 or 0x801D.
-// A thread that starts after the unload hook tore the library down clears m_threadActive and ends.
+// Starts a delivery pass on the registration's delivery thread, starting the thread first when the
+// registration has none; 0 or 0x801D (no thread). A pass that starts after the unload hook tore
+// the library down only clears m_threadActive.
 uint32_t VKCreateEventThread(CAenProcessor* registration);
 // Starts a detached scan thread with its own copy of args; 0 or 0x801D. The scan is skipped when
 // the unload hook has torn the library down.

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "env/AsyncSignals.h"
 #include "standins/drovlib/SimCmdState.h"
 #include "standins/drovlib/SimModel.h"
 
@@ -71,10 +72,12 @@ public:
 private:
     Notifier() = default;
 
-    // Caller holds m_mutex.
+    // Caller holds m_mutex. The thread starts with the process's asynchronous signals blocked, as
+    // the card library's threads do: a server's handler never runs on it.
     void startLocked()
     {
         if (!m_thread.joinable()) {
+            const env::AsyncSignalsBlocked blocked;
             m_thread = std::thread([this] { run(); });
         }
     }

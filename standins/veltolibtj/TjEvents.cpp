@@ -12,6 +12,7 @@
 #include <deque>
 #include <thread>
 
+#include "env/AsyncSignals.h"
 #include "standins/veltolibtj/TjModel.h"
 
 namespace tj {
@@ -108,10 +109,13 @@ public:
     }
 
 private:
-    // Caller holds m_mutex.
+    // Caller holds m_mutex. The thread starts with the process's asynchronous signals blocked, as
+    // a real library's do: a server's handler never runs on it.
     void startLocked() {
-        if (!m_thread.joinable())
+        if (!m_thread.joinable()) {
+            const env::AsyncSignalsBlocked blocked;
             m_thread = std::thread([this] { run(); });
+        }
     }
 
     // Moves the timed work on once, without the notifier's lock (the model's comes first); the

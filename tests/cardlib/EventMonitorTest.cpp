@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "cardlib/core/TestHooks.h"
@@ -20,6 +21,7 @@
 #include "cardlib/events/EventMonitor.h"
 #include "cardlib/records/AenRecords.h"
 #include "cardlib/transport/OsPort.h"
+#include "env/AsyncSignals.h"
 #include "tests/cardlib/CardlibFixture.h"
 
 namespace vk = __QVK_VELTOLIB__;
@@ -101,20 +103,32 @@ protected:
     int m_driver[2] = {-1, -1};
 };
 
+// The child takes its signals with sigwait whatever mask it inherits: set up from a thread that
+// takes the process's signals, and from one that blocks them as the library's own threads do.
 TEST_F(EventMonitorTest, SignalChildTurnsEachSigioIntoOneCall)
 {
     vk::ghQuorDev = m_driver[0];
-    ASSERT_EQ(0u, vk::RegisterMonitorSignal());
-    pid_t child = vk::monitorChildPid();
-    ASSERT_GT(child, 0);
-    for (int i = 1; i <= 3; ++i) {
-        signalDriver();
-        ASSERT_TRUE(waitCalls(i)) << i;
+    for (bool const blocked : {false, true}) {
+        SCOPED_TRACE(blocked ? "set up with the asynchronous signals blocked" : "set up with the process's mask");
+        int const before = calls();
+        {
+            std::optional<env::AsyncSignalsBlocked> held;
+            if (blocked) {
+                held.emplace();
+            }
+            ASSERT_EQ(0u, vk::RegisterMonitorSignal());
+        }
+        pid_t child = vk::monitorChildPid();
+        ASSERT_GT(child, 0);
+        for (int i = 1; i <= 3; ++i) {
+            signalDriver();
+            ASSERT_TRUE(waitCalls(before + i)) << i;
+        }
+        EXPECT_EQ(before + 3, calls());
+        vk::CleanupAenHandler();
+        EXPECT_FALSE(vk::monitorRunning());
+        EXPECT_FALSE(childExists(child));  // reaped by its id
     }
-    EXPECT_EQ(3, calls());
-    vk::CleanupAenHandler();
-    EXPECT_FALSE(vk::monitorRunning());
-    EXPECT_FALSE(childExists(child));  // reaped by its id
 }
 
 TEST_F(EventMonitorTest, StoppingLeavesOtherChildrenOfTheProcessAlone)

@@ -8,18 +8,23 @@
 //
 // Variants: under load (8 readers and 4 writers with the life-cycle subscriptions, an indication
 // up-call held blocked in the server with thousands of indications queued behind it, a request
-// held on the card, the card's own threads), stopped by one stop thread, and by a burst of 20
-// within 2 ms; and a burst 0.1 to 0.5 s into the provider's start-up (a new start after an idle
-// unload) over a card whose every command takes a while.
+// held on the card, the card's own threads), stopped by one stop thread, by a burst of 20 within
+// 2 ms, and by stop signals: bursts of SIGUSR1 while the provider's threads work, then the stop
+// signal as a server takes it, its handler starting a stop thread (pthread_create, which
+// allocates) on whichever thread the signal lands on; and a burst 0.1 to 0.5 s into the
+// provider's start-up (a new start after an idle unload) over a card whose every command takes a
+// while.
 //
 // Runs per variant: QVK_STOP_TEST_RUNS (default 2, what CI runs; by hand, 100). The times are
 // printed per variant (min/median/max).
 //
 // The child reports to the parent through a pipe only, never through GoogleTest: "stop <ns>"
 // (CLOCK_MONOTONIC) as its first stop thread starts, "queued <n>" (indications waiting then) or
-// "startup <0|1>" (whether the provider's start-up still ran then), "exit" from each stop thread
-// that calls exit() (only one may: a second one runs the exit handlers beside the first), and
-// "fail <why>" when it cannot set its scene up (exit status 3 follows).
+// "startup <0|1>" (whether the provider's start-up still ran then), "signals <handled> <elsewhere>"
+// (stop signals: how many the handler took, and how many of those on a thread other than the
+// main one, the only thread of the test that takes them), "exit" from each stop thread that calls
+// exit() (only one may: a second one runs the exit handlers beside the first), and "fail <why>"
+// when it cannot set its scene up (exit status 3 follows).
 
 #include "cim/adap/CimInstance.h"
 #include "cim/prov/IndicationQueue.h"
@@ -33,6 +38,8 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <pthread.h>
+#include <semaphore.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -78,7 +85,27 @@ constexpr std::chrono::seconds STOP_BOUND{20};
 // How long the child waits for the card or its up-call to get where it is put.
 constexpr int SCENE_WAIT_MS = 30000;
 
-enum class Variant { ONE_STOP_THREAD, BURST, DURING_STARTUP };
+// Stop signals: bursts of this many SIGUSR1, this far apart, before the stop signal's burst.
+constexpr int SIGNAL_BURSTS = 20;
+constexpr int SIGNALS_PER_BURST = 50;
+constexpr std::chrono::milliseconds SIGNAL_BURST_GAP{5};
+
+enum class Variant { ONE_STOP_THREAD, BURST, SIGNALLED, DURING_STARTUP };
+
+// ThreadSanitizer reports the allocation of a thread started inside a handler (and runs handlers
+// only where the thread is outside its calls, so the deadlock cannot happen there): under it the
+// handler hands the start to a thread waiting on a semaphore.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool UNDER_TSAN = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool UNDER_TSAN = true;
+#else
+constexpr bool UNDER_TSAN = false;
+#endif
+#else
+constexpr bool UNDER_TSAN = false;
+#endif
 
 int64_t monotonicNs() {
     timespec ts{};
@@ -92,6 +119,23 @@ int64_t monotonicNs() {
 // until the process is gone. Held here, so that the leak check at its exit finds it reachable.
 adaptertest::AdapterSandbox* g_ChildSandbox = nullptr;
 cimhost::Host* g_ChildHost = nullptr;
+
+// The stop signals' handler state, set before the handler is installed.
+pthread_t g_SignalMain;
+int g_SignalReport = -1;
+sem_t g_StopStarts;                          // under ThreadSanitizer: stop threads to start
+std::atomic<bool> g_StopSignalled{false};    // the signals from now on are stop signals
+std::atomic<int> g_SignalsHandled{0};
+std::atomic<int> g_SignalsElsewhere{0};      // handled on a thread other than the main one
+std::atomic<int> g_StopThreadsStarted{0};
+std::atomic<bool> g_StopSaid{false};
+
+void setSigusr1(int how) {
+    sigset_t set;
+    ::sigemptyset(&set);
+    ::sigaddset(&set, SIGUSR1);
+    ::pthread_sigmask(how, &set, nullptr);
+}
 
 class Child {
 public:
@@ -173,6 +217,70 @@ private:
         stopThreads(BURST_THREADS);
     }
 
+    // The server's stop signal handler, as SFCB's: counts where it runs and, once the signals are
+    // stop signals, starts a stop thread for each (at most BURST_THREADS) from inside the handler.
+    static void stopSignalHandler(int) {
+        g_SignalsHandled.fetch_add(1);
+        if (::pthread_equal(::pthread_self(), g_SignalMain) == 0)
+            g_SignalsElsewhere.fetch_add(1);
+        if (!g_StopSignalled.load() || g_StopThreadsStarted.fetch_add(1) >= BURST_THREADS)
+            return;
+        if (UNDER_TSAN)
+            ::sem_post(&g_StopStarts);
+        else
+            startSignalledStop();
+    }
+    static void startSignalledStop() {
+        pthread_attr_t attributes;
+        ::pthread_attr_init(&attributes);
+        ::pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+        pthread_t thread;
+        ::pthread_create(&thread, &attributes, &signalledStop, nullptr);
+        ::pthread_attr_destroy(&attributes);
+    }
+    static void* signalledStop(void*) {
+        if (!g_StopSaid.exchange(true))
+            say(g_SignalReport, "stop " + std::to_string(monotonicNs()));
+        g_ChildHost->stopCalls();
+        say(g_SignalReport,
+            "signals " + std::to_string(g_SignalsHandled.load()) + " " + std::to_string(g_SignalsElsewhere.load()));
+        say(g_SignalReport, "exit");
+        std::exit(0);
+    }
+    // Bursts of SIGUSR1 to the process while the provider's threads work, then the stop signals.
+    // The test's own threads keep SIGUSR1 blocked (the caller blocked it before starting them): the
+    // main thread, waiting as a server's main thread does, is the only one of the test to take it.
+    void stopBySignals() {
+        g_SignalMain = ::pthread_self();
+        g_SignalReport = m_Report;
+        if (UNDER_TSAN) {
+            ::sem_init(&g_StopStarts, 0, 0);
+            std::thread([]() {
+                for (;;)
+                    if (::sem_wait(&g_StopStarts) == 0)
+                        startSignalledStop();
+            }).detach();
+        }
+        struct sigaction action {};
+        action.sa_handler = &stopSignalHandler;
+        ::sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(SIGUSR1, &action, nullptr);
+        std::thread([]() {
+            for (int b = 0; b < SIGNAL_BURSTS; ++b) {
+                for (int n = 0; n < SIGNALS_PER_BURST; ++n)
+                    ::kill(::getpid(), SIGUSR1);
+                std::this_thread::sleep_for(SIGNAL_BURST_GAP);
+            }
+            g_StopSignalled.store(true);
+            for (int n = 0; n < BURST_THREADS; ++n) {
+                ::kill(::getpid(), SIGUSR1);
+                std::this_thread::sleep_for(BURST_STEP);
+            }
+        }).detach();
+        setSigusr1(SIG_UNBLOCK);
+    }
+
     void stopUnderLoad() {
         cimhost::Answer const created = m_Host->createMIs();
         if (created.rc != 0)
@@ -198,6 +306,8 @@ private:
         push("QVK_InstModification", -1);
         if (!m_Host->waitForHeldDelivery(SCENE_WAIT_MS))
             fail("no indication up-call reached the server");
+        if (m_Variant == Variant::SIGNALLED)
+            setSigusr1(SIG_BLOCK);
         cimhost::Host* host = m_Host;
         for (int r = 0; r < READERS; ++r)
             std::thread([host]() {
@@ -225,7 +335,10 @@ private:
         if (queued < static_cast<std::size_t>(3 * QUEUED_PER_CLASS))
             fail("only " + std::to_string(queued) + " indications queued");
         say("queued " + std::to_string(queued));
-        stopThreads(m_Variant == Variant::BURST ? BURST_THREADS : 1);
+        if (m_Variant == Variant::SIGNALLED)
+            stopBySignals();
+        else
+            stopThreads(m_Variant == Variant::BURST ? BURST_THREADS : 1);
     }
 
     static void push(const char* className, int n) {
@@ -373,6 +486,14 @@ void runVariant(Variant variant, const char* name) {
              at = run.report.find("exit\n", at + 1))
             ++exits;
         EXPECT_EQ(1u, exits) << "stop threads that called exit()\n" << why;
+        if (variant == Variant::SIGNALLED) {
+            std::istringstream signals(reported(run.report, "signals"));
+            int handled = 0;
+            int elsewhere = -1;
+            signals >> handled >> elsewhere;
+            EXPECT_GT(handled, 0) << why;
+            EXPECT_EQ(0, elsewhere) << "stop signals handled on threads the test did not start\n" << why;
+        }
         if (variant == Variant::DURING_STARTUP) {
             EXPECT_EQ("1", reported(run.report, "startup")) << "the start-up was over " << delayMs << " ms into it\n"
                                                             << why;
@@ -390,6 +511,10 @@ TEST(ServerStop, UnderLoadOneStopThreadEndsTheProcess) { runVariant(Variant::ONE
 
 TEST(ServerStop, UnderLoadABurstOfTwentyStopThreadsEndsTheProcessOnce) {
     runVariant(Variant::BURST, "a burst of 20 stop threads");
+}
+
+TEST(ServerStop, UnderLoadStopSignalsOnTheServersThreadEndTheProcessOnce) {
+    runVariant(Variant::SIGNALLED, "stop signals");
 }
 
 TEST(ServerStop, ABurstDuringTheStartUpEndsTheProcessOnce) {
