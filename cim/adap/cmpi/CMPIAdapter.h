@@ -40,10 +40,10 @@
 // commit. The broker objects a delivery makes are released once the server has the indication
 // (the broker's mark and release), the names a server's clone of the context reads while it
 // prepares the next delivery's context included: a server frees a thread's objects otherwise
-// only at a request's end or the thread's, and that thread neither serves requests nor ends. The unload
-// gives the queue a bounded time to drain and then discards it; when an
-// up-call still blocks, the adapter object is left for it instead of being freed under it, and
-// freed by a later unload once that call has returned.
+// only at a request's end or the thread's, and that thread neither serves requests nor ends. The
+// unload gives the queue a bounded time to drain and then discards it; when an up-call still
+// blocks, the adapter object is left for it instead of being freed under it, and freed by a later
+// unload once that call has returned.
 //
 // Every request runs in one request scope (cim::prov::kit::RequestScope): its resolved values
 // are shared by every provider it passes through, and the stored objects it looks up stay valid
@@ -70,9 +70,9 @@ public:
     static CMPIAdapter* getInstance();
     // Runs `call` on the singleton as one request, counted for its whole run (an unload frees
     // nothing it uses) as a request of kind `name` (a text that lives as long as the process);
-    // answers status 1 "The provider is being unloaded" instead, with `broker`'s
-    // message, while an unload runs or no adapter is loaded (none is made here). The platform
-    // layer is started again when a clean-up marked it stopped.
+    // answers status 1 "The provider is being unloaded" instead, with `broker`'s message, while an
+    // unload runs or no adapter is loaded (none is made here). The platform layer is started again
+    // when a clean-up marked it stopped.
     static CMPIStatus serve(const char* name, const CMPIBroker* broker,
                             const std::function<CMPIStatus(CMPIAdapter&)>& call);
     // Called by every factory: counts one MI; the first (counter 0) starts the provider side.
