@@ -187,7 +187,8 @@ inline constexpr LockRankRow LOCK_RANKS[] = {
     QVK_RANK_ROW(WMI_FIELDS, "WMIAdapter::m_FieldMutex",
                  "the replaced WMI namespaces and event sinks kept until the last clean-up"),
     QVK_RANK_ROW(CMPI_REQUESTS, "CMPIAdapter requests mutex",
-                 "the count of requests under way and whether an unload refuses new ones"),
+                 "the requests under way (their count and what each is) and whether an unload refuses "
+                 "new ones"),
     QVK_RANK_ROW(CMPI_UNLOAD, "CMPIAdapter unload mutex",
                  "whether an unload runs and whether a stop thread ends the process, which other threads' "
                  "clean-ups and factories wait to see end"),

@@ -12,7 +12,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <ctime>
 #include <deque>
 #include <map>
 #include <memory>
@@ -267,15 +266,17 @@ void serve(unsigned generation) {
     }
 }
 
-// Waits on `q.changed` until `done` or `seconds` have passed; true when done.
+// Waits on `q.changed` until `done` or `wait` has passed (on the steady clock, whatever a test's
+// clock says); true when done.
 template <typename Done>
-bool waitUntil(QueueState& q, env::Lock& lock, int seconds, Done done) {
-    time_t const deadline = ::time(nullptr) + seconds;
+bool waitUntil(QueueState& q, env::Lock& lock, std::chrono::milliseconds wait, Done done) {
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point const deadline = Clock::now() + wait;
     while (!done()) {
-        time_t const now = ::time(nullptr);
-        if (now >= deadline)
+        auto const left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
             return false;
-        q.changed.timed_wait(&lock, 1);
+        q.changed.timedWaitMillis(&lock, static_cast<int>(left));
     }
     return true;
 }
@@ -355,7 +356,9 @@ bool IndicationQueue::wanted(const std::string& className) {
     return wantedLocked(q, className);
 }
 
-bool IndicationQueue::stop(int seconds) {
+bool IndicationQueue::stop(int seconds) { return stop(std::chrono::seconds(seconds)); }
+
+bool IndicationQueue::stop(std::chrono::milliseconds wait) {
     QueueState& q = state();
     std::unique_ptr<env::Thread> thread;
     // Freed after the queue's mutex is released: thousands of them take a while.
@@ -365,7 +368,7 @@ bool IndicationQueue::stop(int seconds) {
         env::Lock lock(&q.mutex);
         if (!q.running)
             return true;
-        waitUntil(q, lock, seconds, [&]() QVK_NO_THREAD_SAFETY_ANALYSIS {
+        waitUntil(q, lock, wait, [&]() QVK_NO_THREAD_SAFETY_ANALYSIS {
             return q.waiting == 0 && !q.delivering;
         });
         if (q.waiting != 0)
@@ -413,7 +416,7 @@ std::size_t IndicationQueue::pendingForTesting() {
 bool IndicationQueue::waitIdleForTesting(int seconds) {
     QueueState& q = state();
     env::Lock lock(&q.mutex);
-    return waitUntil(q, lock, seconds, [&]() QVK_NO_THREAD_SAFETY_ANALYSIS {
+    return waitUntil(q, lock, std::chrono::seconds(seconds), [&]() QVK_NO_THREAD_SAFETY_ANALYSIS {
         return q.waiting == 0 && !q.delivering;
     });
 }
@@ -427,7 +430,8 @@ int IndicationQueue::roomWaitersForTesting() {
 bool IndicationQueue::waitForRoomWaitersForTesting(int count, int seconds) {
     QueueState& q = state();
     env::Lock lock(&q.mutex);
-    return waitUntil(q, lock, seconds, [&]() QVK_NO_THREAD_SAFETY_ANALYSIS { return q.roomWaiters >= count; });
+    return waitUntil(q, lock, std::chrono::seconds(seconds),
+                     [&]() QVK_NO_THREAD_SAFETY_ANALYSIS { return q.roomWaiters >= count; });
 }
 
 void IndicationQueue::setClockForTesting(ClockForTesting clock) { g_TestClock.store(clock); }

@@ -43,6 +43,7 @@
 #include "cim/adap/CimInstance.h"
 #include "cim/adap/CimObjectPath.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -95,11 +96,13 @@ public:
     // Whether an indication of `className` would be queued now.
     static bool wanted(const std::string& className);
 
-    // Waits up to `seconds` for every queued indication to be delivered, then discards what is
-    // left (traced, counted) and lets the thread end; with 0 it discards at once. True when the
-    // thread has ended; false when it is still inside an up-call: it ends by itself when the call
-    // returns, touching nothing of the caller's, and the caller must keep what that call uses (the
-    // CIM server facade) alive until deliveriesLeftRunning() no longer counts it.
+    // Waits up to `wait` (`seconds`) for every queued indication to be delivered and the up-call
+    // under way to return, then discards what is left (traced, counted) and lets the thread end;
+    // with 0 it discards at once. True when the thread has ended; false when it is still inside an
+    // up-call: it ends by itself when the call returns, touching nothing of the caller's, and the
+    // caller must keep what that call uses (the CIM server facade) alive until
+    // deliveriesLeftRunning() no longer counts it.
+    static bool stop(std::chrono::milliseconds wait);
     static bool stop(int seconds);
     // Threads stop() left inside an up-call whose call has not returned yet.
     static int deliveriesLeftRunning();

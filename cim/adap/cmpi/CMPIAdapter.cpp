@@ -16,8 +16,11 @@
 #include "fwk/dvapi/DevicePass.h"
 #include "fwk/rep/DeferredChanges.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <exception>
+#include <string>
 #include <thread>
 
 namespace cim::adap::cmpi {
@@ -41,23 +44,36 @@ constexpr int UNLOAD_DELIVERY_WAIT_SECONDS = 5;
 // enough for the slowest card command a request waits for (a drive spin-up, a flash step).
 constexpr int UNLOAD_REQUEST_WAIT_SECONDS = 60;
 int g_UnloadRequestWaitSeconds = UNLOAD_REQUEST_WAIT_SECONDS;
-// How long a terminating unload waits for the requests still running, in milliseconds. The server
-// ends the process as soon as its clean-ups return and, while the process lives, signals it again
-// every second, each signal a new thread that ends the process too: long enough for a request
-// about to answer, far too short for one that waits on the card.
-constexpr int TERMINATING_REQUEST_WAIT_MS = 20;
+// How long a terminating clean-up waits, in all, for the requests it admitted to answer and for
+// the indications queued when it began to reach the server, in milliseconds. The server ends the
+// process as soon as its clean-ups return, and its HTTP handlers wait for every answer the
+// provider owes: a request that has not answered by then never does. The stop threads a server
+// starts meanwhile wait in the process-end hold. Ample for every request but one held on a card
+// command that hangs, which is what the bound is for.
+constexpr int TERMINATING_WAIT_MS = 5000;
+std::atomic<int> g_TerminatingWaitMs{TERMINATING_WAIT_MS};
+
+// Set while a terminating clean-up hands the indications queued before it to the server: it has
+// switched indications off, so that nothing new is built, yet those go out all the same.
+std::atomic<bool> g_DeliverQueued{false};
 
 constexpr char UNLOADING[] = "The provider is being unloaded";
+
+using Clock = std::chrono::steady_clock;
+
+class RequestCount;
 
 // The requests under way: each operation of the entry points counts itself for its whole run, so
 // that an unload frees nothing a request still uses (a provider deleted under a running request
 // ended the server's process); an unload first refuses new ones, then waits for the count to
-// reach zero. Made on first use and never destroyed.
+// reach zero. The admitted ones are listed, so that an unload that gives up on them can tell
+// which they are. Made on first use and never destroyed.
 struct Requests {
     env::Mutex mutex{env::LockRank::CMPI_REQUESTS};
     env::Semaphore ended;  // the count went down
     int running QVK_GUARDED_BY(mutex) = 0;
     bool refusing QVK_GUARDED_BY(mutex) = false;
+    RequestCount* first QVK_GUARDED_BY(mutex) = nullptr;  // the admitted ones, newest first
 };
 
 Requests& requests() {
@@ -66,20 +82,33 @@ Requests& requests() {
 }
 
 // One request counted for its lifetime, unless an unload refuses new ones (admitted() false).
+// An admitted one is listed with its kind (the entry point's name) and, once its own thread has
+// named it, its class and method.
 class RequestCount {
 public:
-    RequestCount() {
+    explicit RequestCount(const char* kind) : m_Kind(kind), m_Began(Clock::now()) {
         Requests& r = requests();
         env::Lock lock(&r.mutex);
         m_Admitted = !r.refusing;
-        if (m_Admitted)
-            ++r.running;
+        if (!m_Admitted)
+            return;
+        ++r.running;
+        m_Next = r.first;
+        if (m_Next != nullptr)
+            m_Next->m_Previous = this;
+        r.first = this;
+        m_Outer = t_Current;
+        t_Current = this;
     }
     ~RequestCount() {
         if (!m_Admitted)
             return;
+        t_Current = m_Outer;
         Requests& r = requests();
         env::Lock lock(&r.mutex);
+        (m_Previous != nullptr ? m_Previous->m_Next : r.first) = m_Next;
+        if (m_Next != nullptr)
+            m_Next->m_Previous = m_Previous;
         --r.running;
         r.ended.notifyAll();
     }
@@ -87,14 +116,50 @@ public:
     RequestCount& operator=(const RequestCount&) = delete;
     bool admitted() const { return m_Admitted; }
 
+    // Names what the request on this thread works on ("Class" or "Class.Method"); nothing when
+    // no counted request runs here.
+    static void name(const std::string& className, const char* method = nullptr) {
+        RequestCount* self = t_Current;
+        if (self == nullptr)
+            return;
+        std::string target = className;
+        if (method != nullptr)
+            target.append(".").append(method);
+        Requests& r = requests();
+        env::Lock lock(&r.mutex);
+        self->m_Target.swap(target);
+    }
+
+    // Traces every request still listed (ERROR), with how long it has run.
+    static void traceRunning(Requests& r, const char* name) QVK_REQUIRES(r.mutex) {
+        Clock::time_point const now = Clock::now();
+        for (RequestCount const* c = r.first; c != nullptr; c = c->m_Next)
+            env::Trace::traceErrorFormat(
+                "%s: still running: %s %s, for %lld ms", name, c->m_Kind,
+                c->m_Target.empty() ? "(no class)" : c->m_Target.c_str(),
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(now - c->m_Began).count()));
+    }
+
 private:
+    // The innermost counted request of this thread (a request the server runs on the same thread
+    // while it answers an up-call runs inside another).
+    static thread_local RequestCount* t_Current;
+
+    const char* m_Kind;
+    Clock::time_point m_Began;
     bool m_Admitted = false;
+    // Guarded by the requests' mutex (the list is read by the thread that traces it).
+    std::string m_Target;
+    RequestCount* m_Previous = nullptr;
+    RequestCount* m_Next = nullptr;
+    RequestCount* m_Outer = nullptr;  // t_Current when this one began; this thread's only
 };
 
+thread_local RequestCount* RequestCount::t_Current = nullptr;
+
 // Refuses new requests and waits up to `milliseconds` for the running ones to end; true when none
-// runs. Requests stay refused either way (admitRequests lets them in again).
+// runs, else traces them. Requests stay refused either way (admitRequests lets them in again).
 bool drainRequests(int milliseconds) {
-    using Clock = std::chrono::steady_clock;
     Requests& r = requests();
     env::Lock lock(&r.mutex);
     r.refusing = true;
@@ -109,14 +174,8 @@ bool drainRequests(int milliseconds) {
         return true;
     env::Trace::traceErrorFormat("%s: %d requests still run after %d ms; the provider is not unloaded",
                                  "VANTRELProviderCleanup", r.running, milliseconds);
+    RequestCount::traceRunning(r, "VANTRELProviderCleanup");
     return false;
-}
-
-// New requests are refused (admitRequests lets them in again); the running ones go on.
-void refuseRequests() {
-    Requests& r = requests();
-    env::Lock lock(&r.mutex);
-    r.refusing = true;
 }
 
 // Requests are admitted again: after an unload (a later factory call starts the provider anew),
@@ -125,6 +184,22 @@ void admitRequests() {
     Requests& r = requests();
     env::Lock lock(&r.mutex);
     r.refusing = false;
+}
+
+// The start of a terminating clean-up's wait: no listener builds another indication from now on,
+// while those queued before (when indications were on) still go to the server.
+void stopIndicationsKeepingTheQueued() {
+    g_DeliverQueued.store(ProviderFacade::getIsIndicationsEnabled());
+    ProviderFacade::setIsIndicationsEnabled(false);
+}
+
+// The end of that wait: what is still queued at `deadline` is discarded (counted and traced), an
+// up-call that still blocks is left. True when the queue's thread has ended.
+bool stopDeliveriesBy(Clock::time_point deadline) {
+    auto const left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    bool const ended = IndicationQueue::stop(std::max(left, std::chrono::milliseconds(0)));
+    g_DeliverQueued.store(false);
+    return ended;
 }
 
 // How long a clean-up or factory call on another thread waits while a terminating clean-up's
@@ -194,7 +269,6 @@ enum class Claim { STOP_THREAD, NONE };
 class ProcessEndHold {
 public:
     explicit ProcessEndHold(Claim claim) {
-        using Clock = std::chrono::steady_clock;
         Unload& u = unloadState();
         env::Lock lock(&u.mutex);
         std::thread::id const self = std::this_thread::get_id();
@@ -419,7 +493,7 @@ CMPIStatus CMPIAdapter::serve(const char* name, const CMPIBroker* broker,
                               const std::function<CMPIStatus(CMPIAdapter&)>& call) {
     // Counted before the adapter is looked up: an unload that begins now waits for this request
     // before it deletes what the request found.
-    RequestCount const counted;
+    RequestCount const counted(name);
     if (!counted.admitted())
         return unloading(name, broker);
     CMPIAdapter* adapter = nullptr;
@@ -458,6 +532,7 @@ void CMPIAdapter::VANTRELProviderInit(const CMPIBroker* broker, const CMPIContex
                 // refuses requests until now.
                 admitRequests();
                 processGoesOn();
+                g_DeliverQueued.store(false);
                 env::System::startup();
                 if (broker != nullptr && context != nullptr)
                     self->record(broker, context);
@@ -497,14 +572,17 @@ CMPIStatus CMPIAdapter::VANTRELProviderCleanup(CMPIBoolean terminating, Platform
         // A factory starts the provider side on another thread (holding the adapter mutex until
         // its start-up ends, which may wait on the card): the start-up stops at its next step by
         // itself, and nothing here waits for it. The process ends right after: no indication is
-        // built or delivered, no request admitted; the provider side stays for the start-up's
-        // thread.
-        ProviderFacade::setIsIndicationsEnabled(false);
-        IndicationQueue::stop(0);
-        refuseRequests();
+        // built, no request admitted; the requests admitted before (waiting for the start-up)
+        // answer its failure and what was queued goes out, both within the bound; the provider
+        // side stays for the start-up's thread.
         env::Trace::traceErrorFormat("%s: the provider's start-up still runs; it is told to stop and left to end by "
                                      "itself",
                                      "VANTRELProviderCleanup");
+        int const waitMs = g_TerminatingWaitMs.load();
+        Clock::time_point const deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+        stopIndicationsKeepingTheQueued();
+        drainRequests(waitMs);
+        stopDeliveriesBy(deadline);
         if (platform == Platform::STOPPED)
             env::System::shutdown();
         return result;
@@ -554,26 +632,30 @@ CMPIStatus CMPIAdapter::VANTRELProviderCleanup(CMPIBoolean terminating, Platform
         return result;
     }
     bool const ending = terminating != 0;
-    // What the providers queued for delivery, and whether the up-call of one still runs.
+    int const waitMs = ending ? g_TerminatingWaitMs.load() : g_UnloadRequestWaitSeconds * 1000;
+    Clock::time_point const deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+    // Whether the queue is stopped, and the up-call of an indication still ran then.
+    bool deliveriesStopped = false;
     bool deliveriesEnded = true;
     if (ending) {
-        // The server ends the process as soon as this returns and signals again within a second
-        // while it lives: nothing here waits for what may block. No listener builds another
-        // indication, the queued ones are discarded at once and an up-call that blocks is left.
-        ProviderFacade::setIsIndicationsEnabled(false);
-        deliveriesEnded = IndicationQueue::stop(0);
+        // The server ends the process as soon as this returns: no listener builds another
+        // indication, and the queued ones go on to the server while the requests end.
+        stopIndicationsKeepingTheQueued();
     }
-    // Nothing is freed while a request runs: new ones are refused, the running ones end first
-    // (briefly waited for when terminating). Should they not end in time, nothing is unloaded: a
-    // clean-up that may be refused is asked again later, and a terminating server's process ends
-    // with the provider still in place, refusing requests until a factory starts it again.
-    if (!drainRequests(ending ? TERMINATING_REQUEST_WAIT_MS : g_UnloadRequestWaitSeconds * 1000)) {
+    // Nothing is freed while a request runs: new ones are refused, the running ones end first.
+    // Should they not end in time, nothing is unloaded: a clean-up that may be refused is asked
+    // again later, and a terminating server's process ends with the provider still in place,
+    // refusing requests until a factory starts it again. Terminating, the wait for them and for
+    // the queued indications share one bound.
+    if (!drainRequests(waitMs)) {
         if (!ending) {
             env::Lock lock(&m_Mutex);
             if (m_InitCounter == 0)
                 m_InitCounter = 1;  // the MI this clean-up was for stays loaded
             result.rc = CMPI_RC_DO_NOT_UNLOAD;
             admitRequests();
+        } else {
+            stopDeliveriesBy(deadline);
         }
         if (platform == Platform::STOPPED)
             env::System::shutdown();
@@ -585,8 +667,8 @@ CMPIStatus CMPIAdapter::VANTRELProviderCleanup(CMPIBoolean terminating, Platform
                                  : fwk::dvapi::DeviceAdapterIntf::Ending::PROCESS_CONTINUES);
         // What the providers queued is delivered for a bounded time, then discarded: an up-call
         // that blocks does not hold the unload.
-        bool const ended = IndicationQueue::stop(ending ? 0 : UNLOAD_DELIVERY_WAIT_SECONDS);
-        deliveriesEnded = deliveriesEnded && ended;
+        deliveriesEnded = ending ? stopDeliveriesBy(deadline) : IndicationQueue::stop(UNLOAD_DELIVERY_WAIT_SECONDS);
+        deliveriesStopped = true;
         IndicationQueue::checkFilters(false);
         env::Lock lock(&m_Mutex);
         if (m_InitCounter == 0 && m_Instance != nullptr) {
@@ -596,6 +678,13 @@ CMPIStatus CMPIAdapter::VANTRELProviderCleanup(CMPIBoolean terminating, Platform
             env::System::shutdown();
         }
     } catch (...) {
+        // The process ends all the same: nothing is left queued for the server by then.
+        if (ending && !deliveriesStopped) {
+            try {
+                stopDeliveriesBy(deadline);
+            } catch (...) {
+            }
+        }
     }
     admitRequests();
     return result;
@@ -622,6 +711,10 @@ void CMPIAdapter::keepOrDelete(CMPIAdapter* adapter, bool deliveriesEnded) {
 
 void CMPIAdapter::setUnloadRequestWaitForTesting(int seconds) {
     g_UnloadRequestWaitSeconds = seconds > 0 ? seconds : UNLOAD_REQUEST_WAIT_SECONDS;
+}
+
+void CMPIAdapter::setTerminatingWaitForTesting(int milliseconds) {
+    g_TerminatingWaitMs.store(milliseconds > 0 ? milliseconds : TERMINATING_WAIT_MS);
 }
 
 void CMPIAdapter::setProcessEndWaitForTesting(int milliseconds) {
@@ -764,6 +857,7 @@ CMPIStatus CMPIAdapter::request(const char* name, bool requiredPresent, const CM
     } catch (CimException& e) {
         return fromException(broker, name, "%s: Failed to convert Objects. Exception(%d): %s", e);
     }
+    RequestCount::name(path->getClassName());
     ProviderFacade* dispatcher = ProviderFacade::getDispatcher(*path);
     CMPIStatus st{CMPI_RC_OK, nullptr};
     bool done = true;
@@ -905,6 +999,7 @@ CMPIStatus CMPIAdapter::invokeMethod(const void* mi, const CMPIContext* ctx, con
                    rslt, broker,
                    "%s: Exception(%d): %s",
                    [&](ProviderFacade& d, CimObjectPath& path, CMPIStatus& st, bool& done) {
+        RequestCount::name(path.getClassName(), method);
         CimPropertyMap inArgs;
         CimPropertyMap outArgs;
         CMPIHelper::ConvertCmpiArgsToMethodParameters(in, inArgs);
@@ -1071,7 +1166,7 @@ std::unique_ptr<CimInstance> CMPIAdapter::cimomGetInstance(const CimObjectPath& 
 
 void CMPIAdapter::deliverIndication(CimObjectPath&, CimInstance& indication) {
     env::FunctionLogger fl("CMPIAdapter::deliverIndication");
-    if (!ProviderFacade::getIsIndicationsEnabled())
+    if (!ProviderFacade::getIsIndicationsEnabled() && !g_DeliverQueued.load())
         return;
     try {
         // Called by the indication queue's one thread (IndicationQueue): deliveries come one at a

@@ -23,12 +23,16 @@
 // no caller can end the process in the middle of the unload. Once a terminating clean-up has
 // begun, the clean-ups and factory calls of every other thread wait for the process's end
 // (bounded, 10 s), so that its thread alone reaches exit(); a server that makes every call on one
-// thread sees no change. A terminating unload therefore ends
-// in a few tens of milliseconds whatever is queued, blocked or running: the queued indications
-// are discarded at once, a blocked up-call is left, running requests are waited for only
-// briefly (when they do not end, nothing they use is freed), and nothing waits for what only a
-// process that goes on needs (see VANTRELProviderCleanup). Requests never build an adapter: while
-// none is loaded, or an unload runs, they are refused.
+// thread sees no change. Since the server ends the process once that thread returns, and waits
+// for every answer the provider owes until then, a terminating clean-up owes the requests it
+// admitted their answers: it refuses new ones at once, then waits for the admitted ones to answer
+// and for the indications queued when it began to reach the server, both within one bound (5 s;
+// a request held on a card command that hangs, an up-call that blocks). What is left then is
+// traced (each request with its kind, class and method) and left: a request still running keeps
+// everything it uses, a blocked up-call is not waited for, the indications still queued are
+// discarded and counted. Nothing waits for what only a process that goes on needs (see
+// VANTRELProviderCleanup). Requests never build an adapter: while none is loaded, or an unload
+// runs, they are refused.
 //
 // Indications: the classes the server's filters select (activateFilter, deactivateFilter) are
 // told to the indication queue, which queues only indications of those classes. deliverIndication
@@ -36,10 +40,10 @@
 // commit. The broker objects a delivery makes are released once the server has the indication
 // (the broker's mark and release), the names a server's clone of the context reads while it
 // prepares the next delivery's context included: a server frees a thread's objects otherwise
-// only at a request's end or the thread's, and that thread neither serves requests nor ends. The unload
-// gives the queue a bounded time to drain (none when terminating) and then discards it; when an
-// up-call still blocks, the adapter object is left for it instead of being freed under it, and
-// freed by a later unload once that call has returned.
+// only at a request's end or the thread's, and that thread neither serves requests nor ends. The
+// unload gives the queue a bounded time to drain and then discards it; when an up-call still
+// blocks, the adapter object is left for it instead of being freed under it, and freed by a later
+// unload once that call has returned.
 //
 // Every request runs in one request scope (cim::prov::kit::RequestScope): its resolved values
 // are shared by every provider it passes through, and the stored objects it looks up stay valid
@@ -65,9 +69,10 @@ public:
     // The singleton, created on first use (and the platform layer started when it is not).
     static CMPIAdapter* getInstance();
     // Runs `call` on the singleton as one request, counted for its whole run (an unload frees
-    // nothing it uses); answers status 1 "The provider is being unloaded" instead, with `broker`'s
-    // message, while an unload runs or no adapter is loaded (none is made here). The platform
-    // layer is started again when a clean-up marked it stopped.
+    // nothing it uses) as a request of kind `name` (a text that lives as long as the process);
+    // answers status 1 "The provider is being unloaded" instead, with `broker`'s message, while an
+    // unload runs or no adapter is loaded (none is made here). The platform layer is started again
+    // when a clean-up marked it stopped.
     static CMPIStatus serve(const char* name, const CMPIBroker* broker,
                             const std::function<CMPIStatus(CMPIAdapter&)>& call);
     // Called by every factory: counts one MI; the first (counter 0) starts the provider side.
@@ -87,19 +92,25 @@ public:
     // again. A clean-up made while an unload runs returns 0 once that unload has ended. A
     // terminating clean-up unloads at once: the clean-ups of the other MIs it took down do nothing
     // when they come, whatever the factories have started meanwhile. Its process ends right
-    // after, so it first stops indications and discards the queued ones, leaving a blocked
-    // up-call; it waits for the running requests 20 ms at most and, when they do not end, leaves
-    // the provider side in place for them, refusing requests until a factory starts it again;
-    // its storage adapter and repository end for a process that ends (no grace for the
+    // after, so it first stops indications (none is built from then on) and refuses requests,
+    // then waits for the admitted requests to answer and for the indications queued before to be
+    // delivered, both within one bound (5 s): the indications still queued then are discarded
+    // and counted, a blocked up-call is left, and requests that do not answer in time are traced
+    // and keep the provider side in place, requests refused until a factory starts it again.
+    // Its storage adapter and repository end for a process that ends (no grace for the
     // libraries' threads, the journal left to be replayed instead of folded). A terminating
     // clean-up that comes while a factory on another thread starts the provider side tells that
-    // start-up to stop at its next step (it ends as a failed start-up) and returns without
-    // waiting for it: indications stopped and the queued ones discarded, requests refused, the
-    // provider side left to the start-up's thread.
+    // start-up to stop at its next step (it ends as a failed start-up) and does not wait for it:
+    // indications stopped, requests refused, the admitted ones (waiting for the start-up) and
+    // the queued indications given the same bound, the provider side left to the start-up's
+    // thread.
     static CMPIStatus VANTRELProviderCleanup(CMPIBoolean terminating,
                                              Platform platform = Platform::UNCHANGED);
     // Test seam: the unload's wait for running requests, in seconds (0: the default).
     static void setUnloadRequestWaitForTesting(int seconds);
+    // Test seam: a terminating clean-up's bound on its waits, in milliseconds (0: the default,
+    // 5 s).
+    static void setTerminatingWaitForTesting(int milliseconds);
     // Test seam: how long a call on another thread waits for the process's end once a terminating
     // clean-up has begun, in milliseconds (0: the default, 10 s); a call waiting now counts with it.
     static void setProcessEndWaitForTesting(int milliseconds);

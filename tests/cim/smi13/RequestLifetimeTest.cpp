@@ -10,6 +10,7 @@
 #include "cim/prov/smi13/StartupGate.h"
 #include "cim/prov/smi13/dod/blockservices/VolumeSupport.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
+#include "env/Trace.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
 #include "fwk/rep/LifetimeScope.h"
 #include "fwk/rep/Repository.h"
@@ -17,6 +18,7 @@
 #include "standins/cimhost/CimHost.h"
 #include "tests/cim/SimCardHostTest.h"
 #include "tests/cim/smi13/StoredObjectEdits.h"
+#include "tests/env/EnvSandbox.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
 #include "vxk/dtype/ComponentUtil.h"
 #include "vxk/dtype/InternalController.h"
@@ -87,6 +89,7 @@ protected:
     void TearDown() override {
         m_Host->holdDeliveries(false);
         cim::adap::cmpi::CMPIAdapter::setProcessEndWaitForTesting(0);
+        cim::adap::cmpi::CMPIAdapter::setTerminatingWaitForTesting(0);
         SimCardHostTest::TearDown();
     }
     std::string volumePath(long long targetId) {
@@ -119,20 +122,27 @@ protected:
     }
 
     // A locate request of volume 1 on a thread of its own, held on the card until
-    // releaseRequest; returned once the card holds it.
-    std::future<cimhost::Answer> heldLocate() {
+    // releaseRequest; returned once the card holds it. `answered`, when given, is set once the
+    // host has the request's answer.
+    std::future<cimhost::Answer> heldLocate(std::atomic<bool>* answered = nullptr) {
         adaptertest::SimCard::get().holdRequest(0, OP_LD_LOCATE_START);
-        std::future<cimhost::Answer> method = std::async(std::launch::async, [this]() {
-            return m_Host->invokeMethod(volumePath(1), "SetLocationIndicator", {"IndicatorOn:boolean=true"});
+        std::future<cimhost::Answer> method = std::async(std::launch::async, [this, answered]() {
+            cimhost::Answer a = m_Host->invokeMethod(volumePath(1), "SetLocationIndicator", {"IndicatorOn:boolean=true"});
+            if (answered != nullptr)
+                answered->store(true);
+            return a;
         });
         EXPECT_EQ(0, adaptertest::SimCard::get().waitHeld(HOLD_WAIT_MS));
         return method;
     }
-    // The server's clean-ups (cleanupAll, not terminating: a terminating unload waits for no
-    // request on the card) on a thread of their own while a request is held: returned once the
-    // unload refuses requests, waiting for the held one; `refused` gets the refusal.
-    std::future<std::string> unloadWaitingForTheHeldRequest(cimhost::Answer& refused) {
-        std::future<std::string> unload = std::async(std::launch::async, [this]() { return m_Host->cleanupAll(false); });
+    // The server's clean-ups (`cleanUps`, else cleanupAll not terminating) on a thread of their
+    // own while a request is held: returned once the unload refuses requests, waiting for the held
+    // one; `refused` gets the refusal.
+    std::future<std::string> unloadWaitingForTheHeldRequest(cimhost::Answer& refused,
+                                                            std::function<std::string()> cleanUps = {}) {
+        if (!cleanUps)
+            cleanUps = [this]() { return m_Host->cleanupAll(false); };
+        std::future<std::string> unload = std::async(std::launch::async, std::move(cleanUps));
         for (int i = 0; i < HOLD_WAIT_MS / 10; ++i) {
             refused = m_Host->enumerateInstanceNames("root/qvk:QVK_StorageVolume");
             if (refused.rc != 0)
@@ -140,6 +150,21 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return unload;
+    }
+    // Queues an indication of `className` numbered `n`, as a provider's listener does.
+    static void queueIndication(const char* className, int n) {
+        cim::adap::CimPropertyMap properties;
+        properties.emplace("IndicationIdentifier", cim::adap::CimValue(std::to_string(n), cim::adap::STRING));
+        cim::adap::CimInstance const indication(cim::adap::CimObjectPath("", "root/qvk", className, {}), properties);
+        cim::prov::IndicationQueue::push(indication.getObjectPath(), indication);
+    }
+    // The first trace line from line `from` on that holds `part` ("" when none does).
+    static std::string tracedSince(std::size_t from, const std::string& part) {
+        std::vector<std::string> const lines = envtest::logLines();
+        for (std::size_t i = from; i < lines.size(); ++i)
+            if (contains(lines[i], part))
+                return lines[i];
+        return "";
     }
     std::string configurationService() {
         return "root/qvk:QVK_StorageConfigurationService.CreationClassName=\"QVK_StorageConfigurationService\",Name=\"" +
@@ -288,6 +313,9 @@ struct AtProcessEnd {
     bool adapter = true;  // a CIM server facade is still set
     bool indications = true;
     bool journal = true;  // the repository's journal is still beside its file
+    bool answered = false;  // a request held before the stop has answered
+    std::size_t pending = 0;  // indications still queued
+    std::uint64_t discarded = 0;  // indications discarded by the stop
 };
 
 // The server stops as it does on a signal, with subscriptions active, while a writer makes and
@@ -442,18 +470,97 @@ TEST_F(RequestLifetimeTest, AnUnloadWhoseRequestDoesNotEndInTimeUnloadsNothing) 
     EXPECT_FALSE(after.items.empty());
 }
 
-// A terminating clean-up does not wait for a request caught inside its card command: it returns at
-// once and leaves the provider side in place for that request, which answers as usual once the
-// card lets it go (nothing it used was freed); every new request is refused meanwhile. A factory
-// call lets the provider serve again, and its clean-ups unload it as usual.
-TEST_F(RequestLifetimeTest, ATerminatingUnloadLeavesARequestWaitingOnTheCardItsProvider) {
+// The server ends the process as soon as its clean-ups return, so a terminating clean-up owes the
+// requests it admitted their answers and the server the indications queued before it: it refuses
+// new requests at once, then returns only once a request caught inside its card command has
+// answered, or once the indications queued behind an up-call the server holds have all reached
+// the server, each let go here while it waits. Nothing is discarded, and the provider is unloaded.
+TEST_F(RequestLifetimeTest, ATerminatingCleanUpReturnsOnceWhatItAdmittedHasAnswered) {
+    using cim::prov::IndicationQueue;
     using cim::prov::smi13::StartupGate;
+    constexpr int QUEUED = 300;
+    struct Row {
+        const char* name;
+        bool request;  // a request held on the card; else indications queued behind a held up-call
+    } const rows[] = {{"a request held on the card", true}, {"indications queued behind a held up-call", false}};
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        enableIndications();
+        std::atomic<bool> answered{false};
+        std::future<cimhost::Answer> method;
+        if (row.request) {
+            method = heldLocate(&answered);
+        } else {
+            m_Host->forgetIndications();
+            m_Host->holdDeliveries(true);
+            queueIndication("QVK_InstModification", -1);
+            ASSERT_TRUE(m_Host->waitForHeldDelivery(HOLD_WAIT_MS));
+            for (int n = 0; n < QUEUED; ++n)
+                queueIndication("QVK_InstCreation", n);
+        }
+        std::uint64_t const discarded = IndicationQueue::counts().discarded;
+        // What the clean-up that unloads had done when it returned.
+        struct {
+            bool answered = false;
+            std::size_t pending = 0;
+            std::size_t delivered = 0;
+        } atReturn;
+        cimhost::Answer refused;
+        std::future<std::string> unload = unloadWaitingForTheHeldRequest(refused, [&]() {
+            return m_Host->cleanupAll(true, [&]() {
+                atReturn.answered = answered.load();
+                atReturn.pending = IndicationQueue::pendingForTesting();
+                atReturn.delivered = m_Host->indications().size();
+            });
+        });
+        EXPECT_EQ(1, refused.rc);
+        EXPECT_EQ("The provider is being unloaded", refused.message);
+        EXPECT_EQ(std::future_status::timeout, unload.wait_for(std::chrono::milliseconds(200)))
+            << "the clean-up returned before what it owes";
+        if (row.request)
+            adaptertest::SimCard::get().releaseRequest();
+        else
+            m_Host->holdDeliveries(false);
+        EXPECT_EQ("0 0 0 0", unload.get());
+        if (row.request) {
+            EXPECT_TRUE(atReturn.answered) << "the held request answered after the clean-up returned";
+            cimhost::Answer const a = method.get();
+            EXPECT_EQ(0, a.rc) << a.message;
+            EXPECT_EQ("return = 0", a.items.empty() ? "" : a.items[0]);
+        } else {
+            EXPECT_EQ(0u, atReturn.pending);
+            EXPECT_GE(atReturn.delivered, static_cast<std::size_t>(QUEUED + 1));
+        }
+        EXPECT_EQ(discarded, IndicationQueue::counts().discarded);
+        EXPECT_EQ(StartupGate::State::NOT_STARTED, StartupGate::state()) << "the provider was not unloaded";
+        // The process goes on here: the factories on this thread wait for no end.
+        cim::adap::cmpi::CMPIAdapter::setProcessEndWaitForTesting(1);
+        ASSERT_EQ(0, m_Host->createMIs().rc);
+    }
+}
+
+// A terminating clean-up waits for a request caught inside a card command that does not come back
+// only up to its bound: then it returns, tracing the request by kind, class and method, and
+// leaves the provider side in place for it, which answers as usual once the card lets it go
+// (nothing it used was freed); every new request is refused meanwhile. A factory call lets the
+// provider serve again, and its clean-ups unload it as usual.
+TEST_F(RequestLifetimeTest, ATerminatingUnloadLeavesARequestWaitingOnTheCardPastItsBoundItsProvider) {
+    using cim::prov::smi13::StartupGate;
+    constexpr int BOUND_MS = 200;
+    cim::adap::cmpi::CMPIAdapter::setTerminatingWaitForTesting(BOUND_MS);
     std::future<cimhost::Answer> method = heldLocate();
+    std::size_t const logged = envtest::logLines().size();
+    env::Trace::setLevel(env::TRACE_ERROR, env::DEVICE_ALL);
     std::future<std::string> unload = std::async(std::launch::async, [this]() { return m_Host->cleanupAll(true); });
     EXPECT_EQ(std::future_status::ready, unload.wait_for(std::chrono::milliseconds(HOLD_WAIT_MS)))
-        << "the terminating unload waits for the request on the card";
+        << "the terminating unload waits past its bound for the request on the card";
     EXPECT_EQ("0 0 0 0", unload.get());
+    env::Trace::setLevel(env::TRACE_OFF, env::DEVICE_ALL);
     EXPECT_EQ(StartupGate::State::STARTED, StartupGate::state());
+    std::string const traced = tracedSince(logged, "still running: ");
+    EXPECT_TRUE(contains(traced, "VANTRELProviderCleanup: still running: QVK_SMIS13_DOD_ProviderInvokeMethod "
+                                 "QVK_StorageVolume.SetLocationIndicator, for "))
+        << traced;
     cimhost::Answer const refused = m_Host->enumerateInstanceNames("root/qvk:QVK_StorageVolume");
     EXPECT_EQ(1, refused.rc);
     EXPECT_EQ("The provider is being unloaded", refused.message);
@@ -556,37 +663,40 @@ TEST_F(RequestLifetimeTest, AStopDuringTheStartUpStopsItWithoutWaitingForIt) {
 // The stop of a server that signals its provider process again while it lives, each signal a new
 // thread that makes the terminating calls and ends the process, under load: the life-cycle
 // filters active, the server holding an indication up-call blocked with thousands of indications
-// queued behind it, and in the first row 8 readers, 4 writers and a request waiting on the card
-// (in the second nothing runs). The first stop thread's clean-ups end within the resend's
-// interval, here the half second the provider promises, so no second stop thread starts and one
-// thread alone ends the process: the queued indications are discarded and counted, the blocked
-// up-call is left to return by itself. The provider side stays for the request on the card, which
-// answers once let go; with no request running it is unloaded, its repository's journal (on the
-// disk with every commit) left beside the file for the next start instead of folded into it.
-TEST_F(RequestLifetimeTest, AServerThatSignalsItsStopAgainEachSecondStartsOneStopThread) {
+// queued behind it, and in the first row 8 readers, 4 writers and a request waiting on the card.
+// The first stop thread's clean-up waits for what it admitted and what was queued; the stop
+// threads the server starts meanwhile wait for the process's end, so one thread alone ends it.
+// In the first row the card and the server let go of what they hold once the stop refuses
+// requests: the held request has answered and every queued indication has reached the server by
+// the process's end. In the second (nothing runs) the up-call blocks past the bound: the queued
+// indications are discarded and counted, the up-call is left to return by itself. Either way the
+// provider side is unloaded, its repository's journal (on the disk with every commit) left beside
+// the file for the next start instead of folded into it.
+TEST_F(RequestLifetimeTest, AServerThatSignalsItsStopAgainEachSecondEndsTheProcessFromOneStopThread) {
     using cim::prov::IndicationQueue;
     using cim::prov::smi13::StartupGate;
+    using cim::adap::cmpi::CMPIAdapter;
     constexpr int QUEUED_PER_CLASS = 1000;
     constexpr const char* LIFE_CYCLE[] = {"QVK_InstCreation", "QVK_InstDeletion", "QVK_InstModification"};
-    auto queue = [](const char* className, int n) {
-        cim::adap::CimPropertyMap properties;
-        properties.emplace("IndicationIdentifier", cim::adap::CimValue(std::to_string(n), cim::adap::STRING));
-        cim::adap::CimInstance const indication(cim::adap::CimObjectPath("", "root/qvk", className, {}), properties);
-        IndicationQueue::push(indication.getObjectPath(), indication);
-    };
     struct Row {
         const char* name;
-        bool load;  // readers, writers and a request on the card
-    } const rows[] = {{"under load, a request waiting on the card", true}, {"no request running", false}};
+        bool load;  // readers, writers and a request on the card; what is held is let go
+    } const rows[] = {{"under load, what is held let go during the stop", true},
+                      {"nothing running, the up-call held past the bound", false}};
     std::string const journal = m_Sandbox->repositoryFile() + ".journal";
+    // The later stop threads wait this long after the first one's last call: longer than the
+    // host's exit takes, so that they find no process.
+    CMPIAdapter::setProcessEndWaitForTesting(250);
     for (Row const& row : rows) {
         SCOPED_TRACE(row.name);
+        CMPIAdapter::setTerminatingWaitForTesting(row.load ? 0 : 300);
         enableIndications();
         std::atomic<bool> done{false};
+        std::atomic<bool> answered{false};
         std::vector<std::future<void>> load;
         std::future<cimhost::Answer> method;
         m_Host->holdDeliveries(true);
-        queue("QVK_InstModification", -1);  // taken into the up-call, which blocks
+        queueIndication("QVK_InstModification", -1);  // taken into the up-call, which blocks
         ASSERT_TRUE(m_Host->waitForHeldDelivery(HOLD_WAIT_MS));
         if (row.load) {
             for (int r = 0; r < 8; ++r)
@@ -601,13 +711,22 @@ TEST_F(RequestLifetimeTest, AServerThatSignalsItsStopAgainEachSecondStartsOneSto
                                              {"TheElement:ref=" + volumePath(w % 2), "ElementType:uint16=2",
                                               "Size:uint64=1", "ElementName=w" + std::to_string(w) + "_" + std::to_string(n)});
                 }));
-            method = heldLocate();
+            method = heldLocate(&answered);
         }
         for (int n = 0; n < QUEUED_PER_CLASS; ++n)
             for (const char* kind : LIFE_CYCLE)
-                queue(kind, n);
+                queueIndication(kind, n);
         std::uint64_t const discarded = IndicationQueue::counts().discarded;
 
+        // Lets go of the card's request and the server's up-call once the stop refuses requests.
+        std::future<void> release;
+        if (row.load)
+            release = std::async(std::launch::async, [&]() {
+                while (m_Host->enumerateInstanceNames("root/qvk:QVK_StorageVolume").rc == 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                adaptertest::SimCard::get().releaseRequest();
+                m_Host->holdDeliveries(false);
+            });
         AtProcessEnd found;
         cimhost::Host::ServerStop const stop = m_Host->stopAsServer(std::chrono::milliseconds(500), [&]() {
             found.seen = true;
@@ -615,30 +734,42 @@ TEST_F(RequestLifetimeTest, AServerThatSignalsItsStopAgainEachSecondStartsOneSto
             found.adapter = cim::adap::CimomFacade::getCimom() != nullptr;
             found.indications = cim::prov::ProviderFacade::getIsIndicationsEnabled();
             found.journal = ::access(journal.c_str(), F_OK) == 0;
+            found.answered = answered.load();
+            found.pending = IndicationQueue::pendingForTesting();
+            found.discarded = IndicationQueue::counts().discarded - discarded;
         });
-        EXPECT_EQ(std::vector<std::string>{"0 0 0 1 0"}, stop.statuses) << "a second stop thread started";
-        EXPECT_EQ(1, stop.processEnds);
-        EXPECT_GE(IndicationQueue::counts().discarded - discarded, static_cast<std::uint64_t>(3 * QUEUED_PER_CLASS));
-        EXPECT_EQ(0u, IndicationQueue::pendingForTesting());
+        ASSERT_FALSE(stop.statuses.empty());
+        for (std::string const& statuses : stop.statuses)
+            EXPECT_EQ("0 0 0 1 0", statuses);
+        EXPECT_EQ(1, stop.processEnds) << stop.statuses.size() << " stop threads";
         EXPECT_TRUE(found.seen);
+        EXPECT_EQ(0u, found.pending);
+        if (row.load) {
+            EXPECT_TRUE(found.answered) << "the held request answered after the process's end";
+            EXPECT_EQ(0u, found.discarded);
+        } else {
+            EXPECT_GE(found.discarded, static_cast<std::uint64_t>(3 * QUEUED_PER_CLASS));
+        }
         EXPECT_FALSE(found.indications);
-        EXPECT_EQ(row.load ? StartupGate::State::STARTED : StartupGate::State::NOT_STARTED, found.gate);
-        EXPECT_EQ(row.load, found.adapter);
+        EXPECT_EQ(StartupGate::State::NOT_STARTED, found.gate);
+        EXPECT_FALSE(found.adapter);
         EXPECT_TRUE(found.journal);
 
         done.store(true);
+        if (release.valid())
+            release.get();
         m_Host->holdDeliveries(false);
         if (row.load) {
-            adaptertest::SimCard::get().releaseRequest();
-            cimhost::Answer const answered = method.get();
-            EXPECT_EQ(0, answered.rc) << answered.message;
+            cimhost::Answer const a = method.get();
+            EXPECT_EQ(0, a.rc) << a.message;
         }
         for (std::future<void>& f : load)
             f.get();
         // The process goes on here (the host's exit is recorded, not made): the factories on
         // this thread wait for no end.
-        cim::adap::cmpi::CMPIAdapter::setProcessEndWaitForTesting(1);
+        CMPIAdapter::setProcessEndWaitForTesting(1);
         ASSERT_EQ(0, m_Host->createMIs().rc);
+        CMPIAdapter::setProcessEndWaitForTesting(250);
         cimhost::Answer const served = m_Host->enumerateInstanceNames("root/qvk:QVK_StorageVolume");
         EXPECT_EQ(0, served.rc) << served.message;
     }

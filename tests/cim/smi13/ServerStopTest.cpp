@@ -11,9 +11,12 @@
 // held on the card, the card's own threads), stopped by one stop thread, by a burst of 20 within
 // 2 ms, and by stop signals: bursts of SIGUSR1 while the provider's threads work, then the stop
 // signal as a server takes it, its handler starting a stop thread (pthread_create, which
-// allocates) on whichever thread the signal lands on; and a burst 0.1 to 0.5 s into the
-// provider's start-up (a new start after an idle unload) over a card whose every command takes a
-// while.
+// allocates) on whichever thread the signal lands on; idle (the subscriptions active, nothing
+// running), stopped by one stop thread; and a burst 0.1 to 0.5 s into the provider's start-up (a
+// new start after an idle unload) over a card whose every command takes a while. Under load the
+// card and the server let go of what they hold once the provider refuses requests (its clean-up
+// has begun): the provider owes every request it admitted its answer, and the server every
+// indication queued, before the process ends, and the stop stays within the clean-up's bound.
 //
 // Runs per variant: QVK_STOP_TEST_RUNS (default 2, what CI runs; by hand, 100). The times are
 // printed per variant (min/median/max).
@@ -22,9 +25,11 @@
 // (CLOCK_MONOTONIC) as its first stop thread starts, "queued <n>" (indications waiting then) or
 // "startup <0|1>" (whether the provider's start-up still ran then), "signals <handled> <elsewhere>"
 // (stop signals: how many the handler took, and how many of those on a thread other than the
-// main one, the only thread of the test that takes them), "exit" from each stop thread that calls
-// exit() (only one may: a second one runs the exit handlers beside the first), and "fail <why>"
-// when it cannot set its scene up (exit status 3 follows).
+// main one, the only thread of the test that takes them), from each stop thread that calls exit()
+// (only one may: a second one runs the exit handlers beside the first) first "answered <n> <m>"
+// (of the n requests started before the first stop thread, m had their answers then) and
+// "discarded <n>" (indications left undelivered at the stop), then "exit", and "fail <why>" when
+// it cannot set its scene up (exit status 3 follows).
 
 #include "cim/adap/CimInstance.h"
 #include "cim/prov/IndicationQueue.h"
@@ -77,11 +82,16 @@ constexpr std::chrono::microseconds BURST_STEP{100};
 // Each firmware command of the start-up variant's card takes this long (a real card's commands
 // take milliseconds), so that the start-up (about 150 commands) runs for over a second.
 constexpr std::chrono::microseconds SLOW_COMMAND{8000};
+// How long the card still holds its command once the provider's clean-up has begun.
+constexpr std::chrono::milliseconds HELD_AFTER_STOP{100};
 // The load runs this long before the stop.
 constexpr std::chrono::milliseconds LOAD_TIME{150};
 // Bounds on a child: its whole run, and its end once its first stop thread started.
 constexpr std::chrono::seconds CHILD_BOUND{120};
 constexpr std::chrono::seconds STOP_BOUND{20};
+// What a stop may take, from the first stop thread to the process's end: the clean-up's bound on
+// its waits for requests and indications (5 s).
+constexpr std::chrono::milliseconds CLEANUP_BOUND{5000};
 // How long the child waits for the card or its up-call to get where it is put.
 constexpr int SCENE_WAIT_MS = 30000;
 
@@ -90,7 +100,7 @@ constexpr int SIGNAL_BURSTS = 20;
 constexpr int SIGNALS_PER_BURST = 50;
 constexpr std::chrono::milliseconds SIGNAL_BURST_GAP{5};
 
-enum class Variant { ONE_STOP_THREAD, BURST, SIGNALLED, DURING_STARTUP };
+enum class Variant { ONE_STOP_THREAD, BURST, SIGNALLED, IDLE, DURING_STARTUP };
 
 // ThreadSanitizer reports the allocation of a thread started inside a handler (and runs handlers
 // only where the thread is outside its calls, so the deadlock cannot happen there): under it the
@@ -137,6 +147,34 @@ void setSigusr1(int how) {
     ::pthread_sigmask(how, &set, nullptr);
 }
 
+// The requests of the child's load, numbered in the order they start; per thread that makes them,
+// the number of the one it waits for the answer of (-1: none).
+std::atomic<int64_t> g_NextRequest{0};
+constexpr int LOAD_THREADS = READERS + WRITERS + 1;  // and the request held on the card
+std::atomic<int64_t> g_Waiting[LOAD_THREADS];
+// The first request number the first stop thread did not see started.
+std::atomic<int64_t> g_FirstAfterStop{0};
+
+// Makes one request of the load thread `slot`, counted.
+template <typename Request>
+void counted(int slot, Request&& request) {
+    g_Waiting[slot].store(g_NextRequest.fetch_add(1));
+    request();
+    g_Waiting[slot].store(-1);
+}
+
+// "<n> <m>": of the n requests started before the first stop thread, the m that have answered.
+std::string answeredBeforeStop() {
+    int64_t const before = g_FirstAfterStop.load();
+    int64_t unanswered = 0;
+    for (std::atomic<int64_t> const& waiting : g_Waiting) {
+        int64_t const number = waiting.load();
+        if (number >= 0 && number < before)
+            ++unanswered;
+    }
+    return std::to_string(before) + " " + std::to_string(before - unanswered);
+}
+
 class Child {
 public:
     Child(Variant variant, int delayMs, int reportFd) : m_Variant(variant), m_DelayMs(delayMs), m_Report(reportFd) {}
@@ -145,8 +183,12 @@ public:
         try {
             g_ChildSandbox = new adaptertest::AdapterSandbox();
             g_ChildHost = m_Host = new cimhost::Host(cimtest::linkedProvider());
+            for (std::atomic<int64_t>& waiting : g_Waiting)
+                waiting.store(-1);
             if (m_Variant == Variant::DURING_STARTUP)
                 stopDuringStartup();
+            else if (m_Variant == Variant::IDLE)
+                stopIdle();
             else
                 stopUnderLoad();
         } catch (std::exception const& e) {
@@ -190,9 +232,12 @@ private:
                 }
                 std::this_thread::sleep_for(BURST_STEP * i);
                 host->stopCalls();
+                say(report, "answered " + answeredBeforeStop());
+                say(report, "discarded " + std::to_string(IndicationQueue::counts().discarded));
                 say(report, "exit");
                 std::exit(0);
             }).detach();
+        g_FirstAfterStop.store(g_NextRequest.load());
         say("stop " + std::to_string(monotonicNs()));
         {
             std::lock_guard<std::mutex> lock(gate->mutex);
@@ -239,11 +284,15 @@ private:
         ::pthread_attr_destroy(&attributes);
     }
     static void* signalledStop(void*) {
-        if (!g_StopSaid.exchange(true))
+        if (!g_StopSaid.exchange(true)) {
+            g_FirstAfterStop.store(g_NextRequest.load());
             say(g_SignalReport, "stop " + std::to_string(monotonicNs()));
+        }
         g_ChildHost->stopCalls();
         say(g_SignalReport,
             "signals " + std::to_string(g_SignalsHandled.load()) + " " + std::to_string(g_SignalsElsewhere.load()));
+        say(g_SignalReport, "answered " + answeredBeforeStop());
+        say(g_SignalReport, "discarded " + std::to_string(IndicationQueue::counts().discarded));
         say(g_SignalReport, "exit");
         std::exit(0);
     }
@@ -281,7 +330,8 @@ private:
         setSigusr1(SIG_UNBLOCK);
     }
 
-    void stopUnderLoad() {
+    // The provider started with the life-cycle subscriptions active.
+    void startSubscribed() {
         cimhost::Answer const created = m_Host->createMIs();
         if (created.rc != 0)
             fail("start-up: " + created.message);
@@ -290,6 +340,15 @@ private:
                 fail(std::string("no filter for ") + kind);
         if (m_Host->enableIndications().rc != 0)
             fail("indications not enabled");
+    }
+
+    void stopIdle() {
+        startSubscribed();
+        stopThreads(1);
+    }
+
+    void stopUnderLoad() {
+        startSubscribed();
         std::string const sas = vxk::dtype::InternalController::getControllerSasAddress(0);
         auto volume = [&](int targetId) {
             return "root/qvk:QVK_StorageVolume.CreationClassName=\"QVK_StorageVolume\",DeviceID=\"" + sas + "_" +
@@ -310,23 +369,37 @@ private:
             setSigusr1(SIG_BLOCK);
         cimhost::Host* host = m_Host;
         for (int r = 0; r < READERS; ++r)
-            std::thread([host]() {
+            std::thread([host, r]() {
                 for (;;)
-                    host->enumerateInstanceNames("root/qvk:QVK_StorageVolume");
+                    counted(r, [&]() { host->enumerateInstanceNames("root/qvk:QVK_StorageVolume"); });
             }).detach();
         for (int w = 0; w < WRITERS; ++w)
             std::thread([host, service, target = volume(w % 2), w]() {
                 for (int n = 0;; ++n)
-                    host->invokeMethod(service, "CreateOrModifyElementFromStoragePool",
-                                       {"TheElement:ref=" + target, "ElementType:uint16=2", "Size:uint64=1",
-                                        "ElementName=w" + std::to_string(w) + "_" + std::to_string(n)});
+                    counted(READERS + w, [&]() {
+                        host->invokeMethod(service, "CreateOrModifyElementFromStoragePool",
+                                           {"TheElement:ref=" + target, "ElementType:uint16=2", "Size:uint64=1",
+                                            "ElementName=w" + std::to_string(w) + "_" + std::to_string(n)});
+                    });
             }).detach();
         adaptertest::SimCard::get().holdRequest(0, OP_LD_LOCATE_START);
         std::thread([host, located = volume(1)]() {
-            host->invokeMethod(located, "SetLocationIndicator", {"IndicatorOn:boolean=true"});
+            counted(READERS + WRITERS, [&]() {
+                host->invokeMethod(located, "SetLocationIndicator", {"IndicatorOn:boolean=true"});
+            });
         }).detach();
         if (adaptertest::SimCard::get().waitHeld(SCENE_WAIT_MS) != 0)
             fail("the card holds no request");
+        // Once the provider refuses requests (its clean-up has begun and waits for what it
+        // admitted), the card answers the held command a while later, as a slow one does, and the
+        // server takes the held indication.
+        std::thread([host]() {
+            while (host->enumerateInstanceNames("root/qvk:QVK_StorageVolume").rc == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(HELD_AFTER_STOP);
+            adaptertest::SimCard::get().releaseRequest();
+            host->holdDeliveries(false);
+        }).detach();
         for (int n = 0; n < QUEUED_PER_CLASS; ++n)
             for (const char* kind : LIFE_CYCLE)
                 push(kind, n);
@@ -470,6 +543,8 @@ std::string describe(const ChildRun& run) {
 void runVariant(Variant variant, const char* name) {
     int const runs = runsPerVariant();
     std::vector<double> times;
+    long long unanswered = 0;
+    unsigned long long discarded = 0;
     for (int i = 0; i < runs; ++i) {
         SCOPED_TRACE(std::string(name) + ", run " + std::to_string(i + 1) + " of " + std::to_string(runs));
         // Spread evenly over 0.1 to 0.5 s into the start-up, run by run.
@@ -497,14 +572,30 @@ void runVariant(Variant variant, const char* name) {
         if (variant == Variant::DURING_STARTUP) {
             EXPECT_EQ("1", reported(run.report, "startup")) << "the start-up was over " << delayMs << " ms into it\n"
                                                             << why;
+        } else {
+            long long started = -1;
+            long long answered = -1;
+            std::istringstream(reported(run.report, "answered")) >> started >> answered;
+            EXPECT_EQ(started, answered) << "requests started before the stop that had no answer at the exit\n"
+                                         << why;
+            if (variant != Variant::IDLE) {
+                EXPECT_LT(0, started) << why;
+            }
+            unanswered += started - answered;
+            std::string const left = reported(run.report, "discarded");
+            EXPECT_EQ("0", left) << "indications discarded at the stop\n" << why;
+            discarded += left.empty() ? 0 : std::stoull(left);
         }
-        times.push_back(static_cast<double>(run.endNs - run.stopNs) / 1e6);
+        double const tookMs = static_cast<double>(run.endNs - run.stopNs) / 1e6;
+        EXPECT_LT(tookMs, static_cast<double>(CLEANUP_BOUND.count())) << "ms from the first stop thread to the end\n"
+                                                                       << why;
+        times.push_back(tookMs);
     }
     std::sort(times.begin(), times.end());
     if (!times.empty())
         std::printf("%s: from the first stop thread to the process's end, %zu runs: min %.1f ms, median %.1f ms, "
-                    "max %.1f ms\n",
-                    name, times.size(), times.front(), times[times.size() / 2], times.back());
+                    "max %.1f ms; requests unanswered at the exit %lld, indications discarded %llu\n",
+                    name, times.size(), times.front(), times[times.size() / 2], times.back(), unanswered, discarded);
 }
 
 TEST(ServerStop, UnderLoadOneStopThreadEndsTheProcess) { runVariant(Variant::ONE_STOP_THREAD, "one stop thread"); }
@@ -516,6 +607,8 @@ TEST(ServerStop, UnderLoadABurstOfTwentyStopThreadsEndsTheProcessOnce) {
 TEST(ServerStop, UnderLoadStopSignalsOnTheServersThreadEndTheProcessOnce) {
     runVariant(Variant::SIGNALLED, "stop signals");
 }
+
+TEST(ServerStop, IdleOneStopThreadEndsTheProcess) { runVariant(Variant::IDLE, "idle, one stop thread"); }
 
 TEST(ServerStop, ABurstDuringTheStartUpEndsTheProcessOnce) {
     runVariant(Variant::DURING_STARTUP, "a burst during the start-up");
