@@ -143,6 +143,9 @@ TEST_F(CardStateHostTest, AFifoInPlaceOfAStateFileHoldsUpNoStart) {
     std::vector<std::string> const before = volumeNames();
     ASSERT_EQ("4096", invoke(SERVICE, "CreateOrModifyElementFromStoragePool",
                              {"InPool:ref=" + POOL0, "ElementType:uint16=2", "Size:uint64=1073741824", "ElementName=scratch"}));
+    // The provider stops first: its job monitor's reads move the new volume's initialisation on,
+    // and the card writes that change over the file being swapped.
+    m_Host->cleanupAll(true);
     auto text = [](std::string const& path) {
         std::ifstream in(path, std::ios::binary);
         std::stringstream bytes;
