@@ -262,7 +262,7 @@ private:
         stopThreads(BURST_THREADS);
     }
 
-    // The server's stop signal handler, as SFCB's: counts where it runs and, once the signals are
+    // A CIM server's stop signal handler: counts where it runs and, once the signals are
     // stop signals, starts a stop thread for each (at most BURST_THREADS) from inside the handler.
     static void stopSignalHandler(int) {
         g_SignalsHandled.fetch_add(1);
