@@ -300,8 +300,8 @@ private:
     struct Piece {
         std::string digest;       // of its state as changed() last saw it
         std::string savedDigest;  // of its state as the file holds it (m_known)
-        std::string builtDigest;  // of the state `text` holds
-        bool built = false;
+        // Of the state its texts hold; empty until they are whole (a digest is never empty).
+        std::string builtDigest;
         bool touched = true;
         std::string head;    // the text of its object up to its event log
         EventTexts events;   // and of its log's kept events

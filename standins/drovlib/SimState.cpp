@@ -661,7 +661,7 @@ const std::string& StateWriter::text(const std::vector<Controller>& controllers)
     m_text += "{\n \"controllers\": [";
     for (size_t i = 0; i < controllers.size(); ++i) {
         Piece& p = m_pieces.at(i);
-        if (!p.built || p.digest != p.builtDigest) buildPiece(controllers[i], p);
+        if (p.digest != p.builtDigest) buildPiece(controllers[i], p);
         m_text += i == 0 ? "\n" : ",\n";
         m_text.append(CONTROLLER_INDENT, ' ');
         m_text += p.head;
@@ -687,11 +687,10 @@ void StateWriter::written() {
 }
 
 void StateWriter::buildPiece(const Controller& c, Piece& p) {
-    p.built = false;
+    p.builtDigest.clear();  // until the texts are whole
     writeController(c, p.head, p.tail);
     keepEvents(c, p.events);
     p.builtDigest = p.digest;
-    p.built = true;
 }
 
 void StateWriter::keepEvents(const Controller& c, EventTexts& kept) {
