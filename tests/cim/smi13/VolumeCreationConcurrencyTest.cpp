@@ -127,6 +127,7 @@ TEST_F(VolumeCreationConcurrencyTest, NoCreationIsRefusedWhileThePoolHasTheSpace
     std::atomic<bool> stop{false};
     std::atomic<long> creations{0};
     std::atomic<long> deletions{0};
+    std::atomic<long> busy{0};  // deletions answered 6 (in use) and asked again
     Faults faults;
     std::mutex timesMutex;
     std::vector<double> creationMs;
@@ -152,8 +153,10 @@ TEST_F(VolumeCreationConcurrencyTest, NoCreationIsRefusedWhileThePoolHasTheSpace
             for (int attempt = 0; attempt < 200 && gone != "0"; ++attempt) {
                 gone = returned(m_Host->invokeMethod(configurationService(), "ReturnToStoragePool",
                                                      {"TheElement:ref=" + element}));
-                if (gone == "6")
+                if (gone == "6") {
+                    ++busy;
                     std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
             }
             if (gone != "0") {
                 // The client would keep a second volume with its next creation: it stops.
@@ -178,10 +181,11 @@ TEST_F(VolumeCreationConcurrencyTest, NoCreationIsRefusedWhileThePoolHasTheSpace
 
     std::sort(creationMs.begin(), creationMs.end());
     std::size_t const refused = faults.count("creation refused");
-    std::printf("creations: %d clients, %.1f s, %ld creations (%.1f a second), %zu refused, %ld deletions; "
+    std::printf("creations: %d clients, %.1f s, %ld creations (%.1f a second), %zu refused, %ld deletions "
+                "(%ld answers 6 asked again); "
                 "a creation's time: median %.2f ms, slowest %.2f ms\n",
                 clients, took, creations.load(), static_cast<double>(creations.load()) / took, refused,
-                deletions.load(), creationMs.empty() ? 0.0 : creationMs[creationMs.size() / 2],
+                deletions.load(), busy.load(), creationMs.empty() ? 0.0 : creationMs[creationMs.size() / 2],
                 creationMs.empty() ? 0.0 : creationMs.back());
 
     EXPECT_EQ(0u, refused) << faults.report();
