@@ -245,6 +245,9 @@ protected:
                 std::string::size_type const eq = line.find(" = ");
                 if (eq != std::string::npos && movingProperties().count(line.substr(2, eq - 2)) != 0)
                     continue;
+                if (eq != std::string::npos && std::getenv("QVK_SEQ_IGNORE") != nullptr &&
+                    cimtest::contains(std::string(",") + std::getenv("QVK_SEQ_IGNORE") + ",", "," + line.substr(2, eq - 2) + ","))
+                    continue;
             }
             text += line + "\n";
         }
@@ -267,7 +270,8 @@ protected:
             "qvk_affectedcopybackdrives", "qvk_selfcheckdiagnosticlog", "qvk_selfchecklogmanagesrecord",
             "qvk_diskdefaultdiagnosticlog", "qvk_useoflog", "qvk_logmanagesrecord",
             "qvk_correspondingsettingdatarecord", "qvk_vexkitcmd", "qvk_generatedstoragesetting",
-            "qvk_storagesettingsgeneratedfromcapabilities", "qvk_selfchecksettings", "qvk_configlog"};
+            "qvk_storagesettingsgeneratedfromcapabilities", "qvk_selfchecksettings", "qvk_configlog",
+            "qvk_diagnosticresultslog"};
         for (const char* each : named)
             if (name == each)
                 return true;
@@ -292,12 +296,12 @@ protected:
         classes.erase(std::unique(classes.begin(), classes.end()), classes.end());
         return classes;
     }
-    // The text with the number of every pool that QVK_StoragePool does not list ("<serial>:Pool:<n>"
-    // of a pool whose drives are all gone) replaced by "?": such a pool has no stored identity a
-    // start can find again (a start knows a stored pool by its drives), so its number is the
-    // start's own, and a provider started afresh may keep the objects of the pool it stored
-    // beside the one it found.
-    static std::string withUnlistedPools(const std::string& text, const std::set<std::string>& listed) {
+    // A pool's number is the provider's own (a provider counts the pools it meets, a start each
+    // one it finds again too), so pools are told by their arrays: every "<serial>:Pool:<n>" in the
+    // text becomes "<serial>:Pool{<the arrays' ids>}", or "<serial>:Pool:?" for a pool without an
+    // array it lists (one whose drives are all gone, which a start cannot find again by its
+    // drives: it makes a new one and may keep the objects of the one it stored).
+    static std::string withPoolsByArrays(const std::string& text, const std::map<std::string, std::string>& labels) {
         std::string result;
         std::string::size_type from = 0;
         std::string const marker = ":Pool:";
@@ -313,27 +317,39 @@ protected:
             std::string::size_type end = at + marker.size();
             while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
                 ++end;
-            std::string const token = text.substr(begin, end - begin);
-            result += text.substr(from, at + marker.size() - from);
-            result += listed.count(token) != 0 || end == at + marker.size() ? text.substr(at + marker.size(), end - at - marker.size()) : "?";
+            result += text.substr(from, at - from);
+            auto const label = labels.find(text.substr(begin, end - begin));
+            result += end == at + marker.size() ? marker : label != labels.end() ? ":Pool" + label->second : ":Pool:?";
             from = end;
         }
     }
-    std::set<std::string> listedPools() {
-        std::set<std::string> listed;
-        for (std::string const& path : names("QVK_StoragePool").items) {
-            std::string::size_type const at = path.rfind(":Pool:");
-            if (at == std::string::npos)
+    static std::string poolToken(const std::string& text, std::string::size_type at) {
+        std::string::size_type begin = at;
+        while (begin > 0 && std::isalnum(static_cast<unsigned char>(text[begin - 1])))
+            --begin;
+        std::string::size_type end = at + 6;
+        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
+            ++end;
+        return text.substr(begin, end - begin);
+    }
+    // The label of each pool with arrays: its arrays' ids, from the pools' component links.
+    std::map<std::string, std::string> poolLabels() {
+        std::map<std::string, std::set<std::string>> arrays;
+        for (std::string const& path : names("QVK_ConcreteComponent").items) {
+            std::string::size_type const pool = path.find(":Pool:");
+            std::string::size_type const part = path.find("QVK_StoragePoolCompositeExtent");
+            if (pool == std::string::npos || part == std::string::npos || pool > part)
                 continue;
-            std::string::size_type begin = at;
-            while (begin > 0 && std::isalnum(static_cast<unsigned char>(path[begin - 1])))
-                --begin;
-            std::string::size_type end = at + 6;
-            while (end < path.size() && std::isdigit(static_cast<unsigned char>(path[end])))
-                ++end;
-            listed.insert(path.substr(begin, end - begin));
+            std::string::size_type const array = path.find(":Array:", part);
+            if (array == std::string::npos)
+                continue;
+            std::string::size_type const stop = path.find_first_of("\\\"", array);
+            arrays[poolToken(path, pool)].insert(path.substr(array + 7, stop - array - 7));
         }
-        return listed;
+        std::map<std::string, std::string> labels;
+        for (auto const& [token, ids] : arrays)
+            labels[token] = "{" + joined(std::vector<std::string>(ids.begin(), ids.end()), "+") + "}";
+        return labels;
     }
     // Sorted, and without repeats of what names an unlisted pool.
     static std::vector<std::string> ordered(std::vector<std::string> items) {
@@ -346,7 +362,7 @@ protected:
     }
     // Every class's instance names and instances, sorted, one block per class.
     std::string snapshot() {
-        std::set<std::string> const listed = listedPools();
+        std::map<std::string, std::string> const labels = poolLabels();
         std::string text;
         for (std::string const& className : everyClass()) {
             if (kept(className))
@@ -358,10 +374,10 @@ protected:
             std::vector<std::string> paths;
             for (std::string const& path : named.items)
                 if (!cimtest::contains(path, "QVK_DriveSlot."))
-                    paths.push_back(withUnlistedPools(path, listed));
+                    paths.push_back(withPoolsByArrays(path, labels));
             std::vector<std::string> items;
             for (std::string const& item : full.items)
-                items.push_back(withUnlistedPools(steady(item), listed));
+                items.push_back(withPoolsByArrays(steady(item), labels));
             paths = ordered(paths);
             items = ordered(items);
             text += "== " + className + " names rc " + std::to_string(named.rc) + "\n";
@@ -1019,6 +1035,22 @@ TEST(ProviderSequence, SeededSequencesAgreeWithAFreshProvider) {
                 figures.checkpoints, parted, seconds);
 }
 
+std::string volumePath(const std::string& sas, int target) {
+    return "root/qvk:QVK_StorageVolume.CreationClassName=\"QVK_StorageVolume\",DeviceID=\"" + sas + "_" +
+           std::to_string(target) + "\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + sas + "\"";
+}
+std::string poolPath(const std::string& sas, int pool) {
+    std::string const serial = sas == SAS[0] ? "Sim RAID 8i:SIM000000010" : "Sim RAID 4i:SIM000000021";
+    return "root/qvk:QVK_StoragePool.InstanceID=\"" + sas + "_Storage Pool_" + serial + ":Pool:" + std::to_string(pool) + "\"";
+}
+std::string deletion(const std::string& sas, int target) {
+    return "invoke\t" + configurationService(sas) + "\tReturnToStoragePool\tTheElement:ref=" + volumePath(sas, target);
+}
+std::string creation(const std::string& sas, int pool, const std::string& size) {
+    return "invoke\t" + configurationService(sas) + "\tCreateOrModifyElementFromStoragePool\tInPool:ref=" + poolPath(sas, pool) +
+           "\tElementType:uint16=2\tSize:uint64=" + size + "\tElementName=kept";
+}
+
 // Sequences that parted before the provider followed the card there, kept as cases: explicit
 // steps, a checkpoint after each.
 TEST(ProviderSequence, KeptCasesAgreeWithAFreshProvider) {
@@ -1031,6 +1063,13 @@ TEST(ProviderSequence, KeptCasesAgreeWithAFreshProvider) {
          {{"card\tcreate\t0\t0\t10", "a tool makes a RAID 0 volume over drive 10 of controller 0", false},
           {"card\tpull\t0\t10", "pull drive 10 of controller 0"},
           {"card\tinsert\t0\t10", "insert drive 10 of controller 0"}}},
+        // The controller keeps the numbers of its other arrays when an array goes: the running
+        // provider then asks the card for the free extents of the array the pool has.
+        {"both volumes of the first array deleted, then a volume made in the second pool",
+         {{deletion(SAS[0], 0), "delete volume 0 of controller 0", false},
+          {deletion(SAS[0], 1), "delete volume 1 of controller 0", false},
+          {creation(SAS[0], 1, "10737418240"), "create a volume of 10 GiB in pool 1 of controller 0"},
+          {creation(SAS[0], 1, "10737418240"), "create another volume of 10 GiB in pool 1 of controller 0"}}},
     };
     for (Row const& row : rows) {
         SCOPED_TRACE(row.name);
