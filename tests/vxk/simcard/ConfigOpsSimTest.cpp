@@ -901,20 +901,13 @@ TEST_F(ConfigLogSimTest, LevelsStatesAndSizesOfTheVolumes) {
     EXPECT_EQ(0x5A, static_cast<uint8_t>(kept.state[0]));
 }
 
-TEST_F(ConfigLogSimTest, DeletingASpannedVolumeRemovesEachOfItsArraysAndRenumbersTheRest) {
+TEST_F(ConfigLogSimTest, DeletingASpannedVolumeRemovesEachOfItsArraysAndTheRestKeepTheCardsNumbers) {
     std::vector<std::pair<std::string, long long>> const before = arrays();
     ASSERT_EQ(6u, before.size());
     std::string const poolOid = poolOidOfArray(0);
     ASSERT_EQ(0u, controller->deleteVolume(0));  // over arrays 0 and 1
     EXPECT_EQ(3u, ldCountOnCard());
-    std::vector<std::pair<std::string, long long>> const after = arrays();
-    ASSERT_EQ(4u, after.size());
-    // The second array was numbered 0 once the first was gone; the others moved down by two.
-    for (size_t i = 0; i < after.size(); ++i) {
-        EXPECT_EQ(before[i + 2].first, after[i].first);
-        EXPECT_EQ(static_cast<long long>(i), after[i].second);
-    }
-    // The card keeps the other arrays, in the same order.
+    // The card keeps the other arrays, in the same order, with their numbers.
     _QV_CONFIG_DATA* config = nullptr;
     ASSERT_EQ(0u, facade.getConfigurationData(0, config, true, 0));
     std::unique_ptr<uint8_t[]> owner(reinterpret_cast<uint8_t*>(config));
@@ -922,6 +915,14 @@ TEST_F(ConfigLogSimTest, DeletingASpannedVolumeRemovesEachOfItsArraysAndRenumber
     uint16_t const firstDrives[] = {4, 8, 11, 12};
     auto const* records = reinterpret_cast<_QV_ARRAY const*>(reinterpret_cast<uint8_t const*>(config) + sizeof *config);
     for (size_t i = 0; i < 4; ++i) EXPECT_EQ(firstDrives[i], records[i].drives[0].deviceId);
+    // The repository's arrays keep the numbers the card gives them.
+    std::vector<std::pair<std::string, long long>> const after = arrays();
+    ASSERT_EQ(4u, after.size());
+    for (size_t i = 0; i < after.size(); ++i) {
+        EXPECT_EQ(before[i + 2].first, after[i].first);
+        EXPECT_EQ(static_cast<long long>(records[i].arrayRef), after[i].second);
+        EXPECT_EQ(static_cast<long long>(i + 2), after[i].second);
+    }
     InternalController::PoolDescriptor read{};
     ASSERT_EQ(0u, controller->getStoragePool(poolOid, read));
     EXPECT_TRUE(read.arrays.empty());
