@@ -439,12 +439,6 @@ protected:
             std::sort(items.begin(), items.end());
             return joined(items, "\n");
         }
-        if (f[0] == "instances") {
-            cimhost::Answer const a = instances(f.at(1));
-            std::vector<std::string> items = a.items;
-            std::sort(items.begin(), items.end());
-            return joined(items, "\x1e");
-        }
         if (f[0] == "invoke") {
             std::vector<std::string> const args(f.begin() + 3, f.end());
             return canonical(m_Host->invokeMethod(f.at(1), f.at(2), args));
@@ -904,8 +898,18 @@ public:
     }
     // Brings the running card to rest, starts the fresh provider over its state and compares
     // every listing; "" when they agree.
-    std::string checkpoint(const std::string& where) {
+    std::string checkpoint(int number, const std::string& where) {
         ++m_Checkpoints;
+        // A fast initialisation started by the step ends first (the simulated card's take 4 s of
+        // its clock): the fresh card starts from the state file on its own clock until the agent
+        // sets it, and one still running would move on there alone.
+        std::string const clock =
+            "clock\t" + std::to_string(FIRST_SECONDS + STEP_SECONDS * static_cast<uint32_t>(number) + STEP_SECONDS / 2);
+        for (Agent* agent : {&m_Running, &m_Fresh}) {
+            std::string const moved = agent->call(clock);
+            if (moved != "clock")
+                return where + ": " + agent->name() + " " + moved;
+        }
         std::string const settled = m_Running.call("settle");
         if (settled != "settled")
             return where + ": running " + settled;
@@ -971,7 +975,7 @@ std::string replay(uint32_t seed, int steps, int every, Figures& figures) {
             found = sequence.run(n, step);
             ++figures.steps;
             if (found.empty() && (n % every == 0 || n == steps))
-                found = sequence.checkpoint("step " + std::to_string(n) + " (" + step.text + ")");
+                found = sequence.checkpoint(n, "step " + std::to_string(n) + " (" + step.text + ")");
         }
         figures.checkpoints += sequence.checkpoints();
     }
@@ -991,7 +995,7 @@ std::string replay(const std::vector<Step>& steps) {
         for (std::size_t n = 0; found.empty() && n < steps.size(); ++n) {
             found = sequence.run(static_cast<int>(n + 1), steps[n]);
             if (found.empty() && steps[n].checkpoint)
-                found = sequence.checkpoint("step " + std::to_string(n + 1) + " (" + steps[n].text + ")");
+                found = sequence.checkpoint(static_cast<int>(n + 1), "step " + std::to_string(n + 1) + " (" + steps[n].text + ")");
         }
     }
     EXPECT_EQ(0, std::system(("rm -rf '" + dir + "'").c_str()));
