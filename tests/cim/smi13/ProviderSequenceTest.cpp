@@ -1052,6 +1052,10 @@ std::string poolPath(const std::string& sas, int pool) {
     std::string const serial = sas == SAS[0] ? "Sim RAID 8i:SIM000000010" : "Sim RAID 4i:SIM000000021";
     return "root/qvk:QVK_StoragePool.InstanceID=\"" + sas + "_Storage Pool_" + serial + ":Pool:" + std::to_string(pool) + "\"";
 }
+std::string extentPath(const std::string& sas, const std::string& deviceId) {
+    return "root/qvk:QVK_DiskExtent.CreationClassName=\"QVK_DiskExtent\",DeviceID=\"" + deviceId +
+           "\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + sas + "\"";
+}
 std::string deletion(const std::string& sas, int target) {
     return "invoke\t" + configurationService(sas) + "\tReturnToStoragePool\tTheElement:ref=" + volumePath(sas, target);
 }
@@ -1079,6 +1083,11 @@ TEST(ProviderSequence, KeptCasesAgreeWithAFreshProvider) {
           {deletion(SAS[0], 1), "delete volume 1 of controller 0", false},
           {creation(SAS[0], 1, "10737418240"), "create a volume of 10 GiB in pool 1 of controller 0"},
           {creation(SAS[0], 1, "10737418240"), "create another volume of 10 GiB in pool 1 of controller 0"}}},
+        // The global redundancy set lists its spares in an order of their own, not in the order
+        // the running provider recorded them.
+        {"a second global spare assigned",
+         {{"invoke\t" + spareService(SAS[0], "QVK_QuorvanHBA") + "\tAssignSpares\tInExtents:ref[]=" + extentPath(SAS[0], "252_10"),
+           "assign drive 10 of controller 0 as a global spare"}}},
     };
     for (Row const& row : rows) {
         SCOPED_TRACE(row.name);
