@@ -75,6 +75,40 @@ int DrovSimCmdSetPatrolReadWindow(uint32_t ctrlId, uint32_t statusReads) {
     return 0;
 }
 
+int DrovSimCmdFinishOperations(uint32_t ctrlId) {
+    Model& model = Model::instance();
+    std::lock_guard<std::mutex> lock(model.mutex());
+    Controller* c = model.controller(ctrlId);
+    if (c == nullptr) return -1;
+    drovsim::CmdState& s = drovsim::cmdState(*c);
+    auto active = [](drovsim::OpProgress const& op) { return op.active; };
+    int finished = 0;
+    // Four progress reads finish any operation; a fifth round finds none left.
+    for (int round = 0; round < 5; ++round) {
+        std::vector<uint16_t> drives;
+        for (auto const& [deviceId, ops] : s.pdOps)
+            if (active(ops.rebuild) || active(ops.clear) || active(ops.patrol) || active(ops.copyback))
+                drives.push_back(deviceId);
+        std::vector<uint8_t> targets;
+        for (auto const& [targetId, ops] : s.ldOps)
+            if (active(ops.cc) || active(ops.bgi) || active(ops.fgi) || active(ops.recon)) targets.push_back(targetId);
+        if (drives.empty() && targets.empty()) break;
+        finished += static_cast<int>(drives.size() + targets.size());
+        for (uint16_t deviceId : drives) drovsim::stepPdOps(*c, deviceId);
+        for (uint8_t targetId : targets) drovsim::stepLdOps(*c, targetId);
+    }
+    if (s.prState == 2 && s.prReadsLeft > 0) {
+        // As the status read that ends the window does.
+        s.prState = 1;
+        s.prReadsLeft = 0;
+        ++s.prIterations;
+        drovsim::logCtrlEvent(*c, drovsim::evt::PR_DONE, drovsim::LOCALE_CTRL, "Patrol Read complete");
+        ++finished;
+    }
+    model.saveState();
+    return finished;
+}
+
 int DrovSimCmdGetThresholds(uint32_t ctrlId, uint16_t enclDeviceId, uint32_t sensor, uint8_t out[4]) {
     Model& model = Model::instance();
     std::lock_guard<std::mutex> lock(model.mutex());

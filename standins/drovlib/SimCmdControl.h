@@ -70,6 +70,12 @@ DROV_EXPORT int DrovSimCmdSetPatrolReadWindow(uint32_t ctrlId, uint32_t statusRe
 // is non-zero; otherwise, as after loading a topology, each PHY's own device port address. 0, or -1
 // for an unknown controller.
 DROV_EXPORT int DrovSimCmdSetPhyTableAttached(uint32_t ctrlId, int attached);
+// Every operation the progress reads move on (rebuild, clear, patrol and copyback of a drive; a
+// consistency check, background or full initialisation and reconstruction of a logical drive)
+// runs to its end at once, and a patrol read running in its window of status reads completes,
+// each logging what it logs at its end: a test brings two cards that were read a different number
+// of times to the same state. The operations finished, or -1 for an unknown controller.
+DROV_EXPORT int DrovSimCmdFinishOperations(uint32_t ctrlId);
 // The drive's next self test reports "in progress" to `polls` sense requests, then its result
 // (a hardware error when `fails`). 0, or -1 for an unknown drive.
 DROV_EXPORT int DrovSimCmdSetSelfTest(uint32_t ctrlId, uint16_t deviceId, uint32_t polls, int fails);

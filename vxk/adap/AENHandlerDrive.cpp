@@ -498,6 +498,9 @@ int AENHandler::processPhysicalDeviceEvent(_VK_EVENT_DETAIL_T const& event) {
                 }
             }
             changes.deliver();
+            // The volumes on the arrays of an emptied pool: the controller keeps an array whose
+            // only drive was pulled (the drive is missing in it) and the volume on it, offline.
+            std::vector<std::pair<vxk::dtype::VirtualDisk*, long long>> stranded;
             for (vxk::dtype::Pool* each : emptied) {
                 fwk::dtype::CollectionAttribute* refs = each->getCollectionAttribute(vxk::dtype::Pool::KEY_ARRAY_REF);
                 QVK_VERIFY(refs != nullptr, fl.name(), "getCollectionAttribute failed");
@@ -505,6 +508,20 @@ int AENHandler::processPhysicalDeviceEvent(_VK_EVENT_DETAIL_T const& event) {
                 for (auto it = refs->iterator(); it.hasNext();)
                     if (fwk::dtype::ValueAttribute* value = it.nextValue())
                         arrayOids.push_back(value->getStrValue(false));
+                if (List volumes = allOf(tls, typeid(vxk::dtype::VirtualDisk)))
+                    for (fwk::dtype::RepositoryObject* object : *volumes) {
+                        auto* volume = dynamic_cast<vxk::dtype::VirtualDisk*>(object);
+                        fwk::dtype::CollectionAttribute* spans =
+                            volume == nullptr ? nullptr : volume->getCollectionAttribute(vxk::dtype::VirtualDisk::KEY_SPAN);
+                        if (spans == nullptr || spans->numElements() == 0)
+                            continue;
+                        fwk::dtype::TupleAttribute* first = spans->iterator().nextTuple();
+                        if (first == nullptr || first->getValueAttribute(vxk::dtype::VirtualDisk::KEY_SPAN_ARRAY_OID) == nullptr)
+                            continue;
+                        std::string const named = first->getStrValue(vxk::dtype::VirtualDisk::KEY_SPAN_ARRAY_OID);
+                        if (std::find(arrayOids.begin(), arrayOids.end(), named) != arrayOids.end())
+                            stranded.emplace_back(volume, intOr(volume, vxk::dtype::VirtualDisk::KEY_TARGET_ID, 0));
+                    }
                 for (std::string const& oidText : arrayOids) {
                     List arrays = byAttr(oidText, vxk::dtype::Array::KEY_ARRAY_OID, typeid(vxk::dtype::Array));
                     QVK_VERIFY(!empty(arrays) && arrays->front() != nullptr, fl.name(), "Array Object is NULL");
@@ -516,6 +533,13 @@ int AENHandler::processPhysicalDeviceEvent(_VK_EVENT_DETAIL_T const& event) {
             }
             if (!emptied.empty())
                 renumberArrays(facade, ctrlId, tls, configArraysOf(facade, ctrlId), fl.name());
+            // A volume the controller still has is read again: its arrays and pool are built
+            // anew from the configuration, as a start-up discovery builds them, so that it stays
+            // listed (offline) and follows the card when the drive comes back. One the controller
+            // no longer reports is left to its deletion event.
+            for (auto const& [volume, target] : stranded)
+                refreshVirtualDiskData(ctrlId, controller, static_cast<unsigned char>(target),
+                                       delta<vxk::dtype::VirtualDisk>(volume).release());
             // The volumes of the pool that held the drive are re-read (the drive's descriptor has
             // left every pool by now, so the pool is the one found before).
             if (pool != nullptr) {

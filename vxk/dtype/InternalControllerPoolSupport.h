@@ -11,6 +11,7 @@
 //
 // Threads: one thread, inside one transaction (which keeps the queried objects valid).
 
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -54,6 +55,13 @@ uint64_t nextPoolNumber(std::vector<std::string> const& poolOids, char const* co
 struct ArrayNumbers {
     // The array's number as the controller has it after the deletions recorded so far.
     long long current(Array& array);
+    // The numbers the controller gives its arrays after the card's deletion, by the OID text of
+    // the Array objects of `system` (read from its configuration; empty when it cannot be read):
+    // a controller may close the gap a deleted array leaves or keep the numbers of the others.
+    void readConfigured(uint32_t controllerId, fwk::dtype::TopLevelSystem* system);
+    // Whether the other arrays move down behind a deleted one numbered `arrayRef`: what the
+    // controller's configuration says of an array above it, else true.
+    bool closesGapAbove(fwk::dtype::TopLevelSystem* system, long long arrayRef, char const* context);
     // Records the deletion of `deleted`: every other array of the system whose current number is
     // above the deleted one's moves down by one.
     void remove(fwk::dtype::TopLevelSystem* system, Array& deleted, char const* context);
@@ -63,6 +71,7 @@ struct ArrayNumbers {
     std::map<std::string, long long> renumbered;          // array OID text -> new number
     std::map<std::string, fwk::dtype::OID> owners;        // array OID text -> object OID
     std::set<std::string> gone;                           // deleted arrays
+    std::map<std::string, long long> configured;          // Array object OID text -> controller's number
 };
 
 // The dedicated spares' array lists while arrays are deleted in an open transaction.
@@ -81,7 +90,9 @@ struct SpareLists {
 // as the controller renumbers its arrays; a spare that served only deleted arrays is marked for
 // deletion. Loads the spares of the system on first use (check "dynamic_cast on Spare Object
 // failed").
-void cleanUpSpares(fwk::dtype::TopLevelSystem* system, long long arrayRef, SpareLists& spares, char const* context);
+// `closesGap` false: the controller keeps the other arrays' numbers, and so do the spares' lists.
+void cleanUpSpares(fwk::dtype::TopLevelSystem* system, long long arrayRef, SpareLists& spares, char const* context,
+                   bool closesGap = true);
 // Delivers the changed spares (key 5 the count, key 6 the list) and the deletions.
 void deliverSpares(fwk::dvapi::TransactionId transaction, fwk::dtype::TopLevelSystem* system,
                    SpareLists const& spares);

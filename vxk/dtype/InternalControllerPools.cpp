@@ -24,6 +24,7 @@
 #include "vxk/dtype/Array.h"
 #include "vxk/dtype/ComponentUtil.h"
 #include "vxk/dtype/InternalController.h"
+#include "vxk/dtype/InternalControllerConfigView.h"
 #include "vxk/dtype/InternalControllerPoolSupport.h"
 #include "vxk/dtype/InternalControllerSupport.h"
 #include "vxk/dtype/PhysicalDrive.h"
@@ -95,7 +96,8 @@ uint64_t nextPoolNumber(std::vector<std::string> const& poolOids, char const* co
     return counter;
 }
 
-void cleanUpSpares(fwk::dtype::TopLevelSystem* system, long long arrayRef, SpareLists& spares, char const* context) {
+void cleanUpSpares(fwk::dtype::TopLevelSystem* system, long long arrayRef, SpareLists& spares, char const* context,
+                   bool closesGap) {
     if (!spares.loaded) {
         ctrl::ObjectList list = ctrl::ownedList(serv::VexKtRepositoryIntf::getSpares(system));
         for (fwk::dtype::RepositoryObject* object : *list) {
@@ -124,7 +126,7 @@ void cleanUpSpares(fwk::dtype::TopLevelSystem* system, long long arrayRef, Spare
                 continue;
             }
             // The controller renumbers its arrays behind a deleted one; the spare's list follows.
-            kept.push_back(ref > arrayRef ? ref - 1 : ref);
+            kept.push_back(ref > arrayRef && closesGap ? ref - 1 : ref);
         }
         if (kept != entry.refs) entry.changed = true;
         entry.refs = kept;
@@ -154,6 +156,36 @@ long long ArrayNumbers::current(Array& array) {
     return it != renumbered.end() ? it->second : array.getValueAttributeInt(Array::KEY_ARRAY_REF);
 }
 
+void ArrayNumbers::readConfigured(uint32_t controllerId, fwk::dtype::TopLevelSystem* system) {
+    configured.clear();
+    adap::VexKitFacade* facade = adap::VexkitAdapter::getFacadeInstance(controllerId);
+    if (facade == nullptr) return;
+    _QV_CONFIG_DATA* raw = nullptr;
+    uint32_t const status = facade->getConfigurationData(controllerId, raw, true, 0);
+    ctrl::OwnedConfig config(raw);
+    if (status != 0 || !config) return;
+    ctrl::ConfigView const view(config.get(), config->size);
+    for (uint32_t i = 0; i < view.arrayCount(); ++i) {
+        _QV_ARRAY const* record = view.array(i);
+        if (record == nullptr) break;
+        _QV_ARRAY copy = *record;
+        configured[computl::Util::makeOidBuf(facade->getArrayOid(controllerId, system, copy))] = copy.arrayRef;
+    }
+}
+
+bool ArrayNumbers::closesGapAbove(fwk::dtype::TopLevelSystem* system, long long arrayRef, char const* context) {
+    if (configured.empty()) return true;
+    ctrl::ObjectList arrays = ctrl::ownedList(serv::VexKtRepositoryIntf::getArrays(system));
+    for (fwk::dtype::RepositoryObject* object : *arrays) {
+        auto* array = dynamic_cast<Array*>(object);
+        QVK_VERIFY(array != nullptr, context, "tempArray Object is NULL");
+        if (gone.count(textOr(*array, Array::KEY_ARRAY_OID, std::string())) != 0 || current(*array) <= arrayRef) continue;
+        auto const found = configured.find(computl::Util::makeOidBuf(array->getOID()));
+        if (found != configured.end()) return found->second < current(*array);
+    }
+    return true;
+}
+
 void ArrayNumbers::remove(fwk::dtype::TopLevelSystem* system, Array& deleted, char const* context) {
     long long const r = current(deleted);
     std::string const deletedOid = textOr(deleted, Array::KEY_ARRAY_OID, std::string());
@@ -166,6 +198,17 @@ void ArrayNumbers::remove(fwk::dtype::TopLevelSystem* system, Array& deleted, ch
         std::string const oid = textOr(*array, Array::KEY_ARRAY_OID, std::string());
         if (gone.count(oid) != 0) continue;
         long long const number = current(*array);
+        // The controller's own number where its configuration names the array.
+        auto const known = configured.find(computl::Util::makeOidBuf(array->getOID()));
+        if (known != configured.end()) {
+            if (known->second != array->getValueAttributeInt(Array::KEY_ARRAY_REF)) {
+                renumbered[oid] = known->second;
+                owners[oid] = array->getOID();
+            } else {
+                renumbered.erase(oid);
+            }
+            continue;
+        }
         if (number > r) {
             renumbered[oid] = number - 1;
             owners[oid] = array->getOID();
@@ -600,6 +643,7 @@ uint32_t InternalController::deleteStoragePool(std::string poolOid, bool deleteV
         fwk::dtype::CollectionAttribute* arrays = collectionOf(*pool, Pool::KEY_ARRAY_REF);
         QVK_VERIFY(arrays != nullptr, fl.name(), "CollectionAttribute not found");
         pools::ArrayNumbers numbers;
+        numbers.readConfigured(controllerId, this);
         pools::SpareLists spares;
         for (std::string const& arrayOid : textsOf(arrays)) {
             ctrl::ObjectList found = ctrl::objectsWithText(nullptr, arrayOid, Array::KEY_ARRAY_OID, typeid(Array));
@@ -607,7 +651,7 @@ uint32_t InternalController::deleteStoragePool(std::string poolOid, bool deleteV
             QVK_VERIFY(array != nullptr, fl.name(), "Array Object is NULL");
             long long const r = numbers.current(*array);
             fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(transaction, new Array(array->getOID(), this));
-            pools::cleanUpSpares(this, r, spares, fl.name());
+            pools::cleanUpSpares(this, r, spares, fl.name(), numbers.closesGapAbove(this, r, fl.name()));
             numbers.remove(this, *array, fl.name());
         }
         pools::deliverSpares(transaction, this, spares);

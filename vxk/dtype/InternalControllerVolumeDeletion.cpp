@@ -116,6 +116,7 @@ uint32_t InternalController::deleteVolume(int targetId) {
         pools::ArrayNumbers numbers;
         pools::SpareLists spares;
         if (ldCount < 2) {
+            numbers.readConfigured(controllerId, this);
             std::string const poolOid = pools::textOr(*first, Array::KEY_POOL_OID, std::string());
             ctrl::ObjectList poolList = ctrl::objectsWithText(nullptr, poolOid, Pool::KEY_POOL_OID, typeid(Pool));
             QVK_VERIFY(!poolList->empty(), fl.name(), "Pool List is empty");
@@ -125,7 +126,7 @@ uint32_t InternalController::deleteVolume(int targetId) {
                 Array* array = arrayWithOid(arrayOid, fl.name(), "Array Object is NULL");
                 long long const r = numbers.current(*array);
                 deletions.emplace_back(new Array(array->getOID(), this));
-                pools::cleanUpSpares(this, r, spares, fl.name());
+                pools::cleanUpSpares(this, r, spares, fl.name(), numbers.closesGapAbove(this, r, fl.name()));
                 numbers.remove(this, *array, fl.name());
             }
             auto emptied = std::make_unique<Pool>(pool->getOID(), pool->getTopLevelSystem());

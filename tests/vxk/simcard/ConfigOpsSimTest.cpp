@@ -548,7 +548,11 @@ TEST_F(ConfigOpsSimTest, PoolCounterResetSkipsVanishedDrivesAndMalformedIds) {
 
 // ---- volume deletion ----
 
-TEST_F(ConfigOpsSimTest, DeletingTheOnlyVolumeOfAnArrayRenumbersArraysAndSpares) {
+// The simulated controller keeps the numbers of its other arrays when one goes (as it gives a new
+// array the lowest free number): the repository keeps the numbers the controller's configuration
+// gives, and so do the spares' lists. Taking the next number down for granted made the pool of
+// the array behind the deleted one name an array the controller no longer has.
+TEST_F(ConfigOpsSimTest, DeletingTheOnlyVolumeOfAnArrayLeavesTheOtherArraysTheControllersNumbers) {
     std::vector<std::pair<std::string, long long>> const before = arrays();
     ASSERT_EQ(3u, before.size());
     std::string const poolOid = poolOidOfArray(1);
@@ -561,12 +565,12 @@ TEST_F(ConfigOpsSimTest, DeletingTheOnlyVolumeOfAnArrayRenumbersArraysAndSpares)
     ASSERT_EQ(2u, after.size());
     EXPECT_EQ(before[0], after[0]);
     EXPECT_EQ(before[2].first, after[1].first);
-    EXPECT_EQ(1, after[1].second);  // array 2 is array 1 now, as on the controller
-    // Drive 7 served only array 1 and is gone; drive 6 serves the renumbered array 2.
+    EXPECT_EQ(2, after[1].second);  // array 2 is still array 2, as on the controller
+    // Drive 7 served only array 1 and is gone; drive 6 serves array 2.
     auto const spareLists = spares();
     ASSERT_EQ(1u, spareLists.size());
     EXPECT_EQ(6, spareLists[0].first);
-    EXPECT_EQ(std::vector<long long>{1}, spareLists[0].second);
+    EXPECT_EQ(std::vector<long long>{2}, spareLists[0].second);
     // The pool is empty again and may be changed.
     InternalController::PoolDescriptor read{};
     ASSERT_EQ(0u, controller->getStoragePool(poolOid, read));
@@ -646,12 +650,13 @@ TEST_F(ConfigOpsSimTest, DeletingAConcretePoolTakesItsVolumes) {
     EXPECT_EQ(4101u, controller->getStoragePool(poolOid, read));
     auto const left = arrays();
     ASSERT_EQ(2u, left.size());
-    EXPECT_EQ(0, left[0].second);
-    EXPECT_EQ(1, left[1].second);
+    // The controller keeps the other arrays' numbers, and the spares' lists keep them.
+    EXPECT_EQ(1, left[0].second);
+    EXPECT_EQ(2, left[1].second);
     auto const spareLists = spares();
     ASSERT_EQ(2u, spareLists.size());
-    EXPECT_EQ((std::vector<long long>{0, 1}), spareLists[0].second);
-    EXPECT_EQ(std::vector<long long>{0}, spareLists[1].second);
+    EXPECT_EQ((std::vector<long long>{1, 2}), spareLists[0].second);
+    EXPECT_EQ(std::vector<long long>{1}, spareLists[1].second);
 }
 
 TEST_F(ConfigOpsSimTest, DeletingAllVolumesClearsTheControllerInOneTransaction) {
@@ -896,20 +901,13 @@ TEST_F(ConfigLogSimTest, LevelsStatesAndSizesOfTheVolumes) {
     EXPECT_EQ(0x5A, static_cast<uint8_t>(kept.state[0]));
 }
 
-TEST_F(ConfigLogSimTest, DeletingASpannedVolumeRemovesEachOfItsArraysAndRenumbersTheRest) {
+TEST_F(ConfigLogSimTest, DeletingASpannedVolumeRemovesEachOfItsArraysAndTheRestKeepTheCardsNumbers) {
     std::vector<std::pair<std::string, long long>> const before = arrays();
     ASSERT_EQ(6u, before.size());
     std::string const poolOid = poolOidOfArray(0);
     ASSERT_EQ(0u, controller->deleteVolume(0));  // over arrays 0 and 1
     EXPECT_EQ(3u, ldCountOnCard());
-    std::vector<std::pair<std::string, long long>> const after = arrays();
-    ASSERT_EQ(4u, after.size());
-    // The second array was numbered 0 once the first was gone; the others moved down by two.
-    for (size_t i = 0; i < after.size(); ++i) {
-        EXPECT_EQ(before[i + 2].first, after[i].first);
-        EXPECT_EQ(static_cast<long long>(i), after[i].second);
-    }
-    // The card keeps the other arrays, in the same order.
+    // The card keeps the other arrays, in the same order, with their numbers.
     _QV_CONFIG_DATA* config = nullptr;
     ASSERT_EQ(0u, facade.getConfigurationData(0, config, true, 0));
     std::unique_ptr<uint8_t[]> owner(reinterpret_cast<uint8_t*>(config));
@@ -917,6 +915,14 @@ TEST_F(ConfigLogSimTest, DeletingASpannedVolumeRemovesEachOfItsArraysAndRenumber
     uint16_t const firstDrives[] = {4, 8, 11, 12};
     auto const* records = reinterpret_cast<_QV_ARRAY const*>(reinterpret_cast<uint8_t const*>(config) + sizeof *config);
     for (size_t i = 0; i < 4; ++i) EXPECT_EQ(firstDrives[i], records[i].drives[0].deviceId);
+    // The repository's arrays keep the numbers the card gives them.
+    std::vector<std::pair<std::string, long long>> const after = arrays();
+    ASSERT_EQ(4u, after.size());
+    for (size_t i = 0; i < after.size(); ++i) {
+        EXPECT_EQ(before[i + 2].first, after[i].first);
+        EXPECT_EQ(static_cast<long long>(records[i].arrayRef), after[i].second);
+        EXPECT_EQ(static_cast<long long>(i + 2), after[i].second);
+    }
     InternalController::PoolDescriptor read{};
     ASSERT_EQ(0u, controller->getStoragePool(poolOid, read));
     EXPECT_TRUE(read.arrays.empty());

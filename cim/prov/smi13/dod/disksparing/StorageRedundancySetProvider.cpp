@@ -22,6 +22,9 @@
 #include "vxk/dtype/Spare.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace cim::prov::smi13::dod::disksparing {
 
@@ -182,12 +185,22 @@ void StorageRedundancySetProvider::addGlobalSets(fwk::dtype::RepositoryObject* o
         RedundancySetDetails set{sas + UNDERSCORE + row.kind,
                                  globalRedundancyStatus(system, row.kind, "StorageRedundancySetProvider::getRedundancyStatus"),
                                  sas, row.elementName, {}};
-        if (std::string(row.kind) == "Global")
+        if (std::string(row.kind) == "Global") {
+            // In the order of the drives' device ids: the repository's order of the spares is the
+            // order they were recorded in, which a provider started afresh does not share.
+            std::vector<std::pair<long long, std::string>> globals;
             for (fwk::dtype::RepositoryObject* spare : *spares) {
                 QVK_VERIFY(dynamic_cast<Spare*>(spare) != nullptr, fl.name(), "Spare Object is NULL");
-                if (spare->getValueAttributeInt(Spare::KEY_IS_DEDICATED) == 0)
-                    set.others.push_back(sas + GLOBAL_REDUNDANCY_SET + spare->getValueAttributeStr(Spare::KEY_DEVICE_ID));
+                if (spare->getValueAttributeInt(Spare::KEY_IS_DEDICATED) != 0)
+                    continue;
+                std::string const deviceId = spare->getValueAttributeStr(Spare::KEY_DEVICE_ID);
+                globals.emplace_back(std::strtoll(deviceId.c_str(), nullptr, 10), sas + GLOBAL_REDUNDANCY_SET + deviceId);
             }
+            std::stable_sort(globals.begin(), globals.end(),
+                             [](auto const& a, auto const& b) { return a.first < b.first; });
+            for (auto& global : globals)
+                set.others.push_back(std::move(global.second));
+        }
         add(sets, std::move(set));
     }
 }

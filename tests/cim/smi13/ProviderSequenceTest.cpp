@@ -1,0 +1,1099 @@
+// Seeded random sequences of what clients and the card do, replayed on two providers at once:
+// one kept running from the first step to the last, and one started afresh on the running one's
+// card state at every checkpoint. A provider that follows the card answers every method as the
+// fresh one does and lists the same objects with the same properties; the first step where they
+// part is printed with its seed.
+//
+// Each provider runs in an agent process of its own (this program again, running the agent test
+// alone), since the simulated card and the provider are one per process: the agent keeps the CIM
+// host stand-in with the provider over the simulated card and the integrated-RAID stand-in, both
+// with state files, and answers one command a line. The driver (the sequence test) sends each
+// step to both agents and compares their answers; at a checkpoint it brings the running agent's
+// card to rest (the operations the progress reads move on run to their end, the events are
+// handled), copies its state files to the fresh agent's directory and has that agent start its
+// provider again over them, then compares both agents' listings of every class.
+//
+// The firmware clocks of both cards are set to the same time before each step, so that the
+// events' stamps agree and a volume's fast initialisation ends between two steps. What moves with
+// the clock (date-time values, elapsed times) is left out of the comparison.
+//
+// QVK_SEQ_SEEDS (comma-separated seeds, default 1,8), QVK_SEQ_STEPS (steps per seed, default 20)
+// and QVK_SEQ_EVERY (steps between checkpoints, default 5) set the run. To look into a
+// parting: QVK_SEQ_VERBOSE prints each step, QVK_SEQ_DUMP=<path> writes both listings of the
+// parting checkpoint to <path>.running and <path>.fresh, and QVK_SEQ_IGNORE=<p1,p2,...> leaves
+// more properties out, to look past a parting already known.
+
+#include "tests/cim/smi13/ControllerProviderFixture.h"
+#include "tests/cim/smi13/IntegratedRaidFixture.h"
+
+#include "cim/prov/smi13/ProviderRows.h"
+#include "cim/prov/smi13/VantrelInternalDispatcher.h"
+#include "env/Constants.h"
+#include "standins/drovlib/SimCmdControl.h"
+#include "vxk/adap/AENHandler.h"
+#include "vxk/adap/VexKitFacade.h"
+#include "vxk/adap/VexkitAdapter.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstring>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ctrltest {
+namespace {
+
+// The firmware time of the first step; each step sets the clocks STEP_SECONDS later.
+constexpr uint32_t FIRST_SECONDS = 800000000u;
+constexpr uint32_t STEP_SECONDS = 10u;
+
+std::vector<std::string> split(const std::string& text, char at) {
+    std::vector<std::string> parts;
+    std::string::size_type from = 0;
+    while (true) {
+        std::string::size_type const next = text.find(at, from);
+        parts.push_back(text.substr(from, next == std::string::npos ? std::string::npos : next - from));
+        if (next == std::string::npos)
+            return parts;
+        from = next + 1;
+    }
+}
+
+std::string joined(const std::vector<std::string>& parts, const std::string& with) {
+    std::string text;
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        text += (i == 0 ? "" : with) + parts[i];
+    return text;
+}
+
+// The text with each CIM date-time ("yyyymmddhhmmss.mmmmmm+utc", or an interval ending ":000")
+// replaced by "<time>".
+std::string withoutTimes(const std::string& text) {
+    std::string result;
+    result.reserve(text.size());
+    std::size_t i = 0;
+    auto digits = [&](std::size_t from, std::size_t count) {
+        if (from + count > text.size())
+            return false;
+        for (std::size_t k = from; k < from + count; ++k)
+            if (!std::isdigit(static_cast<unsigned char>(text[k])))
+                return false;
+        return true;
+    };
+    while (i < text.size()) {
+        if (digits(i, 14) && i + 25 <= text.size() && text[i + 14] == '.' && digits(i + 15, 6) &&
+            (text[i + 21] == '+' || text[i + 21] == '-' || text[i + 21] == ':') && digits(i + 22, 3)) {
+            result += "<time>";
+            i += 25;
+            continue;
+        }
+        result += text[i++];
+    }
+    return result;
+}
+
+// Properties that move with the clock or with the number of reads a provider made, not with what
+// was done to the card; and OfflinePoolId, the pool a drive was in when it failed or went offline,
+// which the provider records from the drive's state-change event and a start cannot read from the
+// card.
+const std::set<std::string>& movingProperties() {
+    static const std::set<std::string>* const names = new std::set<std::string>{
+        "ElapsedTime", "PercentComplete", "TimeSubmitted", "StartTime", "TimeOfLastStateChange", "UntilTime",
+        "TimeBeforeRemoval", "PowerOnHours", "CurrentTime", "TimeOfLastChange", "OfflinePoolId"};
+    return *names;
+}
+
+// ------------------------------------------------------------------------------------------------
+// The agent: one provider over its own card, serving the driver's commands.
+
+class SequenceAgent : public ControllerProviderTest {
+protected:
+    void SetUp() override {
+        const char* fds = std::getenv("QVK_SEQ_AGENT");
+        if (fds == nullptr)
+            GTEST_SKIP() << "runs only as an agent of the sequence test";
+        std::vector<std::string> const pair = split(fds, ',');
+        ASSERT_EQ(2u, pair.size());
+        m_In = std::atoi(pair[0].c_str());
+        m_Out = std::atoi(pair[1].c_str());
+        ControllerProviderTest::SetUp();
+    }
+    void TearDown() override {
+        if (m_In < 0)
+            return;
+        ::unsetenv("VELTOLIBTJ_STATE");
+        integrated::tjControl<void (*)()>("VeltolibTjReset")();
+        ControllerProviderTest::TearDown();
+    }
+
+    bool readLine(std::string& line) {
+        line.clear();
+        char c = 0;
+        while (true) {
+            ssize_t const n = ::read(m_In, &c, 1);
+            if (n <= 0)
+                return false;
+            if (c == '\n')
+                return true;
+            line += c;
+        }
+    }
+    void answer(const std::string& text) {
+        std::string const framed = std::to_string(text.size()) + "\n" + text;
+        std::size_t done = 0;
+        while (done < framed.size()) {
+            ssize_t const n = ::write(m_Out, framed.data() + done, framed.size() - done);
+            if (n <= 0)
+                return;
+            done += static_cast<std::size_t>(n);
+        }
+    }
+
+    template <typename Fn>
+    static Fn card(const char* name) {
+        void* handle = dlopen(QVK_DROVLIB_PATH, RTLD_NOW | RTLD_NOLOAD);
+        void* symbol = handle == nullptr ? nullptr : dlsym(handle, name);
+        if (symbol == nullptr)
+            throw std::runtime_error(std::string("the simulated card lacks ") + name);
+        return reinterpret_cast<Fn>(symbol);
+    }
+
+    // The provider started afresh over the state files of `dir`.
+    std::string start(const std::string& dir) {
+        m_Host->cleanupAll(true);
+        ::setenv("VELTOLIBTJ_STATE", (dir + "/veltolibtj-state.txt").c_str(), 1);
+        std::string const topology = "{\"stateFile\": \"" + dir + "/simcard-state.json\"}";
+        if (adaptertest::SimCard::get().loadTopologyText(topology.c_str()) != 0)
+            return std::string("topology refused: ") + adaptertest::SimCard::get().lastError();
+        integrated::tjControl<void (*)()>("VeltolibTjReset")();
+        setClocks(m_Seconds);
+        int const rc = cimtest::createMIsAfterTheirJobMonitorPass(*m_Host).rc;
+        markStart();
+        return rc == 0 ? "started" : "start failed " + std::to_string(rc);
+    }
+    // Waits until the event thread has handled what controller `ctrl` logged so far; a provider
+    // just started handles only what the card logs after its start.
+    bool settled(uint32_t ctrl) {
+        vxk::adap::AENHandler* handler = vxk::adap::VexkitAdapter::getAENHandler();
+        vxk::adap::VexKitFacade* facade = vxk::adap::VexkitAdapter::getFacadeInstance(ctrl);
+        if (handler == nullptr || facade == nullptr)
+            return false;
+        _QV_EVT_LOG_INFO info;
+        std::memset(&info, 0, sizeof info);
+        if (facade->getEventSequenceInfo(ctrl, info) != 0)
+            return false;
+        uint32_t const newest = info.newestSeqNum > m_StartSequence[ctrl] ? info.newestSeqNum : 0;
+        return handler->waitForSequence(ctrl, newest, 30);
+    }
+    void markStart() {
+        for (uint32_t ctrl = 0; ctrl < 2; ++ctrl) {
+            m_StartSequence[ctrl] = 0;
+            vxk::adap::VexKitFacade* facade = vxk::adap::VexkitAdapter::getFacadeInstance(ctrl);
+            _QV_EVT_LOG_INFO info;
+            std::memset(&info, 0, sizeof info);
+            if (facade != nullptr && facade->getEventSequenceInfo(ctrl, info) == 0)
+                m_StartSequence[ctrl] = info.newestSeqNum;
+        }
+    }
+    void setClocks(uint32_t seconds) {
+        m_Seconds = seconds;
+        for (uint32_t ctrl = 0; ctrl < 2; ++ctrl)
+            setFirmwareTime(ctrl, seconds);
+    }
+    // Runs the operations the progress reads move on to their end and waits until both
+    // controllers' events are handled.
+    std::string settle() {
+        auto finish = card<int (*)(uint32_t)>("DrovSimCmdFinishOperations");
+        std::string result;
+        for (uint32_t ctrl = 0; ctrl < 2; ++ctrl) {
+            finish(ctrl);
+            if (!settled(ctrl))
+                result += "controller " + std::to_string(ctrl) + " events not settled; ";
+        }
+        return result.empty() ? "settled" : result;
+    }
+
+    static std::string canonical(const cimhost::Answer& a) {
+        std::string text = "rc " + std::to_string(a.rc);
+        if (!a.message.empty())
+            text += " (" + a.message + ")";
+        for (std::string const& item : a.items)
+            text += "\n" + item;
+        return withoutTimes(text);
+    }
+    // One instance text without the properties that move.
+    static std::string steady(const std::string& instance) {
+        std::vector<std::string> lines = split(instance, '\n');
+        std::string text;
+        for (std::string const& line : lines) {
+            if (line.compare(0, 2, "  ") == 0) {
+                std::string::size_type const eq = line.find(" = ");
+                if (eq != std::string::npos && movingProperties().count(line.substr(2, eq - 2)) != 0)
+                    continue;
+                if (eq != std::string::npos && std::getenv("QVK_SEQ_IGNORE") != nullptr &&
+                    cimtest::contains(std::string(",") + std::getenv("QVK_SEQ_IGNORE") + ",", "," + line.substr(2, eq - 2) + ","))
+                    continue;
+            }
+            text += line + "\n";
+        }
+        return withoutTimes(text);
+    }
+    // The classes of what the provider keeps of its own: the jobs it recorded and their method
+    // results (a provider started afresh finds no finished job on the card), the self-check and
+    // drive-diagnostic logs and records, the settings clients made or generated, the stored raw
+    // commands, and the associations that name them.
+    static bool kept(const std::string& className) {
+        std::string name = className;
+        for (char& c : name)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        auto ends = [&](const char* tail) {
+            std::string const t = tail;
+            return name.size() >= t.size() && name.compare(name.size() - t.size(), t.size(), t) == 0;
+        };
+        static const char* const named[] = {
+            "qvk_associatedjobmethodresult", "qvk_owningjobelement", "qvk_affectedjobelement",
+            "qvk_affectedcopybackdrives", "qvk_selfcheckdiagnosticlog", "qvk_selfchecklogmanagesrecord",
+            "qvk_diskdefaultdiagnosticlog", "qvk_useoflog", "qvk_logmanagesrecord",
+            "qvk_correspondingsettingdatarecord", "qvk_vexkitcmd", "qvk_generatedstoragesetting",
+            "qvk_storagesettingsgeneratedfromcapabilities", "qvk_selfchecksettings", "qvk_configlog",
+            "qvk_diagnosticresultslog"};
+        for (const char* each : named)
+            if (name == each)
+                return true;
+        // The drive slots follow the enclosure's list of present drives, which the drive events
+        // of the simulated card (enclosure index 0 in their arguments) never name: compared they
+        // would tell that list apart, not the card.
+        if (name == "qvk_driveslot")
+            return true;
+        return ends("job") || ends("methodresult") || ends("record");
+    }
+    static std::vector<std::string> everyClass() {
+        std::vector<std::string> classes;
+        cim::prov::smi13::ProviderRows const rows = cim::prov::smi13::VantrelInternalDispatcher::creationTable();
+        for (std::size_t i = 0; i < rows.count; ++i) {
+            if (rows.rows[i].factory == nullptr)
+                continue;
+            classes.push_back(env::VENDOR_STRING + "_" + rows.rows[i].key);
+            for (std::size_t a = 0; a < rows.rows[i].aliasCount; ++a)
+                classes.push_back(env::VENDOR_STRING + "_" + rows.rows[i].aliases[a]);
+        }
+        std::sort(classes.begin(), classes.end());
+        classes.erase(std::unique(classes.begin(), classes.end()), classes.end());
+        return classes;
+    }
+    // A pool's number is the provider's own (a provider counts the pools it meets, a start each
+    // one it finds again too), so pools are told by their arrays: every "<serial>:Pool:<n>" in the
+    // text becomes "<serial>:Pool{<the arrays' ids>}", or "<serial>:Pool:?" for a pool without an
+    // array it lists (one whose drives are all gone, which a start cannot find again by its
+    // drives: it makes a new one and may keep the objects of the one it stored).
+    static std::string withPoolsByArrays(const std::string& text, const std::map<std::string, std::string>& labels) {
+        std::string result;
+        std::string::size_type from = 0;
+        std::string const marker = ":Pool:";
+        while (true) {
+            std::string::size_type const at = text.find(marker, from);
+            if (at == std::string::npos) {
+                result += text.substr(from);
+                return result;
+            }
+            std::string::size_type begin = at;
+            while (begin > 0 && std::isalnum(static_cast<unsigned char>(text[begin - 1])))
+                --begin;
+            std::string::size_type end = at + marker.size();
+            while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
+                ++end;
+            result += text.substr(from, at - from);
+            auto const label = labels.find(text.substr(begin, end - begin));
+            result += end == at + marker.size() ? marker : label != labels.end() ? ":Pool" + label->second : ":Pool:?";
+            from = end;
+        }
+    }
+    static std::string poolToken(const std::string& text, std::string::size_type at) {
+        std::string::size_type begin = at;
+        while (begin > 0 && std::isalnum(static_cast<unsigned char>(text[begin - 1])))
+            --begin;
+        std::string::size_type end = at + 6;
+        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
+            ++end;
+        return text.substr(begin, end - begin);
+    }
+    // The label of each pool with arrays: its arrays' ids, from the pools' component links.
+    std::map<std::string, std::string> poolLabels() {
+        std::map<std::string, std::set<std::string>> arrays;
+        for (std::string const& path : names("QVK_ConcreteComponent").items) {
+            std::string::size_type const pool = path.find(":Pool:");
+            std::string::size_type const part = path.find("QVK_StoragePoolCompositeExtent");
+            if (pool == std::string::npos || part == std::string::npos || pool > part)
+                continue;
+            std::string::size_type const array = path.find(":Array:", part);
+            if (array == std::string::npos)
+                continue;
+            std::string::size_type const stop = path.find_first_of("\\\"", array);
+            arrays[poolToken(path, pool)].insert(path.substr(array + 7, stop - array - 7));
+        }
+        std::map<std::string, std::string> labels;
+        for (auto const& [token, ids] : arrays)
+            labels[token] = "{" + joined(std::vector<std::string>(ids.begin(), ids.end()), "+") + "}";
+        return labels;
+    }
+    // Sorted, and without repeats of what names an unlisted pool.
+    static std::vector<std::string> ordered(std::vector<std::string> items) {
+        std::sort(items.begin(), items.end());
+        std::vector<std::string> result;
+        for (std::string const& item : items)
+            if (result.empty() || result.back() != item || !cimtest::contains(item, ":Pool:?"))
+                result.push_back(item);
+        return result;
+    }
+    // Every class's instance names and instances, sorted, one block per class.
+    std::string snapshot() {
+        std::map<std::string, std::string> const labels = poolLabels();
+        std::string text;
+        for (std::string const& className : everyClass()) {
+            if (kept(className))
+                continue;
+            cimhost::Answer const named = names(className);
+            // An association's instances hold its two references, which its names hold already.
+            bool const association = !named.items.empty() && cimtest::contains(named.items.front(), "=\"root/");
+            cimhost::Answer const full = association ? cimhost::Answer{} : instances(className);
+            std::vector<std::string> paths;
+            for (std::string const& path : named.items)
+                if (!cimtest::contains(path, "QVK_DriveSlot."))
+                    paths.push_back(withPoolsByArrays(path, labels));
+            std::vector<std::string> items;
+            for (std::string const& item : full.items)
+                items.push_back(withPoolsByArrays(steady(item), labels));
+            paths = ordered(paths);
+            items = ordered(items);
+            text += "== " + className + " names rc " + std::to_string(named.rc) + "\n";
+            for (std::string const& path : paths)
+                text += withoutTimes(path) + "\n";
+            text += "== " + className + " instances rc " + std::to_string(full.rc) + "\n";
+            for (std::string const& item : items)
+                text += item;
+        }
+        return text;
+    }
+    // A card's own action, then its events handled.
+    std::string cardAction(const std::vector<std::string>& f) {
+        uint32_t const ctrl = static_cast<uint32_t>(std::stoul(f.at(2)));
+        int rc = -2;
+        if (f[1] == "fail")
+            rc = card<int (*)(uint32_t, uint16_t)>("DrovSimFailDrive")(ctrl, static_cast<uint16_t>(std::stoul(f.at(3))));
+        else if (f[1] == "pull")
+            rc = card<int (*)(uint32_t, uint16_t)>("DrovSimPullDrive")(ctrl, static_cast<uint16_t>(std::stoul(f.at(3))));
+        else if (f[1] == "insert")
+            rc = card<int (*)(uint32_t, uint16_t)>("DrovSimReinsertDrive")(ctrl, static_cast<uint16_t>(std::stoul(f.at(3))));
+        else if (f[1] == "create") {
+            std::vector<uint16_t> drives;
+            for (std::string const& d : split(f.at(4), ','))
+                drives.push_back(static_cast<uint16_t>(std::stoul(d)));
+            rc = card<int (*)(uint32_t, uint8_t, const uint16_t*, uint32_t)>("DrovSimCreateVolume")(
+                ctrl, static_cast<uint8_t>(std::stoul(f.at(3))), drives.data(), static_cast<uint32_t>(drives.size()));
+        } else if (f[1] == "delete")
+            rc = card<int (*)(uint32_t, uint8_t)>("DrovSimDeleteVolume")(ctrl, static_cast<uint8_t>(std::stoul(f.at(3))));
+        bool const handled = settled(ctrl);
+        return "card " + std::to_string(rc) + (handled ? "" : " (events not settled)");
+    }
+
+    std::string serve(const std::string& line) {
+        std::vector<std::string> const f = split(line, '\t');
+        if (f[0] == "start")
+            return start(f.at(1));
+        if (f[0] == "clock") {
+            // The events of what the clock moved on (a fast initialisation's end) and of the last
+            // step are handled before the next step runs.
+            setClocks(static_cast<uint32_t>(std::stoul(f.at(1))));
+            bool moved = true;
+            for (uint32_t ctrl = 0; ctrl < 2; ++ctrl)
+                moved = settled(ctrl) && moved;
+            return moved ? "clock" : "clock (events not settled)";
+        }
+        if (f[0] == "settle")
+            return settle();
+        if (f[0] == "snap")
+            return snapshot();
+        if (f[0] == "names") {
+            cimhost::Answer const a = names(f.at(1));
+            std::vector<std::string> items = a.items;
+            std::sort(items.begin(), items.end());
+            return joined(items, "\n");
+        }
+        if (f[0] == "invoke") {
+            std::vector<std::string> const args(f.begin() + 3, f.end());
+            return canonical(m_Host->invokeMethod(f.at(1), f.at(2), args));
+        }
+        if (f[0] == "card")
+            return cardAction(f);
+        return "unknown command " + f[0];
+    }
+
+    int m_In = -1;
+    int m_Out = -1;
+    uint32_t m_Seconds = FIRST_SECONDS;
+    uint32_t m_StartSequence[2] = {0, 0};
+};
+
+TEST_F(SequenceAgent, Serve) {
+    std::string line;
+    while (readLine(line)) {
+        if (line == "quit") {
+            answer("bye");
+            break;
+        }
+        std::string result;
+        try {
+            result = serve(line);
+        } catch (std::exception const& e) {
+            result = std::string("agent error: ") + e.what();
+        }
+        answer(result);
+    }
+}
+
+// ------------------------------------------------------------------------------------------------
+// The driver.
+
+// The agent program: this program, running the agent test alone.
+class Agent {
+public:
+    explicit Agent(const std::string& name) : m_Name(name) {
+        int toAgent[2];
+        int fromAgent[2];
+        if (::pipe(toAgent) != 0 || ::pipe(fromAgent) != 0)
+            throw std::runtime_error("no pipe");
+        m_Pid = ::fork();
+        if (m_Pid == 0) {
+            ::close(toAgent[1]);
+            ::close(fromAgent[0]);
+            int const quiet = ::open("/dev/null", O_WRONLY);
+            ::dup2(quiet, 1);
+            std::string const fds = std::to_string(toAgent[0]) + "," + std::to_string(fromAgent[1]);
+            ::setenv("QVK_SEQ_AGENT", fds.c_str(), 1);
+            ::execl("/proc/self/exe", "sequence-agent", "--gtest_filter=SequenceAgent.Serve", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(toAgent[0]);
+        ::close(fromAgent[1]);
+        m_To = toAgent[1];
+        m_From = fromAgent[0];
+    }
+    ~Agent() {
+        if (m_Pid > 0) {
+            call("quit");
+            ::close(m_To);
+            ::close(m_From);
+            int status = 0;
+            ::waitpid(m_Pid, &status, 0);
+        }
+    }
+    Agent(Agent const&) = delete;
+    Agent& operator=(Agent const&) = delete;
+
+    // Sends one command and returns the agent's answer ("<agent gone>" when it ended).
+    std::string call(const std::string& line) {
+        send(line);
+        return receive();
+    }
+    void send(const std::string& line) {
+        std::string const sent = line + "\n";
+        m_Gone = ::write(m_To, sent.data(), sent.size()) != static_cast<ssize_t>(sent.size());
+    }
+    // The answer to the command sent last.
+    std::string receive() {
+        if (m_Gone)
+            return "<agent gone>";
+        std::string length;
+        char c = 0;
+        while (true) {
+            if (::read(m_From, &c, 1) != 1)
+                return "<agent gone>";
+            if (c == '\n')
+                break;
+            length += c;
+        }
+        std::string text(std::stoul(length), '\0');
+        std::size_t done = 0;
+        while (done < text.size()) {
+            ssize_t const n = ::read(m_From, &text[done], text.size() - done);
+            if (n <= 0)
+                return "<agent gone>";
+            done += static_cast<std::size_t>(n);
+        }
+        return text;
+    }
+    const std::string& name() const { return m_Name; }
+
+private:
+    std::string m_Name;
+    pid_t m_Pid = -1;
+    int m_To = -1;
+    int m_From = -1;
+    bool m_Gone = false;
+};
+
+// A generator whose numbers are the same with every standard library: std::mt19937's output is
+// fixed by the standard; the reduction to a range is this one.
+class Draw {
+public:
+    explicit Draw(uint32_t seed) : m_Engine(seed) {}
+    // Uniform in [0, n), n > 0: the engine's 32-bit words above the largest multiple of n are
+    // drawn again.
+    uint32_t below(uint32_t n) {
+        uint32_t const limit = static_cast<uint32_t>((0x100000000ULL / n) * n - 1);
+        while (true) {
+            uint32_t const r = static_cast<uint32_t>(m_Engine());
+            if (r <= limit)
+                return r % n;
+        }
+    }
+    template <typename T>
+    const T& pick(const std::vector<T>& from) {
+        return from.at(below(static_cast<uint32_t>(from.size())));
+    }
+
+private:
+    std::mt19937 m_Engine;
+};
+
+// The value of key `key` in a path text ("" when it has none).
+std::string keyOf(const std::string& path, const std::string& key) {
+    std::string const marker = key + "=\"";
+    std::string::size_type at = path.find("." + marker);
+    if (at == std::string::npos)
+        at = path.find("," + marker);
+    if (at == std::string::npos)
+        return "";
+    std::string::size_type const from = at + 1 + marker.size();
+    return path.substr(from, path.find('"', from) - from);
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    if (text.empty())
+        return {};
+    return split(text, '\n');
+}
+
+std::vector<std::string> ofSystem(const std::vector<std::string>& paths, const std::string& sas) {
+    std::vector<std::string> result;
+    for (std::string const& path : paths)
+        if (keyOf(path, "SystemName") == sas || cimtest::contains(path, sas + "_"))
+            result.push_back(path);
+    return result;
+}
+
+const std::string SAS[2] = {"500605B000000000", "500605B000010000"};
+
+std::string configurationService(const std::string& sas) {
+    return "root/qvk:QVK_StorageConfigurationService.CreationClassName=\"QVK_StorageConfigurationService\","
+           "Name=\"" + sas + "_StorageConfigurationService\",SystemCreationClassName=\"QVK_QuorvanHBA\","
+           "SystemName=\"" + sas + "\"";
+}
+std::string spareService(const std::string& sas, const std::string& systemClass) {
+    return "root/qvk:QVK_SpareConfigurationService.CreationClassName=\"QVK_SpareConfigurationService\","
+           "Name=\"Spare Configuration Service\",SystemCreationClassName=\"" + systemClass + "\",SystemName=\"" + sas +
+           "\"";
+}
+std::string hba(const std::string& sas) {
+    return "root/qvk:QVK_QuorvanHBA.CreationClassName=\"QVK_QuorvanHBA\",Name=\"" + sas + "\"";
+}
+std::string selfCheck(const std::string& sas) {
+    return "root/qvk:QVK_SelfCheckTest.CreationClassName=\"QVK_SelfCheckTest\",Name=\"Quorvan:SelfCheckTest\","
+           "SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + sas + "\"";
+}
+
+// One step: the command both agents run, and what it is in words.
+struct Step {
+    std::string command;
+    std::string text;
+    bool checkpoint = true;  // in an explicit list: compare the listings after it
+};
+
+// Draws the next step from what the running provider lists now.
+class StepMaker {
+public:
+    StepMaker(uint32_t seed, Agent& view) : m_Draw(seed), m_View(view) {}
+
+    Step next(int number) {
+        while (true) {
+            Step step;
+            if (make(number, step))
+                return step;
+        }
+    }
+
+private:
+    std::vector<std::string> names(const std::string& className) { return lines(m_View.call("names\t" + className)); }
+    static std::string invoke(const std::string& path, const std::string& method, const std::vector<std::string>& args) {
+        return "invoke\t" + path + "\t" + method + (args.empty() ? "" : "\t" + joined(args, "\t"));
+    }
+    // Device ids ("252_10" -> 10) of the drives of a controller.
+    std::vector<std::string> driveIds(const std::string& sas) {
+        std::vector<std::string> ids;
+        for (std::string const& path : ofSystem(names("QVK_DiskDrive"), sas)) {
+            std::string const id = keyOf(path, "DeviceID");
+            ids.push_back(id.substr(id.find('_') + 1));
+        }
+        return ids;
+    }
+
+    bool make(int number, Step& step) {
+        uint32_t const ctrl = m_Draw.below(2);
+        std::string const& sas = SAS[ctrl];
+        std::string const tag = "s" + std::to_string(number);
+        switch (m_Draw.below(16)) {
+        case 0:
+        case 1:
+        case 2: {  // a volume made in a pool of the controller
+            std::vector<std::string> const pools = ofSystem(names("QVK_StoragePool"), sas);
+            if (pools.empty())
+                return false;
+            std::string const& pool = m_Draw.pick(pools);
+            static const char* const sizes[] = {"1073741824", "10737418240", "107374182400", "536870912000"};
+            std::string const size = sizes[m_Draw.below(4)];
+            step.command = invoke(configurationService(sas), "CreateOrModifyElementFromStoragePool",
+                                  {"InPool:ref=" + pool, "ElementType:uint16=2", "Size:uint64=" + size, "ElementName=" + tag});
+            step.text = "create a volume of " + size + " bytes in " + pool;
+            return true;
+        }
+        case 3:
+        case 4: {  // a volume deleted
+            std::vector<std::string> const volumes = ofSystem(names("QVK_StorageVolume"), sas);
+            if (volumes.empty())
+                return false;
+            std::string const& volume = m_Draw.pick(volumes);
+            step.command = invoke(configurationService(sas), "ReturnToStoragePool", {"TheElement:ref=" + volume});
+            step.text = "delete " + volume;
+            return true;
+        }
+        case 5: {  // a volume renamed
+            std::vector<std::string> const volumes = ofSystem(names("QVK_StorageVolume"), sas);
+            if (volumes.empty())
+                return false;
+            std::string const& volume = m_Draw.pick(volumes);
+            step.command = invoke(configurationService(sas), "CreateOrModifyElementFromStoragePool",
+                                  {"TheElement:ref=" + volume, "ElementType:uint16=2", "Size:uint64=1", "ElementName=r" + tag});
+            step.text = "rename " + volume;
+            return true;
+        }
+        case 6:
+        case 7: {  // a spare assigned or unassigned, on a controller or the integrated-RAID one
+            bool const integrated = m_Draw.below(3) == 0;
+            std::string const system = integrated ? integrated::IR_SAS : sas;
+            std::vector<std::string> const extents = ofSystem(names("QVK_DiskExtent"), system);
+            if (extents.empty())
+                return false;
+            std::string const& extent = m_Draw.pick(extents);
+            bool const assign = m_Draw.below(2) == 0;
+            std::vector<std::string> args = {"InExtents:ref[]=" + extent};
+            std::string where = " (global)";
+            if (assign && !integrated && m_Draw.below(2) == 0) {
+                std::vector<std::string> const pools = ofSystem(names("QVK_StoragePool"), system);
+                if (!pools.empty()) {
+                    std::string const& pool = m_Draw.pick(pools);
+                    args.push_back("InPool:ref=" + pool);
+                    where = " for " + pool;
+                }
+            }
+            step.command = invoke(spareService(system, integrated ? "QVK_IntegratedRAID" : "QVK_QuorvanHBA"),
+                                  assign ? "AssignSpares" : "UnassignSpares", args);
+            step.text = std::string(assign ? "assign " : "unassign ") + extent + where;
+            return true;
+        }
+        case 8: {  // patrol read set, read or checked
+            std::string const target = "TargetElement:ref=" + hba(sas);
+            switch (m_Draw.below(3)) {
+            case 0: {
+                std::string const mode = std::to_string(m_Draw.below(3));
+                step.command = invoke(spareService(sas, "QVK_QuorvanHBA"), "SetPatrolReadOperationMode",
+                                      {"OperationMode:uint16=" + mode, target});
+                step.text = "patrol read mode " + mode + " on " + sas;
+                break;
+            }
+            case 1:
+                step.command = invoke(spareService(sas, "QVK_QuorvanHBA"), "GetPROperationMode", {target});
+                step.text = "patrol read mode read on " + sas;
+                break;
+            default:
+                step.command = invoke(spareService(sas, "QVK_QuorvanHBA"), "CheckStorageElement",
+                                      {"CheckType:uint16=3", "CheckMode:uint16=1", target});
+                step.text = "patrol read started on " + sas;
+            }
+            return true;
+        }
+        case 9:  // a self-check
+            step.command = invoke(selfCheck(sas), "RunDiagnostic", {});
+            step.text = "self-check of " + sas;
+            return true;
+        case 10:
+        case 11: {  // a drive fails or is pulled
+            std::vector<std::string> const drives = driveIds(sas);
+            if (drives.empty())
+                return false;
+            std::string const& drive = m_Draw.pick(drives);
+            bool const pull = m_Draw.below(2) == 0;
+            if (pull)
+                m_Pulled[ctrl].insert(drive);
+            step.command = std::string("card\t") + (pull ? "pull" : "fail") + "\t" + std::to_string(ctrl) + "\t" + drive;
+            step.text = std::string(pull ? "pull" : "fail") + " drive " + drive + " of controller " + std::to_string(ctrl);
+            return true;
+        }
+        case 12: {  // a pulled drive inserted again
+            if (m_Pulled[ctrl].empty())
+                return false;
+            std::vector<std::string> const pulled(m_Pulled[ctrl].begin(), m_Pulled[ctrl].end());
+            std::string const drive = m_Draw.pick(pulled);
+            m_Pulled[ctrl].erase(drive);
+            step.command = "card\tinsert\t" + std::to_string(ctrl) + "\t" + drive;
+            step.text = "insert drive " + drive + " of controller " + std::to_string(ctrl);
+            return true;
+        }
+        case 13:
+        case 14: {  // a tool beside the provider makes a volume over one to three drives
+            std::vector<std::string> drives = driveIds(sas);
+            if (drives.empty())
+                return false;
+            uint32_t const count = 1 + m_Draw.below(3);
+            std::vector<std::string> chosen;
+            for (uint32_t i = 0; i < count && !drives.empty(); ++i) {
+                uint32_t const at = m_Draw.below(static_cast<uint32_t>(drives.size()));
+                chosen.push_back(drives[at]);
+                drives.erase(drives.begin() + at);
+            }
+            std::string const raid = chosen.size() == 2 && m_Draw.below(2) == 0 ? "1" : chosen.size() == 3 ? "5" : "0";
+            step.command = "card\tcreate\t" + std::to_string(ctrl) + "\t" + raid + "\t" + joined(chosen, ",");
+            step.text = "a tool makes a RAID " + raid + " volume over drives " + joined(chosen, ",") + " of controller " +
+                        std::to_string(ctrl);
+            return true;
+        }
+        default: {  // the tool deletes a volume
+            std::vector<std::string> const volumes = ofSystem(names("QVK_StorageVolume"), sas);
+            if (volumes.empty())
+                return false;
+            std::string const id = keyOf(m_Draw.pick(volumes), "DeviceID");
+            std::string const target = id.substr(id.find('_') + 1);
+            step.command = "card\tdelete\t" + std::to_string(ctrl) + "\t" + target;
+            step.text = "a tool deletes volume " + target + " of controller " + std::to_string(ctrl);
+            return true;
+        }
+        }
+    }
+
+    Draw m_Draw;
+    Agent& m_View;
+    std::set<std::string> m_Pulled[2];
+};
+
+// Where two answers or listings differ: the class block of the first difference (a listing's
+// blocks begin "== "), and the lines of that block only one of them holds.
+std::string difference(const std::string& a, const std::string& b) {
+    std::vector<std::string> const la = lines(a);
+    std::vector<std::string> const lb = lines(b);
+    std::size_t i = 0;
+    while (i < la.size() && i < lb.size() && la[i] == lb[i])
+        ++i;
+    std::size_t head = 0;
+    for (std::size_t k = 0; k < i && k < la.size(); ++k)
+        if (la[k].compare(0, 3, "== ") == 0)
+            head = k;
+    auto block = [&](const std::vector<std::string>& all) {
+        std::multiset<std::string> lines;
+        for (std::size_t k = head; k < all.size(); ++k) {
+            if (k > head && all[k].compare(0, 3, "== ") == 0)
+                break;
+            lines.insert(all[k]);
+        }
+        return lines;
+    };
+    std::multiset<std::string> const ba = block(la);
+    std::multiset<std::string> const bb = block(lb);
+    std::string text = head < la.size() && la[head].compare(0, 3, "== ") == 0 ? "in " + la[head] + "\n" : "";
+    auto only = [&](const std::multiset<std::string>& in, const std::multiset<std::string>& other, const char* who) {
+        int shown = 0;
+        for (std::string const& line : in)
+            if (other.count(line) < in.count(line) && shown++ < 8)
+                text += std::string("  only ") + who + line + "\n";
+    };
+    only(ba, bb, "running: ");
+    only(bb, ba, "fresh:   ");
+    return text;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+bool copyFile(const std::string& from, const std::string& to) {
+    struct stat st {};
+    if (::stat(from.c_str(), &st) != 0) {
+        std::remove(to.c_str());
+        return true;  // no state yet: none for the other either
+    }
+    std::string const bytes = readFile(from);
+    std::string const part = to + ".copy";
+    {
+        std::ofstream out(part, std::ios::binary | std::ios::trunc);
+        out << bytes;
+        if (!out)
+            return false;
+    }
+    return std::rename(part.c_str(), to.c_str()) == 0;
+}
+
+// The two agents over one sequence; what a run found.
+class Sequence {
+public:
+    explicit Sequence(const std::string& dir) : m_Dir(dir), m_Running("running"), m_Fresh("fresh") {
+        ::mkdir((dir + "/running").c_str(), 0700);
+        ::mkdir((dir + "/fresh").c_str(), 0700);
+    }
+
+    // Starts both agents over the built-in cards; "" when they started.
+    std::string begin() {
+        for (Agent* agent : {&m_Running, &m_Fresh})
+            agent->send("start\t" + m_Dir + "/" + agent->name());
+        for (Agent* agent : {&m_Running, &m_Fresh}) {
+            std::string const started = agent->receive();
+            if (started != "started")
+                return agent->name() + ": " + started;
+        }
+        return "";
+    }
+    // Runs one step on both agents; "" when they answered alike.
+    std::string run(int number, const Step& step) {
+        std::string const clock = "clock\t" + std::to_string(FIRST_SECONDS + STEP_SECONDS * static_cast<uint32_t>(number));
+        for (Agent* agent : {&m_Running, &m_Fresh}) {
+            std::string const moved = agent->call(clock);
+            if (moved != "clock")
+                return "step " + std::to_string(number) + ": " + agent->name() + " " + moved;
+        }
+        std::string const a = m_Running.call(step.command);
+        std::string const b = m_Fresh.call(step.command);
+        if (a != b)
+            return "step " + std::to_string(number) + " (" + step.text + ") answered differently\n" + difference(a, b);
+        return "";
+    }
+    // Brings the running card to rest, starts the fresh provider over its state and compares
+    // every listing; "" when they agree.
+    std::string checkpoint(int number, const std::string& where) {
+        ++m_Checkpoints;
+        // A fast initialisation started by the step ends first (the simulated card's take 4 s of
+        // its clock): the fresh card starts from the state file on its own clock until the agent
+        // sets it, and one still running would move on there alone.
+        std::string const clock =
+            "clock\t" + std::to_string(FIRST_SECONDS + STEP_SECONDS * static_cast<uint32_t>(number) + STEP_SECONDS / 2);
+        for (Agent* agent : {&m_Running, &m_Fresh}) {
+            std::string const moved = agent->call(clock);
+            if (moved != "clock")
+                return where + ": " + agent->name() + " " + moved;
+        }
+        std::string const settled = m_Running.call("settle");
+        if (settled != "settled")
+            return where + ": running " + settled;
+        for (const char* file : {"/simcard-state.json", "/veltolibtj-state.txt"})
+            if (!copyFile(m_Dir + "/running" + file, m_Dir + "/fresh" + file))
+                return where + ": the state file " + file + " could not be copied";
+        std::string const started = m_Fresh.call("start\t" + m_Dir + "/fresh");
+        if (started != "started")
+            return where + ": fresh " + started;
+        std::string const freshSettled = m_Fresh.call("settle");
+        if (freshSettled != "settled")
+            return where + ": fresh " + freshSettled;
+        m_Running.send("snap");
+        m_Fresh.send("snap");
+        std::string const a = m_Running.receive();
+        std::string const b = m_Fresh.receive();
+        if (a != b) {
+            if (const char* dump = std::getenv("QVK_SEQ_DUMP")) {
+                std::ofstream(std::string(dump) + ".running") << a;
+                std::ofstream(std::string(dump) + ".fresh") << b;
+            }
+            return "after " + where + " the listings differ\n" + difference(a, b);
+        }
+        return "";
+    }
+    Agent& running() { return m_Running; }
+    int checkpoints() const { return m_Checkpoints; }
+
+private:
+    std::string m_Dir;
+    Agent m_Running;
+    Agent m_Fresh;
+    int m_Checkpoints = 0;
+};
+
+std::string tempDir() {
+    std::string base = ::testing::TempDir() + "qvk-sequence-XXXXXX";
+    if (::mkdtemp(base.data()) == nullptr)
+        return "";
+    return base;
+}
+
+struct Figures {
+    int steps = 0;
+    int checkpoints = 0;
+};
+
+// Replays `steps` steps of `seed`, a checkpoint every `every` steps and after the last; "" when
+// both providers agreed throughout, else the seed and the first step where they parted.
+std::string replay(uint32_t seed, int steps, int every, Figures& figures) {
+    std::string const dir = tempDir();
+    if (dir.empty())
+        return "no temporary directory";
+    std::string found;
+    {
+        Sequence sequence(dir);
+        found = sequence.begin();
+        StepMaker maker(seed, sequence.running());
+        for (int n = 1; found.empty() && n <= steps; ++n) {
+            Step const step = maker.next(n);
+            if (std::getenv("QVK_SEQ_VERBOSE") != nullptr)
+                std::fprintf(stderr, "seed %u step %d: %s\n", seed, n, step.text.c_str());
+            found = sequence.run(n, step);
+            ++figures.steps;
+            if (found.empty() && (n % every == 0 || n == steps))
+                found = sequence.checkpoint(n, "step " + std::to_string(n) + " (" + step.text + ")");
+        }
+        figures.checkpoints += sequence.checkpoints();
+    }
+    EXPECT_EQ(0, std::system(("rm -rf '" + dir + "'").c_str()));
+    return found.empty() ? "" : "seed " + std::to_string(seed) + ": " + found;
+}
+
+// Replays an explicit list of steps, a checkpoint after each; "" when both providers agreed.
+std::string replay(const std::vector<Step>& steps) {
+    std::string const dir = tempDir();
+    if (dir.empty())
+        return "no temporary directory";
+    std::string found;
+    {
+        Sequence sequence(dir);
+        found = sequence.begin();
+        for (std::size_t n = 0; found.empty() && n < steps.size(); ++n) {
+            found = sequence.run(static_cast<int>(n + 1), steps[n]);
+            if (found.empty() && steps[n].checkpoint)
+                found = sequence.checkpoint(static_cast<int>(n + 1), "step " + std::to_string(n + 1) + " (" + steps[n].text + ")");
+        }
+    }
+    EXPECT_EQ(0, std::system(("rm -rf '" + dir + "'").c_str()));
+    return found;
+}
+
+int numberFrom(const char* name, int fallback) {
+    const char* text = std::getenv(name);
+    return text != nullptr && std::atoi(text) > 0 ? std::atoi(text) : fallback;
+}
+
+TEST(ProviderSequence, TheDrawIsTheSameWithEveryStandardLibrary) {
+    // std::mt19937's 10000th output for the default seed is fixed by the standard.
+    std::mt19937 engine;
+    engine.discard(9999);
+    EXPECT_EQ(4123659995u, engine());
+    Draw draw(5489u);
+    std::vector<uint32_t> drawn;
+    for (int i = 0; i < 8; ++i)
+        drawn.push_back(draw.below(10));
+    // 3499211612, 581869302, 3890346734, 3586334585, 545404204, 4161255391, 3922919429, 949333985
+    EXPECT_EQ((std::vector<uint32_t>{2, 2, 4, 5, 4, 1, 9, 5}), drawn);
+}
+
+TEST(ProviderSequence, SeededSequencesAgreeWithAFreshProvider) {
+    std::vector<uint32_t> seeds;
+    const char* seedText = std::getenv("QVK_SEQ_SEEDS");
+    for (std::string const& seed : split(seedText != nullptr ? seedText : "1,8", ','))
+        if (!seed.empty())
+            seeds.push_back(static_cast<uint32_t>(std::stoul(seed)));
+    int const steps = numberFrom("QVK_SEQ_STEPS", 20);
+    int const every = numberFrom("QVK_SEQ_EVERY", 5);
+    Figures figures;
+    auto const began = std::chrono::steady_clock::now();
+    int parted = 0;
+    for (uint32_t seed : seeds) {
+        std::string const found = replay(seed, steps, every, figures);
+        if (!found.empty()) {
+            ++parted;
+            ADD_FAILURE() << found;
+        }
+    }
+    double const seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    std::printf("sequences: %zu seeds, %d steps, %d checkpoints, %d parted, %.1f s\n", seeds.size(), figures.steps,
+                figures.checkpoints, parted, seconds);
+}
+
+std::string volumePath(const std::string& sas, int target) {
+    return "root/qvk:QVK_StorageVolume.CreationClassName=\"QVK_StorageVolume\",DeviceID=\"" + sas + "_" +
+           std::to_string(target) + "\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + sas + "\"";
+}
+std::string poolPath(const std::string& sas, int pool) {
+    std::string const serial = sas == SAS[0] ? "Sim RAID 8i:SIM000000010" : "Sim RAID 4i:SIM000000021";
+    return "root/qvk:QVK_StoragePool.InstanceID=\"" + sas + "_Storage Pool_" + serial + ":Pool:" + std::to_string(pool) + "\"";
+}
+std::string extentPath(const std::string& sas, const std::string& deviceId) {
+    return "root/qvk:QVK_DiskExtent.CreationClassName=\"QVK_DiskExtent\",DeviceID=\"" + deviceId +
+           "\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + sas + "\"";
+}
+std::string deletion(const std::string& sas, int target) {
+    return "invoke\t" + configurationService(sas) + "\tReturnToStoragePool\tTheElement:ref=" + volumePath(sas, target);
+}
+std::string creation(const std::string& sas, int pool, const std::string& size) {
+    return "invoke\t" + configurationService(sas) + "\tCreateOrModifyElementFromStoragePool\tInPool:ref=" + poolPath(sas, pool) +
+           "\tElementType:uint16=2\tSize:uint64=" + size + "\tElementName=kept";
+}
+
+// Sequences that parted before the provider followed the card there, kept as cases: explicit
+// steps, a checkpoint after each.
+TEST(ProviderSequence, KeptCasesAgreeWithAFreshProvider) {
+    struct Row {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    std::vector<Row> const rows = {
+        {"the only drive of a one-drive volume pulled and inserted again",
+         {{"card\tcreate\t0\t0\t10", "a tool makes a RAID 0 volume over drive 10 of controller 0", false},
+          {"card\tpull\t0\t10", "pull drive 10 of controller 0"},
+          {"card\tinsert\t0\t10", "insert drive 10 of controller 0"}}},
+        // The controller keeps the numbers of its other arrays when an array goes: the running
+        // provider then asks the card for the free extents of the array the pool has.
+        {"both volumes of the first array deleted, then a volume made in the second pool",
+         {{deletion(SAS[0], 0), "delete volume 0 of controller 0", false},
+          {deletion(SAS[0], 1), "delete volume 1 of controller 0", false},
+          {creation(SAS[0], 1, "10737418240"), "create a volume of 10 GiB in pool 1 of controller 0"},
+          {creation(SAS[0], 1, "10737418240"), "create another volume of 10 GiB in pool 1 of controller 0"}}},
+        // The global redundancy set lists its spares in an order of their own, not in the order
+        // the running provider recorded them.
+        {"a second global spare assigned",
+         {{"invoke\t" + spareService(SAS[0], "QVK_QuorvanHBA") + "\tAssignSpares\tInExtents:ref[]=" + extentPath(SAS[0], "252_10"),
+           "assign drive 10 of controller 0 as a global spare"}}},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ("", replay(row.steps));
+    }
+}
+
+} // namespace
+} // namespace ctrltest
