@@ -716,13 +716,20 @@ TEST_F(StorageConfigurationVolumeTest, RenamesAndGrowsAVolume) {
         std::vector<std::string> args;
     };
     std::string const goal = "Goal:ref=" + pottedGoal(SAS0, "1");
+    // Volume 0's size in bytes, as a change without a name answers it (on 512-byte blocks).
+    cimhost::Answer const asked0 = fromPool({"TheElement:ref=" + volumePath(SAS0, 0), "ElementType:uint16=2", "Size:uint64=1"});
+    ASSERT_EQ("return = 0", code(asked0));
+    long long const bytes0 = std::stoll(out(asked0, "Size"));
     std::vector<Refusal> const refusals = {
         {"a volume that does not exist", {"TheElement:ref=" + volumePath(SAS0, 99), "ElementType:uint16=2", "Size:uint64=1"}},
         {"a size of 0", {"TheElement:ref=" + mirror, "ElementType:uint16=2", "Size:uint64=0"}},
         {"growth to the current size", {"TheElement:ref=" + mirror, goal, "ElementType:uint16=2", "Size:uint64=" + bytes}},
         {"growth to one byte more", {"TheElement:ref=" + mirror, goal, "ElementType:uint16=2", "Size:uint64=" + std::to_string(std::stoll(bytes) + 1)}},
-        // The RAID 5 pool holds two volumes: no count of its free blocks to grow into.
+        // The RAID 5 pool holds two volumes: no count of its free blocks to grow into, not even
+        // for a growth of 1 or 5 blocks (the card would grow it by a share of the whole free space).
         {"growth in a pool of two volumes", {"TheElement:ref=" + volumePath(SAS0, 0), goal, "ElementType:uint16=2", "Size:uint64=" + std::to_string(std::stoll(bytes) * 64)}},
+        {"growth by 1 block in a pool of two volumes", {"TheElement:ref=" + volumePath(SAS0, 0), goal, "ElementType:uint16=2", "Size:uint64=" + std::to_string(bytes0 + 512)}},
+        {"growth by 5 blocks in a pool of two volumes", {"TheElement:ref=" + volumePath(SAS0, 0), goal, "ElementType:uint16=2", "Size:uint64=" + std::to_string(bytes0 + 5 * 512)}},
     };
     for (Refusal const& r : refusals) {
         SCOPED_TRACE(r.name);
@@ -909,6 +916,30 @@ TEST_F(StorageConfigurationVolumeTest, MirrorRejoinAndBreakView) {
         EXPECT_EQ("return = 4", code(whole));
         EXPECT_EQ(1u, whole.items.size()) << "no DiskExtent";
     }
+    // Asked of controller 1's service, both work on the volume's own controller, and each disk
+    // extent reference names the drive under its own controller, the disk extent a client can
+    // get: the asked service's address would name no drive.
+    struct OnAnotherService {
+        const char* method;
+        std::vector<std::string> args;
+        const char* answer;
+    };
+    std::vector<OnAnotherService> const onController1 = {
+        {"ViewMirrorBreak", {mirror}, "0"},
+        {"RejoinMirror", {mirror, "copyDataToVD=0"}, "4096"},
+    };
+    ASSERT_EQ(0, m_Host->getInstance(extent(SAS0, "252_4")).rc);
+    EXPECT_EQ(6, m_Host->getInstance(extent(SAS1, "252_4")).rc);
+    for (OnAnotherService const& row : onController1) {
+        SCOPED_TRACE(std::string(row.method) + " on controller 1's service");
+        ASSERT_EQ(0, setBroken(0, 2, 1));
+        cimhost::Answer const a = invoke(SAS1, row.method, row.args);
+        ASSERT_EQ(std::string("return = ") + row.answer, code(a)) << ::testing::PrintToString(a.items);
+        std::string const extents = out(a, "DiskExtent");
+        EXPECT_TRUE(contains(extents, "DeviceID=\"252_4\"")) << extents;
+        EXPECT_TRUE(contains(extents, std::string("SystemName=\"") + SAS0 + "\"")) << extents;
+        EXPECT_FALSE(contains(extents, SAS1)) << extents;
+    }
     // Requests that name no usable volume.
     struct Refusal {
         const char* name;
@@ -955,8 +986,25 @@ TEST_F(StorageConfigurationVolumeTest, CacheAttachmentAndWriteAtomicity) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(std::string("return = ") + row.answer, code(invoke(SAS0, "AttachCacherail", row.args)));
     }
-    // A volume of controller 0 on the service of controller 1 is refused too.
-    EXPECT_EQ("return = 5", code(invoke(SAS1, "AttachCacherail", {"Assign=1", "InLDs:ref[]=" + volume0})));
+    // The list goes to the controller of its volumes, whichever service is asked. Controller 1
+    // holds no volume, so its firmware refuses to attach any target id ("4"): an attachment that
+    // answers "0" on its service went to controller 0. A list that mixes controllers is refused
+    // before any is asked.
+    std::vector<Row> const onController1 = {
+        {"a volume of controller 0", {"Assign=1", "InLDs:ref[]=" + volume0}, "0"},
+        {"two volumes of controller 0", {"Assign=1", "InLDs:ref[]=" + refs({volume1, volume0})}, "0"},
+        {"detaching them", {"Assign=0", "InLDs:ref[]=" + refs({volume1, volume0})}, "0"},
+        {"a volume of controller 0 and one of the integrated controller",
+         {"Assign=1", "InLDs:ref[]=" + refs({volume0, integrated})}, "5"},
+        {"a volume of the integrated controller and one of controller 0",
+         {"Assign=1", "InLDs:ref[]=" + refs({integrated, volume0})}, "5"},
+    };
+    for (Row const& row : onController1) {
+        SCOPED_TRACE(std::string("on controller 1's service: ") + row.name);
+        EXPECT_EQ(std::string("return = ") + row.answer, code(invoke(SAS1, "AttachCacherail", row.args)));
+    }
+    EXPECT_EQ("return = 5",
+              code(invoke(SAS0, "AttachCacherail", {"Assign=1", "InLDs:ref[]=" + refs({integrated, volume0})})));
 
     // Write atomicity: "theLD" as spelled; without the controller's support the change fails.
     std::vector<Row> const atomic = {

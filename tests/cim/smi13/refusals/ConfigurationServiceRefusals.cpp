@@ -259,10 +259,14 @@ std::vector<RefusalRow> cardServiceRows() {
          "5", {{"ERROR", "%s -  UnSupported volume class name"}}, "InLDs", nullptr},
         {"InLDs: a volume that is not there", SERVICE, "AttachCacherail", {"Assign=1", "InLDs:ref[]=" + NO_VOLUME}, "5",
          {{"ERROR", "%s -  could not find the volume specified by the path"}}, "InLDs", nullptr},
-        // Kept: the list goes to one controller, which knows its volumes by target id alone.
-        {"InLDs: a volume of another controller", SERVICE, "AttachCacherail",
+        // The list goes to one controller, which knows its volumes by target id alone: a list
+        // that mixes controllers is refused, whichever comes last.
+        {"InLDs: volumes of two controllers", SERVICE, "AttachCacherail",
          {"Assign=1", "InLDs:ref[]=" + VOLUME + "|" + IR_VOLUME}, "5",
-         {{"ERROR", "%s -  InLDs names a volume of another controller: %s"}}, "InLDs", nullptr},
+         {{"ERROR", "%s -  InLDs names volumes of more than one controller: %s"}}, "InLDs", nullptr},
+        {"InLDs: volumes of two controllers, the service's last", SERVICE, "AttachCacherail",
+         {"Assign=1", "InLDs:ref[]=" + IR_VOLUME + "|" + VOLUME}, "5",
+         {{"ERROR", "%s -  InLDs names volumes of more than one controller: %s"}}, "InLDs", nullptr},
         {"InLDs: a volume of another controller before a pool", SERVICE, "AttachCacherail",
          {"Assign=1", "InLDs:ref[]=" + IR_VOLUME + "|" + POOL}, "5", {{"ERROR", "%s -  UnSupported volume class name"}},
          "InLDs", nullptr},
