@@ -712,7 +712,9 @@ void sendShape(cimhost::Host& host, const std::string& target, const std::string
     ++counts.sent;
     counts.fitting += row.fits ? 1 : 0;
     counts.heldBack += held > 0 ? 1 : 0;
-    std::optional<Given> const sent = givenOf(row.arguments.empty() ? std::string() : row.arguments.back());
+    // The value sent for the parameter (the last argument), where one is sent.
+    std::optional<Given> const sent =
+        row.fault == "missing" || row.arguments.empty() ? std::nullopt : givenOf(row.arguments.back());
     bool const instances = row.word == "instance" && sent && sent->array;
     if (instances) {
         // The CIM binding cannot give an embedded instance's text: an array of them fails the
