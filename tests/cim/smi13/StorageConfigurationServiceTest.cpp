@@ -716,20 +716,13 @@ TEST_F(StorageConfigurationVolumeTest, RenamesAndGrowsAVolume) {
         std::vector<std::string> args;
     };
     std::string const goal = "Goal:ref=" + pottedGoal(SAS0, "1");
-    // Volume 0's size in bytes, as a change without a name answers it (on 512-byte blocks).
-    cimhost::Answer const asked0 = fromPool({"TheElement:ref=" + volumePath(SAS0, 0), "ElementType:uint16=2", "Size:uint64=1"});
-    ASSERT_EQ("return = 0", code(asked0));
-    long long const bytes0 = std::stoll(out(asked0, "Size"));
     std::vector<Refusal> const refusals = {
         {"a volume that does not exist", {"TheElement:ref=" + volumePath(SAS0, 99), "ElementType:uint16=2", "Size:uint64=1"}},
         {"a size of 0", {"TheElement:ref=" + mirror, "ElementType:uint16=2", "Size:uint64=0"}},
         {"growth to the current size", {"TheElement:ref=" + mirror, goal, "ElementType:uint16=2", "Size:uint64=" + bytes}},
         {"growth to one byte more", {"TheElement:ref=" + mirror, goal, "ElementType:uint16=2", "Size:uint64=" + std::to_string(std::stoll(bytes) + 1)}},
-        // The RAID 5 pool holds two volumes: no count of its free blocks to grow into, not even
-        // for a growth of 1 or 5 blocks (the card would grow it by a share of the whole free space).
+        // The RAID 5 pool holds two volumes: it counts 5 free blocks.
         {"growth in a pool of two volumes", {"TheElement:ref=" + volumePath(SAS0, 0), goal, "ElementType:uint16=2", "Size:uint64=" + std::to_string(std::stoll(bytes) * 64)}},
-        {"growth by 1 block in a pool of two volumes", {"TheElement:ref=" + volumePath(SAS0, 0), goal, "ElementType:uint16=2", "Size:uint64=" + std::to_string(bytes0 + 512)}},
-        {"growth by 5 blocks in a pool of two volumes", {"TheElement:ref=" + volumePath(SAS0, 0), goal, "ElementType:uint16=2", "Size:uint64=" + std::to_string(bytes0 + 5 * 512)}},
     };
     for (Refusal const& r : refusals) {
         SCOPED_TRACE(r.name);
@@ -1031,6 +1024,70 @@ TEST_F(StorageConfigurationVolumeTest, CacheAttachmentAndWriteAtomicity) {
     cimhost::Answer const shown = m_Host->getInstance(volume0);
     ASSERT_EQ(0, shown.rc) << shown.message;
     EXPECT_EQ("1", propertyOf(shown.items.at(0), "AtomicityType")) << "the low two bits of 5";
+}
+
+// Controller 0 with a RAID 1 pool of two volumes of 1 GiB and 2 GiB free behind them, and a RAID 1
+// pool of one volume of 1 GiB, on 512-byte drives.
+const char* const SHARED_POOL_TOPOLOGY = R"({"controllers": [{
+  "sasAddress": "0x500605B000000000",
+  "enclosures": [{"deviceId": 252, "slots": 8}],
+  "drives": [
+    {"deviceId": 0, "enclosure": 252, "slot": 0, "sizeGiB": 4}, {"deviceId": 1, "enclosure": 252, "slot": 1, "sizeGiB": 4},
+    {"deviceId": 2, "enclosure": 252, "slot": 2, "sizeGiB": 4}, {"deviceId": 3, "enclosure": 252, "slot": 3, "sizeGiB": 4}],
+  "arrays": [{"ref": 0, "drives": [0, 1]}, {"ref": 1, "drives": [2, 3]}],
+  "logicalDrives": [
+    {"targetId": 0, "name": "first", "raidLevel": 1, "arrays": [0], "sizeGiB": 1},
+    {"targetId": 1, "name": "second", "raidLevel": 1, "arrays": [0], "sizeGiB": 1},
+    {"targetId": 2, "name": "alone", "raidLevel": 1, "arrays": [1], "sizeGiB": 1}]
+}]})";
+
+// A pool of two volumes counts 5 free blocks: a growth by up to 5 blocks goes to the card as a
+// share of the pool's free space, which the card refuses for a volume that shares its array ("4");
+// a larger one is refused unsent ("5"). The volume of a pool of its own grows by its share.
+TEST_F(StorageConfigurationVolumeTest, AGrowthInAPoolOfTwoVolumesCountsFiveFreeBlocks) {
+    stopHost();
+    m_Sandbox.reset();
+    m_Sandbox = std::make_unique<adaptertest::AdapterSandbox>();
+    ASSERT_EQ(0, adaptertest::SimCard::get().loadTopologyText(SHARED_POOL_TOPOLOGY))
+        << adaptertest::SimCard::get().lastError();
+    startHost();
+    std::string const goal = "Goal:ref=" + pottedGoal(SAS0, "1");
+    auto bytesOf = [&](long long targetId) {
+        // A change without a name answers the volume's size and changes nothing.
+        cimhost::Answer const a =
+            fromPool({"TheElement:ref=" + volumePath(SAS0, targetId), "ElementType:uint16=2", "Size:uint64=1"});
+        EXPECT_EQ("return = 0", code(a));
+        std::string const bytes = out(a, "Size");
+        return bytes.empty() ? -1LL : std::stoll(bytes);
+    };
+    struct Row {
+        const char* name;
+        long long targetId;
+        long long blocks;  // the growth asked, in 512-byte blocks
+        const char* answer;
+    };
+    Row const rows[] = {
+        {"1 block in the pool of two volumes", 0, 1, "return = 4"},
+        {"5 blocks in the pool of two volumes", 1, 5, "return = 4"},
+        {"6 blocks in the pool of two volumes", 0, 6, "return = 5"},
+        {"1 block in the pool of one volume", 2, 1, "return = 4096"},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        long long const before = bytesOf(row.targetId);
+        ASSERT_GT(before, 0);
+        adaptertest::CountedChanges const changes;
+        cimhost::Answer const a = fromPool({"TheElement:ref=" + volumePath(SAS0, row.targetId), goal, "ElementType:uint16=2",
+                                            "Size:uint64=" + std::to_string(before + row.blocks * 512)});
+        int const sent = changes.sent();
+        std::string const answer = row.answer;
+        EXPECT_EQ(answer, code(a)) << ::testing::PrintToString(a.items);
+        EXPECT_EQ(answer == "return = 5" ? 0 : 1, sent) << changes.commands();
+        if (answer != "return = 4096") {
+            ASSERT_TRUE(adaptertest::settleControllerEvents(0));
+            EXPECT_EQ(before, bytesOf(row.targetId));
+        }
+    }
 }
 
 // Controller 0 with a RAID 1 and a RAID 5 pool on 512-byte drives and the same two on 4096-byte
