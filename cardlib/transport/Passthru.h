@@ -16,7 +16,7 @@ uint32_t SendSTPPassthru(_VK_LIB_CMD_PARAM_T* packet);   // 6/2
 uint32_t SendDirectCmd(_VK_LIB_CMD_PARAM_T* packet);     // 6/3
 
 // Workers; the request's data areas must follow its header in one buffer of the declared size
-// (the handlers check that). Other Parts of the library (enclosure pages) call SendDCDB.
+// (the handlers check that). The library's enclosure page commands call SendDCDB too.
 uint32_t SendDCDB(uint32_t ctrlId, _VK_SCSI_PASSTHRU_T* request);
 uint32_t SendSMP(uint32_t ctrlId, _VK_SMP_PASSTHRU_T* request);
 uint32_t SendSTP(uint32_t ctrlId, _VK_STP_PASSTHRU_T* request);

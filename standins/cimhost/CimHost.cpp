@@ -671,7 +671,7 @@ HPath* toPath(const ParsedPath& parsed) {
 HPath* parsePath(const std::string& text) { return toPath(parsePathText(text)); }
 
 // The CMPI type of an argument's type word (one of uint8 .. sint64, boolean, real32, real64,
-// char16, datetime, ref, null; anything else is a string). The table is never destroyed, as
+// char16, datetime, ref, instance, null; anything else is a string). The table is never destroyed, as
 // typeWord's: a request may still run while the process ends.
 CMPIType typeOf(const std::string& word) {
     static const env::NoDestroy<std::map<std::string, CMPIType>> types{
@@ -679,7 +679,8 @@ CMPIType typeOf(const std::string& word) {
         {"uint64", CMPI_uint64},   {"sint8", CMPI_sint8},     {"sint16", CMPI_sint16},
         {"sint32", CMPI_sint32},   {"sint64", CMPI_sint64},   {"boolean", CMPI_boolean},
         {"real32", CMPI_real32},   {"real64", CMPI_real64},   {"char16", CMPI_char16},
-        {"datetime", CMPI_dateTime}, {"ref", CMPI_ref},       {"null", CMPI_null}};
+        {"datetime", CMPI_dateTime}, {"ref", CMPI_ref},       {"instance", CMPI_instance},
+        {"null", CMPI_null}};
     auto const found = types->find(word);
     return found != types->end() ? found->second : static_cast<CMPIType>(CMPI_string);
 }
@@ -710,6 +711,14 @@ CMPIData scalarValue(CMPIType type, const std::string& value) {
         break;
     }
     case CMPI_ref: v.ref = parsePath(value); break;
+    case CMPI_instance: {
+        // An embedded instance of the class the path names, with its keys as its properties.
+        HInstance* i = make<HInstance>();
+        i->path = parsePath(value);
+        i->properties = i->path->keys;
+        v.inst = i;
+        break;
+    }
     case CMPI_null: d.state = CMPI_nullValue; break;
     default: v.string = newString(value); break;
     }
@@ -718,7 +727,7 @@ CMPIData scalarValue(CMPIType type, const std::string& value) {
 
 const char* const ARGUMENT_TYPES[] = {"string", "uint8",  "uint16", "uint32",  "uint64", "sint8",
                                       "sint16", "sint32", "sint64", "boolean", "real32", "real64",
-                                      "char16", "datetime", "ref",  "null"};
+                                      "char16", "datetime", "ref",  "instance", "null"};
 constexpr std::string_view ARRAY_MARK = "[]";
 
 // The whole of `value` as an integer within [low, high].
@@ -766,7 +775,7 @@ void checkValue(const std::string& text, std::size_t at, const std::string& type
         throw InputError(text, at, "a char16 value is one character");
     if (type == "datetime" && (value.size() != 25 || (value[21] != '+' && value[21] != '-' && value[21] != ':')))
         throw InputError(text, at, "a datetime is 25 characters, e.g. 20240101120000.000000+000");
-    if (type == "ref") {
+    if (type == "ref" || type == "instance") {
         try {
             parsePathText(value);
         } catch (InputError const& e) {

@@ -159,9 +159,10 @@ public:
                        bool withList = false);
     Answer deleteInstance(const std::string& path);
     // `arguments` here and for invokeMethod: "name=value" (a string), "name:type=value" (type one
-    // of uint8 .. sint64, boolean, real32, real64, char16, datetime, ref, string, null) or
-    // "name:type[]=v1|v2|..." (an array of that type, its elements split at "|"; "name:type[]=" is
-    // an empty array, "name:ref[]=PATH|PATH" an array of references).
+    // of uint8 .. sint64, boolean, real32, real64, char16, datetime, ref, instance, string, null)
+    // or "name:type[]=v1|v2|..." (an array of that type, its elements split at "|"; "name:type[]="
+    // is an empty array, "name:ref[]=PATH|PATH" an array of references). An instance is written
+    // as a path: an embedded instance of its class whose properties are the path's keys.
     Answer modifyInstance(const std::string& path, const std::vector<std::string>& arguments);
     Answer createInstance(const std::string& path, const std::vector<std::string>& arguments);
     // Items: "return = <value>", then "out <name> = <value>" per output argument.

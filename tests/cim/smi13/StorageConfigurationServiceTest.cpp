@@ -721,7 +721,7 @@ TEST_F(StorageConfigurationVolumeTest, RenamesAndGrowsAVolume) {
         {"a size of 0", {"TheElement:ref=" + mirror, "ElementType:uint16=2", "Size:uint64=0"}},
         {"growth to the current size", {"TheElement:ref=" + mirror, goal, "ElementType:uint16=2", "Size:uint64=" + bytes}},
         {"growth to one byte more", {"TheElement:ref=" + mirror, goal, "ElementType:uint16=2", "Size:uint64=" + std::to_string(std::stoll(bytes) + 1)}},
-        // The RAID 5 pool holds two volumes: no count of its free blocks to grow into.
+        // The RAID 5 pool holds two volumes: it counts 5 free blocks.
         {"growth in a pool of two volumes", {"TheElement:ref=" + volumePath(SAS0, 0), goal, "ElementType:uint16=2", "Size:uint64=" + std::to_string(std::stoll(bytes) * 64)}},
     };
     for (Refusal const& r : refusals) {
@@ -909,6 +909,30 @@ TEST_F(StorageConfigurationVolumeTest, MirrorRejoinAndBreakView) {
         EXPECT_EQ("return = 4", code(whole));
         EXPECT_EQ(1u, whole.items.size()) << "no DiskExtent";
     }
+    // Asked of controller 1's service, both work on the volume's own controller, and each disk
+    // extent reference names the drive under its own controller, the disk extent a client can
+    // get: the asked service's address would name no drive.
+    struct OnAnotherService {
+        const char* method;
+        std::vector<std::string> args;
+        const char* answer;
+    };
+    std::vector<OnAnotherService> const onController1 = {
+        {"ViewMirrorBreak", {mirror}, "0"},
+        {"RejoinMirror", {mirror, "copyDataToVD=0"}, "4096"},
+    };
+    ASSERT_EQ(0, m_Host->getInstance(extent(SAS0, "252_4")).rc);
+    EXPECT_EQ(6, m_Host->getInstance(extent(SAS1, "252_4")).rc);
+    for (OnAnotherService const& row : onController1) {
+        SCOPED_TRACE(std::string(row.method) + " on controller 1's service");
+        ASSERT_EQ(0, setBroken(0, 2, 1));
+        cimhost::Answer const a = invoke(SAS1, row.method, row.args);
+        ASSERT_EQ(std::string("return = ") + row.answer, code(a)) << ::testing::PrintToString(a.items);
+        std::string const extents = out(a, "DiskExtent");
+        EXPECT_TRUE(contains(extents, "DeviceID=\"252_4\"")) << extents;
+        EXPECT_TRUE(contains(extents, std::string("SystemName=\"") + SAS0 + "\"")) << extents;
+        EXPECT_FALSE(contains(extents, SAS1)) << extents;
+    }
     // Requests that name no usable volume.
     struct Refusal {
         const char* name;
@@ -955,8 +979,25 @@ TEST_F(StorageConfigurationVolumeTest, CacheAttachmentAndWriteAtomicity) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(std::string("return = ") + row.answer, code(invoke(SAS0, "AttachCacherail", row.args)));
     }
-    // A volume of controller 0 on the service of controller 1 is refused too.
-    EXPECT_EQ("return = 5", code(invoke(SAS1, "AttachCacherail", {"Assign=1", "InLDs:ref[]=" + volume0})));
+    // The list goes to the controller of its volumes, whichever service is asked. Controller 1
+    // holds no volume, so its firmware refuses to attach any target id ("4"): an attachment that
+    // answers "0" on its service went to controller 0. A list that mixes controllers is refused
+    // before any is asked.
+    std::vector<Row> const onController1 = {
+        {"a volume of controller 0", {"Assign=1", "InLDs:ref[]=" + volume0}, "0"},
+        {"two volumes of controller 0", {"Assign=1", "InLDs:ref[]=" + refs({volume1, volume0})}, "0"},
+        {"detaching them", {"Assign=0", "InLDs:ref[]=" + refs({volume1, volume0})}, "0"},
+        {"a volume of controller 0 and one of the integrated controller",
+         {"Assign=1", "InLDs:ref[]=" + refs({volume0, integrated})}, "5"},
+        {"a volume of the integrated controller and one of controller 0",
+         {"Assign=1", "InLDs:ref[]=" + refs({integrated, volume0})}, "5"},
+    };
+    for (Row const& row : onController1) {
+        SCOPED_TRACE(std::string("on controller 1's service: ") + row.name);
+        EXPECT_EQ(std::string("return = ") + row.answer, code(invoke(SAS1, "AttachCacherail", row.args)));
+    }
+    EXPECT_EQ("return = 5",
+              code(invoke(SAS0, "AttachCacherail", {"Assign=1", "InLDs:ref[]=" + refs({integrated, volume0})})));
 
     // Write atomicity: "theLD" as spelled; without the controller's support the change fails.
     std::vector<Row> const atomic = {
@@ -983,6 +1024,70 @@ TEST_F(StorageConfigurationVolumeTest, CacheAttachmentAndWriteAtomicity) {
     cimhost::Answer const shown = m_Host->getInstance(volume0);
     ASSERT_EQ(0, shown.rc) << shown.message;
     EXPECT_EQ("1", propertyOf(shown.items.at(0), "AtomicityType")) << "the low two bits of 5";
+}
+
+// Controller 0 with a RAID 1 pool of two volumes of 1 GiB and 2 GiB free behind them, and a RAID 1
+// pool of one volume of 1 GiB, on 512-byte drives.
+const char* const SHARED_POOL_TOPOLOGY = R"({"controllers": [{
+  "sasAddress": "0x500605B000000000",
+  "enclosures": [{"deviceId": 252, "slots": 8}],
+  "drives": [
+    {"deviceId": 0, "enclosure": 252, "slot": 0, "sizeGiB": 4}, {"deviceId": 1, "enclosure": 252, "slot": 1, "sizeGiB": 4},
+    {"deviceId": 2, "enclosure": 252, "slot": 2, "sizeGiB": 4}, {"deviceId": 3, "enclosure": 252, "slot": 3, "sizeGiB": 4}],
+  "arrays": [{"ref": 0, "drives": [0, 1]}, {"ref": 1, "drives": [2, 3]}],
+  "logicalDrives": [
+    {"targetId": 0, "name": "first", "raidLevel": 1, "arrays": [0], "sizeGiB": 1},
+    {"targetId": 1, "name": "second", "raidLevel": 1, "arrays": [0], "sizeGiB": 1},
+    {"targetId": 2, "name": "alone", "raidLevel": 1, "arrays": [1], "sizeGiB": 1}]
+}]})";
+
+// A pool of two volumes counts 5 free blocks: a growth by up to 5 blocks goes to the card as a
+// share of the pool's free space, which the card refuses for a volume that shares its array ("4");
+// a larger one is refused unsent ("5"). The volume of a pool of its own grows by its share.
+TEST_F(StorageConfigurationVolumeTest, AGrowthInAPoolOfTwoVolumesCountsFiveFreeBlocks) {
+    stopHost();
+    m_Sandbox.reset();
+    m_Sandbox = std::make_unique<adaptertest::AdapterSandbox>();
+    ASSERT_EQ(0, adaptertest::SimCard::get().loadTopologyText(SHARED_POOL_TOPOLOGY))
+        << adaptertest::SimCard::get().lastError();
+    startHost();
+    std::string const goal = "Goal:ref=" + pottedGoal(SAS0, "1");
+    auto bytesOf = [&](long long targetId) {
+        // A change without a name answers the volume's size and changes nothing.
+        cimhost::Answer const a =
+            fromPool({"TheElement:ref=" + volumePath(SAS0, targetId), "ElementType:uint16=2", "Size:uint64=1"});
+        EXPECT_EQ("return = 0", code(a));
+        std::string const bytes = out(a, "Size");
+        return bytes.empty() ? -1LL : std::stoll(bytes);
+    };
+    struct Row {
+        const char* name;
+        long long targetId;
+        long long blocks;  // the growth asked, in 512-byte blocks
+        const char* answer;
+    };
+    Row const rows[] = {
+        {"1 block in the pool of two volumes", 0, 1, "return = 4"},
+        {"5 blocks in the pool of two volumes", 1, 5, "return = 4"},
+        {"6 blocks in the pool of two volumes", 0, 6, "return = 5"},
+        {"1 block in the pool of one volume", 2, 1, "return = 4096"},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        long long const before = bytesOf(row.targetId);
+        ASSERT_GT(before, 0);
+        adaptertest::CountedChanges const changes;
+        cimhost::Answer const a = fromPool({"TheElement:ref=" + volumePath(SAS0, row.targetId), goal, "ElementType:uint16=2",
+                                            "Size:uint64=" + std::to_string(before + row.blocks * 512)});
+        int const sent = changes.sent();
+        std::string const answer = row.answer;
+        EXPECT_EQ(answer, code(a)) << ::testing::PrintToString(a.items);
+        EXPECT_EQ(answer == "return = 5" ? 0 : 1, sent) << changes.commands();
+        if (answer != "return = 4096") {
+            ASSERT_TRUE(adaptertest::settleControllerEvents(0));
+            EXPECT_EQ(before, bytesOf(row.targetId));
+        }
+    }
 }
 
 // Controller 0 with a RAID 1 and a RAID 5 pool on 512-byte drives and the same two on 4096-byte

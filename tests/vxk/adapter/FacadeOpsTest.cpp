@@ -702,7 +702,7 @@ TEST_F(FacadeOps, SelfCheckRecordsACompletedJobWithItsResultEvents) {
     EXPECT_EQ("unchanged", jobId);
     EXPECT_TRUE(objectsOf(typeid(vxk::dtype::SelfCheckJobComponent)).empty());
 
-    // An event before the test, so that the window's first number names a logged event.
+    // An event before the test, so that the newest event before it is a logged one.
     ASSERT_EQ(0u, m_Facade->performPatrolReadOpMode(CTRL, 1));
     _QV_EVT_LOG_INFO before;
     ASSERT_EQ(0u, m_Facade->getEventSequenceInfo(CTRL, before));
@@ -711,8 +711,8 @@ TEST_F(FacadeOps, SelfCheckRecordsACompletedJobWithItsResultEvents) {
     RepositoryObject* job = jobNumbered(typeid(vxk::dtype::SelfCheckJobComponent), jobId);
     ASSERT_NE(nullptr, job);
     EXPECT_EQ("5", g_Requests.back().text);
-    // The simulated self check logs a pass (215) and a done (217) event after the window's first
-    // number, which is the newest event before the test.
+    // The simulated self check logs a pass (215) and a done (217) event; the window's first number
+    // is the one after the newest event before the test, which is no result of it.
     EXPECT_EQ((std::vector<std::string>{std::to_string(before.newestSeqNum + 1),
                                         std::to_string(before.newestSeqNum + 2)}),
               resultNumbers(job));

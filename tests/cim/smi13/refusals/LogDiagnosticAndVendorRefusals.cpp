@@ -323,6 +323,9 @@ std::vector<RefusalRow> logDiagnosticAndVendorRefusals() {
          "an empty array for one value"},
         {"IterationIdentifier: another text", CONFIG_LOG, "CancelIteration", {"IterationIdentifier=1"},
          "status 1: invalid IterationIdentifier", {{"ERROR", "%s: invalid IterationIdentifier"}}, nullptr, nullptr},
+        {"IterationIdentifier: a number of another type", CONFIG_LOG, "CancelIteration", {"IterationIdentifier:real64=0"},
+         "status 1: invalid IterationIdentifier", {{"ERROR", "%s: invalid IterationIdentifier"}}, "IterationIdentifier",
+         "a value of the wrong type"},
 
         // ---- QVK_SelfCheckTest: the settings named give the test time ----
         // The path is parsed from the value's one text, which an array has not.
@@ -395,6 +398,15 @@ std::vector<RefusalRow> logDiagnosticAndVendorRefusals() {
          {{"ERROR", "CimObjectPath::parseObjectPath: BAD: equalChar delim not found in substring K"},
           {"ERROR", "DiskDefaultDiagnosticProvider::executeMethod: caught QelaException: %s"}},
          nullptr, nullptr},
+        // A number or a datetime is a text that is no path too.
+        {"ManagedElement: a real number", DISK_DIAGNOSTIC, "RunDiagnostic", {"ManagedElement:real32=1.5"},
+         "status 1: Invalid character sequence in input: 1.500000",
+         {{"ERROR", "DiskDefaultDiagnosticProvider::executeMethod: caught QelaException: %s"}}, "ManagedElement",
+         "a value of the wrong type"},
+        {"ManagedElement: a datetime", DISK_DIAGNOSTIC, "RunDiagnostic", {"ManagedElement:datetime=00000000000000.000000:000"},
+         "status 1: Invalid characters in NameSpace: 00000000000000.000000:000",
+         {{"ERROR", "DiskDefaultDiagnosticProvider::executeMethod: caught QelaException: %s"}}, "ManagedElement",
+         "a value of the wrong type"},
         {"ManagedElement: a drive of another controller", DISK_DIAGNOSTIC, "RunDiagnostic",
          {"ManagedElement:ref={C:root/qvk:QVK_DiskDrive~500605B000010000}"}, "5", {}, nullptr, nullptr},
         {"ManagedElement: no disk drive", DISK_DIAGNOSTIC, "RunDiagnostic",

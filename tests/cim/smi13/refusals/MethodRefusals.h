@@ -46,7 +46,9 @@ struct RefusalRow {
     // The fault the row sends, for the sweep of every declared argument shape
     // (MethodRefusalsTest.cpp): the parameter and one of "missing", "NULL", "an array for one
     // value", "an empty array for one value", "one value for an array", "an array without
-    // elements", "a value of the wrong type"; null for a row of another kind.
+    // elements", "a value of the wrong type" (a value of a type other than the declared one, of
+    // any type for a parameter declared as any), "a text that is no path" (for a parameter read as
+    // a path); null for a row of another kind.
     const char* parameter = nullptr;
     const char* fault = nullptr;
 };

@@ -7,13 +7,14 @@
 // the other arguments as a request that reaches that check needs them; nothing that changes the
 // card may be sent, and no answer may be the net's (the declaration's answer in place of the
 // method's, where its steps tried to change the card with arguments that do not fit). The sweeps
-// then send every argument shape each method's declaration refuses (Provider::methodSignatures),
-// the other arguments as declared and again as the tables' requests give them: whatever a method's
-// rules make of them, nothing that changes the card is sent, no answer is CIM status 1 unless a
-// table row gives that answer for that parameter and that fault, and no answer is the net's
-// (counted where the dispatcher gives it) but where a list in this file names the row and says
-// why. A method added to a class is met by the sweeps; a class that answers methods must declare
-// them.
+// then send every parameter of every method (Provider::methodSignatures) in every shape and as
+// every type a client can send, NULL included, the other arguments as declared and again as the
+// tables' requests give them: whatever a method's rules make of them, nothing that changes the
+// card is sent (a request that fits the declaration runs under a hold of every change), no answer
+// is CIM status 1 unless a table row gives that answer for that parameter and that fault, and no
+// answer is the net's (counted where the dispatcher gives it) but where a list in this file names
+// the row and says why. Each sweep prints how many requests it sent. A method added to a class is
+// met by the sweeps; a class that answers methods must declare them.
 
 #include "cim/adap/CimObjectPath.h"
 #include "cim/adap/CimText.h"
@@ -22,6 +23,7 @@
 #include "cim/prov/ProviderFacade.h"
 #include "env/Constants.h"
 #include "env/Trace.h"
+#include "fwk/dvapi/ChangeHold.h"
 #include "standins/cimhost/CimHost.h"
 #include "tests/cim/JobMonitorPass.h"
 #include "tests/cim/LinkedProvider.h"
@@ -295,7 +297,7 @@ TEST_F(MethodRefusalsTest, CreationsAndModificationsAnswerAsTheirRulesSay) {
 
 // ---- The sweep of every declared argument shape ----
 
-// The host's word of a declared type, and a text of one value of it.
+// The host's word of a type, and a text of one value of it.
 struct TypeWord {
     CimValueType type;
     const char* word;
@@ -308,8 +310,10 @@ const TypeWord TYPE_WORDS[] = {
     {cim::adap::SINT16, "sint16", "1"},       {cim::adap::SINT32, "sint32", "1"},
     {cim::adap::SINT64, "sint64", "1"},       {cim::adap::BOOLEAN, "boolean", "true"},
     {cim::adap::REAL32, "real32", "1.5"},     {cim::adap::REAL64, "real64", "1.5"},
+    {cim::adap::CHAR16, "char16", "x"},
     {cim::adap::DATETIME, "datetime", "00000000000000.000000:000"},
     {cim::adap::REF, "ref", "root/qvk:QVK_Thing.Key=\"1\""},
+    {cim::adap::INSTANCE, "instance", "root/qvk:QVK_Thing.Key=\"1\""},
     {kit::ANY_TYPE, "string", "x"},
 };
 const TypeWord& wordOf(CimValueType type) {
@@ -319,15 +323,20 @@ const TypeWord& wordOf(CimValueType type) {
     ADD_FAILURE() << "no host word for type " << static_cast<int>(type);
     return TYPE_WORDS[0];
 }
-// The types a parameter of `declared` cannot be read from, among a truth value, a number and a
-// reference (none for ANY_TYPE).
-std::vector<CimValueType> wrongTypesFor(CimValueType declared) {
-    std::vector<CimValueType> wrong;
-    for (CimValueType candidate : {cim::adap::BOOLEAN, cim::adap::UINT16, cim::adap::REF})
-        if (declared != kit::ANY_TYPE && !kit::readableAs(candidate, declared))
-            wrong.push_back(candidate);
-    return wrong;
-}
+// Every type a client can send a value of: each is sent for every parameter declared otherwise
+// (for one declared as any type, each of them).
+const std::vector<CimValueType> CLIENT_TYPES = {
+    cim::adap::STRING, cim::adap::UINT8,  cim::adap::UINT16,  cim::adap::UINT32, cim::adap::UINT64,
+    cim::adap::SINT8,  cim::adap::SINT16, cim::adap::SINT32,  cim::adap::SINT64, cim::adap::REAL32,
+    cim::adap::REAL64, cim::adap::BOOLEAN, cim::adap::CHAR16, cim::adap::DATETIME, cim::adap::REF,
+    cim::adap::INSTANCE,
+};
+// One type of each kind, whose values reach a method as texts of their own forms (the widths of
+// an integer or a real differ only in their range): for the sweep from the tables' many requests.
+const std::vector<CimValueType> ONE_TYPE_OF_EACH_KIND = {
+    cim::adap::STRING,  cim::adap::UINT32, cim::adap::SINT32,   cim::adap::REAL64, cim::adap::BOOLEAN,
+    cim::adap::CHAR16,  cim::adap::DATETIME, cim::adap::REF,    cim::adap::INSTANCE,
+};
 
 // A host argument named `name`: `elements` copies of `text` as an array of `word` (-1: one value).
 std::string hostArgument(const std::string& name, const std::string& word, const std::string& text, int elements) {
@@ -380,13 +389,36 @@ std::optional<Given> givenOf(const std::string& argument) {
         return std::nullopt;
     return given;
 }
-// Whether the host can write `text` as a value of `type` (a reference: a path; a number: digits).
+// Whether the host can write `text` as a value of `type` (a reference or an embedded instance: a
+// path; a text: any but one holding the array mark; a number: digits).
 bool writableAs(const std::string& text, CimValueType type) {
-    if (type == cim::adap::REF)
+    if (type == cim::adap::REF || type == cim::adap::INSTANCE)
         return text.find(':') != std::string::npos && text.find('=') != std::string::npos;
+    if (type == cim::adap::STRING)
+        return text.find('|') == std::string::npos;
     if (type == cim::adap::BOOLEAN)
         return text == "true" || text == "false";
-    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+    if (type == cim::adap::CHAR16)
+        return text.size() == 1;
+    if (type == cim::adap::DATETIME)
+        return text.size() == 25 && (text[21] == '+' || text[21] == '-' || text[21] == ':');
+    if (text.empty() || text.size() > 19 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    // An integer within the range of its width (the text is at most 19 digits: no overflow).
+    unsigned long long const value = std::stoull(text);
+    struct Largest {
+        CimValueType type;
+        unsigned long long largest;
+    };
+    const Largest largest[] = {
+        {cim::adap::UINT8, 255u},         {cim::adap::UINT16, 65535u}, {cim::adap::UINT32, 4294967295u},
+        {cim::adap::SINT8, 127u},         {cim::adap::SINT16, 32767u}, {cim::adap::SINT32, 2147483647u},
+        {cim::adap::SINT64, 9223372036854775807u},
+    };
+    for (Largest const& l : largest)
+        if (l.type == type)
+            return value <= l.largest;
+    return true;  // UINT64, and a real: digits alone
 }
 
 // One method a dispatcher serves: the class it is invoked on and what it takes.
@@ -396,23 +428,28 @@ struct DeclaredMethod {
     const kit::MethodSignature* signature;
 };
 
-// One request of the sweep: the parameter and the fault it sends (and, for a value of the wrong
-// type, the host's word of the type sent), and the arguments sent.
+// One request of the sweep: the parameter and the fault it sends (and, for a value of another
+// type, the host's word of the type sent), the arguments sent, and whether they fit the
+// declaration (a NULL value of a parameter the method may go without, a value of another type the
+// parameter is read from): such a request is the method's to answer whole, and the sweep holds
+// back every change it would send to the card.
 struct ShapeRow {
     std::string parameter;
     std::string fault;
     std::string word;
     std::vector<std::string> arguments;
+    bool fits = false;
 };
 
 // The rows of one method: each parameter wrong in each way its declaration refuses, the others
 // as `given` has them (parameter to host argument; a parameter it leaves out is given a sample of
 // its type, or left out where it is optional). A parameter's wrong shapes carry its text in
 // `given` (a sample where `given` has none), so that they reach as far into the method's steps as
-// that text does; a value of the wrong type is sent as each type the declaration cannot read, the
-// parameter's own text where the type can be written from it, else that type's sample.
-std::vector<ShapeRow> shapeRows(const kit::MethodSignature& signature,
-                                const std::map<std::string, std::string>& given) {
+// that text does; a value of another type is sent as each type a client can send but the declared
+// one (every one for a parameter of any type), the parameter's own text where the type can be
+// written from it, else that type's sample; NULL is sent for every parameter.
+std::vector<ShapeRow> shapeRows(const kit::MethodSignature& signature, const std::map<std::string, std::string>& given,
+                                const std::vector<CimValueType>& types = CLIENT_TYPES) {
     std::vector<std::pair<std::string, std::string>> base;
     for (kit::ParameterRow const& p : signature.arguments.parameters) {
         auto const found = given.find(p.name);
@@ -423,14 +460,14 @@ std::vector<ShapeRow> shapeRows(const kit::MethodSignature& signature,
     }
     std::vector<ShapeRow> rows;
     for (kit::ParameterRow const& p : signature.arguments.parameters) {
-        auto with = [&](const char* fault, std::string word, std::optional<std::string> sent) {
+        auto with = [&](const char* fault, std::string word, std::optional<std::string> sent, bool fits = false) {
             std::vector<std::string> arguments;
             for (auto const& [name, a] : base)
                 if (name != p.name)
                     arguments.push_back(a);
             if (sent)
                 arguments.push_back(*sent);
-            rows.push_back(ShapeRow{p.name, fault, std::move(word), arguments});
+            rows.push_back(ShapeRow{p.name, fault, std::move(word), arguments, fits});
         };
         auto const found = given.find(p.name);
         std::optional<Given> own = found != given.end() ? givenOf(found->second) : std::nullopt;
@@ -440,8 +477,7 @@ std::vector<ShapeRow> shapeRows(const kit::MethodSignature& signature,
         std::string const text = own ? own->text : wordOf(p.type).sample;
         if (p.presence != kit::Presence::OPTIONAL)
             with("missing", "", std::nullopt);
-        if (p.presence == kit::Presence::REQUIRED)
-            with("NULL", "", std::string(p.name) + ":null=");
+        with("NULL", "", std::string(p.name) + ":null=", p.presence != kit::Presence::REQUIRED);
         if (p.shape == kit::Shape::ONE) {
             with("an array for one value", "", hostArgument(p.name, word, text, 2));
             with("an empty array for one value", "", hostArgument(p.name, word, text, 0));
@@ -450,11 +486,16 @@ std::vector<ShapeRow> shapeRows(const kit::MethodSignature& signature,
             if (p.presence == kit::Presence::REQUIRED)
                 with("an array without elements", "", hostArgument(p.name, word, text, 0));
         }
-        for (CimValueType const wrong : wrongTypesFor(p.type)) {
-            TypeWord const& w = wordOf(wrong);
-            std::string const sent = own && writableAs(text, wrong) ? text : std::string(w.sample);
+        for (CimValueType const other : types) {
+            if (other == p.type)
+                continue;
+            TypeWord const& w = wordOf(other);
+            std::string const sent = own && writableAs(text, other) ? text : std::string(w.sample);
+            // The CIM binding hands an embedded instance over as no value: it fits where NULL does.
+            bool const fits = other == cim::adap::INSTANCE ? p.presence != kit::Presence::REQUIRED
+                                                           : kit::readableAs(other, p.type);
             with("a value of the wrong type", w.word,
-                 hostArgument(p.name, w.word, sent, p.shape == kit::Shape::ARRAY ? 1 : -1));
+                 hostArgument(p.name, w.word, sent, p.shape == kit::Shape::ARRAY ? 1 : -1), fits);
         }
     }
     return rows;
@@ -533,10 +574,16 @@ struct ReachingText {
 };
 const std::vector<ReachingText> REACHING_TEXTS = {
     {"qvk_vexkitcommandservice", "invokecommand", std::string("cmd=") + SWEEP_REQUEST_PATH},
+    // A change of a volume's name: every pool of controller 0 is full, so a creation stops at its
+    // space check, while a rename goes on to the card (held back).
+    {"qvk_storageconfigurationservice", "createormodifyelementfromstoragepool", "TheElement:ref={C:root/qvk:QVK_StorageVolume}"},
+    {"qvk_storageconfigurationservice", "createormodifyelementfromstoragepool", "ElementName=renamed"},
+    {"qvk_storageconfigurationservice", "createormodifyelementfromstoragepool", "ElementType:uint16=2"},
+    {"qvk_storageconfigurationservice", "createormodifyelementfromstoragepool", "Size:uint64=1"},
 };
 
 // Per "<class word> <method>", the arguments, by parameter, with which a request reaches further
-// than with samples: REACHING_TEXTS, and the value each table row gives a parameter other than the
+// than with samples: REACHING_TEXTS (placeholders resolved), and the value each table row gives a parameter other than the
 // one it is about, in the type and shape its method declares (so that the request still fits),
 // placeholders resolved by `resolve` (nothing where a placeholder names nothing).
 std::map<std::string, std::map<std::string, std::string>> reachingArguments(
@@ -544,7 +591,8 @@ std::map<std::string, std::map<std::string, std::string>> reachingArguments(
     std::map<std::string, const kit::MethodSignature*> const signatures = declaredSignatures();
     std::map<std::string, std::map<std::string, std::string>> reaching;
     for (ReachingText const& r : REACHING_TEXTS)
-        reaching[std::string(r.classWord) + " " + r.method].emplace(givenOf(r.argument)->name, r.argument);
+        if (std::optional<std::string> const text = resolve(r.argument))
+            reaching[std::string(r.classWord) + " " + r.method].emplace(givenOf(r.argument)->name, *text);
     for (RefusalRow const& row : allTableRows()) {
         std::string const key = classWordOf(row) + " " + cim::adap::toLowerAscii(row.method);
         auto const signature = signatures.find(key);
@@ -623,27 +671,63 @@ std::string joined(const std::vector<std::string>& arguments) {
     return text;
 }
 
+// What a sweep sent: its requests, those that fit the declaration, and those of them whose steps
+// went as far as a change of the card (held back).
+struct SweepCounts {
+    std::size_t sent = 0;
+    std::size_t fitting = 0;
+    std::size_t heldBack = 0;
+    void report(const char* sweep) const {
+        std::cout << "[ sweep    ] " << sweep << ": " << sent << " requests sent, " << fitting
+                  << " of them fitting the declaration, " << heldBack << " of those held back at a change of the card\n";
+    }
+};
+
 // Sends `row` to `method` of `target` (of the class `classWord`): nothing that changes the card
-// may be sent; an answer of CIM status 1 must be one `statusOne` holds (shapeKey) where it is
-// given; a net answer is noted in `met`. Sends nothing where the host cannot write the row's
-// reference (a text that is no path): there is no such request.
+// may be sent (a request that fits the declaration runs under a hold of every change); an answer
+// of CIM status 1 must be one `statusOne` holds (shapeKey) where it is given, but for a fitting
+// request whose steps reached a change (the held command's failure is its answer); a net answer
+// is noted in `met`. Sends nothing where the host cannot write the row's path (a text that is no
+// path): there is no such request.
 void sendShape(cimhost::Host& host, const std::string& target, const std::string& classWord, const std::string& method,
-               const ShapeRow& row, const std::set<std::string>* statusOne, NetAnswersMet& met) {
+               const ShapeRow& row, const std::set<std::string>* statusOne, NetAnswersMet& met, SweepCounts& counts) {
     std::string const fault = row.word.empty() ? row.fault : row.fault + " (" + row.word + ")";
     std::string const sentText = joined(row.arguments);
     SCOPED_TRACE(row.parameter + ": " + fault + ", sent " + sentText);
     adaptertest::CountedChanges const changes;
     cimtest::CountedNetAnswers const net;
     cimhost::Answer a;
+    unsigned held = 0;
     try {
+        std::optional<fwk::dvapi::ChangeHold> hold;
+        if (row.fits)
+            hold.emplace();
         a = host.invokeMethod(target, method, row.arguments);
+        held = hold ? hold->held() : 0;
     } catch (cimhost::InputError&) {
-        if (row.word != "ref")
+        if (row.word != "ref" && row.word != "instance")
             throw;
         return;
     }
-    if (statusOne != nullptr && a.rc == 1) {
-        EXPECT_EQ(1u, statusOne->count(shapeKey(classWord, method, row.parameter, row.fault)))
+    ++counts.sent;
+    counts.fitting += row.fits ? 1 : 0;
+    counts.heldBack += held > 0 ? 1 : 0;
+    // The value sent for the parameter (the last argument), where one is sent.
+    std::optional<Given> const sent =
+        row.fault == "missing" || row.arguments.empty() ? std::nullopt : givenOf(row.arguments.back());
+    bool const instances = row.word == "instance" && sent && sent->array;
+    if (instances) {
+        // The CIM binding cannot give an embedded instance's text: an array of them fails the
+        // request before the method, whatever the method and the parameter.
+        EXPECT_EQ(1, a.rc) << answerText(a);
+        EXPECT_EQ("Attempt to get single value on uninitialized CimValue or instance CimValue.", a.message);
+    } else if (statusOne != nullptr && a.rc == 1 && held == 0) {
+        // One embedded instance reaches the method as no value, and is answered as NULL is; a
+        // value whose text is no path (a number, a datetime) as the tables answer such a text.
+        std::string const asFault = row.word == "instance" ? std::string("NULL") : row.fault;
+        bool const noPath = sent && !writableAs(sent->text, cim::adap::REF);
+        EXPECT_TRUE(statusOne->count(shapeKey(classWord, method, row.parameter, asFault)) == 1 ||
+                    (noPath && statusOne->count(shapeKey(classWord, method, row.parameter, "a text that is no path")) == 1))
             << "CIM status 1: " << a.message;
     }
     EXPECT_EQ(0, changes.sent()) << "sent " << changes.commands();
@@ -651,10 +735,11 @@ void sendShape(cimhost::Host& host, const std::string& target, const std::string
              target + " " + method + " " + sentText + " -> " + answerText(a));
 }
 
-// For every declared method, each parameter wrong in each way its declaration refuses (the others
-// as declared: samples of their types, then again with the texts that take the method further,
-// the tables' and REACHING_TEXTS): nothing that changes the card is sent; no answer is CIM status
-// 1 but where a table row of that parameter and that fault gives it; and no answer is the net's
+// For every declared method, each parameter in each wrong shape, NULL and as every other type a
+// client can send (the others as declared: samples of their types, then again with the texts that
+// take the method further, the tables' and REACHING_TEXTS): nothing that changes the card is sent;
+// no answer is CIM status 1 but where a table row of that parameter and that fault gives it (or a
+// fitting request's steps reached a change, held back); and no answer is the net's
 // (the method's steps tried to change the card and the declaration answered in their place) but
 // where a list above names the row. The request of every parameter as declared fits the
 // declaration. Every net answer met is written out with its row.
@@ -664,7 +749,7 @@ TEST_F(MethodRefusalsTest, NoMisshapenArgumentOfAnyMethodChangesTheCardOrFailsIn
         ~Removed() { s_Host->deleteInstance(SWEEP_REQUEST_PATH); }
     } const removed;
     std::size_t methods = 0;
-    std::size_t sent = 0;
+    SweepCounts counts;
     std::set<std::string> classes;
     std::set<std::string> const statusOne = statusOneAnswersOfTheTables();
     auto const reaching = reachingArguments([](const std::string& text) { return resolved(text); });
@@ -691,26 +776,29 @@ TEST_F(MethodRefusalsTest, NoMisshapenArgumentOfAnyMethodChangesTheCardOrFailsIn
         for (ShapeRow const& row : rows) {
             if (!requests.insert(row.arguments).second)
                 continue;
-            sendShape(*s_Host, invoked, classWord, method.signature->name, row, &statusOne, met);
-            ++sent;
+            sendShape(*s_Host, invoked, classWord, method.signature->name, row, &statusOne, met, counts);
         }
     }
     met.expectEveryListedRowMet();
     met.report();
+    counts.report("every declared method");
+    std::size_t const sent = counts.sent;
     // The sweep covers the services of every subsystem that has methods.
     EXPECT_GT(classes.size(), 35u);
     EXPECT_GT(methods, 100u);
-    EXPECT_GT(sent, 900u);
+    EXPECT_GT(sent, 4500u);
 }
 
 // The same shapes from each table row's own request, which takes its method as far as the check
-// the row is written for: each parameter of the method wrong in each way its declaration refuses,
-// its text the row's where the row gives one, the row's other arguments as it has them. Nothing
-// that changes the card is sent, and no answer is the net's but where a list above names the row
-// (the status of an answer is not checked: the row's own fault may be answered with CIM status 1).
+// the row is written for, with one type of each kind: each parameter of the method as the sweep
+// above sends it, its text the row's where the row gives one, the row's other arguments as it has
+// them. Nothing that changes the card is sent, and no answer is the net's but where a list above
+// names the row (the status of an answer is not checked: the row's own fault may be answered with
+// CIM status 1).
 TEST_F(MethodRefusalsTest, NoMisshapenArgumentOfATablesRequestChangesTheCardOrIsTheNetsAnswer) {
     std::map<std::string, const kit::MethodSignature*> const signatures = declaredSignatures();
     NetAnswersMet met;
+    SweepCounts counts;
     std::set<std::string> requests;
     std::size_t rowsMet = 0;
     for (RefusalRow const& tableRow : allTableRows()) {
@@ -728,13 +816,14 @@ TEST_F(MethodRefusalsTest, NoMisshapenArgumentOfATablesRequestChangesTheCardOrIs
             given[resolvedArgument->substr(0, resolvedArgument->find_first_of(":="))] = *resolvedArgument;
         }
         ++rowsMet;
-        for (ShapeRow const& row : shapeRows(*signature->second, given))
+        for (ShapeRow const& row : shapeRows(*signature->second, given, ONE_TYPE_OF_EACH_KIND))
             if (requests.insert(*target + " " + tableRow.method + " " + joined(row.arguments)).second)
-                sendShape(*s_Host, *target, classWord, tableRow.method, row, nullptr, met);
+                sendShape(*s_Host, *target, classWord, tableRow.method, row, nullptr, met, counts);
     }
     met.report();
+    counts.report("the tables' requests");
     EXPECT_GT(rowsMet, 400u);
-    EXPECT_GT(requests.size(), 3000u);
+    EXPECT_GT(requests.size(), 15000u);
 }
 
 // A method's target is proved as GetInstance answers its path: a path GetInstance refuses (a key

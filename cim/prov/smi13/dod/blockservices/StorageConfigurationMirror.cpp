@@ -200,18 +200,12 @@ CimValue Service::attachCacherail(Call& call) {
             controllers.push_back(volume->controller);
             controller = volume->controller;
         }
-        // The list goes to one controller, which knows its volumes by target id alone: every
-        // volume must be of the service's controller.
-        vxk::dtype::InternalController* service = nullptr;
-        {
-            fwk::rep::RepositoryReadLock hold;
-            std::unique_ptr<fwk::rep::RepositoryObjectList> records = getMappedObjectList(&call.target);
-            if (records != nullptr && !records->empty())
-                service = dynamic_cast<vxk::dtype::InternalController*>(records->front()->getTopLevelSystem());
-        }
+        // The list goes to the controller of the last listed volume, whichever service was asked;
+        // a controller knows its volumes by target id alone, so a list that mixes controllers
+        // would hand one of them another's target ids.
         for (std::size_t i = 0; i < controllers.size(); ++i)
-            if (controllers[i] != service) {
-                env::Trace::traceErrorFormat("%s -  InLDs names a volume of another controller: %s", step,
+            if (controllers[i] != controller) {
+                env::Trace::traceErrorFormat("%s -  InLDs names volumes of more than one controller: %s", step,
                                              references[i].c_str());
                 return mirrorAnswer(RETURN_INVALID_PARAMETER);
             }

@@ -368,7 +368,6 @@ CimValue Service::modifyVolume(Call& call, const CimObjectPath& element, const C
     long long freeBlocks = 0;
     long long currentBlocks = 0;
     long long blockSize = 0;
-    long long poolVolumes = 0;
     {
         fwk::rep::RepositoryReadLock hold;
         cim::prov::MappedObjects const mapped = volumeMappedBy(getDispatcher(), element, step, "InstanceProvider is NULL");
@@ -385,8 +384,6 @@ CimValue Service::modifyVolume(Call& call, const CimObjectPath& element, const C
             Pool* pool = getPoolFromVD(volume);
             QVK_VERIFY(pool != nullptr, step, "pool Object is NULL");
             raidLevel = pool->getValueAttributeInt(Pool::KEY_RAID_LEVEL);
-            std::unique_ptr<std::list<VirtualDisk*>> held = pool->getLdList();
-            poolVolumes = held == nullptr ? 0 : static_cast<long long>(held->size());
             freeBlocks = getconsumableBlocksFromPool(pool);
             currentBlocks = volume->getValueAttributeInt(vdattr::SIZE);
             blockSize = knownBlockSizeOf(controller, volume);
@@ -423,8 +420,8 @@ CimValue Service::modifyVolume(Call& call, const CimObjectPath& element, const C
     long long const growth = desired - currentBlocks;
     env::Trace::traceDebugFormat("%s -  vdExpansionSizeDiff: %ld , currentBlockSizeofVD : %ld", step,
                                  static_cast<long>(growth), static_cast<long>(currentBlocks));
-    // A pool of several volumes has no count of free blocks to grow into.
-    if (poolVolumes > 1 || freeBlocks < 0 || growth > freeBlocks) {
+    // A pool whose layout has no data drive has no free blocks (-1).
+    if (freeBlocks < 0 || growth > freeBlocks) {
         env::Trace::traceDebugFormat("%s -  Size not supprted ", step);
         return volumeAnswer(RETURN_INVALID_PARAMETER);
     }
@@ -972,11 +969,11 @@ long long Service::getconsumableBlocksFromPool(Pool* pool) {
         env::Trace::traceErrorFormat("%s -  VD List is null", fl.name());
         volumeFail(fl.name(), "VD List is null", __LINE__);
     }
-    // Several volumes share the free space in ways a count cannot tell: no count (the growth
-    // refuses), where a fixed 5 would pass for five free blocks.
+    // Several volumes share the free space in ways a count cannot tell: a fixed 5, no count. A
+    // growth of such a volume by up to 5 blocks goes to the controller, whose answer stands.
     if (volumes->size() >= 2) {
         env::Trace::traceErrorFormat("%s -  Pool contains more than one Volume", fl.name());
-        return -1;
+        return 5;
     }
     fwk::dtype::CollectionAttribute* arrays = pool->getCollectionAttribute(Pool::KEY_ARRAY_REF);
     QVK_VERIFY(arrays != nullptr, fl.name(), "getCollectionAttribute failed");

@@ -121,8 +121,11 @@ AlertFamily alertFamilyOf(vxk::dtype::InternalController* root) {
 
 std::string alertVendorClass(const char* word) { return env::VENDOR_STRING + "_" + word; }
 
-// The first Controller object of `sasAddress` and its controller object; fails with the Part's
-// messages. A second controller of the same address is traced when `warnTwice`.
+// The first Controller object of `sasAddress` and its controller object. Throws env::QelaException
+// (code 1) "getObjectsByAttribute returned empty list for sasAddress" when there is none and
+// `emptyFails`, else "Controller Object is NULL" when there is none, and "Top Level Syatem  is NULL"
+// when the Controller object has no controller object above it. A second Controller object of the
+// same address is traced as a warning and the first one used.
 struct AlertController {
     vxk::dtype::Controller* controller;
     vxk::dtype::InternalController* root;
