@@ -69,9 +69,7 @@ int loadSeconds() {
     return seconds > 0 ? seconds : 6;
 }
 
-// Volume writers: QVK_LOAD_WRITERS, 2 when unset or not a positive number, at most 16 (the
-// simulated card places a new volume after the last of its array: past four writers a pool's end
-// may be taken while it still has room).
+// Volume writers: QVK_LOAD_WRITERS, 2 when unset or not a positive number, at most 16.
 int volumeWriters() {
     char const* text = std::getenv("QVK_LOAD_WRITERS");
     int const writers = text == nullptr ? 0 : std::atoi(text);
