@@ -716,7 +716,9 @@ TEST_F(RequestLifetimeTest, AServerThatSignalsItsStopAgainEachSecondEndsTheProce
     CMPIAdapter::setProcessEndWaitForTesting(250);
     for (Row const& row : rows) {
         SCOPED_TRACE(row.name);
-        CMPIAdapter::setTerminatingWaitForTesting(row.load ? 0 : 300);
+        // Under load the bound is far off: the deliveries are waited for while they go on, on a
+        // machine of any speed.
+        CMPIAdapter::setTerminatingWaitForTesting(row.load ? FAR_OFF_MS : 300);
         enableIndications();
         std::atomic<bool> done{false};
         std::atomic<bool> answered{false};

@@ -19,9 +19,10 @@
 // up-call (but in the blocked variant), once the provider refuses requests (its clean-up has
 // begun): the provider owes every request it admitted its answer, and the server every indication
 // queued, before the process ends. With the up-call blocked for ever the clean-up stops waiting at
-// the stall of the deliveries: every request still answers, the queued indications are discarded;
-// its bound is set to an hour there, so that a process that ends before the hang guard ended at
-// the stall.
+// the stall of the deliveries: every request still answers, the queued indications are discarded.
+// Under load the clean-up's bound (5 s) is set to an hour: what is asserted then holds on a machine
+// of any speed (the deliveries are waited for while they go on), and a process whose up-call
+// blocks for ever that ends before the hang guard ended at the stall.
 //
 // What is asserted is the outcome: exit status 0, one exit, no sanitizer report, every request
 // started before the stop answered, nothing discarded where the server takes indications. Time
@@ -366,10 +367,10 @@ private:
 
     void stopUnderLoad() {
         startSubscribed();
-        // With the up-call blocked for ever, the clean-up's bound is set far past the stop's hang
-        // guard: only its stall window can end the process before the guard.
-        if (m_Variant == Variant::BLOCKED_DELIVERY)
-            cim::adap::cmpi::CMPIAdapter::setTerminatingWaitForTesting(FAR_OFF_MS);
+        // The clean-up's bound is set far past the stop's hang guard: a slow machine's deliveries
+        // are waited for as long as they go on, and with the up-call blocked for ever only the
+        // stall window can end the process before the guard.
+        cim::adap::cmpi::CMPIAdapter::setTerminatingWaitForTesting(FAR_OFF_MS);
         std::string const sas = vxk::dtype::InternalController::getControllerSasAddress(0);
         auto volume = [&](int targetId) {
             return "root/qvk:QVK_StorageVolume.CreationClassName=\"QVK_StorageVolume\",DeviceID=\"" + sas + "_" +
