@@ -2,6 +2,7 @@
 // card command while the object it works on is deleted and the deletion committed, and indication
 // up-calls that block in the CIM server while the commits and the card's events go on.
 #include "tests/cim/DeliveredIndications.h"
+#include "tests/cim/HeldQueueClock.h"
 #include "cim/adap/CimInstance.h"
 #include "cim/adap/CimomFacade.h"
 #include "cim/adap/cmpi/CMPIAdapter.h"
@@ -950,6 +951,64 @@ TEST_F(RequestLifetimeTest, ATerminatingCleanUpLeavesARequestBlockedInAnUpCallAf
     ASSERT_EQ(0, m_Host->createMIs().rc);
     cimhost::Answer const served = m_Host->enumerateInstanceNames("root/qvk:QVK_StorageVolume");
     EXPECT_EQ(0, served.rc) << served.message;
+}
+
+// A request whose commit waits for room in the queue behind an up-call that never returns (the
+// queue's clock held, so that the server's stall never drops what waits): the terminating
+// clean-up's wait stalls, and it stops the queue (discarding what is queued) before it gives up on
+// the request: that ends the request's wait for room, the request answers before the clean-up
+// returns, and the provider side is unloaded.
+TEST_F(RequestLifetimeTest, ATerminatingCleanUpStopsAStalledQueueSoThatARequestWaitingForRoomAnswers) {
+    using cim::adap::cmpi::CMPIAdapter;
+    using cim::prov::IndicationQueue;
+    using cim::prov::smi13::StartupGate;
+    cimtest::HeldQueueClock const clock;
+    CMPIAdapter::setTerminatingWaitForTesting(FAR_OFF_MS);
+    enableIndications();
+    std::string const pool = firstPool();
+    ASSERT_NE("", pool);
+    m_Host->holdDeliveries(true);
+    queueIndication("QVK_InstModification", -1);  // taken into the up-call, which never returns
+    ASSERT_TRUE(m_Host->waitForHeldDelivery(HOLD_WAIT_MS));
+    for (std::size_t n = 0; n < IndicationQueue::CAPACITY_PER_CLASS; ++n)
+        queueIndication("QVK_InstCreation", static_cast<int>(n));
+    std::atomic<bool> answered{false};
+    std::future<cimhost::Answer> made = std::async(std::launch::async, [&]() {
+        cimhost::Answer a = m_Host->invokeMethod(configurationService(), "CreateOrModifyElementFromStoragePool",
+                                                 {"InPool:ref=" + pool, "ElementType:uint16=2",
+                                                  "Size:uint64=1073741824", "ElementName=roomwait"});
+        answered.store(true);
+        return a;
+    });
+    ASSERT_TRUE(IndicationQueue::waitForRoomWaitersForTesting(1, 30)) << "no commit waits for room";
+    std::uint64_t const discarded = IndicationQueue::counts().discarded;
+    struct {
+        bool answered = false;
+        std::uint64_t discarded = 0;
+    } atReturn;
+    std::future<std::string> unload = std::async(std::launch::async, [&]() {
+        return m_Host->cleanupAll(true, [&]() {
+            atReturn.answered = answered.load();
+            atReturn.discarded = IndicationQueue::counts().discarded - discarded;
+        });
+    });
+    bool const returned = unload.wait_for(STALL_GUARD) == std::future_status::ready;
+    if (!returned)
+        m_Host->holdDeliveries(false);  // the queue drains, and the waits end
+    EXPECT_TRUE(returned) << "the clean-up waits for deliveries that have stalled";
+    EXPECT_EQ("0 0 0 0", unload.get());
+    EXPECT_TRUE(atReturn.answered) << "the request that waited for room had no answer when the clean-up returned";
+    EXPECT_LE(static_cast<std::uint64_t>(IndicationQueue::CAPACITY_PER_CLASS), atReturn.discarded);
+    EXPECT_EQ(StartupGate::State::NOT_STARTED, StartupGate::state()) << "the provider was left for the request";
+    cimhost::Answer const a = made.get();
+    EXPECT_EQ(0, a.rc) << a.message;
+
+    m_Host->holdDeliveries(false);
+    for (int i = 0; i < HOLD_WAIT_MS / 10 && IndicationQueue::deliveriesLeftRunning() != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(0, IndicationQueue::deliveriesLeftRunning());
+    CMPIAdapter::setProcessEndWaitForTesting(1);
+    ASSERT_EQ(0, m_Host->createMIs().rc);
 }
 
 // Heap bytes in use by the program now.
