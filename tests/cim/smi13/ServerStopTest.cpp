@@ -101,9 +101,10 @@ constexpr std::chrono::microseconds SLOW_COMMAND{8000};
 constexpr std::chrono::milliseconds HELD_AFTER_STOP{30};
 // The load runs this long before the stop.
 constexpr std::chrono::milliseconds LOAD_TIME{150};
-// Bounds on a child: its whole run, and its end once its first stop thread started.
-constexpr std::chrono::seconds CHILD_BOUND{120};
-constexpr std::chrono::seconds STOP_BOUND{20};
+// Hang guards on a child: its whole run, and its end once its first stop thread started (a loaded
+// 2-core machine under a sanitizer takes up to about 7 s for the latter, draining 3,000 indications).
+constexpr std::chrono::seconds CHILD_BOUND{180};
+constexpr std::chrono::seconds STOP_BOUND{60};
 // A bound the clean-up could only wait out far past STOP_BOUND (an hour).
 constexpr int FAR_OFF_MS = 3600 * 1000;
 // How long the child waits for the card or its up-call to get where it is put.
