@@ -70,6 +70,7 @@ enum class LockRank : int {
     WMI_FIELDS,
     CMPI_REQUESTS,
     CMPI_UNLOAD,
+    CMPI_PROCESS_END,
     // ---- fwk leaves ----
     DEFERRED_CHANGES,
     CLEANUP_HOOKS,
@@ -190,8 +191,11 @@ inline constexpr LockRankRow LOCK_RANKS[] = {
                  "the requests under way (their count and what each is) and whether an unload refuses "
                  "new ones"),
     QVK_RANK_ROW(CMPI_UNLOAD, "CMPIAdapter unload mutex",
-                 "whether an unload runs and whether a stop thread ends the process, which other threads' "
-                 "clean-ups and factories wait to see end"),
+                 "whether an unload runs, which other threads' clean-ups and factories wait to see end"),
+    QVK_RANK_ROW(CMPI_PROCESS_END, "CMPIAdapter process-end mutex",
+                 "whether a stop thread ends the process, which other threads' clean-ups and factories wait "
+                 "to see end (a std::mutex, checked by review: its waiters touch no thread-local state; "
+                 "nothing is taken under it)"),
     QVK_RANK_ROW(DEFERRED_CHANGES, "DeferredChanges mutex",
                  "changes found where no commit could be made, until a thread commits them"),
     QVK_RANK_ROW(CLEANUP_HOOKS, "RepositoryManagementIntf hook mutex",

@@ -10,6 +10,7 @@
 #include "env/Trace.h"
 #include "fwk/rep/EventDistributor.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <deque>
@@ -81,6 +82,10 @@ struct QueueState {
     int roomWaiters QVK_GUARDED_BY(mutex) = 0;              // threads waiting for room now
     bool delivering QVK_GUARDED_BY(mutex) = false;  // the thread is inside an up-call
     std::uint64_t deliveringSinceMs QVK_GUARDED_BY(mutex) = 0;  // when that up-call began
+    // When the last up-call returned, in ticks of the steady clock (a stop's stall window is timed
+    // by it, whatever a test's clock says); read without the mutex by a clean-up that holds locks
+    // ranked after it.
+    std::atomic<std::chrono::steady_clock::rep> lastDeliveryTicks{0};
     // Each thread serves one generation; a stop starts the next, so a thread left in an up-call
     // ends when it returns instead of serving a later start.
     unsigned generation QVK_GUARDED_BY(mutex) = 0;
@@ -253,6 +258,7 @@ void serve(unsigned generation) {
         }
         std::uint64_t const waited = elapsedMs(item.queuedAtMs, nowMs());
         env::Lock lock(&q.mutex);
+        q.lastDeliveryTicks.store(std::chrono::steady_clock::now().time_since_epoch().count());
         if (q.generation != generation) {
             // A stop left this thread in its up-call, which has returned now.
             --q.leftRunning;
@@ -359,6 +365,12 @@ bool IndicationQueue::wanted(const std::string& className) {
 bool IndicationQueue::stop(int seconds) { return stop(std::chrono::seconds(seconds)); }
 
 bool IndicationQueue::stop(std::chrono::milliseconds wait) {
+    return stop(wait, std::chrono::milliseconds(0), std::chrono::steady_clock::time_point());
+}
+
+bool IndicationQueue::stop(std::chrono::milliseconds wait, std::chrono::milliseconds stall,
+                           std::chrono::steady_clock::time_point progressSince) {
+    using Clock = std::chrono::steady_clock;
     QueueState& q = state();
     std::unique_ptr<env::Thread> thread;
     // Freed after the queue's mutex is released: thousands of them take a while.
@@ -368,9 +380,24 @@ bool IndicationQueue::stop(std::chrono::milliseconds wait) {
         env::Lock lock(&q.mutex);
         if (!q.running)
             return true;
-        waitUntil(q, lock, wait, [&]() QVK_NO_THREAD_SAFETY_ANALYSIS {
-            return q.waiting == 0 && !q.delivering;
-        });
+        Clock::time_point const deadline = Clock::now() + wait;
+        for (;;) {
+            // Up to the bound, or with a stall window up to a window after the last progress,
+            // whichever comes first; a delivery that completes meanwhile moves the second on.
+            Clock::time_point until = deadline;
+            if (stall.count() > 0)
+                until = std::min(until, std::max(progressSince, IndicationQueue::lastDelivery()) + stall);
+            auto const left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+            bool const drained = waitUntil(q, lock, std::max(left, std::chrono::milliseconds(0)),
+                                           [&]() QVK_NO_THREAD_SAFETY_ANALYSIS {
+                                               return q.waiting == 0 && !q.delivering;
+                                           });
+            if (drained || Clock::now() >= deadline)
+                break;
+            // Woken by the clock: the window may have moved on with a delivery since.
+            if (stall.count() > 0 && Clock::now() >= std::max(progressSince, IndicationQueue::lastDelivery()) + stall)
+                break;
+        }
         if (q.waiting != 0)
             env::Trace::traceErrorFormat("%s: %u undelivered indications discarded at unload",
                                          "IndicationQueue::stop", static_cast<unsigned>(q.waiting));
@@ -393,6 +420,11 @@ bool IndicationQueue::stop(std::chrono::milliseconds wait) {
         env::Trace::traceErrorFormat("%s: an indication up-call still blocks; its thread is left to end by itself",
                                      "IndicationQueue::stop");
     return ended;
+}
+
+std::chrono::steady_clock::time_point IndicationQueue::lastDelivery() {
+    using Clock = std::chrono::steady_clock;
+    return Clock::time_point(Clock::duration(state().lastDeliveryTicks.load()));
 }
 
 int IndicationQueue::deliveriesLeftRunning() {

@@ -30,7 +30,9 @@
 // number dropped since the last trace. The thread starts with the first indication queued and
 // catches everything at its top: a failed delivery is traced and the next one goes on. stop()
 // (unload) waits a bounded time for the queue to drain, then discards what is left, and never
-// waits for a blocked up-call beyond that time.
+// waits for a blocked up-call beyond that time; a stop that ends a process waits only while the
+// deliveries go on (each one completed within a stall window of the one before), so that a
+// server that no longer answers its up-call costs it a stall window, not the whole bound.
 //
 // Lock safety of the wait: a committing thread holds at most the locks ranked before the update
 // transaction's when its commit's tail runs (a controller's configuration mutex, say), and the
@@ -104,6 +106,14 @@ public:
     // deliveriesLeftRunning() no longer counts it.
     static bool stop(std::chrono::milliseconds wait);
     static bool stop(int seconds);
+    // As stop(wait), but the wait also ends, and what is left is discarded, as soon as no delivery
+    // has completed for `stall` since the later of `progressSince` and the last delivery: the
+    // deliveries have stalled (an up-call that blocks), and waiting longer would deliver nothing.
+    static bool stop(std::chrono::milliseconds wait, std::chrono::milliseconds stall,
+                     std::chrono::steady_clock::time_point progressSince);
+    // When the last delivery of the process completed (an up-call returned), on the steady clock;
+    // the clock's epoch when none has. Takes no lock.
+    static std::chrono::steady_clock::time_point lastDelivery();
     // Threads stop() left inside an up-call whose call has not returned yet.
     static int deliveriesLeftRunning();
 

@@ -976,6 +976,17 @@ struct Host::Impl {
     std::vector<std::string> indications;
     bool holdDeliveries = false;  // deliveries wait while set (a server whose up-call blocks)
     int deliveriesHeld = 0;       // deliveries waiting for holdDeliveries to clear
+    bool holdUpcalls = false;     // a provider's instance up-calls wait while set
+    int upcallsHeld = 0;          // up-calls waiting for holdUpcalls to clear
+
+    // An instance up-call of the provider: waits while the up-calls are held.
+    void upcallHold() {
+        std::unique_lock<std::mutex> lock(mutex);
+        ++upcallsHeld;
+        delivered.notify_all();
+        delivered.wait(lock, [this]() { return !holdUpcalls; });
+        --upcallsHeld;
+    }
     // The least time an indication up-call takes (setDeliveryCost), in microseconds; read by
     // every delivery without the mutex.
     std::atomic<std::int64_t> deliveryCostUs{0};
@@ -1147,6 +1158,7 @@ CMPIBrokerFT brokerFT = {
     // enumerateInstanceNames
     [](const CMPIBroker* b, const CMPIContext* c, const CMPIObjectPath* op, CMPIStatus* rc) -> CMPIEnumeration* {
         Host::Impl* h = implOf(b);
+        h->upcallHold();
         HResult* r = make<HResult>();
         CMPIStatus const s = h->instanceMI->ft->enumerateInstanceNames(h->instanceMI, c, r, op);
         if (rc) *rc = s;
@@ -1155,6 +1167,7 @@ CMPIBrokerFT brokerFT = {
     // getInstance
     [](const CMPIBroker* b, const CMPIContext* c, const CMPIObjectPath* op, const char** props, CMPIStatus* rc) -> CMPIInstance* {
         Host::Impl* h = implOf(b);
+        h->upcallHold();
         HResult* r = make<HResult>();
         CMPIStatus const s = h->instanceMI->ft->getInstance(h->instanceMI, c, r, op, props);
         if (rc) *rc = s;
@@ -1164,6 +1177,7 @@ CMPIBrokerFT brokerFT = {
     // enumerateInstances
     [](const CMPIBroker* b, const CMPIContext* c, const CMPIObjectPath* op, const char** props, CMPIStatus* rc) -> CMPIEnumeration* {
         Host::Impl* h = implOf(b);
+        h->upcallHold();
         HResult* r = make<HResult>();
         CMPIStatus const s = h->instanceMI->ft->enumerateInstances(h->instanceMI, c, r, op, props);
         if (rc) *rc = s;
@@ -1715,6 +1729,20 @@ void Host::holdDeliveries(bool hold) {
         m_Impl->holdDeliveries = hold;
     }
     m_Impl->delivered.notify_all();
+}
+
+void Host::holdUpcalls(bool hold) {
+    {
+        std::lock_guard<std::mutex> lock(m_Impl->mutex);
+        m_Impl->holdUpcalls = hold;
+    }
+    m_Impl->delivered.notify_all();
+}
+
+bool Host::waitForHeldUpcall(int milliseconds) {
+    std::unique_lock<std::mutex> lock(m_Impl->mutex);
+    return m_Impl->delivered.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                                      [&]() { return m_Impl->upcallsHeld > 0; });
 }
 
 void Host::setDeliveryCost(std::chrono::microseconds cost) {

@@ -196,6 +196,11 @@ public:
     // waits there, true when one does within `milliseconds`.
     void holdDeliveries(bool hold);
     bool waitForHeldDelivery(int milliseconds);
+    // The same for the instance up-calls a provider makes while it serves a request (the broker's
+    // enumerateInstances, enumerateInstanceNames and getInstance): while held, each waits inside
+    // the server before it does anything.
+    void holdUpcalls(bool hold);
+    bool waitForHeldUpcall(int milliseconds);
     // From now on every indication up-call takes at least `cost` before it returns, as in a
     // server that takes a few hundred indications a second (about 3 ms each); 0 (the default, as
     // is a negative cost) returns at once. The time passes outside the host's mutex: requests and

@@ -19,7 +19,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -52,6 +54,13 @@ int g_UnloadRequestWaitSeconds = UNLOAD_REQUEST_WAIT_SECONDS;
 // command that hangs, which is what the bound is for.
 constexpr int TERMINATING_WAIT_MS = 5000;
 std::atomic<int> g_TerminatingWaitMs{TERMINATING_WAIT_MS};
+// Within that bound it waits only while what it waits for progresses: as long as an admitted
+// request answered, or a queued indication reached the server, within this many milliseconds
+// (the stall window). A server whose up-calls no longer return once it stops (one that stops
+// taking indications before it ends its process) answers none of them again; waiting out the
+// bound would only delay the process's end, with ever more stop threads parked meanwhile.
+constexpr int TERMINATING_STALL_MS = 250;
+std::atomic<int> g_TerminatingStallMs{TERMINATING_STALL_MS};
 
 // Set while a terminating clean-up hands the indications queued before it to the server: it has
 // switched indications off, so that nothing new is built, yet those go out all the same.
@@ -74,6 +83,7 @@ struct Requests {
     int running QVK_GUARDED_BY(mutex) = 0;
     bool refusing QVK_GUARDED_BY(mutex) = false;
     RequestCount* first QVK_GUARDED_BY(mutex) = nullptr;  // the admitted ones, newest first
+    std::chrono::steady_clock::time_point lastEnded QVK_GUARDED_BY(mutex);  // the last one's answer
 };
 
 Requests& requests() {
@@ -110,6 +120,7 @@ public:
         if (m_Next != nullptr)
             m_Next->m_Previous = m_Previous;
         --r.running;
+        r.lastEnded = Clock::now();
         r.ended.notifyAll();
     }
     RequestCount(const RequestCount&) = delete;
@@ -157,25 +168,53 @@ private:
 
 thread_local RequestCount* RequestCount::t_Current = nullptr;
 
-// Refuses new requests and waits up to `milliseconds` for the running ones to end; true when none
-// runs, else traces them. Requests stay refused either way (admitRequests lets them in again).
-bool drainRequests(int milliseconds) {
+// Whether a wait for the requests traces those still running when it gives up.
+enum class Leftover { TRACED, QUIET };
+
+// Refuses new requests and waits for the running ones to end, up to `deadline`; with a `stallMs`
+// above 0, only as long as some request answered or some indication reached the server within
+// `stallMs` (counted from `progressSince` at the latest). True when none runs; else, with
+// Leftover::TRACED, traces them and how long the clean-up that began at `began` waited. Requests
+// stay refused either way (admitRequests lets them in again).
+bool drainRequests(Clock::time_point began, Clock::time_point deadline, int stallMs, Clock::time_point progressSince,
+                   Leftover leftover) {
     Requests& r = requests();
     env::Lock lock(&r.mutex);
     r.refusing = true;
-    Clock::time_point const deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
     while (r.running > 0) {
-        auto const left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        Clock::time_point until = deadline;
+        if (stallMs > 0) {
+            // The queue's last delivery is read without its mutex (ranked before this one).
+            Clock::time_point const progress =
+                std::max({progressSince, r.lastEnded, IndicationQueue::lastDelivery()});
+            until = std::min(until, progress + std::chrono::milliseconds(stallMs));
+        }
+        auto const left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
         if (left <= 0)
             break;
         r.ended.timedWaitMillis(&lock, static_cast<int>(left));
     }
     if (r.running == 0)
         return true;
-    env::Trace::traceErrorFormat("%s: %d requests still run after %d ms; the provider is not unloaded",
-                                 "VANTRELProviderCleanup", r.running, milliseconds);
+    if (leftover == Leftover::QUIET)
+        return false;
+    auto const waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began).count();
+    env::Trace::traceErrorFormat("%s: %d requests still run after %lld ms; the provider is not unloaded",
+                                 "VANTRELProviderCleanup", r.running, static_cast<long long>(waited));
     RequestCount::traceRunning(r, "VANTRELProviderCleanup");
     return false;
+}
+
+bool drainRequests(int milliseconds) {
+    Clock::time_point const began = Clock::now();
+    return drainRequests(began, began + std::chrono::milliseconds(milliseconds), 0, began, Leftover::TRACED);
+}
+
+// When the last admitted request answered, or `floor` when that was earlier.
+Clock::time_point lastAnswerSince(Clock::time_point floor) {
+    Requests& r = requests();
+    env::Lock lock(&r.mutex);
+    return std::max(floor, r.lastEnded);
 }
 
 // Requests are admitted again: after an unload (a later factory call starts the provider anew),
@@ -193,20 +232,46 @@ void stopIndicationsKeepingTheQueued() {
     ProviderFacade::setIsIndicationsEnabled(false);
 }
 
-// The end of that wait: what is still queued at `deadline` is discarded (counted and traced), an
-// up-call that still blocks is left. True when the queue's thread has ended.
-bool stopDeliveriesBy(Clock::time_point deadline) {
+// The end of that wait: the queue drains up to `deadline`, while deliveries progress (a stall
+// window after the later of the last delivery and `progressSince`, the clean-up's last progress);
+// what is still queued then is discarded (counted and traced), an up-call that still blocks is
+// left. True when the queue's thread has ended.
+bool stopDeliveriesBy(Clock::time_point deadline, Clock::time_point progressSince) {
     auto const left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    bool const ended = IndicationQueue::stop(std::max(left, std::chrono::milliseconds(0)));
+    bool const ended = IndicationQueue::stop(std::max(left, std::chrono::milliseconds(0)),
+                                             std::chrono::milliseconds(g_TerminatingStallMs.load()), progressSince);
     g_DeliverQueued.store(false);
     return ended;
+}
+
+// What a terminating clean-up's wait for what it admitted left.
+struct AdmittedWait {
+    bool requestsEnded = false;
+    bool deliveriesEnded = true;  // the queue's thread had ended at its stop (no up-call left blocked)
+};
+
+// A terminating clean-up's wait, begun at `began`, for the requests it admitted and the
+// indications queued before: up to the bound `waitMs`, and while requests answer or indications
+// reach the server. The queue is stopped at the end of it (what is still queued is discarded), so
+// before the provider side is stopped: a commit that waits for room in the queue (a request's,
+// the event thread's) waits for the deliveries, and once they have stalled only the queue's stop
+// ends that wait. So at a stall with requests still running the queue is stopped first, and the
+// requests then have a stall window more, from that stop. What still runs after that is traced.
+AdmittedWait awaitAdmitted(Clock::time_point began, int waitMs) {
+    int const stallMs = g_TerminatingStallMs.load();
+    Clock::time_point const deadline = began + std::chrono::milliseconds(waitMs);
+    AdmittedWait w;
+    w.requestsEnded = drainRequests(began, deadline, stallMs, began, Leftover::QUIET);
+    w.deliveriesEnded = stopDeliveriesBy(deadline, lastAnswerSince(began));
+    if (!w.requestsEnded)
+        w.requestsEnded = drainRequests(began, deadline, stallMs, Clock::now(), Leftover::TRACED);
+    return w;
 }
 
 // How long a clean-up or factory call on another thread waits while a terminating clean-up's
 // thread ends the process, in milliseconds: far longer than the process's end takes, short enough
 // for a server that goes on after all.
 constexpr int PROCESS_END_WAIT_MS = 10000;
-int g_ProcessEndWaitMs = PROCESS_END_WAIT_MS;  // read and written under the unload mutex
 
 // Where the process stands between a terminating clean-up and its end.
 enum class ProcessEnd {
@@ -215,28 +280,47 @@ enum class ProcessEnd {
     WENT_ON,  // a wait for that end ran out: the server goes on, nobody waits until the next start
 };
 
-// Whether an unload runs, and whether the process ends. A server that stops calls the clean-ups
-// from several threads at once and ends the process from each as soon as its calls return: every
-// clean-up (and factory call) that comes while one unload runs waits here for its end instead of
-// returning into an exit() that would run the static destructors under it; and once a terminating
-// clean-up has begun, the calls of every other thread wait for the process's end (bounded), so
-// that only the first stop thread reaches exit(): two threads in exit() at once run the exit
-// handlers and static destructors together. Made on first use and never destroyed, so that what a
-// waiter waits on outlives any exit() another thread makes.
+// Whether an unload runs. A server that stops calls the clean-ups from several threads at once
+// and ends the process from each as soon as its calls return: every clean-up (and factory call)
+// that comes while one unload runs waits here for its end instead of returning into an exit()
+// that would run the static destructors under it. Made on first use and never destroyed, so that
+// what a waiter waits on outlives any exit() another thread makes.
 struct Unload {
     env::Mutex mutex{env::LockRank::CMPI_UNLOAD};
-    env::Semaphore ended;  // running went false, or end left ENDING
+    env::Semaphore ended;  // running went false
     bool running QVK_GUARDED_BY(mutex) = false;
-    ProcessEnd end QVK_GUARDED_BY(mutex) = ProcessEnd::RUNNING;
-    std::thread::id stopThread QVK_GUARDED_BY(mutex);
-    // The stop thread's calls under way (a call may come inside another: a factory inside a
-    // clean-up's server call), and when its last one returned.
-    int stopThreadCalls QVK_GUARDED_BY(mutex) = 0;
-    std::chrono::steady_clock::time_point stopThreadReturned QVK_GUARDED_BY(mutex);
     // A factory runs the provider side's start-up (under the adapter mutex, which a clean-up would
     // wait for); with it, the start-up stop of the storage adapter interface is set and cleared.
     bool starting QVK_GUARDED_BY(mutex) = false;
 };
+
+// Whether the process ends: once a terminating clean-up has begun, the calls of every other
+// thread wait for the process's end (bounded), so that only the first stop thread reaches exit():
+// two threads in exit() at once run the exit handlers and static destructors together. A server
+// sends a new stop thread every so often while the process lives (tens a second), and each one
+// waits here until the process is gone: so the wait holds nothing but the thread the server made.
+// It takes a plain standard mutex and condition, not an env::Mutex, whose lock-order bookkeeping
+// is thread-local state: a server thread's first touch of the provider library's thread-local
+// block allocates that block (the library is loaded at run time), and a thread's first allocation
+// may reserve a whole new heap arena of address space. Nothing is taken under the mutex, and no
+// trace is made while it is held. Made on first use and never destroyed.
+struct ProcessEndState {
+    std::mutex mutex;
+    std::condition_variable changed;  // end left ENDING, the stop thread's calls, the wait's length
+    ProcessEnd end = ProcessEnd::RUNNING;
+    std::thread::id stopThread;
+    // The stop thread's calls under way (a call may come inside another: a factory inside a
+    // clean-up's server call), and when its last one returned.
+    int stopThreadCalls = 0;
+    std::chrono::steady_clock::time_point stopThreadReturned;
+    int waitMs = PROCESS_END_WAIT_MS;
+    int waiting = 0;  // calls of other threads waiting for the process's end now
+};
+
+ProcessEndState& processEndState() {
+    static ProcessEndState* const instance = new ProcessEndState();
+    return *instance;
+}
 
 Unload& unloadState() {
     static Unload* const instance = new Unload();
@@ -261,7 +345,7 @@ enum class Claim { STOP_THREAD, NONE };
 
 // Made first by every clean-up and factory call, for the call's whole run. While another thread's
 // terminating clean-up ends the process, the constructor waits for that end: as long as that
-// thread is inside a clean-up, then at most g_ProcessEndWaitMs after its last clean-up returned.
+// thread is inside a clean-up, then at most the process-end wait after its last clean-up returned.
 // When that runs out the process is taken to go on (traced), and no call waits again until the
 // provider is started anew. Calls on the stop thread itself never wait, so a server that makes
 // every call on one thread sees no change. With Claim::STOP_THREAD (a terminating clean-up) and
@@ -269,45 +353,53 @@ enum class Claim { STOP_THREAD, NONE };
 class ProcessEndHold {
 public:
     explicit ProcessEndHold(Claim claim) {
-        Unload& u = unloadState();
-        env::Lock lock(&u.mutex);
+        ProcessEndState& p = processEndState();
         std::thread::id const self = std::this_thread::get_id();
-        if (u.end == ProcessEnd::RUNNING && claim == Claim::STOP_THREAD) {
-            u.end = ProcessEnd::ENDING;
-            u.stopThread = self;
-        }
-        if (u.end == ProcessEnd::ENDING && u.stopThread == self) {
-            ++u.stopThreadCalls;
-            m_StopThread = true;
-            return;
-        }
-        while (u.end == ProcessEnd::ENDING) {
-            if (u.stopThreadCalls > 0) {
-                u.ended.wait(&lock);
-                continue;
+        int wentOnAfterMs = 0;
+        {
+            std::unique_lock<std::mutex> lock(p.mutex);
+            if (p.end == ProcessEnd::RUNNING && claim == Claim::STOP_THREAD) {
+                p.end = ProcessEnd::ENDING;
+                p.stopThread = self;
             }
-            auto const left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                  u.stopThreadReturned + std::chrono::milliseconds(g_ProcessEndWaitMs) - Clock::now())
-                                  .count();
-            if (left <= 0) {
-                env::Trace::traceErrorFormat("%s: the process did not end within %d ms of a terminating clean-up on "
-                                             "another thread; the call goes on",
-                                             "CMPIAdapter", g_ProcessEndWaitMs);
-                u.end = ProcessEnd::WENT_ON;
-                u.ended.notifyAll();
-                break;
+            if (p.end == ProcessEnd::ENDING && p.stopThread == self) {
+                ++p.stopThreadCalls;
+                m_StopThread = true;
+                return;
             }
-            u.ended.timedWaitMillis(&lock, static_cast<int>(left));
+            bool const waits = p.end == ProcessEnd::ENDING;
+            if (waits)
+                ++p.waiting;
+            while (p.end == ProcessEnd::ENDING) {
+                if (p.stopThreadCalls > 0) {
+                    p.changed.wait(lock);
+                    continue;
+                }
+                Clock::time_point const until = p.stopThreadReturned + std::chrono::milliseconds(p.waitMs);
+                if (Clock::now() >= until) {
+                    p.end = ProcessEnd::WENT_ON;
+                    wentOnAfterMs = p.waitMs;
+                    p.changed.notify_all();
+                    break;
+                }
+                p.changed.wait_until(lock, until);
+            }
+            if (waits)
+                --p.waiting;
         }
+        if (wentOnAfterMs != 0)
+            env::Trace::traceErrorFormat("%s: the process did not end within %d ms of a terminating clean-up on "
+                                         "another thread; the call goes on",
+                                         "CMPIAdapter", wentOnAfterMs);
     }
     ~ProcessEndHold() {
         if (!m_StopThread)
             return;
-        Unload& u = unloadState();
-        env::Lock lock(&u.mutex);
-        if (u.stopThreadCalls > 0 && --u.stopThreadCalls == 0) {
-            u.stopThreadReturned = std::chrono::steady_clock::now();
-            u.ended.notifyAll();
+        ProcessEndState& p = processEndState();
+        std::lock_guard<std::mutex> lock(p.mutex);
+        if (p.stopThreadCalls > 0 && --p.stopThreadCalls == 0) {
+            p.stopThreadReturned = Clock::now();
+            p.changed.notify_all();
         }
     }
     ProcessEndHold(const ProcessEndHold&) = delete;
@@ -319,12 +411,12 @@ private:
 
 // The provider is started anew: the process goes on, and the next terminating clean-up ends it.
 void processGoesOn() {
-    Unload& u = unloadState();
-    env::Lock lock(&u.mutex);
-    if (u.end == ProcessEnd::ENDING)
-        u.ended.notifyAll();
-    u.end = ProcessEnd::RUNNING;
-    u.stopThreadCalls = 0;
+    ProcessEndState& p = processEndState();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    if (p.end == ProcessEnd::ENDING)
+        p.changed.notify_all();
+    p.end = ProcessEnd::RUNNING;
+    p.stopThreadCalls = 0;
 }
 
 // One start-up of the provider side by a factory, from its decision (made under the adapter mutex)
@@ -579,10 +671,9 @@ CMPIStatus CMPIAdapter::VANTRELProviderCleanup(CMPIBoolean terminating, Platform
                                      "itself",
                                      "VANTRELProviderCleanup");
         int const waitMs = g_TerminatingWaitMs.load();
-        Clock::time_point const deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+        Clock::time_point const began = Clock::now();
         stopIndicationsKeepingTheQueued();
-        drainRequests(waitMs);
-        stopDeliveriesBy(deadline);
+        awaitAdmitted(began, waitMs);
         if (platform == Platform::STOPPED)
             env::System::shutdown();
         return result;
@@ -633,29 +724,34 @@ CMPIStatus CMPIAdapter::VANTRELProviderCleanup(CMPIBoolean terminating, Platform
     }
     bool const ending = terminating != 0;
     int const waitMs = ending ? g_TerminatingWaitMs.load() : g_UnloadRequestWaitSeconds * 1000;
-    Clock::time_point const deadline = Clock::now() + std::chrono::milliseconds(waitMs);
     // Whether the queue is stopped, and the up-call of an indication still ran then.
     bool deliveriesStopped = false;
     bool deliveriesEnded = true;
-    if (ending) {
-        // The server ends the process as soon as this returns: no listener builds another
-        // indication, and the queued ones go on to the server while the requests end.
-        stopIndicationsKeepingTheQueued();
-    }
+    bool requestsEnded = false;
     // Nothing is freed while a request runs: new ones are refused, the running ones end first.
     // Should they not end in time, nothing is unloaded: a clean-up that may be refused is asked
     // again later, and a terminating server's process ends with the provider still in place,
     // refusing requests until a factory starts it again. Terminating, the wait for them and for
-    // the queued indications share one bound.
-    if (!drainRequests(waitMs)) {
+    // the queued indications share one bound and end at the first stall of both (an unload the
+    // process outlives waits its whole bound for a slow request).
+    if (ending) {
+        // The server ends the process as soon as this returns: no listener builds another
+        // indication, and the queued ones go on to the server while the requests end.
+        stopIndicationsKeepingTheQueued();
+        AdmittedWait const w = awaitAdmitted(Clock::now(), waitMs);
+        requestsEnded = w.requestsEnded;
+        deliveriesStopped = true;
+        deliveriesEnded = w.deliveriesEnded;
+    } else {
+        requestsEnded = drainRequests(waitMs);
+    }
+    if (!requestsEnded) {
         if (!ending) {
             env::Lock lock(&m_Mutex);
             if (m_InitCounter == 0)
                 m_InitCounter = 1;  // the MI this clean-up was for stays loaded
             result.rc = CMPI_RC_DO_NOT_UNLOAD;
             admitRequests();
-        } else {
-            stopDeliveriesBy(deadline);
         }
         if (platform == Platform::STOPPED)
             env::System::shutdown();
@@ -667,8 +763,12 @@ CMPIStatus CMPIAdapter::VANTRELProviderCleanup(CMPIBoolean terminating, Platform
                                  : fwk::dvapi::DeviceAdapterIntf::Ending::PROCESS_CONTINUES);
         // What the providers queued is delivered for a bounded time, then discarded: an up-call
         // that blocks does not hold the unload.
-        deliveriesEnded = ending ? stopDeliveriesBy(deadline) : IndicationQueue::stop(UNLOAD_DELIVERY_WAIT_SECONDS);
-        deliveriesStopped = true;
+        if (deliveriesStopped)
+            // Terminating, stopped at the end of the wait for what was admitted: whatever was
+            // queued since (no indication is built now) goes at once.
+            deliveriesEnded = IndicationQueue::stop(0) && deliveriesEnded;
+        else
+            deliveriesEnded = IndicationQueue::stop(UNLOAD_DELIVERY_WAIT_SECONDS);
         IndicationQueue::checkFilters(false);
         env::Lock lock(&m_Mutex);
         if (m_InitCounter == 0 && m_Instance != nullptr) {
@@ -678,13 +778,8 @@ CMPIStatus CMPIAdapter::VANTRELProviderCleanup(CMPIBoolean terminating, Platform
             env::System::shutdown();
         }
     } catch (...) {
-        // The process ends all the same: nothing is left queued for the server by then.
-        if (ending && !deliveriesStopped) {
-            try {
-                stopDeliveriesBy(deadline);
-            } catch (...) {
-            }
-        }
+        // A terminating clean-up stopped the queue before anything here could throw: nothing is
+        // left queued for the server when the process ends.
     }
     admitRequests();
     return result;
@@ -717,11 +812,21 @@ void CMPIAdapter::setTerminatingWaitForTesting(int milliseconds) {
     g_TerminatingWaitMs.store(milliseconds > 0 ? milliseconds : TERMINATING_WAIT_MS);
 }
 
+void CMPIAdapter::setTerminatingStallForTesting(int milliseconds) {
+    g_TerminatingStallMs.store(milliseconds > 0 ? milliseconds : TERMINATING_STALL_MS);
+}
+
 void CMPIAdapter::setProcessEndWaitForTesting(int milliseconds) {
-    Unload& u = unloadState();
-    env::Lock lock(&u.mutex);
-    g_ProcessEndWaitMs = milliseconds > 0 ? milliseconds : PROCESS_END_WAIT_MS;
-    u.ended.notifyAll();  // a call waiting now counts with the new wait
+    ProcessEndState& p = processEndState();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    p.waitMs = milliseconds > 0 ? milliseconds : PROCESS_END_WAIT_MS;
+    p.changed.notify_all();  // a call waiting now counts with the new wait
+}
+
+int CMPIAdapter::processEndWaitersForTesting() {
+    ProcessEndState& p = processEndState();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    return p.waiting;
 }
 
 void CMPIAdapter::record(const CMPIBroker* broker, const CMPIContext* context) {

@@ -26,13 +26,17 @@
 // thread sees no change. Since the server ends the process once that thread returns, and waits
 // for every answer the provider owes until then, a terminating clean-up owes the requests it
 // admitted their answers: it refuses new ones at once, then waits for the admitted ones to answer
-// and for the indications queued when it began to reach the server, both within one bound (5 s;
-// a request held on a card command that hangs, an up-call that blocks). What is left then is
-// traced (each request with its kind, class and method) and left: a request still running keeps
-// everything it uses, a blocked up-call is not waited for, the indications still queued are
-// discarded and counted. Nothing waits for what only a process that goes on needs (see
-// VANTRELProviderCleanup). Requests never build an adapter: while none is loaded, or an unload
-// runs, they are refused.
+// and for the indications queued when it began to reach the server, both within one bound (5 s),
+// and only while they progress: as long as a request answered or an indication reached the server
+// within a stall window (250 ms) of the one before. A server whose up-calls no longer return once
+// it stops thus costs the process's end a stall window, not the bound, while one that goes on
+// taking indications has its queue drained. What is left then is traced (each request with its
+// kind, class and method) and left: a request still running keeps everything it uses, a blocked
+// up-call is not waited for, the indications still queued are discarded and counted. The stop
+// threads the server sends meanwhile wait for the process's end holding nothing of the
+// provider's: no lock, no allocation, no thread-local state. Nothing waits for what only a
+// process that goes on needs (see VANTRELProviderCleanup). Requests never build an adapter: while
+// none is loaded, or an unload runs, they are refused.
 //
 // Indications: the classes the server's filters select (activateFilter, deactivateFilter) are
 // told to the indication queue, which queues only indications of those classes. deliverIndication
@@ -96,7 +100,9 @@ public:
     // then waits for the admitted requests to answer and for the indications queued before to be
     // delivered, both within one bound (5 s): the indications still queued then are discarded
     // and counted, a blocked up-call is left, and requests that do not answer in time are traced
-    // and keep the provider side in place, requests refused until a factory starts it again.
+    // and keep the provider side in place, requests refused until a factory starts it again. Those
+    // waits end early at the first stall: once no admitted request has answered and no indication
+    // reached the server for the stall window (250 ms).
     // Its storage adapter and repository end for a process that ends (no grace for the
     // libraries' threads, the journal left to be replayed instead of folded). A terminating
     // clean-up that comes while a factory on another thread starts the provider side tells that
@@ -111,9 +117,13 @@ public:
     // Test seam: a terminating clean-up's bound on its waits, in milliseconds (0: the default,
     // 5 s).
     static void setTerminatingWaitForTesting(int milliseconds);
+    // Test seam: a terminating clean-up's stall window, in milliseconds (0: the default, 250 ms).
+    static void setTerminatingStallForTesting(int milliseconds);
     // Test seam: how long a call on another thread waits for the process's end once a terminating
     // clean-up has begun, in milliseconds (0: the default, 10 s); a call waiting now counts with it.
     static void setProcessEndWaitForTesting(int milliseconds);
+    // Test hook: calls of other threads that wait for the process's end now.
+    static int processEndWaitersForTesting();
     // Returns once no start-up or unload runs; throws CimException code 1 with the failure's text
     // when the last start-up failed.
     static void waitForInitialization();

@@ -2,6 +2,7 @@
 // card command while the object it works on is deleted and the deletion committed, and indication
 // up-calls that block in the CIM server while the commits and the card's events go on.
 #include "tests/cim/DeliveredIndications.h"
+#include "tests/cim/HeldQueueClock.h"
 #include "cim/adap/CimInstance.h"
 #include "cim/adap/CimomFacade.h"
 #include "cim/adap/cmpi/CMPIAdapter.h"
@@ -30,10 +31,26 @@
 
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QVK_TEST_SANITIZER_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QVK_TEST_SANITIZER_HEAP 1
+#endif
+#endif
+#ifdef QVK_TEST_SANITIZER_HEAP
+#include <sanitizer/allocator_interface.h>
+#else
+#include <malloc.h>
+#endif
+
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -54,6 +71,11 @@ constexpr uint32_t OP_PD_SET_STATE = 0x02030100;
 constexpr uint32_t OP_LD_PROGRESS = 0x03080000;
 constexpr uint32_t OP_LD_CC_STOP = 0x03050200;
 constexpr int HOLD_WAIT_MS = 30000;
+// A bound or window the code could only wait out far past the test's hang guard (an hour): a
+// return before that guard is a return for another reason.
+constexpr int FAR_OFF_MS = 3600 * 1000;
+// The hang guard of a wait that ends at the clean-up's stall window.
+constexpr std::chrono::seconds STALL_GUARD{60};
 
 vxk::dtype::InternalController* controllerOf(fwk::dtype::RepositoryObject* object) {
     return dynamic_cast<vxk::dtype::InternalController*>(object->getTopLevelSystem());
@@ -88,8 +110,11 @@ protected:
     }
     void TearDown() override {
         m_Host->holdDeliveries(false);
+        m_Host->holdUpcalls(false);
+        m_Host->setDeliveryCost(std::chrono::microseconds(0));
         cim::adap::cmpi::CMPIAdapter::setProcessEndWaitForTesting(0);
         cim::adap::cmpi::CMPIAdapter::setTerminatingWaitForTesting(0);
+        cim::adap::cmpi::CMPIAdapter::setTerminatingStallForTesting(0);
         SimCardHostTest::TearDown();
     }
     std::string volumePath(long long targetId) {
@@ -475,10 +500,13 @@ TEST_F(RequestLifetimeTest, AnUnloadWhoseRequestDoesNotEndInTimeUnloadsNothing) 
 // new requests at once, then returns only once a request caught inside its card command has
 // answered, or once the indications queued behind an up-call the server holds have all reached
 // the server, each let go here while it waits. Nothing is discarded, and the provider is unloaded.
+// The stall window is set far off here: what is held makes no progress until the test lets it go,
+// however long the machine takes to get there.
 TEST_F(RequestLifetimeTest, ATerminatingCleanUpReturnsOnceWhatItAdmittedHasAnswered) {
     using cim::prov::IndicationQueue;
     using cim::prov::smi13::StartupGate;
     constexpr int QUEUED = 300;
+    cim::adap::cmpi::CMPIAdapter::setTerminatingStallForTesting(FAR_OFF_MS);
     struct Row {
         const char* name;
         bool request;  // a request held on the card; else indications queued behind a held up-call
@@ -689,7 +717,9 @@ TEST_F(RequestLifetimeTest, AServerThatSignalsItsStopAgainEachSecondEndsTheProce
     CMPIAdapter::setProcessEndWaitForTesting(250);
     for (Row const& row : rows) {
         SCOPED_TRACE(row.name);
-        CMPIAdapter::setTerminatingWaitForTesting(row.load ? 0 : 300);
+        // Under load the bound is far off: the deliveries are waited for while they go on, on a
+        // machine of any speed.
+        CMPIAdapter::setTerminatingWaitForTesting(row.load ? FAR_OFF_MS : 300);
         enableIndications();
         std::atomic<bool> done{false};
         std::atomic<bool> answered{false};
@@ -773,6 +803,297 @@ TEST_F(RequestLifetimeTest, AServerThatSignalsItsStopAgainEachSecondEndsTheProce
         cimhost::Answer const served = m_Host->enumerateInstanceNames("root/qvk:QVK_StorageVolume");
         EXPECT_EQ(0, served.rc) << served.message;
     }
+}
+
+// ---- a terminating clean-up stops waiting at the first stall ----
+
+// A server whose indication up-call never returns once it stops, stopping as it does on a signal
+// that it sends again while the process lives: the terminating clean-up waits for the queued
+// indications only while deliveries go on, so it returns a stall window after the last progress,
+// not at its bound (an hour here, far past the test's guard): the process ends while the up-call
+// still blocks, the queued indications are discarded and counted, and one stop thread alone ends
+// the process.
+TEST_F(RequestLifetimeTest, ATerminatingCleanUpStopsWaitingForDeliveriesAtTheirFirstStall) {
+    using cim::adap::cmpi::CMPIAdapter;
+    using cim::prov::IndicationQueue;
+    constexpr int QUEUED = 300;
+    CMPIAdapter::setTerminatingWaitForTesting(FAR_OFF_MS);
+    // The later stop threads wait this long after the first one's last call: longer than the
+    // host's exit takes, so that they find no process.
+    CMPIAdapter::setProcessEndWaitForTesting(250);
+    enableIndications();
+    m_Host->holdDeliveries(true);
+    queueIndication("QVK_InstModification", -1);  // taken into the up-call, which never returns
+    ASSERT_TRUE(m_Host->waitForHeldDelivery(HOLD_WAIT_MS));
+    for (int n = 0; n < QUEUED; ++n)
+        queueIndication("QVK_InstCreation", n);
+    std::uint64_t const discarded = IndicationQueue::counts().discarded;
+
+    AtProcessEnd found;
+    bool blocked = false;  // the up-call still blocked at the process's end
+    auto const began = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point ended;
+    std::future<cimhost::Host::ServerStop> stop = std::async(std::launch::async, [&]() {
+        return m_Host->stopAsServer(std::chrono::milliseconds(100), [&]() {
+            ended = std::chrono::steady_clock::now();
+            found.seen = true;
+            found.pending = IndicationQueue::pendingForTesting();
+            found.discarded = IndicationQueue::counts().discarded - discarded;
+            blocked = m_Host->waitForHeldDelivery(0);
+        });
+    });
+    bool const returned = stop.wait_for(STALL_GUARD) == std::future_status::ready;
+    EXPECT_TRUE(returned) << "the clean-up waits for deliveries that have stalled";
+    if (!returned)
+        m_Host->holdDeliveries(false);  // the queue drains, and the wait ends
+    cimhost::Host::ServerStop const stopped = stop.get();
+    ASSERT_TRUE(found.seen);
+    EXPECT_TRUE(blocked) << "the clean-up returned only once the up-call did";
+    EXPECT_EQ(static_cast<std::uint64_t>(QUEUED), found.discarded);
+    EXPECT_EQ(0u, found.pending);
+    EXPECT_EQ(1, stopped.processEnds) << stopped.statuses.size() << " stop threads";
+    for (std::string const& statuses : stopped.statuses)
+        EXPECT_EQ("0 0 0 1 0", statuses);
+    std::printf("a stalled delivery: %zu stop threads, %.1f ms from the first to the process's end, %llu "
+                "indications discarded\n",
+                stopped.statuses.size(),
+                std::chrono::duration<double, std::milli>(ended - began).count(),
+                static_cast<unsigned long long>(found.discarded));
+
+    // The up-call returns once the server lets it go, into the adapter kept for it.
+    m_Host->holdDeliveries(false);
+    for (int i = 0; i < HOLD_WAIT_MS / 10 && IndicationQueue::deliveriesLeftRunning() != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(0, IndicationQueue::deliveriesLeftRunning());
+    CMPIAdapter::setProcessEndWaitForTesting(1);
+    ASSERT_EQ(0, m_Host->createMIs().rc);
+    cimhost::Answer const served = m_Host->enumerateInstanceNames("root/qvk:QVK_StorageVolume");
+    EXPECT_EQ(0, served.rc) << served.message;
+}
+
+// A server that takes indications slowly but steadily while it stops: every delivery completes
+// well within the stall window of the one before, while all of them take more than two windows,
+// so the clean-up waits for the whole queue: everything is delivered, nothing discarded.
+TEST_F(RequestLifetimeTest, ATerminatingCleanUpWaitsForDeliveriesThatGoOnSlowly) {
+    using cim::adap::cmpi::CMPIAdapter;
+    using cim::prov::IndicationQueue;
+    constexpr int QUEUED = 60;
+    constexpr std::chrono::milliseconds COST{40};
+    constexpr int STALL_MS = 1000;
+    static_assert(QUEUED * COST.count() > 2 * STALL_MS, "the deliveries take more than two windows");
+    CMPIAdapter::setTerminatingWaitForTesting(FAR_OFF_MS);
+    CMPIAdapter::setTerminatingStallForTesting(STALL_MS);
+    enableIndications();
+    ASSERT_TRUE(IndicationQueue::waitIdleForTesting(30));
+    IndicationQueue::Counts const before = IndicationQueue::counts();
+    m_Host->setDeliveryCost(COST);
+    for (int n = 0; n < QUEUED; ++n)
+        queueIndication("QVK_InstCreation", n);
+    struct {
+        std::size_t pending = 1;
+        IndicationQueue::Counts counts;
+    } atReturn;
+    auto const began = std::chrono::steady_clock::now();
+    EXPECT_EQ("0 0 0 0", m_Host->cleanupAll(true, [&]() {
+        atReturn.pending = IndicationQueue::pendingForTesting();
+        atReturn.counts = IndicationQueue::counts();
+    }));
+    double const tookMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+    m_Host->setDeliveryCost(std::chrono::microseconds(0));
+    EXPECT_EQ(0u, atReturn.pending);
+    EXPECT_EQ(static_cast<std::uint64_t>(QUEUED), atReturn.counts.delivered - before.delivered);
+    EXPECT_EQ(before.discarded, atReturn.counts.discarded);
+    std::printf("slow deliveries: %d delivered in %.1f ms, none discarded\n", QUEUED, tookMs);
+
+    CMPIAdapter::setProcessEndWaitForTesting(1);
+    ASSERT_EQ(0, m_Host->createMIs().rc);
+}
+
+// A request whose provider makes an up-call into the server that never returns: the terminating
+// clean-up waits for it only while something progresses, so it returns a stall window after its
+// start (its bound an hour here, far past the test's guard) while the up-call still blocks. The
+// request is traced by kind and the provider side left in place for it; once the server lets the
+// up-call go, the request answers.
+TEST_F(RequestLifetimeTest, ATerminatingCleanUpLeavesARequestBlockedInAnUpCallAfterTheStallWindow) {
+    using cim::adap::cmpi::CMPIAdapter;
+    using cim::prov::smi13::StartupGate;
+    CMPIAdapter::setTerminatingWaitForTesting(FAR_OFF_MS);
+    m_Host->holdUpcalls(true);
+    std::future<CMPIStatus> request = std::async(std::launch::async, [&]() {
+        return CMPIAdapter::serve("QVK_SMIS13_DOD_ProviderEnumInstances", m_Host->broker(), [](CMPIAdapter& a) {
+            a.cimomEnumInstances(cim::adap::CimObjectPath("", "root/qvk", "QVK_StorageVolume", {}));
+            return CMPIStatus{CMPI_RC_OK, nullptr};
+        });
+    });
+    ASSERT_TRUE(m_Host->waitForHeldUpcall(HOLD_WAIT_MS));
+    std::size_t const logged = envtest::logLines().size();
+    env::Trace::setLevel(env::TRACE_ERROR, env::DEVICE_ALL);
+    std::future<std::string> unload = std::async(std::launch::async, [this]() { return m_Host->cleanupAll(true); });
+    bool const returned = unload.wait_for(STALL_GUARD) == std::future_status::ready;
+    bool const blocked = m_Host->waitForHeldUpcall(0);
+    if (!returned)
+        m_Host->holdUpcalls(false);  // the request answers, and the wait ends
+    EXPECT_TRUE(returned) << "the clean-up waits for a request that makes no progress";
+    EXPECT_TRUE(blocked) << "the clean-up returned only once the up-call did";
+    EXPECT_EQ("0 0 0 0", unload.get());
+    env::Trace::setLevel(env::TRACE_OFF, env::DEVICE_ALL);
+    EXPECT_EQ(StartupGate::State::STARTED, StartupGate::state()) << "the provider was unloaded under the request";
+    std::string const count = tracedSince(logged, "requests still run after ");
+    EXPECT_TRUE(contains(count, "VANTRELProviderCleanup: 1 requests still run after ")) << count;
+    std::string const traced = tracedSince(logged, "still running: ");
+    EXPECT_TRUE(contains(traced, "VANTRELProviderCleanup: still running: QVK_SMIS13_DOD_ProviderEnumInstances "
+                                 "(no class), for "))
+        << traced;
+    m_Host->holdUpcalls(false);
+    EXPECT_EQ(CMPI_RC_OK, request.get().rc);
+
+    CMPIAdapter::setProcessEndWaitForTesting(1);
+    ASSERT_EQ(0, m_Host->createMIs().rc);
+    cimhost::Answer const served = m_Host->enumerateInstanceNames("root/qvk:QVK_StorageVolume");
+    EXPECT_EQ(0, served.rc) << served.message;
+}
+
+// A request whose commit waits for room in the queue behind an up-call that never returns (the
+// queue's clock held, so that the server's stall never drops what waits): the terminating
+// clean-up's wait stalls, and it stops the queue (discarding what is queued) before it gives up on
+// the request: that ends the request's wait for room, the request answers before the clean-up
+// returns, and the provider side is unloaded.
+TEST_F(RequestLifetimeTest, ATerminatingCleanUpStopsAStalledQueueSoThatARequestWaitingForRoomAnswers) {
+    using cim::adap::cmpi::CMPIAdapter;
+    using cim::prov::IndicationQueue;
+    using cim::prov::smi13::StartupGate;
+    cimtest::HeldQueueClock const clock;
+    CMPIAdapter::setTerminatingWaitForTesting(FAR_OFF_MS);
+    enableIndications();
+    std::string const pool = firstPool();
+    ASSERT_NE("", pool);
+    m_Host->holdDeliveries(true);
+    queueIndication("QVK_InstModification", -1);  // taken into the up-call, which never returns
+    ASSERT_TRUE(m_Host->waitForHeldDelivery(HOLD_WAIT_MS));
+    for (std::size_t n = 0; n < IndicationQueue::CAPACITY_PER_CLASS; ++n)
+        queueIndication("QVK_InstCreation", static_cast<int>(n));
+    std::atomic<bool> answered{false};
+    std::future<cimhost::Answer> made = std::async(std::launch::async, [&]() {
+        cimhost::Answer a = m_Host->invokeMethod(configurationService(), "CreateOrModifyElementFromStoragePool",
+                                                 {"InPool:ref=" + pool, "ElementType:uint16=2",
+                                                  "Size:uint64=1073741824", "ElementName=roomwait"});
+        answered.store(true);
+        return a;
+    });
+    ASSERT_TRUE(IndicationQueue::waitForRoomWaitersForTesting(1, 30)) << "no commit waits for room";
+    std::uint64_t const discarded = IndicationQueue::counts().discarded;
+    struct {
+        bool answered = false;
+        std::uint64_t discarded = 0;
+    } atReturn;
+    std::future<std::string> unload = std::async(std::launch::async, [&]() {
+        return m_Host->cleanupAll(true, [&]() {
+            atReturn.answered = answered.load();
+            atReturn.discarded = IndicationQueue::counts().discarded - discarded;
+        });
+    });
+    bool const returned = unload.wait_for(STALL_GUARD) == std::future_status::ready;
+    if (!returned)
+        m_Host->holdDeliveries(false);  // the queue drains, and the waits end
+    EXPECT_TRUE(returned) << "the clean-up waits for deliveries that have stalled";
+    EXPECT_EQ("0 0 0 0", unload.get());
+    EXPECT_TRUE(atReturn.answered) << "the request that waited for room had no answer when the clean-up returned";
+    EXPECT_LE(static_cast<std::uint64_t>(IndicationQueue::CAPACITY_PER_CLASS), atReturn.discarded);
+    EXPECT_EQ(StartupGate::State::NOT_STARTED, StartupGate::state()) << "the provider was left for the request";
+    cimhost::Answer const a = made.get();
+    EXPECT_EQ(0, a.rc) << a.message;
+
+    m_Host->holdDeliveries(false);
+    for (int i = 0; i < HOLD_WAIT_MS / 10 && IndicationQueue::deliveriesLeftRunning() != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(0, IndicationQueue::deliveriesLeftRunning());
+    CMPIAdapter::setProcessEndWaitForTesting(1);
+    ASSERT_EQ(0, m_Host->createMIs().rc);
+}
+
+// Heap bytes in use by the program now.
+long long heapInUse() {
+#ifdef QVK_TEST_SANITIZER_HEAP
+    return static_cast<long long>(__sanitizer_get_current_allocated_bytes());
+#else
+    return static_cast<long long>(::mallinfo2().uordblks);
+#endif
+}
+
+// A burst of 200 stop threads while the process ends (this thread's terminating clean-ups claimed
+// that end): each waits for the process's end in its first call, and what it holds there is its
+// own thread and nothing of the provider's: no lock (the stop thread's own calls answer at once
+// while they wait) and no allocation (the heap grows by what as many threads parked on a plain
+// condition take, within a few bytes each). Their cost is flat however many the server sends.
+// Once the wait for the end runs out (here cut short, the process goes on), every one goes on.
+TEST_F(RequestLifetimeTest, ABurstOfTwoHundredStopThreadsWaitsForTheProcessEndHoldingNothingOfTheProvider) {
+    using cim::adap::cmpi::CMPIAdapter;
+    constexpr int THREADS = 200;
+    // What a thread of the burst may hold besides what a thread parked on a plain condition holds:
+    // the host's own record of the thread's call objects.
+    constexpr long long SLACK_PER_THREAD = 128;
+    auto guarded = [](const std::function<bool()>& reached) {
+        for (int i = 0; i < HOLD_WAIT_MS / 10 && !reached(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return reached();
+    };
+
+    // The control: threads parked on a condition of their own.
+    struct {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int parked = 0;
+        bool open = false;
+    } control;
+    std::vector<std::thread> threads;
+    long long const controlBase = heapInUse();
+    for (int i = 0; i < THREADS; ++i)
+        threads.emplace_back([&control]() {
+            std::unique_lock<std::mutex> lock(control.mutex);
+            ++control.parked;
+            control.changed.notify_all();
+            control.changed.wait(lock, [&]() { return control.open; });
+        });
+    {
+        std::unique_lock<std::mutex> lock(control.mutex);
+        ASSERT_TRUE(control.changed.wait_for(lock, std::chrono::milliseconds(HOLD_WAIT_MS),
+                                             [&]() { return control.parked == THREADS; }));
+    }
+    long long const controlBytes = heapInUse() - controlBase;
+    {
+        std::lock_guard<std::mutex> lock(control.mutex);
+        control.open = true;
+    }
+    control.changed.notify_all();
+    for (std::thread& t : threads)
+        t.join();
+    threads.clear();
+
+    CMPIAdapter::setProcessEndWaitForTesting(FAR_OFF_MS);
+    ASSERT_EQ("0 0 0 0", m_Host->cleanupAll(true));
+    std::vector<std::string> statuses(THREADS);
+    long long const stopBase = heapInUse();
+    for (int i = 0; i < THREADS; ++i)
+        threads.emplace_back([this, &statuses, i]() { statuses[static_cast<std::size_t>(i)] = m_Host->stopCalls(); });
+    bool const parked = guarded([]() { return CMPIAdapter::processEndWaitersForTesting() == THREADS; });
+    long long const stopBytes = heapInUse() - stopBase;
+    EXPECT_TRUE(parked) << CMPIAdapter::processEndWaitersForTesting() << " of " << THREADS << " wait";
+    // They hold no lock: the stop thread's own calls answer while every one of them waits.
+    EXPECT_EQ("0 0 0 1 0", m_Host->stopCalls());
+    EXPECT_EQ(THREADS, CMPIAdapter::processEndWaitersForTesting());
+    std::printf("%d stop threads waiting for the process's end: %lld heap bytes (%lld each); %d threads parked on "
+                "a plain condition: %lld (%lld each)\n",
+                THREADS, stopBytes, stopBytes / THREADS, THREADS, controlBytes, controlBytes / THREADS);
+    EXPECT_LE(stopBytes, controlBytes + SLACK_PER_THREAD * THREADS);
+
+    // The process goes on here: the wait runs out, and each stop thread makes its calls.
+    CMPIAdapter::setProcessEndWaitForTesting(1);
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(0, CMPIAdapter::processEndWaitersForTesting());
+    for (std::string const& s : statuses)
+        EXPECT_EQ("0 0 0 1 0", s);
+    ASSERT_EQ(0, m_Host->createMIs().rc);
 }
 
 } // namespace
