@@ -169,7 +169,7 @@ TEST_F(IndicationProviderTest, FailuresOfTheThreeEventKinds) {
     m_Cimom->failDelivery = true;
     EXPECT_NO_THROW(createComponent("C1", 1));
     // The failure happens on the delivery thread: it must have seen the failing server first.
-    ASSERT_TRUE(cim::prov::IndicationQueue::waitIdleForTesting(30));
+    ASSERT_TRUE(cim::prov::IndicationQueue::waitIdleForTesting(static_cast<int>(envtest::HANG_GUARD.count())));
     m_Cimom->failDelivery = false;
     createComponent("C2", 1);
     EXPECT_EQ(m_Cimom->delivered().size(), 1u);
