@@ -12,6 +12,7 @@
 #include "cardlib/base/LibraryUse.h"
 #include "cardlib/core/TestHooks.h"
 #include "tests/cardlib/CardlibFixture.h"
+#include "tests/env/Eventually.h"
 
 namespace cardlibtest {
 namespace {
@@ -72,7 +73,7 @@ TEST_F(Concurrency, DifferentControllersInParallel) {
         inside[me] = true;
         cv.notify_all();
         // Guards against a hang if the two were serialised; the check is sawOther below.
-        sawOther[me] = cv.wait_for(lock, std::chrono::seconds(10), [&] { return inside[1 - me]; });
+        sawOther[me] = cv.wait_for(lock, envtest::HANG_GUARD, [&] { return inside[1 - me]; });
         return 0;
     };
     uint32_t status[2] = {1, 1};

@@ -22,6 +22,7 @@
 #include "cardlib/records/CtrlRecords.h"
 #include "tests/cardlib/CardlibFixture.h"
 #include "tests/env/AfterExit.h"
+#include "tests/env/Eventually.h"
 
 namespace cardlibtest {
 namespace {
@@ -353,7 +354,7 @@ struct CardAcrossExit : FakeDevice {
     }
     bool waitHeld() {
         std::unique_lock<std::mutex> lock(holdMutex);
-        return changed.wait_for(lock, std::chrono::seconds(10), [this] { return holding; });
+        return changed.wait_for(lock, envtest::HANG_GUARD, [this] { return holding; });
     }
     void release() {
         std::lock_guard<std::mutex> lock(holdMutex);

@@ -23,12 +23,14 @@
 #include "cardlib/transport/OsPort.h"
 #include "env/AsyncSignals.h"
 #include "tests/cardlib/CardlibFixture.h"
+#include "tests/env/Eventually.h"
 
 namespace vk = __QVK_VELTOLIB__;
 
 namespace {
 
-constexpr auto WAIT = std::chrono::seconds(20);
+// A guard against a hang only.
+constexpr auto WAIT = envtest::HANG_GUARD;
 
 std::mutex gMutex;
 std::condition_variable gChanged;

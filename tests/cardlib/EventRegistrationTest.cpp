@@ -20,6 +20,7 @@
 #include "cardlib/core/ProcessLibCommand.h"
 #include "cardlib/events/AenRegistration.h"
 #include "tests/cardlib/CardlibFixture.h"
+#include "tests/env/Eventually.h"
 
 namespace vk = __QVK_VELTOLIB__;
 
@@ -28,7 +29,8 @@ namespace {
 constexpr uint32_t OP_EVT_LOG_INFO = 0x01040100;
 constexpr uint32_t OP_EVT_GET = 0x01040300;
 constexpr uint32_t ALL = 0xFFFF;  // class 0, every locale
-constexpr auto WAIT = std::chrono::seconds(20);
+// A guard against a hang only.
+constexpr auto WAIT = envtest::HANG_GUARD;
 
 // Everything the callbacks saw, in arrival order.
 struct Delivery {
@@ -199,20 +201,18 @@ protected:
     void waitIdle()
     {
         ev().waitNotified();
-        for (int i = 0; i < 20000; ++i) {
-            bool busy = false;
-            {
-                vk::VkMutexGuard guard(&vk::gAenReg.m_mutex);
-                for (uint32_t r = 0; r < vk::gAenReg.m_count; ++r) {
-                    busy = busy || vk::gAenReg.m_processors[r]->m_threadActive.load() != 0;
+        bool const idle = envtest::eventually([] {
+            vk::VkMutexGuard guard(&vk::gAenReg.m_mutex);
+            for (uint32_t r = 0; r < vk::gAenReg.m_count; ++r) {
+                if (vk::gAenReg.m_processors[r]->m_threadActive.load() != 0) {
+                    return false;
                 }
             }
-            if (!busy) {
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return true;
+        });
+        if (!idle) {
+            ADD_FAILURE() << "delivery threads did not end";
         }
-        ADD_FAILURE() << "delivery threads did not end";
     }
 
     std::vector<uint32_t> m_regIds;
@@ -575,8 +575,17 @@ TEST_F(EventRegistrationTest, TheProcessEndsCleanUpLeavesARegistrationWhoseCallb
     log(0, 1);
     ASSERT_TRUE(gCollector.waitFor(1));  // the delivery thread now waits inside the callback
     std::future<void> cleanUp = std::async(std::launch::async, [] { vk::AenRegistryCleanUp(false); });
-    EXPECT_EQ(std::future_status::ready, cleanUp.wait_for(std::chrono::seconds(10)))
-        << "the clean-up waits for the running callback";
+    // Returned while the callback still waits at the closed gate (the wait is a guard against a
+    // hang only); the busy removal was tried once, not retried each second.
+    ASSERT_EQ(std::future_status::ready, cleanUp.wait_for(WAIT)) << "the clean-up waits for the running callback";
+    std::string const debugLog = logText();
+    size_t tries = 0;
+    for (size_t at = debugLog.find("and retrying..."); at != std::string::npos;
+         at = debugLog.find("and retrying...", at + 1)) {
+        ++tries;
+    }
+    EXPECT_EQ(1u, tries) << debugLog;
+    EXPECT_NE(std::string::npos, debugLog.find("registration(s) still busy, left in place")) << debugLog;
     gCollector.openGate();
     cleanUp.get();
     waitIdle();

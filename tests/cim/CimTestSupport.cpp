@@ -7,6 +7,7 @@
 #include "env/System.h"
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
+#include "tests/env/Eventually.h"
 
 #include <typeinfo>
 
@@ -37,8 +38,9 @@ void FakeCimom::holdDeliveries(bool hold) {
 }
 
 std::vector<Delivered> FakeCimom::delivered() {
-    // Indications reach the server from the queue's own thread: wait until it has delivered all.
-    cim::prov::IndicationQueue::waitIdleForTesting(30);
+    // Indications reach the server from the queue's own thread: wait until it has delivered all
+    // (the time is a guard against a hang only).
+    cim::prov::IndicationQueue::waitIdleForTesting(static_cast<int>(envtest::HANG_GUARD.count()));
     std::lock_guard<std::mutex> guard(m_Mutex);
     return m_Delivered;
 }

@@ -6,6 +6,7 @@
 
 #include "cim/prov/IndicationQueue.h"
 #include "standins/cimhost/CimHost.h"
+#include "tests/env/Eventually.h"
 
 #include <string>
 #include <vector>
@@ -13,7 +14,8 @@
 namespace cimtest {
 
 inline std::vector<std::string> deliveredIndications(cimhost::Host& host) {
-    cim::prov::IndicationQueue::waitIdleForTesting(30);
+    // The time is a guard against a hang only.
+    cim::prov::IndicationQueue::waitIdleForTesting(static_cast<int>(envtest::HANG_GUARD.count()));
     return host.indications();
 }
 

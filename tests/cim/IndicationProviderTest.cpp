@@ -14,6 +14,7 @@
 #include "tests/cim/CimTestSupport.h"
 #include "tests/cim/HeldQueueClock.h"
 #include "tests/env/EnvSandbox.h"
+#include "tests/env/Eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -168,7 +169,7 @@ TEST_F(IndicationProviderTest, FailuresOfTheThreeEventKinds) {
     m_Cimom->failDelivery = true;
     EXPECT_NO_THROW(createComponent("C1", 1));
     // The failure happens on the delivery thread: it must have seen the failing server first.
-    ASSERT_TRUE(cim::prov::IndicationQueue::waitIdleForTesting(30));
+    ASSERT_TRUE(cim::prov::IndicationQueue::waitIdleForTesting(static_cast<int>(envtest::HANG_GUARD.count())));
     m_Cimom->failDelivery = false;
     createComponent("C2", 1);
     EXPECT_EQ(m_Cimom->delivered().size(), 1u);
@@ -317,8 +318,7 @@ TEST_F(IndicationProviderTest, AStalledServerDropsTheOldestOfAClassPastItsBoundO
     int const flood = static_cast<int>(IndicationQueue::CAPACITY_PER_CLASS) + over;
     m_Cimom->holdDeliveries(true);
     pushOf("QVK_InstModification", -1);  // taken by the delivery thread, which then waits
-    for (int i = 0; i < 200 && IndicationQueue::pendingForTesting() != 0; ++i)
-        env::System::sleep(10);
+    ASSERT_TRUE(envtest::eventually([] { return IndicationQueue::pendingForTesting() == 0; }));
     // Queued outside a commit: the flooding thread waits for room where it says so.
     std::future<void> flooder = std::async(std::launch::async, [&]() {
         for (int i = 0; i < flood; ++i) {
@@ -334,7 +334,7 @@ TEST_F(IndicationProviderTest, AStalledServerDropsTheOldestOfAClassPastItsBoundO
     EXPECT_EQ(1, IndicationQueue::roomWaitersForTesting()) << "a server slower than a stall still takes";
     EXPECT_EQ(before.dropped, IndicationQueue::counts().dropped);
     clock.advance(1);
-    EXPECT_EQ(std::future_status::ready, flooder.wait_for(std::chrono::seconds(30))) << "the stall ends no wait";
+    EXPECT_EQ(std::future_status::ready, flooder.wait_for(envtest::HANG_GUARD)) << "the stall ends no wait";
     m_Cimom->holdDeliveries(false);  // a waiter the stall did not release is released by the server
     flooder.get();
     pushOf("QVK_AlertIndication", 0);  // no filter selects it: not queued

@@ -13,6 +13,7 @@
 #include "tests/cim/CimTestSupport.h"
 #include "tests/cim/HeldQueueClock.h"
 #include "tests/env/EnvSandbox.h"
+#include "tests/env/Eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,9 @@ namespace {
 
 using cim::prov::IndicationQueue;
 
+// The hang guard of the queue's own waits (seconds).
+constexpr int GUARD_SECONDS = static_cast<int>(envtest::HANG_GUARD.count());
+
 class IndicationRoomTest : public cimtest::CimRepositoryTest {
 protected:
     void SetUp() override {
@@ -39,12 +43,10 @@ protected:
     }
     void TearDown() override {
         m_Cimom->holdDeliveries(false);
-        IndicationQueue::waitIdleForTesting(30);
+        IndicationQueue::waitIdleForTesting(GUARD_SECONDS);
         // A delivery an unload left in the server's hold returns into the fake server: it ends
         // before the server goes.
-        for (int i = 0; i < 3000 && IndicationQueue::deliveriesLeftRunning() != 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_EQ(0, IndicationQueue::deliveriesLeftRunning());
+        EXPECT_TRUE(envtest::eventually([] { return IndicationQueue::deliveriesLeftRunning() == 0; }));
         CimRepositoryTest::TearDown();
     }
 };
@@ -76,15 +78,13 @@ TEST_F(IndicationRoomTest, ACommitPastTheBoundWaitsForRoomAfterItsLocksAreReleas
     for (Row const& row : rows) {
         SCOPED_TRACE(row.name);
         ++round;
-        ASSERT_TRUE(IndicationQueue::waitIdleForTesting(30));
+        ASSERT_TRUE(IndicationQueue::waitIdleForTesting(GUARD_SECONDS));
         std::size_t const deliveredBefore = m_Cimom->delivered().size();
         IndicationQueue::Counts const before = IndicationQueue::counts();
         std::size_t const logged = envtest::logLines().size();
         m_Cimom->holdDeliveries(true);
         pushOf("QVK_InstDeletion", -1);  // taken into the up-call, which the server holds
-        for (int i = 0; i < 200 && IndicationQueue::pendingForTesting() != 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_EQ(0u, IndicationQueue::pendingForTesting());
+        ASSERT_TRUE(envtest::eventually([] { return IndicationQueue::pendingForTesting() == 0; }));
         // The creations' class at its bound, queued outside a commit and without a wait.
         for (int i = 0; i < bound; ++i)
             pushOf("QVK_InstCreation", i);
@@ -92,16 +92,16 @@ TEST_F(IndicationRoomTest, ACommitPastTheBoundWaitsForRoomAfterItsLocksAreReleas
 
         std::string const made = "Made" + std::to_string(round);
         std::future<void> committer = std::async(std::launch::async, [&]() { createComponent(made, round); });
-        ASSERT_TRUE(IndicationQueue::waitForRoomWaitersForTesting(1, 10));
+        ASSERT_TRUE(IndicationQueue::waitForRoomWaitersForTesting(1, GUARD_SECONDS));
         // The waiting commit is applied, and holds none of its locks: another commit goes through.
         EXPECT_NE(nullptr, fwk::rep::RepositoryQueryIntf::getInstance(reptest::oidOf(made), true));
         std::future<void> other = std::async(std::launch::async, [&]() { modifyComponent("Changed", round); });
-        EXPECT_EQ(std::future_status::ready, other.wait_for(std::chrono::seconds(10))) << "a commit waits behind it";
+        EXPECT_EQ(std::future_status::ready, other.wait_for(envtest::HANG_GUARD)) << "a commit waits behind it";
         EXPECT_EQ(std::future_status::timeout, committer.wait_for(std::chrono::milliseconds(50)))
             << "the commit waits while the server holds its delivery";
 
         row.end();
-        bool const released = committer.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        bool const released = committer.wait_for(envtest::HANG_GUARD) == std::future_status::ready;
         EXPECT_TRUE(released) << "the wait did not end";
         m_Cimom->holdDeliveries(false);
         clock.advance(IndicationQueue::STALL_SECONDS * 1000);  // a waiter left behind ends now
@@ -142,18 +142,17 @@ TEST_F(IndicationRoomTest, AnUnloadReleasesEveryWaitingCommit) {
     cimtest::HeldQueueClock clock;
     constexpr int COMMITTERS = 3;
     m_Cimom->holdDeliveries(true);
-    pushOf("QVK_InstDeletion", -1);
-    for (int i = 0; i < 200 && IndicationQueue::pendingForTesting() != 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    pushOf("QVK_InstDeletion", -1);  // taken into the up-call, which the server holds
+    ASSERT_TRUE(envtest::eventually([] { return IndicationQueue::pendingForTesting() == 0; }));
     for (std::size_t i = 0; i < IndicationQueue::CAPACITY_PER_CLASS; ++i)
         pushOf("QVK_InstCreation", static_cast<int>(i));
     std::vector<std::future<void>> committers;
     for (int c = 0; c < COMMITTERS; ++c)
         committers.push_back(std::async(std::launch::async, [this, c]() { createComponent("W" + std::to_string(c), c); }));
-    ASSERT_TRUE(IndicationQueue::waitForRoomWaitersForTesting(COMMITTERS, 30));
+    ASSERT_TRUE(IndicationQueue::waitForRoomWaitersForTesting(COMMITTERS, GUARD_SECONDS));
     IndicationQueue::stop(0);
     for (std::future<void>& committer : committers)
-        EXPECT_EQ(std::future_status::ready, committer.wait_for(std::chrono::seconds(10)));
+        EXPECT_EQ(std::future_status::ready, committer.wait_for(envtest::HANG_GUARD));
     EXPECT_EQ(0, IndicationQueue::roomWaitersForTesting());
     m_Cimom->holdDeliveries(false);
     clock.advance(IndicationQueue::STALL_SECONDS * 1000);

@@ -10,6 +10,10 @@
 // another process learns so that the lookup runs).
 // Event-log entries are appended to C:\vantrel\standin\eventlog.txt as
 //   <information|error> <source>|<text>
+// A process whose first entry finds the named event "TanderStandinEndRelease" (made by a test)
+// holds its end, after wmain has returned, until the event is set (two minutes at most): the
+// service manager's answer to the control that stopped the service is then sent before the
+// process ends (tandertest::ServiceEndHold).
 #pragma once
 
 // Number of query passes since the process started.

@@ -13,7 +13,8 @@
 //   - no spare is stuck: every drive shown as a spare is named by a Spare object and no other;
 //   - every volume made and deleted was announced once by a creation and once by a deletion
 //     indication, the deletion naming the volume by its name after the rename.
-// The run lasts QVK_LOAD_SECONDS seconds (default 6); its figures are printed at the end.
+// The run lasts QVK_LOAD_SECONDS seconds (default 6), and longer while a writer has not yet made
+// its first whole cycle (a loaded machine); its figures are printed at the end.
 // QVK_LOAD_DELIVERY_MS (milliseconds, fractions allowed; default 0) makes the host take each
 // indication that long, as a server that takes a few hundred a second does, so that the run shows
 // what the indication queue does when commits make indications faster than the server takes them.
@@ -29,6 +30,7 @@
 #include "tests/cim/DeliveredIndications.h"
 #include "tests/cim/smi13/ControllerProviderFixture.h"
 #include "tests/cim/smi13/IntegratedRaidFixture.h"
+#include "tests/env/Eventually.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
 #include "vxk/adap/VexKitFacade.h"
 #include "vxk/adap/VexkitAdapter.h"
@@ -261,15 +263,17 @@ TEST_F(ConcurrentLoadTest, ReadersAndWritersAtOnceKeepEveryInvariant) {
                 faults.note("stale read after rename",
                             again.items.empty() ? again.message : prop(again.items[0], "ElementName"));
             std::string gone;
-            // A volume whose initialisation still runs answers 6 (in use) and is asked again.
-            for (int attempt = 0; attempt < 50 && gone != "0"; ++attempt) {
+            // A volume whose initialisation still runs answers 6 (in use) and is asked again, until
+            // it answers otherwise (however slow the machine: only a hang meets the guard).
+            envtest::eventually([&] {
                 gone = returned(ask([&] {
                     return m_Host->invokeMethod(configurationService(SAS0), "ReturnToStoragePool",
                                                 {"TheElement:ref=" + element});
                 }));
                 if (gone == "6")
                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
+                return gone != "6";
+            });
             if (gone != "0") {
                 faults.note("deletion failed", gone);
                 continue;
@@ -352,6 +356,11 @@ TEST_F(ConcurrentLoadTest, ReadersAndWritersAtOnceKeepEveryInvariant) {
     for (int r = 0; r < 4; ++r)
         threads.emplace_back(reader, r);
     std::this_thread::sleep_for(std::chrono::seconds(loadSeconds()));
+    // The run lasts at least until every kind of writer has made one whole cycle: a loaded machine
+    // lengthens the run instead of leaving a writer without a cycle to check.
+    EXPECT_TRUE(envtest::eventually([&] {
+        return created.load() > 0 && deleted.load() > 0 && spareCycles.load() > 0 && selfChecks.load() > 0;
+    })) << "a writer made no cycle";
     stop.store(true);
     for (std::thread& t : threads)
         t.join();

@@ -103,7 +103,7 @@ void blockSigusr1() {
         while (!done.load())
             ::poll(nullptr, 0, 5);
         worker.join();
-        host->waitForIndications(1, 10000);
+        host->waitForIndications(1, 60000);  // a guard within the child's bound: the indication comes far sooner
         blockSigusr1();
         line = "handled " + std::to_string(g_Handled.load()) + " elsewhere " + std::to_string(g_Elsewhere.load()) +
                " indications " + std::to_string(host->indications().size()) + "\n";

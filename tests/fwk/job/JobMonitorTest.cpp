@@ -15,6 +15,7 @@
 #include "fwk/rep/EventDistributor.h"
 #include "fwk/rep/EventListenerRegistrationIntf.h"
 #include "fwk/rep/Repository.h"
+#include "tests/env/Eventually.h"
 #include "tests/env/HeldClock.h"
 
 #include <algorithm>
@@ -71,12 +72,8 @@ public:
     }
 };
 
-// Waits (bounded) until `done` holds; the bound only keeps a broken build from hanging.
-bool waitFor(std::function<bool()> const& done) {
-    for (int i = 0; i < 2000 && !done(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return done();
-}
+// Waits until `done` holds; the guard only keeps a broken build from hanging.
+bool waitFor(std::function<bool()> const& done) { return envtest::eventually(done); }
 
 // The monitor's pass counter, under its mutex (no monitor thread runs when the tests use these).
 void setPassCounter(int passes) {

@@ -1,6 +1,8 @@
-// Commits that wait for their journal records at the same time share one flush: with a disk whose
-// flush takes a while, eight threads committing at once need far fewer flushes than commits, and
-// every commit is restorable afterwards.
+// Commits that wait for their journal records at the same time share one flush: eight threads
+// committing at once need far fewer flushes than commits, and every commit is restorable
+// afterwards. The threads commit in rounds, and a flush of the journal waits until every commit of
+// its round has written its record, so that the commits of a round always wait together, however
+// the machine schedules the threads.
 
 #include "tests/fwk/rep/RepTestSupport.h"
 
@@ -9,10 +11,18 @@
 #include "fwk/rep/EventDistributor.h"
 #include "fwk/rep/Repository.h"
 #include "tests/env/EnvSandbox.h"
+#include "tests/env/Eventually.h"
 
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <condition_variable>
+#include <cstddef>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -21,17 +31,67 @@ namespace {
 
 using fwk::dtype::StringValue;
 
-// The POSIX calls, with a flush of 20 ms that is counted.
-class SlowFlushFileSystem : public fwk::persist::PosixFileSystem {
+// The path of an open descriptor.
+std::string pathOf(int fd) {
+    char path[4096] = {};
+    ssize_t const n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path - 1);
+    return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
+}
+
+// The records a journal file holds: its lines that begin with "record ".
+int recordsIn(std::string const& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string const text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int count = 0;
+    for (std::size_t at = text.find("\nrecord "); at != std::string::npos; at = text.find("\nrecord ", at + 1))
+        ++count;
+    return count;
+}
+
+// The POSIX calls, with counted flushes; a flush of the journal waits until the journal holds
+// `due` records.
+class RoundFlushFileSystem : public fwk::persist::PosixFileSystem {
 public:
-    SlowFlushFileSystem() { fwk::persist::FileSystemIntf::installForTest(this); }
-    ~SlowFlushFileSystem() override { fwk::persist::FileSystemIntf::installForTest(nullptr); }
+    RoundFlushFileSystem() { fwk::persist::FileSystemIntf::installForTest(this); }
+    ~RoundFlushFileSystem() override { fwk::persist::FileSystemIntf::installForTest(nullptr); }
     int fsync(int fd) override {
-        ++flushes;
-        ::usleep(20 * 1000);
+        std::string const path = pathOf(fd);
+        if (path.size() > 8 && path.compare(path.size() - 8, 8, ".journal") == 0) {
+            ++flushes;
+            EXPECT_TRUE(envtest::eventually([&] { return recordsIn(path) >= due.load(); }))
+                << "the round's commits did not write their records";
+        }
         return PosixFileSystem::fsync(fd);
     }
     std::atomic<int> flushes{0};
+    std::atomic<int> due{0};
+};
+
+// Lets `count` threads through together, round after round; the last to arrive runs `atLast`
+// first.
+class Rounds {
+public:
+    explicit Rounds(int count) : m_Count(count) {}
+    template <class AtLast>
+    void arrive(AtLast atLast) {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        int const round = m_Round;
+        if (++m_Arrived == m_Count) {
+            atLast();
+            m_Arrived = 0;
+            ++m_Round;
+            m_Changed.notify_all();
+            return;
+        }
+        m_Changed.wait(lock, [&] { return m_Round != round; });
+    }
+
+private:
+    std::mutex m_Mutex;
+    std::condition_variable m_Changed;
+    int const m_Count;
+    int m_Arrived = 0;
+    int m_Round = 0;
 };
 
 class JournalSharingTest : public RepositoryTest {};
@@ -41,11 +101,14 @@ TEST_F(JournalSharingTest, CommitsThatWaitTogetherShareOneFlush) {
     commitCreation(system);  // folds and starts the journal
     constexpr int THREADS = 8;
     constexpr int COMMITS = 5;
-    SlowFlushFileSystem files;
+    RoundFlushFileSystem files;
+    files.due = recordsIn(dataDir() + "/repository.xml.journal");
+    Rounds rounds(THREADS);
     std::vector<std::thread> threads;
     for (int t = 0; t < THREADS; ++t) {
-        threads.emplace_back([t, system] {
+        threads.emplace_back([t, system, &files, &rounds] {
             for (int i = 1; i <= COMMITS; ++i) {
+                rounds.arrive([&files] { files.due.fetch_add(THREADS); });
                 auto* pool = new PersistentPool(oidOf("P" + std::to_string(t)), system);
                 pool->addAttribute(1, new StringValue(std::to_string(i).c_str()));
                 commitCreation(pool);
@@ -54,8 +117,10 @@ TEST_F(JournalSharingTest, CommitsThatWaitTogetherShareOneFlush) {
     }
     for (std::thread& thread : threads)
         thread.join();
-    EXPECT_LE(files.flushes.load(), THREADS * COMMITS / 2) << "commits waiting together share a flush";
-    EXPECT_GE(files.flushes.load(), 1);
+    std::printf("%d flushes for %d commits\n", files.flushes.load(), THREADS * COMMITS);
+    // In each round the first flush takes what was written when it began, a second one the rest.
+    EXPECT_LE(files.flushes.load(), 2 * COMMITS) << "commits waiting together share a flush";
+    EXPECT_GE(files.flushes.load(), COMMITS);
     restart();
     for (int t = 0; t < THREADS; ++t) {
         fwk::dtype::RepositoryObject* pool =

@@ -380,6 +380,15 @@ TEST_F(StopInRefreshTest, StopRequestWaitsForTheRunningRefresh)
     EXPECT_EQ(s_client->next(), delayText(0));
     EXPECT_EQ(s_client->next(), STARTED);
 
+    std::string const entry = " : ServiceWorker::SignalCleanUp.\n";
+    auto const stopsBegun = [&entry] {
+        std::string const trace = readText(TRACE_LOG_PATH);
+        size_t count = 0;
+        for (size_t at = trace.find(entry); at != std::string::npos; at = trace.find(entry, at + 1))
+            ++count;
+        return count;
+    };
+    size_t const begunBefore = stopsBegun();
     std::atomic<bool> stopReturned{false};
     DWORD childAtStop = 1;
     std::thread stop([&] {
@@ -387,7 +396,10 @@ TEST_F(StopInRefreshTest, StopRequestWaitsForTheRunningRefresh)
         childAtStop = childProcessId;
         stopReturned = true;
     });
-    Sleep(300);
+    // The stop request has begun (it is traced before it waits for the refresh); a guard only.
+    for (int i = 0; i < 1200 && stopsBegun() == begunBefore; ++i)
+        Sleep(50);
+    EXPECT_GT(stopsBegun(), begunBefore);
     EXPECT_FALSE(stopReturned);  // PowerShell still runs, so the stop request still waits
     hold.release();
     stop.join();

@@ -120,6 +120,26 @@ HANDLE serviceProcess()
     return process;
 }
 
+// True while the process runs.
+bool running(HANDLE process) { return process != nullptr && WaitForSingleObject(process, 0) == WAIT_TIMEOUT; }
+
+// The removal of a running service: the service's process runs when it comes (a service keeps
+// running until it is stopped) and ends after it; the removal's console text. The process's end
+// is held until the removal has its answer to the stop (ServiceEndHold).
+std::string removeTheRunningService(ServiceEndHold& hold)
+{
+    HANDLE const process = serviceProcess();
+    EXPECT_TRUE(running(process)) << "the service ended before it was stopped";
+    std::string const removal = run(TANDER_SEAMED_EXE, L"-remove");
+    EXPECT_TRUE(running(process)) << "the process's end was not held";
+    hold.release();
+    if (process != nullptr) {
+        EXPECT_EQ(WaitForSingleObject(process, 60000), WAIT_OBJECT_0) << "the stopped service's process did not end";
+        CloseHandle(process);
+    }
+    return removal;
+}
+
 bool startService()
 {
     bool started = false;
@@ -284,6 +304,7 @@ TEST_F(ServiceProgramTest, StartedFromAConsoleItPrintsUsageAndTheRunFailure)
 
 TEST_F(ServiceProgramTest, RunsUnderTheServiceManagerFromStartToRemoval)
 {
+    ServiceEndHold hold;
     setProviderKey(true);
     writeFile("C:\\vantrel\\TanderConfigure.Config", "DEBUG\nWAITTIMER=1\n@@LOOKUPEVENTS_START\nQV_EVT_LD_CREATED\n@@LOOKUPEVENTS_END\n");
     writeFile("C:\\vantrel\\standin\\providers.txt", "limit 0\nVantrel Logic|VANTREL SMI-S Provider\n");
@@ -299,7 +320,7 @@ TEST_F(ServiceProgramTest, RunsUnderTheServiceManagerFromStartToRemoval)
     EXPECT_TRUE(eventually([] { return contains(readText("C:\\vantrel\\standin\\eventlog.txt"),
                                                 "information VantrelTanderSvc|Service Start Successfull.\n"); }));
 
-    std::string removal = run(TANDER_SEAMED_EXE, L"-remove");
+    std::string removal = removeTheRunningService(hold);
     EXPECT_TRUE(std::regex_match(removal, std::regex("Stopping VantrelTanderSvc\\.\\.*\n"
                                                      "VantrelTanderSvc is stopped\\.\n"
                                                      "VantrelTanderSvc is removed\\.\n")))
@@ -313,6 +334,7 @@ TEST_F(ServiceProgramTest, RunsUnderTheServiceManagerFromStartToRemoval)
 
 TEST_F(ServiceProgramTest, StartWithoutTheLibraryIsLoggedAsAFailedStart)
 {
+    ServiceEndHold hold;
     setProviderKey(true);
     writeFile("C:\\vantrel\\standin\\providers.txt", "limit 0\nVantrel Logic|VANTREL SMI-S Provider\n");
     removeFile("C:\\vantrel\\vexkit.dll");
@@ -326,9 +348,13 @@ TEST_F(ServiceProgramTest, StartWithoutTheLibraryIsLoggedAsAFailedStart)
                                                 "error VantrelTanderSvc|Service Start Failed. failed w/err 0x"); }));
     // Running is reported after the start returns, which may be after the worker's entry.
     EXPECT_TRUE(eventually([] { return serviceState() == SERVICE_RUNNING; }));
-    // The worker has ended; a stop completes at once and the service goes.
-    std::string removal = run(TANDER_SEAMED_EXE, L"-remove");
-    EXPECT_TRUE(contains(removal, "VantrelTanderSvc is stopped.\nVantrelTanderSvc is removed.\n")) << removal;
+    // The worker has ended, the service still runs; a stop completes at once and the service goes.
+    std::string removal = removeTheRunningService(hold);
+    EXPECT_TRUE(std::regex_match(removal, std::regex("Stopping VantrelTanderSvc\\.\\.*\n"
+                                                     "VantrelTanderSvc is stopped\\.\n"
+                                                     "VantrelTanderSvc is removed\\.\n")))
+        << removal;
+    EXPECT_TRUE(contains(readText("C:\\vantrel\\standin\\eventlog.txt"), "information VantrelTanderSvc|Cindral in OnStop\n"));
 }
 
 }  // namespace
@@ -363,6 +389,7 @@ TEST_F(ServiceProgramTest, AStopDuringEachStepOfTheStartUpEndsTheService)
         HANDLE const reached = CreateEventW(nullptr, TRUE, FALSE,
                                             row.hold != nullptr ? L"VexkitStandinHeld" : L"TanderProviderQueried");
         HANDLE const release = CreateEventW(nullptr, TRUE, FALSE, L"VexkitStandinRelease");
+        ServiceEndHold endHold;  // the stop's answer comes before the process ends
         EXPECT_EQ(run(TANDER_SEAMED_EXE, L"-install"), "VantrelTanderSvc is installed.\n");
         ASSERT_TRUE(startService());
         EXPECT_TRUE(eventually([] { return serviceState() == SERVICE_RUNNING; }));
@@ -384,6 +411,7 @@ TEST_F(ServiceProgramTest, AStopDuringEachStepOfTheStartUpEndsTheService)
             TerminateProcess(process, 1);  // the stop was lost: end it, so the test ends too
         stop.join();
         EXPECT_EQ(0u, stopError) << "the service manager refused the stop control";
+        endHold.release();
         EXPECT_EQ(WaitForSingleObject(process, 60000), WAIT_OBJECT_0);
         std::string const log = readText("C:\\vantrel\\standin\\eventlog.txt");
         EXPECT_TRUE(contains(log, "information VantrelTanderSvc|Cindral in OnStop\n")) << log;

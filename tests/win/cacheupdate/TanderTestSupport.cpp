@@ -231,6 +231,16 @@ bool StatusClient::closedByPeer(DWORD timeoutMs)
     }
 }
 
+ServiceEndHold::ServiceEndHold() : m_release(CreateEventW(nullptr, TRUE, FALSE, L"TanderStandinEndRelease")) {}
+
+ServiceEndHold::~ServiceEndHold()
+{
+    release();
+    CloseHandle(m_release);
+}
+
+void ServiceEndHold::release() { SetEvent(m_release); }
+
 DWORD runCaptured(std::wstring const& commandLine, std::string& output)
 {
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};

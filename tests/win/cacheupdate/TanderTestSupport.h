@@ -57,6 +57,25 @@ struct RecordedRun {
 };
 std::vector<RecordedRun> recordedRuns();
 
+// Holds the end of the stand-in service's processes started while it lives (TanderSeams.h):
+// once the service has stopped, its process waits at its end until release().
+// Under wine the service manager's dispatcher thread runs the control handler, whose stop
+// reports the service stopped; the main thread then returns from the dispatcher and ends the
+// process, and the dispatcher's answer to the control is lost when the end comes first: the
+// service manager fails a stop that was carried out (the removal then prints no stopping text).
+// A test that checks the answer to a stop holds the end until it has it.
+class ServiceEndHold {
+public:
+    ServiceEndHold();
+    ~ServiceEndHold();  // releases
+    ServiceEndHold(ServiceEndHold const&) = delete;
+    ServiceEndHold& operator=(ServiceEndHold const&) = delete;
+    void release();
+
+private:
+    HANDLE m_release;
+};
+
 // A client of the status channel on 127.0.0.1:65183.
 class StatusClient {
 public:
