@@ -20,6 +20,7 @@
 #include "tests/cim/SimCardHostTest.h"
 #include "tests/cim/smi13/StoredObjectEdits.h"
 #include "tests/env/EnvSandbox.h"
+#include "tests/env/Eventually.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
 #include "vxk/dtype/ComponentUtil.h"
 #include "vxk/dtype/InternalController.h"
@@ -383,14 +384,16 @@ TEST_F(RequestLifetimeTest, AStopFromSeveralThreadsAtOnceReturnsOnlyOnceTheUnloa
                 if (element.empty())
                     continue;
                 std::string const path = element.substr(out.size());
-                for (int attempt = 0; attempt < 50; ++attempt) {
+                // A volume still initialising answers 6 (in use) and is asked again, until it answers
+                // otherwise or the unload refuses (however slow the machine: only a hang meets the guard).
+                envtest::eventually([&] {
                     cimhost::Answer const gone =
                         m_Host->invokeMethod(configurationService(), "ReturnToStoragePool", {"TheElement:ref=" + path});
-                    // A volume still initialising answers 6 (in use) and is asked again.
                     if (gone.rc != 0 || gone.items.empty() || gone.items[0] != "return = 6")
-                        break;
+                        return true;
                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                }
+                    return false;
+                });
             }
         });
         std::future<void> reader = std::async(std::launch::async, [&]() {
