@@ -370,8 +370,12 @@ private:
         startSubscribed();
         // The clean-up's bound is set far past the stop's hang guard: a slow machine's deliveries
         // are waited for as long as they go on, and with the up-call blocked for ever only the
-        // stall window can end the process before the guard.
+        // stall window can end the process before the guard. Where the server takes what is
+        // queued, the stall window is set as far off: a loaded machine that leaves the card's or
+        // the delivery's thread unscheduled for a quarter of a second is no stall of the server.
         cim::adap::cmpi::CMPIAdapter::setTerminatingWaitForTesting(FAR_OFF_MS);
+        if (m_Variant != Variant::BLOCKED_DELIVERY)
+            cim::adap::cmpi::CMPIAdapter::setTerminatingStallForTesting(FAR_OFF_MS);
         std::string const sas = vxk::dtype::InternalController::getControllerSasAddress(0);
         auto volume = [&](int targetId) {
             return "root/qvk:QVK_StorageVolume.CreationClassName=\"QVK_StorageVolume\",DeviceID=\"" + sas + "_" +
