@@ -11,6 +11,11 @@
 #   build/win64, build/win32  the Windows trees (scripts/run-windows-tests.sh): mingw-w64 cross
 #                  builds for x86_64 and i686, the Windows tests run under wine64 (x86_64 only).
 #
+# Every stage runs whatever failed before it. The closing line, "tests: <n> passed, <m> failed",
+# counts every test of every ctest run, each fuzz target as one test, and a build that failed as
+# one failed test (its tree's tests are then not run); the failed ones stand above it, one
+# "failed:" line each. The script fails when any failed.
+#
 # Settings (environment):
 #   QVK_FUZZ_BUDGET  seconds of fuzzing over all targets together, split evenly, at least 15 s
 #                    per target (default 240); raise it for a longer run
@@ -22,18 +27,44 @@ cd "$(dirname "$0")/.."
 
 fuzz_budget=${QVK_FUZZ_BUDGET:-240}
 jobs=$(nproc)
-summary=$(mktemp)
-trap 'rm -f "$summary"' EXIT
 
-# Runs "$@" as the stage named $1 and notes its wall time.
+# Every stage runs whatever failed before it. A test run that fails is noted and the script goes
+# on, so that every tree is tested and the closing line counts every failure; the script fails at
+# its end. The summary file gathers ctest's summaries and lists of failed tests; the counted file
+# gathers what the script counts itself: "count: <passed> <failed>" and "failed: <what>" lines.
+tests_failed=0
+summary=$(mktemp)
+counted=$(mktemp)
+trap 'rm -f "$summary" "$counted"' EXIT
+
+# Counts one failed test named $1: a build that failed (its tests are left out), or a stage that
+# gave no ctest summary.
+count_failure() {
+  tests_failed=1
+  echo "count: 0 1" >> "$counted"
+  echo "failed: $1" >> "$counted"
+}
+
+# Runs "$@" as the stage named $1 and notes its wall time; returns the stage's status.
 stage() {
-  local name=$1 start=$EPOCHREALTIME
+  local name=$1 start=$EPOCHREALTIME status=0
   shift
-  "$@"
+  "$@" || status=$?
   if [ -n "${QVK_STAGE_TIMES:-}" ]; then
     awk -v n="$name" -v s="$start" -v e="$EPOCHREALTIME" 'BEGIN { printf "%s %.1f\n", n, e - s }' \
       >> "$QVK_STAGE_TIMES"
   fi
+  return "$status"
+}
+
+# Runs the build stage $1 ("$@" as for stage); when it fails, counts it as one failed test and
+# returns non-zero, so that its tree's tests are left out.
+build_stage() {
+  local name=$1
+  stage "$@" && return 0
+  echo "stage $name failed: the tests of its tree are not run"
+  count_failure "$name (the build failed; its tests were not run)"
+  return 1
 }
 
 launcher=""
@@ -51,15 +82,19 @@ build_tree() {
   shift 2
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQVK_WERROR=ON \
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-        -DCMAKE_C_COMPILER_LAUNCHER="$launcher" -DCMAKE_CXX_COMPILER_LAUNCHER="$launcher" "$@"
-  cmake --build "$dir" -j "$jobs" --target "$target"
+        -DCMAKE_C_COMPILER_LAUNCHER="$launcher" -DCMAKE_CXX_COMPILER_LAUNCHER="$launcher" "$@" &&
+    cmake --build "$dir" -j "$jobs" --target "$target"
 }
 
-# A test run that fails is noted and the script goes on, so that every tree is tested and the
-# closing line counts every failure; the script fails at its end.
-tests_failed=0
+# Runs ctest; a run that ends without its summary line (no tests found, ctest itself failed) counts
+# as one failed test named after the tree.
 run_ctest() {
-  ctest "$@" --output-on-failure -j "$jobs" --timeout 300 | tee -a "$summary" || tests_failed=1
+  local log
+  log=$(mktemp)
+  ctest "$@" --output-on-failure -j "$jobs" --timeout 300 | tee "$log" || tests_failed=1
+  cat "$log" >> "$summary"
+  grep -q 'tests passed, [0-9]* tests failed out of' "$log" || count_failure "ctest $* (no summary)"
+  rm -f "$log"
 }
 
 run_asan_tests() {
@@ -82,24 +117,48 @@ run_tsan_tests() {
 build_release_tests() {
   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQVK_WERROR=ON \
         -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DQVK_BUILD_TESTS=ON -DQVK_BUILD_BENCH=ON \
-        -DCMAKE_C_COMPILER_LAUNCHER="$launcher" -DCMAKE_CXX_COMPILER_LAUNCHER="$launcher"
-  cmake --build build/release -j "$jobs" --target qvk_tests
+        -DCMAKE_C_COMPILER_LAUNCHER="$launcher" -DCMAKE_CXX_COMPILER_LAUNCHER="$launcher" &&
+    cmake --build build/release -j "$jobs" --target qvk_tests
 }
 
 run_release_tests() {
   run_ctest --test-dir build/release
 }
 
-stage deps scripts/install-deps.sh
-stage asan-build build_tree build/asan all -DQVK_SANITIZE=address,undefined -DQVK_BUILD_BENCH=ON \
-      -DQVK_BUILD_FUZZ=ON
-stage asan-tests run_asan_tests
-stage fuzz scripts/run-fuzzers.sh build/asan "$fuzz_budget" "$jobs"
+# The fuzz targets of the ASan tree (scripts/run-fuzzers.sh): each target counts as one test,
+# passed or failed, and a failed one is named among the failed tests. A stage that failed without
+# naming a target counts as one failed test.
+run_fuzzers() {
+  local log status=0 passed failed name
+  log=$(mktemp)
+  scripts/run-fuzzers.sh build/asan "$fuzz_budget" "$jobs" 2>&1 | tee "$log" || status=$?
+  passed=$(grep -c '^fuzzed [^ ]*: ' "$log" || true)
+  failed=0
+  while read -r name; do
+    failed=$((failed + 1))
+    echo "failed: fuzz target $name" >> "$counted"
+  done < <(sed -n 's/^fuzz target \([^ ]*\) failed .*/\1/p' "$log")
+  echo "count: $passed $failed" >> "$counted"
+  [ "$failed" -eq 0 ] || tests_failed=1
+  if [ "$status" -ne 0 ] && [ "$failed" -eq 0 ]; then
+    count_failure "fuzz (scripts/run-fuzzers.sh exit $status)"
+  fi
+  rm -f "$log"
+}
+
+stage deps scripts/install-deps.sh || count_failure "deps (scripts/install-deps.sh)"
+if build_stage asan-build build_tree build/asan all -DQVK_SANITIZE=address,undefined \
+      -DQVK_BUILD_BENCH=ON -DQVK_BUILD_FUZZ=ON; then
+  stage asan-tests run_asan_tests
+  stage fuzz run_fuzzers
+fi
 # Only the concurrency tests and what they link: libraries no such test uses are not compiled.
-stage tsan-build build_tree build/tsan qvk_tests -DQVK_SANITIZE=thread -DQVK_TSAN_SUBSET=ON
-stage tsan-tests run_tsan_tests
-stage gcc-build build_release_tests
-stage gcc-tests run_release_tests
+if build_stage tsan-build build_tree build/tsan qvk_tests -DQVK_SANITIZE=thread -DQVK_TSAN_SUBSET=ON; then
+  stage tsan-tests run_tsan_tests
+fi
+if build_stage gcc-build build_release_tests; then
+  stage gcc-tests run_release_tests
+fi
 
 # The Windows trees: the script installs its own packages, builds both trees and runs the Windows
 # tests under its own wine server; its ctest summary is counted like the others. A build that
@@ -110,7 +169,7 @@ run_windows_tests() {
   if ! QVK_JOBS=$jobs scripts/run-windows-tests.sh 2>&1 | tee "$log"; then
     tests_failed=1
     grep -q 'tests passed, [0-9]* tests failed out of' "$log" ||
-      echo "0% tests passed, 1 tests failed out of 1" >> "$summary"
+      count_failure "windows (scripts/run-windows-tests.sh gave no test summary)"
   fi
   grep 'tests passed, [0-9]* tests failed out of' "$log" >> "$summary" || true
   sed -n '/^The following tests FAILED:/,/^[^[:space:]]/p' "$log" | grep '^[[:space:]]' |
@@ -121,10 +180,16 @@ stage windows run_windows_tests
 
 # The tests that failed, each run's list again, so that they stand next to the closing line; then
 # one closing line over every test run, whether they passed or not.
-awk '/^The following tests FAILED:/ { listing = 1; next }
+awk 'FILENAME == counted {
+       if (/^count: /) { total += $2 + $3; failed += $3 }
+       else if (/^failed: /) print
+       next
+     }
+     /^The following tests FAILED:/ { listing = 1; next }
      listing && /^[[:space:]]/ { print "failed:" $0; next }
      /^windows: / { print "failed: windows" substr($0, 9); next }
      { listing = 0 }
      /tests passed, [0-9]+ tests failed out of/ { total += $NF; failed += $4 }
-     END { printf "tests: %d passed, %d failed\n", total - failed, failed }' "$summary"
+     END { printf "tests: %d passed, %d failed\n", total - failed, failed }' \
+  counted="$counted" "$summary" "$counted"
 exit "$tests_failed"

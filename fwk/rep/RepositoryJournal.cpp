@@ -59,9 +59,11 @@ bool lineAt(char const* data, std::size_t size, std::size_t at, std::string& lin
     return true;
 }
 
-// Decimal digits only, at least one, no overflow of 64 bits.
+// A number as the writer writes it (std::to_string): decimal digits only, at least one, no leading
+// zero but in "0" itself, no overflow of 64 bits. Any other spelling of a number is not of this
+// format, so that each record read back frames again into exactly the bytes it was read from.
 bool parseDecimal(std::string const& text, std::uint64_t& value) {
-    if (text.empty() || text.size() > 20)
+    if (text.empty() || text.size() > 20 || (text[0] == '0' && text.size() > 1))
         return false;
     value = 0;
     for (char c : text) {

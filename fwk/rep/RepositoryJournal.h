@@ -9,8 +9,9 @@
 // File layout (persisted format: must not change):
 //   header  "qvk-repository-journal 1 <base size> <base crc>\n"
 //   record  "record <payload size> <payload crc>\n" <payload> "\n"     (repeated)
-// Sizes are decimal byte counts, crcs CRC-32 (IEEE, as zlib computes it) in 8 lower-case hex
-// digits. The base is the repository.xml the journal continues: its size and CRC-32. A journal
+// Numbers are decimal without leading zeros (sizes are byte counts), crcs CRC-32 (IEEE, as zlib
+// computes it) in 8 lower-case hex digits; a line that spells them otherwise is not of this format
+// (a record line so spelled ends the journal as a damaged record does). The base is the repository.xml the journal continues: its size and CRC-32. A journal
 // whose base is not the repository.xml beside it (the file was changed or put back outside the
 // provider) is never replayed; when it holds records it is kept aside as "repository.xml.journal.unreadable.<seconds>" and named in an ERROR trace, so that
 // records a commit acknowledged are never dropped unseen.

@@ -934,6 +934,15 @@ TEST(JournalFormat, ParsingStopsAtTheFirstRecordThatIsNotWhole) {
         {"record line too long", header + "record " + std::string(100, '1') + "\n", true, 0, header.size()},
         {"crc mismatch", header + "record 9 00000000\n<Commit/>\n" + b, true, 0, header.size()},
         {"garbage after a record", header + a + "garbage\n", true, 1, header.size() + a.size()},
+        // Numbers only as the writer spells them: a record line with a leading zero is damaged, so
+        // it and what follows are not replayed; a header with one is not of this format.
+        {"record length with a leading zero", header + "record 09 " + a.substr(a.find(' ', 7) + 1) + b, true, 0,
+         header.size()},
+        {"empty payload", header + fwk::rep::journalRecord("") + a, true, 2,
+         header.size() + fwk::rep::journalRecord("").size() + a.size()},
+        {"empty payload's length with a leading zero", header + "record 00 00000000\n\n" + a, true, 0, header.size()},
+        {"base size with a leading zero", "qvk-repository-journal 1 012 deadbeef\n" + a, false, 0, 0},
+        {"version with a leading zero", "qvk-repository-journal 01 12 deadbeef\n" + a, false, 0, 0},
     };
     for (Row const& row : rows) {
         SCOPED_TRACE(row.name);
