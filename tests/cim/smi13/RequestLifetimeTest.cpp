@@ -48,6 +48,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstdio>
 #include <functional>
 #include <future>
@@ -1041,36 +1042,50 @@ TEST_F(RequestLifetimeTest, ABurstOfTwoHundredStopThreadsWaitsForTheProcessEndHo
         return reached();
     };
 
-    // The control: threads parked on a condition of their own.
-    struct {
-        std::mutex mutex;
-        std::condition_variable changed;
-        int parked = 0;
-        bool open = false;
-    } control;
+    // The control: threads parked on a condition of their own. It runs twice, and the second run
+    // counts: the first leaves the allocator's per-thread arenas made, as they are by the time the
+    // stop threads come.
     std::vector<std::thread> threads;
-    long long const controlBase = heapInUse();
-    for (int i = 0; i < THREADS; ++i)
-        threads.emplace_back([&control]() {
+    auto parkControl = [&threads]() -> long long {
+        struct {
+            std::mutex mutex;
+            std::condition_variable changed;
+            int parked = 0;
+            bool open = false;
+        } control;
+        long long const base = heapInUse();
+        for (int i = 0; i < THREADS; ++i)
+            threads.emplace_back([&control]() {
+                // A thread's first allocation sets up the allocator's cache of that thread (glibc's
+                // tcache, some 600 bytes), as a stop thread's first call does: the control allocates
+                // once too, through a pointer the compiler cannot see through.
+                void* (*volatile allocate)(std::size_t) = std::malloc;
+                std::free(allocate(16));
+                std::unique_lock<std::mutex> lock(control.mutex);
+                ++control.parked;
+                control.changed.notify_all();
+                control.changed.wait(lock, [&]() { return control.open; });
+            });
+        bool parked = false;
+        {
             std::unique_lock<std::mutex> lock(control.mutex);
-            ++control.parked;
-            control.changed.notify_all();
-            control.changed.wait(lock, [&]() { return control.open; });
-        });
-    {
-        std::unique_lock<std::mutex> lock(control.mutex);
-        ASSERT_TRUE(control.changed.wait_for(lock, std::chrono::milliseconds(HOLD_WAIT_MS),
-                                             [&]() { return control.parked == THREADS; }));
-    }
-    long long const controlBytes = heapInUse() - controlBase;
-    {
-        std::lock_guard<std::mutex> lock(control.mutex);
-        control.open = true;
-    }
-    control.changed.notify_all();
-    for (std::thread& t : threads)
-        t.join();
-    threads.clear();
+            parked = control.changed.wait_for(lock, std::chrono::milliseconds(HOLD_WAIT_MS),
+                                              [&]() { return control.parked == THREADS; });
+        }
+        long long const bytes = heapInUse() - base;
+        {
+            std::lock_guard<std::mutex> lock(control.mutex);
+            control.open = true;
+        }
+        control.changed.notify_all();
+        for (std::thread& t : threads)
+            t.join();
+        threads.clear();
+        return parked ? bytes : -1;
+    };
+    ASSERT_LE(0, parkControl()) << "the control's threads did not all park";
+    long long const controlBytes = parkControl();
+    ASSERT_LE(0, controlBytes) << "the control's threads did not all park";
 
     CMPIAdapter::setProcessEndWaitForTesting(FAR_OFF_MS);
     ASSERT_EQ("0 0 0 0", m_Host->cleanupAll(true));
