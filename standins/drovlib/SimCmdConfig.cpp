@@ -63,6 +63,15 @@ uint64_t usedEnd(const Controller& c, uint16_t ref) {
     return end;
 }
 
+// Whether no logical drive of array `ref` lies in [start, start + blocks) of its drives.
+bool rangeFree(const Controller& c, uint16_t ref, uint64_t start, uint64_t blocks) {
+    for (const LogicalDrive& ld : c.lds)
+        if (std::find(ld.arrays.begin(), ld.arrays.end(), ref) != ld.arrays.end() && ld.startBlock < start + blocks &&
+            start < ld.startBlock + ld.blocksPerDrive)
+            return false;
+    return true;
+}
+
 size_t ldsOnArray(const Controller& c, uint16_t ref) {
     size_t n = 0;
     for (const LogicalDrive& ld : c.lds) n += std::count(ld.arrays.begin(), ld.arrays.end(), ref);
@@ -152,9 +161,20 @@ uint8_t addConfig(DcmdContext& ctx) {
         uint64_t usable = UINT64_MAX;
         for (uint16_t ref : ld.arrays) usable = std::min(usable, arrayUsable(work, *findArray(work, ref)));
         const uint64_t asked = r.span[0].numBlocks;
-        if (start >= usable) return FW_INVALID_PARAMETER;
-        const uint64_t blocks = asked == 0 ? usable - start : asked;
-        if (blocks > usable - start) return FW_INVALID_PARAMETER;
+        // A sized record goes where it places itself when that stretch is free on all its arrays
+        // (a free extent a deleted logical drive left, say), as the firmware places it; otherwise,
+        // and for the rest of the arrays (no size), after their last logical drive.
+        const uint64_t placed = r.span[0].startBlock;
+        bool free = asked != 0 && placed < usable && asked <= usable - placed;
+        for (uint16_t ref : ld.arrays) free = free && rangeFree(work, ref, placed, asked);
+        uint64_t blocks = asked;
+        if (free) {
+            start = placed;
+        } else {
+            if (start >= usable) return FW_INVALID_PARAMETER;
+            blocks = asked == 0 ? usable - start : asked;
+            if (blocks > usable - start) return FW_INVALID_PARAMETER;
+        }
         const int target = freeTargetId(work, newTargets);
         if (target < 0) return FW_INVALID_PARAMETER;
         ld.targetId = static_cast<uint8_t>(target);

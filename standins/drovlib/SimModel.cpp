@@ -133,20 +133,8 @@ void Model::saveState() {
         m_savedState.clear();
         return;
     }
-    // Written beside and renamed over the old file, so that a reader never sees half a state.
-    const std::string partial = m_stateFile + ".new";
-    {
-        std::ofstream out(partial, std::ios::trunc);
-        out << text;
-        if (!out) {
-            lastError = "cannot write " + partial;
-            return;
-        }
-    }
-    if (std::rename(partial.c_str(), m_stateFile.c_str()) != 0) {
-        lastError = "cannot replace " + m_stateFile;
-        return;
-    }
+    // Written beside and renamed over the old file, never through a link (standin::writeStateFile).
+    if (!standin::writeStateFile(m_stateFile, text, lastError)) return;
     m_writer.written();
     m_savedState.clear();
     ++m_stateWrites;

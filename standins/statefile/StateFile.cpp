@@ -40,6 +40,18 @@ void closeFile(int fd) { ::_close(fd); }
 // A free name is taken by the rename itself: it refuses an existing target here.
 int takeName(std::string const&, bool) { return 0; }
 void giveUpName(std::string const&, bool) {}
+
+// A new file, made afresh: refused when the name exists.
+int createNew(std::string const& path) {
+    return ::_open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+}
+long writeSome(int fd, char const* data, unsigned size) { return ::_write(fd, data, size); }
+int closeChecked(int fd) { return ::_close(fd); }
+// rename does not replace a file here: the old one goes first.
+int replaceFile(std::string const& from, std::string const& to) {
+    std::remove(to.c_str());
+    return std::rename(from.c_str(), to.c_str());
+}
 #else
 using FileStat = struct stat;
 int statByName(std::string const& path, FileStat& info) { return ::lstat(path.c_str(), &info); }
@@ -82,6 +94,25 @@ void giveUpName(std::string const& name, bool directory) {
     else
         ::unlink(name.c_str());
 }
+
+// A new file, made afresh: refused when anything stands at the name, a link included, which is
+// never followed.
+int createNew(std::string const& path) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+long writeSome(int fd, char const* data, unsigned size) {
+    ssize_t n;
+    do {
+        n = ::write(fd, data, size);
+    } while (n < 0 && errno == EINTR);
+    return static_cast<long>(n);
+}
+int closeChecked(int fd) { return ::close(fd); }
+int replaceFile(std::string const& from, std::string const& to) { return std::rename(from.c_str(), to.c_str()); }
 #endif
 
 // The bytes of the regular file at `path` into `text`; what stands there otherwise (errno tells
@@ -153,6 +184,44 @@ StateFileRead setAside(std::string const& path, std::string const& why, bool dir
 }
 
 }  // namespace
+
+bool writeStateFile(std::string const& path, std::string const& text, std::string& error) {
+    std::string const partial = path + ".new";
+    // Whatever stands at the name (a link, a file a crash left behind) goes: only what this call
+    // makes there is renamed into place.
+    std::remove(partial.c_str());
+    int const fd = createNew(partial);
+    if (fd < 0) {
+        error = "cannot write " + partial;
+        return false;
+    }
+    bool written = true;
+    std::size_t done = 0;
+    while (written && done < text.size()) {
+        std::size_t const left = text.size() - done;
+        unsigned const chunk = left > (1u << 30) ? (1u << 30) : static_cast<unsigned>(left);
+        long const n = writeSome(fd, text.data() + done, chunk);
+        // A write that moves nothing would loop for ever: a full disk reports so.
+        if (n <= 0)
+            written = false;
+        else
+            done += static_cast<std::size_t>(n);
+    }
+    // Closing is checked too: some file systems report a failed write only there.
+    if (closeChecked(fd) != 0)
+        written = false;
+    if (!written) {
+        std::remove(partial.c_str());
+        error = "cannot write " + partial;
+        return false;
+    }
+    if (replaceFile(partial, path) != 0) {
+        std::remove(partial.c_str());
+        error = "cannot replace " + path;
+        return false;
+    }
+    return true;
+}
 
 StateFileRead readStateFile(std::string const& path, char const* who, StateFileFaults faults) {
     StateFileRead result;

@@ -1,15 +1,15 @@
 #ifndef STANDINS_STATEFILE_STATEFILE_H
 #define STANDINS_STATEFILE_STATEFILE_H
 
-// The read of a card stand-in's state file (the simulated card's, the integrated-RAID library's),
-// done as the provider reads its own data files: only a regular file by that name is read. A link
-// in its place is not followed, a FIFO, socket or device never opened (so nothing put there can
-// hold up the start or make the stand-in read another file), and the kind is looked at by name and
-// again on the open descriptor. Anything else, and a regular file that cannot be read, is set
-// aside under "<path>.unreadable.<seconds since the epoch>" (".1", ".2", ... behind it when that
-// is taken), moved as it is and never opened, so that the first change does not write over it;
-// the stand-in then starts from its topology. What could not even be moved stays in place, and the
-// stand-in must not write its state there.
+// The read and the write of a card stand-in's state file (the simulated card's, the integrated-RAID
+// library's). The read is done as the provider reads its own data files: only a regular file by
+// that name is read. A link in its place is not followed, a FIFO, socket or device never opened
+// (so nothing put there can hold up the start or make the stand-in read another file), and the
+// kind is looked at by name and again on the open descriptor. Anything else, and a regular file
+// that cannot be read, is set aside under "<path>.unreadable.<seconds since the epoch>" (".1",
+// ".2", ... behind it when that is taken), moved as it is and never opened, so that the first
+// change does not write over it; the stand-in then starts from its topology. What could not even
+// be moved stays in place, and the stand-in must not write its state there.
 //
 // Compiled into each stand-in (each keeps its own copy, hidden); links nothing of the product.
 // Threads: safe for concurrent use on different paths.
@@ -39,6 +39,15 @@ struct StateFileFaults {
     int read = 0;
     int move = 0;
 };
+
+// Writes `text` as the state file at `path`, as the provider writes its own files: under
+// "<path>.new" first, then renamed over `path`, so that a reader never sees half a state. The
+// ".new" name is removed first and made afresh without following a link (O_CREAT | O_EXCL |
+// O_NOFOLLOW; on Windows _O_CREAT | _O_EXCL, its data directory holding no links), mode 0600: a link
+// planted there is neither written through nor renamed into the state file's place. True when
+// `path` holds `text`; otherwise `error` is "cannot write <path>.new" or "cannot replace <path>",
+// `path` is as it was and nothing is left at the ".new" name that this call made.
+bool writeStateFile(std::string const& path, std::string const& text, std::string& error);
 
 // Reads the state file at `path` (see above). `who` prefixes the message that also goes to the
 // standard error ("libdrovlib: ..."). Never throws but for memory.

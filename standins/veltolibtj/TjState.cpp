@@ -20,7 +20,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 #include "env/NoDestroy.h"
@@ -334,18 +333,9 @@ void saveState(std::map<uint32_t, Model> const& all) {
         g_writtenDigest->swap(*g_digest);
         return;
     }
-    // Written beside and renamed over the old file, so that a reader never sees half a state.
-    std::string const partial = std::string(path) + ".new";
-    {
-        std::ofstream out(partial, std::ios::trunc);
-        out << text;
-        if (!out)
-            return;
-    }
-#ifdef _WIN32
-    std::remove(path);  // rename does not replace a file there
-#endif
-    if (std::rename(partial.c_str(), path) == 0) {
+    // Written beside and renamed over the old file, never through a link (standin::writeStateFile).
+    std::string error;
+    if (standin::writeStateFile(path, text, error)) {
         *g_written = text;
         g_writtenDigest->swap(*g_digest);
     }

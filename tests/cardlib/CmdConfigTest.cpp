@@ -27,6 +27,7 @@ struct NewLd {
     const char* name;
     uint8_t stripeCode = 7;
     uint8_t initState = 0;  // non-zero: the firmware fast-initialises the new logical drive
+    uint64_t startBlock = 0;  // where the record places it on each of its arrays
 };
 std::vector<uint8_t> configRequest(const std::vector<std::pair<uint16_t, std::vector<uint16_t>>>& arrays,
                                    const std::vector<NewLd>& lds) {
@@ -47,6 +48,7 @@ std::vector<uint8_t> configRequest(const std::vector<std::pair<uint16_t, std::ve
         l.initState = lds[i].initState;
         l.spanDepth = static_cast<uint8_t>(lds[i].arrayRefs.size());
         for (size_t s = 0; s < lds[i].arrayRefs.size(); ++s) {
+            l.span[s].startBlock = lds[i].startBlock;
             l.span[s].numBlocks = lds[i].blocksPerDrive;
             l.span[s].arrayRef = lds[i].arrayRefs[s];
         }
@@ -215,6 +217,47 @@ TEST_F(ConfigCommands, FreeSegmentsRoundToTheStripeAndSkipSmallHoles) {
         EXPECT_EQ(8192 + r.middle + 8192, info.freeSegment[last].startBlock);  // the tail is not rounded
         // Spans are reported sorted by their start block.
         EXPECT_LT(info.span[0].startBlock, info.span[1].startBlock);
+    }
+}
+
+// A new logical drive goes where its record places it when that stretch is free (the hole a deleted
+// one left), as the firmware places it; a record whose stretch is taken, or passes the array's
+// end, goes after the last logical drive of its array.
+TEST_F(ConfigCommands, ANewLogicalDriveGoesWhereItsRecordPlacesIt) {
+    struct Row {
+        const char* name;
+        uint64_t asked;    // the record's start block
+        uint64_t blocks;   // its blocks per drive
+        uint64_t placed;   // where the firmware puts it
+    };
+    const Row rows[] = {
+        {"in the hole", 8192, 8192, 8192},
+        {"in the hole, smaller than it", 8192, 4096, 8192},
+        {"over a logical drive", 0, 8192, 3 * 8192},
+        {"larger than the hole", 8192, 2 * 8192, 3 * 8192},
+        {"past the array's end", ~uint64_t{0} - 4096, 4096, 3 * 8192},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        ASSERT_EQ(0u, send(4, 2, 1, nullptr, 0));
+        std::vector<uint8_t> req =
+            configRequest({{0, {0, 1}}}, {{0, {0}, 8192, "a"}, {0, {0}, 8192, "b"}, {0, {0}, 8192, "c"}});
+        ASSERT_EQ(0u, send(4, 1, 1, req.data(), static_cast<uint32_t>(req.size())));
+        const uint16_t ref = cfgArray(readConfig(1), 0).arrayRef;
+        ASSERT_EQ(0u, ldCmd(3, 1, 1, nullptr, 0, 0, 1));  // "b" goes: a hole of 8192 blocks at 8192
+        req = configRequest({{ref, {0, 1}}}, {{0, {ref}, r.blocks, "d", 7, 0, r.asked}});
+        ASSERT_EQ(0u, send(4, 1, 1, req.data(), static_cast<uint32_t>(req.size())));
+        const std::vector<uint8_t> cfg = readConfig(1);
+        ASSERT_EQ(3, cfgHeader(cfg).ldCount);
+        bool found = false;
+        for (uint16_t i = 0; i < cfgHeader(cfg).ldCount; ++i) {
+            const _QV_LD_CONFIG ld = cfgLd(cfg, i);
+            if (std::strcmp(ld.properties.name, "d") != 0) continue;
+            found = true;
+            EXPECT_EQ(r.placed, ld.span[0].startBlock);
+            EXPECT_EQ(r.blocks, ld.span[0].numBlocks);
+        }
+        EXPECT_TRUE(found);
     }
 }
 

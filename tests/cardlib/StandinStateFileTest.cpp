@@ -8,6 +8,7 @@
 
 #include <dirent.h>
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -242,6 +243,50 @@ TEST_F(StandinStateFileTest, AStateFileThatCannotBeSetAsideIsNeverWrittenOver) {
             standin.start(path);
             EXPECT_EQ(unreadable, standin.changed()) << "the state it held";
             EXPECT_EQ(unreadable ? 0u : 1u, namesIn(m_dir.path(), name + ".unreadable.").size());
+        }
+    }
+}
+
+// A link planted at "<state file>.new" (to a file of someone else's, or to a name where nothing
+// stands yet) is neither written through nor renamed into the state file's place: the stand-in
+// removes the name and makes its new file there afresh, so the file the link named keeps its bytes
+// (and a dangling link's target stays unmade), and the state file is a regular file of mode 0600
+// holding the change, with nothing left beside it.
+TEST_F(StandinStateFileTest, ALinkAtTheNewNameIsNeverWrittenThroughNorRenamedIntoPlace) {
+    struct Row {
+        const char* name;
+        bool targetExists;  // the link names a file that exists, or nothing yet
+    } const rows[] = {{"link to a file", true}, {"dangling link", false}};
+
+    int round = 0;
+    for (const Standin& standin : standins()) {
+        SCOPED_TRACE(standin.name);
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            const std::string name = "n" + std::to_string(++round);
+            const std::string path = m_dir.file(name);
+            const std::string outside = m_dir.file(name + "-outside");
+            const std::string untouched = "someone else's bytes\n";
+            if (row.targetExists) writeText(outside, untouched);
+            standin.start(path);
+            ASSERT_FALSE(standin.changed());
+            ASSERT_TRUE(envtest::makeOddFile("link", path + ".new", outside)) << std::strerror(errno);
+
+            standin.change();
+            if (row.targetExists) {
+                EXPECT_EQ("file", envtest::kindAt(outside));
+                EXPECT_EQ(untouched, fileText(outside)) << "written through the link";
+            } else {
+                EXPECT_EQ("none", envtest::kindAt(outside)) << "the link's target was made";
+            }
+            EXPECT_EQ("file", envtest::kindAt(path)) << "the link took the state file's place";
+            struct stat info {};
+            EXPECT_EQ(0, ::lstat(path.c_str(), &info));
+            EXPECT_EQ(0600u, static_cast<unsigned>(info.st_mode & 0777)) << "only its owner reads the state";
+            EXPECT_EQ("none", envtest::kindAt(path + ".new"));
+            standin.start(path);
+            EXPECT_EQ("", standin.message());
+            EXPECT_TRUE(standin.changed()) << "the state file holds the change";
         }
     }
 }

@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <string>
@@ -456,8 +457,19 @@ public:
     virtual bool hasConcreteArray(fwk::dtype::Component* pool);
     virtual uint32_t deleteStoragePool(std::string poolOid, bool deleteVolumes);
     virtual uint32_t getStoragePool(std::string poolOid, PoolDescriptor& request);
+    // Chooses where a new volume goes in its pool (the request's freeSpaceIndex) from the pool's
+    // free extents as the repository holds them. createVolume runs it with configurationMutex
+    // held, right before the add command, so that no other configuration change (another
+    // creation, a deletion, a handled event) moves the free extents between the choice and the
+    // card's answer. A non-zero answer is createVolume's own, and nothing is sent to the card.
+    using VolumePlacement = std::function<uint32_t(StorageVolumeDescriptor& request)>;
+    // Creates a volume in the pool: the pool's volume counts checked against the controller's
+    // limits, its drives spun up when the controller wants them so, then, serialised with every
+    // other configuration change, `place` (when given) and the add command, and the commit of the
+    // new volume, its job and its arrays. 0 on success, with the volume's target id and its
+    // initialization job's id; otherwise the status of the step that failed.
     virtual uint32_t createVolume(std::string poolOid, StorageVolumeDescriptor& request, int& targetId,
-                                  std::string& jobId);
+                                  std::string& jobId, VolumePlacement const& place = nullptr);
     virtual uint32_t setVirtualDiskProperties(int targetId, StorageVolumeDescriptor& request);
     virtual uint32_t modifyVolumeName(int targetId, std::string name);
     virtual uint32_t startVolumeReconstruction(int targetId, ReconstructionType type, RAIDLevel level,
@@ -695,7 +707,10 @@ public:
     // change (a volume deleted, say) while the operation that made it still has its transaction
     // open, and the event thread keeps pointers to stored objects across its own transactions, so
     // it must not look objects up until that operation has committed, nor have them freed under
-    // it while it works. Recursive; taken before the update transaction lock.
+    // it while it works. A volume creation holds it from the choice of its free extent (its
+    // placement) to its commit, so that creations and deletions, which move a pool's free extents,
+    // take their turns and each chooses from the extents as they stand. Recursive; taken before
+    // the update transaction lock.
     static env::Mutex& configurationMutex() QVK_RETURN_CAPABILITY(m_ConfigurationMutex);
     // The mutex itself, named here for the lock annotations of the mutexes taken under it; take
     // it through configurationMutex(). Made once and never destroyed: a change on another thread

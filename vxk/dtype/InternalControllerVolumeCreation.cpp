@@ -4,7 +4,9 @@
 //
 // The firmware work (spin-up, which may wait 15 s, and the add command) runs before the
 // transaction opens, so that no other update transaction waits for the controller meanwhile; the
-// event thread waits from the add command on (configurationMutex).
+// spin-up runs before configurationMutex is taken, and from the choice of the free extent (the
+// caller's placement) and the add command on every other configuration change and the event
+// thread wait.
 
 #include <list>
 #include <memory>
@@ -53,7 +55,7 @@ void InternalController::setVolumeJobFactory(VolumeJobFactory factory) { g_Volum
 void InternalController::setSpinUpHook(SpinUpHook hook) { g_SpinUpHook = hook; }
 
 uint32_t InternalController::createVolume(std::string poolOid, StorageVolumeDescriptor& d, int& targetId,
-                                          std::string& jobId) {
+                                          std::string& jobId, VolumePlacement const& place) {
     env::FunctionLogger fl("InternalController::createVolume");
     std::string const size = env::System::unsignedLongLongToString(d.volSize);
     env::Trace::traceDebugFormat(
@@ -121,10 +123,18 @@ uint32_t InternalController::createVolume(std::string poolOid, StorageVolumeDesc
         env::Trace::traceDebugFormat("%s spinUpDrives method retv = %d", fl.name(), static_cast<int>(spun));
     }
 
-    // 7. From the add command to the commit the event thread waits: the controller reports the
-    // new logical drive at once, and an event handled before the commit would store the volume
-    // first and make this transaction fail on an object that already exists.
+    // 7. From the choice of the free extent to the commit every other configuration change and
+    // the event thread wait: the index names an extent of the free extents as they stand, which
+    // another creation or a deletion would move; and the controller reports the new logical drive
+    // at once, and an event handled before the commit would store the volume first and make this
+    // transaction fail on an object that already exists.
     env::Lock serial(&configurationMutex());
+    if (place) {
+        status = place(d);
+        if (status != 0) return status;
+        env::Trace::traceDebugFormat("%s - freeSpaceIndex in its turn: %d", fl.name(),
+                                     static_cast<int>(d.freeSpaceIndex));
+    }
     status = facade->addVirtualDisk(poolOid, &d, this, targetId);
     env::Trace::traceDebugFormat("%s typeOfVolume = %d", fl.name(), static_cast<int>(d.typeOfVolume));
     if (status != 0) return status;

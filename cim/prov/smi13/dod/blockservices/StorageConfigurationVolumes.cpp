@@ -846,7 +846,6 @@ std::uint32_t Service::createVolume(Pool* pool, long long size, int& targetId, s
     vxk::dtype::InternalController* controller = nullptr;
     long long blockSize = 0;
     long long need = 0;
-    std::vector<unsigned long long> blocks;
     {
         fwk::rep::RepositoryReadLock hold;
         poolOid = pool->getValueAttributeStr(Pool::KEY_POOL_OID);
@@ -876,15 +875,6 @@ std::uint32_t Service::createVolume(Pool* pool, long long size, int& targetId, s
             env::Trace::traceDebugFormat("%s: Invalid StripeSize .", fl.name());
         else
             descriptor.stripeSize = static_cast<std::uint32_t>(code);
-        std::vector<std::uint64_t> sizes;
-        std::uint32_t const status =
-            converted(fl.name(), VOLUME_SIZES_CALL, [&]() { return controller->getPossibleVolumeSizes(poolOid, sizes); });
-        if (status != 0) {
-            env::Trace::traceErrorFormat("%s: getPossibleVolumeSizes returned Error: %u", fl.name(), status);
-            return 4;
-        }
-        env::Trace::traceDebugFormat("%s -   got the possible volume sizes", fl.name());
-        blocks.assign(sizes.begin(), sizes.end());
         if (freeExtentIndex == VOLUME_BEST_FIT) {
             long long const share = getVolumeSize(size, pool);
             if (share < 0)
@@ -892,28 +882,61 @@ std::uint32_t Service::createVolume(Pool* pool, long long size, int& targetId, s
             need = share / blockSize;
         }
     }
-    if (blocks.empty()) {
-        env::Trace::traceErrorFormat("%s -  All Drives List is null", fl.name());
-        return 4097;
-    }
-    int chosen = 0;
-    if (freeExtentIndex == VOLUME_BEST_FIT) {
-        chosen = findBestFittingBlock(blocks, need, fl.name());
-        if (chosen < 0) {
-            env::Trace::traceErrorFormat("%s -   could not find a fitting space in the pool", fl.name());
-            return 5;
-        }
-    } else {
-        if (freeExtentIndex >= blocks.size()) {
-            env::Trace::traceErrorFormat("%s -  Invalid FreeExtentIndex", fl.name());
-            return 5;
-        }
-        chosen = static_cast<int>(freeExtentIndex);
-    }
-    descriptor.freeSpaceIndex = static_cast<std::uint32_t>(chosen);
     descriptor.typeOfVolume = static_cast<std::uint32_t>(typeOfVolume);
-    std::uint32_t const status = converted(fl.name(), VOLUME_CREATE_CALL,
-                                           [&]() { return controller->createVolume(poolOid, descriptor, targetId, jobId); });
+    // The free extent of the pool the volume goes in: its index among the pool's free extents as
+    // the repository holds them, or the refusal (4, 4097, 5).
+    auto choose = [&](std::uint32_t& index) -> std::uint32_t {
+        std::vector<unsigned long long> blocks;
+        {
+            fwk::rep::RepositoryReadLock hold;
+            std::vector<std::uint64_t> sizes;
+            std::uint32_t const status = converted(fl.name(), VOLUME_SIZES_CALL,
+                                                   [&]() { return controller->getPossibleVolumeSizes(poolOid, sizes); });
+            if (status != 0) {
+                env::Trace::traceErrorFormat("%s: getPossibleVolumeSizes returned Error: %u", fl.name(), status);
+                return 4;
+            }
+            env::Trace::traceDebugFormat("%s -   got the possible volume sizes", fl.name());
+            blocks.assign(sizes.begin(), sizes.end());
+        }
+        if (blocks.empty()) {
+            env::Trace::traceErrorFormat("%s -  All Drives List is null", fl.name());
+            return 4097;
+        }
+        int chosen = 0;
+        if (freeExtentIndex == VOLUME_BEST_FIT) {
+            chosen = findBestFittingBlock(blocks, need, fl.name());
+            if (chosen < 0) {
+                env::Trace::traceErrorFormat("%s -   could not find a fitting space in the pool", fl.name());
+                return 5;
+            }
+        } else {
+            if (freeExtentIndex >= blocks.size()) {
+                env::Trace::traceErrorFormat("%s -  Invalid FreeExtentIndex", fl.name());
+                return 5;
+            }
+            chosen = static_cast<int>(freeExtentIndex);
+        }
+        index = static_cast<std::uint32_t>(chosen);
+        return 0;
+    };
+    // A request the pool cannot take as it stands is refused before anything is asked of the
+    // card. The index sent is chosen again when this creation's turn comes: the controller runs
+    // the placement under its configuration mutex, up to the card's answer, for another client's
+    // creation or deletion may have moved the free extents since, and an index chosen before would
+    // then name another extent or none.
+    std::uint32_t refusal = choose(descriptor.freeSpaceIndex);
+    if (refusal != 0)
+        return refusal;
+    auto place = [&](vxk::dtype::InternalController::StorageVolumeDescriptor& request) -> std::uint32_t {
+        refusal = choose(request.freeSpaceIndex);
+        return refusal;
+    };
+    std::uint32_t const status = converted(fl.name(), VOLUME_CREATE_CALL, [&]() {
+        return controller->createVolume(poolOid, descriptor, targetId, jobId, place);
+    });
+    if (refusal != 0)
+        return refusal;
     if (status != 0) {
         env::Trace::traceDebugFormat("%s: CreateVolume on TopLevelSystem returned Error: %u", fl.name(), status);
         return 4;
