@@ -1088,6 +1088,13 @@ TEST(ProviderSequence, KeptCasesAgreeWithAFreshProvider) {
         {"a second global spare assigned",
          {{"invoke\t" + spareService(SAS[0], "QVK_QuorvanHBA") + "\tAssignSpares\tInExtents:ref[]=" + extentPath(SAS[0], "252_10"),
            "assign drive 10 of controller 0 as a global spare"}}},
+        // A SATA drive's identify read works only once the drive is stored, so a start keeps the
+        // inquiry texts; the drive refreshed for its new spare role keeps them too.
+        {"a SATA SSD made a global spare",
+         {{"invoke\t" + spareService(SAS[0], "QVK_QuorvanHBA") + "\tAssignSpares\tInExtents:ref[]=" + extentPath(SAS[0], "252_9"),
+           "assign drive 9 of controller 0 as a global spare"}}},
+        {"a tool makes a volume over a SSD",
+         {{"card\tcreate\t0\t0\t9", "a tool makes a RAID 0 volume over drive 9 of controller 0"}}},
     };
     for (Row const& row : rows) {
         SCOPED_TRACE(row.name);
