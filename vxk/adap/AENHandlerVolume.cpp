@@ -519,7 +519,19 @@ int AENHandler::createVirtualDiskData(unsigned ctrlId, Controller* controller, u
     std::string const text =
         volumeOidText(controller->getValueAttributeStr(Controller::KEY_SERIAL_NO), info->ldConfig.properties.targetId);
     VirtualDisk staged(computl::Util::makeOid(tls->getOID(), text.c_str()), tls, *info);
-    refreshArrays(ctrlId, tls, &staged, 2, [&] { return getPoolForVolume(ctrlId, controller, targetId); });
+    bool pooled = false;
+    refreshArrays(ctrlId, tls, &staged, 2, [&] {
+        Pool* pool = getPoolForVolume(ctrlId, controller, targetId);
+        pooled = pool != nullptr;
+        return pool;
+    });
+    // A pool met again through the new array's drives (one a tool's deletion left without
+    // arrays) still lists the drives and RAID level of the arrays it had: they follow its new
+    // array, as a start reads them. The spans name the new array first.
+    if (pooled) {
+        staged.initializeVirtualDisk(*info);
+        refreshPools(ctrlId, controller, &staged);
+    }
     // The volume is built by the discovery's own builder once its arrays exist, so its spans
     // name their arrays and its OID is the one a start-up discovery gives it.
     facade->updateRepositoryLogicalDevice(ctrlId, *info, tls);

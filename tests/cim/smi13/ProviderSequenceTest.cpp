@@ -1093,6 +1093,9 @@ TEST(ProviderSequence, KeptCasesAgreeWithAFreshProvider) {
         {"a SATA SSD made a global spare",
          {{"invoke\t" + spareService(SAS[0], "QVK_QuorvanHBA") + "\tAssignSpares\tInExtents:ref[]=" + extentPath(SAS[0], "252_9"),
            "assign drive 9 of controller 0 as a global spare"}}},
+        {"a tool deletes a two-drive volume, then makes one over one of its drives",
+         {{"card\tdelete\t0\t2", "a tool deletes volume 2 of controller 0", false},
+          {"card\tcreate\t0\t0\t4", "a tool makes a RAID 0 volume over drive 4 of controller 0"}}},
         {"a tool makes a volume over a SSD",
          {{"card\tcreate\t0\t0\t9", "a tool makes a RAID 0 volume over drive 9 of controller 0"}}},
     };
