@@ -1096,6 +1096,10 @@ TEST(ProviderSequence, KeptCasesAgreeWithAFreshProvider) {
         {"a tool deletes a two-drive volume, then makes one over one of its drives",
          {{"card\tdelete\t0\t2", "a tool deletes volume 2 of controller 0", false},
           {"card\tcreate\t0\t0\t4", "a tool makes a RAID 0 volume over drive 4 of controller 0"}}},
+        {"a tool's volume over a HDD and a SSD deleted, then one made over the SSD alone",
+         {{"card\tcreate\t0\t0\t6,8", "a tool makes a RAID 0 volume over drives 6,8 of controller 0", false},
+          {deletion(SAS[0], 3), "delete volume 3 of controller 0", false},
+          {"card\tcreate\t0\t0\t8", "a tool makes a RAID 0 volume over drive 8 of controller 0"}}},
         {"a tool makes a volume over a SSD",
          {{"card\tcreate\t0\t0\t9", "a tool makes a RAID 0 volume over drive 9 of controller 0"}}},
     };
