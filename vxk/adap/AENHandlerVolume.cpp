@@ -233,6 +233,42 @@ Pool* poolByOidText(std::string const& text, char const* context, char const* li
     return dynamic_cast<Pool*>(pools->front());
 }
 
+// The SSD flags of the pool a new volume's first array went into, as a discovery reads them:
+// the pool is on SSD when the array's first drive is a solid-state one (media type 1 or 2), on
+// the SSD cache as well when the volume is a cache one (type 2). A failed drive read changes
+// nothing.
+void followPoolMedia(VexKitFacade& facade, unsigned ctrlId, fwk::dtype::TopLevelSystem* tls, VirtualDisk& volume) {
+    fwk::dtype::TupleAttribute* span = firstSpan(&volume);
+    if (span == nullptr || span->getValueAttribute(VirtualDisk::KEY_SPAN_ARRAY_OID) == nullptr)
+        return;
+    List arrays = byAttr(span->getStrValue(VirtualDisk::KEY_SPAN_ARRAY_OID), Array::KEY_ARRAY_OID, typeid(Array));
+    if (!arrays)
+        return;
+    for (fwk::dtype::RepositoryObject* array : *arrays) {
+        if (array->getTopLevelSystem() != tls)
+            continue;
+        Pool* pool = poolByOidText(strOr(array, Array::KEY_POOL_OID), "AENHandler::createVirtualDiskData", "Pool List is NULL");
+        fwk::dtype::CollectionAttribute* drives = array->getCollectionAttribute(Array::KEY_PD);
+        if (pool == nullptr || drives == nullptr || drives->numElements() == 0)
+            return;
+        fwk::dtype::TupleAttribute* first = drives->iterator().nextTuple();
+        if (first == nullptr)
+            return;
+        auto drive = std::make_unique<_QV_PD_INFO>();
+        if (facade.getPhysicalDeviceInfo(ctrlId, static_cast<uint16_t>(first->getIntValue(Array::KEY_PD_DEVICE_ID)), *drive) != 0)
+            return;
+        bool const onSsd = drive->mediaType == 1 || drive->mediaType == 2;
+        auto ld = std::make_unique<_QV_LD_INFO>();
+        bool const ssdCache = onSsd && facade.getVirtualDiskInfo(ctrlId, static_cast<unsigned char>(intOr(&volume, VirtualDisk::KEY_TARGET_ID, 0)), *ld) == 0 &&
+                              ld->ldConfig.sscdType == 2;
+        std::unique_ptr<Pool> copy = delta<Pool>(pool);
+        setInt(copy.get(), Pool::KEY_POOL_ON_SSD, onSsd ? 1 : 0);
+        setInt(copy.get(), Pool::KEY_POOL_ON_SSCDEC, ssdCache ? 1 : 0);
+        AENHandler::modifyRepositoryObject(copy.release());
+        return;
+    }
+}
+
 }  // namespace
 
 void renumberArrays(VexKitFacade* facade, unsigned ctrlId, fwk::dtype::TopLevelSystem* system,
@@ -519,7 +555,20 @@ int AENHandler::createVirtualDiskData(unsigned ctrlId, Controller* controller, u
     std::string const text =
         volumeOidText(controller->getValueAttributeStr(Controller::KEY_SERIAL_NO), info->ldConfig.properties.targetId);
     VirtualDisk staged(computl::Util::makeOid(tls->getOID(), text.c_str()), tls, *info);
-    refreshArrays(ctrlId, tls, &staged, 2, [&] { return getPoolForVolume(ctrlId, controller, targetId); });
+    bool pooled = false;
+    refreshArrays(ctrlId, tls, &staged, 2, [&] {
+        Pool* pool = getPoolForVolume(ctrlId, controller, targetId);
+        pooled = pool != nullptr;
+        return pool;
+    });
+    // A pool met again through the new array's drives (one a deletion left without arrays)
+    // still lists the drives, RAID level and SSD flags of the arrays it had: they follow its
+    // new array, as a start reads them. The spans name the new array first.
+    if (pooled) {
+        staged.initializeVirtualDisk(*info);
+        refreshPools(ctrlId, controller, &staged);
+        followPoolMedia(*facade, ctrlId, tls, staged);
+    }
     // The volume is built by the discovery's own builder once its arrays exist, so its spans
     // name their arrays and its OID is the one a start-up discovery gives it.
     facade->updateRepositoryLogicalDevice(ctrlId, *info, tls);

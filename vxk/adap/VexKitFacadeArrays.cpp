@@ -191,12 +191,9 @@ void VexKitFacade::updateRepositoryPool(unsigned ctrlId, fwk::dtype::TopLevelSys
                     vxk::dtype::Pool::getDriveDescriptor(array.drives[row].deviceId, tls);
                 if (!descriptor)
                     continue;
-                // Only this controller's pools can hold this controller's drive.
-                existing = vxk::dtype::Pool::getPoolForDrive(*descriptor, tls);
-                if (existing != nullptr) {
-                    isNew = false;
-                    break;
-                }
+                // The media are read before the look-up of a pool that holds the drive: a pool
+                // met again (every start over a stored repository meets its pools so) is on SSD
+                // as much as the pool first made from the same drives.
                 while (!mediaChecked) {
                     auto pdInfo = std::make_unique<_QV_PD_INFO>();
                     if (getPhysicalDeviceInfo(ctrlId, array.drives[0].deviceId, *pdInfo) != 0) {
@@ -214,6 +211,12 @@ void VexKitFacade::updateRepositoryPool(unsigned ctrlId, fwk::dtype::TopLevelSys
                     onSsd = false;
                     ssdCache = false;
                     mediaChecked = true;
+                }
+                // Only this controller's pools can hold this controller's drive.
+                existing = vxk::dtype::Pool::getPoolForDrive(*descriptor, tls);
+                if (existing != nullptr) {
+                    isNew = false;
+                    break;
                 }
             }
         }

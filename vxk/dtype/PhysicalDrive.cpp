@@ -376,8 +376,20 @@ void PhysicalDrive::initializePhysicalDrive(_QV_PD_INFO& info, std::string descr
     addText(*this, KEY_PART_NUMBER, productId);
     addText(*this, KEY_VENDOR, "");
 
-    // 5. SATA drives: model, part number and vendor from the ATA identify data.
-    if (getValueAttributeInt(KEY_INTERFACE) == INTERFACE_SATA) {
+    // 5. SATA drives: model, part number and vendor from the ATA identify data. The facade takes
+    // the identify read's size from the stored drive object, so the read fails on a drive's
+    // first reading (its discovery, before it is stored) and works on every later one: a refresh
+    // would replace the texts a start reads with others. A drive already stored (the same OID
+    // and descriptor) keeps the texts its first reading gave it, as a start reads them again.
+    fwk::dtype::RepositoryObject* stored = fwk::rep::RepositoryQueryIntf::getInstance(getOID(), false);
+    bool const known = stored != nullptr && dynamic_cast<PhysicalDrive*>(stored) != nullptr &&
+                       stored->getValueAttributePermissive(KEY_DRIVE_DESCRIPTOR) != nullptr &&
+                       stored->getValueAttributeStr(KEY_DRIVE_DESCRIPTOR) == descriptor;
+    if (known && getValueAttributeInt(KEY_INTERFACE) == INTERFACE_SATA) {
+        for (int const key : {KEY_INQUIRY_PRODUCT_ID, KEY_PART_NUMBER, KEY_VENDOR})
+            if (stored->getValueAttributePermissive(key) != nullptr)
+                addText(*this, key, stored->getValueAttributeStr(key));
+    } else if (getValueAttributeInt(KEY_INTERFACE) == INTERFACE_SATA) {
         struct IdentifyRead {
             int key;
             uint32_t (InternalController::*read)(uint8_t, std::string&, uint16_t);

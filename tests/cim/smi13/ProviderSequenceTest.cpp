@@ -1088,6 +1088,23 @@ TEST(ProviderSequence, KeptCasesAgreeWithAFreshProvider) {
         {"a second global spare assigned",
          {{"invoke\t" + spareService(SAS[0], "QVK_QuorvanHBA") + "\tAssignSpares\tInExtents:ref[]=" + extentPath(SAS[0], "252_10"),
            "assign drive 10 of controller 0 as a global spare"}}},
+        // A SATA drive's identify read works only once the drive is stored, so a start keeps the
+        // inquiry texts; the drive refreshed for its new spare role keeps them too.
+        {"a SATA SSD made a global spare",
+         {{"invoke\t" + spareService(SAS[0], "QVK_QuorvanHBA") + "\tAssignSpares\tInExtents:ref[]=" + extentPath(SAS[0], "252_9"),
+           "assign drive 9 of controller 0 as a global spare"}}},
+        // A pool a deletion leaves without arrays is met again by the next volume over one of its
+        // drives: its drives, RAID level and SSD flags follow the new array, as a start reads them.
+        {"a tool deletes a two-drive volume, then makes one over one of its drives",
+         {{"card\tdelete\t0\t2", "a tool deletes volume 2 of controller 0", false},
+          {"card\tcreate\t0\t0\t4", "a tool makes a RAID 0 volume over drive 4 of controller 0"}}},
+        {"a tool's volume over a HDD and a SSD deleted, then one made over the SSD alone",
+         {{"card\tcreate\t0\t0\t6,8", "a tool makes a RAID 0 volume over drives 6,8 of controller 0", false},
+          {deletion(SAS[0], 3), "delete volume 3 of controller 0", false},
+          {"card\tcreate\t0\t0\t8", "a tool makes a RAID 0 volume over drive 8 of controller 0"}}},
+        // A start over a stored repository reads the SSD flags of the pools it meets again.
+        {"a tool makes a volume over a SSD",
+         {{"card\tcreate\t0\t0\t9", "a tool makes a RAID 0 volume over drive 9 of controller 0"}}},
     };
     for (Row const& row : rows) {
         SCOPED_TRACE(row.name);
