@@ -434,8 +434,16 @@ protected:
         if (f[0] == "snap")
             return snapshot();
         if (f[0] == "labels") {
+            // Each pool by its arrays; one without arrays (its last volume deleted) by its name.
+            std::map<std::string, std::string> labels = poolLabels();
+            for (std::string const& pool : instances("QVK_StoragePool").items) {
+                std::string const path = cimtest::pathOf(pool);
+                std::string::size_type const at = path.find(":Pool:");
+                if (at != std::string::npos && labels.count(poolToken(path, at)) == 0)
+                    labels[poolToken(path, at)] = "named " + cimtest::property(pool, "ElementName");
+            }
             std::string text;
-            for (auto const& [token, label] : poolLabels())
+            for (auto const& [token, label] : labels)
                 text += token + "\t" + label + "\n";
             return text;
         }
@@ -896,8 +904,10 @@ public:
             if (moved != "clock")
                 return "step " + std::to_string(number) + ": " + agent->name() + " " + moved;
         }
+        // Mapped before either runs it: the step may give a pool arrays or take them away.
+        std::string const freshCommand = onFreshSide(step.command);
         std::string const a = m_Running.call(step.command);
-        std::string const b = m_Fresh.call(onFreshSide(step.command));
+        std::string const b = m_Fresh.call(freshCommand);
         if (a != b)
             return "step " + std::to_string(number) + " (" + step.text + ") answered differently\n" + difference(a, b);
         return "";
@@ -948,7 +958,9 @@ public:
     // provider gave them; a provider started again numbers the pools it meets for the first time
     // after the ones it stored, so the same pool may carry another number there. The fresh side
     // gets the command with each pool (and each free extent's pool) named by the number the
-    // fresh provider gave the pool with the same arrays; a pool without arrays keeps its number.
+    // fresh provider gave the pool with the same arrays, or, for a pool without arrays, the same
+    // name (a pool's name is the same in both, the listings compare it); a pool found by neither
+    // keeps its number.
     std::string onFreshSide(const std::string& command) {
         if (command.find(":Pool:") == std::string::npos || command.compare(0, 7, "invoke\t") != 0)
             return command;
@@ -1134,6 +1146,13 @@ TEST(ProviderSequence, KeptCasesAgreeWithAFreshProvider) {
          {{"card\tcreate\t1\t1\t0,1", "a tool makes a RAID 1 volume over drives 0,1 of controller 1", false},
           {deletion(SAS[1], 0), "delete volume 0 of controller 1", false},
           {"card\tpull\t1\t0", "pull drive 0 of controller 1"}}},
+        // A start finds a pool again by a drive of its arrays; one whose every drive is gone it
+        // finds by the array it stored, and names the pools it meets first after the stored ones.
+        {"the drives of a volume's array pulled, then a volume made over other drives",
+         {{"card\tcreate\t0\t0\t10", "a tool makes a RAID 0 volume over drive 10 of controller 0", false},
+          {"card\tpull\t0\t10", "pull drive 10 of controller 0"},
+          {"card\tcreate\t0\t0\t11", "a tool makes a RAID 0 volume over drive 11 of controller 0"},
+          {"card\tcreate\t1\t1\t0,1", "a tool makes a RAID 1 volume over drives 0,1 of controller 1"}}},
         // The global redundancy set lists its spares in an order of their own, not in the order
         // the running provider recorded them.
         {"a second global spare assigned",
