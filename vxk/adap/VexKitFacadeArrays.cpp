@@ -81,6 +81,42 @@ bool holdsAllOf(fwk::dtype::RepositoryObject& stored, fwk::dtype::RepositoryObje
     return same;
 }
 
+// Whether a drive of the container's arrays has a descriptor under `tls` (is present).
+bool anyDriveDescribed(_POOL_DATA_CONTAINER const& container, fwk::dtype::TopLevelSystem* tls) {
+    for (_QV_ARRAY const& array : container.arrays)
+        for (uint32_t row = 0; row < driveRows(array); ++row)
+            if (vxk::dtype::Pool::getDriveDescriptor(array.drives[row].deviceId, tls) != nullptr)
+                return true;
+    return false;
+}
+
+// The first pool of `tls` whose array list holds the OID of one of the container's arrays, or
+// null.
+vxk::dtype::Pool* poolListingArrayOf(_POOL_DATA_CONTAINER const& container, fwk::dtype::TopLevelSystem* tls) {
+    std::set<std::string> oids;
+    for (vxk::dtype::Array* array : container.arrayObjects)
+        if (array != nullptr)
+            oids.insert(std::unique_ptr<fwk::dtype::StringValue>(computl::Util::makeOidStringValue(array->getOID()))
+                             ->getStrValue(false));
+    std::unique_ptr<fwk::rep::RepositoryObjectList> pools(
+        fwk::rep::RepositoryQueryIntf::getAllObjectsByType(tls, typeid(vxk::dtype::Pool)));
+    if (pools == nullptr)
+        return nullptr;
+    for (fwk::dtype::RepositoryObject* object : *pools) {
+        auto* pool = dynamic_cast<vxk::dtype::Pool*>(object);
+        fwk::dtype::CollectionAttribute* refs =
+            pool == nullptr ? nullptr : pool->getCollectionAttribute(vxk::dtype::Pool::KEY_ARRAY_REF);
+        if (refs == nullptr)
+            continue;
+        for (auto it = refs->iterator(); it.hasNext();) {
+            fwk::dtype::ValueAttribute* value = it.nextValue();
+            if (value != nullptr && oids.count(value->getStrValue(false)) != 0)
+                return pool;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 fwk::dtype::OID VexKitFacade::getArrayOid(unsigned ctrlId, fwk::dtype::TopLevelSystem* tls, _QV_ARRAY& array) {
@@ -220,6 +256,14 @@ void VexKitFacade::updateRepositoryPool(unsigned ctrlId, fwk::dtype::TopLevelSys
                 }
             }
         }
+        // A pool none of whose drives is present (every drive of its arrays was pulled; the
+        // controller keeps the array and its volumes) cannot be found by a drive: the stored pool
+        // that lists one of its arrays is the same pool, as the running provider kept it, and a
+        // new one would stand beside it with another number and name.
+        if (isNew && !anyDriveDescribed(container, tls)) {
+            existing = poolListingArrayOf(container, tls);
+            isNew = existing == nullptr;
+        }
         if (isNew) {
             env::Trace::traceDebugFormat("%s:  Creating New pool", fl.name());
             std::unique_ptr<vxk::dtype::Pool> pool(
@@ -233,7 +277,11 @@ void VexKitFacade::updateRepositoryPool(unsigned ctrlId, fwk::dtype::TopLevelSys
         fwk::dtype::OID const existingOid = existing->getOID();
         std::unique_ptr<vxk::dtype::Pool> pool(new vxk::dtype::Pool(existingOid, tls, entry, onSsd, ssdCache));
         QVK_VERIFY(pool != nullptr, fl.name(), "newPool assert failed");
-        // The name given in an earlier run survives; the pool keeps its persisted identity.
+        // The name given in an earlier run survives; the pool keeps its persisted identity. The
+        // name the new object was built with goes back to the pass, so that a pool this start
+        // meets for the first time is named as a running provider names it (the number after
+        // the stored pools' names), not after the names the stored pools were built with.
+        vxk::dtype::Pool::giveBackPoolName(pool->getValueAttributeStr(vxk::dtype::Pool::KEY_POOL_NAME));
         pool->addAttribute(vxk::dtype::Pool::KEY_POOL_NAME,
                            new fwk::dtype::StringValue(existing->getValueAttributeStr(vxk::dtype::Pool::KEY_POOL_NAME).c_str()));
         // A pool the card describes as it is stored (every start over a stored repository meets

@@ -379,4 +379,13 @@ std::string Pool::getAvailablePoolName() {
     return POOL_NAME_PREFIX + std::to_string(next);
 }
 
+void Pool::giveBackPoolName(std::string const& name) {
+    NamingPass* const pass = t_NamingPass;
+    long long number = 0;
+    if (pass == nullptr || name.compare(0, std::string(POOL_NAME_PREFIX).size(), POOL_NAME_PREFIX) != 0 ||
+        !poolNameNumber(name, number))
+        return;
+    if (number + 1 == pass->m_Next) pass->m_Next = number;
+}
+
 }  // namespace vxk::dtype

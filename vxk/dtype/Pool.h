@@ -118,6 +118,11 @@ public:
     // "<text>_<number>" carries (0 when none). Inside a naming pass on this thread, the names it
     // handed out earlier in the pass count as taken too.
     static std::string getAvailablePoolName();
+    // Gives back `name`, the last one getAvailablePoolName handed out in the open naming pass of
+    // this thread, when the pool built with it takes another name (a stored pool found again
+    // keeps the name it had): the next pool of the pass gets it, as it gets the next name after
+    // the stored ones outside a pass. Does nothing outside a pass or for any other name.
+    static void giveBackPoolName(std::string const& name);
 
     // A naming pass: pools built in one pass (a discovery) are stored together at its end, so
     // while they are built none of them is in the repository yet. While a pass is open on the

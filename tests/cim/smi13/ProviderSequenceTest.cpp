@@ -433,6 +433,20 @@ protected:
             return settle();
         if (f[0] == "snap")
             return snapshot();
+        if (f[0] == "labels") {
+            // Each pool by its arrays; one without arrays (its last volume deleted) by its name.
+            std::map<std::string, std::string> labels = poolLabels();
+            for (std::string const& pool : instances("QVK_StoragePool").items) {
+                std::string const path = cimtest::pathOf(pool);
+                std::string::size_type const at = path.find(":Pool:");
+                if (at != std::string::npos && labels.count(poolToken(path, at)) == 0)
+                    labels[poolToken(path, at)] = "named " + cimtest::property(pool, "ElementName");
+            }
+            std::string text;
+            for (auto const& [token, label] : labels)
+                text += token + "\t" + label + "\n";
+            return text;
+        }
         if (f[0] == "names") {
             cimhost::Answer const a = names(f.at(1));
             std::vector<std::string> items = a.items;
@@ -890,8 +904,10 @@ public:
             if (moved != "clock")
                 return "step " + std::to_string(number) + ": " + agent->name() + " " + moved;
         }
+        // Mapped before either runs it: the step may give a pool arrays or take them away.
+        std::string const freshCommand = onFreshSide(step.command);
         std::string const a = m_Running.call(step.command);
-        std::string const b = m_Fresh.call(step.command);
+        std::string const b = m_Fresh.call(freshCommand);
         if (a != b)
             return "step " + std::to_string(number) + " (" + step.text + ") answered differently\n" + difference(a, b);
         return "";
@@ -937,6 +953,47 @@ public:
     }
     Agent& running() { return m_Running; }
     int checkpoints() const { return m_Checkpoints; }
+
+    // A step drawn from the running provider's listing names its pools by the numbers that
+    // provider gave them; a provider started again numbers the pools it meets for the first time
+    // after the ones it stored, so the same pool may carry another number there. The fresh side
+    // gets the command with each pool (and each free extent's pool) named by the number the
+    // fresh provider gave the pool with the same arrays, or, for a pool without arrays, the same
+    // name (a pool's name is the same in both, the listings compare it); a pool found by neither
+    // keeps its number.
+    std::string onFreshSide(const std::string& command) {
+        if (command.find(":Pool:") == std::string::npos || command.compare(0, 7, "invoke\t") != 0)
+            return command;
+        std::map<std::string, std::string> byLabel;
+        for (std::string const& line : lines(m_Fresh.call("labels"))) {
+            std::vector<std::string> const f = split(line, '\t');
+            if (f.size() == 2)
+                byLabel[f[1]] = f[0];
+        }
+        std::map<std::string, std::string> renamed;
+        for (std::string const& line : lines(m_Running.call("labels"))) {
+            std::vector<std::string> const f = split(line, '\t');
+            if (f.size() == 2 && byLabel.count(f[1]) != 0)
+                renamed[f[0]] = byLabel[f[1]];
+        }
+        std::string result;
+        std::string::size_type from = 0;
+        while (true) {
+            std::string::size_type const at = command.find(":Pool:", from);
+            if (at == std::string::npos)
+                return result + command.substr(from);
+            std::string::size_type begin = at;
+            while (begin > from && std::isalnum(static_cast<unsigned char>(command[begin - 1])))
+                --begin;
+            std::string::size_type end = at + 6;
+            while (end < command.size() && std::isdigit(static_cast<unsigned char>(command[end])))
+                ++end;
+            auto const found = renamed.find(command.substr(begin, end - begin));
+            result += command.substr(from, begin - from) +
+                      (found != renamed.end() ? found->second : command.substr(begin, end - begin));
+            from = end;
+        }
+    }
 
 private:
     std::string m_Dir;
@@ -1083,6 +1140,19 @@ TEST(ProviderSequence, KeptCasesAgreeWithAFreshProvider) {
           {deletion(SAS[0], 1), "delete volume 1 of controller 0", false},
           {creation(SAS[0], 1, "10737418240"), "create a volume of 10 GiB in pool 1 of controller 0"},
           {creation(SAS[0], 1, "10737418240"), "create another volume of 10 GiB in pool 1 of controller 0"}}},
+        // A pool whose last volume a client deleted keeps its drives and no array; a start
+        // removes it once one of its drives is gone.
+        {"a drive pulled from a pool without arrays",
+         {{"card\tcreate\t1\t1\t0,1", "a tool makes a RAID 1 volume over drives 0,1 of controller 1", false},
+          {deletion(SAS[1], 0), "delete volume 0 of controller 1", false},
+          {"card\tpull\t1\t0", "pull drive 0 of controller 1"}}},
+        // A start finds a pool again by a drive of its arrays; one whose every drive is gone it
+        // finds by the array it stored, and names the pools it meets first after the stored ones.
+        {"the drives of a volume's array pulled, then a volume made over other drives",
+         {{"card\tcreate\t0\t0\t10", "a tool makes a RAID 0 volume over drive 10 of controller 0", false},
+          {"card\tpull\t0\t10", "pull drive 10 of controller 0"},
+          {"card\tcreate\t0\t0\t11", "a tool makes a RAID 0 volume over drive 11 of controller 0"},
+          {"card\tcreate\t1\t1\t0,1", "a tool makes a RAID 1 volume over drives 0,1 of controller 1"}}},
         // The global redundancy set lists its spares in an order of their own, not in the order
         // the running provider recorded them.
         {"a second global spare assigned",
