@@ -30,6 +30,7 @@
 #include "tests/cim/DeliveredIndications.h"
 #include "tests/cim/smi13/ControllerProviderFixture.h"
 #include "tests/cim/smi13/IntegratedRaidFixture.h"
+#include "tests/cim/smi13/LoadFaults.h"
 #include "tests/env/Eventually.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
 #include "vxk/adap/VexKitFacade.h"
@@ -116,36 +117,7 @@ std::string out(const cimhost::Answer& a, const std::string& name) {
     return ctrltest::integrated::outOf(a.items, name);
 }
 
-// What went wrong, kept for the report (the first few of each kind) and counted.
-class Faults {
-public:
-    void note(const std::string& kind, const std::string& what) {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        if (m_Count[kind]++ < 3)
-            m_Texts.push_back(kind + ": " + what);
-    }
-    std::size_t total() {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        std::size_t n = 0;
-        for (auto const& entry : m_Count)
-            n += entry.second;
-        return n;
-    }
-    std::string report() {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        std::string text;
-        for (auto const& entry : m_Count)
-            text += "  " + entry.first + ": " + std::to_string(entry.second) + "\n";
-        for (std::string const& t : m_Texts)
-            text += "    " + t.substr(0, 400) + "\n";
-        return text;
-    }
-
-private:
-    std::mutex m_Mutex;
-    std::map<std::string, std::size_t> m_Count;
-    std::vector<std::string> m_Texts;
-};
+using loadtest::Faults;
 
 class ConcurrentLoadTest : public ctrltest::ControllerProviderTest {
 protected:

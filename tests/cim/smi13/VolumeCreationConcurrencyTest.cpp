@@ -12,6 +12,7 @@
 
 #include "tests/cim/smi13/ControllerProviderFixture.h"
 #include "tests/cim/smi13/IntegratedRaidFixture.h"
+#include "tests/cim/smi13/LoadFaults.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
 
 #include <gtest/gtest.h>
@@ -60,33 +61,7 @@ std::string returned(const cimhost::Answer& a) {
                                                                              : "<rc " + std::to_string(a.rc) + ">";
 }
 
-// What went wrong, counted by kind, the first few texts of each kept for the report.
-class Faults {
-public:
-    void note(const std::string& kind, const std::string& what) {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        if (m_Count[kind]++ < 3)
-            m_Texts.push_back(kind + ": " + what);
-    }
-    std::size_t count(const std::string& kind) {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        return m_Count[kind];
-    }
-    std::string report() {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        std::string text;
-        for (auto const& entry : m_Count)
-            text += "  " + entry.first + ": " + std::to_string(entry.second) + "\n";
-        for (std::string const& t : m_Texts)
-            text += "    " + t.substr(0, 400) + "\n";
-        return text;
-    }
-
-private:
-    std::mutex m_Mutex;
-    std::map<std::string, std::size_t> m_Count;
-    std::vector<std::string> m_Texts;
-};
+using loadtest::Faults;
 
 class VolumeCreationConcurrencyTest : public ctrltest::ControllerProviderTest {
 protected:
