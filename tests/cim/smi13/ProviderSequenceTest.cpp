@@ -56,6 +56,9 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -1014,9 +1017,11 @@ struct Figures {
     int checkpoints = 0;
 };
 
-// Replays `steps` steps of `seed`, a checkpoint every `every` steps and after the last; "" when
-// both providers agreed throughout, else the seed and the first step where they parted.
-std::string replay(uint32_t seed, int steps, int every, Figures& figures) {
+// Runs steps on both providers over a fresh directory until they part or `next` gives no more:
+// `next(n, sequence)` gives step n (from 1) or nothing, and whether a checkpoint follows it. ""
+// when both providers agreed throughout, else the first step where they parted.
+using NextStep = std::function<std::optional<std::pair<Step, bool>>(int, Sequence&)>;
+std::string replaySteps(const NextStep& next, Figures& figures) {
     std::string const dir = tempDir();
     if (dir.empty())
         return "no temporary directory";
@@ -1024,39 +1029,54 @@ std::string replay(uint32_t seed, int steps, int every, Figures& figures) {
     {
         Sequence sequence(dir);
         found = sequence.begin();
-        StepMaker maker(seed, sequence.running());
-        for (int n = 1; found.empty() && n <= steps; ++n) {
-            Step const step = maker.next(n);
-            if (std::getenv("QVK_SEQ_VERBOSE") != nullptr)
-                std::fprintf(stderr, "seed %u step %d: %s\n", seed, n, step.text.c_str());
-            found = sequence.run(n, step);
+        for (int n = 1; found.empty(); ++n) {
+            std::optional<std::pair<Step, bool>> const step = next(n, sequence);
+            if (!step)
+                break;
+            found = sequence.run(n, step->first);
             ++figures.steps;
-            if (found.empty() && (n % every == 0 || n == steps))
-                found = sequence.checkpoint(n, "step " + std::to_string(n) + " (" + step.text + ")");
+            if (found.empty() && step->second)
+                found = sequence.checkpoint(n, "step " + std::to_string(n) + " (" + step->first.text + ")");
         }
         figures.checkpoints += sequence.checkpoints();
     }
-    EXPECT_EQ(0, std::system(("rm -rf '" + dir + "'").c_str()));
+    std::error_code removed;
+    std::filesystem::remove_all(dir, removed);
+    EXPECT_FALSE(removed) << dir << ": " << removed.message();
+    return found;
+}
+
+// Replays `steps` steps of `seed`, a checkpoint every `every` steps and after the last; "" when
+// both providers agreed throughout, else the seed and the first step where they parted.
+std::string replay(uint32_t seed, int steps, int every, Figures& figures) {
+    std::optional<StepMaker> maker;
+    std::string const found = replaySteps(
+        [&](int n, Sequence& sequence) -> std::optional<std::pair<Step, bool>> {
+            if (n > steps)
+                return std::nullopt;
+            if (!maker)
+                maker.emplace(seed, sequence.running());
+            Step step = maker->next(n);
+            if (std::getenv("QVK_SEQ_VERBOSE") != nullptr)
+                std::fprintf(stderr, "seed %u step %d: %s\n", seed, n, step.text.c_str());
+            return std::make_pair(std::move(step), n % every == 0 || n == steps);
+        },
+        figures);
     return found.empty() ? "" : "seed " + std::to_string(seed) + ": " + found;
 }
 
-// Replays an explicit list of steps, a checkpoint after each; "" when both providers agreed.
+// Replays an explicit list of steps, a checkpoint after each that asks for one; "" when both
+// providers agreed.
 std::string replay(const std::vector<Step>& steps) {
-    std::string const dir = tempDir();
-    if (dir.empty())
-        return "no temporary directory";
-    std::string found;
-    {
-        Sequence sequence(dir);
-        found = sequence.begin();
-        for (std::size_t n = 0; found.empty() && n < steps.size(); ++n) {
-            found = sequence.run(static_cast<int>(n + 1), steps[n]);
-            if (found.empty() && steps[n].checkpoint)
-                found = sequence.checkpoint(static_cast<int>(n + 1), "step " + std::to_string(n + 1) + " (" + steps[n].text + ")");
-        }
-    }
-    EXPECT_EQ(0, std::system(("rm -rf '" + dir + "'").c_str()));
-    return found;
+    Figures figures;
+    return replaySteps(
+        [&](int n, Sequence&) -> std::optional<std::pair<Step, bool>> {
+            if (n > static_cast<int>(steps.size()))
+                return std::nullopt;
+            Step const& step = steps[static_cast<std::size_t>(n - 1)];
+            return std::make_pair(step, step.checkpoint);
+        },
+        figures);
 }
 
 int numberFrom(const char* name, int fallback) {
