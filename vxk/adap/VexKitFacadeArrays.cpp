@@ -144,6 +144,12 @@ fwk::dtype::OID VexKitFacade::getArrayOid(unsigned ctrlId, fwk::dtype::TopLevelS
             }
         }
     }
+    // An array none of whose drives is present (all pulled; the controller keeps the array and
+    // its volumes) has no descriptor to be told by: every such array of the controller would be
+    // one object, its volumes and links merged. It is told by the controller's number for it,
+    // which stays the array's while it lives.
+    if (descriptors.empty())
+        descriptors = "#" + std::to_string(array.arrayRef);
     std::string const text = std::to_string(ctrlId) + ":Array:" + descriptors;
     return computl::Util::makeOid(tls->getOID(), text.c_str());
 }

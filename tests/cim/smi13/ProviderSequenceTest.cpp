@@ -1173,6 +1173,12 @@ TEST(ProviderSequence, KeptCasesAgreeWithAFreshProvider) {
           {"card\tpull\t0\t10", "pull drive 10 of controller 0"},
           {"card\tcreate\t0\t0\t11", "a tool makes a RAID 0 volume over drive 11 of controller 0"},
           {"card\tcreate\t1\t1\t0,1", "a tool makes a RAID 1 volume over drives 0,1 of controller 1"}}},
+        // Two arrays whose drives are all gone are two arrays still, each with its own volume.
+        {"the drives of two one-drive volumes pulled",
+         {{"card\tcreate\t0\t0\t10", "a tool makes a RAID 0 volume over drive 10 of controller 0", false},
+          {"card\tcreate\t0\t0\t11", "a tool makes a RAID 0 volume over drive 11 of controller 0", false},
+          {"card\tpull\t0\t10", "pull drive 10 of controller 0", false},
+          {"card\tpull\t0\t11", "pull drive 11 of controller 0"}}},
         // The global redundancy set lists its spares in an order of their own, not in the order
         // the running provider recorded them.
         {"a second global spare assigned",
