@@ -101,34 +101,16 @@ std::string extent(const std::string& sas, const std::string& deviceId) {
            "\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + sas + "\"";
 }
 
-// "root/qvk:<Class>.<keys>" of a reference an answer carries with its host.
-std::string local(const std::string& reference) {
-    std::size_t const at = reference.find("root/qvk:");
-    return at == std::string::npos ? reference : reference.substr(at);
-}
-
-std::string returned(const cimhost::Answer& a) {
-    std::string const head = "return = ";
-    return !a.items.empty() && a.items[0].compare(0, head.size(), head) == 0 ? a.items[0].substr(head.size())
-                                                                             : "<rc " + std::to_string(a.rc) + ">";
-}
-
 std::string out(const cimhost::Answer& a, const std::string& name) {
     return ctrltest::integrated::outOf(a.items, name);
 }
 
+using ctrltest::integrated::local;
 using loadtest::Faults;
+using loadtest::returned;
 
 class ConcurrentLoadTest : public ctrltest::ControllerProviderTest {
 protected:
-    // The pool instance paths of controller 0.
-    std::vector<std::string> poolsOf0() {
-        std::vector<std::string> paths;
-        for (std::string const& name : names("QVK_StoragePool").items)
-            if (contains(name, SAS0 + "_Storage Pool_"))
-                paths.push_back(name);
-        return paths;
-    }
     std::size_t volumesOf0() {
         std::size_t n = 0;
         for (std::string const& name : names("QVK_StorageVolume").items)
@@ -177,7 +159,7 @@ TEST_F(ConcurrentLoadTest, ReadersAndWritersAtOnceKeepEveryInvariant) {
     // The queue counts since the process started: this run's are the difference.
     cim::prov::IndicationQueue::Counts const queueAtStart = cim::prov::IndicationQueue::counts();
     long const heapAtStart = heapInUseKb();
-    std::vector<std::string> const pools = poolsOf0();
+    std::vector<std::string> const pools = loadtest::poolsOf(names("QVK_StoragePool"), SAS0);
     ASSERT_EQ(2u, pools.size());
     std::size_t const volumesAtStart = volumesOf0();
     std::map<std::string, std::string> freeAtStart;

@@ -2,7 +2,10 @@
 #define TESTS_CIM_SMI13_LOADFAULTS_H
 
 // What the load tests' clients saw go wrong, counted by kind, with the first few texts of each
-// kept for the report. Safe for concurrent use: every member takes the one mutex.
+// kept for the report (safe for concurrent use: every member takes the one mutex), and how their
+// clients read the host's answers.
+
+#include "standins/cimhost/CimHost.h"
 
 #include <cstddef>
 #include <map>
@@ -49,6 +52,22 @@ private:
     std::map<std::string, std::size_t> m_Count; // guarded by m_Mutex
     std::vector<std::string> m_Texts;           // guarded by m_Mutex
 };
+
+// The value of a method answer's "return = <value>" line, or "<rc N>" when the call failed.
+inline std::string returned(const cimhost::Answer& a) {
+    std::string const head = "return = ";
+    return !a.items.empty() && a.items[0].compare(0, head.size(), head) == 0 ? a.items[0].substr(head.size())
+                                                                             : "<rc " + std::to_string(a.rc) + ">";
+}
+
+// The pool instance paths of the controller with SAS address `sas` among `poolNames`.
+inline std::vector<std::string> poolsOf(const cimhost::Answer& poolNames, const std::string& sas) {
+    std::vector<std::string> paths;
+    for (std::string const& name : poolNames.items)
+        if (name.find(sas + "_Storage Pool_") != std::string::npos)
+            paths.push_back(name);
+    return paths;
+}
 
 } // namespace loadtest
 

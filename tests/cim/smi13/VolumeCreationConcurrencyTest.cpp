@@ -50,28 +50,12 @@ std::string configurationService() {
            "\"";
 }
 
-std::string local(const std::string& reference) {
-    std::size_t const at = reference.find("root/qvk:");
-    return at == std::string::npos ? reference : reference.substr(at);
-}
-
-std::string returned(const cimhost::Answer& a) {
-    std::string const head = "return = ";
-    return !a.items.empty() && a.items[0].compare(0, head.size(), head) == 0 ? a.items[0].substr(head.size())
-                                                                             : "<rc " + std::to_string(a.rc) + ">";
-}
-
+using ctrltest::integrated::local;
 using loadtest::Faults;
+using loadtest::returned;
 
 class VolumeCreationConcurrencyTest : public ctrltest::ControllerProviderTest {
 protected:
-    std::vector<std::string> poolsOf0() {
-        std::vector<std::string> paths;
-        for (std::string const& name : names("QVK_StoragePool").items)
-            if (contains(name, SAS0 + "_Storage Pool_"))
-                paths.push_back(name);
-        return paths;
-    }
     std::size_t volumesIn(const std::string& pool) {
         cimhost::Answer const a =
             m_Host->associatorNames(pool, "QVK_AllocatedFromStoragePool", "QVK_StorageVolume", nullptr, nullptr);
@@ -88,7 +72,7 @@ protected:
 TEST_F(VolumeCreationConcurrencyTest, NoCreationIsRefusedWhileThePoolHasTheSpaceAndTheRoom) {
     int const clients = fromEnvironment("QVK_CREATION_CLIENTS", 16, 16);
     int const seconds = fromEnvironment("QVK_CREATION_SECONDS", 3, 24 * 3600);
-    std::vector<std::string> const pools = poolsOf0();
+    std::vector<std::string> const pools = loadtest::poolsOf(names("QVK_StoragePool"), SAS0);
     ASSERT_EQ(2u, pools.size());
     // Each pool has the room and the space for all its clients' volumes at once.
     std::map<std::string, std::size_t> volumesAtStart;
