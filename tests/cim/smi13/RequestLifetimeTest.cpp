@@ -119,6 +119,18 @@ protected:
         cim::adap::cmpi::CMPIAdapter::setTerminatingStallForTesting(0);
         SimCardHostTest::TearDown();
     }
+    // The process goes on past a terminating clean-up (no exit ended it): the factories on this
+    // thread wait for no end, and the provider is started again.
+    void startAgain() {
+        cim::adap::cmpi::CMPIAdapter::setProcessEndWaitForTesting(1);
+        ASSERT_EQ(0, m_Host->createMIs().rc);
+    }
+    // The server lets held deliveries go: every up-call left running returns.
+    void letDeliveriesGo() {
+        m_Host->holdDeliveries(false);
+        EXPECT_TRUE(envtest::eventually([] { return cim::prov::IndicationQueue::deliveriesLeftRunning() == 0; }))
+            << cim::prov::IndicationQueue::deliveriesLeftRunning() << " deliveries still running";
+    }
     std::string volumePath(long long targetId) {
         return "root/qvk:QVK_StorageVolume.CreationClassName=\"QVK_StorageVolume\",DeviceID=\"" + m_Sas + "_" +
                std::to_string(targetId) + "\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + m_Sas + "\"";
@@ -566,8 +578,7 @@ TEST_F(RequestLifetimeTest, ATerminatingCleanUpReturnsOnceWhatItAdmittedHasAnswe
         EXPECT_EQ(discarded, IndicationQueue::counts().discarded);
         EXPECT_EQ(StartupGate::State::NOT_STARTED, StartupGate::state()) << "the provider was not unloaded";
         // The process goes on here: the factories on this thread wait for no end.
-        cim::adap::cmpi::CMPIAdapter::setProcessEndWaitForTesting(1);
-        ASSERT_EQ(0, m_Host->createMIs().rc);
+        ASSERT_NO_FATAL_FAILURE(startAgain());
     }
 }
 
@@ -602,8 +613,7 @@ TEST_F(RequestLifetimeTest, ATerminatingUnloadLeavesARequestWaitingOnTheCardPast
     EXPECT_EQ("return = 0", answered.items.empty() ? "" : answered.items[0]);
 
     // The process goes on here (no exit ended it): the factories on this thread wait for no end.
-    cim::adap::cmpi::CMPIAdapter::setProcessEndWaitForTesting(1);
-    ASSERT_EQ(0, m_Host->createMIs().rc);
+    ASSERT_NO_FATAL_FAILURE(startAgain());
     cimhost::Answer const served = m_Host->enumerateInstanceNames("root/qvk:QVK_StorageVolume");
     EXPECT_EQ(0, served.rc) << served.message;
     EXPECT_FALSE(served.items.empty());
@@ -801,8 +811,7 @@ TEST_F(RequestLifetimeTest, AServerThatSignalsItsStopAgainEachSecondEndsTheProce
             f.get();
         // The process goes on here (the host's exit is recorded, not made): the factories on
         // this thread wait for no end.
-        CMPIAdapter::setProcessEndWaitForTesting(1);
-        ASSERT_EQ(0, m_Host->createMIs().rc);
+        ASSERT_NO_FATAL_FAILURE(startAgain());
         CMPIAdapter::setProcessEndWaitForTesting(250);
         cimhost::Answer const served = m_Host->enumerateInstanceNames("root/qvk:QVK_StorageVolume");
         EXPECT_EQ(0, served.rc) << served.message;
@@ -865,12 +874,8 @@ TEST_F(RequestLifetimeTest, ATerminatingCleanUpStopsWaitingForDeliveriesAtTheirF
                 static_cast<unsigned long long>(found.discarded));
 
     // The up-call returns once the server lets it go, into the adapter kept for it.
-    m_Host->holdDeliveries(false);
-    for (int i = 0; i < HOLD_WAIT_MS / 10 && IndicationQueue::deliveriesLeftRunning() != 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(0, IndicationQueue::deliveriesLeftRunning());
-    CMPIAdapter::setProcessEndWaitForTesting(1);
-    ASSERT_EQ(0, m_Host->createMIs().rc);
+    letDeliveriesGo();
+    ASSERT_NO_FATAL_FAILURE(startAgain());
     cimhost::Answer const served = m_Host->enumerateInstanceNames("root/qvk:QVK_StorageVolume");
     EXPECT_EQ(0, served.rc) << served.message;
 }
@@ -909,8 +914,7 @@ TEST_F(RequestLifetimeTest, ATerminatingCleanUpWaitsForDeliveriesThatGoOnSlowly)
     EXPECT_EQ(before.discarded, atReturn.counts.discarded);
     std::printf("slow deliveries: %d delivered in %.1f ms, none discarded\n", QUEUED, tookMs);
 
-    CMPIAdapter::setProcessEndWaitForTesting(1);
-    ASSERT_EQ(0, m_Host->createMIs().rc);
+    ASSERT_NO_FATAL_FAILURE(startAgain());
 }
 
 // A request whose provider makes an up-call into the server that never returns: the terminating
@@ -951,8 +955,7 @@ TEST_F(RequestLifetimeTest, ATerminatingCleanUpLeavesARequestBlockedInAnUpCallAf
     m_Host->holdUpcalls(false);
     EXPECT_EQ(CMPI_RC_OK, request.get().rc);
 
-    CMPIAdapter::setProcessEndWaitForTesting(1);
-    ASSERT_EQ(0, m_Host->createMIs().rc);
+    ASSERT_NO_FATAL_FAILURE(startAgain());
     cimhost::Answer const served = m_Host->enumerateInstanceNames("root/qvk:QVK_StorageVolume");
     EXPECT_EQ(0, served.rc) << served.message;
 }
@@ -1007,12 +1010,8 @@ TEST_F(RequestLifetimeTest, ATerminatingCleanUpStopsAStalledQueueSoThatARequestW
     cimhost::Answer const a = made.get();
     EXPECT_EQ(0, a.rc) << a.message;
 
-    m_Host->holdDeliveries(false);
-    for (int i = 0; i < HOLD_WAIT_MS / 10 && IndicationQueue::deliveriesLeftRunning() != 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(0, IndicationQueue::deliveriesLeftRunning());
-    CMPIAdapter::setProcessEndWaitForTesting(1);
-    ASSERT_EQ(0, m_Host->createMIs().rc);
+    letDeliveriesGo();
+    ASSERT_NO_FATAL_FAILURE(startAgain());
 }
 
 // Heap bytes in use by the program now.
