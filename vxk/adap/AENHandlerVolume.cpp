@@ -556,9 +556,12 @@ int AENHandler::createVirtualDiskData(unsigned ctrlId, Controller* controller, u
         volumeOidText(controller->getValueAttributeStr(Controller::KEY_SERIAL_NO), info->ldConfig.properties.targetId);
     VirtualDisk staged(computl::Util::makeOid(tls->getOID(), text.c_str()), tls, *info);
     bool pooled = false;
+    std::string poolOid;
     refreshArrays(ctrlId, tls, &staged, 2, [&] {
         Pool* pool = getPoolForVolume(ctrlId, controller, targetId);
         pooled = pool != nullptr;
+        if (pool != nullptr)
+            poolOid = strOr(pool, Pool::KEY_POOL_OID);
         return pool;
     });
     // A pool met again through the new array's drives (one a deletion left without arrays)
@@ -568,6 +571,15 @@ int AENHandler::createVirtualDiskData(unsigned ctrlId, Controller* controller, u
         staged.initializeVirtualDisk(*info);
         refreshPools(ctrlId, controller, &staged);
         followPoolMedia(*facade, ctrlId, tls, staged);
+        // The drives of its new array leave the other pools a deletion left without arrays.
+        if (Pool* pool = poolByOidText(poolOid, fl.name(), "Pool List is NULL")) {
+            std::set<std::string> descriptors;
+            if (fwk::dtype::CollectionAttribute* drives = pool->getCollectionAttribute(Pool::KEY_DRIVES))
+                for (auto it = drives->iterator(); it.hasNext();)
+                    if (fwk::dtype::ValueAttribute* value = it.nextValue())
+                        descriptors.insert(value->getStrValue(false));
+            VexKitFacade::removeArraylessPoolsSharing(descriptors, tls, pool->getOID(), fl.name());
+        }
     }
     // The volume is built by the discovery's own builder once its arrays exist, so its spans
     // name their arrays and its OID is the one a start-up discovery gives it.

@@ -90,6 +90,16 @@ bool anyDriveDescribed(_POOL_DATA_CONTAINER const& container, fwk::dtype::TopLev
     return false;
 }
 
+// The descriptors of the present drives of the container's arrays.
+std::set<std::string> descriptorsOf(_POOL_DATA_CONTAINER const& container, fwk::dtype::TopLevelSystem* tls) {
+    std::set<std::string> descriptors;
+    for (_QV_ARRAY const& array : container.arrays)
+        for (uint32_t row = 0; row < driveRows(array); ++row)
+            if (std::unique_ptr<std::string> d = vxk::dtype::Pool::getDriveDescriptor(array.drives[row].deviceId, tls))
+                descriptors.insert(*d);
+    return descriptors;
+}
+
 // The first pool of `tls` whose array list holds the OID of one of the container's arrays, or
 // null.
 vxk::dtype::Pool* poolListingArrayOf(_POOL_DATA_CONTAINER const& container, fwk::dtype::TopLevelSystem* tls) {
@@ -118,6 +128,42 @@ vxk::dtype::Pool* poolListingArrayOf(_POOL_DATA_CONTAINER const& container, fwk:
 }
 
 }  // namespace
+
+void VexKitFacade::removeArraylessPoolsSharing(std::set<std::string> const& descriptors,
+                                               fwk::dtype::TopLevelSystem* tls, fwk::dtype::OID const& kept,
+                                               char const* context) {
+    if (descriptors.empty())
+        return;
+    std::unique_ptr<RepositoryObjectList> pools(
+        fwk::rep::RepositoryQueryIntf::getAllObjectsByType(tls, typeid(vxk::dtype::Pool)));
+    if (pools == nullptr)
+        return;
+    std::vector<vxk::dtype::Pool*> sharing;
+    for (fwk::dtype::RepositoryObject* object : *pools) {
+        auto* pool = dynamic_cast<vxk::dtype::Pool*>(object);
+        if (pool == nullptr || !(pool->getOID() < kept || kept < pool->getOID()) ||
+            changePendingInPass(pool->getOID()))
+            continue;
+        fwk::dtype::CollectionAttribute* arrays = pool->getCollectionAttribute(vxk::dtype::Pool::KEY_ARRAY_REF);
+        fwk::dtype::CollectionAttribute* drives = pool->getCollectionAttribute(vxk::dtype::Pool::KEY_DRIVES);
+        if (drives == nullptr || (arrays != nullptr && arrays->numElements() > 0))
+            continue;
+        for (auto it = drives->iterator(); it.hasNext();) {
+            fwk::dtype::ValueAttribute* value = it.nextValue();
+            if (value != nullptr && descriptors.count(value->getStrValue(false)) != 0) {
+                sharing.push_back(pool);
+                break;
+            }
+        }
+    }
+    for (vxk::dtype::Pool* pool : sharing) {
+        env::Trace::traceDebugFormat("%s: removing Pool %s without arrays: its drive is in Pool %s", context,
+                                     pool->getOID().toStr(false).c_str(), kept.toStr(false).c_str());
+        fwk::dvapi::UpdateTransaction transaction;
+        fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(transaction.id(), pool);
+        transaction.end();
+    }
+}
 
 fwk::dtype::OID VexKitFacade::getArrayOid(unsigned ctrlId, fwk::dtype::TopLevelSystem* tls, _QV_ARRAY& array) {
     env::FunctionLogger fl("VexKitFacade::getArrayOid");
@@ -276,7 +322,9 @@ void VexKitFacade::updateRepositoryPool(unsigned ctrlId, fwk::dtype::TopLevelSys
                 new vxk::dtype::Pool(entry->second.poolOid, tls, entry, onSsd, ssdCache));
             QVK_VERIFY(pool != nullptr, fl.name(), "newPool assert failed");
             poolOut = pool.get();
+            fwk::dtype::OID const made = pool->getOID();
             updateRepositoryForNonPhysicalObject(pool.release());
+            removeArraylessPoolsSharing(descriptorsOf(container, tls), tls, made, fl.name());
             return;
         }
         env::Trace::traceDebugFormat("%s:  Modifying existing Pool", fl.name());
@@ -304,6 +352,7 @@ void VexKitFacade::updateRepositoryPool(unsigned ctrlId, fwk::dtype::TopLevelSys
             bare->addAttribute(vxk::dtype::Array::KEY_POOL_OID, computl::Util::makeOidStringValue(existingOid));
             modifyRepositoryObject(bare, "");
         }
+        removeArraylessPoolsSharing(descriptorsOf(container, tls), tls, existingOid, fl.name());
     });
 }
 

@@ -19,16 +19,19 @@
 //
 // QVK_SEQ_SEEDS (comma-separated seeds, default 1,8), QVK_SEQ_STEPS (steps per seed, default 20)
 // and QVK_SEQ_EVERY (steps between checkpoints, default 5) set the run. To look into a
-// parting: QVK_SEQ_VERBOSE prints each step, QVK_SEQ_DUMP=<path> writes both listings of the
+// parting: QVK_SEQ_VERBOSE prints each step and its answer, QVK_SEQ_DUMP=<path> writes both listings of the
 // parting checkpoint to <path>.running and <path>.fresh, and QVK_SEQ_IGNORE=<p1,p2,...> leaves
-// more properties out, to look past a parting already known.
+// more properties out, to look past a parting already known; QVK_SEQ_TRACE=<path> keeps both
+// providers' debug traces of a parting in <path>.running and <path>.fresh.
 
 #include "tests/cim/smi13/ControllerProviderFixture.h"
 #include "tests/cim/smi13/IntegratedRaidFixture.h"
+#include "tests/env/EnvSandbox.h"
 
 #include "cim/prov/smi13/ProviderRows.h"
 #include "cim/prov/smi13/VantrelInternalDispatcher.h"
 #include "env/Constants.h"
+#include "env/Trace.h"
 #include "standins/drovlib/SimCmdControl.h"
 #include "vxk/adap/AENHandler.h"
 #include "vxk/adap/VexKitFacade.h"
@@ -126,6 +129,30 @@ const std::set<std::string>& movingProperties() {
     return *names;
 }
 
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+bool copyFile(const std::string& from, const std::string& to) {
+    struct stat st {};
+    if (::stat(from.c_str(), &st) != 0) {
+        std::remove(to.c_str());
+        return true;  // no state yet: none for the other either
+    }
+    std::string const bytes = readFile(from);
+    std::string const part = to + ".copy";
+    {
+        std::ofstream out(part, std::ios::binary | std::ios::trunc);
+        out << bytes;
+        if (!out)
+            return false;
+    }
+    return std::rename(part.c_str(), to.c_str()) == 0;
+}
+
 // ------------------------------------------------------------------------------------------------
 // The agent: one provider over its own card, serving the driver's commands.
 
@@ -140,6 +167,8 @@ protected:
         m_In = std::atoi(pair[0].c_str());
         m_Out = std::atoi(pair[1].c_str());
         ControllerProviderTest::SetUp();
+        if (std::getenv("QVK_SEQ_TRACE") != nullptr)
+            env::Trace::setLevel(env::TRACE_DEBUG, env::DEVICE_ALL);
     }
     void TearDown() override {
         if (m_In < 0)
@@ -462,6 +491,8 @@ protected:
         }
         if (f[0] == "card")
             return cardAction(f);
+        if (f[0] == "log")
+            return copyFile(envtest::logFile(), f.at(1)) ? "log" : "no log";
         return "unknown command " + f[0];
     }
 
@@ -856,30 +887,6 @@ std::string difference(const std::string& a, const std::string& b) {
     return text;
 }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-bool copyFile(const std::string& from, const std::string& to) {
-    struct stat st {};
-    if (::stat(from.c_str(), &st) != 0) {
-        std::remove(to.c_str());
-        return true;  // no state yet: none for the other either
-    }
-    std::string const bytes = readFile(from);
-    std::string const part = to + ".copy";
-    {
-        std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        out << bytes;
-        if (!out)
-            return false;
-    }
-    return std::rename(part.c_str(), to.c_str()) == 0;
-}
-
 // The two agents over one sequence; what a run found.
 class Sequence {
 public:
@@ -911,8 +918,12 @@ public:
         std::string const freshCommand = onFreshSide(step.command);
         std::string const a = m_Running.call(step.command);
         std::string const b = m_Fresh.call(freshCommand);
-        if (a != b)
+        if (std::getenv("QVK_SEQ_VERBOSE") != nullptr)
+            std::fprintf(stderr, "  step %d answered: %s\n", number, joined(lines(a), " | ").substr(0, 3000).c_str());
+        if (a != b) {
+            keepTraces();
             return "step " + std::to_string(number) + " (" + step.text + ") answered differently\n" + difference(a, b);
+        }
         return "";
     }
     // Brings the running card to rest, starts the fresh provider over its state and compares
@@ -950,9 +961,17 @@ public:
                 std::ofstream(std::string(dump) + ".running") << a;
                 std::ofstream(std::string(dump) + ".fresh") << b;
             }
+            keepTraces();
             return "after " + where + " the listings differ\n" + difference(a, b);
         }
         return "";
+    }
+    // With QVK_SEQ_TRACE=<path> the agents trace everything; at a parting each one's trace log
+    // is copied to <path>.running and <path>.fresh.
+    void keepTraces() {
+        if (const char* path = std::getenv("QVK_SEQ_TRACE"))
+            for (Agent* agent : {&m_Running, &m_Fresh})
+                agent->call("log\t" + std::string(path) + "." + agent->name());
     }
     Agent& running() { return m_Running; }
     int checkpoints() const { return m_Checkpoints; }
@@ -1179,6 +1198,16 @@ TEST(ProviderSequence, KeptCasesAgreeWithAFreshProvider) {
           {"card\tcreate\t0\t0\t11", "a tool makes a RAID 0 volume over drive 11 of controller 0", false},
           {"card\tpull\t0\t10", "pull drive 10 of controller 0", false},
           {"card\tpull\t0\t11", "pull drive 11 of controller 0"}}},
+        // A drive a tool's new array takes from a pool without arrays is in that array's pool
+        // only: a volume made in the pool it left would belong to another pool after a start.
+        {"a tool's volume over the drives of two pools without arrays, then a volume made in the second",
+         {{"card\tcreate\t0\t0\t11", "a tool makes a RAID 0 volume over drive 11 of controller 0", false},
+          {deletion(SAS[0], 3), "delete volume 3 of controller 0", false},
+          {"card\tcreate\t0\t0\t10", "a tool makes a RAID 0 volume over drive 10 of controller 0", false},
+          {deletion(SAS[0], 3), "delete volume 3 of controller 0", false},
+          {"card\tcreate\t0\t1\t11,10", "a tool makes a RAID 1 volume over drives 11,10 of controller 0"},
+          {deletion(SAS[0], 3), "delete volume 3 of controller 0", false},
+          {creation(SAS[0], 5, "107374182400"), "create a volume of 100 GiB in pool 5 of controller 0"}}},
         // The global redundancy set lists its spares in an order of their own, not in the order
         // the running provider recorded them.
         {"a second global spare assigned",
