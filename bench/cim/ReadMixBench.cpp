@@ -18,7 +18,7 @@
 // cycles whose creation, deletion or reads did not succeed (failed). The figures also go to stderr
 // as each checkpoint passes. What the provider keeps is bounded (at most 256 jobs a controller),
 // and so is what the simulated card keeps in this process: its event log, which grows by 3 to 7
-// events a cycle until it holds its newest 4,096 (about 550 B of heap a cycle until then). Past
+// events a cycle until it holds its newest 1,024 (about 550 B of heap a cycle until then). Past
 // that every figure stays where it is; the peak resident size may step up once when a fold of
 // repository.xml meets other transient work, and stays there.
 // Run in a Release build without sanitizers.

@@ -2,8 +2,8 @@
 // card's built-in controllers: once with a topology naming a state file and once with the same
 // topology naming none. Each makes its host, cycles volumes (made in controller 0's first pool and
 // given back once their initialisation ended) until controller 0 keeps its 256 jobs and a few
-// cycles more, by which time the card's event log holds far more than the newest 1,024 events the
-// file keeps; then times 200 creations (each given back after it).
+// cycles more, by which time the card's event log is full (its newest 1,024 events, all of which the
+// file keeps); then times 200 creations (each given back after it).
 //   creation/with_state_file, creation/without_state_file: the median processor time of the
 //     calling thread in one CreateOrModifyElementFromStoragePool (the CIM host runs it on that
 //     thread, the card's commands included), in ns per creation; counters: the jobs kept, the

@@ -16,7 +16,7 @@
 // one ReturnToStoragePool, over the cycles from VolumeCycler::DELETE_COST_FROM on; the method
 // runs on it). A controller keeps at most 256 jobs, so past the first few hundred cycles every
 // figure stays where it is; the heap also holds the simulated card's event log (in this process),
-// which grows until it holds its newest 4,096 events (3 to 7 a cycle).
+// which grows until it holds its newest 1,024 events (3 to 7 a cycle).
 // Also here, the requests that touch jobs once controller 0 keeps 10 and once it keeps 256 jobs
 // (keptJobs/<request>/<jobs>; the jobs are made by volume cycles whose initialisation ends before
 // the volume goes, so they are finished jobs of volumes that are gone, and at 256 the bound is in

@@ -20,8 +20,10 @@
 namespace drovsim {
 
 constexpr uint16_t NO_DEVICE = 0xFFFF;
-// Events a controller's log holds, as a real controller's bounded log: the newest so many.
-constexpr std::size_t EVENT_LOG_CAPACITY = 4096;
+// Events a controller's log holds, as a real controller's bounded log: the newest so many. The state
+// file keeps the whole log, so that the next process finds the log this one shows, its oldest
+// sequence number and its count the same.
+constexpr std::size_t EVENT_LOG_CAPACITY = 1024;
 
 struct Drive {
     uint16_t deviceId = 0;

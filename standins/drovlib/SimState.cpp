@@ -7,7 +7,7 @@
 //                   the configuration, every field the commands change
 //   props, imagePending, nextEventSeq, events
 //                   controller properties (hex of the 64-byte record), a flashed image waiting,
-//                   the event log (its newest 1024 events)
+//                   the event log (all it holds: at most EVENT_LOG_CAPACITY events)
 //   ldOps, pdOps, ldProps, arrayUsable, patrolRead, bbuProps, bootEventSeq, clearEventSeq
 //                   the command families' state: running operations with their progress (a fast
 //                   initialisation with its start on the controller's clock), stored
@@ -34,9 +34,6 @@ namespace {
 using nlohmann::json;
 
 constexpr char HEX[] = "0123456789abcdef";
-// The newest events the file keeps of a controller's log: the next process finds the log as a card
-// whose log wrapped would show it, its sequence numbers going on.
-constexpr size_t KEPT_EVENTS = 1024;
 
 std::string hexOf(const void* data, size_t size) {
     const auto* bytes = static_cast<const uint8_t*>(data);
@@ -73,7 +70,12 @@ OpProgress opFrom(const json& j) {
     return op;
 }
 
-size_t firstKeptEvent(const Controller& c) { return c.events.size() > KEPT_EVENTS ? c.events.size() - KEPT_EVENTS : 0; }
+// The file keeps the whole log, as the card holds it: the next process finds the log this one
+// shows, with the same oldest event and count. A log is never longer than its capacity (logEvent
+// drops the oldest beyond it, a loaded one is cut to it); the bound only guards the file's size.
+size_t firstKeptEvent(const Controller& c) {
+    return c.events.size() > EVENT_LOG_CAPACITY ? c.events.size() - EVENT_LOG_CAPACITY : 0;
+}
 
 json eventState(const Event& e) {
     return json::array({e.seqNum, e.timeStamp, e.code, e.locale, e.eventClass, e.description, e.argType,
@@ -202,6 +204,7 @@ void applyController(const json& j, Controller& c, uint32_t ctrlId,
         event.argType = e.at(6).get<uint8_t>();
         fromHex(e.at(7), event.args, sizeof event.args);
         c.events.push_back(event);
+        if (c.events.size() > EVENT_LOG_CAPACITY) c.events.pop_front();  // a file of a larger log
     }
     if (!j.contains("ldOps")) return;  // the commands never made a state of their own
     c.cmdState.reset();  // a fresh one: the topology's (its copybacks) is in the state as far as it got

@@ -87,17 +87,17 @@ TEST_F(EventLog, ClearEmptiesTheLogButNotTheSequence) {
     EXPECT_EQ((std::vector<uint32_t>{8}), eventCodes(0));
 }
 
-// The log holds the newest 4096 events, as a real controller's bounded log: older ones drop out,
+// The log holds the newest 1024 events, as a real controller's bounded log: older ones drop out,
 // the oldest sequence number moves on and a read from before it starts at the oldest held.
 TEST_F(EventLog, TheLogHoldsItsNewestEventsOnly) {
     using LogFn = uint32_t (*)(uint32_t, uint16_t, uint16_t, int8_t, const char*);
     auto const logEvent = reinterpret_cast<LogFn>(simSymbol("DrovSimLogEvent"));
     const uint32_t first = logEvent(0, 500, 0x20, 0, "first");
-    for (int i = 1; i < 4096 + 10; ++i)
+    for (int i = 1; i < 1024 + 10; ++i)
         logEvent(0, static_cast<uint16_t>(500 + i % 50), 0x20, 0, "more");
     _QV_EVT_LOG_INFO info{};
     ASSERT_EQ(0u, send(7, 0, 0, &info, sizeof info));
-    EXPECT_EQ(first + 4096 + 9, info.newestSeqNum);
+    EXPECT_EQ(first + 1024 + 9, info.newestSeqNum);
     EXPECT_EQ(first + 10, info.oldestSeqNum);
     std::vector<uint32_t> const fromTheStart = eventCodes(first);
     ASSERT_FALSE(fromTheStart.empty());

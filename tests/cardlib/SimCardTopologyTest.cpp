@@ -66,6 +66,39 @@ TEST_F(SimCardTopology, AStateFileKeepsWhatTheCommandsChanged) {
     EXPECT_EQ(0u, newestEvent());
 }
 
+// A log that wrapped (more events logged than the card holds) is found by the next process as this
+// one shows it: the same newest and oldest sequence numbers, so the same count, and the same
+// events from the oldest on. The card holds its newest 1024 events, and its state file all of them.
+TEST_F(SimCardTopology, TheNextProcessFindsTheWrappedLogThisOneShows) {
+    std::string const state = m_dir.file("card-state.json");
+    std::string const topology = "{\"stateFile\": " + quoted(state) + "}";
+    ASSERT_EQ(0, sim().loadTopologyText(topology.c_str())) << sim().lastError();
+    using LogFn = uint32_t (*)(uint32_t, uint16_t, uint16_t, int8_t, const char*);
+    auto const logEvent = reinterpret_cast<LogFn>(simSymbol("DrovSimLogEvent"));
+    for (int i = 0; i < 1024 + 40; ++i) logEvent(0, static_cast<uint16_t>(500 + i % 50), 0x20, 0, "logged");
+    ASSERT_EQ(0u, pdCmd(10, 10, 1));  // a global hot spare: the file is written, with the log
+    struct Log {
+        _QV_EVT_LOG_INFO info;
+        std::vector<uint32_t> seqNums;  // the first 64 from the oldest on
+    };
+    auto const log = [this] {
+        Log l{};
+        EXPECT_EQ(0u, send(7, 0, 0, &l.info, sizeof l.info));
+        for (const _QV_EVT_DETAIL& e : events(l.info.oldestSeqNum)) l.seqNums.push_back(e.seqNum);
+        return l;
+    };
+    Log const running = log();
+    EXPECT_EQ(1024u, running.info.newestSeqNum - running.info.oldestSeqNum + 1) << "the card's log holds 1024";
+    ASSERT_EQ(0, sim().loadTopologyText(R"({"controllers":[{}]})"));
+    ASSERT_EQ(0, sim().loadTopologyText(topology.c_str())) << sim().lastError();
+    Log const next = log();
+    EXPECT_EQ(running.info.newestSeqNum, next.info.newestSeqNum);
+    EXPECT_EQ(running.info.oldestSeqNum, next.info.oldestSeqNum);
+    ASSERT_FALSE(running.seqNums.empty());
+    EXPECT_EQ(running.info.oldestSeqNum, running.seqNums.front());
+    EXPECT_EQ(running.seqNums, next.seqNums);
+}
+
 // The card's state as a forced serialisation of its model gives it, and the times it wrote its
 // state file (the card's test controls).
 std::string serialisedState() {
