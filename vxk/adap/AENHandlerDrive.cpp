@@ -38,9 +38,6 @@ using __QVK_VELTOLIB__::VK_ERR_INVALID_CTRL;
 void refreshControllerPorts(vxk::dtype::Controller* controller, uint32_t ctrlId, std::string const& description,
                             char const* context, char const* failure);
 void rediscoverEnclosure(VexKitFacade* facade, vxk::dtype::Controller* controller, uint32_t ctrlId, uint16_t deviceId);
-void renumberArrays(VexKitFacade* facade, unsigned ctrlId, fwk::dtype::TopLevelSystem* system,
-                    std::vector<_QV_ARRAY> const& records, char const* context);
-std::vector<_QV_ARRAY> configArraysOf(VexKitFacade* facade, unsigned ctrlId);
 
 using namespace aen;
 using vxk::dtype::Controller;

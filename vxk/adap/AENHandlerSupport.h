@@ -338,6 +338,20 @@ Row const* rowOf(Row const (&rows)[N], uint32_t code) {
 }
 
 }  // namespace adap::aen
+
+namespace adap {
+
+// Gives each Array object of `system` that `records` (the controller's configuration) holds under
+// its identity the reference the configuration gives it, delivered as modifications in one
+// transaction (none when no number changed); arrays the configuration does not hold are left as
+// they are. `context` names the caller in traces and assertions. Opens its own transaction: never
+// called while one is open. Throws env::QelaException when an array object is of another kind.
+void renumberArrays(VexKitFacade* facade, unsigned ctrlId, fwk::dtype::TopLevelSystem* system,
+                    std::vector<_QV_ARRAY> const& records, char const* context);
+// The array records of the controller's configuration as it reads now; none when it is unreadable.
+std::vector<_QV_ARRAY> configArraysOf(VexKitFacade* facade, unsigned ctrlId);
+
+}  // namespace adap
 }  // namespace vxk
 
 #endif  // VXK_ADAP_AENHANDLERSUPPORT_H

@@ -276,20 +276,28 @@ void renumberArrays(VexKitFacade* facade, unsigned ctrlId, fwk::dtype::TopLevelS
     // The arrays that remain take their references from the controller's configuration, found
     // by their identity: whether the firmware closes the gap an array left or keeps its numbers,
     // the repository then holds the numbers the controller uses.
+    // The new numbers are delivered as modifications (one commit), not written on the stored
+    // arrays: the repository indexes arrays by their reference, and a number changed behind its
+    // back stayed indexed under the old one, so that a later look-up of that number met an
+    // array since deleted and failed (a volume made on it was never listed).
     std::map<std::string, uint16_t> refs;
     for (_QV_ARRAY record : records)
         refs[computl::Util::makeOidBuf(facade->getArrayOid(ctrlId, system, record))] = record.arrayRef;
     List rest = allOf(system, typeid(Array));
     if (!rest)
         return;
+    Gathered changes;
     for (fwk::dtype::RepositoryObject* other : *rest) {
         QVK_VERIFY(dynamic_cast<Array*>(other) != nullptr, context, "temparrayComp Object is NULL");
         auto found = refs.find(computl::Util::makeOidBuf(other->getOID()));
         if (found == refs.end() || intOr(other, Array::KEY_ARRAY_REF, -1) == found->second)
             continue;
-        setInt(other, Array::KEY_ARRAY_REF, found->second);
+        std::unique_ptr<Array> copy = delta<Array>(other);
+        setInt(copy.get(), Array::KEY_ARRAY_REF, found->second);
         env::Trace::traceDebugFormat("%s: array  : %s", context, other->toStr(0).c_str());
+        changes.modify(copy.release());
     }
+    changes.deliver();
 }
 
 std::vector<_QV_ARRAY> configArraysOf(VexKitFacade* facade, unsigned ctrlId) {

@@ -1227,6 +1227,19 @@ TEST(ProviderSequence, KeptCasesAgreeWithAFreshProvider) {
          {{"card\tcreate\t0\t0\t6,8", "a tool makes a RAID 0 volume over drives 6,8 of controller 0", false},
           {deletion(SAS[0], 3), "delete volume 3 of controller 0", false},
           {"card\tcreate\t0\t0\t8", "a tool makes a RAID 0 volume over drive 8 of controller 0"}}},
+        // Arrays the controller renumbers take their new numbers through the repository, so that
+        // its index by number follows them: a volume made on an array number that a deleted
+        // array had been indexed under was never listed. (Here the renumbering comes from two
+        // arrays without drives that read as one.)
+        {"the drives of two one-drive volumes pulled and both volumes deleted, then a two-drive volume made and one of its drives pulled",
+         {{"card\tcreate\t1\t0\t2", "a tool makes a RAID 0 volume over drive 2 of controller 1", false},
+          {"card\tcreate\t1\t0\t3", "a tool makes a RAID 0 volume over drive 3 of controller 1", false},
+          {"card\tpull\t1\t2", "pull drive 2 of controller 1", false},
+          {"card\tpull\t1\t3", "pull drive 3 of controller 1", false},
+          {"card\tdelete\t1\t0", "a tool deletes volume 0 of controller 1", false},
+          {"card\tdelete\t1\t1", "a tool deletes volume 1 of controller 1", false},
+          {"card\tcreate\t1\t0\t0,1", "a tool makes a RAID 0 volume over drives 0,1 of controller 1"},
+          {"card\tpull\t1\t1", "pull drive 1 of controller 1"}}},
         // A start over a stored repository reads the SSD flags of the pools it meets again.
         {"a tool makes a volume over a SSD",
          {{"card\tcreate\t0\t0\t9", "a tool makes a RAID 0 volume over drive 9 of controller 0"}}},

@@ -25,6 +25,7 @@
 #include "env/Lock.h"
 #include "env/QelaException.h"
 #include "fwk/dtype/CollectionAttribute.h"
+#include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/TupleAttribute.h"
 #include "fwk/dtype/ValueAttribute.h"
 #include "fwk/rep/EventListenerRegistrationIntf.h"
@@ -33,6 +34,7 @@
 #include "tests/env/EnvSandbox.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
 #include "vxk/adap/AENHandler.h"
+#include "vxk/adap/AENHandlerSupport.h"
 #include "vxk/adap/VexKitFacade.h"
 #include "vxk/adap/VexkitAdapter.h"
 #include "vxk/dtype/Array.h"
@@ -731,6 +733,58 @@ TEST_F(EventScenarioTest, ReportsOlderThanTheRepositoryLeaveItAsTheCardIs) {
         TearDown();
         SetUp();
     }
+}
+
+// The OIDs of the arrays of `system` that a look-up by reference `ref` answers (through the
+// repository's attribute index); an exception from the look-up passes on.
+std::set<std::string> arraysByRef(fwk::dtype::TopLevelSystem* system, long long ref) {
+    std::set<std::string> oids;
+    fwk::dtype::IntegralValue const wanted(ref);
+    std::unique_ptr<fwk::rep::RepositoryObjectList> list(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(
+        system, wanted, vxk::dtype::Array::KEY_ARRAY_REF, typeid(vxk::dtype::Array)));
+    if (list)
+        for (RepositoryObject* object : *list)
+            oids.insert(oidText(object));
+    return oids;
+}
+
+// An array whose number the configuration gives anew (the firmware closed the gap another array
+// left) is found under its new number and no longer under the old one, and once deleted under
+// neither: a number written behind the repository's back stayed indexed under the old one, so
+// that the look-up of that number met the deleted array and failed.
+TEST_F(EventScenarioTest, RenumberedArraysAreFoundByTheirNewNumber) {
+    env::Lock serial(&vxk::dtype::InternalController::configurationMutex());
+    std::unique_ptr<fwk::rep::RepositoryObjectList> arrays(
+        fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::Array)));
+    ASSERT_TRUE(arrays);
+    RepositoryObject* array = nullptr;
+    for (RepositoryObject* object : *arrays) {
+        auto* root = dynamic_cast<vxk::dtype::InternalController*>(object->getTopLevelSystem());
+        if (root != nullptr && root->getControllerId() == 0 &&
+            object->getValueAttributeInt(vxk::dtype::Array::KEY_ARRAY_REF) == 1)
+            array = object;
+    }
+    ASSERT_NE(array, nullptr);
+    fwk::dtype::TopLevelSystem* system = array->getTopLevelSystem();
+    std::string const oid = oidText(array);
+    ASSERT_EQ(arraysByRef(system, 1), std::set<std::string>{oid});  // the index of the pair is built
+    std::vector<_QV_ARRAY> records = vxk::adap::configArraysOf(&facade(), 0);
+    ASSERT_EQ(records.size(), 2u);
+    for (_QV_ARRAY& record : records)
+        if (record.arrayRef == 1)
+            record.arrayRef = 9;
+
+    vxk::adap::renumberArrays(&facade(), 0, system, records, "RenumberedArraysAreFoundByTheirNewNumber");
+    EXPECT_EQ(array->getValueAttributeInt(vxk::dtype::Array::KEY_ARRAY_REF), 9);
+    EXPECT_EQ(arraysByRef(system, 9), std::set<std::string>{oid});
+    EXPECT_EQ(arraysByRef(system, 1), std::set<std::string>{});
+    EXPECT_EQ(arraysByRef(system, 0).size(), 1u);  // the other array keeps its number
+
+    vxk::adap::AENHandler::deleteRepositoryObject(array);
+    EXPECT_NO_THROW({
+        EXPECT_EQ(arraysByRef(system, 1), std::set<std::string>{});
+        EXPECT_EQ(arraysByRef(system, 9), std::set<std::string>{});
+    });
 }
 
 TEST_F(EventScenarioTest, RandomSequenceWithFixedSeedAgreesWithFreshDiscovery) {
