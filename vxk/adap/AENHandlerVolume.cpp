@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <map>
+#include <set>
 #include <memory>
 
 #include "cardlib/records/VkStatus.h"
@@ -261,9 +262,19 @@ void renumberArrays(VexKitFacade* facade, unsigned ctrlId, fwk::dtype::TopLevelS
     // The arrays that remain take their references from the controller's configuration, found
     // by their identity: whether the firmware closes the gap an array left or keeps its numbers,
     // the repository then holds the numbers the controller uses.
+    // An identity that names more than one array of the configuration (arrays whose drives are
+    // all gone name none) tells no array's number: the stored array keeps its own. Taking the
+    // other array's number wrote it past the attribute index, which then still listed the array
+    // under its old number, and a later look-up by that number met an object deleted meanwhile.
     std::map<std::string, uint16_t> refs;
-    for (_QV_ARRAY record : records)
-        refs[computl::Util::makeOidBuf(facade->getArrayOid(ctrlId, system, record))] = record.arrayRef;
+    std::set<std::string> ambiguous;
+    for (_QV_ARRAY record : records) {
+        std::string const identity = computl::Util::makeOidBuf(facade->getArrayOid(ctrlId, system, record));
+        if (!refs.emplace(identity, record.arrayRef).second)
+            ambiguous.insert(identity);
+    }
+    for (std::string const& identity : ambiguous)
+        refs.erase(identity);
     List rest = allOf(system, typeid(Array));
     if (!rest)
         return;
