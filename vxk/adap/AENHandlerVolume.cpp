@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <map>
+#include <set>
 #include <memory>
 
 #include "cardlib/records/VkStatus.h"
@@ -233,40 +234,25 @@ Pool* poolByOidText(std::string const& text, char const* context, char const* li
     return dynamic_cast<Pool*>(pools->front());
 }
 
-// The SSD flags of the pool a new volume's first array went into, as a discovery reads them:
-// the pool is on SSD when the array's first drive is a solid-state one (media type 1 or 2), on
-// the SSD cache as well when the volume is a cache one (type 2). A failed drive read changes
-// nothing.
-void followPoolMedia(VexKitFacade& facade, unsigned ctrlId, fwk::dtype::TopLevelSystem* tls, VirtualDisk& volume) {
-    fwk::dtype::TupleAttribute* span = firstSpan(&volume);
-    if (span == nullptr || span->getValueAttribute(VirtualDisk::KEY_SPAN_ARRAY_OID) == nullptr)
+// The SSD flags a start gives a pool it meets again, written on `copy`: the pool is on SSD when
+// the first present drive of its first array is a solid-state one (media type 1 or 2), on the
+// SSD cache as well when that array's first volume is a cache one (type 2). A drive pulled from
+// the array cannot be read: the next one tells, as it tells the pool's parent pool. A failed
+// read changes nothing.
+void followPoolMedia(VexKitFacade& facade, unsigned ctrlId, uint16_t deviceId, uint16_t arrayRef, Pool& copy) {
+    auto drive = std::make_unique<_QV_PD_INFO>();
+    if (facade.getPhysicalDeviceInfo(ctrlId, deviceId, *drive) != 0)
         return;
-    List arrays = byAttr(span->getStrValue(VirtualDisk::KEY_SPAN_ARRAY_OID), Array::KEY_ARRAY_OID, typeid(Array));
-    if (!arrays)
-        return;
-    for (fwk::dtype::RepositoryObject* array : *arrays) {
-        if (array->getTopLevelSystem() != tls)
-            continue;
-        Pool* pool = poolByOidText(strOr(array, Array::KEY_POOL_OID), "AENHandler::createVirtualDiskData", "Pool List is NULL");
-        fwk::dtype::CollectionAttribute* drives = array->getCollectionAttribute(Array::KEY_PD);
-        if (pool == nullptr || drives == nullptr || drives->numElements() == 0)
-            return;
-        fwk::dtype::TupleAttribute* first = drives->iterator().nextTuple();
-        if (first == nullptr)
-            return;
-        auto drive = std::make_unique<_QV_PD_INFO>();
-        if (facade.getPhysicalDeviceInfo(ctrlId, static_cast<uint16_t>(first->getIntValue(Array::KEY_PD_DEVICE_ID)), *drive) != 0)
-            return;
-        bool const onSsd = drive->mediaType == 1 || drive->mediaType == 2;
+    bool const onSsd = drive->mediaType == 1 || drive->mediaType == 2;
+    bool ssdCache = false;
+    if (onSsd) {
+        auto array = std::make_unique<_VK_ARRAY_INFO_T>();
         auto ld = std::make_unique<_QV_LD_INFO>();
-        bool const ssdCache = onSsd && facade.getVirtualDiskInfo(ctrlId, static_cast<unsigned char>(intOr(&volume, VirtualDisk::KEY_TARGET_ID, 0)), *ld) == 0 &&
-                              ld->ldConfig.sscdType == 2;
-        std::unique_ptr<Pool> copy = delta<Pool>(pool);
-        setInt(copy.get(), Pool::KEY_POOL_ON_SSD, onSsd ? 1 : 0);
-        setInt(copy.get(), Pool::KEY_POOL_ON_SSCDEC, ssdCache ? 1 : 0);
-        AENHandler::modifyRepositoryObject(copy.release());
-        return;
+        ssdCache = facade.getArrayInformation(ctrlId, arrayRef, *array) == 0 && array->ldSpanCount > 0 &&
+                   facade.getVirtualDiskInfo(ctrlId, array->ldSpan[0].targetId, *ld) == 0 && ld->ldConfig.sscdType == 2;
     }
+    setInt(&copy, Pool::KEY_POOL_ON_SSD, onSsd ? 1 : 0);
+    setInt(&copy, Pool::KEY_POOL_ON_SSCDEC, ssdCache ? 1 : 0);
 }
 
 }  // namespace
@@ -279,10 +265,18 @@ void renumberArrays(VexKitFacade* facade, unsigned ctrlId, fwk::dtype::TopLevelS
     // The new numbers are delivered as modifications (one commit), not written on the stored
     // arrays: the repository indexes arrays by their reference, and a number changed behind its
     // back stayed indexed under the old one, so that a later look-up of that number met an
-    // array since deleted and failed (a volume made on it was never listed).
+    // array since deleted and failed (a volume made on it was never listed). An identity that
+    // names more than one array of the configuration tells no array's number: the stored array
+    // keeps its own.
     std::map<std::string, uint16_t> refs;
-    for (_QV_ARRAY record : records)
-        refs[computl::Util::makeOidBuf(facade->getArrayOid(ctrlId, system, record))] = record.arrayRef;
+    std::set<std::string> ambiguous;
+    for (_QV_ARRAY record : records) {
+        std::string const identity = computl::Util::makeOidBuf(facade->getArrayOid(ctrlId, system, record));
+        if (!refs.emplace(identity, record.arrayRef).second)
+            ambiguous.insert(identity);
+    }
+    for (std::string const& identity : ambiguous)
+        refs.erase(identity);
     List rest = allOf(system, typeid(Array));
     if (!rest)
         return;
@@ -578,7 +572,6 @@ int AENHandler::createVirtualDiskData(unsigned ctrlId, Controller* controller, u
     if (pooled) {
         staged.initializeVirtualDisk(*info);
         refreshPools(ctrlId, controller, &staged);
-        followPoolMedia(*facade, ctrlId, tls, staged);
         // The drives of its new array leave the other pools a deletion left without arrays.
         if (Pool* pool = poolByOidText(poolOid, fl.name(), "Pool List is NULL")) {
             std::set<std::string> descriptors;
@@ -952,7 +945,7 @@ void AENHandler::refreshArrays(unsigned ctrlId, fwk::dtype::TopLevelSystem* syst
     }
 }
 
-void AENHandler::refreshPools(unsigned, Controller* controller, VirtualDisk* volume) {
+void AENHandler::refreshPools(unsigned ctrlId, Controller* controller, VirtualDisk* volume) {
     env::FunctionLogger fl("AENHandler::refreshPools");
     fwk::dtype::TopLevelSystem* tls = controller->getTopLevelSystem();
     QVK_VERIFY(tls != nullptr, fl.name(), "TopLevelSystem pointer is null in Controller");
@@ -978,6 +971,9 @@ void AENHandler::refreshPools(unsigned, Controller* controller, VirtualDisk* vol
         fwk::dtype::CollectionAttribute* refs = pool->getCollectionAttribute(Pool::KEY_ARRAY_REF);
         QVK_VERIFY(refs != nullptr, fl.name(), "Pool ARRAY_REF Collection is NULL");
         auto* drives = new fwk::dtype::CollectionAttribute();
+        // The first present drive of the pool's arrays and its array: their media are the pool's.
+        long long mediaDrive = -1;
+        long long mediaArray = -1;
         for (auto it = refs->iterator(); it.hasNext();) {
             fwk::dtype::ValueAttribute* value = it.nextValue();
             if (value == nullptr)
@@ -1000,11 +996,18 @@ void AENHandler::refreshPools(unsigned, Controller* controller, VirtualDisk* vol
                     for (fwk::dtype::RepositoryObject* pd : *found)
                         drives->addElement(new fwk::dtype::StringValue(
                             strOr(pd, vxk::dtype::PhysicalDrive::KEY_DRIVE_DESCRIPTOR).c_str()));
+                    if (mediaDrive < 0 && !found->empty()) {
+                        mediaDrive = tuple->getIntValue(Array::KEY_PD_DEVICE_ID);
+                        mediaArray = intOr(member, Array::KEY_ARRAY_REF, -1);
+                    }
                 }
             }
         }
         std::unique_ptr<Pool> copy = delta<Pool>(pool);
         copy->addAttribute(Pool::KEY_DRIVES, drives);
+        VexKitFacade* facade = VexkitAdapter::getFacadeInstance(ctrlId);
+        if (facade != nullptr && mediaDrive >= 0 && mediaArray >= 0)
+            followPoolMedia(*facade, ctrlId, static_cast<uint16_t>(mediaDrive), static_cast<uint16_t>(mediaArray), *copy);
         if (depth == 0 || depth == 1)
             setInt(copy.get(), Pool::KEY_RAID_LEVEL, raidLevel);
         if (piType == 0)

@@ -274,17 +274,23 @@ void VexKitFacade::updateRepositoryPool(unsigned ctrlId, fwk::dtype::TopLevelSys
             QVK_VERIFY(container.arrayObjects[i] != nullptr, fl.name(), "aArray pointer assert failed");
             _QV_ARRAY const& array = container.arrays[i];
             uint32_t const rows = driveRows(array);
+            // The drive whose media tell the pool's: the array's first drive that is present. A
+            // pulled drive stays in the array's rows but cannot be read, and the pool then is on
+            // SSD as the drives it still has are, as its parent pool follows them too.
+            uint32_t mediaRow = rows;
             for (uint32_t row = 0; row < rows && isNew; ++row) {
                 std::unique_ptr<std::string> descriptor =
                     vxk::dtype::Pool::getDriveDescriptor(array.drives[row].deviceId, tls);
                 if (!descriptor)
                     continue;
+                if (mediaRow == rows)
+                    mediaRow = row;
                 // The media are read before the look-up of a pool that holds the drive: a pool
                 // met again (every start over a stored repository meets its pools so) is on SSD
                 // as much as the pool first made from the same drives.
                 while (!mediaChecked) {
                     auto pdInfo = std::make_unique<_QV_PD_INFO>();
-                    if (getPhysicalDeviceInfo(ctrlId, array.drives[0].deviceId, *pdInfo) != 0) {
+                    if (getPhysicalDeviceInfo(ctrlId, array.drives[mediaRow].deviceId, *pdInfo) != 0) {
                         env::Trace::traceErrorFormat("%s - getting physical device info -- failed", fl.name());
                         break;
                     }

@@ -1243,6 +1243,24 @@ TEST(ProviderSequence, KeptCasesAgreeWithAFreshProvider) {
         // A start over a stored repository reads the SSD flags of the pools it meets again.
         {"a tool makes a volume over a SSD",
          {{"card\tcreate\t0\t0\t9", "a tool makes a RAID 0 volume over drive 9 of controller 0"}}},
+        // A pool whose first drive is pulled is on SSD as its first drive still present is, the
+        // drive its parent pool follows: a start cannot read the media of a drive that is gone.
+        {"the first of two SSDs of a tool's volume pulled",
+         {{"card\tcreate\t0\t1\t9,8", "a tool makes a RAID 1 volume over drives 9,8 of controller 0", false},
+          {"card\tpull\t0\t9", "pull drive 9 of controller 0"}}},
+        {"the SSD before two HDDs of a tool's volume pulled and inserted again",
+         {{"card\tcreate\t0\t5\t9,10,11", "a tool makes a RAID 5 volume over drives 9,10,11 of controller 0", false},
+          {"card\tpull\t0\t9", "pull drive 9 of controller 0"},
+          {"card\tinsert\t0\t9", "insert drive 9 of controller 0"}}},
+        // Two arrays whose drives are all pulled share one identity: the array a client's deletion
+        // leaves keeps its number, and its volume goes when the tool deletes it.
+        {"the only drives of a tool's two volumes pulled, one volume deleted by a client, the other by the tool",
+         {{"card\tcreate\t1\t0\t0", "a tool makes a RAID 0 volume over drive 0 of controller 1", false},
+          {"card\tcreate\t1\t0\t2", "a tool makes a RAID 0 volume over drive 2 of controller 1", false},
+          {"card\tpull\t1\t0", "pull drive 0 of controller 1", false},
+          {"card\tpull\t1\t2", "pull drive 2 of controller 1", false},
+          {deletion(SAS[1], 1), "delete volume 1 of controller 1", false},
+          {"card\tdelete\t1\t0", "a tool deletes volume 0 of controller 1"}}},
     };
     for (Row const& row : rows) {
         SCOPED_TRACE(row.name);
