@@ -1227,10 +1227,9 @@ TEST(ProviderSequence, KeptCasesAgreeWithAFreshProvider) {
          {{"card\tcreate\t0\t0\t6,8", "a tool makes a RAID 0 volume over drives 6,8 of controller 0", false},
           {deletion(SAS[0], 3), "delete volume 3 of controller 0", false},
           {"card\tcreate\t0\t0\t8", "a tool makes a RAID 0 volume over drive 8 of controller 0"}}},
-        // Arrays the controller renumbers take their new numbers through the repository, so that
-        // its index by number follows them: a volume made on an array number that a deleted
-        // array had been indexed under was never listed. (Here the renumbering comes from two
-        // arrays without drives that read as one.)
+        // Arrays without drives, deleted, then a new array on the numbers they had: the arrays'
+        // numbers follow the controller's through the repository's index, so that the volume
+        // made on a number a deleted array had is listed.
         {"the drives of two one-drive volumes pulled and both volumes deleted, then a two-drive volume made and one of its drives pulled",
          {{"card\tcreate\t1\t0\t2", "a tool makes a RAID 0 volume over drive 2 of controller 1", false},
           {"card\tcreate\t1\t0\t3", "a tool makes a RAID 0 volume over drive 3 of controller 1", false},
@@ -1252,8 +1251,8 @@ TEST(ProviderSequence, KeptCasesAgreeWithAFreshProvider) {
          {{"card\tcreate\t0\t5\t9,10,11", "a tool makes a RAID 5 volume over drives 9,10,11 of controller 0", false},
           {"card\tpull\t0\t9", "pull drive 9 of controller 0"},
           {"card\tinsert\t0\t9", "insert drive 9 of controller 0"}}},
-        // Two arrays whose drives are all pulled share one identity: the array a client's deletion
-        // leaves keeps its number, and its volume goes when the tool deletes it.
+        // The only drives of two volumes pulled: the array a client's deletion leaves keeps its
+        // number, and its volume goes when the tool deletes it.
         {"the only drives of a tool's two volumes pulled, one volume deleted by a client, the other by the tool",
          {{"card\tcreate\t1\t0\t0", "a tool makes a RAID 0 volume over drive 0 of controller 1", false},
           {"card\tcreate\t1\t0\t2", "a tool makes a RAID 0 volume over drive 2 of controller 1", false},
