@@ -454,26 +454,7 @@ int AENHandler::processPhysicalDeviceEvent(_VK_EVENT_DETAIL_T const& event) {
                     // can be made in it while the drive is gone, and a start removes every pool
                     // one of whose drives it does not find, so keeping it would list a pool that
                     // the provider no longer has once it starts again.
-                    std::vector<vxk::dtype::Pool*> orphaned;
-                    if (List pools = allOf(tls, typeid(vxk::dtype::Pool)))
-                        for (fwk::dtype::RepositoryObject* object : *pools) {
-                            auto* each = dynamic_cast<vxk::dtype::Pool*>(object);
-                            fwk::dtype::CollectionAttribute* arrays =
-                                each == nullptr ? nullptr : each->getCollectionAttribute(vxk::dtype::Pool::KEY_ARRAY_REF);
-                            fwk::dtype::CollectionAttribute* drives =
-                                each == nullptr ? nullptr : each->getCollectionAttribute(vxk::dtype::Pool::KEY_DRIVES);
-                            if (drives == nullptr || (arrays != nullptr && arrays->numElements() > 0))
-                                continue;
-                            for (auto it = drives->iterator(); it.hasNext();) {
-                                fwk::dtype::ValueAttribute* value = it.nextValue();
-                                if (value != nullptr && value->getStrValue(false) == descriptor) {
-                                    orphaned.push_back(each);
-                                    break;
-                                }
-                            }
-                        }
-                    for (vxk::dtype::Pool* each : orphaned)
-                        deleteRepositoryObject(each);
+                    VexKitFacade::removeArraylessPoolsSharing({descriptor}, tls, fwk::dtype::OID(), fl.name());
                     deleteRepositoryObject(drive);
                     return 0;
                 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "cardlib/records/VkStatus.h"
+#include "vxk/dtype/InternalControllerPoolSupport.h"
 #include "env/FunctionLogger.h"
 #include "env/QelaException.h"
 #include "env/System.h"
@@ -574,12 +575,8 @@ int AENHandler::createVirtualDiskData(unsigned ctrlId, Controller* controller, u
         refreshPools(ctrlId, controller, &staged);
         // The drives of its new array leave the other pools a deletion left without arrays.
         if (Pool* pool = poolByOidText(poolOid, fl.name(), "Pool List is NULL")) {
-            std::set<std::string> descriptors;
-            if (fwk::dtype::CollectionAttribute* drives = pool->getCollectionAttribute(Pool::KEY_DRIVES))
-                for (auto it = drives->iterator(); it.hasNext();)
-                    if (fwk::dtype::ValueAttribute* value = it.nextValue())
-                        descriptors.insert(value->getStrValue(false));
-            VexKitFacade::removeArraylessPoolsSharing(descriptors, tls, pool->getOID(), fl.name());
+            std::vector<std::string> const drives = vxk::dtype::pools::textsOf(pool->getCollectionAttribute(Pool::KEY_DRIVES));
+            VexKitFacade::removeArraylessPoolsSharing({drives.begin(), drives.end()}, tls, pool->getOID(), fl.name());
         }
     }
     // The volume is built by the discovery's own builder once its arrays exist, so its spans

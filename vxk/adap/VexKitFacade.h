@@ -510,11 +510,13 @@ public:
     // Whether the pools' batch open on this thread (a discovery pass) holds a change of `oid`
     // not yet delivered: the stored object is then not what the repository will hold.
     static bool changePendingInPass(fwk::dtype::OID const& oid);
-    // Removes the pools of `tls` other than `kept` that have no array (a deletion left them so)
-    // and list one of `descriptors`, the drives of an array `kept` has taken: a drive is in one
-    // pool only. Left listed, a volume made in such a pool would be its own on the provider that
-    // made it and the first pool's listing the drive on one started afresh. A pool the open pass
-    // has a change of (stored without the arrays it is given) stays.
+    // Removes, each in a transaction of its own, the pools of `tls` other than `kept` (an empty
+    // OID keeps none) that have no array (a deletion left them so) and list one of
+    // `descriptors`: the drives of an array `kept` has taken (a drive is in one pool only: left
+    // listed, a volume made in such a pool would be its own on the provider that made it and the
+    // first pool's listing the drive on one started afresh), or a drive that was pulled (no
+    // volume can be made there, and a start removes such a pool). A pool the open pass has a
+    // change of (stored without the arrays it is given) stays.
     static void removeArraylessPoolsSharing(std::set<std::string> const& descriptors, fwk::dtype::TopLevelSystem* tls,
                                             fwk::dtype::OID const& kept, char const* context);
 

@@ -81,15 +81,6 @@ bool holdsAllOf(fwk::dtype::RepositoryObject& stored, fwk::dtype::RepositoryObje
     return same;
 }
 
-// Whether a drive of the container's arrays has a descriptor under `tls` (is present).
-bool anyDriveDescribed(_POOL_DATA_CONTAINER const& container, fwk::dtype::TopLevelSystem* tls) {
-    for (_QV_ARRAY const& array : container.arrays)
-        for (uint32_t row = 0; row < driveRows(array); ++row)
-            if (vxk::dtype::Pool::getDriveDescriptor(array.drives[row].deviceId, tls) != nullptr)
-                return true;
-    return false;
-}
-
 // The descriptors of the present drives of the container's arrays.
 std::set<std::string> descriptorsOf(_POOL_DATA_CONTAINER const& container, fwk::dtype::TopLevelSystem* tls) {
     std::set<std::string> descriptors;
@@ -157,8 +148,7 @@ void VexKitFacade::removeArraylessPoolsSharing(std::set<std::string> const& desc
         }
     }
     for (vxk::dtype::Pool* pool : sharing) {
-        env::Trace::traceDebugFormat("%s: removing Pool %s without arrays: its drive is in Pool %s", context,
-                                     pool->getOID().toStr(false).c_str(), kept.toStr(false).c_str());
+        env::Trace::traceDebugFormat("%s: removing Pool %s without arrays", context, pool->getOID().toStr(false).c_str());
         fwk::dvapi::UpdateTransaction transaction;
         fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(transaction.id(), pool);
         transaction.end();
@@ -318,7 +308,7 @@ void VexKitFacade::updateRepositoryPool(unsigned ctrlId, fwk::dtype::TopLevelSys
         // controller keeps the array and its volumes) cannot be found by a drive: the stored pool
         // that lists one of its arrays is the same pool, as the running provider kept it, and a
         // new one would stand beside it with another number and name.
-        if (isNew && !anyDriveDescribed(container, tls)) {
+        if (isNew && descriptorsOf(container, tls).empty()) {
             existing = poolListingArrayOf(container, tls);
             isNew = existing == nullptr;
         }
