@@ -33,6 +33,8 @@
 #include <dlfcn.h>
 
 #include <cctype>
+#include <cstddef>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -51,6 +53,7 @@ constexpr char SAS0[] = "500605B000000000";
 constexpr char SAS1[] = "500605B000010000";
 constexpr uint32_t OP_LD_DELETE = 0x03090000;
 constexpr uint32_t OP_PD_POWER_STATE = 0x020D0200;
+constexpr uint32_t OP_CONFIG_ADD = 0x04020000;
 
 unsigned controllerIdOf(fwk::dtype::RepositoryObject* object) {
     return dynamic_cast<vxk::dtype::InternalController*>(object->getTopLevelSystem())->getControllerId();
@@ -1160,6 +1163,99 @@ TEST_F(StorageConfigurationVolumeTest, SizesFollowTheBlockSizeOfEachPool) {
             EXPECT_EQ(0, job.rc) << out(answer, "Job") << ": " << job.message;
         }
     }
+}
+
+// The logical-drive record of the last configuration the card was asked to add, as far as the
+// card recorded it (the spans are within reach for a record of one array); false when it has none.
+bool lastAddedLd(_QV_LD_CONFIG& ld) {
+    DrovSimRequest sent{};
+    if (adaptertest::SimCard::get().lastRequest(0, OP_CONFIG_ADD, &sent) != 0 || sent.recorded < QV_CONFIG_HEADER_SIZE)
+        return false;
+    _QV_CONFIG_DATA head{};
+    std::memcpy(&head, sent.data, sizeof head);
+    std::size_t const at = QV_CONFIG_HEADER_SIZE + QV_CONFIG_ARRAY_STRIDE * std::size_t{head.arrayCount};
+    std::size_t const spans = offsetof(_QV_LD_CONFIG, span) + sizeof ld.span[0] * std::size_t{head.arrayCount};
+    if (head.ldCount != 1 || sent.recorded < at + spans)
+        return false;
+    std::memset(&ld, 0, sizeof ld);
+    std::memcpy(&ld, sent.data + at, sent.recorded - at < sizeof ld ? sent.recorded - at : sizeof ld);
+    return true;
+}
+
+// A size of at most one block, in a pool or in a free extent, of each pool of 512- and 4096-byte
+// drives: the card is asked for the smallest volume it builds, one stripe of each drive, never for a
+// span of no blocks, which it takes for all the free space there is; a size below one byte is no
+// size, and nothing is sent.
+TEST_F(StorageConfigurationVolumeTest, ASizeOfAtMostOneBlockMakesTheSmallestVolumeNotOneOfThePool) {
+    stopHost();
+    m_Sandbox.reset();
+    m_Sandbox = std::make_unique<adaptertest::AdapterSandbox>();
+    ASSERT_EQ(0, adaptertest::SimCard::get().loadTopologyText(VOLUME_BLOCK_SIZES_TOPOLOGY))
+        << adaptertest::SimCard::get().lastError();
+    startHost();
+    struct PoolRow {
+        const char* name;
+        long long targetId;   // the volume whose pool is used
+        long long blockSize;
+        long long dataDrives;  // drives of the array that hold data
+    };
+    PoolRow const pools[] = {
+        {"RAID 1 of 512-byte drives", 0, 512, 1},
+        {"RAID 1 of 4096-byte drives", 1, 4096, 1},
+        {"RAID 5 of 512-byte drives", 2, 512, 2},
+        {"RAID 5 of 4096-byte drives", 3, 4096, 2},
+    };
+    for (PoolRow const& p : pools) {
+        SCOPED_TRACE(p.name);
+        Pool* stored = poolOfVolume(0, p.targetId);
+        ASSERT_NE(nullptr, stored);
+        std::string const pool = poolPath(SAS0, stored);
+        struct SizeRow {
+            const char* name;
+            std::string size;
+        };
+        std::vector<SizeRow> const sizes = {
+            {"1 byte", "Size:uint64=1"},
+            {"a byte short of a block", "Size:uint64=" + std::to_string(p.blockSize - 1)},
+            {"the text 1G, read as 1", "Size=1G"},
+            {"one block", "Size:uint64=" + std::to_string(p.blockSize)},
+        };
+        for (SizeRow const& s : sizes) {
+            for (bool inExtent : {false, true}) {
+                SCOPED_TRACE(std::string(s.name) + (inExtent ? " in a free extent" : " in the pool"));
+                long long const remaining = std::stoll(remainingOf(pool));
+                std::vector<std::string> const holes = freeExtentsOf(*m_Host, SAS0, stored);
+                ASSERT_FALSE(holes.empty());
+                cimhost::Answer const made =
+                    inExtent ? invoke(SAS0, "CreateOrModifyElementFromElements",
+                                      {"InElements:ref[]=" + holes.front(), "ElementType:uint16=2", s.size})
+                             : fromPool({"InPool:ref=" + pool, "ElementType:uint16=2", s.size});
+                ASSERT_EQ("return = 4096", code(made)) << ::testing::PrintToString(made.items);
+                _QV_LD_CONFIG ld{};
+                ASSERT_TRUE(lastAddedLd(ld));
+                ASSERT_EQ(1, ld.spanDepth);
+                EXPECT_EQ(1ULL << ld.stripeSize, ld.span[0].numBlocks) << "one stripe of each drive";
+                long long const bytes = static_cast<long long>(ld.span[0].numBlocks) * p.dataDrives * p.blockSize;
+                EXPECT_EQ(std::to_string(bytes), out(made, "Size"));
+                EXPECT_EQ(remaining - bytes, std::stoll(remainingOf(pool)));
+            }
+        }
+    }
+    // A size below one byte in a free extent: refused, nothing sent.
+    Pool* stored = poolOfVolume(0, 0);
+    ASSERT_NE(nullptr, stored);
+    std::vector<std::string> const holes = freeExtentsOf(*m_Host, SAS0, stored);
+    ASSERT_FALSE(holes.empty());
+    std::size_t const volumes = volumesOf(0);
+    for (const char* size : {"Size=-1", "Size=-512", "Size:sint64=-1"}) {
+        SCOPED_TRACE(size);
+        adaptertest::CountedChanges const changes;
+        cimhost::Answer const refused =
+            invoke(SAS0, "CreateOrModifyElementFromElements", {"InElements:ref[]=" + holes.front(), "ElementType:uint16=2", size});
+        EXPECT_EQ(0, changes.sent()) << changes.commands();
+        EXPECT_EQ("return = 5", code(refused)) << ::testing::PrintToString(refused.items);
+    }
+    EXPECT_EQ(volumes, volumesOf(0));
 }
 
 TEST_F(StorageConfigurationVolumeTest, AGoalMustFitTheCapabilitiesOfTheFreeExtentsPool) {

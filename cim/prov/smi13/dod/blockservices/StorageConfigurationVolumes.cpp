@@ -410,7 +410,7 @@ CimValue Service::modifyVolume(Call& call, const CimObjectPath& element, const C
         env::Trace::traceErrorFormat("%s -  block size of the volume's drives is unknown", step);
         return volumeAnswer(RETURN_FAILED);
     }
-    long long const desired = size <= blockSize ? 1 : size / blockSize;
+    long long const desired = blocksOfSize(size, blockSize);
     env::Trace::traceDebugFormat("%s -  desiredSizeInBlocks1: %ld , totalRemainingSpaceonPool : %ld", step,
                                  static_cast<long>(desired), static_cast<long>(freeBlocks));
     if (desired <= currentBlocks) {
@@ -664,7 +664,8 @@ std::uint32_t Service::verifyInputParamsForCreateOrModifyElementFromElements(con
             volumeFail(fl.name(), "freeExtentSize is not found in the supplied extents", __LINE__);
         }
         long long const capacity = largest * env::System::stringToLongLong(poolPropertyText(*chosen, BLOCKSIZE));
-        if (size > capacity) {
+        // A size below 0 bytes is no size of a volume, neither the whole extent nor one block.
+        if (size > capacity || size < 0) {
             env::Trace::traceDebugFormat("%s: The Supplied Size is not suported", fl.name());
             return 4097;
         }
@@ -866,7 +867,7 @@ std::uint32_t Service::createVolume(Pool* pool, long long size, int& targetId, s
         if (stripeSize == 0)
             stripe = pool->getValueAttributeInt(Pool::KEY_STRIPE_SIZE);
         env::Trace::traceDebugFormat("%s -   got the stripe size: %lld", fl.name(), stripe);
-        descriptor.volSize = static_cast<std::uint64_t>(size / blockSize);
+        descriptor.volSize = static_cast<std::uint64_t>(blocksOfSize(size, blockSize));
         int const code = stripeCodeOfBytes(static_cast<std::uint64_t>(stripe));
         if (code < 0)
             env::Trace::traceDebugFormat("%s: Invalid StripeSize .", fl.name());
