@@ -54,6 +54,7 @@ constexpr char SAS1[] = "500605B000010000";
 constexpr uint32_t OP_LD_DELETE = 0x03090000;
 constexpr uint32_t OP_PD_POWER_STATE = 0x020D0200;
 constexpr uint32_t OP_CONFIG_ADD = 0x04020000;
+constexpr uint32_t OP_LD_RECON_START = 0x03070100;
 
 unsigned controllerIdOf(fwk::dtype::RepositoryObject* object) {
     return dynamic_cast<vxk::dtype::InternalController*>(object->getTopLevelSystem())->getControllerId();
@@ -719,13 +720,20 @@ TEST_F(StorageConfigurationVolumeTest, RenamesAndGrowsAVolume) {
         std::vector<std::string> args;
     };
     std::string const goal = "Goal:ref=" + pottedGoal(SAS0, "1");
+    // Volume 0's size in bytes, as a change without a name answers it (on 512-byte blocks).
+    cimhost::Answer const asked0 = fromPool({"TheElement:ref=" + volumePath(SAS0, 0), "ElementType:uint16=2", "Size:uint64=1"});
+    ASSERT_EQ("return = 0", code(asked0));
+    long long const bytes0 = std::stoll(out(asked0, "Size"));
     std::vector<Refusal> const refusals = {
         {"a volume that does not exist", {"TheElement:ref=" + volumePath(SAS0, 99), "ElementType:uint16=2", "Size:uint64=1"}},
         {"a size of 0", {"TheElement:ref=" + mirror, "ElementType:uint16=2", "Size:uint64=0"}},
         {"growth to the current size", {"TheElement:ref=" + mirror, goal, "ElementType:uint16=2", "Size:uint64=" + bytes}},
         {"growth to one byte more", {"TheElement:ref=" + mirror, goal, "ElementType:uint16=2", "Size:uint64=" + std::to_string(std::stoll(bytes) + 1)}},
-        // The RAID 5 pool holds two volumes: it counts 5 free blocks.
+        // The RAID 5 pool holds two volumes: no count of its free blocks to grow into, not even
+        // for a growth of 1 or 5 blocks (the card would grow it by a share of the whole free space).
         {"growth in a pool of two volumes", {"TheElement:ref=" + volumePath(SAS0, 0), goal, "ElementType:uint16=2", "Size:uint64=" + std::to_string(std::stoll(bytes) * 64)}},
+        {"growth by 1 block in a pool of two volumes", {"TheElement:ref=" + volumePath(SAS0, 0), goal, "ElementType:uint16=2", "Size:uint64=" + std::to_string(bytes0 + 512)}},
+        {"growth by 5 blocks in a pool of two volumes", {"TheElement:ref=" + volumePath(SAS0, 0), goal, "ElementType:uint16=2", "Size:uint64=" + std::to_string(bytes0 + 5 * 512)}},
     };
     for (Refusal const& r : refusals) {
         SCOPED_TRACE(r.name);
@@ -1044,16 +1052,18 @@ const char* const SHARED_POOL_TOPOLOGY = R"({"controllers": [{
     {"targetId": 2, "name": "alone", "raidLevel": 1, "arrays": [1], "sizeGiB": 1}]
 }]})";
 
-// A pool of two volumes counts 5 free blocks: a growth by up to 5 blocks goes to the card as a
-// share of the pool's free space, which the card refuses for a volume that shares its array ("4");
-// a larger one is refused unsent ("5"). The volume of a pool of its own grows by its share.
-TEST_F(StorageConfigurationVolumeTest, AGrowthInAPoolOfTwoVolumesCountsFiveFreeBlocks) {
+// A pool of two volumes has no count of the free blocks one of them could grow into, and the card
+// grows a volume by a share of all its pool's free space: a growth there, however small, is
+// refused and nothing is sent (no reconstruction is started, the volume keeps its size). The volume
+// of a pool of its own grows by its share.
+TEST_F(StorageConfigurationVolumeTest, AGrowthInAPoolOfTwoVolumesIsRefusedUnsent) {
     stopHost();
     m_Sandbox.reset();
     m_Sandbox = std::make_unique<adaptertest::AdapterSandbox>();
     ASSERT_EQ(0, adaptertest::SimCard::get().loadTopologyText(SHARED_POOL_TOPOLOGY))
         << adaptertest::SimCard::get().lastError();
     startHost();
+    adaptertest::SimCard& card = adaptertest::SimCard::get();
     std::string const goal = "Goal:ref=" + pottedGoal(SAS0, "1");
     auto bytesOf = [&](long long targetId) {
         // A change without a name answers the volume's size and changes nothing.
@@ -1070,23 +1080,29 @@ TEST_F(StorageConfigurationVolumeTest, AGrowthInAPoolOfTwoVolumesCountsFiveFreeB
         const char* answer;
     };
     Row const rows[] = {
-        {"1 block in the pool of two volumes", 0, 1, "return = 4"},
-        {"5 blocks in the pool of two volumes", 1, 5, "return = 4"},
+        {"1 block in the pool of two volumes", 0, 1, "return = 5"},
+        {"2 blocks in the pool of two volumes", 1, 2, "return = 5"},
+        {"5 blocks in the pool of two volumes", 1, 5, "return = 5"},
         {"6 blocks in the pool of two volumes", 0, 6, "return = 5"},
+        {"1 GiB in the pool of two volumes", 0, 2097152, "return = 5"},
         {"1 block in the pool of one volume", 2, 1, "return = 4096"},
     };
     for (Row const& row : rows) {
         SCOPED_TRACE(row.name);
         long long const before = bytesOf(row.targetId);
         ASSERT_GT(before, 0);
+        uint32_t const reconstructions = card.commandCount(0, OP_LD_RECON_START);
         adaptertest::CountedChanges const changes;
         cimhost::Answer const a = fromPool({"TheElement:ref=" + volumePath(SAS0, row.targetId), goal, "ElementType:uint16=2",
                                             "Size:uint64=" + std::to_string(before + row.blocks * 512)});
         int const sent = changes.sent();
         std::string const answer = row.answer;
         EXPECT_EQ(answer, code(a)) << ::testing::PrintToString(a.items);
-        EXPECT_EQ(answer == "return = 5" ? 0 : 1, sent) << changes.commands();
-        if (answer != "return = 4096") {
+        bool const grown = answer == "return = 4096";
+        EXPECT_EQ(grown ? 1 : 0, sent) << changes.commands();
+        EXPECT_EQ(reconstructions + (grown ? 1 : 0), card.commandCount(0, OP_LD_RECON_START));
+        if (!grown) {
+            EXPECT_EQ(1u, a.items.size()) << "no out-parameter";
             ASSERT_TRUE(adaptertest::settleControllerEvents(0));
             EXPECT_EQ(before, bytesOf(row.targetId));
         }
