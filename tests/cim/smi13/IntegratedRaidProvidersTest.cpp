@@ -242,13 +242,9 @@ TEST_F(IntegratedRaidTest, FromSizesToClearConfiguration) {
 // blocks (which a card takes for all the free space there is); a size of 0 still asks for all of
 // it. The stand-in holds two volumes at most: each row's volume goes back before the next.
 TEST_F(IntegratedRaidTest, ASizeOfAtMostOneBlockMakesTheSmallestVolume) {
-    std::vector<std::string> const extents = availableExtents(IR_SAS);
-    ASSERT_EQ(3u, extents.size());
+    std::string const pool = poolOfTheAddedDrives();
+    ASSERT_FALSE(pool.empty());
     std::vector<std::string> out;
-    ASSERT_EQ("0", invoke(service(IR_SAS), "CreateOrModifyStoragePool",
-                          {"Goal:ref=" + createGoal(IR_SAS), "InExtents:ref[]=" + joined({extents[1], extents[2]})},
-                          &out));
-    std::string const pool = outOf(out, "Pool");
     std::string const marker = "_Storage Pool_";
     std::size_t const at = pool.find(marker) + marker.size();
     std::string const poolOid = pool.substr(at, pool.rfind('"') - at);
@@ -287,13 +283,8 @@ TEST_F(IntegratedRaidTest, ASizeOfAtMostOneBlockMakesTheSmallestVolume) {
 }
 
 TEST_F(IntegratedRaidTest, VolumeRequestsThatAreRefused) {
-    std::vector<std::string> const extents = availableExtents(IR_SAS);
-    ASSERT_EQ(3u, extents.size());
-    std::vector<std::string> out;
-    ASSERT_EQ("0", invoke(service(IR_SAS), "CreateOrModifyStoragePool",
-                          {"Goal:ref=" + createGoal(IR_SAS), "InExtents:ref[]=" + joined({extents[1], extents[2]})},
-                          &out));
-    std::string const pool = outOf(out, "Pool");
+    std::string const pool = poolOfTheAddedDrives();
+    ASSERT_FALSE(pool.empty());
     cimhost::Answer const linePools = names("QVK_StoragePool");
     std::string linePool;
     for (std::string const& path : linePools.items)

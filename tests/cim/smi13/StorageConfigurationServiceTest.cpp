@@ -588,6 +588,15 @@ protected:
     cimhost::Answer fromPool(std::vector<std::string> args) {
         return invoke(SAS0, "CreateOrModifyElementFromStoragePool", args);
     }
+    // The host started again over a fresh sandbox whose card holds `topology` (simulated card
+    // topology text).
+    void restartOn(const char* topology) {
+        stopHost();
+        m_Sandbox.reset();
+        m_Sandbox = std::make_unique<adaptertest::AdapterSandbox>();
+        ASSERT_EQ(0, adaptertest::SimCard::get().loadTopologyText(topology)) << adaptertest::SimCard::get().lastError();
+        startHost();
+    }
     // Controller 1's volume 0 (named `name`), the namesake of controller 0's, in a RAID 1 pool
     // "Namesakes" of its first two drives; the pool's path.
     std::string makeNamesakeOfVolume0(const std::string& name) {
@@ -1057,12 +1066,7 @@ const char* const SHARED_POOL_TOPOLOGY = R"({"controllers": [{
 // refused and nothing is sent (no reconstruction is started, the volume keeps its size). The volume
 // of a pool of its own grows by its share.
 TEST_F(StorageConfigurationVolumeTest, AGrowthInAPoolOfTwoVolumesIsRefusedUnsent) {
-    stopHost();
-    m_Sandbox.reset();
-    m_Sandbox = std::make_unique<adaptertest::AdapterSandbox>();
-    ASSERT_EQ(0, adaptertest::SimCard::get().loadTopologyText(SHARED_POOL_TOPOLOGY))
-        << adaptertest::SimCard::get().lastError();
-    startHost();
+    ASSERT_NO_FATAL_FAILURE(restartOn(SHARED_POOL_TOPOLOGY));
     adaptertest::SimCard& card = adaptertest::SimCard::get();
     std::string const goal = "Goal:ref=" + pottedGoal(SAS0, "1");
     auto bytesOf = [&](long long targetId) {
@@ -1133,12 +1137,7 @@ const char* const VOLUME_BLOCK_SIZES_TOPOLOGY = R"({"controllers": [{
 }]})";
 
 TEST_F(StorageConfigurationVolumeTest, SizesFollowTheBlockSizeOfEachPool) {
-    stopHost();
-    m_Sandbox.reset();
-    m_Sandbox = std::make_unique<adaptertest::AdapterSandbox>();
-    ASSERT_EQ(0, adaptertest::SimCard::get().loadTopologyText(VOLUME_BLOCK_SIZES_TOPOLOGY))
-        << adaptertest::SimCard::get().lastError();
-    startHost();
+    ASSERT_NO_FATAL_FAILURE(restartOn(VOLUME_BLOCK_SIZES_TOPOLOGY));
     struct Row {
         const char* name;
         long long targetId;  // the volume whose pool is used
@@ -1203,12 +1202,7 @@ bool lastAddedLd(_QV_LD_CONFIG& ld) {
 // span of no blocks, which it takes for all the free space there is; a size below one byte is no
 // size, and nothing is sent.
 TEST_F(StorageConfigurationVolumeTest, ASizeOfAtMostOneBlockMakesTheSmallestVolumeNotOneOfThePool) {
-    stopHost();
-    m_Sandbox.reset();
-    m_Sandbox = std::make_unique<adaptertest::AdapterSandbox>();
-    ASSERT_EQ(0, adaptertest::SimCard::get().loadTopologyText(VOLUME_BLOCK_SIZES_TOPOLOGY))
-        << adaptertest::SimCard::get().lastError();
-    startHost();
+    ASSERT_NO_FATAL_FAILURE(restartOn(VOLUME_BLOCK_SIZES_TOPOLOGY));
     struct PoolRow {
         const char* name;
         long long targetId;   // the volume whose pool is used
