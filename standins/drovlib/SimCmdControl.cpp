@@ -64,6 +64,15 @@ int DrovSimCmdSetPhyTableAttached(uint32_t ctrlId, int attached) {
     return 0;
 }
 
+int DrovSimCmdSetArrayGapsClosed(uint32_t ctrlId, int on) {
+    Model& model = Model::instance();
+    std::lock_guard<std::mutex> lock(model.mutex());
+    Controller* c = model.controller(ctrlId);
+    if (c == nullptr) return -1;
+    drovsim::cmdState(*c).closesArrayGaps = on != 0;
+    return 0;
+}
+
 int DrovSimCmdSetPatrolReadWindow(uint32_t ctrlId, uint32_t statusReads) {
     Model& model = Model::instance();
     std::lock_guard<std::mutex> lock(model.mutex());

@@ -76,6 +76,11 @@ DROV_EXPORT int DrovSimCmdSetPhyTableAttached(uint32_t ctrlId, int attached);
 // each logging what it logs at its end: a test brings two cards that were read a different number
 // of times to the same state. The operations finished, or -1 for an unknown controller.
 DROV_EXPORT int DrovSimCmdFinishOperations(uint32_t ctrlId);
+// The controller closes the gap a deleted array leaves (non-zero `on`): every array numbered above
+// it moves down by one, in its logical drives' spans and the dedicated spares' lists too, as some
+// firmware numbers its arrays; otherwise, as after loading a topology, the other arrays keep their
+// numbers. 0, or -1 for an unknown controller.
+DROV_EXPORT int DrovSimCmdSetArrayGapsClosed(uint32_t ctrlId, int on);
 // The drive's next self test reports "in progress" to `polls` sense requests, then its result
 // (a hardware error when `fails`). 0, or -1 for an unknown drive.
 DROV_EXPORT int DrovSimCmdSetSelfTest(uint32_t ctrlId, uint16_t deviceId, uint32_t polls, int fails);

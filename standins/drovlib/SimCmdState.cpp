@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <vector>
 
 #include "cardlib/records/DriveRecords.h"
 #include "cardlib/records/EnclBbuRecords.h"
@@ -128,8 +130,32 @@ Array* arrayOfDrive(Controller& c, uint16_t deviceId) {
     return nullptr;
 }
 
+namespace {
+
+// Every array numbered above a removed one moves down by one for each removed below it, wherever
+// its number is written: the logical drives' spans, the dedicated spares' lists, the array sizes.
+void closeArrayGaps(Controller& c, const std::vector<uint16_t>& removed) {
+    auto moved = [&](uint16_t ref) {
+        uint16_t below = 0;
+        for (uint16_t gone : removed) below = static_cast<uint16_t>(below + (gone < ref ? 1 : 0));
+        return static_cast<uint16_t>(ref - below);
+    };
+    CmdState& s = cmdState(c);
+    std::map<uint16_t, uint64_t> usable;
+    for (const auto& entry : s.arrayUsable) usable[moved(entry.first)] = entry.second;
+    s.arrayUsable = usable;
+    for (Array& a : c.arrays) a.ref = moved(a.ref);
+    for (LogicalDrive& ld : c.lds)
+        for (uint16_t& ref : ld.arrays) ref = moved(ref);
+    for (Spare& sp : c.spares)
+        for (uint16_t& ref : sp.arrays) ref = moved(ref);
+}
+
+}  // namespace
+
 void dropUnusedArrays(Controller& c) {
     CmdState& s = cmdState(c);
+    std::vector<uint16_t> removed;
     for (auto it = c.arrays.begin(); it != c.arrays.end();) {
         bool used = false;
         for (const LogicalDrive& ld : c.lds)
@@ -164,8 +190,10 @@ void dropUnusedArrays(Controller& c) {
             }
         }
         s.arrayUsable.erase(ref);
+        removed.push_back(ref);
         it = c.arrays.erase(it);
     }
+    if (s.closesArrayGaps && !removed.empty()) closeArrayGaps(c, removed);
 }
 
 uint32_t dataDrivesOf(uint8_t raidLevel, size_t drives) {

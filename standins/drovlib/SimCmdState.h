@@ -132,6 +132,9 @@ struct CmdState {
     // The PHY connection table lists what each PHY is attached to, instead of each PHY's own
     // address (SimCmdTopology.cpp).
     bool phyTableAttached = false;
+    // The arrays behind one a deletion removes move down to close the gap, as some firmware
+    // numbers them; otherwise they keep their numbers (dropUnusedArrays).
+    bool closesArrayGaps = false;
 };
 
 // True when the drive belongs to a foreign configuration.
@@ -238,7 +241,8 @@ Array* findArrayMutable(Controller& c, uint16_t ref);
 uint64_t arrayUsable(Controller& c, const Array& a);
 // The array holding the drive, or null.
 Array* arrayOfDrive(Controller& c, uint16_t deviceId);
-// Drives of a removed array become unconfigured good; arrays no logical drive uses are removed.
+// Drives of a removed array become unconfigured good; arrays no logical drive uses are removed,
+// and with closesArrayGaps the arrays numbered above them move down to close the gaps.
 void dropUnusedArrays(Controller& c);
 // The logical-drive record (configuration form) and the logical-drive information.
 void buildLdRecord(Controller& c, const LogicalDrive& ld, _QV_LD_CONFIG& record);

@@ -374,6 +374,11 @@ uint32_t VexKitFacade::addVirtualDisk(std::string poolOid, dtype::InternalContro
     uint32_t const n = arrays[0].numDrives < QV_MAX_ARRAY_DRIVES ? arrays[0].numDrives : QV_MAX_ARRAY_DRIVES;
     RaidRule const rule = raidRule(pool.raidLevel, n, arrays[0].size * spans);
     if (!rule.fits) return STATUS_DRIVE_COUNT;
+    // A span of no blocks is all the free space there is to the controller: no size asks for that.
+    if (d.volSize == 0) {
+        env::Trace::traceErrorFormat("%s:  Requested volSize is 0 blocks", name);
+        return STATUS_SIZE_NOT_AVAILABLE;
+    }
     if (d.volSize > rule.capacity) {
         std::string const text = env::System::unsignedLongLongToString(rule.capacity);
         env::Trace::traceErrorFormat("%s:  Requested volSize is more than maxLDSize: %s", name, text.c_str());
@@ -389,6 +394,8 @@ uint32_t VexKitFacade::addVirtualDisk(std::string poolOid, dtype::InternalContro
         // A spanned array with fewer drives than the rule's parity cannot hold data.
         if (dataDrives <= 0) return STATUS_DRIVE_COUNT;
         uint64_t blocks = static_cast<uint64_t>(double(d.volSize) / dataDrives) / spans;
+        // Fewer blocks than the data drives of all spans still take a block of each drive.
+        if (blocks == 0) blocks = 1;
         // Whole stripes: rounded up, unless that passes the free space the span lies in (a volume
         // of all the free space), where it is rounded down as the free extents are.
         uint64_t const up = (blocks + stripeBlocks - 1) / stripeBlocks * stripeBlocks;

@@ -65,7 +65,9 @@ struct ArrayNumbers {
     // Records the deletion of `deleted`: every other array of the system whose current number is
     // above the deleted one's moves down by one.
     void remove(fwk::dtype::TopLevelSystem* system, Array& deleted, char const* context);
-    // Delivers a bare Array with the new number (key 2) for every renumbered array still there.
+    // Delivers a bare Array with the new number (key 2) for every renumbered array still there,
+    // and a bare VirtualDisk with its spans (key 23) naming them by their new numbers for every
+    // volume of the system on one of them that spans no deleted array.
     void deliver(fwk::dvapi::TransactionId transaction, fwk::dtype::TopLevelSystem* system) const;
 
     std::map<std::string, long long> renumbered;          // array OID text -> new number

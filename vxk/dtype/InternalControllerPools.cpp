@@ -18,6 +18,7 @@
 #include "env/Trace.h"
 #include "fwk/dtype/CollectionAttribute.h"
 #include "fwk/dtype/IntegralValue.h"
+#include "fwk/dtype/TupleAttribute.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
 #include "fwk/dvapi/UpdateTransaction.h"
 #include "fwk/rep/Repository.h"
@@ -223,6 +224,37 @@ void ArrayNumbers::deliver(fwk::dvapi::TransactionId transaction, fwk::dtype::To
         array->addAttribute(Array::KEY_ARRAY_REF, new fwk::dtype::IntegralValue(entry.second));
         fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction, array.get());
         array.release();
+    }
+    if (renumbered.empty()) return;
+    // The volumes left on a renumbered array name it by its new number in their spans: the
+    // repository finds a volume's arrays, and so its drives and block size, by that number. A
+    // volume that spans a deleted array goes with it and is left alone.
+    ctrl::ObjectList volumes = ctrl::ownedList(serv::VexKtRepositoryIntf::getVirtualDisks(system));
+    for (fwk::dtype::RepositoryObject* volume : *volumes) {
+        fwk::dtype::CollectionAttribute* stored = collectionOf(*volume, VirtualDisk::KEY_SPAN);
+        if (stored == nullptr) continue;
+        std::unique_ptr<fwk::dtype::CollectionAttribute> spans(stored->deepCopy());
+        bool changed = false;
+        bool onDeleted = false;
+        fwk::dtype::CollectionIterator it = spans->iterator();
+        while (it.hasNext()) {
+            fwk::dtype::TupleAttribute* span = it.nextTuple();
+            if (span == nullptr || span->getAttributeMap().count(VirtualDisk::KEY_SPAN_ARRAY_OID) == 0) continue;
+            std::string const oid = span->getStrValue(VirtualDisk::KEY_SPAN_ARRAY_OID);
+            onDeleted = onDeleted || gone.count(oid) != 0;
+            auto const number = renumbered.find(oid);
+            if (number == renumbered.end()) continue;
+            if (span->getAttributeMap().count(VirtualDisk::KEY_SPAN_ARRAY_REF) != 0 &&
+                span->getIntValue(VirtualDisk::KEY_SPAN_ARRAY_REF) == number->second)
+                continue;
+            span->addElement(VirtualDisk::KEY_SPAN_ARRAY_REF, new fwk::dtype::IntegralValue(number->second));
+            changed = true;
+        }
+        if (!changed || onDeleted) continue;
+        auto bare = std::make_unique<VirtualDisk>(volume->getOID(), system);
+        bare->addAttribute(VirtualDisk::KEY_SPAN, spans.release());
+        fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction, bare.get());
+        bare.release();
     }
 }
 

@@ -116,6 +116,19 @@ protected:
         EXPECT_EQ("0", invoke(capabilities(sas), "CreateSetting", {"SettingType=3"}, &out));
         return outOf(out, "NewSetting");
     }
+    // A new pool of the added drives 4 and 5 (available extents 1 and 2) from a new goal: its path
+    // (asserts success).
+    std::string poolOfTheAddedDrives() {
+        std::vector<std::string> const extents = availableExtents(IR_SAS);
+        EXPECT_EQ(3u, extents.size());
+        if (extents.size() != 3)
+            return "";
+        std::vector<std::string> out;
+        EXPECT_EQ("0", invoke(service(IR_SAS), "CreateOrModifyStoragePool",
+                              {"Goal:ref=" + createGoal(IR_SAS), "InExtents:ref[]=" + joined({extents[1], extents[2]})},
+                              &out));
+        return outOf(out, "Pool");
+    }
     std::vector<std::string> availableExtents(const std::string& sas) {
         std::vector<std::string> out;
         EXPECT_EQ("0", invoke(parentPool(sas), "GetAvailableExtents", {}, &out));

@@ -237,14 +237,54 @@ TEST_F(IntegratedRaidTest, FromSizesToClearConfiguration) {
     EXPECT_EQ(6u, availableExtents(IR_SAS).size());
 }
 
-TEST_F(IntegratedRaidTest, VolumeRequestsThatAreRefused) {
-    std::vector<std::string> const extents = availableExtents(IR_SAS);
-    ASSERT_EQ(3u, extents.size());
+// A size of at most one block, in the pool or in its free extent, makes the smallest volume the
+// controller builds, one stripe (64 KiB) of each of the two drives the goal stripes, never one of no
+// blocks (which a card takes for all the free space there is); a size of 0 still asks for all of
+// it. The stand-in holds two volumes at most: each row's volume goes back before the next.
+TEST_F(IntegratedRaidTest, ASizeOfAtMostOneBlockMakesTheSmallestVolume) {
+    std::string const pool = poolOfTheAddedDrives();
+    ASSERT_FALSE(pool.empty());
     std::vector<std::string> out;
-    ASSERT_EQ("0", invoke(service(IR_SAS), "CreateOrModifyStoragePool",
-                          {"Goal:ref=" + createGoal(IR_SAS), "InExtents:ref[]=" + joined({extents[1], extents[2]})},
-                          &out));
-    std::string const pool = outOf(out, "Pool");
+    std::string const marker = "_Storage Pool_";
+    std::size_t const at = pool.find(marker) + marker.size();
+    std::string const poolOid = pool.substr(at, pool.rfind('"') - at);
+    struct Row {
+        const char* name;
+        const char* size;
+        unsigned long long bytes;  // of the volume made
+    };
+    Row const rows[] = {
+        {"1 byte", "Size:uint64=1", 2 * 65536},
+        {"a byte short of a block", "Size:uint64=511", 2 * 65536},
+        {"one block", "Size:uint64=512", 2 * 65536},
+        {"a block and a byte", "Size:uint64=513", 2 * 65536},
+        {"no size: all the space, in whole stripes", "Size:uint64=0", 2 * (DRIVE_BYTES / 65536 * 65536)},
+    };
+    for (Row const& row : rows) {
+        for (bool inExtent : {false, true}) {
+            SCOPED_TRACE(std::string(row.name) + (inExtent ? " in the free extent" : " in the pool"));
+            std::string hole;
+            for (std::string const& path : names("QVK_FreeExtent").items)
+                if (contains(path, "DeviceID=\"StoragePool_" + poolOid + "_"))
+                    hole = path;
+            ASSERT_FALSE(hole.empty());
+            ASSERT_EQ("4096", invoke(service(IR_SAS),
+                                     inExtent ? "CreateOrModifyElementFromElements" : "CreateOrModifyElementFromStoragePool",
+                                     {"ElementType:uint16=2", inExtent ? "InElements:ref[]=" + hole : "InPool:ref=" + pool, row.size},
+                                     &out));
+            EXPECT_EQ(std::to_string(row.bytes), outOf(out, "Size"));
+            std::string const volume = outOf(out, "TheElement");
+            cimhost::Answer const shown = m_Host->getInstance(local(volume));
+            ASSERT_EQ(0, shown.rc) << shown.message;
+            EXPECT_TRUE(contains(shown.items.at(0), "NumberOfBlocks = " + std::to_string(row.bytes / 512))) << shown.items.at(0);
+            ASSERT_EQ("0", invoke(service(IR_SAS), "ReturnToStoragePool", {"TheElement:ref=" + local(volume)}));
+        }
+    }
+}
+
+TEST_F(IntegratedRaidTest, VolumeRequestsThatAreRefused) {
+    std::string const pool = poolOfTheAddedDrives();
+    ASSERT_FALSE(pool.empty());
     cimhost::Answer const linePools = names("QVK_StoragePool");
     std::string linePool;
     for (std::string const& path : linePools.items)

@@ -250,6 +250,23 @@ TEST(StorageConfigurationRulesTest, ExpansionShareRoundsUpToAWholePerCent) {
     }
 }
 
+TEST(StorageConfigurationRulesTest, ASizeOfAtMostOneBlockAsksForOneBlockNeverForNone) {
+    struct Row {
+        long long size;
+        long long blockSize;
+        long long blocks;
+    };
+    Row const rows[] = {
+        {1, 512, 1},      {511, 512, 1},     {512, 512, 1},           {513, 512, 1},    {1023, 512, 1},
+        {1024, 512, 2},   {1, 4096, 1},      {4095, 4096, 1},         {8192, 4096, 2},  {8191, 4096, 1},
+        {1073741824, 512, 2097152},          {1073741824, 4096, 262144},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(std::to_string(row.size) + " bytes of " + std::to_string(row.blockSize));
+        EXPECT_EQ(row.blocks, bs::blocksOfSize(row.size, row.blockSize));
+    }
+}
+
 TEST(StorageConfigurationRulesTest, VolumeShareAndUsableBlocksPerLevelRefuseLayoutsWithoutDataDrives) {
     struct Row {
         const char* name;

@@ -33,6 +33,8 @@
 #include <dlfcn.h>
 
 #include <cctype>
+#include <cstddef>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -51,6 +53,8 @@ constexpr char SAS0[] = "500605B000000000";
 constexpr char SAS1[] = "500605B000010000";
 constexpr uint32_t OP_LD_DELETE = 0x03090000;
 constexpr uint32_t OP_PD_POWER_STATE = 0x020D0200;
+constexpr uint32_t OP_CONFIG_ADD = 0x04020000;
+constexpr uint32_t OP_LD_RECON_START = 0x03070100;
 
 unsigned controllerIdOf(fwk::dtype::RepositoryObject* object) {
     return dynamic_cast<vxk::dtype::InternalController*>(object->getTopLevelSystem())->getControllerId();
@@ -584,6 +588,15 @@ protected:
     cimhost::Answer fromPool(std::vector<std::string> args) {
         return invoke(SAS0, "CreateOrModifyElementFromStoragePool", args);
     }
+    // The host started again over a fresh sandbox whose card holds `topology` (simulated card
+    // topology text).
+    void restartOn(const char* topology) {
+        stopHost();
+        m_Sandbox.reset();
+        m_Sandbox = std::make_unique<adaptertest::AdapterSandbox>();
+        ASSERT_EQ(0, adaptertest::SimCard::get().loadTopologyText(topology)) << adaptertest::SimCard::get().lastError();
+        startHost();
+    }
     // Controller 1's volume 0 (named `name`), the namesake of controller 0's, in a RAID 1 pool
     // "Namesakes" of its first two drives; the pool's path.
     std::string makeNamesakeOfVolume0(const std::string& name) {
@@ -716,13 +729,20 @@ TEST_F(StorageConfigurationVolumeTest, RenamesAndGrowsAVolume) {
         std::vector<std::string> args;
     };
     std::string const goal = "Goal:ref=" + pottedGoal(SAS0, "1");
+    // Volume 0's size in bytes, as a change without a name answers it (on 512-byte blocks).
+    cimhost::Answer const asked0 = fromPool({"TheElement:ref=" + volumePath(SAS0, 0), "ElementType:uint16=2", "Size:uint64=1"});
+    ASSERT_EQ("return = 0", code(asked0));
+    long long const bytes0 = std::stoll(out(asked0, "Size"));
     std::vector<Refusal> const refusals = {
         {"a volume that does not exist", {"TheElement:ref=" + volumePath(SAS0, 99), "ElementType:uint16=2", "Size:uint64=1"}},
         {"a size of 0", {"TheElement:ref=" + mirror, "ElementType:uint16=2", "Size:uint64=0"}},
         {"growth to the current size", {"TheElement:ref=" + mirror, goal, "ElementType:uint16=2", "Size:uint64=" + bytes}},
         {"growth to one byte more", {"TheElement:ref=" + mirror, goal, "ElementType:uint16=2", "Size:uint64=" + std::to_string(std::stoll(bytes) + 1)}},
-        // The RAID 5 pool holds two volumes: it counts 5 free blocks.
+        // The RAID 5 pool holds two volumes: no count of its free blocks to grow into, not even
+        // for a growth of 1 or 5 blocks (the card would grow it by a share of the whole free space).
         {"growth in a pool of two volumes", {"TheElement:ref=" + volumePath(SAS0, 0), goal, "ElementType:uint16=2", "Size:uint64=" + std::to_string(std::stoll(bytes) * 64)}},
+        {"growth by 1 block in a pool of two volumes", {"TheElement:ref=" + volumePath(SAS0, 0), goal, "ElementType:uint16=2", "Size:uint64=" + std::to_string(bytes0 + 512)}},
+        {"growth by 5 blocks in a pool of two volumes", {"TheElement:ref=" + volumePath(SAS0, 0), goal, "ElementType:uint16=2", "Size:uint64=" + std::to_string(bytes0 + 5 * 512)}},
     };
     for (Refusal const& r : refusals) {
         SCOPED_TRACE(r.name);
@@ -1041,16 +1061,13 @@ const char* const SHARED_POOL_TOPOLOGY = R"({"controllers": [{
     {"targetId": 2, "name": "alone", "raidLevel": 1, "arrays": [1], "sizeGiB": 1}]
 }]})";
 
-// A pool of two volumes counts 5 free blocks: a growth by up to 5 blocks goes to the card as a
-// share of the pool's free space, which the card refuses for a volume that shares its array ("4");
-// a larger one is refused unsent ("5"). The volume of a pool of its own grows by its share.
-TEST_F(StorageConfigurationVolumeTest, AGrowthInAPoolOfTwoVolumesCountsFiveFreeBlocks) {
-    stopHost();
-    m_Sandbox.reset();
-    m_Sandbox = std::make_unique<adaptertest::AdapterSandbox>();
-    ASSERT_EQ(0, adaptertest::SimCard::get().loadTopologyText(SHARED_POOL_TOPOLOGY))
-        << adaptertest::SimCard::get().lastError();
-    startHost();
+// A pool of two volumes has no count of the free blocks one of them could grow into, and the card
+// grows a volume by a share of all its pool's free space: a growth there, however small, is
+// refused and nothing is sent (no reconstruction is started, the volume keeps its size). The volume
+// of a pool of its own grows by its share.
+TEST_F(StorageConfigurationVolumeTest, AGrowthInAPoolOfTwoVolumesIsRefusedUnsent) {
+    ASSERT_NO_FATAL_FAILURE(restartOn(SHARED_POOL_TOPOLOGY));
+    adaptertest::SimCard& card = adaptertest::SimCard::get();
     std::string const goal = "Goal:ref=" + pottedGoal(SAS0, "1");
     auto bytesOf = [&](long long targetId) {
         // A change without a name answers the volume's size and changes nothing.
@@ -1067,23 +1084,29 @@ TEST_F(StorageConfigurationVolumeTest, AGrowthInAPoolOfTwoVolumesCountsFiveFreeB
         const char* answer;
     };
     Row const rows[] = {
-        {"1 block in the pool of two volumes", 0, 1, "return = 4"},
-        {"5 blocks in the pool of two volumes", 1, 5, "return = 4"},
+        {"1 block in the pool of two volumes", 0, 1, "return = 5"},
+        {"2 blocks in the pool of two volumes", 1, 2, "return = 5"},
+        {"5 blocks in the pool of two volumes", 1, 5, "return = 5"},
         {"6 blocks in the pool of two volumes", 0, 6, "return = 5"},
+        {"1 GiB in the pool of two volumes", 0, 2097152, "return = 5"},
         {"1 block in the pool of one volume", 2, 1, "return = 4096"},
     };
     for (Row const& row : rows) {
         SCOPED_TRACE(row.name);
         long long const before = bytesOf(row.targetId);
         ASSERT_GT(before, 0);
+        uint32_t const reconstructions = card.commandCount(0, OP_LD_RECON_START);
         adaptertest::CountedChanges const changes;
         cimhost::Answer const a = fromPool({"TheElement:ref=" + volumePath(SAS0, row.targetId), goal, "ElementType:uint16=2",
                                             "Size:uint64=" + std::to_string(before + row.blocks * 512)});
         int const sent = changes.sent();
         std::string const answer = row.answer;
         EXPECT_EQ(answer, code(a)) << ::testing::PrintToString(a.items);
-        EXPECT_EQ(answer == "return = 5" ? 0 : 1, sent) << changes.commands();
-        if (answer != "return = 4096") {
+        bool const grown = answer == "return = 4096";
+        EXPECT_EQ(grown ? 1 : 0, sent) << changes.commands();
+        EXPECT_EQ(reconstructions + (grown ? 1 : 0), card.commandCount(0, OP_LD_RECON_START));
+        if (!grown) {
+            EXPECT_EQ(1u, a.items.size()) << "no out-parameter";
             ASSERT_TRUE(adaptertest::settleControllerEvents(0));
             EXPECT_EQ(before, bytesOf(row.targetId));
         }
@@ -1114,12 +1137,7 @@ const char* const VOLUME_BLOCK_SIZES_TOPOLOGY = R"({"controllers": [{
 }]})";
 
 TEST_F(StorageConfigurationVolumeTest, SizesFollowTheBlockSizeOfEachPool) {
-    stopHost();
-    m_Sandbox.reset();
-    m_Sandbox = std::make_unique<adaptertest::AdapterSandbox>();
-    ASSERT_EQ(0, adaptertest::SimCard::get().loadTopologyText(VOLUME_BLOCK_SIZES_TOPOLOGY))
-        << adaptertest::SimCard::get().lastError();
-    startHost();
+    ASSERT_NO_FATAL_FAILURE(restartOn(VOLUME_BLOCK_SIZES_TOPOLOGY));
     struct Row {
         const char* name;
         long long targetId;  // the volume whose pool is used
@@ -1160,6 +1178,94 @@ TEST_F(StorageConfigurationVolumeTest, SizesFollowTheBlockSizeOfEachPool) {
             EXPECT_EQ(0, job.rc) << out(answer, "Job") << ": " << job.message;
         }
     }
+}
+
+// The logical-drive record of the last configuration the card was asked to add, as far as the
+// card recorded it (the spans are within reach for a record of one array); false when it has none.
+bool lastAddedLd(_QV_LD_CONFIG& ld) {
+    DrovSimRequest sent{};
+    if (adaptertest::SimCard::get().lastRequest(0, OP_CONFIG_ADD, &sent) != 0 || sent.recorded < QV_CONFIG_HEADER_SIZE)
+        return false;
+    _QV_CONFIG_DATA head{};
+    std::memcpy(&head, sent.data, sizeof head);
+    std::size_t const at = QV_CONFIG_HEADER_SIZE + QV_CONFIG_ARRAY_STRIDE * std::size_t{head.arrayCount};
+    std::size_t const spans = offsetof(_QV_LD_CONFIG, span) + sizeof ld.span[0] * std::size_t{head.arrayCount};
+    if (head.ldCount != 1 || sent.recorded < at + spans)
+        return false;
+    std::memset(&ld, 0, sizeof ld);
+    std::memcpy(&ld, sent.data + at, sent.recorded - at < sizeof ld ? sent.recorded - at : sizeof ld);
+    return true;
+}
+
+// A size of at most one block, in a pool or in a free extent, of each pool of 512- and 4096-byte
+// drives: the card is asked for the smallest volume it builds, one stripe of each drive, never for a
+// span of no blocks, which it takes for all the free space there is; a size below one byte is no
+// size, and nothing is sent.
+TEST_F(StorageConfigurationVolumeTest, ASizeOfAtMostOneBlockMakesTheSmallestVolumeNotOneOfThePool) {
+    ASSERT_NO_FATAL_FAILURE(restartOn(VOLUME_BLOCK_SIZES_TOPOLOGY));
+    struct PoolRow {
+        const char* name;
+        long long targetId;   // the volume whose pool is used
+        long long blockSize;
+        long long dataDrives;  // drives of the array that hold data
+    };
+    PoolRow const pools[] = {
+        {"RAID 1 of 512-byte drives", 0, 512, 1},
+        {"RAID 1 of 4096-byte drives", 1, 4096, 1},
+        {"RAID 5 of 512-byte drives", 2, 512, 2},
+        {"RAID 5 of 4096-byte drives", 3, 4096, 2},
+    };
+    for (PoolRow const& p : pools) {
+        SCOPED_TRACE(p.name);
+        Pool* stored = poolOfVolume(0, p.targetId);
+        ASSERT_NE(nullptr, stored);
+        std::string const pool = poolPath(SAS0, stored);
+        struct SizeRow {
+            const char* name;
+            std::string size;
+        };
+        std::vector<SizeRow> const sizes = {
+            {"1 byte", "Size:uint64=1"},
+            {"a byte short of a block", "Size:uint64=" + std::to_string(p.blockSize - 1)},
+            {"the text 1G, read as 1", "Size=1G"},
+            {"one block", "Size:uint64=" + std::to_string(p.blockSize)},
+        };
+        for (SizeRow const& s : sizes) {
+            for (bool inExtent : {false, true}) {
+                SCOPED_TRACE(std::string(s.name) + (inExtent ? " in a free extent" : " in the pool"));
+                long long const remaining = std::stoll(remainingOf(pool));
+                std::vector<std::string> const holes = freeExtentsOf(*m_Host, SAS0, stored);
+                ASSERT_FALSE(holes.empty());
+                cimhost::Answer const made =
+                    inExtent ? invoke(SAS0, "CreateOrModifyElementFromElements",
+                                      {"InElements:ref[]=" + holes.front(), "ElementType:uint16=2", s.size})
+                             : fromPool({"InPool:ref=" + pool, "ElementType:uint16=2", s.size});
+                ASSERT_EQ("return = 4096", code(made)) << ::testing::PrintToString(made.items);
+                _QV_LD_CONFIG ld{};
+                ASSERT_TRUE(lastAddedLd(ld));
+                ASSERT_EQ(1, ld.spanDepth);
+                EXPECT_EQ(1ULL << ld.stripeSize, ld.span[0].numBlocks) << "one stripe of each drive";
+                long long const bytes = static_cast<long long>(ld.span[0].numBlocks) * p.dataDrives * p.blockSize;
+                EXPECT_EQ(std::to_string(bytes), out(made, "Size"));
+                EXPECT_EQ(remaining - bytes, std::stoll(remainingOf(pool)));
+            }
+        }
+    }
+    // A size below one byte in a free extent: refused, nothing sent.
+    Pool* stored = poolOfVolume(0, 0);
+    ASSERT_NE(nullptr, stored);
+    std::vector<std::string> const holes = freeExtentsOf(*m_Host, SAS0, stored);
+    ASSERT_FALSE(holes.empty());
+    std::size_t const volumes = volumesOf(0);
+    for (const char* size : {"Size=-1", "Size=-512", "Size:sint64=-1"}) {
+        SCOPED_TRACE(size);
+        adaptertest::CountedChanges const changes;
+        cimhost::Answer const refused =
+            invoke(SAS0, "CreateOrModifyElementFromElements", {"InElements:ref[]=" + holes.front(), "ElementType:uint16=2", size});
+        EXPECT_EQ(0, changes.sent()) << changes.commands();
+        EXPECT_EQ("return = 5", code(refused)) << ::testing::PrintToString(refused.items);
+    }
+    EXPECT_EQ(volumes, volumesOf(0));
 }
 
 TEST_F(StorageConfigurationVolumeTest, AGoalMustFitTheCapabilitiesOfTheFreeExtentsPool) {

@@ -14,10 +14,12 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "cardlib/core/ProcessLibCommand.h"
+#include "cardlib/records/Opcodes.h"
 #include "env/QelaException.h"
 #include "fwk/dtype/CollectionAttribute.h"
 #include "fwk/dtype/IntegralValue.h"
@@ -174,6 +176,56 @@ protected:
         return header.ldCount;
     }
     uint32_t sendCount(uint32_t opcode) { return sim().commandCount(0, opcode); }
+    // The controller closes the gap a deleted array leaves, or keeps the other arrays' numbers.
+    void closeArrayGaps(bool on) {
+        auto set = reinterpret_cast<int (*)(uint32_t, int)>(cardlibtest::simSymbol("DrovSimCmdSetArrayGapsClosed"));
+        ASSERT_EQ(0, set(0, on ? 1 : 0));
+    }
+    // The controller's array numbers, in its configuration's order.
+    std::vector<long long> cardArrayNumbers() {
+        _QV_CONFIG_DATA* config = nullptr;
+        EXPECT_EQ(0u, facade.getConfigurationData(0, config, true, 0));
+        std::unique_ptr<uint8_t[]> owner(reinterpret_cast<uint8_t*>(config));
+        std::vector<long long> numbers;
+        if (config == nullptr) return numbers;
+        auto const* records = reinterpret_cast<_QV_ARRAY const*>(reinterpret_cast<uint8_t const*>(config) + sizeof *config);
+        for (uint16_t i = 0; i < config->arrayCount; ++i) numbers.push_back(records[i].arrayRef);
+        return numbers;
+    }
+    // Each stored volume spans stored arrays only, each under the number its array has; each pool
+    // lists stored arrays only, every stored array once, and the pool `emptied` none.
+    void expectVolumesAndPoolsNameTheStoredArrays(std::string const& emptied) {
+        std::vector<std::pair<std::string, long long>> const stored = arrays();
+        std::map<std::string, long long> const numberOf(stored.begin(), stored.end());
+        fwk::rep::RepositoryReadLock lock;
+        for (VirtualDisk* vd : objects<VirtualDisk>()) {
+            SCOPED_TRACE("volume " + std::to_string(vd->getValueAttributeInt(VirtualDisk::KEY_TARGET_ID)));
+            auto* spans = dynamic_cast<fwk::dtype::CollectionAttribute*>(vd->getAttribute(VirtualDisk::KEY_SPAN));
+            ASSERT_NE(nullptr, spans);
+            for (auto it = spans->iterator(); it.hasNext();) {
+                fwk::dtype::TupleAttribute* span = it.nextTuple();
+                ASSERT_NE(nullptr, span);
+                auto const array = numberOf.find(span->getStrValue(VirtualDisk::KEY_SPAN_ARRAY_OID));
+                ASSERT_NE(numberOf.end(), array);
+                EXPECT_EQ(array->second, span->getIntValue(VirtualDisk::KEY_SPAN_ARRAY_REF)) << array->first;
+            }
+        }
+        std::vector<std::string> listed;
+        for (Pool* pool : objects<Pool>()) {
+            std::string const poolOid = pool->getValueAttributeStr(Pool::KEY_POOL_OID);
+            auto* refs = dynamic_cast<fwk::dtype::CollectionAttribute*>(pool->getAttribute(Pool::KEY_ARRAY_REF));
+            ASSERT_NE(nullptr, refs) << poolOid;
+            for (auto it = refs->iterator(); it.hasNext();) listed.push_back(it.nextValue()->getStrValue(false));
+            if (poolOid == emptied) {
+                EXPECT_EQ(0, refs->numElements());
+            }
+        }
+        std::sort(listed.begin(), listed.end());
+        std::vector<std::string> oids;
+        for (auto const& array : stored) oids.push_back(array.first);
+        std::sort(oids.begin(), oids.end());
+        EXPECT_EQ(oids, listed);
+    }
 
     SimLineFacade facade;
     InternalController* controller = nullptr;
@@ -659,6 +711,70 @@ TEST_F(ConfigOpsSimTest, DeletingAConcretePoolTakesItsVolumes) {
     EXPECT_EQ(std::vector<long long>{1}, spareLists[1].second);
 }
 
+// Where the controller's configuration tells no numbers, the arrays behind a deleted one move down
+// by one, and so do the dedicated spares' lists: when the controller itself closes the gap (all
+// that is left of its configuration then says so), and when its configuration cannot be read after
+// the deletion (the rule the controller object keeps for a controller it cannot ask). A controller
+// that keeps its numbers, and is read, keeps them in the repository too. Each row deletes the only
+// volume of array 1, or the pool of array 0 with its volume, from arrays 0, 1 and 2 (spare 6 serves
+// arrays 1 and 2, spare 7 array 1); the remaining volumes' spans and the pools' array lists name
+// the arrays that are left.
+TEST_F(ConfigOpsSimTest, DeletedArraysLeaveNoGapWhereTheControllerClosesItOrCannotBeRead) {
+    enum class Card { KEEPS_NUMBERS, CLOSES_GAPS, UNREADABLE };
+    struct Row {
+        char const* name;
+        Card card;
+        long long deletedArray;                 // by its number before the deletion
+        bool wholePool;                         // deleteStoragePool of its pool, else deleteVolume
+        std::vector<long long> numbers;         // the arrays left, in their first order
+        std::vector<std::pair<long long, std::vector<long long>>> spareLists;
+        std::vector<long long> cardNumbers;     // the controller's own, in its order
+    };
+    std::vector<Row> const rows = {
+        {"a controller that keeps its numbers, array 1", Card::KEEPS_NUMBERS, 1, false, {0, 2}, {{6, {2}}}, {0, 2}},
+        {"a controller that closes the gap, array 1", Card::CLOSES_GAPS, 1, false, {0, 1}, {{6, {1}}}, {0, 1}},
+        {"a configuration that cannot be read, array 1", Card::UNREADABLE, 1, false, {0, 1}, {{6, {1}}}, {0, 2}},
+        {"a controller that keeps its numbers, pool of array 0", Card::KEEPS_NUMBERS, 0, true, {1, 2},
+         {{6, {1, 2}}, {7, {1}}}, {1, 2}},
+        {"a controller that closes the gap, pool of array 0", Card::CLOSES_GAPS, 0, true, {0, 1},
+         {{6, {0, 1}}, {7, {0}}}, {0, 1}},
+        {"a configuration that cannot be read, pool of array 0", Card::UNREADABLE, 0, true, {0, 1},
+         {{6, {0, 1}}, {7, {0}}}, {1, 2}},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        // A fresh card and repository per row.
+        TearDown();
+        ASSERT_NO_FATAL_FAILURE(SetUp());
+        ASSERT_NO_FATAL_FAILURE(closeArrayGaps(row.card == Card::CLOSES_GAPS));
+        std::vector<std::pair<std::string, long long>> const before = arrays();
+        ASSERT_EQ(3u, before.size());
+        std::string const poolOid = poolOidOfArray(row.deletedArray);
+        ASSERT_FALSE(poolOid.empty());
+        if (row.card == Card::UNREADABLE)
+            sim().injectStatus(0, QV_DCMD_CFG_READ, 3, -1);
+        uint32_t const status = row.wholePool ? controller->deleteStoragePool(poolOid, true)
+                                              : controller->deleteVolume(static_cast<int>(row.deletedArray));
+        sim().clearFaults();
+        ASSERT_EQ(0u, status);
+        EXPECT_EQ(2u, ldCountOnCard());
+        EXPECT_EQ(row.cardNumbers, cardArrayNumbers());
+
+        // The repository's: the arrays left, in their order, with their numbers.
+        std::vector<std::pair<std::string, long long>> const after = arrays();
+        ASSERT_EQ(row.numbers.size(), after.size());
+        std::vector<std::string> left;
+        for (auto const& array : before)
+            if (array.second != row.deletedArray) left.push_back(array.first);
+        for (size_t i = 0; i < after.size(); ++i) {
+            EXPECT_EQ(left[i], after[i].first) << i;
+            EXPECT_EQ(row.numbers[i], after[i].second) << i;
+        }
+        EXPECT_EQ(row.spareLists, spares());
+        expectVolumesAndPoolsNameTheStoredArrays(poolOid);
+    }
+}
+
 TEST_F(ConfigOpsSimTest, DeletingAllVolumesClearsTheControllerInOneTransaction) {
     size_t const poolsBefore = count<Pool>();
     ASSERT_GT(poolsBefore, 0u);
@@ -927,6 +1043,44 @@ TEST_F(ConfigLogSimTest, DeletingASpannedVolumeRemovesEachOfItsArraysAndTheRestK
     ASSERT_EQ(0u, controller->getStoragePool(poolOid, read));
     EXPECT_TRUE(read.arrays.empty());
     EXPECT_EQ(4u, read.drives.size());  // the pool keeps its drives
+}
+
+// A volume over arrays 0 and 1 of arrays 0 to 5 deleted where the controller closes the gap, and
+// where its configuration cannot be read afterwards: arrays 2 to 5 become 0 to 3 (each deleted
+// array's number read after the renumbering the one before it made), and the RAID 0 volume over
+// arrays 4 and 5 names them 2 and 3.
+TEST_F(ConfigLogSimTest, DeletingASpannedVolumeLeavesNoGapWhereTheControllerClosesItOrCannotBeRead) {
+    struct Row {
+        char const* name;
+        bool closesGaps;
+        std::vector<long long> cardNumbers;
+    };
+    Row const rows[] = {
+        {"a controller that closes the gap", true, {0, 1, 2, 3}},
+        {"a configuration that cannot be read", false, {2, 3, 4, 5}},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        TearDown();
+        ASSERT_NO_FATAL_FAILURE(SetUp());
+        ASSERT_NO_FATAL_FAILURE(closeArrayGaps(row.closesGaps));
+        std::vector<std::pair<std::string, long long>> const before = arrays();
+        ASSERT_EQ(6u, before.size());
+        std::string const poolOid = poolOidOfArray(0);
+        if (!row.closesGaps)
+            sim().injectStatus(0, QV_DCMD_CFG_READ, 3, -1);
+        uint32_t const status = controller->deleteVolume(0);
+        sim().clearFaults();
+        ASSERT_EQ(0u, status);
+        EXPECT_EQ(row.cardNumbers, cardArrayNumbers());
+        std::vector<std::pair<std::string, long long>> const after = arrays();
+        ASSERT_EQ(4u, after.size());
+        for (size_t i = 0; i < after.size(); ++i) {
+            EXPECT_EQ(before[i + 2].first, after[i].first) << i;
+            EXPECT_EQ(static_cast<long long>(i), after[i].second) << i;
+        }
+        expectVolumesAndPoolsNameTheStoredArrays(poolOid);
+    }
 }
 
 // ---- sizes, partitions, reconciliation ----

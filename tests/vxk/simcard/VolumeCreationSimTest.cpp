@@ -442,6 +442,41 @@ TEST_F(VolumeCreationSimTest, RecordCarriesPoliciesRoundedSpansAndCacheVolumePla
     EXPECT_EQ(1, targetId);
 }
 
+// A volume of fewer blocks than the data drives of its spans takes one stripe of each drive: the
+// share of each span, truncated, is no block, which the card takes for all the free space there is.
+TEST_F(VolumeCreationSimTest, AVolumeOfFewerBlocksThanItsDataDrivesTakesAStripeOfEachDrive) {
+    struct Row {
+        char const* name;
+        long long raid, span;
+        std::vector<uint16_t> drives;
+        uint64_t blocks;
+    };
+    Row const rows[] = {
+        {"RAID 0 of one drive, one block", 0, 1, {2}, 1},
+        {"RAID 5 of three drives, one block", 5, 1, {3, 4, 5}, 1},
+        {"RAID 6 of four drives, one block", 6, 1, {6, 7, 8, 9}, 1},
+        {"RAID 10 of two spans of two drives, one block", 10, 2, {10, 11, 12, 13}, 1},
+    };
+    int index = 0;
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string const poolOid =
+            addPool("0:Pool:" + std::to_string(200 + index++), row.raid, 7, row.span, descriptors(row.drives));
+        InternalController::StorageVolumeDescriptor d = request(row.blocks);
+        int targetId = -1;
+        std::string jobId;
+        ASSERT_EQ(0u, controller->createVolume(poolOid, d, targetId, jobId));
+        _QV_LD_CONFIG const& sent = sentLd();
+        ASSERT_EQ(row.span, sent.spanDepth);
+        _QV_LD_INFO info{};
+        ASSERT_EQ(0u, facade->getVirtualDiskInfo(0, static_cast<uint8_t>(targetId), info));
+        for (long long k = 0; k < row.span; ++k) {
+            EXPECT_EQ(128u, sent.span[k].numBlocks) << "span " << k;  // the pool's stripe of 128 blocks
+            EXPECT_EQ(128u, info.ldConfig.span[k].numBlocks) << "span " << k;
+        }
+    }
+}
+
 TEST_F(VolumeCreationSimTest, RefusalsSendNothingAndLeaveTheTargetIdAlone) {
     std::string const existing = poolOfArray0();
     _VK_ARRAY_INFO_T arrayInfo{};
@@ -472,6 +507,9 @@ TEST_F(VolumeCreationSimTest, RefusalsSendNothingAndLeaveTheTargetIdAlone) {
         {"free space index at the free-extent count", 0, 0, 0, {},
          [&](auto& d) { d.freeSpaceIndex = arrayInfo.freeCount; }, 4100, true},
         {"size not available in the array", 0, 0, 0, {}, [](auto& d) { d.volSize = 2 * 300 * GIB_BLOCKS; }, 4100, true},
+        // The card would take a span of no blocks for all the free space.
+        {"size of no blocks on new arrays", 5, 7, 1, {10, 11, 12}, [](auto& d) { d.volSize = 0; }, 4100, false},
+        {"size of no blocks on an array", 0, 0, 0, {}, [](auto& d) { d.volSize = 0; }, 4100, true},
         {"name of 16 characters on an array", 0, 0, 0, {}, [](auto& d) { d.volName = "sixteen-chars-xx"; }, 4103, true},
     };
     int index = 0;

@@ -11,6 +11,7 @@
 #include "cim/prov/smi13/DodConstant.h"
 #include "cim/prov/smi13/ReturnCodes.h"
 #include "cim/prov/smi13/dod/blockservices/StorageConfigurationConversions.h"
+#include "cim/prov/smi13/dod/blockservices/StorageConfigurationRules.h"
 #include "cim/prov/smi13/dod/blockservices/VolumeSupport.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
 #include "env/Constants.h"
@@ -394,7 +395,8 @@ CimValue IntegratedStorageConfigurationServiceProvider::createVolume(const std::
     }
     BLOCK_SIZE = blockSize;
     env::Trace::traceDebugFormat("%s -   got the stripe size: %u", name, request.stripeSize);
-    request.volSize = size / blockSize;
+    // The checks held the size to the space available, which a signed count holds.
+    request.volSize = static_cast<std::uint64_t>(blocksOfSize(static_cast<long long>(size), blockSize));
     request.piType = env::System::stringToUnsignedInt(piType.c_str());
     env::Trace::traceErrorFormat("%s pitype: %d", name, static_cast<int>(request.piType));
     request.typeOfVolume = 0;

@@ -126,6 +126,11 @@ unsigned long long usableBlocksOf(unsigned long long raw, int raidLevel, long lo
 // growth is not above 0 or exceeds the free blocks (then nothing may be asked).
 int expansionShareOf(long long growth, long long freeBlocks);
 
+// The blocks of `blockSize` bytes (above 0) a size of `size` bytes asks for, the division
+// truncating. A size of at most one block counts as one block: a count of no blocks is what the
+// controller takes for all the free space there is.
+constexpr long long blocksOfSize(long long size, long long blockSize) { return size <= blockSize ? 1 : size / blockSize; }
+
 // A size cut down to a multiple of 2 MiB (solid-state pools of controllers with the SSD cache).
 constexpr long long roundedToSsdUnit(long long size) { return size & ~0x1FFFFFLL; }
 

@@ -200,6 +200,8 @@ private:
                                unsigned int freeExtentIndex, int typeOfVolume);
     // The caller holds the read lock for these three.
     static long long getVolumeSize(long long size, vxk::dtype::Pool* pool);
+    // The usable free blocks of a pool of one volume; -1 for a pool of two or more volumes, which
+    // has no count, and for a layout without data drives. A pool without volumes throws.
     static long long getconsumableBlocksFromPool(vxk::dtype::Pool* pool);
     static vxk::dtype::Pool* getPoolFromVD(vxk::dtype::VirtualDisk* volume);
     // The rename or growth road of CreateOrModifyElementFromStoragePool.

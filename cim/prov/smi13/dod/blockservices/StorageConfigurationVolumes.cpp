@@ -410,7 +410,7 @@ CimValue Service::modifyVolume(Call& call, const CimObjectPath& element, const C
         env::Trace::traceErrorFormat("%s -  block size of the volume's drives is unknown", step);
         return volumeAnswer(RETURN_FAILED);
     }
-    long long const desired = size <= blockSize ? 1 : size / blockSize;
+    long long const desired = blocksOfSize(size, blockSize);
     env::Trace::traceDebugFormat("%s -  desiredSizeInBlocks1: %ld , totalRemainingSpaceonPool : %ld", step,
                                  static_cast<long>(desired), static_cast<long>(freeBlocks));
     if (desired <= currentBlocks) {
@@ -420,7 +420,8 @@ CimValue Service::modifyVolume(Call& call, const CimObjectPath& element, const C
     long long const growth = desired - currentBlocks;
     env::Trace::traceDebugFormat("%s -  vdExpansionSizeDiff: %ld , currentBlockSizeofVD : %ld", step,
                                  static_cast<long>(growth), static_cast<long>(currentBlocks));
-    // A pool whose layout has no data drive has no free blocks (-1).
+    // A pool of several volumes, or whose layout has no data drive, has no count of free blocks
+    // (-1): nothing is sent, however few blocks are asked.
     if (freeBlocks < 0 || growth > freeBlocks) {
         env::Trace::traceDebugFormat("%s -  Size not supprted ", step);
         return volumeAnswer(RETURN_INVALID_PARAMETER);
@@ -664,7 +665,8 @@ std::uint32_t Service::verifyInputParamsForCreateOrModifyElementFromElements(con
             volumeFail(fl.name(), "freeExtentSize is not found in the supplied extents", __LINE__);
         }
         long long const capacity = largest * env::System::stringToLongLong(poolPropertyText(*chosen, BLOCKSIZE));
-        if (size > capacity) {
+        // A size below 0 bytes is no size of a volume, neither the whole extent nor one block.
+        if (size > capacity || size < 0) {
             env::Trace::traceDebugFormat("%s: The Supplied Size is not suported", fl.name());
             return 4097;
         }
@@ -866,7 +868,7 @@ std::uint32_t Service::createVolume(Pool* pool, long long size, int& targetId, s
         if (stripeSize == 0)
             stripe = pool->getValueAttributeInt(Pool::KEY_STRIPE_SIZE);
         env::Trace::traceDebugFormat("%s -   got the stripe size: %lld", fl.name(), stripe);
-        descriptor.volSize = static_cast<std::uint64_t>(size / blockSize);
+        descriptor.volSize = static_cast<std::uint64_t>(blocksOfSize(size, blockSize));
         int const code = stripeCodeOfBytes(static_cast<std::uint64_t>(stripe));
         if (code < 0)
             env::Trace::traceDebugFormat("%s: Invalid StripeSize .", fl.name());
@@ -969,11 +971,12 @@ long long Service::getconsumableBlocksFromPool(Pool* pool) {
         env::Trace::traceErrorFormat("%s -  VD List is null", fl.name());
         volumeFail(fl.name(), "VD List is null", __LINE__);
     }
-    // Several volumes share the free space in ways a count cannot tell: a fixed 5, no count. A
-    // growth of such a volume by up to 5 blocks goes to the controller, whose answer stands.
+    // Several volumes share the free space in ways a count cannot tell: no count (the growth
+    // refuses). A fixed 5 would pass for five free blocks, and the controller grows a volume by a
+    // share of all the pool's free space: a growth of one block would take over a fifth of it.
     if (volumes->size() >= 2) {
         env::Trace::traceErrorFormat("%s -  Pool contains more than one Volume", fl.name());
-        return 5;
+        return -1;
     }
     fwk::dtype::CollectionAttribute* arrays = pool->getCollectionAttribute(Pool::KEY_ARRAY_REF);
     QVK_VERIFY(arrays != nullptr, fl.name(), "getCollectionAttribute failed");
