@@ -20,7 +20,10 @@ void logPairEvent(Controller& c, uint16_t code, int8_t cls, uint16_t destination
     qvSetLe16(e.args, 0, destination);
     const uint16_t second = source == NO_DEVICE ? destination : source;
     qvSetLe16(e.args, 4, second);
-    if (const Drive* d = findDrive(c, second)) e.args[7] = d->slot;
+    if (const Drive* d = findDrive(c, second)) {
+        e.args[6] = enclosureIndexOf(*d);
+        e.args[7] = d->slot;
+    }
     qvSetLe32(e.args, 8, state);
 }
 

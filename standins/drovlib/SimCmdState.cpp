@@ -84,9 +84,10 @@ void logPdEvent(Controller& c, uint16_t code, uint16_t deviceId, int8_t cls, con
     Event& e = c.events.back();
     e.argType = ARGS_PD;
     qvSetLe16(e.args, 0, deviceId);
-    // The drive's address as the drive information gives it (enclosure index 0, slot), and its
-    // state now as the new state of a state change.
+    // The drive's address (its enclosure, its slot), and its state now as the new state of a state
+    // change.
     if (const Drive* d = findDrive(c, deviceId)) {
+        e.args[2] = enclosureIndexOf(*d);
         e.args[3] = d->slot;
         if (code == evt::PD_STATE_CHANGE) qvSetLe32(e.args, 8, d->fwState);
     }

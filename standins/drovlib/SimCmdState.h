@@ -223,6 +223,13 @@ constexpr uint16_t COPYBACK_ABORT_BY_USER = QV_EVT_PD_COPYBACK_ABORT_BY_USER;
 // 0, u16 device id (its source) at 4, enclosure index 6, slot 7, u32 state at 8.
 constexpr uint8_t ARGS_PD_PAIR = 32;
 
+// The enclosure index byte of a drive event's address (the byte before the slot): a card names
+// the enclosure the drive sits in by its device id there, which is how the event's handler finds
+// the enclosure whose slots changed. The byte holds the device id's low eight bits (every
+// enclosure device id a card hands out fits); a drive attached directly gives 0xFF, the low byte
+// of "no enclosure".
+inline uint8_t enclosureIndexOf(const Drive& d) { return static_cast<uint8_t>(d.enclDeviceId & 0xFFu); }
+
 // A drive state's name in the firmware's texts, and a drive's change of state (SimCmdPd.cpp): the
 // state is set, the logical drives' states follow and the change is logged (its previous state
 // in the arguments).

@@ -2,9 +2,11 @@
 // a rebuild that runs to its end, and the drive's allowed operations.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
+#include "cardlib/records/EventCodes.h"
 #include "cardlib/records/VkStatus.h"
 #include "tests/cardlib/CmdTestSupport.h"
 
@@ -233,6 +235,56 @@ TEST_F(PdCopyback, ATopologysCopybackEnds) {
         "drives":[{"deviceId":1},{"deviceId":2,"state":"copyback","copybackFrom":1}],
         "arrays":[{"ref":0,"drives":[1,2]}]}]})"))
         << "a copyback from a drive of an array";
+}
+
+// Every drive event gives the drive's address as a card gives it: its device id, then the device
+// id of the enclosure or backplane it sits in (the byte the event's handler finds the enclosure
+// by; 0xFF for a drive attached directly), then its slot; an event about a drive pair gives the
+// second drive's address so. The drive in each row sits in another slot than its device id names.
+TEST_F(PdCopyback, DriveEventsNameTheDrivesEnclosureAndSlot) {
+    ASSERT_EQ(0, sim().loadTopologyText(R"({"controllers":[{
+        "enclosures":[{"deviceId":252,"connector":0,"slots":12},
+                      {"deviceId":20,"connector":255,"slots":4,"product":"BACKPLANE"}],
+        "drives":[{"deviceId":3,"enclosure":252,"slot":7},{"deviceId":4,"enclosure":20,"slot":2},
+                  {"deviceId":5,"slot":1},{"deviceId":6,"enclosure":252,"slot":9}],
+        "spares":[{"deviceId":6}]}]})"))
+        << sim().lastError();
+    using DriveFn = int (*)(uint32_t, uint16_t);
+    auto const reinsert = reinterpret_cast<DriveFn>(simSymbol("DrovSimReinsertDrive"));
+    struct Row {
+        const char* name;
+        std::function<void()> make;
+        uint32_t code;
+        uint32_t argType;
+        size_t at;  // where the address begins in the arguments
+        uint16_t deviceId;
+        uint8_t enclosure, slot;
+    } const rows[] = {
+        {"a drive of an enclosure pulled", [&] { ASSERT_EQ(0, sim().pullDrive(0, 3)); }, QV_EVT_PD_REMOVED,
+         QV_EVT_ARGS_PD, 0, 3, 252, 7},
+        {"that drive inserted again", [&] { ASSERT_EQ(0, reinsert(0, 3)); }, QV_EVT_PD_INSERTED, QV_EVT_ARGS_PD, 0, 3,
+         252, 7},
+        {"a backplane's drive failed", [&] { ASSERT_EQ(0, sim().failDrive(0, 4)); }, QV_EVT_PD_STATE_CHANGE,
+         QV_EVT_ARGS_PD, 0, 4, 20, 2},
+        {"a drive attached directly made a spare", [&] { ASSERT_EQ(0u, pdCmd(10, 5, 1)); },
+         QV_EVT_PD_SPARE_GLOBAL_CREATED, QV_EVT_ARGS_PD, 0, 5, 0xFF, 1},
+        {"a copyback from the spare", [&] { ASSERT_EQ(0u, copyback(OP_COPYBACK, 3, 6)); }, QV_EVT_PD_COPYBACK_START,
+         32, 4, 6, 252, 9},  // 32: the argument type of a drive pair
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        uint32_t const first = newestEvent() + 1;
+        row.make();
+        if (HasFatalFailure()) return;
+        std::vector<_QV_EVT_DETAIL> found;
+        for (_QV_EVT_DETAIL const& e : events(first))
+            if (e.code == row.code) found.push_back(e);
+        ASSERT_EQ(1u, found.size());
+        EXPECT_EQ(row.argType, found[0].argType);
+        EXPECT_EQ(row.deviceId, qvLe16(found[0].args, row.at));
+        EXPECT_EQ(row.enclosure, found[0].args[row.at + 2]);
+        EXPECT_EQ(row.slot, found[0].args[row.at + 3]);
+    }
 }
 
 TEST_F(PdCommands, LogicalDrivesOfADrive) {

@@ -98,6 +98,7 @@ TEST_F(BackplaneTest, ProductRule) {
         EXPECT_EQ("2", intOf(*b, Backplane::KEY_PD_COUNT));
         EXPECT_EQ("255", intOf(*b, Backplane::KEY_CONNECTOR_INDEX));
         EXPECT_EQ((std::vector<long long>{0x0105}), collectionOf(*b, Backplane::KEY_DEVICE_IDS));
+        EXPECT_EQ((std::vector<long long>{63}), collectionOf(*b, Backplane::KEY_SLOT_NUMBERS));
         EXPECT_EQ("<absent>", intOf(*b, 10));
     }
 }
@@ -145,6 +146,7 @@ TEST_F(BackplaneTest, ExtendedEntryAndNames) {
     EXPECT_EQ("258", intOf(b, Backplane::KEY_PD_COUNT));  // 16 bits in this form
     EXPECT_EQ("3", intOf(b, Backplane::KEY_CONNECTOR_INDEX));
     EXPECT_EQ((std::vector<long long>{0x0304}), collectionOf(b, Backplane::KEY_DEVICE_IDS));
+    EXPECT_EQ((std::vector<long long>{0}), collectionOf(b, Backplane::KEY_SLOT_NUMBERS));
 
     EXPECT_EQ(10, Backplane::numAttributes);
     EXPECT_STREQ("enclPDid", b.getAttributeName(8));

@@ -199,7 +199,9 @@ TEST_F(EnclosureTest, LegacyEntryFillsEveryRow) {
     EXPECT_EQ(16, dynamic_cast<fwk::dtype::ValueAttribute*>(e->getAttribute(62))->getStrLen());
 
     // Slots 2..5 of the device-id list, empty markers left out; the u16 0x0203 read little-endian.
+    // Each keeps its slot number, the empty slots between them notwithstanding.
     EXPECT_EQ((std::vector<long long>{10, 0x0203}), collectionOf(*e, Enclosure::KEY_DEVICE_IDS));
+    EXPECT_EQ((std::vector<long long>{2, 5}), collectionOf(*e, Enclosure::KEY_SLOT_NUMBERS));
     EXPECT_EQ((std::vector<long long>{0x500605B0000001FCll, 0x500605B0000001FDll}),
               collectionOf(*e, Enclosure::KEY_PATH_ADDRESSES));
     EXPECT_EQ((std::vector<std::vector<long long>>{{0x01000001, 1}, {0x05000000, 5}}),
@@ -266,6 +268,7 @@ TEST_F(EnclosureTest, ExtendedEntryReadsItsOwnPositions) {
     EXPECT_EQ("1", intOf(e, 8));
     // Positions 1..3 of the entry's own list (its end cuts the 259 slots); 0xFFFF left out.
     EXPECT_EQ((std::vector<long long>{8, 9}), collectionOf(e, Enclosure::KEY_DEVICE_IDS));
+    EXPECT_EQ((std::vector<long long>{1, 3}), collectionOf(e, Enclosure::KEY_SLOT_NUMBERS));
 }
 
 // Counts and lengths that come from the records never read past them.

@@ -130,6 +130,10 @@ protected:
 
     // Drive, slot and spare objects from events.
     unsigned createPhysicalDiskData(uint32_t ctrlId, vxk::dtype::Controller* controller, uint16_t deviceId);
+    // The slot lists (device ids and slot numbers) of the controller's enclosure, or else its
+    // backplane, whose device id is the drive event's enclosure index, read again from the card's
+    // enclosure list and delivered as a modification; nothing when the controller has no such
+    // enclosure or backplane. The device id is not used.
     void updateDriveSlotData(uint32_t ctrlId, vxk::dtype::Controller* controller, uint16_t deviceId,
                              uint32_t enclIndex);
     // A spare event's change: the drive and its Spare object as the card reports them now (a

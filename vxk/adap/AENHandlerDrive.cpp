@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <typeinfo>
 
 #include "cardlib/records/VkStatus.h"
 #include "env/FunctionLogger.h"
@@ -20,6 +22,7 @@
 #include "vxk/dtype/Backplane.h"
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/Enclosure.h"
+#include "vxk/dtype/EnclosureSlots.h"
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/InternalControllerConfigView.h"
 #include "vxk/dtype/JobComponents.h"
@@ -799,40 +802,42 @@ unsigned AENHandler::createPhysicalDiskData(uint32_t ctrlId, Controller* control
 
 void AENHandler::updateDriveSlotData(uint32_t ctrlId, Controller* controller, uint16_t, uint32_t enclIndex) {
     env::FunctionLogger fl("AENHandler::updateDriveSlotData");
-    fwk::dtype::RepositoryObject* enclosure = nullptr;
-    fwk::dtype::RepositoryObject* backplane = nullptr;
-    if (List all = allOf(typeid(vxk::dtype::Enclosure)))
-        for (fwk::dtype::RepositoryObject* object : *all) {
-            QVK_VERIFY(object != nullptr, fl.name(), "Enclosure Object is NULL");
-            if (intOr(object, vxk::dtype::Enclosure::KEY_DEVICE_ID, -1) == enclIndex) {
-                enclosure = object;
-                break;
+    using vxk::dtype::Backplane;
+    using vxk::dtype::Enclosure;
+    // The enclosure or backplane of this controller that the event names: another controller's of
+    // the same device id holds other drives. Only its identity is kept across the list read.
+    fwk::dtype::TopLevelSystem* tls = controller->getTopLevelSystem();
+    auto named = [&](std::type_info const& type, int key, char const* message) {
+        if (List all = allOf(tls, type))
+            for (fwk::dtype::RepositoryObject* object : *all) {
+                QVK_VERIFY(object != nullptr, fl.name(), message);
+                if (intOr(object, key, -1) == enclIndex)
+                    return std::optional<fwk::dtype::OID>(object->getOID());
             }
-        }
-    if (List all = allOf(typeid(vxk::dtype::Backplane)))
-        for (fwk::dtype::RepositoryObject* object : *all) {
-            QVK_VERIFY(object != nullptr, fl.name(), "Backplane Object is NULL");
-            if (intOr(object, vxk::dtype::Backplane::KEY_DEVICE_ID, -1) == enclIndex) {
-                backplane = object;
-                break;
-            }
-        }
+        return std::optional<fwk::dtype::OID>();
+    };
+    std::optional<fwk::dtype::OID> const enclosure =
+        named(typeid(Enclosure), Enclosure::KEY_DEVICE_ID, "Enclosure Object is NULL");
+    std::optional<fwk::dtype::OID> const backplane =
+        named(typeid(Backplane), Backplane::KEY_DEVICE_ID, "Backplane Object is NULL");
     env::Trace::traceDebugFormat("%s - getting enclosure list", fl.name());
     VexKitFacade* facade = VexkitAdapter::getFacadeInstance(ctrlId);
-    if (facade == nullptr || (enclosure == nullptr && backplane == nullptr))
+    if (facade == nullptr || (!enclosure && !backplane))
         return;
-    auto apply = [&](uint16_t pdCount, std::vector<uint16_t> const& slots) {
-        env::Trace::traceDebugFormat("%s - PD Count - %u ", fl.name(), static_cast<unsigned>(pdCount));
-        if (pdCount == 0)
-            return;
-        auto* collection = new fwk::dtype::CollectionAttribute();
-        for (uint16_t id : slots)
-            if (id != 0xFFFF && id != 255)
-                collection->addElement(new fwk::dtype::IntegralValue(id));
-        if (enclosure != nullptr)
-            enclosure->addAttribute(vxk::dtype::Enclosure::KEY_DEVICE_IDS, collection);
-        else
-            backplane->addAttribute(vxk::dtype::Backplane::KEY_DEVICE_IDS, collection);
+    // The slot lists are those a start reads from the entry, whatever its drive count says (an
+    // enclosure whose last drive was pulled has no slot left), and reach the stored object as a
+    // modification: request threads read it meanwhile.
+    auto apply = [&](unsigned pdCount, auto const& entry) {
+        env::Trace::traceDebugFormat("%s - PD Count - %u ", fl.name(), pdCount);
+        if (enclosure) {
+            auto update = std::make_unique<Enclosure>(*enclosure, tls);
+            vxk::dtype::addSlotLists(*update, Enclosure::KEY_DEVICE_IDS, Enclosure::KEY_SLOT_NUMBERS, entry);
+            modifyRepositoryObject(update.release());
+        } else {
+            auto update = std::make_unique<Backplane>(*backplane, tls);
+            vxk::dtype::addSlotLists(*update, Backplane::KEY_DEVICE_IDS, Backplane::KEY_SLOT_NUMBERS, entry);
+            modifyRepositoryObject(update.release());
+        }
     };
     if (intOr(controller, C_EXT_ENCL, 0) != 0) {
         _QV_ENCL_LIST_EXT* raw = nullptr;
@@ -843,12 +848,10 @@ void AENHandler::updateDriveSlotData(uint32_t ctrlId, Controller* controller, ui
         // not read.
         qvWalkEnclListExt(reinterpret_cast<uint8_t const*>(list.get()), list->listSize,
                           [&](uint32_t, uint8_t const* entry, uint32_t size) {
-                              _QV_ENCL_INFO_EXT const fixed = qvEnclExtFixedPart(entry);
-                              if (fixed.enclDeviceId != enclIndex)
+                              vxk::dtype::EnclInfoExtCopy copy;
+                              if (!copy.assign(entry, size) || copy.info().enclDeviceId != enclIndex)
                                   return;
-                              std::vector<uint16_t> slots;
-                              qvForEachSlotExt(entry, size, [&](uint32_t, uint16_t id) { slots.push_back(id); });
-                              apply(fixed.pdCount, slots);
+                              apply(copy.info().pdCount, copy);
                           });
         return;
     }
@@ -856,11 +859,8 @@ void AENHandler::updateDriveSlotData(uint32_t ctrlId, Controller* controller, ui
     std::memset(list.get(), 0, sizeof *list);
     facade->getEnclosureList(ctrlId, *list);
     qvWalkEnclList(*list, [&](uint32_t, _QV_ENCL_INFO const& entry) {
-        if (entry.enclDeviceId != enclIndex)
-            return;
-        std::vector<uint16_t> slots;
-        qvForEachSlot(entry, [&](uint32_t, uint16_t id) { slots.push_back(id); });
-        apply(entry.pdCount, slots);
+        if (entry.enclDeviceId == enclIndex)
+            apply(entry.pdCount, entry);
     });
 }
 

@@ -16,8 +16,8 @@ using computl::Util;
 using fwk::dtype::OID;
 using fwk::dtype::TopLevelSystem;
 
-// Row order as the class has always listed them; key 9 (the connector index) has no row and key
-// 10 a row but never a value.
+// Row order as the class has always listed them; keys 9 (the connector index) and 11 (the slot
+// numbers) have no row and key 10 a row but never a value.
 AttributeNameEntry const Backplane::attributeNames[] = {
     {bpattr::DEVICE_ID, "deviceID"},
     {bpattr::PD_COUNT, "backplnPDCount"},
@@ -90,14 +90,14 @@ Backplane::~Backplane() {}
 void Backplane::initializeBackplane(_BACKPLN_CONTAINER& container) {
     env::FunctionLogger fl("Backplane::initializeBackplane");
     addFields(*this, container.enclInfo, LEGACY_ENTRY_ROWS);
-    addAttribute(KEY_DEVICE_IDS, slotDeviceIds(container.enclInfo));
+    addSlotLists(*this, KEY_DEVICE_IDS, KEY_SLOT_NUMBERS, container.enclInfo);
     fillProductStrings(fl.name(), container.pdInfo, container.enclConfig);
 }
 
 void Backplane::initializeBackplaneExt(_BACKPLN_CONTAINER_EXT& container) {
     env::FunctionLogger fl("Backplane::initializeBackplaneExt");
     addFields(*this, container.enclInfo.info(), EXT_ENTRY_ROWS);
-    addAttribute(KEY_DEVICE_IDS, slotDeviceIds(container.enclInfo));
+    addSlotLists(*this, KEY_DEVICE_IDS, KEY_SLOT_NUMBERS, container.enclInfo);
     fillProductStrings(fl.name(), container.pdInfo, container.enclConfig);
 }
 

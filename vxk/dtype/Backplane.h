@@ -31,6 +31,7 @@ public:
     static constexpr int KEY_FIRMWARE_VERSION = bpattr::FIRMWARE_VERSION;
     static constexpr int KEY_CONFIG_MODE = bpattr::CONFIG_MODE;
     static constexpr int KEY_DEVICE_IDS = bpattr::DEVICE_IDS;
+    static constexpr int KEY_SLOT_NUMBERS = bpattr::SLOT_NUMBERS;
     static constexpr int KEY_CONNECTOR_INDEX = bpattr::CONNECTOR_INDEX;
 
     static AttributeNameEntry const attributeNames[];

@@ -19,6 +19,9 @@ inline constexpr int CONFIG_MODE = 7;
 inline constexpr int DEVICE_IDS = 8;
 inline constexpr int CONNECTOR_INDEX = 9;  // no table row; 0xFF = no connector
 inline constexpr int ATTRIB_COUNT = 10;
+// The slot number of each entry of DEVICE_IDS, in the same order (vxk/dtype/EnclosureSlots.h); no
+// table row.
+inline constexpr int SLOT_NUMBERS = 11;
 
 } // namespace vxk::dtype::bpattr
 

@@ -31,7 +31,8 @@ using fwk::dtype::TopLevelSystem;
 using fwk::dtype::TupleAttribute;
 
 // Row order and keys as the class has always listed them: the order is not the order of the
-// keys, key 25 has two rows, and keys 9, 16, 54 and 85 have none.
+// keys, key 25 has two rows, and keys 9, 16, 54 and 85 have none. Key 95 (the slot numbers) has
+// no row either, though the class stores it.
 AttributeNameEntry const Enclosure::attributeNames[] = {
     {enclattr::DEVICE_ID, "deviceID"},
     {enclattr::FIRMWARE_INDEX, "firmwareIndex"},
@@ -321,7 +322,7 @@ void Enclosure::initializeEnclosure(_ENCL_CONTAINER& container) {
     env::FunctionLogger fl("Enclosure::initializeEnclosure");
     InternalController& controller = owningController(fl.name());
     addFields(*this, container.enclInfo, ENCL_LEGACY_ENTRY_ROWS);
-    addAttribute(KEY_DEVICE_IDS, slotDeviceIds(container.enclInfo));
+    addSlotLists(*this, KEY_DEVICE_IDS, KEY_SLOT_NUMBERS, container.enclInfo);
     fillFromRecords(fl.name(), controller, container.pdInfo, container.enclConfig, container.enclStatus);
 }
 
@@ -330,7 +331,7 @@ void Enclosure::initializeEnclosureExt(_ENCL_CONTAINER_EXT& container) {
     InternalController& controller = owningController(fl.name());
     addFields(*this, container.enclInfo.info(), ENCL_EXT_ENTRY_ROWS);
     // The list runs from byte 30 to the end of the copied entry: positions beyond it are not read.
-    addAttribute(KEY_DEVICE_IDS, slotDeviceIds(container.enclInfo));
+    addSlotLists(*this, KEY_DEVICE_IDS, KEY_SLOT_NUMBERS, container.enclInfo);
     fillFromRecords(fl.name(), controller, container.pdInfo, container.enclConfig, container.enclStatus);
 }
 

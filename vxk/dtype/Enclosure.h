@@ -38,6 +38,7 @@ public:
     static constexpr int KEY_DEVICE_ID = enclattr::DEVICE_ID;
     static constexpr int KEY_SLOT_OFFSET = enclattr::SLOT_OFFSET;
     static constexpr int KEY_DEVICE_IDS = enclattr::DEVICE_IDS;
+    static constexpr int KEY_SLOT_NUMBERS = enclattr::SLOT_NUMBERS;
     static constexpr int KEY_OWN_OID = enclattr::OWN_OID;
     static constexpr int KEY_SYSTEM_OID = enclattr::SYSTEM_OID;
     static constexpr int KEY_SLOT_STATUS = enclattr::SLOT_STATUS;

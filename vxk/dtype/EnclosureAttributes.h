@@ -99,6 +99,9 @@ inline constexpr int KLX_QDA33 = 91;
 inline constexpr int ESM_SERIAL = 92;
 inline constexpr int FRU_NUMBER = 93;
 inline constexpr int ZONING = 94;
+// The slot number of each entry of DEVICE_IDS, in the same order (vxk/dtype/EnclosureSlots.h). No
+// table row: the name table keeps its rows as they have always been.
+inline constexpr int SLOT_NUMBERS = 95;
 
 } // namespace vxk::dtype::enclattr
 

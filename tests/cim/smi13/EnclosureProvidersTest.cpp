@@ -213,11 +213,13 @@ TEST_F(EnclosureProvidersTest, KeysAreReadByEachClasssOwnRule) {
         {"QVK_ESMFirmwareIdentity", "InstanceID", "500605B000000000_10_2", true},
         {"QVK_ESMFirmwareIdentity", "InstanceID", "500605B000000000_10_0", false},  // not installed
         {"QVK_ESMFirmwareIdentity", "InstanceID", "500605B000000000_010_1", false},
-        {"QVK_DriveSlot", "Tag", "500605B000000000_252_1", true},
+        {"QVK_DriveSlot", "Tag", "500605B000000000_252_5", true},    // drive 1 sits in slot 5
+        {"QVK_DriveSlot", "Tag", "500605B000000000_252_1", false},   // slots 1 to 4 are empty
+        {"QVK_DriveSlot", "Tag", "500605B000000000_252_05", false},  // read as a number: slot 5
         {"QVK_DriveSlot", "Tag", "500605B000000000_252_-1", false},  // every slot, the first found
-        {"QVK_DriveSlot", "Tag", "500605B000000000_252_2", false},  // two drives: slots 0 and 1
         {"QVK_DriveSlot", "Tag", "500605B000000000_252", false},
-        {"QVK_DriveSlot", "Tag", "500605B000000000_20_0", true},    // a backplane's slot
+        {"QVK_DriveSlot", "Tag", "500605B000000000_20_1", true},     // a backplane's slot
+        {"QVK_DriveSlot", "Tag", "500605B000000000_20_0", false},    // its empty first slot
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(std::string(c.className) + " " + c.value);
@@ -240,15 +242,16 @@ TEST_F(EnclosureProvidersTest, TwoControllersWithOneEnclosureIdAreToldApartByThe
     EXPECT_EQ(sorted({"500605B000000000_252", "500605B000000000_10", "500605B000010000_252"}), sorted(tags));
     EXPECT_EQ(SAS1, prop(get("QVK_EnclosureChassis", "Tag", "500605B000010000_252"), "RaidContrSasAddr"));
     EXPECT_EQ(SAS0, prop(get("QVK_EnclosureChassis", "Tag", "500605B000000000_252"), "RaidContrSasAddr"));
-    // Slots: enclosures first (2 + 1 + 1), then the backplane (1); numbered by entry, not position.
+    // Slots: enclosures first (2 + 1 + 1), then the backplane (1); each numbered by the slot the
+    // card puts its drive in, whatever slots before it are empty.
     std::vector<std::string> slots;
     for (auto const& s : all("QVK_DriveSlot"))
         slots.push_back(prop(s, "Tag") + "=" + prop(s, "Drive_Tag"));
     ASSERT_EQ(5u, slots.size());
-    EXPECT_EQ("500605B000000000_20_0=500605B000000000_20_3", slots.back());
-    EXPECT_EQ(sorted({"500605B000000000_252_0=500605B000000000_252_0", "500605B000000000_252_1=500605B000000000_252_1",
-                      "500605B000000000_10_0=500605B000000000_10_2", "500605B000010000_252_0=500605B000010000_252_0",
-                      "500605B000000000_20_0=500605B000000000_20_3"}),
+    EXPECT_EQ("500605B000000000_20_1=500605B000000000_20_3", slots.back());
+    EXPECT_EQ(sorted({"500605B000000000_252_0=500605B000000000_252_0", "500605B000000000_252_5=500605B000000000_252_1",
+                      "500605B000000000_10_3=500605B000000000_10_2", "500605B000010000_252_2=500605B000010000_252_0",
+                      "500605B000000000_20_1=500605B000000000_20_3"}),
               sorted(slots));
 }
 
@@ -509,6 +512,128 @@ TEST_F(EnclosureProvidersTest, EachBackplaneClassPresentsItsKindOnly) {
     for (KeyCase const& k : keys) {
         SCOPED_TRACE(std::string(k.className) + " " + k.value);
         EXPECT_EQ(k.found ? 0 : 6, m_Host->getInstance(path(k.className, {{k.key, k.value}})).rc);
+    }
+}
+
+
+// A card of `drives` drives in enclosure 252 (controller 0), drive d in slot d, and no array.
+std::string cardOfOneEnclosure(int drives) {
+    std::string list;
+    for (int d = 0; d < drives; ++d)
+        list += std::string(d == 0 ? "" : ", ") + "{\"deviceId\": " + std::to_string(d) + ", \"enclosure\": 252}";
+    return std::string(R"({"controllers": [{"sasAddress": "0x500605B000000000", "enclosures": [)") +
+           R"({"deviceId": 252, "connector": 0, "slots": )" + std::to_string(drives) + R"(, "sims": 1}],)" +
+           R"( "drives": [)" + list + "]}]}";
+}
+
+// "<slot>=<drive>" texts: the slot's tag and the tag of the drive it holds, both
+// "<controller's address>_<enclosure>_<number>" (a drive's number is its device id).
+std::string held(const char* sas, int enclosure, int slot, int drive) {
+    std::string const chassis = std::string(sas) + "_" + std::to_string(enclosure) + "_";
+    return chassis + std::to_string(slot) + "=" + chassis + std::to_string(drive);
+}
+// The slots of enclosure 252 of cardOfOneEnclosure(drives) with the drives of `gone` pulled.
+std::vector<std::string> slotsOfOneEnclosure(int drives, std::vector<int> const& gone) {
+    std::vector<std::string> slots;
+    for (int d = 0; d < drives; ++d)
+        if (std::find(gone.begin(), gone.end(), d) == gone.end())
+            slots.push_back(held(SAS0, 252, d, d));
+    return slots;
+}
+
+// A slot is the one the card puts the drive in, whatever slots before it lack: a pulled drive's slot
+// is no longer listed and no other drive takes its number, a drive put back is in its slot again,
+// and a drive pulled on one controller leaves an enclosure of the same device id on another as it
+// is. The running provider (which follows the card's drive events) and one started afresh over the
+// same card answer alike. Each slot's drive is seen three ways: the slot's Drive_Tag, the
+// slot-to-drive association, and the drive's own Slot_No.
+TEST_F(EnclosureProvidersTest, ASlotHoldsTheDriveTheCardPutsInItRunningAndAfterAStart) {
+    auto const pull = reinterpret_cast<int (*)(uint32_t, uint16_t)>(dlsym(RTLD_DEFAULT, "DrovSimPullDrive"));
+    auto const insert = reinterpret_cast<int (*)(uint32_t, uint16_t)>(dlsym(RTLD_DEFAULT, "DrovSimReinsertDrive"));
+    ASSERT_NE(nullptr, pull);
+    ASSERT_NE(nullptr, insert);
+    struct Step {
+        bool pulled;  // false: inserted again
+        uint32_t ctrlId;
+        uint16_t drive;
+    };
+    struct Row {
+        const char* name;
+        std::string topology;
+        std::vector<Step> steps;
+        std::vector<std::string> slots;
+    } const rows[] = {
+        {"a drive in the middle pulled", cardOfOneEnclosure(12), {{true, 0, 10}}, slotsOfOneEnclosure(12, {10})},
+        {"that drive inserted again", cardOfOneEnclosure(12), {{true, 0, 10}, {false, 0, 10}},
+         slotsOfOneEnclosure(12, {})},
+        {"the first slot's drive pulled", cardOfOneEnclosure(12), {{true, 0, 0}}, slotsOfOneEnclosure(12, {0})},
+        {"the last slot's drive pulled", cardOfOneEnclosure(12), {{true, 0, 11}}, slotsOfOneEnclosure(12, {11})},
+        {"two drives pulled, one inserted again", cardOfOneEnclosure(12),
+         {{true, 0, 3}, {true, 0, 4}, {false, 0, 3}}, slotsOfOneEnclosure(12, {4})},
+        {"an enclosure's only drive pulled", cardOfOneEnclosure(1), {{true, 0, 0}}, {}},
+        {"a backplane's drive pulled",
+         R"({"controllers": [{"sasAddress": "0x500605B000000000", "enclosures": [
+             {"deviceId": 20, "connector": 255, "slots": 4, "product": "BACKPLANE"}],
+             "drives": [{"deviceId": 3, "enclosure": 20, "slot": 1}, {"deviceId": 5, "enclosure": 20, "slot": 3}]}]})",
+         {{true, 0, 3}}, {held(SAS0, 20, 3, 5)}},
+        {"a drive pulled on the second of two controllers with enclosure 252",
+         R"({"controllers": [
+             {"sasAddress": "0x500605B000000000", "enclosures": [{"deviceId": 252, "connector": 0, "slots": 4}],
+              "drives": [{"deviceId": 0, "enclosure": 252, "slot": 0}, {"deviceId": 1, "enclosure": 252, "slot": 1}]},
+             {"sasAddress": "0x500605B000010000", "enclosures": [{"deviceId": 252, "connector": 0, "slots": 4}],
+              "drives": [{"deviceId": 0, "enclosure": 252, "slot": 0}, {"deviceId": 1, "enclosure": 252, "slot": 2},
+                         {"deviceId": 2, "enclosure": 252, "slot": 3}]}]})",
+         {{true, 1, 1}}, {held(SAS0, 252, 0, 0), held(SAS0, 252, 1, 1), held(SAS1, 252, 0, 0), held(SAS1, 252, 3, 2)}},
+    };
+    // What the three ways show, each as sorted "<slot>=<drive>" texts.
+    auto const slotsSeen = [this] {
+        std::vector<std::string> slots;
+        for (auto const& s : all("QVK_DriveSlot")) {
+            std::string const tag = prop(s, "Tag");
+            EXPECT_EQ(tag, prop(s, "ElementName"));
+            EXPECT_EQ(tag.substr(tag.rfind('_') + 1), prop(s, "Number")) << tag;
+            slots.push_back(tag + "=" + prop(s, "Drive_Tag"));
+        }
+        return sorted(slots);
+    };
+    auto const associated = [this] {
+        cimhost::Answer const a = names("QVK_PackageInConnector");
+        EXPECT_EQ(0, a.rc) << a.message;
+        auto const tagIn = [](const std::string& path, const std::string& role) {
+            std::string::size_type const at = path.find("Tag=\\\"", path.find(role + "="));
+            std::string::size_type const from = at + 6;
+            return at == std::string::npos ? std::string("?") : path.substr(from, path.find("\\\"", from) - from);
+        };
+        std::vector<std::string> pairs;
+        for (auto const& path : a.items)
+            pairs.push_back(tagIn(path, "Antecedent") + "=" + tagIn(path, "Dependent"));
+        return sorted(pairs);
+    };
+    auto const drivesSeen = [this] {
+        std::vector<std::string> drives;
+        for (auto const& d : all("QVK_PhysicalDrive")) {
+            std::string const tag = prop(d, "Tag");
+            if (tag.rfind(SAS0, 0) == 0 || tag.rfind(SAS1, 0) == 0)
+                drives.push_back(prop(d, "Slot_No") + "=" + tag);
+        }
+        return sorted(drives);
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        restartOver(row.topology);
+        for (Step const& step : row.steps) {
+            ASSERT_EQ(0, (step.pulled ? pull : insert)(step.ctrlId, step.drive));
+            ASSERT_TRUE(adaptertest::settleControllerEvents(step.ctrlId));
+        }
+        std::vector<std::string> const expected = sorted(row.slots);
+        for (const char* side : {"the running provider", "a provider started again over the same card"}) {
+            SCOPED_TRACE(side);
+            EXPECT_EQ(expected, slotsSeen());
+            EXPECT_EQ(expected, associated());
+            EXPECT_EQ(expected, drivesSeen());
+            m_Host->cleanupAll(true);
+            ASSERT_EQ(0, cimtest::createMIsAfterTheirJobMonitorPass(*m_Host).rc);
+        }
     }
 }
 

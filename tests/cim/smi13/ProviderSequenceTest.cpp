@@ -312,11 +312,6 @@ protected:
         for (const char* each : named)
             if (name == each)
                 return true;
-        // The drive slots follow the enclosure's list of present drives, which the drive events
-        // of the simulated card (enclosure index 0 in their arguments) never name: compared they
-        // would tell that list apart, not the card.
-        if (name == "qvk_driveslot")
-            return true;
         return ends("job") || ends("methodresult") || ends("record");
     }
     static std::vector<std::string> everyClass() {
@@ -410,8 +405,7 @@ protected:
             cimhost::Answer const full = association ? cimhost::Answer{} : instances(className);
             std::vector<std::string> paths;
             for (std::string const& path : named.items)
-                if (!cimtest::contains(path, "QVK_DriveSlot."))
-                    paths.push_back(withPoolsByArrays(path, labels));
+                paths.push_back(withPoolsByArrays(path, labels));
             std::vector<std::string> items;
             for (std::string const& item : full.items)
                 items.push_back(withPoolsByArrays(steady(item), labels));

@@ -149,6 +149,7 @@ TEST_F(SimCardObjectsTest, EnclosureFromTheCardsRecords) {
     EXPECT_EQ("2", intOf(e, 3));
     EXPECT_EQ("3", intOf(e, 4));
     EXPECT_EQ((std::vector<long long>{0, 1}), collectionOf(e, Enclosure::KEY_DEVICE_IDS));
+    EXPECT_EQ((std::vector<long long>{0, 2}), collectionOf(e, Enclosure::KEY_SLOT_NUMBERS));  // drive 1 in slot 2
     EXPECT_EQ("SIMENC", strOf(e, Enclosure::KEY_VENDOR_ID));
     EXPECT_EQ("SIM-JBOD-4", strOf(e, Enclosure::KEY_PRODUCT_ID));
     // The SES configuration: page 01h, its six type headers and their texts.

@@ -18,7 +18,7 @@ namespace kit = cim::prov::kit;
 
 namespace {
 
-constexpr long long EVERY_POSITION = -1;
+constexpr long long EVERY_SLOT = -1;
 constexpr char MAPPED[] = "DriveSlotProvider::getMappedObjectList";
 
 const kit::KeyCodec SLOT_KEY{"Tag", kit::KeyForm::TEXT, "",
@@ -43,17 +43,21 @@ const kit::PropertyRow<SlotView> SLOT_PROPERTIES[] = {
 const kit::ClassRows<SlotView> SLOT_ROWS{"DriveSlotProvider", "DriveSlot", SLOT_KEY, kit::rows(SLOT_KEYS),
                                          kit::rows(SLOT_PROPERTIES)};
 
-// The slots of one enclosure or backplane: all of them, or the one at `position`.
-void slotsOf(fwk::dtype::RepositoryObject* parent, long long position, std::vector<SlotView>& out) {
+// The slots of one enclosure or backplane: all of them, or the one numbered `number`. A slot is
+// numbered as the card numbers it (the parent's slot-number list beside its drive list), so that
+// an empty slot before it leaves its number as it is; an entry without a number is not listed.
+void slotsOf(fwk::dtype::RepositoryObject* parent, long long number, std::vector<SlotView>& out) {
     bool const enclosure = dynamic_cast<vxk::dtype::Enclosure*>(parent) != nullptr;
     std::vector<std::string> const drives =
         textsOf(parent, enclosure ? vxk::dtype::Enclosure::KEY_DEVICE_IDS : vxk::dtype::Backplane::KEY_DEVICE_IDS);
+    std::vector<std::string> const numbers =
+        textsOf(parent, enclosure ? vxk::dtype::Enclosure::KEY_SLOT_NUMBERS : vxk::dtype::Backplane::KEY_SLOT_NUMBERS);
     std::string const sas = sasOf(controllerOf(parent, MAPPED, "Top Level System is NULL"));
     std::string const deviceId = parent->getValueAttributeStr(enclattr::DEVICE_ID);
-    for (std::size_t i = 0; i < drives.size(); ++i) {
-        if (position != EVERY_POSITION && static_cast<long long>(i) != position)
+    for (std::size_t i = 0; i < drives.size() && i < numbers.size(); ++i) {
+        if (number != EVERY_SLOT && leadingNumber(numbers[i]) != number)
             continue;
-        out.push_back(SlotView{sas, deviceId, std::to_string(i), sas + "_" + deviceId + "_" + drives[i]});
+        out.push_back(SlotView{sas, deviceId, numbers[i], sas + "_" + deviceId + "_" + drives[i]});
     }
 }
 
@@ -66,12 +70,12 @@ kit::ObjectList DriveSlotProvider::all() {
     kit::ObjectList list =
         detailsOf(*allEnclosures(), [](fwk::dtype::RepositoryObject* object, std::vector<SlotView>& out) {
             QVK_VERIFY(dynamic_cast<vxk::dtype::Enclosure*>(object) != nullptr, MAPPED, "Enclosure Object is NULL");
-            slotsOf(object, EVERY_POSITION, out);
+            slotsOf(object, EVERY_SLOT, out);
         });
     kit::ObjectList const backplanes =
         detailsOf(*allBackplanes(), [](fwk::dtype::RepositoryObject* object, std::vector<SlotView>& out) {
             QVK_VERIFY(dynamic_cast<vxk::dtype::Backplane*>(object) != nullptr, MAPPED, "Backplane Object is NULL");
-            slotsOf(object, EVERY_POSITION, out);
+            slotsOf(object, EVERY_SLOT, out);
         });
     list->insert(list->end(), backplanes->begin(), backplanes->end());
     return list;
@@ -88,7 +92,7 @@ kit::ObjectList DriveSlotProvider::byKey(const kit::ParsedKey& key) {
         return list;
     std::string const sas = key.head.substr(0, first);
     long long const deviceId = leadingNumber(key.head.substr(first + 1, second - first - 1));
-    long long const position = leadingNumber(key.head.substr(second + 1));
+    long long const number = leadingNumber(key.head.substr(second + 1));
     std::vector<SlotView> views;
     ObjectList parents = objectsWithInt(nullptr, deviceId, enclattr::DEVICE_ID, typeid(vxk::dtype::Enclosure));
     char const* check = "Enclosure Object is NULL";
@@ -103,7 +107,7 @@ kit::ObjectList DriveSlotProvider::byKey(const kit::ParsedKey& key) {
                                         : dynamic_cast<vxk::dtype::Backplane*>(parent) != nullptr;
         QVK_VERIFY(ofClass, fl.name(), check);
         if (sasOf(controllerOf(parent, fl.name(), "Top Level System is NULL")) == sas)
-            slotsOf(parent, position, views);
+            slotsOf(parent, number, views);
     }
     add(*list, std::move(views));
     return list;
