@@ -505,6 +505,15 @@ public:
     void createOrModifyRepositoryObject(fwk::dtype::RepositoryObject* obj, bool modify);
     // Creation without m_repMutex (pools).
     void updateRepositoryForNonPhysicalObject(fwk::dtype::RepositoryObject* obj);
+    // A new pool of `controller` (the repository's root), numbered by its getNewPoolOid: its
+    // creation and the controller's pool-number mark (InternalController::keepPoolNumbers) in
+    // one transaction, or both in the pools' batch open on this thread. Ownership of `pool`
+    // passes as for updateRepositoryForNonPhysicalObject.
+    void storeNewPool(fwk::dtype::RepositoryObject* pool, vxk::dtype::InternalController& controller);
+    // The pool-number mark of `controller` alone, when numbers were taken since it was kept: in
+    // the pools' batch open on this thread (read when the batch is delivered), else in a
+    // transaction of its own.
+    static void keepPoolNumbers(vxk::dtype::InternalController& controller);
     // Modification without m_repMutex; `text` is not used.
     void modifyRepositoryObject(fwk::dtype::RepositoryObject* obj, std::string text);
     // Whether the pools' batch open on this thread (a discovery pass) holds a change of `oid`

@@ -91,14 +91,13 @@ std::set<std::string> descriptorsOf(_POOL_DATA_CONTAINER const& container, fwk::
     return descriptors;
 }
 
-// The first pool of `tls` whose array list holds the OID of one of the container's arrays, or
-// null.
-vxk::dtype::Pool* poolListingArrayOf(_POOL_DATA_CONTAINER const& container, fwk::dtype::TopLevelSystem* tls) {
-    std::set<std::string> oids;
-    for (vxk::dtype::Array* array : container.arrayObjects)
-        if (array != nullptr)
-            oids.insert(std::unique_ptr<fwk::dtype::StringValue>(computl::Util::makeOidStringValue(array->getOID()))
-                             ->getStrValue(false));
+// An array OID as the pools' array lists hold it.
+std::string arrayOidText(fwk::dtype::OID const& oid) {
+    return std::unique_ptr<fwk::dtype::StringValue>(computl::Util::makeOidStringValue(oid))->getStrValue(false);
+}
+
+// The first pool of `tls` whose array list holds one of `oids` (array OID texts), or null.
+vxk::dtype::Pool* poolListingArray(std::set<std::string> const& oids, fwk::dtype::TopLevelSystem* tls) {
     std::unique_ptr<fwk::rep::RepositoryObjectList> pools(
         fwk::rep::RepositoryQueryIntf::getAllObjectsByType(tls, typeid(vxk::dtype::Pool)));
     if (pools == nullptr)
@@ -116,6 +115,33 @@ vxk::dtype::Pool* poolListingArrayOf(_POOL_DATA_CONTAINER const& container, fwk:
         }
     }
     return nullptr;
+}
+
+// The first pool of `tls` whose array list holds the OID of one of the container's arrays, or
+// null.
+vxk::dtype::Pool* poolListingArrayOf(_POOL_DATA_CONTAINER const& container, fwk::dtype::TopLevelSystem* tls) {
+    std::set<std::string> oids;
+    for (vxk::dtype::Array* array : container.arrayObjects)
+        if (array != nullptr)
+            oids.insert(arrayOidText(array->getOID()));
+    return poolListingArray(oids, tls);
+}
+
+// The stored pool of `tls` that the array `record` (identity `oid`) is met again in, as
+// updateRepositoryPool finds the pool of that array alone: the pool holding one of its present
+// drives, the first found in row order, or, when none of its drives is present, the pool listing
+// the array. Null: the array's pool is new.
+vxk::dtype::Pool* storedPoolOfArray(_QV_ARRAY const& record, fwk::dtype::OID const& oid, fwk::dtype::TopLevelSystem* tls) {
+    bool present = false;
+    for (uint32_t row = 0; row < driveRows(record); ++row) {
+        std::unique_ptr<std::string> descriptor = vxk::dtype::Pool::getDriveDescriptor(record.drives[row].deviceId, tls);
+        if (!descriptor)
+            continue;
+        present = true;
+        if (vxk::dtype::Pool* pool = vxk::dtype::Pool::getPoolForDrive(*descriptor, tls))
+            return pool;
+    }
+    return present ? nullptr : poolListingArray({arrayOidText(oid)}, tls);
 }
 
 }  // namespace
@@ -223,17 +249,26 @@ void VexKitFacade::updateRepositoryArray(unsigned ctrlId, _QV_ARRAY& array, fwk:
         key = qvLe32(&key);
         env::Trace::traceDebugFormat("%s:  Check Pool Data Map for vol Ref key %lu", fl.name(),
                                      static_cast<unsigned long>(key));
+        fwk::dtype::OID oid = getArrayOid(ctrlId, tls, array);
         auto entry = poolData.find(key);
         if (entry == poolData.end()) {
             env::Trace::traceDebugFormat("%s:  Not found, create new entry", fl.name());
             _POOL_DATA_CONTAINER container;
             container.firstLdInfo = *ldInfo;
-            container.poolOid = controller->getNewPoolOid();
+            // Only a pool the repository lacks takes a number, and the number taken is kept at
+            // once: a start that meets its stored pools again, or an event over a pool the
+            // repository holds, leaves the numbering where a provider that ran on left it.
+            if (vxk::dtype::Pool* stored = storedPoolOfArray(array, oid, tls)) {
+                container.poolOid = stored->getOID();
+            } else {
+                container.poolOid = controller->getNewPoolOid();
+                container.poolNumbered = true;
+                keepPoolNumbers(*controller);
+            }
             poolData.emplace(key, std::move(container));
             entry = poolData.find(key);
             QVK_VERIFY(entry != poolData.end(), fl.name(), "map iterator failed, internal inconsistency");
         }
-        fwk::dtype::OID oid = getArrayOid(ctrlId, tls, array);
         std::unique_ptr<vxk::dtype::Array> object(
             new vxk::dtype::Array(oid, tls, entry->second.poolOid, array, *info));
         entry->second.arrays.push_back(array);
@@ -253,7 +288,7 @@ void VexKitFacade::updateRepositoryPool(unsigned ctrlId, fwk::dtype::TopLevelSys
                                         vxk::dtype::Pool*& poolOut) {
     env::FunctionLogger fl("VexKitFacade::updateRepositoryPool()");
     env::catchConvention(QVK_CALL_SITE(fl.name()), [&] {
-        controllerOf(tls, fl.name());
+        vxk::dtype::InternalController* controller = controllerOf(tls, fl.name());
         _POOL_DATA_CONTAINER const container = entry->second;
         bool isNew = true;
         bool mediaChecked = false;
@@ -314,12 +349,27 @@ void VexKitFacade::updateRepositoryPool(unsigned ctrlId, fwk::dtype::TopLevelSys
         }
         if (isNew) {
             env::Trace::traceDebugFormat("%s:  Creating New pool", fl.name());
+            // The stored pool the first array was met in holds none of this pool's arrays now (an
+            // earlier pool of the pass removed it): this pool takes a number of its own, and its
+            // arrays, stored under the other pool, follow it.
+            bool const renumbered = !entry->second.poolNumbered;
+            if (renumbered) {
+                entry->second.poolOid = controller->getNewPoolOid();
+                entry->second.poolNumbered = true;
+            }
             std::unique_ptr<vxk::dtype::Pool> pool(
                 new vxk::dtype::Pool(entry->second.poolOid, tls, entry, onSsd, ssdCache));
             QVK_VERIFY(pool != nullptr, fl.name(), "newPool assert failed");
             poolOut = pool.get();
             fwk::dtype::OID const made = pool->getOID();
-            updateRepositoryForNonPhysicalObject(pool.release());
+            storeNewPool(pool.release(), *controller);
+            if (renumbered)
+                for (vxk::dtype::Array* array : container.arrayObjects) {
+                    QVK_VERIFY(array != nullptr, fl.name(), "Array pointer assert failed");
+                    auto* bare = new vxk::dtype::Array(array->getOID(), tls);
+                    bare->addAttribute(vxk::dtype::Array::KEY_POOL_OID, computl::Util::makeOidStringValue(made));
+                    modifyRepositoryObject(bare, "");
+                }
             removeArraylessPoolsSharing(descriptorsOf(container, tls), tls, made, fl.name());
             return;
         }

@@ -3,6 +3,7 @@
 
 #include "vxk/adap/VexKitFacade.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -83,6 +84,12 @@ public:
     // The batch open on this thread, or null.
     static PoolBatch* current() { return t_Current; }
     void add(fwk::dtype::RepositoryObject* obj, bool modify) { m_Events.push_back({obj, modify}); }
+    // Keeps the pool-number mark of `controller` (the repository's root, not owned) with the
+    // delivery.
+    void keepPoolNumbersOf(vxk::dtype::InternalController* controller) {
+        if (std::find(m_Marks.begin(), m_Marks.end(), controller) == m_Marks.end())
+            m_Marks.push_back(controller);
+    }
     // Whether an event gathered holds `oid`.
     bool holds(fwk::dtype::OID const& oid) const {
         for (Event const& event : m_Events) {
@@ -100,10 +107,12 @@ public:
         if (m_Outer != nullptr)
             return;
         t_Current = nullptr;
-        if (m_Events.empty())
+        if (m_Events.empty() && m_Marks.empty())
             return;
         std::vector<Event> events;
         events.swap(m_Events);
+        std::vector<vxk::dtype::InternalController*> marks;
+        marks.swap(m_Marks);
         fwk::dvapi::UpdateTransaction transaction;
         for (Event const& event : events) {
             if (event.modify)
@@ -111,6 +120,9 @@ public:
             else
                 fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(transaction.id(), event.obj);
         }
+        // Read inside the transaction: a pool numbered on another thread meanwhile is counted.
+        for (vxk::dtype::InternalController* controller : marks)
+            controller->keepPoolNumbers(transaction.id());
         transaction.end();
     }
 
@@ -122,6 +134,7 @@ private:
     PoolBatch* const m_Outer;  // the batch open when this one was made, or null
     vxk::dtype::Pool::NamingPass m_Names;
     std::vector<Event> m_Events;
+    std::vector<vxk::dtype::InternalController*> m_Marks;  // roots whose pool numbers to keep
     static thread_local PoolBatch* t_Current;
 };
 
@@ -208,6 +221,33 @@ void VexKitFacade::updateRepositoryForNonPhysicalObject(fwk::dtype::RepositoryOb
     fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(transaction.id(), obj);
     owned.release();  // delivered: the repository's now
     env::Trace::traceDebugFormat("%s - committing transaction", fl.name());
+    transaction.end();
+}
+
+void VexKitFacade::storeNewPool(fwk::dtype::RepositoryObject* pool, vxk::dtype::InternalController& controller) {
+    env::FunctionLogger fl("VexKitFacade::storeNewPool");
+    if (pool == nullptr)
+        QVK_VERIFY(false, fl.name(), "vxkObj assert failed");
+    if (PoolBatch* batch = PoolBatch::current()) {
+        batch->add(pool, false);
+        batch->keepPoolNumbersOf(&controller);
+        return;
+    }
+    std::unique_ptr<fwk::dtype::RepositoryObject> owned(pool);
+    fwk::dvapi::UpdateTransaction transaction;
+    fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(transaction.id(), pool);
+    owned.release();  // delivered: the repository's now
+    controller.keepPoolNumbers(transaction.id());
+    transaction.end();
+}
+
+void VexKitFacade::keepPoolNumbers(vxk::dtype::InternalController& controller) {
+    if (PoolBatch* batch = PoolBatch::current()) {
+        batch->keepPoolNumbersOf(&controller);
+        return;
+    }
+    fwk::dvapi::UpdateTransaction transaction;
+    controller.keepPoolNumbers(transaction.id());
     transaction.end();
 }
 

@@ -240,6 +240,16 @@ long long poolNumberOf(std::string const& oidText) {
     return std::strtoll(digits, nullptr, 10);
 }
 
+// The pool-number mark `root` holds; 0 when it holds none (a root from a file written before the
+// mark existed, or one that never gave a pool a number) or one that is no integer.
+uint64_t keptPoolNumberMark(fwk::dtype::RepositoryObject& root) {
+    fwk::dtype::Attribute* held = root.getAttribute(InternalController::KEY_POOL_NUMBER_MARK);
+    fwk::dtype::ValueAttribute* value = held == nullptr ? nullptr : held->asValue();
+    if (value == nullptr || value->getKind() != fwk::dtype::ValueAttribute::KIND_INTEGER) return 0;
+    long long const mark = value->getIntValue();
+    return mark < 0 ? 0 : static_cast<uint64_t>(mark);
+}
+
 }  // namespace
 
 void InternalController::resetPoolCtr() {
@@ -284,9 +294,50 @@ void InternalController::resetPoolCtr() {
         long long const number = poolOid == nullptr ? -1 : poolNumberOf(poolOid->getStrValue(false));
         if (number > highest) highest = number;
     }
-    m_PoolCounter = static_cast<uint64_t>(highest + 1);
+    // The numbers of the pools that stay, and the mark of every number given before, kept on
+    // this root: a start over a repository whose highest-numbered pools went (deleted, cleared)
+    // numbers on where the provider that made them stopped, not after the pools that are left.
+    raisePoolCounter(static_cast<uint64_t>(highest + 1));
+    raisePoolCounter(keptPoolNumberMark(*this));
     env::Trace::traceDebugFormat("%s: pool counter set to: %s", fl.name(),
                                  env::System::unsignedLongLongToString(m_PoolCounter.load()).c_str());
+    // A counter numbered on from the stored pools alone (a file without the mark) is kept at once:
+    // were its highest pool deleted before the next pool is made, the next start would give its
+    // number again.
+    if (m_PoolCounter.load() > keptPoolNumberMark(*this)) {
+        InternalController::ConfigurationTransaction transaction;
+        keepPoolNumbers(transaction.id());
+        transaction.end();
+    }
+}
+
+void InternalController::raisePoolCounter(uint64_t atLeast) {
+    uint64_t current = m_PoolCounter.load();
+    while (current < atLeast && !m_PoolCounter.compare_exchange_weak(current, atLeast)) {
+    }
+}
+
+bool InternalController::keepPoolNumbers(fwk::dvapi::TransactionId transaction) {
+    env::FunctionLogger fl("InternalController::keepPoolNumbers");
+    uint64_t const counter = m_PoolCounter.load();
+    if (counter <= keptPoolNumberMark(*this)) return false;
+    // A mark of another kind (a damaged file) cannot take an integer: the change would refuse the
+    // whole transaction, the pool it stores included. The numbering then goes on from the stored
+    // pools at each start, as for a file without the mark.
+    if (fwk::dtype::Attribute* held = getAttribute(KEY_POOL_NUMBER_MARK)) {
+        fwk::dtype::ValueAttribute* value = held->asValue();
+        if (value == nullptr || (value->getKind() != fwk::dtype::ValueAttribute::KIND_INTEGER &&
+                                 value->getKind() != fwk::dtype::ValueAttribute::KIND_EMPTY)) {
+            env::Trace::traceErrorFormat("%s: the pool number mark is no number; pool numbers are not kept", fl.name());
+            return false;
+        }
+    }
+    std::unique_ptr<fwk::dtype::Component> change(deepCopy(true));
+    change->addAttribute(KEY_POOL_NUMBER_MARK, new fwk::dtype::IntegralValue(static_cast<long long>(counter)));
+    env::Trace::traceDebugFormat("%s: pool number mark kept: %s", fl.name(),
+                                 env::System::unsignedLongLongToString(counter).c_str());
+    fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction, change.release());
+    return true;
 }
 
 fwk::dtype::OID InternalController::getNewPoolOid() {

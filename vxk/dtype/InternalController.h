@@ -321,6 +321,7 @@ public:
     static constexpr int KEY_PRODUCT_NAME = icattr::PRODUCT_NAME;
     static constexpr int KEY_IR2_FLAG = icattr::IR2_FLAG;
     static constexpr int KEY_IR3_FLAG = icattr::IR3_FLAG;
+    static constexpr int KEY_POOL_NUMBER_MARK = icattr::POOL_NUMBER_MARK;
     // The same keys by the family they flag.
     static constexpr int KEY_IT_FAMILY = KEY_IT_FLAG;
     static constexpr int KEY_IR2_FAMILY = KEY_IR2_FLAG;
@@ -447,8 +448,16 @@ public:
     virtual _DiskPartitionInfo* getPhysicalDiskPartitionInfo(int deviceId);
     virtual uint32_t createStoragePool(PoolDescriptor& request, std::string& poolOid);
     virtual uint32_t validatePoolDescriptor(PoolDescriptor& request);
-    // This object's OID extended by "<controller id>:Pool:<counter>"; advances the counter.
+    // This object's OID extended by "<controller id>:Pool:<counter>"; advances the counter. The
+    // caller stores the pool it makes with keepPoolNumbers in the same transaction (the facade's
+    // storeNewPool does both), so that a start finds the number taken.
     virtual fwk::dtype::OID getNewPoolOid();
+    // Delivers into `transaction` a modification of this root (a bare copy of its class carrying
+    // KEY_POOL_NUMBER_MARK) that keeps the pool counter, when the counter is above the mark the
+    // root holds (0 when it holds none); otherwise delivers nothing. True when it delivered. Reads
+    // the counter inside the transaction, so that marks committed later are never lower. The
+    // root must be the repository's.
+    bool keepPoolNumbers(fwk::dvapi::TransactionId transaction);
     virtual void populatePool(Pool* pool, PoolDescriptor& request, bool isSpanned);
     virtual bool hasAssociatedPool(std::string driveDescriptor, std::string poolOid);
     virtual void updatePoolCtr();
@@ -490,9 +499,13 @@ public:
     // The caller holds the repository read lock: this call takes none.
     virtual uint32_t getPossibleVolumeSizes(std::string poolOid, std::vector<uint64_t>& sizes);
     // Deletes (one transaction each) every Pool of this controller one of whose drive descriptors
-    // names no PhysicalDrive of this controller, then sets the pool counter to one more than the
-    // highest number after ":Pool:" in the remaining pools' OIDs (0 when none). Opens its own
-    // transactions: never call it inside one.
+    // names no PhysicalDrive of this controller, then raises the pool counter to one more than the
+    // highest number after ":Pool:" in the remaining pools' OIDs and to the pool-number mark this
+    // root keeps (KEY_POOL_NUMBER_MARK); the counter never goes down, so that a number once given
+    // to a pool is never given to another, however often the provider starts or the configuration
+    // is cleared. A root read from a file written before the mark existed numbers on from its
+    // stored pools. A counter raised above the kept mark is kept in a transaction of its own.
+    // Opens its own transactions: never call it inside one.
     virtual void resetPoolCtr();
     virtual uint32_t getVolumeDescriptorDefaults(StorageVolumeDescriptor& request);
     // True on the controller line served by the card library, false on the integrated-RAID and
@@ -737,8 +750,10 @@ public:
 
 protected:
     // The number the next new pool OID takes; atomic because pool OIDs are handed out on the CIM
-    // request threads and at discovery.
+    // request threads and at discovery. It only grows (raisePoolCounter).
     std::atomic<uint64_t> m_PoolCounter{0};
+    // Raises m_PoolCounter to `atLeast` when it is lower; never lowers it.
+    void raisePoolCounter(uint64_t atLeast);
 
 private:
     uint32_t setPIPropertyBit(_QV_CTRL_PROP& work, uint8_t bit, bool on, char const* failureText, char const* name);

@@ -27,6 +27,10 @@ inline constexpr int IT_FLAG = 16;  // no row
 inline constexpr int PRODUCT_NAME = 17;
 inline constexpr int IR2_FLAG = 18;  // no row
 inline constexpr int IR3_FLAG = 19;  // no row
+// The lowest pool number the controller never gave a pool (see InternalController::resetPoolCtr).
+// Written to repository.xml under this id, which must not change; a file written before the id
+// existed lacks it.
+inline constexpr int POOL_NUMBER_MARK = 20;  // no row
 
 } // namespace vxk::dtype::icattr
 

@@ -462,7 +462,7 @@ uint32_t InternalController::createStoragePool(PoolDescriptor& request, std::str
     populatePool(pool.get(), request, spannedLevel(request.raidLevel));
     pool->addAttribute(Pool::KEY_POOL_OID, computl::Util::makeOidStringValue(oid));
     pool->addAttribute(Pool::KEY_TOP_LEVEL_SYSTEM_OID, computl::Util::makeOidStringValue(getOID()));
-    facade->updateRepositoryForNonPhysicalObject(pool.release());
+    facade->storeNewPool(pool.release(), *this);
     poolOid = computl::Util::makeOidBuf(oid);
     request.poolOid = poolOid;
     return 0;
@@ -515,7 +515,7 @@ uint32_t InternalController::createSpannedStoragePool(std::list<std::string> chi
     pool->addAttribute(Pool::KEY_RAID_LEVEL, new fwk::dtype::IntegralValue(raidLevel));
     pool->addAttribute(Pool::KEY_STRIPE_SIZE, new fwk::dtype::IntegralValue(stripeSize));
     pool->addAttribute(Pool::KEY_POOL_REF, pools::textCollection(std::vector<std::string>(childPoolOids.begin(), childPoolOids.end())));
-    facade->updateRepositoryForNonPhysicalObject(pool.release());
+    facade->storeNewPool(pool.release(), *this);
     poolOid = computl::Util::makeOidBuf(oid);
     env::Trace::traceInfoFormat("%s: spanned pool %s created", fl.name(), poolOid.c_str());
     return 0;

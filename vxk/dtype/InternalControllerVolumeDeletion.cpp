@@ -196,8 +196,10 @@ uint32_t InternalController::deleteAllVolumes() {
 
         // Every pool of this controller goes with this transaction, so the pool counter's own
         // clean-up (which opens a transaction of its own) has nothing left to remove: only the
-        // numbering is taken over, from the pools as they stood before the clear.
-        m_PoolCounter.store(pools::nextPoolNumber(poolOids, fl.name()));
+        // numbering is taken over, from the pools as they stood before the clear, and kept with
+        // the clear, so that no pool made after it takes the number of one it removed.
+        raisePoolCounter(pools::nextPoolNumber(poolOids, fl.name()));
+        keepPoolNumbers(transaction);
 
         std::type_info const* const jobTypes[] = {
             &typeid(BackgroundInitializationJobComponent), &typeid(BadBlockScanJobComponent),

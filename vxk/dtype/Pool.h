@@ -38,7 +38,10 @@ class VirtualDisk;
 // together.
 struct _POOL_DATA_CONTAINER {
     _QV_LD_INFO firstLdInfo{};         // the first logical drive of the pool's first array
-    fwk::dtype::OID poolOid;           // reserved for the pool by the controller object
+    // The pool's OID: the stored pool's that holds the first array met again, else a number the
+    // controller object reserved for the pool (poolNumbered).
+    fwk::dtype::OID poolOid;
+    bool poolNumbered = false;
     std::vector<_QV_ARRAY> arrays;     // the pool's array records, in discovery order
     std::vector<_VK_ARRAY_INFO_T> arrayInfos;  // their array information, same order
     std::vector<Array*> arrayObjects;  // the repository's array objects, same order (not owned)

@@ -24,6 +24,11 @@ public:
 
     bool isQVController() override { return true; }
     bool persist() override { return true; }
+    // A bare root of this class (owned by the caller), for the changes delivered as modifications
+    // of the stored root: a change of another class would not reach repository.xml.
+    fwk::dtype::Component* returnDeepCopy(fwk::dtype::OID oid, bool, fwk::dtype::TopLevelSystem*) override {
+        return new QuorvanHba(oid);
+    }
 
     // The levels the controller line accepts.
     bool validateRaidLevel(RAIDLevel level) override;

@@ -328,73 +328,8 @@ protected:
         classes.erase(std::unique(classes.begin(), classes.end()), classes.end());
         return classes;
     }
-    // A pool's number is the provider's own (a provider counts the pools it meets, a start each
-    // one it finds again too), so pools are told by their arrays: every "<serial>:Pool:<n>" in the
-    // text becomes "<serial>:Pool{<the arrays' ids>}", or "<serial>:Pool:?" for a pool without an
-    // array it lists (one whose drives are all gone, which a start cannot find again by its
-    // drives: it makes a new one and may keep the objects of the one it stored).
-    static std::string withPoolsByArrays(const std::string& text, const std::map<std::string, std::string>& labels) {
-        std::string result;
-        std::string::size_type from = 0;
-        std::string const marker = ":Pool:";
-        while (true) {
-            std::string::size_type const at = text.find(marker, from);
-            if (at == std::string::npos) {
-                result += text.substr(from);
-                return result;
-            }
-            std::string::size_type begin = at;
-            while (begin > 0 && std::isalnum(static_cast<unsigned char>(text[begin - 1])))
-                --begin;
-            std::string::size_type end = at + marker.size();
-            while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
-                ++end;
-            result += text.substr(from, at - from);
-            auto const label = labels.find(text.substr(begin, end - begin));
-            result += end == at + marker.size() ? marker : label != labels.end() ? ":Pool" + label->second : ":Pool:?";
-            from = end;
-        }
-    }
-    static std::string poolToken(const std::string& text, std::string::size_type at) {
-        std::string::size_type begin = at;
-        while (begin > 0 && std::isalnum(static_cast<unsigned char>(text[begin - 1])))
-            --begin;
-        std::string::size_type end = at + 6;
-        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
-            ++end;
-        return text.substr(begin, end - begin);
-    }
-    // The label of each pool with arrays: its arrays' ids, from the pools' component links.
-    std::map<std::string, std::string> poolLabels() {
-        std::map<std::string, std::set<std::string>> arrays;
-        for (std::string const& path : names("QVK_ConcreteComponent").items) {
-            std::string::size_type const pool = path.find(":Pool:");
-            std::string::size_type const part = path.find("QVK_StoragePoolCompositeExtent");
-            if (pool == std::string::npos || part == std::string::npos || pool > part)
-                continue;
-            std::string::size_type const array = path.find(":Array:", part);
-            if (array == std::string::npos)
-                continue;
-            std::string::size_type const stop = path.find_first_of("\\\"", array);
-            arrays[poolToken(path, pool)].insert(path.substr(array + 7, stop - array - 7));
-        }
-        std::map<std::string, std::string> labels;
-        for (auto const& [token, ids] : arrays)
-            labels[token] = "{" + joined(std::vector<std::string>(ids.begin(), ids.end()), "+") + "}";
-        return labels;
-    }
-    // Sorted, and without repeats of what names an unlisted pool.
-    static std::vector<std::string> ordered(std::vector<std::string> items) {
-        std::sort(items.begin(), items.end());
-        std::vector<std::string> result;
-        for (std::string const& item : items)
-            if (result.empty() || result.back() != item || !cimtest::contains(item, ":Pool:?"))
-                result.push_back(item);
-        return result;
-    }
     // Every class's instance names and instances, sorted, one block per class.
     std::string snapshot() {
-        std::map<std::string, std::string> const labels = poolLabels();
         std::string text;
         for (std::string const& className : everyClass()) {
             if (kept(className))
@@ -405,12 +340,12 @@ protected:
             cimhost::Answer const full = association ? cimhost::Answer{} : instances(className);
             std::vector<std::string> paths;
             for (std::string const& path : named.items)
-                paths.push_back(withPoolsByArrays(path, labels));
+                paths.push_back(path);
             std::vector<std::string> items;
             for (std::string const& item : full.items)
-                items.push_back(withPoolsByArrays(steady(item), labels));
-            paths = ordered(paths);
-            items = ordered(items);
+                items.push_back(steady(item));
+            std::sort(paths.begin(), paths.end());
+            std::sort(items.begin(), items.end());
             text += "== " + className + " names rc " + std::to_string(named.rc) + "\n";
             for (std::string const& path : paths)
                 text += withoutTimes(path) + "\n";
@@ -459,20 +394,6 @@ protected:
             return settle();
         if (f[0] == "snap")
             return snapshot();
-        if (f[0] == "labels") {
-            // Each pool by its arrays; one without arrays (its last volume deleted) by its name.
-            std::map<std::string, std::string> labels = poolLabels();
-            for (std::string const& pool : instances("QVK_StoragePool").items) {
-                std::string const path = cimtest::pathOf(pool);
-                std::string::size_type const at = path.find(":Pool:");
-                if (at != std::string::npos && labels.count(poolToken(path, at)) == 0)
-                    labels[poolToken(path, at)] = "named " + cimtest::property(pool, "ElementName");
-            }
-            std::string text;
-            for (auto const& [token, label] : labels)
-                text += token + "\t" + label + "\n";
-            return text;
-        }
         if (f[0] == "names") {
             cimhost::Answer const a = names(f.at(1));
             std::vector<std::string> items = a.items;
@@ -908,10 +829,8 @@ public:
             if (moved != "clock")
                 return "step " + std::to_string(number) + ": " + agent->name() + " " + moved;
         }
-        // Mapped before either runs it: the step may give a pool arrays or take them away.
-        std::string const freshCommand = onFreshSide(step.command);
         std::string const a = m_Running.call(step.command);
-        std::string const b = m_Fresh.call(freshCommand);
+        std::string const b = m_Fresh.call(step.command);
         if (std::getenv("QVK_SEQ_VERBOSE") != nullptr)
             std::fprintf(stderr, "  step %d answered: %s\n", number, joined(lines(a), " | ").substr(0, 3000).c_str());
         if (a != b) {
@@ -969,47 +888,6 @@ public:
     }
     Agent& running() { return m_Running; }
     int checkpoints() const { return m_Checkpoints; }
-
-    // A step drawn from the running provider's listing names its pools by the numbers that
-    // provider gave them; a provider started again numbers the pools it meets for the first time
-    // after the ones it stored, so the same pool may carry another number there. The fresh side
-    // gets the command with each pool (and each free extent's pool) named by the number the
-    // fresh provider gave the pool with the same arrays, or, for a pool without arrays, the same
-    // name (a pool's name is the same in both, the listings compare it); a pool found by neither
-    // keeps its number.
-    std::string onFreshSide(const std::string& command) {
-        if (command.find(":Pool:") == std::string::npos || command.compare(0, 7, "invoke\t") != 0)
-            return command;
-        std::map<std::string, std::string> byLabel;
-        for (std::string const& line : lines(m_Fresh.call("labels"))) {
-            std::vector<std::string> const f = split(line, '\t');
-            if (f.size() == 2)
-                byLabel[f[1]] = f[0];
-        }
-        std::map<std::string, std::string> renamed;
-        for (std::string const& line : lines(m_Running.call("labels"))) {
-            std::vector<std::string> const f = split(line, '\t');
-            if (f.size() == 2 && byLabel.count(f[1]) != 0)
-                renamed[f[0]] = byLabel[f[1]];
-        }
-        std::string result;
-        std::string::size_type from = 0;
-        while (true) {
-            std::string::size_type const at = command.find(":Pool:", from);
-            if (at == std::string::npos)
-                return result + command.substr(from);
-            std::string::size_type begin = at;
-            while (begin > from && std::isalnum(static_cast<unsigned char>(command[begin - 1])))
-                --begin;
-            std::string::size_type end = at + 6;
-            while (end < command.size() && std::isdigit(static_cast<unsigned char>(command[end])))
-                ++end;
-            auto const found = renamed.find(command.substr(begin, end - begin));
-            result += command.substr(from, begin - from) +
-                      (found != renamed.end() ? found->second : command.substr(begin, end - begin));
-            from = end;
-        }
-    }
 
 private:
     std::string m_Dir;
@@ -1254,6 +1132,22 @@ TEST(ProviderSequence, KeptCasesAgreeWithAFreshProvider) {
           {"card\tpull\t1\t2", "pull drive 2 of controller 1", false},
           {deletion(SAS[1], 1), "delete volume 1 of controller 1", false},
           {"card\tdelete\t1\t0", "a tool deletes volume 0 of controller 1"}}},
+        // A number a pool had is never another pool's: the pool of a tool's volume goes (the
+        // volume deleted, its drive pulled), and the next pool, made after a start, is numbered
+        // after it, as the running provider numbers it; a client's volume made in it by its path
+        // lands on its drive. A start that numbered after the stored pools gave it the gone pool's
+        // number.
+        {"a tool's pool gone with its drive, then a tool's new pool and a volume made in it",
+         {{"card\tcreate\t1\t0\t0", "a tool makes a RAID 0 volume over drive 0 of controller 1", false},
+          {"card\tdelete\t1\t0", "a tool deletes volume 0 of controller 1", false},
+          {"card\tpull\t1\t0", "pull drive 0 of controller 1"},
+          {"card\tcreate\t1\t0\t1", "a tool makes a RAID 0 volume over drive 1 of controller 1"},
+          {creation(SAS[1], 1, "1073741824"), "create a volume of 1 GiB in pool 1 of controller 1"}}},
+        // A start meets the stored pools again without taking numbers for them: the next pool
+        // is numbered as the running provider numbers it.
+        {"two tools' volumes on a controller with pools, a start between",
+         {{"card\tcreate\t0\t0\t10", "a tool makes a RAID 0 volume over drive 10 of controller 0"},
+          {"card\tcreate\t0\t0\t11", "a tool makes a RAID 0 volume over drive 11 of controller 0"}}},
     };
     for (Row const& row : rows) {
         SCOPED_TRACE(row.name);
