@@ -342,8 +342,10 @@ Row const* rowOf(Row const (&rows)[N], uint32_t code) {
 namespace adap {
 
 // Gives each Array object of `system` that `records` (the controller's configuration) holds under
-// its identity the reference the configuration gives it, delivered as modifications in one
-// transaction (none when no number changed); arrays the configuration does not hold are left as
+// its identity the reference the configuration gives it, and each volume of `system` on such an
+// array its spans naming the array by that reference, delivered as modifications in one
+// transaction (none when no number changed) by the controller object's own renumbering
+// (vxk::dtype::pools::ArrayNumbers::deliver); arrays the configuration does not hold are left as
 // they are. `context` names the caller in traces and assertions. Opens its own transaction: never
 // called while one is open. Throws env::QelaException when an array object is of another kind.
 void renumberArrays(VexKitFacade* facade, unsigned ctrlId, fwk::dtype::TopLevelSystem* system,

@@ -14,6 +14,7 @@
 #include "env/Trace.h"
 #include "fwk/dtype/CollectionAttribute.h"
 #include "fwk/dtype/TupleAttribute.h"
+#include "fwk/dvapi/UpdateTransaction.h"
 #include "vxk/adap/AENHandler.h"
 #include "vxk/adap/AENHandlerSupport.h"
 #include "vxk/adap/VexKitFacade.h"
@@ -266,9 +267,11 @@ void renumberArrays(VexKitFacade* facade, unsigned ctrlId, fwk::dtype::TopLevelS
     // The new numbers are delivered as modifications (one commit), not written on the stored
     // arrays: the repository indexes arrays by their reference, and a number changed behind its
     // back stayed indexed under the old one, so that a later look-up of that number met an
-    // array since deleted and failed (a volume made on it was never listed). An identity that
-    // names more than one array of the configuration tells no array's number: the stored array
-    // keeps its own.
+    // array since deleted and failed (a volume made on it was never listed). The volumes left on
+    // a renumbered array name it by its new number in their spans in the same commit, as after a
+    // client's deletion: the repository finds a volume's arrays, drives and block size by that
+    // number. An identity that names more than one array of the configuration tells no array's
+    // number: the stored array keeps its own.
     std::map<std::string, uint16_t> refs;
     std::set<std::string> ambiguous;
     for (_QV_ARRAY record : records) {
@@ -281,18 +284,21 @@ void renumberArrays(VexKitFacade* facade, unsigned ctrlId, fwk::dtype::TopLevelS
     List rest = allOf(system, typeid(Array));
     if (!rest)
         return;
-    Gathered changes;
+    vxk::dtype::pools::ArrayNumbers numbers;
     for (fwk::dtype::RepositoryObject* other : *rest) {
-        QVK_VERIFY(dynamic_cast<Array*>(other) != nullptr, context, "temparrayComp Object is NULL");
-        auto found = refs.find(computl::Util::makeOidBuf(other->getOID()));
-        if (found == refs.end() || intOr(other, Array::KEY_ARRAY_REF, -1) == found->second)
+        auto* array = dynamic_cast<Array*>(other);
+        QVK_VERIFY(array != nullptr, context, "temparrayComp Object is NULL");
+        auto found = refs.find(computl::Util::makeOidBuf(array->getOID()));
+        if (found == refs.end() || intOr(array, Array::KEY_ARRAY_REF, -1) == found->second)
             continue;
-        std::unique_ptr<Array> copy = delta<Array>(other);
-        setInt(copy.get(), Array::KEY_ARRAY_REF, found->second);
-        env::Trace::traceDebugFormat("%s: array  : %s", context, other->toStr(0).c_str());
-        changes.modify(copy.release());
+        numbers.renumber(*array, found->second);
+        env::Trace::traceDebugFormat("%s: array  : %s", context, array->toStr(0).c_str());
     }
-    changes.deliver();
+    if (numbers.renumbered.empty())
+        return;
+    fwk::dvapi::UpdateTransaction transaction;
+    numbers.deliver(transaction.id(), system);
+    transaction.end();
 }
 
 std::vector<_QV_ARRAY> configArraysOf(VexKitFacade* facade, unsigned ctrlId) {

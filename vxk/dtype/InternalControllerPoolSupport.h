@@ -1,8 +1,8 @@
 #ifndef VXK_DTYPE_INTERNALCONTROLLERPOOLSUPPORT_H
 #define VXK_DTYPE_INTERNALCONTROLLERPOOLSUPPORT_H
 
-// Internal to the controller object's pool and volume sources: attribute helpers and the
-// bookkeeping of an array deletion inside one update transaction.
+// Internal to the controller object's pool and volume sources and the controller event handler:
+// attribute helpers and the bookkeeping of an array deletion inside one update transaction.
 //
 // Inside a transaction nothing delivered is applied before its end, so the stored arrays and
 // spares keep their old values while the deletion goes on. The two trackers below remember what
@@ -62,6 +62,9 @@ struct ArrayNumbers {
     // Whether the other arrays move down behind a deleted one numbered `arrayRef`: what the
     // controller's configuration says of an array above it, else true.
     bool closesGapAbove(fwk::dtype::TopLevelSystem* system, long long arrayRef, char const* context);
+    // Records that the controller numbers `array` `number` from now on; nothing is left to
+    // deliver for it when that is the number it is stored under.
+    void renumber(Array& array, long long number);
     // Records the deletion of `deleted`: every other array of the system whose current number is
     // above the deleted one's moves down by one.
     void remove(fwk::dtype::TopLevelSystem* system, Array& deleted, char const* context);

@@ -187,6 +187,16 @@ bool ArrayNumbers::closesGapAbove(fwk::dtype::TopLevelSystem* system, long long 
     return true;
 }
 
+void ArrayNumbers::renumber(Array& array, long long number) {
+    std::string const oid = textOr(array, Array::KEY_ARRAY_OID, std::string());
+    if (number == array.getValueAttributeInt(Array::KEY_ARRAY_REF)) {
+        renumbered.erase(oid);
+        return;
+    }
+    renumbered[oid] = number;
+    owners[oid] = array.getOID();
+}
+
 void ArrayNumbers::remove(fwk::dtype::TopLevelSystem* system, Array& deleted, char const* context) {
     long long const r = current(deleted);
     std::string const deletedOid = textOr(deleted, Array::KEY_ARRAY_OID, std::string());
@@ -202,17 +212,11 @@ void ArrayNumbers::remove(fwk::dtype::TopLevelSystem* system, Array& deleted, ch
         // The controller's own number where its configuration names the array.
         auto const known = configured.find(computl::Util::makeOidBuf(array->getOID()));
         if (known != configured.end()) {
-            if (known->second != array->getValueAttributeInt(Array::KEY_ARRAY_REF)) {
-                renumbered[oid] = known->second;
-                owners[oid] = array->getOID();
-            } else {
-                renumbered.erase(oid);
-            }
+            renumber(*array, known->second);
             continue;
         }
         if (number > r) {
-            renumbered[oid] = number - 1;
-            owners[oid] = array->getOID();
+            renumber(*array, number - 1);
             env::Trace::traceDebugFormat("%s: array  : %s", context, oid.c_str());
         }
     }

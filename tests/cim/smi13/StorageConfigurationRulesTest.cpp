@@ -267,6 +267,25 @@ TEST(StorageConfigurationRulesTest, ASizeOfAtMostOneBlockAsksForOneBlockNeverFor
     }
 }
 
+// What a best fit looks for in each drive's free extents: the blocks asked, and one stripe for
+// anything less, since the controller's smallest volume is a stripe of each drive.
+TEST(StorageConfigurationRulesTest, AVolumeTakesAtLeastOneStripeOfEachDrive) {
+    struct Row {
+        long long need;
+        long long stripeCode;
+        long long taken;
+    };
+    Row const rows[] = {
+        {0, 7, 128},   {1, 7, 128},   {127, 7, 128}, {128, 7, 128}, {129, 7, 129},    {1000000, 7, 1000000},
+        {0, 0, 1},     {1, 0, 1},     {5, 0, 5},     {1, 11, 2048}, {4096, 11, 4096}, {3, 1, 3},
+        {0, -1, 1},    {1, 32, 1},    {7, 40, 7},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(std::to_string(row.need) + " blocks, stripe code " + std::to_string(row.stripeCode));
+        EXPECT_EQ(row.taken, bs::blocksTakenOfEachDrive(row.need, row.stripeCode));
+    }
+}
+
 TEST(StorageConfigurationRulesTest, VolumeShareAndUsableBlocksPerLevelRefuseLayoutsWithoutDataDrives) {
     struct Row {
         const char* name;

@@ -10,6 +10,8 @@
 #include "fwk/dtype/Attribute.h"
 #include "fwk/dtype/CollectionAttribute.h"
 #include "fwk/dtype/JobComponent.h"
+#include "fwk/dtype/StringValue.h"
+#include "fwk/dtype/TupleAttribute.h"
 #include "fwk/dtype/ValueAttribute.h"
 #include "fwk/rep/Repository.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
@@ -18,6 +20,7 @@
 #include "tests/cim/SimCardHostTest.h"
 #include "tests/cim/smi13/StoredObjectEdits.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
+#include "vxk/dtype/Array.h"
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/ControllerAttributes.h"
 #include "vxk/dtype/InternalController.h"
@@ -1266,6 +1269,73 @@ TEST_F(StorageConfigurationVolumeTest, ASizeOfAtMostOneBlockMakesTheSmallestVolu
         EXPECT_EQ("return = 5", code(refused)) << ::testing::PrintToString(refused.items);
     }
     EXPECT_EQ(volumes, volumesOf(0));
+}
+
+// A volume under one stripe of each drive (a size of at most one block among them) takes one stripe
+// of each drive wherever it goes: the free extent the pool's best fit gives it is one that holds a
+// stripe, never a smaller one, which the card refuses, while a larger one is free. The RAID 5 pool
+// of volumes 0 and 1 is filled to its end, which leaves less than a stripe (64 KiB) of each drive
+// free there, and volume 1 before that end goes, which leaves a hole that holds it.
+TEST_F(StorageConfigurationVolumeTest, AVolumeUnderOneStripeGoesInAFreeExtentThatHoldsAStripe) {
+    Pool* stored = poolOfVolume(0, 0);
+    ASSERT_NE(nullptr, stored);
+    std::string const pool = poolPath(SAS0, stored);
+    std::string const all = remainingOf(pool);
+    ASSERT_EQ("return = 4096", code(fromPool({"InPool:ref=" + pool, "ElementType:uint16=2", "Size:uint64=" + all})));
+    ASSERT_EQ("return = 0", code(invoke(SAS0, "ReturnToStoragePool", {"TheElement:ref=" + volumePath(SAS0, 1)})));
+    // The pool's free extents: the hole volume 1 left and the end, of less than a stripe.
+    std::vector<unsigned long long> extents;
+    unsigned long long holeStart = 0;
+    stored = poolOfVolume(0, 0);
+    ASSERT_NE(nullptr, stored);
+    {
+        fwk::rep::RepositoryReadLock hold;
+        std::vector<std::string> const arrays = vxk::dtype::pools::textsOf(
+            dynamic_cast<fwk::dtype::CollectionAttribute*>(stored->getAttribute(Pool::KEY_ARRAY_REF)));
+        ASSERT_EQ(1u, arrays.size());
+        std::unique_ptr<fwk::rep::RepositoryObjectList> found(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(
+            fwk::dtype::StringValue(arrays.front().c_str()), vxk::dtype::Array::KEY_ARRAY_OID, typeid(vxk::dtype::Array)));
+        ASSERT_TRUE(found && !found->empty());
+        auto* free = dynamic_cast<fwk::dtype::CollectionAttribute*>(found->front()->getAttribute(vxk::dtype::Array::KEY_FREE_INFO));
+        ASSERT_NE(nullptr, free);
+        for (auto it = free->iterator(); it.hasNext();)
+            if (fwk::dtype::TupleAttribute* row = it.nextTuple()) {
+                extents.push_back(static_cast<unsigned long long>(row->getIntValue(vxk::dtype::Array::KEY_NUM_BLOCKS)));
+                if (extents.size() == 1)
+                    holeStart = static_cast<unsigned long long>(row->getIntValue(vxk::dtype::Array::KEY_START_BLOCK));
+            }
+    }
+    ASSERT_EQ(2u, extents.size()) << ::testing::PrintToString(extents);
+    ASSERT_GE(extents[0], 128u);
+    ASSERT_LT(extents[1], 128u);
+    ASSERT_GT(extents[1], 0u);
+    struct Row {
+        const char* name;
+        std::string size;
+    };
+    std::vector<Row> const rows = {
+        {"1 byte", "Size:uint64=1"},
+        {"one block", "Size:uint64=512"},
+        {"half a stripe of each drive", "Size:uint64=" + std::to_string(3 * 32768)},
+    };
+    unsigned long long start = holeStart;
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        long long const remaining = std::stoll(remainingOf(pool));
+        cimhost::Answer const made = fromPool({"InPool:ref=" + pool, "ElementType:uint16=2", row.size});
+        EXPECT_EQ("return = 4096", code(made)) << ::testing::PrintToString(made.items);
+        if (code(made) != "return = 4096")
+            continue;  // told above; the next rows are asked all the same
+        _QV_LD_CONFIG ld{};
+        ASSERT_TRUE(lastAddedLd(ld));
+        ASSERT_EQ(1, ld.spanDepth);
+        EXPECT_EQ(start, ld.span[0].startBlock) << "in the hole";
+        EXPECT_EQ(1ULL << ld.stripeSize, ld.span[0].numBlocks) << "one stripe of each drive";
+        start += ld.span[0].numBlocks;
+        long long const bytes = static_cast<long long>(ld.span[0].numBlocks) * 3 * 512;
+        EXPECT_EQ(std::to_string(bytes), out(made, "Size"));
+        EXPECT_EQ(remaining - bytes, std::stoll(remainingOf(pool)));
+    }
 }
 
 TEST_F(StorageConfigurationVolumeTest, AGoalMustFitTheCapabilitiesOfTheFreeExtentsPool) {

@@ -29,6 +29,7 @@
 #include "fwk/dtype/TupleAttribute.h"
 #include "fwk/dtype/ValueAttribute.h"
 #include "fwk/rep/EventListenerRegistrationIntf.h"
+#include "fwk/rep/Repository.h"
 #include "fwk/rep/RepositoryEventListener.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "tests/env/EnvSandbox.h"
@@ -62,6 +63,10 @@ struct SimEvents {
     int (*pullDrive)(uint32_t, uint16_t);
     int (*reinsertDrive)(uint32_t, uint16_t);
     int (*loseEnclosure)(uint32_t, uint16_t);
+    // A tool beside the provider deletes a logical drive; the controller closes the gap a deleted
+    // array leaves, or keeps the other arrays' numbers.
+    int (*toolDeletesVolume)(uint32_t, uint8_t);
+    int (*closeArrayGaps)(uint32_t, int);
     static SimEvents& get() {
         static SimEvents events = [] {
             void* h = dlopen(QVK_DROVLIB_PATH, RTLD_NOW | RTLD_NOLOAD);
@@ -80,6 +85,8 @@ struct SimEvents {
             e.pullDrive = reinterpret_cast<decltype(e.pullDrive)>(sym("DrovSimPullDrive"));
             e.reinsertDrive = reinterpret_cast<decltype(e.reinsertDrive)>(sym("DrovSimReinsertDrive"));
             e.loseEnclosure = reinterpret_cast<decltype(e.loseEnclosure)>(sym("DrovSimLoseEnclosure"));
+            e.toolDeletesVolume = reinterpret_cast<decltype(e.toolDeletesVolume)>(sym("DrovSimDeleteVolume"));
+            e.closeArrayGaps = reinterpret_cast<decltype(e.closeArrayGaps)>(sym("DrovSimCmdSetArrayGapsClosed"));
             return e;
         }();
         return events;
@@ -342,7 +349,8 @@ public:
         EXPECT_EQ(afterEvents, fresh) << diff(afterEvents, fresh);
     }
 
-    std::vector<RepositoryObject*> jobs(std::type_info const& type) {
+    // The repository's objects of a class, of every controller.
+    std::vector<RepositoryObject*> objectsOf(std::type_info const& type) {
         std::unique_ptr<fwk::rep::RepositoryObjectList> list(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(type));
         return list ? std::vector<RepositoryObject*>(list->begin(), list->end()) : std::vector<RepositoryObject*>();
     }
@@ -383,7 +391,7 @@ TEST_F(EventScenarioTest, RepositoryAgreesWithFreshDiscoveryAfterEachScenario) {
              t.runDriveOperation(7);
              // No event made a rebuild job (the card reports no rebuild progress): the finished
              // rebuild still moved the spare, the drive and the volumes.
-             EXPECT_TRUE(t.jobs(typeid(vxk::dtype::PdRebuildJobComponent)).empty());
+             EXPECT_TRUE(t.objectsOf(typeid(vxk::dtype::PdRebuildJobComponent)).empty());
          }},
         {"volume created and deleted",
          [](EventScenarioTest& t) {
@@ -406,7 +414,7 @@ TEST_F(EventScenarioTest, RepositoryAgreesWithFreshDiscoveryAfterEachScenario) {
                  t.settle();
              }
              // The patrol read's job was created at its start and completed at its end.
-             std::vector<RepositoryObject*> const scans = t.jobs(typeid(vxk::dtype::BadBlockScanJobComponent));
+             std::vector<RepositoryObject*> const scans = t.objectsOf(typeid(vxk::dtype::BadBlockScanJobComponent));
              ASSERT_EQ(scans.size(), 1u);
              EXPECT_EQ(attr(scans[0], 4), "0");
              EXPECT_EQ(attr(scans[0], 5), "7");
@@ -417,7 +425,7 @@ TEST_F(EventScenarioTest, RepositoryAgreesWithFreshDiscoveryAfterEachScenario) {
              t.settle();
              t.runVolumeOperation(2);
              // The check's job was created at its start and completed at its end.
-             std::vector<RepositoryObject*> const checks = t.jobs(typeid(vxk::dtype::CheckConsistencyJobComponent));
+             std::vector<RepositoryObject*> const checks = t.objectsOf(typeid(vxk::dtype::CheckConsistencyJobComponent));
              ASSERT_EQ(checks.size(), 1u);
              EXPECT_EQ(attr(checks[0], 4), "2");
              EXPECT_EQ(attr(checks[0], 5), "7");
@@ -785,6 +793,197 @@ TEST_F(EventScenarioTest, RenumberedArraysAreFoundByTheirNewNumber) {
         EXPECT_EQ(arraysByRef(system, 1), std::set<std::string>{});
         EXPECT_EQ(arraysByRef(system, 9), std::set<std::string>{});
     });
+}
+
+// Five arrays of two drives on controller 0, those of arrays 1 and 4 with 4096-byte blocks and the
+// others with 512-byte ones: a RAID 1 volume on each of arrays 0, 1 and 4 (those on 1 and 4 leave
+// room for more), a RAID 10 volume over arrays 2 and 3, drive 10 a spare dedicated to array 4 and
+// drives 11 and 12 unconfigured; controller 1 with two unconfigured drives.
+char const RENUMBERING_TOPOLOGY[] = R"({"controllers":[
+ {"serialNo":"SIM00000001","sasAddress":"0x500605B000000000",
+  "drives":[{"deviceId":0},{"deviceId":1},{"deviceId":2,"blockSize":4096},{"deviceId":3,"blockSize":4096},
+            {"deviceId":4},{"deviceId":5},{"deviceId":6},{"deviceId":7},
+            {"deviceId":8,"blockSize":4096},{"deviceId":9,"blockSize":4096},{"deviceId":10,"blockSize":4096},
+            {"deviceId":11},{"deviceId":12}],
+  "arrays":[{"ref":0,"drives":[0,1]},{"ref":1,"drives":[2,3]},{"ref":2,"drives":[4,5]},{"ref":3,"drives":[6,7]},
+            {"ref":4,"drives":[8,9]}],
+  "logicalDrives":[{"targetId":0,"raidLevel":1,"arrays":[0]},{"targetId":1,"raidLevel":1,"arrays":[1],"sizeGiB":100},
+                   {"targetId":2,"raidLevel":1,"arrays":[2,3]},{"targetId":3,"raidLevel":1,"arrays":[4],"sizeGiB":100}],
+  "spares":[{"deviceId":10,"arrays":[4]}]},
+ {"serialNo":"SIM00000002","sasAddress":"0x500605B000000100",
+  "drives":[{"deviceId":0},{"deviceId":1}]}]})";
+
+class ArrayRenumberingEventTest : public EventScenarioTest {
+public:
+    char const* topology() const override { return RENUMBERING_TOPOLOGY; }
+
+    // Controller 0's controller object.
+    vxk::dtype::InternalController* controller0() {
+        std::unique_ptr<fwk::rep::RepositoryObjectList> roots(
+            fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::Controller)));
+        if (roots)
+            for (RepositoryObject* object : *roots) {
+                auto* root = dynamic_cast<vxk::dtype::InternalController*>(object->getTopLevelSystem());
+                if (root != nullptr && root->getControllerId() == 0)
+                    return root;
+            }
+        return nullptr;
+    }
+
+    // The repository holds controller 0 as the card has it: each array of the card's configuration
+    // under the number the card gives it, found by that number; each volume of `blockSizes` (target
+    // id -> the user block size of its drives) names the card's arrays of its spans, by the card's
+    // numbers, and the drives and block size the repository finds by those numbers are the card's.
+    void expectStoredAsTheCard(std::map<int, std::string> const& blockSizes) {
+        settle();
+        vxk::dtype::InternalController* root = controller0();
+        ASSERT_NE(root, nullptr);
+        std::vector<_QV_ARRAY> records = vxk::adap::configArraysOf(&facade(), 0);
+        std::map<long long, std::string> oidOfNumber;           // the card's number -> stored array OID
+        std::map<long long, std::vector<long long>> drivesOf;  // the card's number -> its drives
+        std::set<std::string> arrayOids;
+        for (_QV_ARRAY& record : records) {
+            fwk::dtype::OID const identity = facade().getArrayOid(0, root, record);
+            std::string const oid = computl::Util::makeOidBuf(identity);
+            for (uint32_t k = 0; k < record.numDrives && k < QV_MAX_ARRAY_DRIVES; ++k)
+                drivesOf[record.arrayRef].push_back(record.drives[k].deviceId);
+            RepositoryObject* stored = fwk::rep::RepositoryQueryIntf::getInstance(identity, false);
+            SCOPED_TRACE("array " + std::to_string(record.arrayRef) + " " + oid);
+            ASSERT_NE(stored, nullptr);
+            EXPECT_EQ(stored->getValueAttributeInt(vxk::dtype::Array::KEY_ARRAY_REF), record.arrayRef);
+            EXPECT_EQ(arraysByRef(root, record.arrayRef), std::set<std::string>{oid});
+            oidOfNumber[record.arrayRef] = attr(stored, vxk::dtype::Array::KEY_ARRAY_OID);
+            arrayOids.insert(oid);
+        }
+        std::set<std::string> storedOids;
+        for (RepositoryObject* array : objectsOf(typeid(vxk::dtype::Array)))
+            if (array->getTopLevelSystem() == root)
+                storedOids.insert(oidText(array));
+        EXPECT_EQ(storedOids, arrayOids);
+
+        // The card is read first: no card command runs under a read hold.
+        std::map<int, _QV_LD_INFO> infos;
+        for (auto const& entry : blockSizes) {
+            _QV_LD_INFO& info = infos[entry.first];
+            std::memset(&info, 0, sizeof info);
+            ASSERT_EQ(facade().getVirtualDiskInfo(0, static_cast<uint8_t>(entry.first), info), 0u) << entry.first;
+        }
+        fwk::rep::RepositoryReadLock lock;
+        for (auto const& [target, blockSize] : blockSizes) {
+            SCOPED_TRACE("volume " + std::to_string(target));
+            _QV_LD_INFO const& info = infos[target];
+            RepositoryObject* volume = nullptr;
+            for (RepositoryObject* each : objectsOf(typeid(vxk::dtype::VirtualDisk)))
+                if (each->getTopLevelSystem() == root &&
+                    each->getValueAttributeInt(vxk::dtype::VirtualDisk::KEY_TARGET_ID) == target)
+                    volume = each;
+            ASSERT_NE(volume, nullptr);
+            std::vector<long long> numbers, cardNumbers, drives, cardDrives;
+            std::vector<std::string> oids, cardOids;
+            for (uint32_t k = 0; k < info.ldConfig.spanDepth && k < QV_MAX_SPANS; ++k) {
+                long long const number = info.ldConfig.span[k].arrayRef;
+                cardNumbers.push_back(number);
+                cardOids.push_back(oidOfNumber[number]);
+                cardDrives.insert(cardDrives.end(), drivesOf[number].begin(), drivesOf[number].end());
+            }
+            fwk::dtype::CollectionAttribute* spans = volume->getCollectionAttribute(vxk::dtype::VirtualDisk::KEY_SPAN);
+            ASSERT_NE(spans, nullptr);
+            for (auto it = spans->iterator(); it.hasNext();) {
+                fwk::dtype::TupleAttribute* span = it.nextTuple();
+                ASSERT_NE(span, nullptr);
+                long long const number = span->getIntValue(vxk::dtype::VirtualDisk::KEY_SPAN_ARRAY_REF);
+                numbers.push_back(number);
+                oids.push_back(span->getStrValue(vxk::dtype::VirtualDisk::KEY_SPAN_ARRAY_OID));
+                // The drives of the arrays the repository finds under the span's number.
+                fwk::dtype::IntegralValue const wanted(number);
+                std::unique_ptr<fwk::rep::RepositoryObjectList> found(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(
+                    root, wanted, vxk::dtype::Array::KEY_ARRAY_REF, typeid(vxk::dtype::Array)));
+                if (found)
+                    for (RepositoryObject* array : *found)
+                        if (fwk::dtype::CollectionAttribute* pds = array->getCollectionAttribute(vxk::dtype::Array::KEY_PD))
+                            for (auto p = pds->iterator(); p.hasNext();)
+                                if (fwk::dtype::TupleAttribute* pd = p.nextTuple())
+                                    drives.push_back(pd->getIntValue(vxk::dtype::Array::KEY_PD_DEVICE_ID));
+            }
+            EXPECT_EQ(numbers, cardNumbers);
+            EXPECT_EQ(oids, cardOids);
+            EXPECT_EQ(drives, cardDrives);
+            std::string user = "(none)";
+            std::string emulated;
+            root->getBlockSizedata(volume, user, emulated);
+            EXPECT_EQ(user, blockSize);
+        }
+    }
+};
+
+// A tool beside the provider deletes a volume, and the controller closes the gap its arrays leave:
+// the event thread gives the arrays left the card's numbers, and the volumes left on them name
+// them by those numbers in their spans, so that the repository finds each volume's arrays, drives
+// and block size under them. A span left with its old number named another array (or none) and
+// gave the volume another array's drives and block size. Each row deletes one volume of arrays
+// 0 to 4; then the controller object makes a volume on the last array and deletes a volume left,
+// and everything agrees with a fresh discovery of the card.
+TEST_F(ArrayRenumberingEventTest, ToolDeletionOnAGapClosingCardGivesTheVolumesLeftTheirArraysNewNumbers) {
+    struct Row {
+        char const* name;
+        bool closesGaps;
+        uint8_t deleted;                          // the target the tool deletes
+        std::vector<long long> cardNumbers;       // the card's array numbers after it, in its order
+        std::map<int, std::string> blockSizes;    // the volumes left: target -> block size
+        int clientDeletes;                        // a volume left that the controller object deletes
+    };
+    std::vector<Row> const rows = {
+        {"the first array's volume", true, 0, {0, 1, 2, 3}, {{1, "4096"}, {2, "512"}, {3, "4096"}}, 1},
+        {"a middle array's volume", true, 1, {0, 1, 2, 3}, {{0, "512"}, {2, "512"}, {3, "4096"}}, 0},
+        {"the volume over two arrays", true, 2, {0, 1, 2}, {{0, "512"}, {1, "4096"}, {3, "4096"}}, 0},
+        {"the first array's volume, on a card that keeps its numbers", false, 0, {1, 2, 3, 4},
+         {{1, "4096"}, {2, "512"}, {3, "4096"}}, 1},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(SimEvents::get().closeArrayGaps(0, row.closesGaps ? 1 : 0), 0);
+        ASSERT_EQ(SimEvents::get().toolDeletesVolume(0, row.deleted), 0);
+        settle();
+        std::vector<long long> numbers;
+        for (_QV_ARRAY const& record : vxk::adap::configArraysOf(&facade(), 0))
+            numbers.push_back(record.arrayRef);
+        EXPECT_EQ(numbers, row.cardNumbers);
+        ASSERT_NO_FATAL_FAILURE(expectStoredAsTheCard(row.blockSizes));
+
+        // A volume made on the last array, under its new number, and a volume left deleted.
+        vxk::dtype::InternalController* root = controller0();
+        ASSERT_NE(root, nullptr);
+        std::string poolOid;
+        {
+            fwk::rep::RepositoryReadLock lock;
+            for (RepositoryObject* drive : objectsOf(typeid(vxk::dtype::PhysicalDrive)))
+                if (drive->getTopLevelSystem() == root &&
+                    drive->getValueAttributeInt(vxk::dtype::PhysicalDrive::KEY_DEVICE_ID) == 8)
+                    if (vxk::dtype::Pool* pool = vxk::dtype::Pool::getPoolForDrive(
+                            drive->getValueAttributeStr(vxk::dtype::PhysicalDrive::KEY_DRIVE_DESCRIPTOR), root))
+                        poolOid = attr(pool, vxk::dtype::Pool::KEY_POOL_OID);
+        }
+        ASSERT_FALSE(poolOid.empty());
+        vxk::dtype::InternalController::StorageVolumeDescriptor request{};
+        request.readPolicy = 1;
+        request.writePolicy = 2;
+        request.volSize = 2097152;  // blocks
+        request.stripeSize = 7;
+        request.useStripeSizeFromPool = true;
+        request.volName = "after";
+        int made = -1;
+        std::string jobId;
+        ASSERT_EQ(root->createVolume(poolOid, request, made, jobId), 0u);
+        std::map<int, std::string> left = row.blockSizes;
+        left[made] = "4096";
+        ASSERT_NO_FATAL_FAILURE(expectStoredAsTheCard(left));
+        ASSERT_EQ(root->deleteVolume(row.clientDeletes), 0u);
+        left.erase(row.clientDeletes);
+        ASSERT_NO_FATAL_FAILURE(expectStoredAsTheCard(left));
+        expectAgreesWithFreshDiscovery();
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(EventScenarioTest, RandomSequenceWithFixedSeedAgreesWithFreshDiscovery) {

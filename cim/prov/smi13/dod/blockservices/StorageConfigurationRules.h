@@ -131,6 +131,15 @@ int expansionShareOf(long long growth, long long freeBlocks);
 // controller takes for all the free space there is.
 constexpr long long blocksOfSize(long long size, long long blockSize) { return size <= blockSize ? 1 : size / blockSize; }
 
+// The blocks of each drive a volume that asks for `need` blocks of each drive takes in a free
+// extent, with a stripe of code `stripeCode` (2^code blocks of each drive): never less than one
+// stripe, the smallest volume the controller builds, so that a best fit never picks an extent that
+// holds the asked blocks but no stripe. A code outside 0 to 31 raises nothing.
+constexpr long long blocksTakenOfEachDrive(long long need, long long stripeCode) {
+    long long const stripe = stripeCode >= 0 && stripeCode < 32 ? 1LL << stripeCode : 1;
+    return need < stripe ? stripe : need;
+}
+
 // A size cut down to a multiple of 2 MiB (solid-state pools of controllers with the SSD cache).
 constexpr long long roundedToSsdUnit(long long size) { return size & ~0x1FFFFFLL; }
 

@@ -878,7 +878,10 @@ std::uint32_t Service::createVolume(Pool* pool, long long size, int& targetId, s
             long long const share = getVolumeSize(size, pool);
             if (share < 0)
                 return 5;
-            need = share / blockSize;
+            // The stripe the controller lays the volume out in, as the request sends it.
+            long long const stripeCodeSent = descriptor.useStripeSizeFromPool ? pool->getValueAttributeInt(Pool::KEY_STRIPE_SIZE)
+                                                                             : static_cast<long long>(descriptor.stripeSize);
+            need = blocksTakenOfEachDrive(share / blockSize, stripeCodeSent);
         }
     }
     descriptor.typeOfVolume = static_cast<std::uint32_t>(typeOfVolume);
