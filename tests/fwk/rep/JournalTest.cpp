@@ -371,6 +371,59 @@ TEST_F(JournalTest, WhatIsWrittenInPlaceOutlivesACleanUpForAProcessThatEnds) {
     }
 }
 
+// A process that ends without the repository's clean-up (a server's stop while a request still
+// runs) has what was written in place written for it first, as the clean-up would: one record
+// appended to the journal, which goes on taking commits, or a fold while the journal could not be
+// written. A start over the files as the end leaves them (no clean-up ran) finds it.
+TEST_F(JournalTest, WhatIsWrittenInPlaceIsWrittenForAProcessThatEndsWithoutItsCleanUp) {
+    struct Row {
+        char const* name;
+        bool journalFails;  // the commit before fails its journal flush: a fold is pending
+    } const rows[] = {{"journal open", false}, {"journal not written", true}};
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        restoreFrom(Image{});
+        commitCreation(new PersistentSystem(oidOf("S")));
+        {
+            persisttest::FaultyFileSystem fs;
+            if (row.journalFails)
+                fs.failNth(1, true);
+            commitPool("P1", "one");
+        }
+        {
+            fwk::rep::RepositoryReadLock hold;
+            RepositoryQueryIntf::getInstance(oidOf("P1"), false)->addAttribute(1, new StringValue("written"));
+        }
+        std::string const file = envtest::readFile(repositoryFile());
+        std::size_t const records =
+            JournalContent::parse(envtest::readFile(journalFile()).data(), envtest::readFile(journalFile()).size())
+                .records.size();
+        fwk::rep::RepositoryManagementIntf::persistWrittenInPlace();
+        std::string const journalText = envtest::readFile(journalFile());
+        JournalContent const journal = JournalContent::parse(journalText.data(), journalText.size());
+        if (row.journalFails) {
+            EXPECT_NE(file, envtest::readFile(repositoryFile())) << "not folded";
+            EXPECT_NE(std::string::npos, envtest::readFile(repositoryFile()).find("written"));
+            EXPECT_TRUE(journal.records.empty());
+        } else {
+            EXPECT_EQ(file, envtest::readFile(repositoryFile())) << "folded";
+            EXPECT_EQ(records + 1, journal.records.size());
+        }
+        // Nothing is left to write: a second call adds nothing.
+        fwk::rep::RepositoryManagementIntf::persistWrittenInPlace();
+        EXPECT_EQ(journalText, envtest::readFile(journalFile()));
+        // The journal goes on taking commits.
+        commitPool("P2", "two");
+        EXPECT_EQ(journal.records.size() + 1,
+                  JournalContent::parse(envtest::readFile(journalFile()).data(),
+                                        envtest::readFile(journalFile()).size())
+                      .records.size());
+        restoreFrom(capture());
+        EXPECT_EQ("written", valueOf("P1"));
+        EXPECT_EQ("two", valueOf("P2"));
+    }
+}
+
 // Discovery delivers every pool of a server in one commit: a commit that does not fit the room
 // the journal has left goes into a fold, whether its objects' sure size already says so (many
 // attributes) or only its record would (few large ones); the journal then starts empty over the
