@@ -38,13 +38,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <exception>
 #include <memory>
-#include <set>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <thread>
-#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -141,12 +139,14 @@ struct Paths {
     }
 };
 
-// One job kind that records its call: what starts it, what it answers, and the class of its method
-// result (null: the kind has none, its record is only stored).
+// One job kind that records its call: what starts it (its arguments are given the InstanceID of the
+// pool of volume `poolOf`, -1: none), what it answers, and the class of its method result (null:
+// the kind has none, its record is only stored).
 struct Row {
     const char* name;
     std::string (Paths::*target)() const;
     const char* method;
+    int poolOf;
     std::vector<std::string> (*arguments)(const Paths&, const std::string& pool);
     const char* answer;
     const char* resultClass;
@@ -169,50 +169,47 @@ std::string poolIdOfVolume(const std::string& sas, int targetId, cimhost::Host& 
 }
 
 const Row ROWS[] = {
-    {"self-check", &Paths::selfCheck, "RunDiagnostic",
+    {"self-check", &Paths::selfCheck, "RunDiagnostic", -1,
      [](const Paths&, const std::string&) { return std::vector<std::string>{}; }, "0", "QVK_SelfCheckMethodResult"},
-    {"drive diagnostic", &Paths::driveDiagnostic, "RunDiagnostic",
+    {"drive diagnostic", &Paths::driveDiagnostic, "RunDiagnostic", -1,
      [](const Paths& p, const std::string&) { return std::vector<std::string>{"ManagedElement:ref=" + p.drive(13)}; },
      "0", "QVK_DiskDefaultDiagnosticMethodResult"},
-    {"bad-block scan", &Paths::spares, "CheckStorageElement",
+    {"bad-block scan", &Paths::spares, "CheckStorageElement", -1,
      [](const Paths& p, const std::string&) {
          return std::vector<std::string>{"CheckType:uint16=3", "CheckMode:uint16=1", "TargetElement:ref=" + p.system()};
      },
      "4096", "QVK_BadBlockScanMethodResult"},
-    {"consistency check", &Paths::spares, "CheckParityConsistency",
+    {"consistency check", &Paths::spares, "CheckParityConsistency", -1,
      [](const Paths& p, const std::string&) { return std::vector<std::string>{"Target:ref=" + p.extent(1)}; }, "4096",
      "QVK_CheckConsistencyMethodResult"},
     // After the check: a new volume of array 0 would be in the check's way while it initialises.
-    {"initialisation", &Paths::configuration, "CreateOrModifyElementFromStoragePool",
+    {"initialisation", &Paths::configuration, "CreateOrModifyElementFromStoragePool", 0,
      [](const Paths&, const std::string& pool) {
          return std::vector<std::string>{"InPool:ref=root/qvk:QVK_StoragePool.InstanceID=\"" + pool + "\"",
                                          "ElementType:uint16=2", "Size:uint64=1073741824", "ElementName=recorded"};
      },
      "4096", "QVK_LdInitializationMethodResult"},
-    {"reconstruction", &Paths::configuration, "CreateOrModifyElementFromStoragePool",
+    {"reconstruction", &Paths::configuration, "CreateOrModifyElementFromStoragePool", -1,
      [](const Paths& p, const std::string&) {
          return std::vector<std::string>{"TheElement:ref=" + p.volume(2), "Goal:ref=" + p.mirrorGoal(),
                                          "ElementType:uint16=2", "Size:uint64=" + std::to_string(GROWN_BYTES)};
      },
      "4096", "QVK_LdReconstructionMethodResult"},
-    {"pool expansion", &Paths::configuration, "CreateOrModifyStoragePool",
+    {"pool expansion", &Paths::configuration, "CreateOrModifyStoragePool", 3,
      [](const Paths& p, const std::string& pool) {
          return std::vector<std::string>{"Pool:ref=root/qvk:QVK_StoragePool.InstanceID=\"" + pool + "\"",
                                          "InExtents:ref[]=" + p.extent(12)};
      },
      "4096", nullptr},
-    {"erasure", &Paths::erasure, "Erase",
+    {"erasure", &Paths::erasure, "Erase", -1,
      [](const Paths& p, const std::string&) {
          return std::vector<std::string>{"ElementType:uint16=2", "Element:ref=" + p.volume(4)};
      },
      "0", "QVK_ForegroundInitializationMethodResult"},
-    {"rebuild", &Paths::spares, "RebuildStorageExtent",
+    {"rebuild", &Paths::spares, "RebuildStorageExtent", -1,
      [](const Paths& p, const std::string&) { return std::vector<std::string>{"Target:ref=" + p.extent(11)}; },
      "4096", "QVK_PdRebuildMethodResult"},
 };
-
-// The volume whose pool a row names: array 0's for the new volume, array 2's for the expansion.
-int poolVolumeOf(const Row& row) { return std::string(row.name) == "pool expansion" ? 3 : 0; }
 
 // A line of the report: the text with its line feeds written "\n".
 std::string oneLine(const std::string& text) {
@@ -286,7 +283,8 @@ public:
             start();
             Paths const paths{vxk::dtype::InternalController::getControllerSasAddress(0)};
             for (Row const& row : ROWS) {
-                std::string const pool = poolIdOfVolume(paths.sas, poolVolumeOf(row), *g_Host);
+                std::string const pool =
+                    row.poolOf < 0 ? std::string() : poolIdOfVolume(paths.sas, row.poolOf, *g_Host);
                 cimhost::Answer const answer =
                     g_Host->invokeMethod((paths.*row.target)(), row.method, row.arguments(paths, pool));
                 std::string const code = answer.items.empty() ? "<none>" : answer.items.front();
