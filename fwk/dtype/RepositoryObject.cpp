@@ -112,12 +112,14 @@ void RepositoryObject::storeLocked(int key, Attribute* attribute) {
         it = m_Attributes.lower_bound(key);
     if (it == m_Attributes.end() || it->first != key) {
         m_Attributes.emplace_hint(it, key, attribute);
+        m_WrittenInPlace = m_WrittenInPlace || enteredOrder() != 0;
         return;
     }
     Attribute* old = it->second;
     if (old == attribute)
         return;  // already held: freeing it would leave the entry dangling
     it->second = attribute;
+    m_WrittenInPlace = m_WrittenInPlace || enteredOrder() != 0;
     if (old != nullptr) {
         // A reader may still use a pointer to the old attribute that it got from a getter:
         // keep such an attribute alive until no reader can hold it (see the header). It is
@@ -345,6 +347,18 @@ void RepositoryObject::setDeleted() {
         env::Lock lock(&m_Mutex);
         m_Deleted = true;
     });
+}
+
+bool RepositoryObject::takeWrittenInPlace() {
+    env::Lock lock(&m_Mutex);
+    bool const written = m_WrittenInPlace;
+    m_WrittenInPlace = false;
+    return written;
+}
+
+bool RepositoryObject::writtenInPlaceForTesting() {
+    env::Lock lock(&m_Mutex);
+    return m_WrittenInPlace;
 }
 
 std::string RepositoryObject::toStr(int level) {

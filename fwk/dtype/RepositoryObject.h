@@ -177,6 +177,15 @@ public:
     bool isDeleted();
     void setDeleted();
 
+    // Whether an attribute was stored or replaced since the repository took the object in
+    // (enteredOrder() not 0) and last wrote it to its file or journal: a refresh's value, a
+    // method's record, anything written in place outside a commit. The repository clears the
+    // mark (takeWrittenInPlace) just before it serializes the object, so that a write made
+    // meanwhile marks it again; a clean-up that folds nothing journals the marked objects.
+    // Storing the attribute already held changes nothing and marks nothing.
+    bool takeWrittenInPlace();
+    bool writtenInPlaceForTesting();
+
     // Dump: type name; with `level` -1 followed by "  OID: <plain>  <hex>" on the same line and
     // nothing more; otherwise a line feed, the OID line, a line feed and one line
     // "  <key>: <name>: <attribute text>" per non-null attribute in key order.
@@ -197,6 +206,7 @@ protected:
     AttributeMap m_Attributes;          // guarded by m_Mutex; owns its attributes
     TopLevelSystem* m_TopLevelSystem;   // not owned
     bool m_Deleted;                     // guarded by m_Mutex
+    bool m_WrittenInPlace = false;      // guarded by m_Mutex; see takeWrittenInPlace
     env::Mutex m_Mutex;                 // recursive
 
 private:

@@ -43,6 +43,16 @@ bool EventDistributor::transactionOpenOnThisThread() { return t_TransactionOpen;
 
 void EventDistributor::setCommitTail(CommitTail tail) { g_CommitTail.store(tail); }
 
+void EventDistributor::betweenCommits(std::function<void()> const& work) {
+    EventDistributor* const distributor = m_Instance;
+    if (distributor == nullptr) {
+        work();
+        return;
+    }
+    env::Lock lock(&distributor->m_Mutex);
+    work();
+}
+
 EventDistributor::EventDistributor()
     : m_LockHeld(false), m_LockHolderId(0), m_ListenerRemovals(0), m_RemovalsWaiting(0) {}
 

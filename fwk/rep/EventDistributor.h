@@ -41,6 +41,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -125,6 +126,13 @@ public:
     // must not throw. Null: nothing. May be set on any thread at any time.
     using CommitTail = void (*)() noexcept;
     static void setCommitTail(CommitTail tail);
+
+    // Runs `work` on the calling thread while no commit runs, under m_Mutex as a commit's steps
+    // run: what `work` writes to the repository's file or journal lands before or after a
+    // commit's record, never between the making of that record and its append (which would
+    // replay an older state of an object over a newer one). `work` must not start a transaction
+    // or send a card command. Without a distributor, `work` runs as it is.
+    static void betweenCommits(std::function<void()> const& work);
 
     // Test hook: threads whose transaction is open or that wait in startTransaction.
     int transactionsQueuedForTesting();

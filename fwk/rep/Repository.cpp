@@ -1,5 +1,4 @@
 // Repository store: singleton, locks, the lookup and the queries by OID, type, system, jobs and
-// expiry.
 
 #include "fwk/rep/Repository.h"
 
@@ -13,6 +12,7 @@
 #include "fwk/dtype/JobComponent.h"
 #include "fwk/dtype/RepositoryObject.h"
 #include "fwk/dtype/TopLevelSystem.h"
+#include "fwk/rep/EventDistributor.h"
 #include "fwk/rep/Fnv1a.h"
 #include "fwk/rep/RepositoryJournal.h"
 #include "fwk/rep/RepositoryManagementIntf.h"
@@ -82,9 +82,20 @@ void RepositoryManagementIntf::startup() { Repository::createInstance(); }
 
 void RepositoryManagementIntf::shutdown() { Repository::cleanup(); }
 
-void RepositoryManagementIntf::persist() { Repository::Instance()->persistData(); }
+// A checkpoint folds between commits: a commit's record made before the fold and appended after it
+// would replay an older state over what the fold wrote (a value written in place since).
+void RepositoryManagementIntf::persist() {
+    Repository* repository = Repository::Instance();
+    EventDistributor::betweenCommits([repository]() { repository->persistData(); });
+}
 
 void RepositoryManagementIntf::restore() { Repository::Instance()->recoverPersistedObjects(); }
+
+void RepositoryManagementIntf::persistWrittenInPlace() {
+    Repository* repository = Repository::m_Instance;
+    if (repository != nullptr)
+        EventDistributor::betweenCommits([repository]() { repository->persistWrittenInPlace(); });
+}
 
 RepositoryHold repositoryHold;
 

@@ -150,7 +150,8 @@ public:
     static void cleanup();
     // What a clean-up does with the file: folds the journal into it, or, for a process that ends
     // right after, leaves a journal that holds every commit on the disk beside it (the next start
-    // replays it), so that the end waits for no file write. Without a journal, or while a write
+    // replays it), so that the end waits for no file write, but for one record of what was written
+    // in place onto stored objects outside the commits. Without a journal, or while a write
     // failed, it folds either way.
     enum class Fold { ALWAYS, UNLESS_JOURNALLED };
     static void cleanup(Fold fold);
@@ -263,6 +264,10 @@ public:
     // throws (a failure is traced at ERROR, the former file and journal stay and the fold stays
     // pending). Writers are serialised.
     void persistData();
+    // RepositoryManagementIntf::persistWrittenInPlace: journalWrittenInPlace, or a fold (the
+    // journal goes on) when the journal is closed, a write is pending or the record cannot be
+    // written. Never throws. The caller keeps commits out (EventDistributor::betweenCommits).
+    void persistWrittenInPlace();
     // The journal record of a commit's events, made after they were applied and before its
     // deletions free anything: the persisted objects it created or changed as they now stand,
     // then the OIDs of the persisted objects it deletes. "" when it touches none, and when the
@@ -283,7 +288,10 @@ public:
     bool persistPending() const { return m_WritePending.load(); }
     // Folds (the file then holds every persistent object and the journal is removed) as `fold`
     // says, then frees every index, OID set and object (retired ones included) and empties the
-    // maps.
+    // maps. A clean-up that leaves the journal first appends to it, and flushes, one record of the
+    // persistent objects written in place since they were last written
+    // (RepositoryObject::takeWrittenInPlace), so that the next start restores them as they are
+    // now; it folds instead when that record cannot be written.
     void cleanupRepositoryData(Fold fold = Fold::ALWAYS);
 
     // ---- retired objects ----
@@ -393,6 +401,15 @@ private:
                                char const* context);
     // journalRecordOf without its failure handling: throws what serialising throws.
     std::string makeJournalRecord(std::vector<fwk::dvapi::ObjectEvent> const& events);
+    // The payload of a journal record of every persistent object marked written in place, their
+    // marks cleared; "" when none is marked. Throws what serialising throws.
+    std::string writtenInPlaceRecord();
+    // Appends writtenInPlaceRecord (when it holds anything) to the open journal and waits for its
+    // flush. True once it is on the disk or there was nothing to write; false (traced) when the
+    // record cannot be made, would outgrow the journal's limit, or could not be written or
+    // flushed: the caller folds then; `context` names the caller in the traces. Caller holds the
+    // file mutex, and no commit runs meanwhile (the clean-up's, or betweenCommits).
+    bool journalWrittenInPlace(char const* context) QVK_REQUIRES(m_PersistMutex);
     // persistData under the file mutex; `final` (unload) removes the journal instead of starting
     // a new one, and retries a failed write once.
     void foldLocked(bool final) QVK_REQUIRES(m_PersistMutex);

@@ -10,7 +10,8 @@
 // interface library (qvk_fwk_repintf), which the repository's users can register with without
 // the repository depending on them.
 //
-// Threads: persist() may run on any thread (writers of the file are serialised); the others run
+// Threads: persist() and persistWrittenInPlace() may run on any thread (writers of the file are
+// serialised); the others run
 // on the provider's start-up or unload thread. Hooks may be registered from any thread.
 
 namespace fwk::rep {
@@ -27,6 +28,12 @@ public:
     static void persist();
     // Reads DATA_DIR/repository.xml into the repository (meant for an empty repository).
     static void restore();
+    // For a process that ends without the repository's clean-up (a server's stop while a request
+    // still runs): what was written in place onto persistent objects since they were last written
+    // goes to the disk now, as the clean-up would write it (a journal record, or a fold when the
+    // journal cannot take it). Nothing without a repository; never throws (a failure is traced at
+    // ERROR). Must not be called while the calling thread holds a RepositoryReadLock.
+    static void persistWrittenInPlace();
 
     // A function run before the repository's clean-up frees anything. It must not throw and must
     // not hold a repository or distributor lock when it returns.

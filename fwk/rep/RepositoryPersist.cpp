@@ -17,7 +17,9 @@
 // flush after the commit released its locks, so commits that wait together share one flush. The
 // commit folds instead when no journal is open (the first commit after start-up), when a fold is
 // pending (a write of the file or of the journal failed) or when the journal has outgrown the
-// file; the clean-up folds and removes the journal. The file-system calls go through
+// file; the clean-up folds and removes the journal, or, for a process that ends, leaves it with one
+// last record of the persistent objects written in place outside the commits
+// (RepositoryObject::takeWrittenInPlace). The file-system calls go through
 // fwk::persist::FileSystemIntf. A file that cannot be parsed is renamed
 // "repository.xml.unreadable.<seconds since the epoch>" (with ".1", ".2", ... behind it when that
 // name is taken) and the repository starts empty; its journal, when it holds records, is kept
@@ -248,6 +250,16 @@ Replaced replaceFile(std::string const& tmpPath, std::string const& path, char c
         return Replaced::UNFLUSHED;
     }
     return Replaced::YES;
+}
+
+// The payload of a journal record whose "Commit" element is `root`; "" when it holds nothing.
+std::string commitPayloadOf(XMLNode& root) {
+    if (root.nChildNode() == 0)
+        return std::string();
+    int length = 0;
+    std::unique_ptr<char, void (*)(XMLSTR)> text(root.createXMLString(0, &length, XMLNode::CHAR_ENCODING_UTF8),
+                                                 freeXMLString);
+    return text ? std::string(text.get(), static_cast<std::size_t>(length)) : std::string();
 }
 
 } // namespace
@@ -588,6 +600,8 @@ bool Repository::writeDocument(std::string const& tmpPath) QVK_NO_THREAD_SAFETY_
                    entry.first.toStr(true));
         if (!obj->persist())
             continue;
+        // Cleared before the object is written: a write in place from now on marks it again.
+        obj->takeWrittenInPlace();
         std::unique_ptr<DocumentFragment> element(document.createFragment(PERSISTED_REP_OBJ_TAG));
         RepositoryFile::serialize(obj, *element);
         // Systems first, so that a restore meets every system before its members.
@@ -757,6 +771,9 @@ std::string Repository::makeJournalRecord(std::vector<fwk::dvapi::ObjectEvent> c
             bytes += RepositoryFile::bytesAtLeast(stored);
             if (bytes > room)
                 return std::string();
+            // The record holds the object whole, what was written in place before included
+            // (a record that is not made ends in a fold, which writes it too).
+            stored->takeWrittenInPlace();
             DocumentFragment element(XMLNode::createXMLTopNode(PERSISTED_REP_OBJ_TAG));
             RepositoryFile::serialize(stored, element);
             root.addChild(element.getElement());
@@ -772,12 +789,7 @@ std::string Repository::makeJournalRecord(std::vector<fwk::dvapi::ObjectEvent> c
     // Deletions take effect at the end of the commit, after every creation and change.
     for (OID const& oid : deleted)
         root.addChild(RepositoryJournal::DELETED_TAG).addText(oid.toStr(true).c_str());
-    if (root.nChildNode() == 0)
-        return std::string();
-    int length = 0;
-    std::unique_ptr<char, void (*)(XMLSTR)> text(root.createXMLString(0, &length, XMLNode::CHAR_ENCODING_UTF8),
-                                                 freeXMLString);
-    return text ? std::string(text.get(), static_cast<std::size_t>(length)) : std::string();
+    return commitPayloadOf(root);
 }
 
 std::uint64_t Repository::persistCommit(std::string const& record, bool touchesPersisted) {
@@ -810,6 +822,63 @@ void Repository::waitDurable(std::uint64_t sequence) {
     }
 }
 
+// The analysis knows one guard per field: here the shared hold of m_RWLock keeps the maps still.
+std::string Repository::writtenInPlaceRecord() QVK_NO_THREAD_SAFETY_ANALYSIS {
+    env::ReadLock readLock(m_RWLock);
+    fwk::dtype::AttributeGrace::ReaderSection section;  // the attributes written stay valid
+    XMLNode root = XMLNode::createXMLTopNode(RepositoryJournal::COMMIT_TAG);
+    for (InstanceMap::value_type const& entry : m_InstanceMap) {
+        auto* obj = dynamic_cast<RepositoryObject*>(entry.second);
+        if (obj == nullptr || !obj->persist() || !obj->takeWrittenInPlace())
+            continue;
+        DocumentFragment element(XMLNode::createXMLTopNode(PERSISTED_REP_OBJ_TAG));
+        RepositoryFile::serialize(obj, element);
+        root.addChild(element.getElement());
+    }
+    return commitPayloadOf(root);
+}
+
+bool Repository::journalWrittenInPlace(char const* context) {
+    std::string record;
+    try {
+        record = writtenInPlaceRecord();
+    } catch (env::QelaException& e) {
+        env::Trace::traceErrorFormat("%s - the record of the objects written in place cannot be made (%s); the "
+                                     "file is written whole instead",
+                                     context, e.toStr().c_str());
+        return false;
+    } catch (...) {
+        env::Trace::traceErrorFormat("%s - the record of the objects written in place cannot be made; the file is "
+                                     "written whole instead",
+                                     context);
+        return false;
+    }
+    if (record.empty())
+        return true;
+    // As a commit's record: one the journal would outgrow the file with goes into the fold.
+    if (m_Journal->size() + journalRecordSize(record) > m_FoldLimit)
+        return false;
+    std::uint64_t const sequence = m_Journal->append(record);
+    if (sequence == 0 || !m_Journal->sync(sequence)) {
+        env::Trace::traceErrorFormat("%s - the record of the objects written in place could not be written to %s; "
+                                     "the file is written whole instead",
+                                     context, m_Journal->path().c_str());
+        return false;
+    }
+    return true;
+}
+
+void Repository::persistWrittenInPlace() {
+    env::FunctionLogger fl("Repository::persistWrittenInPlace");
+    env::catchAndTrace(fl.name(), [&]() {
+        if (persistenceDisabled())
+            return;
+        env::Lock fileLock(&m_PersistMutex);
+        if (m_Journal == nullptr || persistPending() || !m_Journal->isOpen() || !journalWrittenInPlace(fl.name()))
+            foldLocked(false);
+    });
+}
+
 void Repository::cleanupRepositoryData(Fold fold) {
     env::FunctionLogger fl("Repository::cleanupRepositoryData");
     env::catchConvention(QVK_CALL_SITE(fl.name()), [&]() {
@@ -819,8 +888,11 @@ void Repository::cleanupRepositoryData(Fold fold) {
         } else {
             env::Lock fileLock(&m_PersistMutex);
             // Each commit's journal record is on the disk before the commit returns; a journal that
-            // could not be written is closed and makes a write pending.
-            if (fold == Fold::ALWAYS || m_Journal == nullptr || persistPending() || !m_Journal->isOpen())
+            // could not be written is closed and makes a write pending. What was written in place
+            // since its object was last written (a job's recorded call, a refresh) goes into one
+            // last record, or, when that cannot be, into the fold.
+            if (fold == Fold::ALWAYS || m_Journal == nullptr || persistPending() || !m_Journal->isOpen() ||
+                !journalWrittenInPlace(fl.name()))
                 foldLocked(true);
         }
         env::Lock lock(&m_MapMutex);

@@ -23,7 +23,9 @@
 // monitor, refreshing look-ups) and only queries, which take the map mutex. What ends a job (its
 // state, completion time, percent and vanished element) is never written in place: it is a
 // commit (commitChange), journalled like any other, so that after a kill the job shows what it
-// showed before.
+// showed before. What is written in place (the progress, the recorded call) reaches the disk with
+// the job's next commit or fold, and at a server's stop at the latest, in one last journal record
+// (RepositoryObject::takeWrittenInPlace).
 //
 // Bounded: a controller keeps at most MAX_FINISHED_JOBS jobs of all kinds together, running ones
 // included (KEEP_RULE, applied to every job creation, fwk/rep/KeepRules.h), so that it holds at
@@ -157,7 +159,9 @@ public:
     void updateJobComponent(long long state, int percent) override;
     // Records the method call that started the job; takes over both collections (either may be
     // null: an empty one is recorded). Secret parameters are masked (see the header comment).
-    // A class without a method record frees the collections and records nothing.
+    // A class without a method record frees the collections and records nothing. Written in place
+    // on the stored job (its callers hold a read hold): it reaches the disk with the job's next
+    // commit or fold, and at a server's stop at the latest.
     void updateMethodParamInfo(std::string methodName, fwk::dtype::CollectionAttribute* inParams,
                                fwk::dtype::CollectionAttribute* outParams, std::string returnCode);
     // errorCode (the class's key) = code.

@@ -15,6 +15,7 @@
 #include "fwk/dvapi/DeviceAdapterIntf.h"
 #include "fwk/dvapi/DevicePass.h"
 #include "fwk/rep/DeferredChanges.h"
+#include "fwk/rep/RepositoryManagementIntf.h"
 
 #include <algorithm>
 #include <atomic>
@@ -752,6 +753,11 @@ CMPIStatus CMPIAdapter::VANTRELProviderCleanup(CMPIBoolean terminating, Platform
                 m_InitCounter = 1;  // the MI this clean-up was for stays loaded
             result.rc = CMPI_RC_DO_NOT_UNLOAD;
             admitRequests();
+        } else {
+            // The process ends with the provider in place, without the repository's clean-up:
+            // what the requests that answered wrote onto stored objects in place (a job's
+            // recorded call) reaches the disk now, as that clean-up would have written it.
+            fwk::rep::RepositoryManagementIntf::persistWrittenInPlace();
         }
         if (platform == Platform::STOPPED)
             env::System::shutdown();

@@ -50,23 +50,21 @@
 #include "cim/prov/smi13/StartupGate.h"
 #include "standins/cimhost/CimHost.h"
 #include "tests/cim/LinkedProvider.h"
+#include "tests/cim/smi13/ForkedChild.h"
 #include "tests/env/EnvSandbox.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
 #include "vxk/dtype/InternalController.h"
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
 #include <pthread.h>
 #include <semaphore.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -132,11 +130,10 @@ constexpr bool UNDER_TSAN = false;
 constexpr bool UNDER_TSAN = false;
 #endif
 
-int64_t monotonicNs() {
-    timespec ts{};
-    ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
+using cimtest::ChildRun;
+using cimtest::describe;
+using cimtest::monotonicNs;
+using cimtest::reported;
 
 // ---------------------------------------------------------------- the child (no GoogleTest)
 
@@ -216,11 +213,7 @@ public:
 
 private:
     // One line to the parent, in one write (lines of several threads never interleave).
-    static void say(int report, const std::string& line) {
-        std::string const text = line + "\n";
-        ssize_t const n = ::write(report, text.data(), text.size());
-        (void)n;
-    }
+    static void say(int report, const std::string& line) { cimtest::say(report, line); }
     void say(const std::string& line) { say(m_Report, line); }
     // What a stop thread that calls exit() reports first.
     static void sayOutcome(int report) {
@@ -458,92 +451,10 @@ private:
 
 // ---------------------------------------------------------------- the parent
 
-// What one child run gave.
-struct ChildRun {
-    int status = -1;      // the waitpid status
-    bool killed = false;  // did not end within its bound
-    std::string output;   // its standard output and error
-    std::string report;   // the lines it reported
-    int64_t stopNs = -1;  // its first stop thread's start
-    int64_t endNs = -1;   // its end: its output closed
-};
-
-std::string reported(const std::string& report, const std::string& key) {
-    std::istringstream lines(report);
-    std::string line;
-    while (std::getline(lines, line))
-        if (line.compare(0, key.size() + 1, key + " ") == 0)
-            return line.substr(key.size() + 1);
-    return "";
-}
-
 ChildRun runChild(Variant variant, int delayMs) {
     // Each child starts from an empty sandbox (a killed one leaves its files behind).
     envtest::resetAll();
-    int output[2];
-    int report[2];
-    if (::pipe(output) != 0)
-        throw std::runtime_error("no pipe");
-    if (::pipe(report) != 0)
-        throw std::runtime_error("no pipe");
-    std::fflush(nullptr);
-    pid_t const pid = ::fork();
-    if (pid < 0)
-        throw std::runtime_error("no fork");
-    if (pid == 0) {
-        ::close(output[0]);
-        ::close(report[0]);
-        ::dup2(output[1], STDOUT_FILENO);
-        ::dup2(output[1], STDERR_FILENO);
-        ::close(output[1]);
-        Child(variant, delayMs, report[1]).run();
-    }
-    ::close(output[1]);
-    ::close(report[1]);
-    ChildRun run;
-    using Clock = std::chrono::steady_clock;
-    Clock::time_point deadline = Clock::now() + CHILD_BOUND;
-    bool stopSeen = false;
-    pollfd fds[2] = {{output[0], POLLIN, 0}, {report[0], POLLIN, 0}};
-    int open = 2;
-    while (open > 0) {
-        auto const left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) {
-            ::kill(pid, SIGKILL);
-            run.killed = true;
-            break;
-        }
-        int const ready = ::poll(fds, 2, static_cast<int>(left));
-        if (ready < 0 && errno != EINTR)
-            break;
-        for (pollfd& p : fds) {
-            if (p.fd < 0 || (p.revents & (POLLIN | POLLHUP | POLLERR)) == 0)
-                continue;
-            char buffer[4096];
-            ssize_t const n = ::read(p.fd, buffer, sizeof buffer);
-            if (n <= 0) {
-                ::close(p.fd);
-                p.fd = -1;
-                --open;
-                continue;
-            }
-            (p.fd == output[0] ? run.output : run.report).append(buffer, static_cast<std::size_t>(n));
-        }
-        if (!stopSeen && run.report.find("stop ") != std::string::npos) {
-            stopSeen = true;
-            deadline = std::min(deadline, Clock::now() + STOP_BOUND);
-        }
-    }
-    run.endNs = monotonicNs();
-    for (pollfd& p : fds)
-        if (p.fd >= 0)
-            ::close(p.fd);
-    while (::waitpid(pid, &run.status, 0) < 0 && errno == EINTR) {
-    }
-    std::string const stop = reported(run.report, "stop");
-    if (!stop.empty())
-        run.stopNs = std::stoll(stop);
-    return run;
+    return cimtest::runForked([&](int report) { Child(variant, delayMs, report).run(); }, CHILD_BOUND, STOP_BOUND);
 }
 
 // The runs per variant: QVK_STOP_TEST_RUNS, else 2.
@@ -551,22 +462,6 @@ int runsPerVariant() {
     const char* value = std::getenv("QVK_STOP_TEST_RUNS");
     int const runs = value != nullptr ? std::atoi(value) : 0;
     return runs > 0 ? runs : 2;
-}
-
-std::string describe(const ChildRun& run) {
-    std::ostringstream text;
-    if (run.killed)
-        text << "the child did not end within its bound and was killed; ";
-    if (WIFEXITED(run.status))
-        text << "exit status " << WEXITSTATUS(run.status);
-    else if (WIFSIGNALED(run.status))
-        text << "ended by signal " << WTERMSIG(run.status);
-    constexpr std::size_t HEAD = 16384;
-    constexpr std::size_t TAIL = 4096;
-    text << "\nreported:\n" << run.report << "output:\n" << run.output.substr(0, HEAD);
-    if (run.output.size() > HEAD)
-        text << "\n...\n" << run.output.substr(std::max(HEAD, run.output.size() - TAIL));
-    return text.str();
 }
 
 // "min <a>, median <b>, max <c>" of `values` (sorted here), each written by `text`.

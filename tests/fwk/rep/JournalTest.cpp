@@ -293,6 +293,137 @@ TEST_F(JournalTest, ACleanUpForAProcessThatEndsLeavesTheJournalToTheNextStart) {
     }
 }
 
+// What is written onto a stored persistent object outside a commit (a job's recorded call, a
+// refresh's value) reaches the disk at a clean-up for a process that ends as a commit's change
+// does: in one last journal record, flushed, or in a fold when that record cannot be written; the
+// next start finds it. Only what was written since the object was last written goes there: an
+// object a commit or a fold wrote since, or one deleted since, is left out of it, and without any
+// such write the clean-up writes nothing.
+TEST_F(JournalTest, WhatIsWrittenInPlaceOutlivesACleanUpForAProcessThatEnds) {
+    using fwk::rep::Repository;
+    enum class After { NOTHING, COMMIT, FOLD, DELETION };
+    struct Row {
+        char const* name;
+        bool written;        // P1 and the system written in place after the last commit
+        After after;         // what follows the write before the clean-up
+        int failCall;        // a file-system call of the clean-up that fails (0: none)
+        bool lastRecord;     // the clean-up appends a record
+        char const* p1;      // P1 at the next start
+        char const* system;  // the system's key 1 at the next start
+    } const rows[] = {
+        {"written in place", true, After::NOTHING, 0, true, "written", "system written"},
+        {"nothing written in place", false, After::NOTHING, 0, false, "one", "(none)"},
+        {"written, then committed", true, After::COMMIT, 0, true, "committed", "system written"},
+        {"written, then folded", true, After::FOLD, 0, false, "written", "system written"},
+        {"written, then deleted", true, After::DELETION, 0, true, "(none)", "system written"},
+        // The record's write fails (the journal closes behind it): the clean-up folds instead.
+        {"written, the record's write fails", true, After::NOTHING, 1, false, "written", "system written"},
+        // Its flush fails: folded as well.
+        {"written, the record's flush fails", true, After::NOTHING, 2, false, "written", "system written"},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        restoreFrom(Image{});
+        commitCreation(new PersistentSystem(oidOf("S")));
+        commitPool("P1", "one");
+        if (row.written) {
+            fwk::rep::RepositoryReadLock hold;
+            RepositoryQueryIntf::getInstance(oidOf("P1"), false)->addAttribute(1, new StringValue("written"));
+            system()->addAttribute(1, new StringValue("system written"));
+        }
+        if (row.after == After::COMMIT) {
+            auto* change = new PersistentPool(oidOf("P1"), system());
+            change->addAttribute(1, new StringValue("committed"));
+            commitModification(change);
+        } else if (row.after == After::FOLD) {
+            fwk::rep::RepositoryManagementIntf::persist();
+        } else if (row.after == After::DELETION) {
+            commitDeletion(new PersistentPool(oidOf("P1"), system()));
+        }
+        std::string const file = envtest::readFile(repositoryFile());
+        std::size_t const records =
+            JournalContent::parse(envtest::readFile(journalFile()).data(), envtest::readFile(journalFile()).size())
+                .records.size();
+        {
+            persisttest::FaultyFileSystem fs;
+            fs.failNth(row.failCall, false);
+            fwk::rep::EventDistributor::cleanup();
+            Repository::cleanup(Repository::Fold::UNLESS_JOURNALLED);
+            EXPECT_EQ(row.failCall != 0, fs.hit());
+        }
+        std::string const journalText = envtest::readFile(journalFile());
+        JournalContent const journal = JournalContent::parse(journalText.data(), journalText.size());
+        if (row.failCall == 0) {
+            EXPECT_EQ(file, envtest::readFile(repositoryFile())) << "folded";
+            EXPECT_EQ(records + (row.lastRecord ? 1 : 0), journal.records.size());
+        } else {
+            EXPECT_FALSE(exists(journalFile())) << "not folded";
+            EXPECT_NE(std::string::npos, envtest::readFile(repositoryFile()).find(row.p1));
+        }
+        Repository::createInstance();
+        fwk::rep::EventDistributor::createInstance();
+        EXPECT_EQ(row.p1, valueOf("P1"));
+        RepositoryObject* restored = RepositoryQueryIntf::getInstance(oidOf("S"), false);
+        ASSERT_NE(nullptr, restored);
+        EXPECT_EQ(row.system, restored->getAttribute(1) == nullptr ? "(none)" : valueOfKey1(restored));
+        // A start writes nothing in place: its own clean-up adds no record.
+        EXPECT_FALSE(restored->writtenInPlaceForTesting());
+    }
+}
+
+// A process that ends without the repository's clean-up (a server's stop while a request still
+// runs) has what was written in place written for it first, as the clean-up would: one record
+// appended to the journal, which goes on taking commits, or a fold while the journal could not be
+// written. A start over the files as the end leaves them (no clean-up ran) finds it.
+TEST_F(JournalTest, WhatIsWrittenInPlaceIsWrittenForAProcessThatEndsWithoutItsCleanUp) {
+    struct Row {
+        char const* name;
+        bool journalFails;  // the commit before fails its journal flush: a fold is pending
+    } const rows[] = {{"journal open", false}, {"journal not written", true}};
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        restoreFrom(Image{});
+        commitCreation(new PersistentSystem(oidOf("S")));
+        {
+            persisttest::FaultyFileSystem fs;
+            if (row.journalFails)
+                fs.failNth(1, true);
+            commitPool("P1", "one");
+        }
+        {
+            fwk::rep::RepositoryReadLock hold;
+            RepositoryQueryIntf::getInstance(oidOf("P1"), false)->addAttribute(1, new StringValue("written"));
+        }
+        std::string const file = envtest::readFile(repositoryFile());
+        std::size_t const records =
+            JournalContent::parse(envtest::readFile(journalFile()).data(), envtest::readFile(journalFile()).size())
+                .records.size();
+        fwk::rep::RepositoryManagementIntf::persistWrittenInPlace();
+        std::string const journalText = envtest::readFile(journalFile());
+        JournalContent const journal = JournalContent::parse(journalText.data(), journalText.size());
+        if (row.journalFails) {
+            EXPECT_NE(file, envtest::readFile(repositoryFile())) << "not folded";
+            EXPECT_NE(std::string::npos, envtest::readFile(repositoryFile()).find("written"));
+            EXPECT_TRUE(journal.records.empty());
+        } else {
+            EXPECT_EQ(file, envtest::readFile(repositoryFile())) << "folded";
+            EXPECT_EQ(records + 1, journal.records.size());
+        }
+        // Nothing is left to write: a second call adds nothing.
+        fwk::rep::RepositoryManagementIntf::persistWrittenInPlace();
+        EXPECT_EQ(journalText, envtest::readFile(journalFile()));
+        // The journal goes on taking commits.
+        commitPool("P2", "two");
+        EXPECT_EQ(journal.records.size() + 1,
+                  JournalContent::parse(envtest::readFile(journalFile()).data(),
+                                        envtest::readFile(journalFile()).size())
+                      .records.size());
+        restoreFrom(capture());
+        EXPECT_EQ("written", valueOf("P1"));
+        EXPECT_EQ("two", valueOf("P2"));
+    }
+}
+
 // Discovery delivers every pool of a server in one commit: a commit that does not fit the room
 // the journal has left goes into a fold, whether its objects' sure size already says so (many
 // attributes) or only its record would (few large ones); the journal then starts empty over the

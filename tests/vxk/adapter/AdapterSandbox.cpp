@@ -70,12 +70,12 @@ SimCard& SimCard::get() {
     return card;
 }
 
-AdapterSandbox::AdapterSandbox(Libraries libraries) {
+AdapterSandbox::AdapterSandbox(Libraries libraries, std::string const& dataDir) {
     static std::atomic<int> counter{0};
     namespace fs = std::filesystem;
     m_FirstDir = fs::current_path().string();
     m_Root = envtest::sandboxDir() + "/adapter" + std::to_string(++counter);
-    m_DataDir = m_Root + "/data";
+    m_DataDir = dataDir.empty() ? m_Root + "/data" : dataDir;
     std::string const libDir = m_Root + "/lib";
     std::string const workDir = m_Root + "/work";
     fs::create_directories(m_DataDir);

@@ -49,8 +49,10 @@ public:
     enum Libraries { BOTH, CARD_ONLY, NONE };
 
     // Creates the directories, the configuration and the repository; the simulated card is reset
-    // to its built-in topology.
-    explicit AdapterSandbox(Libraries libraries = BOTH);
+    // to its built-in topology. `dataDir`, when given, is the data directory (an existing one,
+    // which the sandbox neither empties nor removes: a later process starts over what an earlier
+    // one left there); else the sandbox makes one of its own.
+    explicit AdapterSandbox(Libraries libraries = BOTH, std::string const& dataDir = std::string());
     // Shuts the adapter down (when started), removes repository and distributor, goes back to the
     // first working directory.
     ~AdapterSandbox();

@@ -1,0 +1,164 @@
+#ifndef TESTS_CIM_SMI13_FORKEDCHILD_H
+#define TESTS_CIM_SMI13_FORKEDCHILD_H
+
+// A forked child that runs the provider as a CIM server's provider process does and ends as that
+// process ends (a real exit, its exit handlers and static destructors), watched by the test's
+// process: the child's standard output and error are gathered, it reports lines through a pipe of
+// its own ("say", one write per line, so that lines of several threads never interleave), and a
+// child that does not end within its bound is killed (a failure, never a hang of the test). The
+// child never uses GoogleTest: what it finds goes to the parent as report lines.
+//
+// Threads: runForked forks the calling process; call it from the test's thread while no thread of
+// a provider runs in the test's process.
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+namespace cimtest {
+
+inline int64_t monotonicNs() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// One line to the parent through `report`, in one write.
+inline void say(int report, const std::string& line) {
+    std::string const text = line + "\n";
+    ssize_t const n = ::write(report, text.data(), text.size());
+    (void)n;
+}
+
+// What one child run gave.
+struct ChildRun {
+    int status = -1;      // the waitpid status
+    bool killed = false;  // did not end within its bound
+    std::string output;   // its standard output and error
+    std::string report;   // the lines it reported
+    int64_t stopNs = -1;  // when it reported "stop <ns>" (CLOCK_MONOTONIC), its first stop thread's start
+    int64_t endNs = -1;   // its end: its output closed
+};
+
+// The text after "<key> " of the first report line that begins so; "" when none does.
+inline std::string reported(const std::string& report, const std::string& key) {
+    std::istringstream lines(report);
+    std::string line;
+    while (std::getline(lines, line))
+        if (line.compare(0, key.size() + 1, key + " ") == 0)
+            return line.substr(key.size() + 1);
+    return "";
+}
+
+// Forks a child that runs `child` with the write end of the report pipe; `child` ends the process
+// itself (exit, _exit), and one that returns ends it with status 3. The child is killed when it
+// has not ended `childBound` after its start, or `stopBound` after it reported "stop <ns>".
+inline ChildRun runForked(const std::function<void(int report)>& child, std::chrono::seconds childBound,
+                          std::chrono::seconds stopBound) {
+    int output[2];
+    int report[2];
+    if (::pipe(output) != 0)
+        throw std::runtime_error("no pipe");
+    if (::pipe(report) != 0)
+        throw std::runtime_error("no pipe");
+    std::fflush(nullptr);
+    pid_t const pid = ::fork();
+    if (pid < 0)
+        throw std::runtime_error("no fork");
+    if (pid == 0) {
+        ::close(output[0]);
+        ::close(report[0]);
+        ::dup2(output[1], STDOUT_FILENO);
+        ::dup2(output[1], STDERR_FILENO);
+        ::close(output[1]);
+        child(report[1]);
+        ::_exit(3);
+    }
+    ::close(output[1]);
+    ::close(report[1]);
+    ChildRun run;
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point deadline = Clock::now() + childBound;
+    bool stopSeen = false;
+    pollfd fds[2] = {{output[0], POLLIN, 0}, {report[0], POLLIN, 0}};
+    int open = 2;
+    while (open > 0) {
+        auto const left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) {
+            ::kill(pid, SIGKILL);
+            run.killed = true;
+            break;
+        }
+        int const ready = ::poll(fds, 2, static_cast<int>(left));
+        if (ready < 0 && errno != EINTR)
+            break;
+        for (pollfd& p : fds) {
+            if (p.fd < 0 || (p.revents & (POLLIN | POLLHUP | POLLERR)) == 0)
+                continue;
+            char buffer[4096];
+            ssize_t const n = ::read(p.fd, buffer, sizeof buffer);
+            if (n <= 0) {
+                ::close(p.fd);
+                p.fd = -1;
+                --open;
+                continue;
+            }
+            (p.fd == output[0] ? run.output : run.report).append(buffer, static_cast<std::size_t>(n));
+        }
+        if (!stopSeen && run.report.find("stop ") != std::string::npos) {
+            stopSeen = true;
+            deadline = std::min(deadline, Clock::now() + stopBound);
+        }
+    }
+    run.endNs = monotonicNs();
+    for (pollfd& p : fds)
+        if (p.fd >= 0)
+            ::close(p.fd);
+    while (::waitpid(pid, &run.status, 0) < 0 && errno == EINTR) {
+    }
+    std::string const stop = reported(run.report, "stop");
+    if (!stop.empty())
+        run.stopNs = std::stoll(stop);
+    return run;
+}
+
+// How the child ended, what it reported and (the head and tail of) its output, for a failure's
+// message.
+inline std::string describe(const ChildRun& run) {
+    std::ostringstream text;
+    if (run.killed)
+        text << "the child did not end within its bound and was killed; ";
+    if (WIFEXITED(run.status))
+        text << "exit status " << WEXITSTATUS(run.status);
+    else if (WIFSIGNALED(run.status))
+        text << "ended by signal " << WTERMSIG(run.status);
+    constexpr std::size_t HEAD = 16384;
+    constexpr std::size_t TAIL = 4096;
+    text << "\nreported:\n" << run.report << "output:\n" << run.output.substr(0, HEAD);
+    if (run.output.size() > HEAD)
+        text << "\n...\n" << run.output.substr(std::max(HEAD, run.output.size() - TAIL));
+    return text.str();
+}
+
+// Whether the child ended as a server's process ends: status 0, not killed, and no sanitizer
+// report on its output.
+inline bool endedCleanly(const ChildRun& run) {
+    return !run.killed && WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0 &&
+           run.output.find("Sanitizer") == std::string::npos && run.output.find("runtime error") == std::string::npos;
+}
+
+} // namespace cimtest
+
+#endif // TESTS_CIM_SMI13_FORKEDCHILD_H
