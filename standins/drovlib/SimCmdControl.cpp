@@ -90,23 +90,24 @@ int DrovSimCmdFinishOperations(uint32_t ctrlId) {
     Controller* c = model.controller(ctrlId);
     if (c == nullptr) return -1;
     drovsim::CmdState& s = drovsim::cmdState(*c);
-    auto active = [](drovsim::OpProgress const& op) { return op.active; };
+    using drovsim::runs;
     int finished = 0;
-    // Four progress reads finish any operation; a fifth round finds none left.
+    // Four progress reads finish any operation that runs; a fifth round finds none left. A paused
+    // operation does not move on its own, here as on a card: it stays where it is, paused.
     for (int round = 0; round < 5; ++round) {
         std::vector<uint16_t> drives;
         for (auto const& [deviceId, ops] : s.pdOps)
-            if (active(ops.rebuild) || active(ops.clear) || active(ops.patrol) || active(ops.copyback))
+            if (runs(ops.rebuild) || runs(ops.clear) || (runs(ops.patrol) && !s.prPaused) || runs(ops.copyback))
                 drives.push_back(deviceId);
         std::vector<uint8_t> targets;
         for (auto const& [targetId, ops] : s.ldOps)
-            if (active(ops.cc) || active(ops.bgi) || active(ops.fgi) || active(ops.recon)) targets.push_back(targetId);
+            if (runs(ops.cc) || runs(ops.bgi) || runs(ops.fgi) || runs(ops.recon)) targets.push_back(targetId);
         if (drives.empty() && targets.empty()) break;
         finished += static_cast<int>(drives.size() + targets.size());
         for (uint16_t deviceId : drives) drovsim::stepPdOps(*c, deviceId);
         for (uint8_t targetId : targets) drovsim::stepLdOps(*c, targetId);
     }
-    if (s.prState == 2 && s.prReadsLeft > 0) {
+    if (s.prState == 2 && !s.prPaused && s.prReadsLeft > 0) {
         // As the status read that ends the window does.
         s.prState = 1;
         s.prReadsLeft = 0;

@@ -74,7 +74,9 @@ DROV_EXPORT int DrovSimCmdSetPhyTableAttached(uint32_t ctrlId, int attached);
 // consistency check, background or full initialisation and reconstruction of a logical drive)
 // runs to its end at once, and a patrol read running in its window of status reads completes,
 // each logging what it logs at its end: a test brings two cards that were read a different number
-// of times to the same state. The operations finished, or -1 for an unknown controller.
+// of times to the same state. A paused operation (the patrol read included) does not finish on
+// its own: it is left where it is, paused. The operations finished, or -1 for an unknown
+// controller.
 DROV_EXPORT int DrovSimCmdFinishOperations(uint32_t ctrlId);
 // The controller closes the gap a deleted array leaves (non-zero `on`): every array numbered above
 // it moves down by one, in its logical drives' spans and the dedicated spares' lists too, as some

@@ -111,10 +111,11 @@ uint8_t alarmSilence(DcmdContext& ctx) {
 
 // Patrol read. Status: u32 iterations at 0, state at 4 (0 stopped, 1 ready, 2 active); a
 // running patrol read finishes after as many status reads as the controller's window (the
-// topology's "patrolReadWindow", 2 by default; 0 runs it until it is stopped).
+// topology's "patrolReadWindow", 2 by default; 0 runs it until it is stopped). A paused one is
+// still active and its window does not move.
 uint8_t prStatus(DcmdContext& ctx) {
     CmdState& s = cmdState(ctx.ctrl);
-    if (s.prState == 2 && s.prReadsLeft > 0 && --s.prReadsLeft == 0) {
+    if (s.prState == 2 && !s.prPaused && s.prReadsLeft > 0 && --s.prReadsLeft == 0) {
         s.prState = 1;
         ++s.prIterations;
         logCtrlEvent(ctx.ctrl, evt::PR_DONE, LOCALE_CTRL, "Patrol Read complete");
@@ -140,7 +141,7 @@ uint8_t prPropsSet(DcmdContext& ctx) {
 
 uint8_t prStart(DcmdContext& ctx) {
     CmdState& s = cmdState(ctx.ctrl);
-    if (s.prProps[0] == 2 || s.prState == 2) return FW_INVALID_PARAMETER;  // disabled or running
+    if (s.prProps[0] == 2 || s.prState == 2) return FW_INVALID_PARAMETER;  // disabled, or running or paused
     s.prState = 2;
     s.prReadsLeft = ctx.ctrl.patrolReadWindow;
     logCtrlEvent(ctx.ctrl, evt::PR_START, LOCALE_CTRL, "Patrol Read started");
@@ -149,8 +150,9 @@ uint8_t prStart(DcmdContext& ctx) {
 
 uint8_t prStop(DcmdContext& ctx) {
     CmdState& s = cmdState(ctx.ctrl);
-    if (s.prState != 2) return FW_INVALID_PARAMETER;
+    if (s.prState != 2) return FW_INVALID_PARAMETER;  // a paused one is stopped too
     s.prState = 0;
+    s.prPaused = false;
     s.prReadsLeft = 0;
     logCtrlEvent(ctx.ctrl, evt::PR_DONE, LOCALE_CTRL, "Patrol Read stopped");
     return FW_OK;

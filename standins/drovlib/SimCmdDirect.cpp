@@ -1,12 +1,13 @@
 // Direct firmware commands the card library has no command of its own for, which the provider
 // sends through the library's pass-through: lock-key handling and secure erase, copyback (its
 // rules in SimCmdCopyback.cpp), the GUID list, the SSD cache's logical drives, suspend and resume
-// of background work, drive power states, SMART and NVDRAM reads, the battery pack's
-// manufacturing data and the SAS connectors.
+// of background work (the operation held where it is until it is resumed), drive power states,
+// SMART and NVDRAM reads, the battery pack's manufacturing data and the SAS connectors.
 // The simulated firmware checks that the addressed objects exist and keeps only what a later
-// read returns (the cache list, the key identifier).
+// read returns (the cache list, the key identifier, a paused operation).
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "cardlib/records/EnclBbuRecords.h"
 #include "cardlib/records/Endian.h"
@@ -60,17 +61,95 @@ uint8_t directDriveCommand(DcmdContext& ctx) {
 // Commands naming a logical drive by its target id at mailbox byte 0.
 uint8_t directLdCommand(DcmdContext& ctx) { return ldExists(ctx, ctx.mbox[0]) ? FW_OK : FW_DEVICE_NOT_FOUND; }
 
-// Suspend or resume: the reference word must carry the object's current sequence number.
-uint8_t directLdSuspendResume(DcmdContext& ctx) {
-    const LogicalDrive* ld = findLd(ctx.ctrl, ctx.mbox[0]);
-    if (ld == nullptr) return FW_DEVICE_NOT_FOUND;
-    return qvLe16(ctx.mbox + 2) == ld->seqNum ? FW_OK : FW_SEQUENCE_OUT_OF_SYNC;
+// Suspend and resume of background operations. The flag (mailbox byte 4; byte 0 for the patrol
+// read, which has no reference word) is 0 for a suspend and 1 for a resume. A suspend holds an
+// operation that runs where it is (it stays active, its progress and elapsed time do not move); a
+// resume lets a paused one go on. Anything else (a suspend of an operation that does not run or
+// is paused already, a resume of one that is not paused) is refused with FW_WRONG_STATE and
+// changes nothing. Each accepted request is logged with the operation's own event.
+constexpr uint8_t FLAG_SUSPEND = 0;
+constexpr uint8_t FLAG_RESUME = 1;
+
+// One kind of operation that can pause: its events and the name its event texts give it.
+struct PauseKind {
+    uint16_t suspended;
+    uint16_t resumed;
+    const char* name;
+};
+constexpr PauseKind CC_PAUSE{evt::CC_SUSPENDED, evt::CC_RESUMED, "Consistency Check"};
+constexpr PauseKind BGI_PAUSE{evt::BGI_SUSPENDED, evt::BGI_RESUMED, "Background Initialization"};
+constexpr PauseKind RECON_PAUSE{evt::RECON_SUSPENDED, evt::RECON_RESUME, "Reconstruction"};
+constexpr PauseKind REBUILD_PAUSE{evt::PD_RBLD_SUSPENDED, evt::PD_RBLD_RESUME, "Rebuild"};
+constexpr PauseKind COPYBACK_PAUSE{evt::COPYBACK_SUSPENDED, evt::COPYBACK_RESUME, "Copyback"};
+constexpr PauseKind PATROL_PAUSE{evt::PR_PAUSE, evt::PR_RESUME, "Patrol Read"};
+
+// Pauses or resumes, as the flag asks, an operation that is `active` and `paused` as given;
+// FW_OK when it did.
+uint8_t pauseOrResume(bool active, bool& paused, uint8_t flag) {
+    if (flag != FLAG_SUSPEND && flag != FLAG_RESUME) return FW_INVALID_PARAMETER;
+    const bool resume = flag == FLAG_RESUME;
+    if (!active || paused != resume) return FW_WRONG_STATE;
+    paused = !resume;
+    return FW_OK;
+}
+// The same of `op`; null: nothing of the kind was ever run there.
+uint8_t pauseOrResume(OpProgress* op, uint8_t flag) {
+    bool never = false;
+    return op == nullptr ? pauseOrResume(false, never, flag) : pauseOrResume(op->active, op->paused, flag);
 }
 
-uint8_t directPdSuspendResume(DcmdContext& ctx) {
+std::string pauseText(const PauseKind& kind, uint8_t flag, const std::string& where) {
+    return std::string(kind.name) + (flag == FLAG_RESUME ? " resumed" : " suspended") + where;
+}
+
+// A logical drive's operation: target id at mailbox byte 0, its sequence number at 2. The check's
+// command addresses the logical drive's consistency check, or its background initialisation when
+// no check runs on it (the two never run together).
+uint8_t ldSuspendResume(DcmdContext& ctx, bool check) {
+    const LogicalDrive* ld = findLd(ctx.ctrl, ctx.mbox[0]);
+    if (ld == nullptr) return FW_DEVICE_NOT_FOUND;
+    if (qvLe16(ctx.mbox + 2) != ld->seqNum) return FW_SEQUENCE_OUT_OF_SYNC;
+    CmdState& s = cmdState(ctx.ctrl);
+    auto it = s.ldOps.find(ld->targetId);  // a refusal leaves the state as it was, no entry added
+    LdOps* ops = it == s.ldOps.end() ? nullptr : &it->second;
+    const bool background = check && ops != nullptr && !ops->cc.active && ops->bgi.active;
+    const PauseKind& kind = !check ? RECON_PAUSE : background ? BGI_PAUSE : CC_PAUSE;
+    OpProgress* op = ops == nullptr ? nullptr : !check ? &ops->recon : background ? &ops->bgi : &ops->cc;
+    const uint8_t status = pauseOrResume(op, ctx.mbox[4]);
+    if (status == FW_OK)
+        logLdEvent(ctx.ctrl, ctx.mbox[4] == FLAG_RESUME ? kind.resumed : kind.suspended, ld->targetId, CLASS_INFO,
+                   pauseText(kind, ctx.mbox[4], " on VD " + std::to_string(ld->targetId)));
+    return status;
+}
+uint8_t directCcSuspendResume(DcmdContext& ctx) { return ldSuspendResume(ctx, true); }
+uint8_t directReconSuspendResume(DcmdContext& ctx) { return ldSuspendResume(ctx, false); }
+
+// A drive's rebuild, or the copyback onto it: device id at mailbox byte 0, its sequence number
+// at 2. The events name the drive (the copyback's destination), as the copyback's job is found.
+uint8_t pdSuspendResume(DcmdContext& ctx, OpProgress PdOps::*which, const PauseKind& kind) {
     const Drive* d = findDrive(ctx.ctrl, qvLe16(ctx.mbox));
     if (d == nullptr) return FW_DEVICE_NOT_FOUND;
-    return qvLe16(ctx.mbox + 2) == d->seqNum ? FW_OK : FW_SEQUENCE_OUT_OF_SYNC;
+    if (qvLe16(ctx.mbox + 2) != d->seqNum) return FW_SEQUENCE_OUT_OF_SYNC;
+    CmdState& s = cmdState(ctx.ctrl);
+    auto it = s.pdOps.find(d->deviceId);
+    const uint8_t status = pauseOrResume(it == s.pdOps.end() ? nullptr : &(it->second.*which), ctx.mbox[4]);
+    if (status == FW_OK)
+        logPdEvent(ctx.ctrl, ctx.mbox[4] == FLAG_RESUME ? kind.resumed : kind.suspended, d->deviceId, CLASS_INFO,
+                   pauseText(kind, ctx.mbox[4], " on PD " + std::to_string(d->deviceId)));
+    return status;
+}
+uint8_t directRebuildSuspendResume(DcmdContext& ctx) { return pdSuspendResume(ctx, &PdOps::rebuild, REBUILD_PAUSE); }
+uint8_t directCopybackSuspendResume(DcmdContext& ctx) { return pdSuspendResume(ctx, &PdOps::copyback, COPYBACK_PAUSE); }
+
+// The controller's patrol read (state 2 while it is active, paused or not).
+uint8_t directPatrolSuspendResume(DcmdContext& ctx) {
+    const uint8_t flag = ctx.mbox[0];
+    CmdState& s = cmdState(ctx.ctrl);
+    const uint8_t status = pauseOrResume(s.prState == 2, s.prPaused, flag);
+    if (status == FW_OK)
+        logCtrlEvent(ctx.ctrl, flag == FLAG_RESUME ? PATROL_PAUSE.resumed : PATROL_PAUSE.suspended, LOCALE_CTRL,
+                     pauseText(PATROL_PAUSE, flag, ""));
+    return status;
 }
 
 // Copyback: destination reference at mailbox 0, source at 4; the low 16 bits name the drives.
@@ -194,8 +273,8 @@ const DcmdRow DIRECT_ROWS[] = {
     {QV_DCMD_PD_BREAK_LOCK_ERASE, &directDriveCommand},    {QV_DCMD_PD_ERASE_START, &directDriveCommand},   {QV_DCMD_PD_ERASE_STOP, &directDriveCommand},
     {QV_DCMD_LD_ERASE_START, &directLdCommand},       {QV_DCMD_LD_ERASE_STOP, &directLdCommand},      {QV_DCMD_LD_MAKE_SECURE, &directLdCommand},
     {QV_DCMD_PD_COPYBACK_START, &directCopyback},        {QV_DCMD_LD_GUID_LIST, &directGuidList},       {QV_DCMD_LD_SSCD_GET_LDS, &directSscdGet},
-    {QV_DCMD_LD_SSCD_SET_LDS, &directSscdSet},         {QV_DCMD_LD_CC_SUSPEND_RESUME, &directLdSuspendResume}, {QV_DCMD_LD_RECON_SUSPEND_RESUME, &directLdSuspendResume},
-    {QV_DCMD_PD_REBUILD_SUSPEND_RESUME, &directPdSuspendResume}, {QV_DCMD_PD_COPYBACK_SUSPEND_RESUME, &directPdSuspendResume}, {QV_DCMD_PR_SUSPEND_RESUME, &directAccepted},
+    {QV_DCMD_LD_SSCD_SET_LDS, &directSscdSet},         {QV_DCMD_LD_CC_SUSPEND_RESUME, &directCcSuspendResume}, {QV_DCMD_LD_RECON_SUSPEND_RESUME, &directReconSuspendResume},
+    {QV_DCMD_PD_REBUILD_SUSPEND_RESUME, &directRebuildSuspendResume}, {QV_DCMD_PD_COPYBACK_SUSPEND_RESUME, &directCopybackSuspendResume}, {QV_DCMD_PR_SUSPEND_RESUME, &directPatrolSuspendResume},
     {QV_DCMD_PD_POWER_STATE, &directSpinUp},          {QV_DCMD_LD_GET_SMART, &directLdSmart},        {QV_DCMD_CTRL_NVDRAM_PROP, &directNvdram},
     {QV_DCMD_PD_GET_SMART, &directPdSmart},         {QV_DCMD_CTRL_MFC_BBU_FRU, &directBbuFru},         {QV_DCMD_SAS_CONNECTORS, &directConnectors},
 };

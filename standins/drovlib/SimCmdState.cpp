@@ -17,9 +17,9 @@ constexpr uint16_t PROGRESS_DONE = 0xFFFF;
 constexpr uint32_t PROGRESS_STEP = 0x4000;
 constexpr uint16_t ELAPSED_STEP = 30;
 
-// Advances one operation; true when it has just finished.
+// Advances one operation (a paused one stays where it is); true when it has just finished.
 bool step(OpProgress& op) {
-    if (!op.active) return false;
+    if (!runs(op)) return false;
     op.elapsed = static_cast<uint16_t>(op.elapsed + ELAPSED_STEP);
     const uint32_t next = uint32_t(op.progress) + PROGRESS_STEP;
     if (next >= PROGRESS_DONE) {
@@ -338,7 +338,8 @@ void stepPdOps(Controller& c, uint16_t deviceId) {
     if (step(ops.clear)) {
         logPdEvent(c, evt::PD_CLEAR_SUCCESSFUL, deviceId, CLASS_INFO, "Clear complete on PD " + std::to_string(deviceId));
     }
-    step(ops.patrol);
+    // A drive's patrol read is the controller's: it holds while that is paused.
+    if (!cmdState(c).prPaused) step(ops.patrol);
     if (step(ops.copyback)) finishCopyback(c, deviceId);
 }
 

@@ -23,12 +23,17 @@
 
 namespace drovsim {
 
-// Progress of one running operation: 0..65535 (65535 = 100 %), elapsed seconds.
+// Progress of one running operation: 0..65535 (65535 = 100 %), elapsed seconds. A paused
+// operation (suspended by its suspend command) is still active, as the progress records report
+// it, but stays where it is until it is resumed: neither its progress nor its elapsed time moves.
 struct OpProgress {
     bool active = false;
     uint16_t progress = 0;
     uint16_t elapsed = 0;
+    bool paused = false;
 };
+// Whether the operation moves on as its progress is read: active and not paused.
+inline bool runs(const OpProgress& op) { return op.active && !op.paused; }
 
 // A fast initialisation: the firmware clears the start and the end of the logical drive in the
 // background and reports it by events alone (start, a progress event each quarter of the way,
@@ -92,6 +97,9 @@ struct CmdState {
     bool alarmSilenced = false;
     std::array<uint8_t, 208> prProps{};
     uint8_t prState = 1;  // 0 stopped, 1 ready, 2 active
+    // An active patrol read that was suspended: it stays active (state 2) but holds where it is,
+    // its window of status reads and the drives' patrol progress alike, until it is resumed.
+    bool prPaused = false;
     uint32_t prIterations = 0;
     uint32_t prReadsLeft = 0;
     bool flashOpen = false;
@@ -176,12 +184,18 @@ constexpr uint16_t ALARM_DISABLED = QV_EVT_CTRL_ALARM_DISABLED;
 constexpr uint16_t ALARM_ENABLED = QV_EVT_CTRL_ALARM_ENABLED;
 constexpr uint16_t FLASH_OK = QV_EVT_CTRL_FLASH_OK;
 constexpr uint16_t PR_DONE = QV_EVT_CTRL_PR_DONE;
+constexpr uint16_t PR_PAUSE = QV_EVT_CTRL_PR_PAUSE;
+constexpr uint16_t PR_RESUME = QV_EVT_CTRL_PR_RESUME;
 constexpr uint16_t PR_START = QV_EVT_CTRL_PR_START;
 constexpr uint16_t BGI_DONE = QV_EVT_LD_BGI_DONE;
+constexpr uint16_t BGI_RESUMED = QV_EVT_LD_BGI_RESUMED;
 constexpr uint16_t BGI_START = QV_EVT_LD_BGI_START;
+constexpr uint16_t BGI_SUSPENDED = QV_EVT_LD_BGI_SUSPENDED;
 constexpr uint16_t CC_ABORTED = QV_EVT_LD_CC_ABORTED;
 constexpr uint16_t CC_DONE = QV_EVT_LD_CC_DONE;
+constexpr uint16_t CC_RESUMED = QV_EVT_LD_CC_RESUMED;
 constexpr uint16_t CC_START = QV_EVT_LD_CC_START;
+constexpr uint16_t CC_SUSPENDED = QV_EVT_LD_CC_SUSPENDED;
 constexpr uint16_t INIT_ABORTED = QV_EVT_LD_INIT_ABORTED;
 constexpr uint16_t INIT_PROGRESS = QV_EVT_LD_INIT_PROGRESS;
 constexpr uint16_t INIT_START_FAST = QV_EVT_LD_INIT_START_FAST;
@@ -189,13 +203,17 @@ constexpr uint16_t INIT_START_FULL = QV_EVT_LD_INIT_START_FULL;
 constexpr uint16_t INIT_SUCCESSFUL = QV_EVT_LD_INIT_SUCCESSFUL;
 constexpr uint16_t LD_PROP_CHANGE = QV_EVT_LD_PROP_CHANGE;
 constexpr uint16_t RECON_DONE = QV_EVT_LD_RECON_DONE;
+constexpr uint16_t RECON_RESUME = QV_EVT_LD_RECON_RESUME;
 constexpr uint16_t RECON_START = QV_EVT_LD_RECON_START;
+constexpr uint16_t RECON_SUSPENDED = QV_EVT_LD_RECON_SUSPENDED;
 constexpr uint16_t LD_STATE_CHANGE = QV_EVT_LD_STATE_CHANGE;
 constexpr uint16_t PD_CLEAR_ABORTED = QV_EVT_PD_CLEAR_ABORTED;
 constexpr uint16_t PD_CLEAR_STARTED = QV_EVT_PD_CLEAR_STARTED;
 constexpr uint16_t PD_CLEAR_SUCCESSFUL = QV_EVT_PD_CLEAR_SUCCESSFUL;
 constexpr uint16_t PD_RBLD_ABORT_BY_USER = QV_EVT_PD_RBLD_ABORT_BY_USER;
 constexpr uint16_t PD_RBLD_DONE = QV_EVT_PD_RBLD_DONE_PD;
+constexpr uint16_t PD_RBLD_RESUME = QV_EVT_PD_RBLD_RESUME;
+constexpr uint16_t PD_RBLD_SUSPENDED = QV_EVT_PD_RBLD_SUSPENDED;
 constexpr uint16_t PD_INSERTED = QV_EVT_PD_INSERTED;
 constexpr uint16_t PD_RBLD_START = QV_EVT_PD_RBLD_START_AUTO;
 constexpr uint16_t PD_REMOVED = QV_EVT_PD_REMOVED;
@@ -217,6 +235,8 @@ constexpr uint16_t CTRL_PROP_CHANGED = QV_EVT_CTRL_PROP_CHANGED;
 constexpr uint16_t COPYBACK_START = QV_EVT_PD_COPYBACK_START;
 constexpr uint16_t COPYBACK_DONE = QV_EVT_PD_COPYBACK_DONE;
 constexpr uint16_t COPYBACK_ABORT_BY_USER = QV_EVT_PD_COPYBACK_ABORT_BY_USER;
+constexpr uint16_t COPYBACK_RESUME = QV_EVT_PD_COPYBACK_RESUME;
+constexpr uint16_t COPYBACK_SUSPENDED = QV_EVT_PD_COPYBACK_SUSPENDED;
 }  // namespace evt
 
 // Argument type of the events about a drive pair: u16 first drive (the copyback's destination) at

@@ -26,6 +26,9 @@ constexpr uint8_t FW_INVALID_OPCODE = 0x01;
 constexpr uint8_t FW_INVALID_PARAMETER = 0x03;
 constexpr uint8_t FW_DEVICE_NOT_FOUND = 0x0C;
 constexpr uint8_t FW_SCSI_DONE_WITH_ERROR = 0x2D;
+// The object or operation a command addresses is not in the state the command needs: a suspend of
+// an operation that does not run, a resume of one that is not paused.
+constexpr uint8_t FW_WRONG_STATE = 0x32;
 
 // A bounded view of one data area of the request.
 struct Span {

@@ -10,8 +10,9 @@
 //                   the event log (all it holds: at most EVENT_LOG_CAPACITY events)
 //   ldOps, pdOps, ldProps, arrayUsable, patrolRead, bbuProps, bootEventSeq, clearEventSeq
 //                   the command families' state: running operations with their progress (a fast
-//                   initialisation with its start on the controller's clock), stored
-//                   logical-drive properties, array sizes, patrol read, battery properties
+//                   initialisation with its start on the controller's clock; a paused operation,
+//                   the patrol read too, marked so), stored logical-drive properties, array sizes,
+//                   patrol read, battery properties
 // What the topology describes (drives' kinds and sizes, enclosures, the battery) comes from the
 // topology, and what only tests set (faults, foreign configurations, the firmware clock) is not
 // kept. Key identifiers are never written. The text is nlohmann's dump(1) of that JSON (stateText);
@@ -60,13 +61,21 @@ void fromHex(const json& text, void* data, size_t size) {
     for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(nibble(s[2 * i]) << 4 | nibble(s[2 * i + 1]));
 }
 
-json opOf(const OpProgress& op) { return json::array({op.active, op.progress, op.elapsed}); }
+// An operation: [active, progress, elapsed], and a fourth element true while it is paused. The
+// three of an operation that is not paused are what a state written before operations could pause
+// holds, and what it still reads.
+json opOf(const OpProgress& op) {
+    json j = json::array({op.active, op.progress, op.elapsed});
+    if (op.paused) j.push_back(true);
+    return j;
+}
 
 OpProgress opFrom(const json& j) {
     OpProgress op;
     op.active = j.at(0).get<bool>();
     op.progress = j.at(1).get<uint16_t>();
     op.elapsed = j.at(2).get<uint16_t>();
+    op.paused = j.size() > 3 && j.at(3).get<bool>();
     return op;
 }
 
@@ -133,6 +142,7 @@ json controllerState(const Controller& c) {
                        {"state", s.prState},
                        {"iterations", s.prIterations},
                        {"readsLeft", s.prReadsLeft}};
+    if (s.prPaused) j["patrolRead"]["paused"] = true;  // only then: an older state has no such member
     j["bbuProps"] = hexOf(&s.bbuProps, sizeof s.bbuProps);
     j["bootEventSeq"] = s.bootEventSeq;
     j["clearEventSeq"] = s.clearEventSeq;
@@ -239,6 +249,7 @@ void applyController(const json& j, Controller& c, uint32_t ctrlId,
     s.prState = pr.at("state").get<uint8_t>();
     s.prIterations = pr.at("iterations").get<uint32_t>();
     s.prReadsLeft = pr.at("readsLeft").get<uint32_t>();
+    s.prPaused = pr.contains("paused") && pr.at("paused").get<bool>();
     fromHex(j.at("bbuProps"), &s.bbuProps, sizeof s.bbuProps);
     s.bootEventSeq = j.at("bootEventSeq").get<uint32_t>();
     s.clearEventSeq = j.at("clearEventSeq").get<uint32_t>();
@@ -271,6 +282,7 @@ public:
         put(op.active);
         put(op.progress);
         put(op.elapsed);
+        put(op.paused);
     }
     template <typename T>
     void putList(const std::vector<T>& list) {
@@ -363,6 +375,7 @@ void digestController(const Controller& c, DigestSink& out) {
     }
     out.putBytes(s.prProps.data(), s.prProps.size());
     out.put(s.prState);
+    out.put(s.prPaused);
     out.put(s.prIterations);
     out.put(s.prReadsLeft);
     out.putBytes(&s.bbuProps, sizeof s.bbuProps);
@@ -452,6 +465,7 @@ public:
         element(o.active);
         element(o.progress);
         element(o.elapsed);
+        if (o.paused) element(true);
         close(']');
     }
 
@@ -571,6 +585,7 @@ void writeController(const Controller& c, std::string& head, std::string& tail) 
         out.key("patrolRead");
         out.open('{');
         out.member("iterations", s->prIterations);
+        if (s->prPaused) out.member("paused", true);
         out.key("props");
         out.plain(hexOf(s->prProps.data(), s->prProps.size()));
         out.member("readsLeft", s->prReadsLeft);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "cardlib/records/Opcodes.h"
 #include "cardlib/records/PassthruRecords.h"
 #include "tests/cardlib/CmdTestSupport.h"
 #include "tests/env/AfterExit.h"
@@ -187,6 +188,17 @@ TEST_F(SimCardTopology, EveryChangeReachesTheStateFile) {
     uint8_t ldProps[32] = {};
     std::vector<uint8_t> patrol(208, 0);
     int made = -1;  // the volume's target id
+    // A suspend (flag 0) or resume (1) of the patrol read, and of drive 1's rebuild.
+    auto const patrolPause = [&](uint8_t flag) {
+        uint8_t mbox[12] = {flag};
+        return dcmd(0, QV_DCMD_PR_SUSPEND_RESUME, 0, nullptr, 0, nullptr, mbox);
+    };
+    auto const rebuildPause = [&](uint8_t flag) {
+        uint8_t mbox[12] = {1, 0};
+        qvSetLe16(mbox, 2, pdInfo(1).seqNum);
+        mbox[4] = flag;
+        return dcmd(0, QV_DCMD_PD_REBUILD_SUSPEND_RESUME, 0, nullptr, 0, nullptr, mbox);
+    };
     const Row rows[] = {
         {"a global hot spare made", [&] { ASSERT_EQ(0u, pdCmd(10, 10, 1)); }},
         {"a dedicated hot spare made",
@@ -217,6 +229,9 @@ TEST_F(SimCardTopology, EveryChangeReachesTheStateFile) {
              uint8_t status[16] = {};
              ASSERT_EQ(0u, send(1, 14, 0, status, 16));
          }},
+        {"the patrol read suspended", [&] { ASSERT_EQ(0u, patrolPause(0)); }},
+        {"the patrol read resumed", [&] { ASSERT_EQ(0u, patrolPause(1)); }},
+        {"the patrol read suspended again, to stay so", [&] { ASSERT_EQ(0u, patrolPause(0)); }},
         {"a drive failed", [&] { ASSERT_EQ(0, sim().failDrive(0, 1)); }},
         {"its rebuild started", [&] { ASSERT_EQ(0u, pdCmd(5, 1, pdInfo(1).seqNum)); }},
         {"the rebuild's progress read, the rebuild going on",
@@ -224,6 +239,9 @@ TEST_F(SimCardTopology, EveryChangeReachesTheStateFile) {
              uint8_t progress[32] = {};
              ASSERT_EQ(0u, pdCmd(7, 1, 0, progress, sizeof progress));
          }},
+        {"the rebuild suspended", [&] { ASSERT_EQ(0u, rebuildPause(0)); }},
+        {"the rebuild resumed", [&] { ASSERT_EQ(0u, rebuildPause(1)); }},
+        {"the rebuild suspended again, to stay so", [&] { ASSERT_EQ(0u, rebuildPause(0)); }},
         {"a logical drive deleted", [&] { ASSERT_EQ(0u, ldCmd(3, 2, ldInfo(2).ldConfig.properties.seqNum)); }},
         {"a volume made by the firmware's own command",
          [&] {

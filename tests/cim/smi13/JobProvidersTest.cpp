@@ -30,8 +30,11 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -61,6 +64,16 @@ constexpr char ZERO_INTERVAL[] = "00000000000000.000000:000";
 // The simulated firmware's progress reads of a drive and of a logical drive.
 constexpr uint32_t OP_PD_PROGRESS = 0x02060000;
 constexpr uint32_t OP_LD_PROGRESS = 0x03080000;
+
+// A control of the simulated card beyond those adaptertest::SimCard carries (the sandbox loads the
+// card into the process's global scope).
+template <typename Fn>
+Fn cardControl(const char* name) {
+    void* symbol = dlsym(RTLD_DEFAULT, name);
+    if (symbol == nullptr)
+        throw std::runtime_error(std::string("the simulated card lacks ") + name);
+    return reinterpret_cast<Fn>(symbol);
+}
 
 class JobProvidersTest : public cimtest::SimCardHostTest {
 protected:
@@ -134,6 +147,82 @@ protected:
         for (auto const& t : texts)
             collection->addElement(new fwk::dtype::StringValue(t.c_str()));
         return collection;
+    }
+
+    // A kind of job whose operation the card can pause, started through the controller object:
+    // its class, the progress read refused while it runs (the event thread and the job refreshes
+    // read too, so that it runs until endOnTheCard lets it end), its start (giving the job's
+    // number), what lets the card end it besides the reads, the controller object's own suspend or
+    // resume of it (which leaves the job alone), and the job's state once the card's resume event is
+    // handled after such a pause. The kinds follow one another on one card, each ended before the
+    // next: a rebuild of drive 1, a check of logical drive 0, the patrol read, a copyback from the
+    // hot spare (drive 7) onto a free drive (11).
+    struct PausableKind {
+        const char* className;
+        uint32_t progressRead;
+        std::function<void(std::string&)> start;
+        std::function<void()> beforeEnd;
+        std::function<uint32_t(const char*)> pause;
+        const char* afterResumeEvent;
+    };
+    static void holdReads(uint32_t progressRead, bool held) {
+        adaptertest::SimCard::get().injectStatus(0, progressRead, 3, held ? -1 : 0);
+    }
+    std::vector<PausableKind> pausableKinds() {
+        // The status reads (of the patrol read's job instance, too) run a patrol read's window
+        // down: none while it runs here.
+        auto const patrolReadWindow = cardControl<int (*)(uint32_t, uint32_t)>("DrovSimCmdSetPatrolReadWindow");
+        InternalController* c = m_Ctrl;
+        return {
+            {"QVK_PdRebuildJob", OP_PD_PROGRESS,
+             [this](std::string& number) {
+                 ASSERT_EQ(0, adaptertest::SimCard::get().failDrive(0, 1));
+                 startRebuild(1, number);
+             },
+             [] {}, [c](const char* state) { return c->suspendResumePdRebuildJob(1, state); }, "4"},
+            {"QVK_CheckConsistencyJob", OP_LD_PROGRESS,
+             [c](std::string& number) {
+                 holdReads(OP_LD_PROGRESS, true);
+                 ASSERT_EQ(0u, c->checkConsistency(0, number, "pool-0"));
+             },
+             [] {}, [c](const char* state) { return c->suspendResumeVolumeConsistencyCheck(0, state); }, "5"},
+            {"QVK_BadBlockScanJob", OP_PD_PROGRESS,
+             [c, patrolReadWindow](std::string& number) {
+                 ASSERT_EQ(0, patrolReadWindow(0, 0));
+                 holdReads(OP_PD_PROGRESS, true);
+                 ASSERT_EQ(0u, c->initiatePatrolReadAction(InternalController::PATROL_READ_START, true, number));
+             },
+             [patrolReadWindow] { ASSERT_EQ(0, patrolReadWindow(0, 1)); },
+             [c](const char* state) { return c->suspendResumeBadBlockScanJob(0, state); }, "4"},
+            // The card's report of the start becomes the job.
+            {"QVK_CopybackJob", OP_PD_PROGRESS,
+             [c](std::string& number) {
+                 holdReads(OP_PD_PROGRESS, true);
+                 std::string unused;
+                 ASSERT_EQ(0u, c->startCopyback(7, 11, unused));
+                 ASSERT_TRUE(adaptertest::settleControllerEvents(0));
+                 for (auto* job : objectsOf<vxk::dtype::CopybackJobComponent>())
+                     if (job->getValueAttributeStr(StorageJobComponent::KEY_AFFECTED_ELEMENT) == "11")
+                         number = job->getValueAttributeStr(StorageJobComponent::KEY_JOB_ID);
+                 ASSERT_FALSE(number.empty()) << "no copyback job";
+             },
+             [] {}, [c](const char* state) { return c->suspendResumeCopybackJob(11, state); }, "4"},
+        };
+    }
+    // Starts the kind's operation, handles the card's events of the start: its job runs.
+    void startRunning(PausableKind const& kind, std::string& number) {
+        kind.start(number);
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(adaptertest::settleControllerEvents(0));
+        ASSERT_EQ("4", prop(get(kind.className, number), "JobState"));
+    }
+    // Lets the card run the kind's operation to its end, and handles the card's events of it.
+    void endOnTheCard(PausableKind const& kind) {
+        kind.beforeEnd();
+        holdReads(kind.progressRead, false);
+        cardControl<int (*)(uint32_t)>("DrovSimCmdFinishOperations")(0);
+        ASSERT_TRUE(adaptertest::settleControllerEvents(0));
     }
 
     InternalController* m_Ctrl = nullptr;
@@ -232,6 +321,61 @@ TEST_F(JobProvidersTest, RebuildTerminatedThroughTheHost) {
     EXPECT_EQ(terminated ? "{10}" : "{14}", prop(stopped, "OperationalStatus"));
     EXPECT_EQ(terminated ? "{Stopped}" : "{Aborted}", prop(stopped, "StatusDescriptions"));
     EXPECT_EQ(terminated ? "Terminated" : "Aborted", prop(stopped, "JobStatus"));
+}
+
+// Suspend, then resume, through the host, for each kind of job whose operation the card can pause.
+// While the operation runs on the card, each request answers "0" and the job shows 5, then 4, also
+// once the card's pause and resume events are handled. Once the operation has ended on the card
+// and its job with it (completed), the card refuses both: each answers the failure code "4" and the
+// job stays completed.
+TEST_F(JobProvidersTest, SuspendAndResumeFollowTheOperationOnTheCard) {
+    struct Step {
+        const char* request;
+        const char* jobState;
+    } const steps[] = {{"3", "5"}, {"32770", "4"}};
+    for (PausableKind const& kind : pausableKinds()) {
+        SCOPED_TRACE(kind.className);
+        std::string number;
+        startRunning(kind, number);
+        if (HasFatalFailure())
+            return;
+        for (Step const& step : steps) {
+            SCOPED_TRACE(step.request);
+            EXPECT_EQ("0", requestState(kind.className, number, step.request));
+            EXPECT_EQ(step.jobState, prop(get(kind.className, number), "JobState"));
+            ASSERT_TRUE(adaptertest::settleControllerEvents(0));
+            EXPECT_EQ(step.jobState, prop(get(kind.className, number), "JobState")) << "after the card's event";
+        }
+        endOnTheCard(kind);
+        ASSERT_EQ("7", prop(get(kind.className, number), "JobState")) << "the card's end completes the job";
+        for (Step const& step : steps) {
+            SCOPED_TRACE(std::string("ended, ") + step.request);
+            EXPECT_EQ("4", requestState(kind.className, number, step.request));
+            EXPECT_EQ("7", prop(get(kind.className, number), "JobState"));
+        }
+    }
+}
+
+// A tool beside the provider pauses and resumes the operation on the card (the controller object's
+// commands, which leave the job alone): the card's events alone bring the job along, to 5 and back
+// to 4. A check's resume event finds its suspended job and leaves it as it is, as the volume events
+// are handled: the check's job stays suspended until the check's end completes it.
+TEST_F(JobProvidersTest, ThePauseAToolTakesOnTheCardReachesTheJobByTheCardsEvents) {
+    for (PausableKind const& kind : pausableKinds()) {
+        SCOPED_TRACE(kind.className);
+        std::string number;
+        startRunning(kind, number);
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(0u, kind.pause("3"));
+        ASSERT_TRUE(adaptertest::settleControllerEvents(0));
+        EXPECT_EQ("5", prop(get(kind.className, number), "JobState")) << "the card's pause event";
+        ASSERT_EQ(0u, kind.pause("32770"));
+        ASSERT_TRUE(adaptertest::settleControllerEvents(0));
+        EXPECT_EQ(kind.afterResumeEvent, prop(get(kind.className, number), "JobState")) << "the card's resume event";
+        endOnTheCard(kind);
+        EXPECT_EQ("7", prop(get(kind.className, number), "JobState")) << "the card's end completes the job";
+    }
 }
 
 // A consistency check started through the controller object: remaining time and time of the last

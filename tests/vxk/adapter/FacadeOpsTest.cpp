@@ -52,6 +52,7 @@ constexpr uint16_t DRIVE = 0;      // drive 0 of controller 0, in array 0
 constexpr uint8_t LD = 1;          // logical drive 1 of controller 0
 constexpr uint8_t STATUS_INVALID = 0x03;
 constexpr uint8_t STATUS_NOT_FOUND = 0x0C;
+constexpr uint8_t STATUS_WRONG_STATE = 0x32;  // an operation that does not run, or is not paused
 
 // Firmware opcodes the library commands of these operations become.
 constexpr uint32_t FW_CC_START = 0x03050100;
@@ -196,21 +197,23 @@ TEST_F(FacadeOps, DirectCommandsCarryTheirMailboxAndAnswerTheFirmwaresStatus) {
         // Nothing runs on the logical drive, so the firmware refuses the abort.
         {"abortBackgroundInitialization", [](VexKitFacade& f) { return f.abortBackgroundInitialization(CTRL, LD); },
          0x03050200, {LD, 0, 0, 0}, STATUS_INVALID},
+        // Nothing runs on the logical drive or drive, nor is anything paused there, and no patrol read
+        // runs: the firmware refuses each suspend and resume.
         {"suspendResumeCheckConsistency resume",
          [](VexKitFacade& f) { return f.suspendResumeCheckConsistency(CTRL, LD, "32770"); }, 0x03120200,
-         {LD, 0, lo(ldSeq), hi(ldSeq), 1}},
+         {LD, 0, lo(ldSeq), hi(ldSeq), 1}, STATUS_WRONG_STATE},
         {"suspendResumeBackgroundInit state 2",
          [](VexKitFacade& f) { return f.suspendResumeBackgroundInit(CTRL, LD, "2"); }, 0x03120200,
-         {LD, 0, lo(ldSeq), hi(ldSeq), 0}},
+         {LD, 0, lo(ldSeq), hi(ldSeq), 0}, STATUS_WRONG_STATE},
         {"suspendResumeLdReconstruction suspend",
          [](VexKitFacade& f) { return f.suspendResumeLdReconstruction(CTRL, LD, "3"); }, 0x03120100,
-         {LD, 0, lo(ldSeq), hi(ldSeq), 0}},
+         {LD, 0, lo(ldSeq), hi(ldSeq), 0}, STATUS_WRONG_STATE},
         {"suspendResumePdRebuild resume", [](VexKitFacade& f) { return f.suspendResumePdRebuild(CTRL, DRIVE, "32770"); },
-         0x020E0100, {DRIVE, 0, lo(pdSeq), hi(pdSeq), 1}},
+         0x020E0100, {DRIVE, 0, lo(pdSeq), hi(pdSeq), 1}, STATUS_WRONG_STATE},
         {"suspendResumeCopyback suspend", [](VexKitFacade& f) { return f.suspendResumeCopyback(CTRL, DRIVE, "3"); },
-         0x020E0200, {DRIVE, 0, lo(pdSeq), hi(pdSeq), 0}},
+         0x020E0200, {DRIVE, 0, lo(pdSeq), hi(pdSeq), 0}, STATUS_WRONG_STATE},
         {"suspendResumeBadBlockScan resume", [](VexKitFacade& f) { return f.suspendResumeBadBlockScan(CTRL, 9, "32770"); },
-         0x01070600, {1}},
+         0x01070600, {1}, STATUS_WRONG_STATE},
         // The copyback names the destination (an unconfigured drive) first; its job comes from the
         // event handler.
         {"startCopyback", [&](VexKitFacade& f) { return f.startCopyback(CTRL, ref0, 10, jobId); }, FW_COPYBACK,
@@ -224,9 +227,9 @@ TEST_F(FacadeOps, DirectCommandsCarryTheirMailboxAndAnswerTheFirmwaresStatus) {
         std::vector<uint8_t> expected = row.mailbox;
         expected.resize(12, 0);
         EXPECT_EQ(expected, std::vector<uint8_t>(mailbox.begin(), mailbox.begin() + 12));
-        // Whatever the firmware answers comes back unchanged.
-        answer(row.opcode, 0x32);
-        EXPECT_EQ(0x32u, row.call(*m_Facade));
+        // Whatever the firmware answers comes back unchanged (a status no row's firmware gives).
+        answer(row.opcode, 0x2E);
+        EXPECT_EQ(0x2Eu, row.call(*m_Facade));
     }
     EXPECT_EQ("unchanged", jobId);
 }
