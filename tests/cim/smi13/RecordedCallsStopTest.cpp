@@ -20,6 +20,7 @@
 #include "fwk/dtype/TopLevelSystem.h"
 #include "fwk/dtype/ValueAttribute.h"
 #include "fwk/rep/Repository.h"
+#include "fwk/rep/RepositoryManagementIntf.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "standins/cimhost/CimHost.h"
 #include "tests/cim/JobMonitorPass.h"
@@ -281,6 +282,10 @@ public:
     [[noreturn]] void startJobsAndStop(bool requestHeld) {
         try {
             start();
+            // What the start wrote goes into the file first, so that the journal has room for the
+            // jobs' commits and the stop's record of what was written in place: the stop is to take
+            // the journal's road, which a fold at the stop would not show.
+            fwk::rep::RepositoryManagementIntf::persist();
             Paths const paths{vxk::dtype::InternalController::getControllerSasAddress(0)};
             for (Row const& row : ROWS) {
                 std::string const pool =
