@@ -263,8 +263,10 @@ TEST_F(JobProvidersTest, RebuildRunsSuspendsResumesCompletesAndIsDeleted) {
     EXPECT_LT(std::stoi(before), std::stoi(prop(running, "PercentComplete")));
     EXPECT_NE(ZERO_INTERVAL, prop(running, "TimeLeft"));
 
-    // Suspend: the suspended row, not the error row.
+    // Suspend: the suspended row, not the error row. The card reports the pause and the resume by
+    // events too, which reach the job after the answer: each is handled before the job is read.
     EXPECT_EQ("0", requestState("QVK_PdRebuildJob", number, "3"));
+    ASSERT_TRUE(adaptertest::settleControllerEvents(0));
     std::string const suspended = get("QVK_PdRebuildJob", number);
     EXPECT_EQ("5", prop(suspended, "JobState"));
     EXPECT_EQ("{1}", prop(suspended, "OperationalStatus"));
@@ -272,6 +274,7 @@ TEST_F(JobProvidersTest, RebuildRunsSuspendsResumesCompletesAndIsDeleted) {
     EXPECT_EQ("Suspended", prop(suspended, "JobStatus"));
     EXPECT_EQ(ZERO_INTERVAL, prop(suspended, "TimeLeft"));
     EXPECT_EQ("0", requestState("QVK_PdRebuildJob", number, "32770"));
+    ASSERT_TRUE(adaptertest::settleControllerEvents(0));
     EXPECT_EQ("4", prop(get("QVK_PdRebuildJob", number), "JobState"));
 
     // The completion event ends it; its elapsed time stops at its completion time.
