@@ -10,15 +10,20 @@
 // with state files, and answers one command a line. The driver (the sequence test) sends each
 // step to both agents and compares their answers; at a checkpoint it brings the running agent's
 // card to rest (the operations the progress reads move on run to their end, the events are
-// handled), copies its state files to the fresh agent's directory and has that agent start its
-// provider again over them, then compares both agents' listings of every class.
+// handled), copies its state files to the fresh agent's directory, has that agent end its
+// provider by the terminating clean-ups a server's stop makes and start it again over them and
+// over its own repository, then compares both agents' listings of
+// every class: what the provider keeps of its own (jobs, method results, settings) must outlive
+// the stop as the card's objects do.
 //
 // The firmware clocks of both cards are set to the same time before each step, so that the
 // events' stamps agree and a volume's fast initialisation ends between two steps. What moves with
-// the clock (date-time values, elapsed times) is left out of the comparison.
+// the clock (date-time values, elapsed times) is left out of the comparison; so are the class of
+// `kept()` and the state a start gives a job it finds ended (`allowJobsEndedWhileStopped`).
 //
 // QVK_SEQ_SEEDS (comma-separated seeds, default 1,8), QVK_SEQ_STEPS (steps per seed, default 20)
-// and QVK_SEQ_EVERY (steps between checkpoints, default 5) set the run. To look into a
+// and QVK_SEQ_EVERY (steps between checkpoints, default 5; 1 restarts the fresh provider at every
+// step) set the run. To look into a
 // parting: QVK_SEQ_VERBOSE prints each step and its answer, QVK_SEQ_DUMP=<path> writes both listings of the
 // parting checkpoint to <path>.running and <path>.fresh, and QVK_SEQ_IGNORE=<p1,p2,...> leaves
 // more properties out, to look past a parting already known; QVK_SEQ_TRACE=<path> keeps both
@@ -218,6 +223,12 @@ protected:
         if (adaptertest::SimCard::get().loadTopologyText(topology.c_str()) != 0)
             return std::string("topology refused: ") + adaptertest::SimCard::get().lastError();
         integrated::tjControl<void (*)()>("VeltolibTjReset")();
+        // A drive's self-test ends at the provider's first look at it instead of one poll interval
+        // (3.5 s) later: the same result on both sides, without a wait in every diagnostic step.
+        auto const selfTest = card<int (*)(uint32_t, uint16_t, uint32_t, int)>("DrovSimCmdSetSelfTest");
+        for (uint32_t ctrl = 0; ctrl < 2; ++ctrl)
+            for (uint16_t device = 0; device < 256; ++device)
+                selfTest(ctrl, device, 0, 0);
         setClocks(m_Seconds);
         int const rc = cimtest::createMIsAfterTheirJobMonitorPass(*m_Host).rc;
         markStart();
@@ -290,29 +301,25 @@ protected:
         }
         return withoutTimes(text);
     }
-    // The classes of what the provider keeps of its own: the jobs it recorded and their method
-    // results (a provider started afresh finds no finished job on the card), the self-check and
-    // drive-diagnostic logs and records, the settings clients made or generated, the stored raw
-    // commands, and the associations that name them.
+    // The one class left out: a self-check's results log holds the card's diagnostic events from
+    // the run's start up to the moment the provider first builds the log, and keeps that list for
+    // as long as it runs. A provider started again builds it anew up to its own first reading, a
+    // later moment, so its list takes in the events of the self-checks run since: the two lists
+    // tell the two providers' reading times apart, not what the card did.
     static bool kept(const std::string& className) {
         std::string name = className;
         for (char& c : name)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        auto ends = [&](const char* tail) {
-            std::string const t = tail;
-            return name.size() >= t.size() && name.compare(name.size() - t.size(), t.size(), t) == 0;
-        };
-        static const char* const named[] = {
-            "qvk_associatedjobmethodresult", "qvk_owningjobelement", "qvk_affectedjobelement",
-            "qvk_affectedcopybackdrives", "qvk_selfcheckdiagnosticlog", "qvk_selfchecklogmanagesrecord",
-            "qvk_diskdefaultdiagnosticlog", "qvk_useoflog", "qvk_logmanagesrecord",
-            "qvk_correspondingsettingdatarecord", "qvk_vexkitcmd", "qvk_generatedstoragesetting",
-            "qvk_storagesettingsgeneratedfromcapabilities", "qvk_selfchecksettings", "qvk_configlog",
-            "qvk_diagnosticresultslog"};
-        for (const char* each : named)
-            if (name == each)
-                return true;
-        return ends("job") || ends("methodresult") || ends("record");
+        return name == "qvk_diagnosticresultslog";
+    }
+    static bool isJobClass(const std::string& className) {
+        std::string const tail = "job";
+        if (className.size() < tail.size())
+            return false;
+        std::string end = className.substr(className.size() - tail.size());
+        for (char& c : end)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return end == tail;
     }
     static std::vector<std::string> everyClass() {
         std::vector<std::string> classes;
@@ -394,6 +401,18 @@ protected:
             return settle();
         if (f[0] == "snap")
             return snapshot();
+        if (f[0] == "running jobs") {
+            // The paths of the jobs shown running, as a start's reconciliation looks at them.
+            std::string text;
+            for (std::string const& className : everyClass()) {
+                if (!isJobClass(className))
+                    continue;
+                for (std::string const& job : instances(className).items)
+                    if (cimtest::property(job, "JobState") == "4")
+                        text += cimtest::pathOf(job) + "\n";
+            }
+            return text;
+        }
         if (f[0] == "names") {
             cimhost::Answer const a = names(f.at(1));
             std::vector<std::string> items = a.items;
@@ -404,6 +423,12 @@ protected:
             std::vector<std::string> const args(f.begin() + 3, f.end());
             return canonical(m_Host->invokeMethod(f.at(1), f.at(2), args));
         }
+        if (f[0] == "create") {
+            std::vector<std::string> const args(f.begin() + 2, f.end());
+            return canonical(m_Host->createInstance(f.at(1), args));
+        }
+        if (f[0] == "delete")
+            return canonical(m_Host->deleteInstance(f.at(1)));
         if (f[0] == "card")
             return cardAction(f);
         if (f[0] == "log")
@@ -585,6 +610,11 @@ std::string selfCheck(const std::string& sas) {
            "SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + sas + "\"";
 }
 
+std::string diskDiagnostic(const std::string& sas) {
+    return "root/qvk:QVK_DiskDefaultDiagnostic.CreationClassName=\"QVK_DiskDefaultDiagnostic\","
+           "Name=\"QVK:DiskDefaultDiagnostic\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + sas + "\"";
+}
+
 // One step: the command both agents run, and what it is in words.
 struct Step {
     std::string command;
@@ -624,7 +654,7 @@ private:
         uint32_t const ctrl = m_Draw.below(2);
         std::string const& sas = SAS[ctrl];
         std::string const tag = "s" + std::to_string(number);
-        switch (m_Draw.below(16)) {
+        switch (m_Draw.below(20)) {
         case 0:
         case 1:
         case 2: {  // a volume made in a pool of the controller
@@ -749,6 +779,53 @@ private:
                         std::to_string(ctrl);
             return true;
         }
+        case 16: {  // a storage setting generated from a pool's capabilities
+            std::vector<std::string> const capabilities = ofSystem(names("QVK_StoragePoolCapabilities"), sas);
+            if (capabilities.empty())
+                return false;
+            std::string const& capability = m_Draw.pick(capabilities);
+            std::string const type = m_Draw.below(2) == 0 ? "2" : "3";
+            step.command = invoke(capability, "CreateSetting", {"SettingType:uint16=" + type});
+            step.text = "a setting of type " + type + " generated from " + capability;
+            return true;
+        }
+        case 17: {  // a client deletes a generated setting
+            std::vector<std::string> const made = ofSystem(names("QVK_GeneratedStorageSetting"), sas);
+            if (made.empty())
+                return false;
+            std::string const& path = m_Draw.pick(made);
+            step.command = "delete\t" + path;
+            step.text = "delete " + path;
+            return true;
+        }
+        case 18: {  // a drive's default diagnostic
+            std::vector<std::string> const drives = ofSystem(names("QVK_DiskDrive"), sas);
+            if (drives.empty())
+                return false;
+            std::string const drive = m_Draw.pick(drives);
+            step.command = invoke(diskDiagnostic(sas), "RunDiagnostic", {"ManagedElement:ref=" + drive});
+            step.text = "the default diagnostic of " + drive;
+            return true;
+        }
+        case 19: {  // a client suspends, resumes, terminates, kills or deletes a job
+            static const char* const classes[] = {"QVK_SelfCheckJob", "QVK_BadBlockScanJob", "QVK_LdInitializationJob",
+                                                  "QVK_PdRebuildJob", "QVK_DiskDefaultDiagnosticJob", "QVK_CopybackJob",
+                                                  "QVK_CheckConsistencyJob", "QVK_BackgroundInitializationJob"};
+            std::vector<std::string> const jobs = names(classes[m_Draw.below(8)]);
+            if (jobs.empty())
+                return false;
+            std::string const& job = m_Draw.pick(jobs);
+            static const char* const states[] = {"3", "32770", "4", "5"};
+            uint32_t const choice = m_Draw.below(5);
+            if (choice == 4) {
+                step.command = "delete\t" + job;
+                step.text = "delete " + job;
+            } else {
+                step.command = invoke(job, "RequestStateChange", {std::string("RequestedState:uint16=") + states[choice]});
+                step.text = std::string("state ") + states[choice] + " asked of " + job;
+            }
+            return true;
+        }
         default: {  // the tool deletes a volume
             std::vector<std::string> const volumes = ofSystem(names("QVK_StorageVolume"), sas);
             if (volumes.empty())
@@ -800,6 +877,59 @@ std::string difference(const std::string& a, const std::string& b) {
     only(ba, bb, "running: ");
     only(bb, ba, "fresh:   ");
     return text;
+}
+
+// The lines of an instance's state that a start sets for a job it finds ended.
+bool isEndStateLine(const std::string& line) {
+    for (const char* name : {"JobState", "JobStatus", "OperationalStatus", "StatusDescriptions"})
+        if (line.compare(0, 2 + std::strlen(name) + 3, std::string("  ") + name + " = ") == 0)
+            return true;
+    return false;
+}
+
+// A job the fresh provider showed running when it stopped may have ended on the card before its
+// start: the start, which cannot tell how it ended, shows it ended in error (JobState 11), where
+// the running provider, which saw the end, shows how it ended. Such a job's state lines are
+// left out on both sides when the fresh side shows 11 and the running side an end of any kind;
+// a job still running on the running side, or one shown otherwise on the fresh side, is compared
+// as it is.
+void allowJobsEndedWhileStopped(const std::set<std::string>& runningAtAStop, std::string& running, std::string& fresh) {
+    if (runningAtAStop.empty())
+        return;
+    auto stateOf = [](const std::vector<std::string>& all, const std::string& path) -> std::string {
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            if (all[i] != path)
+                continue;
+            for (std::size_t k = i + 1; k < all.size() && all[k].compare(0, 2, "  ") == 0; ++k)
+                if (all[k].compare(0, 13, "  JobState = ") == 0)
+                    return all[k].substr(13);
+        }
+        return "";
+    };
+    std::vector<std::string> a = lines(running);
+    std::vector<std::string> b = lines(fresh);
+    std::set<std::string> allowed;
+    for (std::string const& path : runningAtAStop) {
+        std::string const before = stateOf(a, path);
+        if (stateOf(b, path) == "11" && !before.empty() && before != "3" && before != "4")
+            allowed.insert(path);
+    }
+    if (allowed.empty())
+        return;
+    auto strip = [&](const std::vector<std::string>& all) {
+        std::string text;
+        bool inAllowed = false;
+        for (std::string const& line : all) {
+            if (line.compare(0, 2, "  ") != 0)
+                inAllowed = allowed.count(line) != 0;
+            else if (inAllowed && isEndStateLine(line))
+                continue;
+            text += line + "\n";
+        }
+        return text;
+    };
+    running = strip(a);
+    fresh = strip(b);
 }
 
 // The two agents over one sequence; what a run found.
@@ -856,6 +986,9 @@ public:
         std::string const settled = m_Running.call("settle");
         if (settled != "settled")
             return where + ": running " + settled;
+        // A job the fresh side shows running now may end on the card before the start finds it.
+        for (std::string const& path : lines(m_Fresh.call("running jobs")))
+            m_RunningAtAStop.insert(path);
         for (const char* file : {"/simcard-state.json", "/veltolibtj-state.txt"})
             if (!copyFile(m_Dir + "/running" + file, m_Dir + "/fresh" + file))
                 return where + ": the state file " + file + " could not be copied";
@@ -867,8 +1000,9 @@ public:
             return where + ": fresh " + freshSettled;
         m_Running.send("snap");
         m_Fresh.send("snap");
-        std::string const a = m_Running.receive();
-        std::string const b = m_Fresh.receive();
+        std::string a = m_Running.receive();
+        std::string b = m_Fresh.receive();
+        allowJobsEndedWhileStopped(m_RunningAtAStop, a, b);
         if (a != b) {
             if (const char* dump = std::getenv("QVK_SEQ_DUMP")) {
                 std::ofstream(std::string(dump) + ".running") << a;
@@ -894,6 +1028,8 @@ private:
     Agent m_Running;
     Agent m_Fresh;
     int m_Checkpoints = 0;
+    // The jobs the fresh side showed running when it was stopped, at any checkpoint so far.
+    std::set<std::string> m_RunningAtAStop;
 };
 
 std::string tempDir() {
@@ -1148,6 +1284,19 @@ TEST(ProviderSequence, KeptCasesAgreeWithAFreshProvider) {
         {"two tools' volumes on a controller with pools, a start between",
          {{"card\tcreate\t0\t0\t10", "a tool makes a RAID 0 volume over drive 10 of controller 0"},
           {"card\tcreate\t0\t0\t11", "a tool makes a RAID 0 volume over drive 11 of controller 0"}}},
+        // A job's recorded call is the provider's own, and outlives a server's stop as the job
+        // does.
+        {"a self-check, then a start",
+         {{"invoke\t" + selfCheck(SAS[0]) + "\tRunDiagnostic", "self-check of controller 0"}}},
+        // A resume of a patrol read that has ended is the card's to refuse: the job stays ended
+        // (the card took it once and the job showed running for good, where a start found it
+        // ended).
+        {"a patrol read run to its end, then its job resumed",
+         {{"invoke\t" + spareService(SAS[0], "QVK_QuorvanHBA") +
+               "\tCheckStorageElement\tCheckType:uint16=3\tCheckMode:uint16=1\tTargetElement:ref=" + hba(SAS[0]),
+           "patrol read started on controller 0"},
+          {"invoke\troot/qvk:QVK_BadBlockScanJob.InstanceID=\"0\"\tRequestStateChange\tRequestedState:uint16=32770",
+           "resume the patrol read's job"}}},
     };
     for (Row const& row : rows) {
         SCOPED_TRACE(row.name);
