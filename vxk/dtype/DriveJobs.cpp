@@ -195,6 +195,7 @@ BadBlockScanJobComponent::BadBlockScanJobComponent(fwk::dtype::OID oid, unsigned
 
 unsigned int BadBlockScanJobComponent::cancelJob(InternalController::JOB_STATE_ENUM state) {
     env::FunctionLogger fl("BadBlockScanJobComponent::cancelJob");
+    if (ended(fl.name())) return 1;
     InternalController& ctrl = controller(fl.name(), "Dynamic cast failed");
     std::string unused;
     uint32_t const status = ctrl.initiatePatrolReadAction(InternalController::PATROL_READ_STOP, false, unused);
@@ -203,11 +204,18 @@ unsigned int BadBlockScanJobComponent::cancelJob(InternalController::JOB_STATE_E
 
 unsigned int BadBlockScanJobComponent::suspendResumeJob(std::string request) {
     env::FunctionLogger fl("BadBlockScanJobComponent::suspendResumeJob");
+    if (ended(fl.name())) return 1;
     int const controllerId = elementNumber(affectedElement(), false);
     InternalController& ctrl = controller(fl.name(), "Dynamic cast failed");
     // The firmware's command is controller-wide; the id only fills the argument.
     uint32_t const status = ctrl.suspendResumeBadBlockScanJob(static_cast<uint8_t>(controllerId), request);
     return recordAccepted(status, driveJobSuspendState(request), fl.name(), "Dynamic cast failed");
+}
+
+bool BadBlockScanJobComponent::ended(char const* context) {
+    if (jobState() < STATE_COMPLETED) return false;
+    env::Trace::traceDebugFormat("%s - the job's patrol read has ended; nothing to address", context);
+    return true;
 }
 
 unsigned int BadBlockScanJobComponent::getJobStatus(int& state, float&) {

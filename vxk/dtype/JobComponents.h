@@ -354,7 +354,9 @@ public:
     using JobClass::JobClass;
     BadBlockScanJobComponent(fwk::dtype::OID oid, unsigned int jobNumber, unsigned short controllerId,
                              fwk::dtype::TopLevelSystem* system);
-    // Stops the controller's patrol read.
+    // Stops, suspends or resumes the controller's patrol read. The card's commands name no run,
+    // so a job whose patrol read has ended (a terminal state) sends none, which would act on the
+    // patrol read running under another job: it answers 1 and changes nothing.
     unsigned int cancelJob(InternalController::JOB_STATE_ENUM state) override;
     unsigned int suspendResumeJob(std::string request) override;
     // State 4 while the controller's patrol read is active, else 11; percent untouched.
@@ -363,6 +365,10 @@ public:
 protected:
     // The first online drive that answers gives progress and remaining time.
     void pollRunning(InternalController& controller, char const* context) override;
+
+private:
+    // Whether this job's patrol read has ended (traced in `context`): it has nothing on the card.
+    bool ended(char const* context);
 };
 
 class PdSecureEraseJobComponent : public JobClass<PdSecureEraseJobComponent> {

@@ -32,6 +32,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -329,7 +330,8 @@ TEST_F(JobProvidersTest, RebuildTerminatedThroughTheHost) {
 // Suspend, then resume, through the host, for each kind of job whose operation the card can pause.
 // While the operation runs on the card, each request answers "0" and the job shows 5, then 4, also
 // once the card's pause and resume events are handled. Once the operation has ended on the card
-// and its job with it (completed), the card refuses both: each answers the failure code "4" and the
+// and its job with it (completed), both are refused (by the card; for the patrol read, whose
+// commands are the controller's, before they reach it): each answers the failure code "4" and the
 // job stays completed.
 TEST_F(JobProvidersTest, SuspendAndResumeFollowTheOperationOnTheCard) {
     struct Step {
@@ -378,6 +380,69 @@ TEST_F(JobProvidersTest, ThePauseAToolTakesOnTheCardReachesTheJobByTheCardsEvent
         EXPECT_EQ(kind.afterResumeEvent, prop(get(kind.className, number), "JobState")) << "the card's resume event";
         endOnTheCard(kind);
         EXPECT_EQ("7", prop(get(kind.className, number), "JobState")) << "the card's end completes the job";
+    }
+}
+
+// The card's patrol read is the controller's: its suspend, resume and stop commands name no run
+// and act on whatever patrol read runs now. A request on the job of a patrol read that has ended
+// (completed) while another one runs under a job of its own answers the failure code "4": the
+// ended job stays completed, the running patrol read is left as its job shows, also once the
+// card's events are handled, and its own job's request then takes it.
+TEST_F(JobProvidersTest, ARequestOnAnEndedPatrolReadLeavesTheRunningOneAlone) {
+    struct Row {
+        const char* name;
+        const char* first;    // asked of the running job beforehand ("" for nothing)
+        const char* request;  // asked of the ended job, then of the running one
+        const char* shown;    // the running job's state before its own request
+        const char* after;    // its state once its own request is taken
+    } const rows[] = {
+        {"suspend", "", "3", "4", "5"},
+        {"resume", "3", "32770", "5", "4"},
+        {"terminate", "", "4", "4", "8"},
+        {"kill", "", "5", "4", "9"},
+    };
+    std::vector<PausableKind> const kinds = pausableKinds();
+    auto const patrolRead = std::find_if(kinds.begin(), kinds.end(), [](PausableKind const& kind) {
+        return std::string(kind.className) == "QVK_BadBlockScanJob";
+    });
+    ASSERT_NE(kinds.end(), patrolRead);
+    PausableKind const& kind = *patrolRead;
+    auto const stateOf = [&](const std::string& number) { return prop(get(kind.className, number), "JobState"); };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string ended;
+        startRunning(kind, ended);
+        if (HasFatalFailure())
+            return;
+        endOnTheCard(kind);
+        ASSERT_EQ("7", stateOf(ended));
+        std::string running;
+        startRunning(kind, running);
+        if (HasFatalFailure())
+            return;
+        if (*row.first != '\0') {
+            ASSERT_EQ("0", requestState(kind.className, running, row.first));
+            ASSERT_TRUE(adaptertest::settleControllerEvents(0));
+        }
+        ASSERT_EQ(row.shown, stateOf(running));
+
+        EXPECT_EQ("4", requestState(kind.className, ended, row.request));
+        ASSERT_TRUE(adaptertest::settleControllerEvents(0));
+        EXPECT_EQ("7", stateOf(ended));
+        EXPECT_EQ(row.shown, stateOf(running)) << "after the card's events";
+
+        // The card's patrol read is as the running job shows it, so that job's request takes.
+        EXPECT_EQ("0", requestState(kind.className, running, row.request));
+        ASSERT_TRUE(adaptertest::settleControllerEvents(0));
+        std::string const after = stateOf(running);
+        // A stop's end event may reach the job before the request records its state, and
+        // complete it instead: ended either way.
+        bool const stop = std::string(row.request) == "4" || std::string(row.request) == "5";
+        EXPECT_TRUE(after == row.after || (stop && after == "7")) << after;
+        if (after == "4" || after == "5") {
+            EXPECT_EQ("0", requestState(kind.className, running, "5")) << "the running patrol read stopped for the next row";
+            ASSERT_TRUE(adaptertest::settleControllerEvents(0));
+        }
     }
 }
 

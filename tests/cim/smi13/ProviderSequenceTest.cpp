@@ -1288,15 +1288,30 @@ TEST(ProviderSequence, KeptCasesAgreeWithAFreshProvider) {
         // does.
         {"a self-check, then a start",
          {{"invoke\t" + selfCheck(SAS[0]) + "\tRunDiagnostic", "self-check of controller 0"}}},
-        // A resume of a patrol read that has ended is the card's to refuse: the job stays ended
-        // (the card took it once and the job showed running for good, where a start found it
-        // ended).
+        // A resume of a patrol read that has ended is refused: the job stays ended (the card took
+        // it once and the job showed running for good, where a start found it ended).
         {"a patrol read run to its end, then its job resumed",
          {{"invoke\t" + spareService(SAS[0], "QVK_QuorvanHBA") +
                "\tCheckStorageElement\tCheckType:uint16=3\tCheckMode:uint16=1\tTargetElement:ref=" + hba(SAS[0]),
            "patrol read started on controller 0"},
           {"invoke\troot/qvk:QVK_BadBlockScanJob.InstanceID=\"0\"\tRequestStateChange\tRequestedState:uint16=32770",
            "resume the patrol read's job"}}},
+        // The card's patrol read commands are the controller's: a suspend and a resume of a patrol
+        // read's job that has ended are refused. Taken, they paused and resumed the next job's
+        // patrol read and took the first job up again; the card's end of that patrol read then
+        // completed the first job, and the next one showed running for good, where a start found
+        // it ended.
+        {"a patrol read run to its end, another started, then the first one's job suspended and resumed",
+         {{"invoke\t" + spareService(SAS[1], "QVK_QuorvanHBA") +
+               "\tCheckStorageElement\tCheckType:uint16=3\tCheckMode:uint16=1\tTargetElement:ref=" + hba(SAS[1]),
+           "patrol read started on controller 1"},
+          {"invoke\t" + spareService(SAS[1], "QVK_QuorvanHBA") +
+               "\tCheckStorageElement\tCheckType:uint16=3\tCheckMode:uint16=1\tTargetElement:ref=" + hba(SAS[1]),
+           "patrol read started on controller 1 again", false},
+          {"invoke\troot/qvk:QVK_BadBlockScanJob.InstanceID=\"0\"\tRequestStateChange\tRequestedState:uint16=3",
+           "suspend the first patrol read's job", false},
+          {"invoke\troot/qvk:QVK_BadBlockScanJob.InstanceID=\"0\"\tRequestStateChange\tRequestedState:uint16=32770",
+           "resume the first patrol read's job"}}},
     };
     for (Row const& row : rows) {
         SCOPED_TRACE(row.name);

@@ -483,6 +483,21 @@ TEST_F(JobLifeTest, PatrolReadTakesTheFirstOnlineDriveThatAnswers) {
     EXPECT_EQ(START + 9, num(job, 2));
     EXPECT_EQ(0u, job->getJobStatus(state, percent));
     EXPECT_EQ(11, state);
+
+    // Ended, it has nothing on the card: the patrol read started since is another job's, and the
+    // controller's commands, which would stop, pause or resume it, are not sent.
+    ASSERT_EQ(0u, cardlibtest::send(1, 17, 0, nullptr, 0));
+    uint32_t const stops = sim().commandCount(0, QV_DCMD_PR_STOP);
+    m_Firmware.clock = START + 20;
+    EXPECT_EQ(1u, job->cancelJob(InternalController::JOB_STATE_KILLED));
+    EXPECT_EQ(1u, job->suspendResumeJob("3"));
+    EXPECT_EQ(1u, job->suspendResumeJob("32770"));
+    EXPECT_EQ(stops, sim().commandCount(0, QV_DCMD_PR_STOP));
+    EXPECT_TRUE(requests().empty()) << requests().front();
+    EXPECT_EQ(8, num(job, 5));
+    EXPECT_EQ(START + 9, num(job, 2));
+    EXPECT_EQ(0u, job->getJobStatus(state, percent));
+    EXPECT_EQ(4, state) << "the other patrol read still runs";
 }
 
 // ---- volume initialisation ----
