@@ -1,4 +1,5 @@
 // Repository store: singleton, locks, the lookup and the queries by OID, type, system, jobs and
+// expiry.
 
 #include "fwk/rep/Repository.h"
 

@@ -265,8 +265,8 @@ public:
     // pending). Writers are serialised.
     void persistData();
     // RepositoryManagementIntf::persistWrittenInPlace: journalWrittenInPlace, or a fold (the
-    // journal goes on) when the journal is closed, a write is pending or the record cannot be
-    // written. Never throws. The caller keeps commits out (EventDistributor::betweenCommits).
+    // journal goes on) when it cannot journal. Never throws. The caller keeps commits out
+    // (EventDistributor::betweenCommits).
     void persistWrittenInPlace();
     // The journal record of a commit's events, made after they were applied and before its
     // deletions free anything: the persisted objects it created or changed as they now stand,
@@ -405,9 +405,9 @@ private:
     // marks cleared; "" when none is marked. Throws what serialising throws.
     std::string writtenInPlaceRecord();
     // Appends writtenInPlaceRecord (when it holds anything) to the open journal and waits for its
-    // flush. True once it is on the disk or there was nothing to write; false (traced) when the
-    // record cannot be made, would outgrow the journal's limit, or could not be written or
-    // flushed: the caller folds then; `context` names the caller in the traces. Caller holds the
+    // flush. True once it is on the disk or there was nothing to write; false when no journal is
+    // open or a write is pending, and (traced) when the record cannot be made, would outgrow the
+    // journal's limit, or could not be written or flushed: the caller folds then; `context` names the caller in the traces. Caller holds the
     // file mutex, and no commit runs meanwhile (the clean-up's, or betweenCommits).
     bool journalWrittenInPlace(char const* context) QVK_REQUIRES(m_PersistMutex);
     // persistData under the file mutex; `final` (unload) removes the journal instead of starting

@@ -839,6 +839,10 @@ std::string Repository::writtenInPlaceRecord() QVK_NO_THREAD_SAFETY_ANALYSIS {
 }
 
 bool Repository::journalWrittenInPlace(char const* context) {
+    // Each commit's journal record is on the disk before the commit returns; a journal that could
+    // not be written is closed and makes a write pending: only a fold writes then.
+    if (m_Journal == nullptr || persistPending() || !m_Journal->isOpen())
+        return false;
     std::string record;
     try {
         record = writtenInPlaceRecord();
@@ -874,7 +878,7 @@ void Repository::persistWrittenInPlace() {
         if (persistenceDisabled())
             return;
         env::Lock fileLock(&m_PersistMutex);
-        if (m_Journal == nullptr || persistPending() || !m_Journal->isOpen() || !journalWrittenInPlace(fl.name()))
+        if (!journalWrittenInPlace(fl.name()))
             foldLocked(false);
     });
 }
@@ -887,12 +891,9 @@ void Repository::cleanupRepositoryData(Fold fold) {
             persistData();
         } else {
             env::Lock fileLock(&m_PersistMutex);
-            // Each commit's journal record is on the disk before the commit returns; a journal that
-            // could not be written is closed and makes a write pending. What was written in place
-            // since its object was last written (a job's recorded call, a refresh) goes into one
-            // last record, or, when that cannot be, into the fold.
-            if (fold == Fold::ALWAYS || m_Journal == nullptr || persistPending() || !m_Journal->isOpen() ||
-                !journalWrittenInPlace(fl.name()))
+            // What was written in place since its object was last written (a job's recorded call, a
+            // refresh) goes into one last record, or, when that cannot be, into the fold.
+            if (fold == Fold::ALWAYS || !journalWrittenInPlace(fl.name()))
                 foldLocked(true);
         }
         env::Lock lock(&m_MapMutex);

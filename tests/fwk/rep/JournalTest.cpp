@@ -75,6 +75,11 @@ using envtest::kindAt;
 class JournalTest : public RepositoryTest {
 protected:
     std::string journalFile() const { return repositoryFile() + ".journal"; }
+    // The journal as the disk holds it now.
+    JournalContent journalOnDisk() const {
+        std::string const text = envtest::readFile(journalFile());
+        return JournalContent::parse(text.data(), text.size());
+    }
 
     PersistentSystem* system() {
         return dynamic_cast<PersistentSystem*>(RepositoryQueryIntf::getInstance(oidOf("S"), false));
@@ -197,8 +202,7 @@ TEST_F(JournalTest, AStartOverAWholeFileContinuesItWithAJournal) {
     ASSERT_TRUE(exists(journalFile())) << "started over the restored file";
     commitPool("P2", "two");
     EXPECT_EQ(envtest::readFile(repositoryFile()), file) << "the file is not written back";
-    JournalContent const journal =
-        JournalContent::parse(envtest::readFile(journalFile()).data(), envtest::readFile(journalFile()).size());
+    JournalContent const journal = journalOnDisk();
     EXPECT_TRUE(journal.base == JournalBase::of(file));
     EXPECT_EQ(journal.records.size(), 1u);
     restoreFrom(capture());
@@ -240,8 +244,7 @@ TEST_F(JournalTest, TheJournalIsFoldedWhenItOutgrowsTheFileAndRemovedAtUnload) {
         EXPECT_LE(journalBefore, limit) << "the commit before did not fold";
         EXPECT_GT(journalBefore + padding.size() + 1024, limit) << "folded once the journal outgrew the file";
         EXPECT_NE(now.find(padding + std::to_string(i)), std::string::npos) << "the fold holds the commit";
-        JournalContent const journal =
-            JournalContent::parse(envtest::readFile(journalFile()).data(), envtest::readFile(journalFile()).size());
+        JournalContent const journal = journalOnDisk();
         EXPECT_TRUE(journal.hasHeader);
         EXPECT_TRUE(journal.records.empty());
         EXPECT_TRUE(journal.base == JournalBase::of(now));
@@ -341,9 +344,7 @@ TEST_F(JournalTest, WhatIsWrittenInPlaceOutlivesACleanUpForAProcessThatEnds) {
             commitDeletion(new PersistentPool(oidOf("P1"), system()));
         }
         std::string const file = envtest::readFile(repositoryFile());
-        std::size_t const records =
-            JournalContent::parse(envtest::readFile(journalFile()).data(), envtest::readFile(journalFile()).size())
-                .records.size();
+        std::size_t const records = journalOnDisk().records.size();
         {
             persisttest::FaultyFileSystem fs;
             fs.failNth(row.failCall, false);
@@ -395,9 +396,7 @@ TEST_F(JournalTest, WhatIsWrittenInPlaceIsWrittenForAProcessThatEndsWithoutItsCl
             RepositoryQueryIntf::getInstance(oidOf("P1"), false)->addAttribute(1, new StringValue("written"));
         }
         std::string const file = envtest::readFile(repositoryFile());
-        std::size_t const records =
-            JournalContent::parse(envtest::readFile(journalFile()).data(), envtest::readFile(journalFile()).size())
-                .records.size();
+        std::size_t const records = journalOnDisk().records.size();
         fwk::rep::RepositoryManagementIntf::persistWrittenInPlace();
         std::string const journalText = envtest::readFile(journalFile());
         JournalContent const journal = JournalContent::parse(journalText.data(), journalText.size());
@@ -414,10 +413,7 @@ TEST_F(JournalTest, WhatIsWrittenInPlaceIsWrittenForAProcessThatEndsWithoutItsCl
         EXPECT_EQ(journalText, envtest::readFile(journalFile()));
         // The journal goes on taking commits.
         commitPool("P2", "two");
-        EXPECT_EQ(journal.records.size() + 1,
-                  JournalContent::parse(envtest::readFile(journalFile()).data(),
-                                        envtest::readFile(journalFile()).size())
-                      .records.size());
+        EXPECT_EQ(journal.records.size() + 1, journalOnDisk().records.size());
         restoreFrom(capture());
         EXPECT_EQ("written", valueOf("P1"));
         EXPECT_EQ("two", valueOf("P2"));
@@ -444,8 +440,7 @@ TEST_F(JournalTest, ACommitTooLargeForTheJournalGoesIntoAFold) {
         restoreFrom(Image{});
         commitCreation(new PersistentSystem(oidOf("S")));
         commitPool("SMALL", "before");  // the journal holds a record
-        ASSERT_FALSE(JournalContent::parse(envtest::readFile(journalFile()).data(),
-                                           envtest::readFile(journalFile()).size()).records.empty());
+        ASSERT_FALSE(journalOnDisk().records.empty());
         {
             fwk::dvapi::UpdateTransaction transaction;
             for (int i = 0; i < row.pools; ++i) {
@@ -878,9 +873,7 @@ TEST_F(JournalTest, AKillAtAnyStepOfAFoldRestoresEveryCommitAndKeepsNothingAside
         commitCreation(new PersistentSystem(oidOf("S")));
         commitPool("P1", "one");
         commitPool("P2", "two");
-        ASSERT_EQ(JournalContent::parse(envtest::readFile(journalFile()).data(), envtest::readFile(journalFile()).size())
-                      .records.size(),
-                  2u);
+        ASSERT_EQ(journalOnDisk().records.size(), 2u);
         std::vector<Image> steps{capture()};
         {
             StepFileSystem fs([&] { steps.push_back(capture()); });
