@@ -206,39 +206,43 @@ bool VexKitFacade::changePendingInPass(fwk::dtype::OID const& oid) {
     return batch != nullptr && batch->holds(oid);
 }
 
-void VexKitFacade::updateRepositoryForNonPhysicalObject(fwk::dtype::RepositoryObject* obj) {
-    env::FunctionLogger fl("VexKitFacade::updateRepositoryForNonPhysicalObject");
+namespace {
+
+// The creation of `obj` (owned from here on), with the pool-number mark of `numbering` when it is
+// not null: in the pools' batch open on this thread, else in one transaction of their own.
+// `context` names the caller in traces and assertions.
+void deliverNonPhysicalCreation(fwk::dtype::RepositoryObject* obj, vxk::dtype::InternalController* numbering,
+                                char const* context) {
     if (obj == nullptr)
-        QVK_VERIFY(false, fl.name(), "vxkObj assert failed");
+        QVK_VERIFY(false, context, "vxkObj assert failed");
     if (PoolBatch* batch = PoolBatch::current()) {
         batch->add(obj, false);
+        if (numbering != nullptr)
+            batch->keepPoolNumbersOf(numbering);
         return;
     }
     std::unique_ptr<fwk::dtype::RepositoryObject> owned(obj);
-    env::Trace::traceDebugFormat("%s - Staring Transaction", fl.name());
+    env::Trace::traceDebugFormat("%s - Staring Transaction", context);
     fwk::dvapi::UpdateTransaction transaction;
-    env::Trace::traceDebugFormat("%s - Posting creation event", fl.name());
+    env::Trace::traceDebugFormat("%s - Posting creation event", context);
     fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(transaction.id(), obj);
     owned.release();  // delivered: the repository's now
-    env::Trace::traceDebugFormat("%s - committing transaction", fl.name());
+    if (numbering != nullptr)
+        numbering->keepPoolNumbers(transaction.id());
+    env::Trace::traceDebugFormat("%s - committing transaction", context);
     transaction.end();
+}
+
+}  // namespace
+
+void VexKitFacade::updateRepositoryForNonPhysicalObject(fwk::dtype::RepositoryObject* obj) {
+    env::FunctionLogger fl("VexKitFacade::updateRepositoryForNonPhysicalObject");
+    deliverNonPhysicalCreation(obj, nullptr, fl.name());
 }
 
 void VexKitFacade::storeNewPool(fwk::dtype::RepositoryObject* pool, vxk::dtype::InternalController& controller) {
     env::FunctionLogger fl("VexKitFacade::storeNewPool");
-    if (pool == nullptr)
-        QVK_VERIFY(false, fl.name(), "vxkObj assert failed");
-    if (PoolBatch* batch = PoolBatch::current()) {
-        batch->add(pool, false);
-        batch->keepPoolNumbersOf(&controller);
-        return;
-    }
-    std::unique_ptr<fwk::dtype::RepositoryObject> owned(pool);
-    fwk::dvapi::UpdateTransaction transaction;
-    fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(transaction.id(), pool);
-    owned.release();  // delivered: the repository's now
-    controller.keepPoolNumbers(transaction.id());
-    transaction.end();
+    deliverNonPhysicalCreation(pool, &controller, fl.name());
 }
 
 void VexKitFacade::keepPoolNumbers(vxk::dtype::InternalController& controller) {
