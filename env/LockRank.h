@@ -133,7 +133,8 @@ inline constexpr LockRankRow LOCK_RANKS[] = {
     QVK_RANK_ROW(FACADE_JOBS, "VexKitFacade::m_jobMutex",
                  "a facade's job bookkeeping"),
     QVK_RANK_ROW(REPOSITORY_FILE, "Repository::m_PersistMutex",
-                 "writers of repository.xml"),
+                 "writers of repository.xml and its journal; a commit holds it from the making of its "
+                 "record to the record's append, never across a card read"),
     QVK_RANK_ROW(REPOSITORY_RW, "Repository::m_RWLock",
                  "readers walk stored objects; the writer applies a commit"),
     QVK_RANK_ROW(REPOSITORY_MAP, "Repository::m_MapMutex",

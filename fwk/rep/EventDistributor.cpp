@@ -43,16 +43,6 @@ bool EventDistributor::transactionOpenOnThisThread() { return t_TransactionOpen;
 
 void EventDistributor::setCommitTail(CommitTail tail) { g_CommitTail.store(tail); }
 
-void EventDistributor::betweenCommits(std::function<void()> const& work) {
-    EventDistributor* const distributor = m_Instance;
-    if (distributor == nullptr) {
-        work();
-        return;
-    }
-    env::Lock lock(&distributor->m_Mutex);
-    work();
-}
-
 EventDistributor::EventDistributor()
     : m_LockHeld(false), m_LockHolderId(0), m_ListenerRemovals(0), m_RemovalsWaiting(0) {}
 
@@ -526,59 +516,69 @@ void EventDistributor::commitCompleteTransaction(ObjectEventSet& set,
             if (event.getRepObj() != nullptr && event.getRepObj()->persist())
                 write = true;
         }
-        // What the commit changes in persisted objects, read before its deletions free them.
-        std::string const record = write ? repository->journalRecordOf(events) : std::string();
-        std::set<RepositoryObject*> freed;
-        auto freeOnce = [&](RepositoryObject* obj) {
-            if (obj != nullptr && freed.insert(obj).second)
-                delete obj;
-        };
-        for (std::size_t i = 0; i < events.size() && i < applied.size(); ++i) {
-            AppliedEvent const& result = applied[i];
-            RepositoryObject* handed = events[i].getRepObj();
-            switch (events[i].getEventType()) {
-            case fwk::dvapi::OBJECT_DELETED: {
-                // By OID: an object of a removed system, or one deleted twice in the set, is
-                // already gone and is not freed again.
-                RepositoryObject* current = repository->findStored(result.oid);
-                if (current != nullptr) {
-                    Repository::RepositoryWriteLock writeLock;
-                    repository->deleteObjectFromRepositoryImpl(current);
-                    freed.insert(current);
-                }
-                if (handed != result.stored)
-                    freeOnce(handed);
-                break;
+        {
+            // From the making of the record to its append no other writer of the file comes
+            // between them.
+            Repository::RecordSpan const span(*repository);
+            // What the commit changes in persisted objects, read before its deletions free them.
+            std::string const record = write ? repository->journalRecordOf(events) : std::string();
+            freeCommitted(events, applied);
+            // A write that failed before is retried now, so that the file does not stay behind
+            // until the next change of a persistent object.
+            if (write || repository->persistPending()) {
+                std::uint64_t const sequence = repository->persistCommit(record, write);
+                if (sequence > m_CommitSequence)
+                    m_CommitSequence = sequence;
             }
-            case fwk::dvapi::OBJECT_INFORMATIONAL:
-                freeOnce(handed);
-                break;
-            case fwk::dvapi::OBJECT_MODIFIED:
-                freeOnce(result.oldCopy);
-                events[i].setRepObjOld(nullptr);
-                if (result.freeHanded)
-                    freeOnce(handed);
-                break;
-            case fwk::dvapi::OBJECT_CREATED:
-            case fwk::dvapi::OBJECT_DISCOVERED:
-                if (result.freeHanded)
-                    freeOnce(handed);
-                break;
-            default:
-                break;
-            }
-        }
-        // A write that failed before is retried now, so that the file does not stay behind
-        // until the next change of a persistent object.
-        if (write || repository->persistPending()) {
-            std::uint64_t const sequence = repository->persistCommit(record, write);
-            if (sequence > m_CommitSequence)
-                m_CommitSequence = sequence;
         }
         // Outside the write lock: frees what this and earlier commits deleted once no reader
         // section that could hold it is open any more.
         repository->reclaimRetiredObjects();
     });
+}
+
+void EventDistributor::freeCommitted(std::vector<ObjectEvent>& events, std::vector<AppliedEvent> const& applied) {
+    Repository* repository = Repository::Instance();
+    std::set<RepositoryObject*> freed;
+    auto freeOnce = [&](RepositoryObject* obj) {
+        if (obj != nullptr && freed.insert(obj).second)
+            delete obj;
+    };
+    for (std::size_t i = 0; i < events.size() && i < applied.size(); ++i) {
+        AppliedEvent const& result = applied[i];
+        RepositoryObject* handed = events[i].getRepObj();
+        switch (events[i].getEventType()) {
+        case fwk::dvapi::OBJECT_DELETED: {
+            // By OID: an object of a removed system, or one deleted twice in the set, is
+            // already gone and is not freed again.
+            RepositoryObject* current = repository->findStored(result.oid);
+            if (current != nullptr) {
+                Repository::RepositoryWriteLock writeLock;
+                repository->deleteObjectFromRepositoryImpl(current);
+                freed.insert(current);
+            }
+            if (handed != result.stored)
+                freeOnce(handed);
+            break;
+        }
+        case fwk::dvapi::OBJECT_INFORMATIONAL:
+            freeOnce(handed);
+            break;
+        case fwk::dvapi::OBJECT_MODIFIED:
+            freeOnce(result.oldCopy);
+            events[i].setRepObjOld(nullptr);
+            if (result.freeHanded)
+                freeOnce(handed);
+            break;
+        case fwk::dvapi::OBJECT_CREATED:
+        case fwk::dvapi::OBJECT_DISCOVERED:
+            if (result.freeHanded)
+                freeOnce(handed);
+            break;
+        default:
+            break;
+        }
+    }
 }
 
 void EventDistributor::releaseDroppedTransaction(ObjectEventSet& set,

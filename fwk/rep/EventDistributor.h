@@ -16,9 +16,10 @@
 //   4. commit: deleted objects are removed and freed, informational objects, old-state copies and
 //      the bare objects of modifications and merged creations are freed, and when any object of
 //      the transaction persists its changes are appended to the repository's journal (or the
-//      file is folded, see Repository::persistCommit); endTransaction returns once the journal
-//      record is flushed, which it waits for after releasing the locks, and the commit's tail
-//      (setCommitTail) has run.
+//      file is folded, see Repository::persistCommit), the making of that record and its append
+//      under the repository's file mutex (Repository::RecordSpan), so that no other writer of the
+//      file comes between them; endTransaction returns once the journal record is flushed, which
+//      it waits for after releasing the locks, and the commit's tail (setCommitTail) has run.
 // A transaction that fails the check or the apply is dropped: the objects handed to it are freed
 // (never a stored one) and endTransaction throws after releasing the transaction lock.
 //
@@ -41,7 +42,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -127,13 +127,6 @@ public:
     using CommitTail = void (*)() noexcept;
     static void setCommitTail(CommitTail tail);
 
-    // Runs `work` on the calling thread while no commit runs, under m_Mutex as a commit's steps
-    // run: what `work` writes to the repository's file or journal lands before or after a
-    // commit's record, never between the making of that record and its append (which would
-    // replay an older state of an object over a newer one). `work` must not start a transaction
-    // or send a card command. Without a distributor, `work` runs as it is.
-    static void betweenCommits(std::function<void()> const& work);
-
     // Test hook: threads whose transaction is open or that wait in startTransaction.
     int transactionsQueuedForTesting();
     // Test hook: listener removals waiting for a commit that notifies on another thread (counted
@@ -163,6 +156,10 @@ private:
         QVK_REQUIRES(m_Mutex);
     void commitCompleteTransaction(fwk::dvapi::ObjectEventSet& set,
                                    std::vector<AppliedEvent> const& applied) QVK_REQUIRES(m_Mutex);
+    // The commit step's frees: deleted objects leave the repository (and are retired), and the
+    // objects, old-state copies and bare objects the commit no longer needs are freed, each once.
+    void freeCommitted(std::vector<fwk::dvapi::ObjectEvent>& events, std::vector<AppliedEvent> const& applied)
+        QVK_REQUIRES(m_Mutex);
     // Frees what a dropped transaction was given: every distinct object of its events that the
     // repository does not hold, and the old-state copies made.
     void releaseDroppedTransaction(fwk::dvapi::ObjectEventSet& set,

@@ -13,7 +13,6 @@
 #include "fwk/dtype/JobComponent.h"
 #include "fwk/dtype/RepositoryObject.h"
 #include "fwk/dtype/TopLevelSystem.h"
-#include "fwk/rep/EventDistributor.h"
 #include "fwk/rep/Fnv1a.h"
 #include "fwk/rep/RepositoryJournal.h"
 #include "fwk/rep/RepositoryManagementIntf.h"
@@ -83,19 +82,16 @@ void RepositoryManagementIntf::startup() { Repository::createInstance(); }
 
 void RepositoryManagementIntf::shutdown() { Repository::cleanup(); }
 
-// A checkpoint folds between commits: a commit's record made before the fold and appended after it
-// would replay an older state over what the fold wrote (a value written in place since).
-void RepositoryManagementIntf::persist() {
-    Repository* repository = Repository::Instance();
-    EventDistributor::betweenCommits([repository]() { repository->persistData(); });
-}
+// A checkpoint's fold never comes between a commit's record and its append (Repository::RecordSpan):
+// the record, made before the fold and appended after it, would replay an older state over what
+// the fold wrote (a value written in place since).
+void RepositoryManagementIntf::persist() { Repository::Instance()->persistData(); }
 
 void RepositoryManagementIntf::restore() { Repository::Instance()->recoverPersistedObjects(); }
 
 void RepositoryManagementIntf::persistWrittenInPlace() {
-    Repository* repository = Repository::m_Instance;
-    if (repository != nullptr)
-        EventDistributor::betweenCommits([repository]() { repository->persistWrittenInPlace(); });
+    if (Repository* repository = Repository::m_Instance)
+        repository->persistWrittenInPlace();
 }
 
 RepositoryHold repositoryHold;

@@ -26,6 +26,7 @@
 // thread uses the repository), and none does card I/O under either: a volatile object's refresh
 // runs before the map mutex is taken.
 
+#include "env/Lock.h"
 #include "env/Mutex.h"
 #include "env/ReadWriteLock.h"
 #include "env/ThreadSafety.h"
@@ -265,9 +266,24 @@ public:
     // pending). Writers are serialised.
     void persistData();
     // RepositoryManagementIntf::persistWrittenInPlace: journalWrittenInPlace, or a fold (the
-    // journal goes on) when it cannot journal. Never throws. The caller keeps commits out
-    // (EventDistributor::betweenCommits).
+    // journal goes on) when it cannot journal. Never throws. Waits only for another writer of
+    // the file: a commit's record and its append (RecordSpan), a fold.
     void persistWrittenInPlace();
+    // Held by a commit from the making of its journal record (journalRecordOf) to its append
+    // (persistCommit): no other writer of the file (a checkpoint's fold, the record of what was
+    // written in place) comes between them, which would replay an older state of an object over
+    // a newer one. What it keeps out is disk work only: a commit's card reads come before it.
+    // Takes the file mutex (ranked after the distributor's mutex, before the read/write lock).
+    class RecordSpan {
+    public:
+        explicit RecordSpan(Repository& repository);
+        ~RecordSpan();
+        RecordSpan(RecordSpan const&) = delete;
+        RecordSpan& operator=(RecordSpan const&) = delete;
+
+    private:
+        env::Lock m_Lock;
+    };
     // The journal record of a commit's events, made after they were applied and before its
     // deletions free anything: the persisted objects it created or changed as they now stand,
     // then the OIDs of the persisted objects it deletes. "" when it touches none, and when the
@@ -407,8 +423,9 @@ private:
     // Appends writtenInPlaceRecord (when it holds anything) to the open journal and waits for its
     // flush. True once it is on the disk or there was nothing to write; false when no journal is
     // open or a write is pending, and (traced) when the record cannot be made, would outgrow the
-    // journal's limit, or could not be written or flushed: the caller folds then; `context` names the caller in the traces. Caller holds the
-    // file mutex, and no commit runs meanwhile (the clean-up's, or betweenCommits).
+    // journal's limit, or could not be written or flushed: the caller folds then; `context` names
+    // the caller in the traces. Caller holds the file mutex, which keeps it out of a commit's
+    // record span (RecordSpan).
     bool journalWrittenInPlace(char const* context) QVK_REQUIRES(m_PersistMutex);
     // persistData under the file mutex; `final` (unload) removes the journal instead of starting
     // a new one, and retries a failed write once.

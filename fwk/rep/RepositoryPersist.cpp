@@ -598,7 +598,10 @@ bool Repository::writeDocument(std::string const& tmpPath) QVK_NO_THREAD_SAFETY_
         auto* obj = dynamic_cast<RepositoryObject*>(entry.second);
         QVK_VERIFY(obj != nullptr, context, "getInstance returned null object for oid",
                    entry.first.toStr(true));
-        if (!obj->persist())
+        // An object marked deleted goes with the commit under way (a checkpoint may fold between
+        // that commit's apply and its record): the file holds the commit whole, and its record,
+        // appended after, names the deletion again.
+        if (!obj->persist() || obj->isDeleted())
             continue;
         // Cleared before the object is written: a write in place from now on marks it again.
         obj->takeWrittenInPlace();
@@ -791,6 +794,10 @@ std::string Repository::makeJournalRecord(std::vector<fwk::dvapi::ObjectEvent> c
         root.addChild(RepositoryJournal::DELETED_TAG).addText(oid.toStr(true).c_str());
     return commitPayloadOf(root);
 }
+
+Repository::RecordSpan::RecordSpan(Repository& repository) : m_Lock(&repository.m_PersistMutex) {}
+
+Repository::RecordSpan::~RecordSpan() = default;
 
 std::uint64_t Repository::persistCommit(std::string const& record, bool touchesPersisted) {
     if (!touchesPersisted && !persistPending())

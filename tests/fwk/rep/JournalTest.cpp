@@ -5,6 +5,7 @@
 
 #include "tests/fwk/rep/RepTestSupport.h"
 
+#include "env/LockRank.h"
 #include "env/Trace.h"
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/StringValue.h"
@@ -12,10 +13,13 @@
 #include "fwk/dvapi/UpdateTransaction.h"
 #include "fwk/rep/DeferredChanges.h"
 #include "fwk/rep/EventDistributor.h"
+#include "fwk/rep/EventListenerRegistrationIntf.h"
 #include "fwk/rep/Repository.h"
 #include "fwk/rep/RepositoryJournal.h"
 #include "fwk/rep/RepositoryManagementIntf.h"
 #include "tests/env/EnvSandbox.h"
+#include "tests/env/Eventually.h"
+#include "tests/env/Gate.h"
 #include "tests/env/OddFiles.h"
 #include "tests/fwk/persist/FaultyFileSystem.h"
 
@@ -31,6 +35,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <random>
 #include <thread>
 
@@ -416,6 +421,107 @@ TEST_F(JournalTest, WhatIsWrittenInPlaceIsWrittenForAProcessThatEndsWithoutItsCl
         EXPECT_EQ(journal.records.size() + 1, journalOnDisk().records.size());
         restoreFrom(capture());
         EXPECT_EQ("written", valueOf("P1"));
+        EXPECT_EQ("two", valueOf("P2"));
+    }
+}
+
+// Where a commit is held on another thread: in the refresh of a volatile object it modifies (which
+// reads the card, before anything is applied), or in a listener told of what it applied.
+envtest::Gate g_Gate;
+
+// A volatile object whose refresh (a card read) waits at the gate when a commit makes it, holding
+// the distributor's mutex (the look-up of a modification's delivery refreshes it first, without).
+class GatedComponent : public VolatileComponent {
+public:
+    GatedComponent(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system) : VolatileComponent(oid, system) {}
+    RepositoryObject* refresh() override {
+        if (env::LockRanks::holdsFrom(env::LockRank::DISTRIBUTOR))
+            g_Gate.pass();
+        return VolatileComponent::refresh();
+    }
+};
+
+// A listener that waits at the gate when told of a creation.
+class GatedListener : public RecordingListener {
+public:
+    GatedListener() : RecordingListener("gated") {}
+    void processCreationEvent(fwk::dtype::OID oid) override {
+        RecordingListener::processCreationEvent(oid);
+        g_Gate.pass();
+    }
+};
+
+// A checkpoint and the record of what was written in place wait for no commit that is held on
+// another thread, neither in the card read of its refresh nor in what it tells its listeners; what
+// they write holds the commit whole or not at all. The commit creates P2 and deletes P1 while P3
+// was written in place: a crash right after the checkpoint's fold (the files as they stand then)
+// restores P3 as written and the commit all or nothing, and once the commit is let go the next
+// start finds all of it.
+TEST_F(JournalTest, AFoldAndTheRecordOfWhatWasWrittenInPlaceWaitForNoCommitHeldOnAnotherThread) {
+    struct Row {
+        char const* name;
+        bool inRefresh;   // held in its refresh (nothing applied yet), else in its listener
+        char const* p1;   // P1 and P2 restored from the files as the fold leaves them
+        char const* p2;
+    } const rows[] = {
+        {"held in the card read of its refresh", true, "one", "(none)"},
+        {"held in its listener, its change applied", false, "(none)", "two"},
+    };
+    // The hang guard of a wait that must not wait for the held commit.
+    constexpr std::chrono::seconds GUARD{60};
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        restoreFrom(Image{});
+        commitCreation(new PersistentSystem(oidOf("S")));
+        commitPool("P1", "one");
+        commitPool("P3", "three");
+        commitCreation(new GatedComponent(oidOf("V"), system()));
+        GatedListener listener;
+        fwk::rep::EventListenerRegistrationIntf::registerRepositoryEventListener(typeid(PersistentPool).name(),
+                                                                                &listener, "");
+        {
+            fwk::rep::RepositoryReadLock hold;
+            RepositoryQueryIntf::getInstance(oidOf("P3"), false)->addAttribute(1, new StringValue("written"));
+        }
+        g_Gate.arm();
+        std::thread commit([&]() {
+            fwk::dvapi::UpdateTransaction transaction;
+            auto* touched = new GatedComponent(oidOf("V"), system());
+            touched->addAttribute(1, new StringValue("touched"));
+            if (row.inRefresh)
+                fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction.id(), touched);
+            else
+                delete touched;
+            auto* made = new PersistentPool(oidOf("P2"), system());
+            made->addAttribute(1, new StringValue("two"));
+            fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(transaction.id(), made);
+            fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(transaction.id(),
+                                                                 RepositoryQueryIntf::getInstance(oidOf("P1"), false));
+            transaction.end();
+        });
+        ASSERT_TRUE(envtest::eventually([] { return g_Gate.waiting(); }));
+        auto written = std::async(std::launch::async, [] {
+            fwk::rep::RepositoryManagementIntf::persistWrittenInPlace();
+            fwk::rep::RepositoryManagementIntf::persist();
+        });
+        bool const returned = written.wait_for(GUARD) == std::future_status::ready;
+        EXPECT_TRUE(returned) << "the writers of the file waited for the held commit";
+        Image const atTheFold = capture();
+        g_Gate.open();
+        commit.join();
+        written.get();
+        fwk::rep::EventListenerRegistrationIntf::unregisterRepositoryEventListener(typeid(PersistentPool).name(),
+                                                                                  &listener);
+        Image const atTheEnd = capture();
+        if (returned) {
+            restoreFrom(atTheFold);
+            EXPECT_EQ("written", valueOf("P3"));
+            EXPECT_EQ(row.p1, valueOf("P1"));
+            EXPECT_EQ(row.p2, valueOf("P2"));
+        }
+        restoreFrom(atTheEnd);
+        EXPECT_EQ("written", valueOf("P3"));
+        EXPECT_EQ("(none)", valueOf("P1"));
         EXPECT_EQ("two", valueOf("P2"));
     }
 }
