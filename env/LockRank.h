@@ -76,6 +76,7 @@ enum class LockRank : int {
     CLEANUP_HOOKS,
     KEEP_RULES,
     ATTRIBUTE_GRACE,
+    JOB_MONITOR_PASS,
     // ---- tests ----
     TEST_LOCAL,
     // ---- env leaves ----
@@ -205,6 +206,9 @@ inline constexpr LockRankRow LOCK_RANKS[] = {
                  "the registered bounds on what a system keeps (fwk/rep/KeepRules.h)"),
     QVK_RANK_ROW(ATTRIBUTE_GRACE, "AttributeGrace mutex",
                  "reader-section epochs and retirement stamps"),
+    QVK_RANK_ROW(JOB_MONITOR_PASS, "BackgroundJobMonitor pass state mutex",
+                 "whether a job monitor pass runs and whether passes are held for a process's end "
+                 "(never held across a refresh)"),
     QVK_RANK_ROW(TEST_LOCAL, "test lock",
                  "a test's own lock, nothing else of the system held"),
     QVK_RANK_ROW(RW_LOCK_STATE, "ReadWriteLock::m_Mutex",

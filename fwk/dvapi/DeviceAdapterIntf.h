@@ -11,6 +11,7 @@
 // the start-up stop is safe for concurrent use.
 
 #include <atomic>
+#include <chrono>
 #include <string>
 
 namespace fwk {
@@ -39,6 +40,18 @@ public:
         (void)ending;
         shutdown();
     }
+
+    // For a process that ends, before its shutdown: the adapter's own threads that change the
+    // repository (its event handling) take no new work from now on, and this waits until `until`
+    // for the work in hand to end. True once none is in hand, so that the shutdown waits for
+    // none of them; false when some is still worked on at `until` (a card command that does not
+    // return): the hold stays until releaseHold. An adapter without such threads answers true.
+    virtual bool holdUntilIdle(std::chrono::steady_clock::time_point until) {
+        (void)until;
+        return true;
+    }
+    // Ends a hold: the threads go on with what waits for them. Nothing when none is held.
+    virtual void releaseHold() {}
 
     // Whether the start-up running on another thread is to end at its next step: a CIM server's
     // terminating clean-up came while it ran, and the process ends right after. The start-up

@@ -3,6 +3,7 @@
 #include "env/FunctionLogger.h"
 #include "env/Lock.h"
 #include "env/QelaException.h"
+#include "env/Semaphore.h"
 #include "env/Trace.h"
 #include "fwk/dtype/AttributeGrace.h"
 #include "fwk/dtype/JobComponent.h"
@@ -55,7 +56,65 @@ std::vector<OID> jobOidsOf(fwk::dtype::TopLevelSystem* system) {
     return oids;
 }
 
+// Whether a pass runs and whether passes are held (holdPasses), apart from m_JobMonitorMutex,
+// which a pass holds from its start to its end, across its card reads: a hold never waits for it.
+// Made once and never destroyed, as the monitor's other statics.
+struct PassState {
+    env::Mutex mutex{env::LockRank::JOB_MONITOR_PASS};
+    env::Semaphore ended;  // a pass ended
+    bool held QVK_GUARDED_BY(mutex) = false;
+    bool running QVK_GUARDED_BY(mutex) = false;
+};
+
+PassState& passState() {
+    static PassState* const state = new PassState();
+    return *state;
+}
+
+// A pass begins unless passes are held; true when it does.
+bool beginPass() {
+    PassState& p = passState();
+    env::Lock lock(&p.mutex);
+    if (p.held)
+        return false;
+    p.running = true;
+    return true;
+}
+
+void endPass() {
+    PassState& p = passState();
+    env::Lock lock(&p.mutex);
+    p.running = false;
+    p.ended.notifyAll();
+}
+
+bool passesHeld() {
+    PassState& p = passState();
+    env::Lock lock(&p.mutex);
+    return p.held;
+}
+
 } // namespace
+
+bool BackgroundJobMonitor::holdPasses(std::chrono::steady_clock::time_point until) {
+    PassState& p = passState();
+    env::Lock lock(&p.mutex);
+    p.held = true;
+    while (p.running) {
+        auto const left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
+            return false;
+        p.ended.timedWaitMillis(&lock, static_cast<int>(left));
+    }
+    return true;
+}
+
+void BackgroundJobMonitor::releasePasses() {
+    PassState& p = passState();
+    env::Lock lock(&p.mutex);
+    p.held = false;
+}
 
 BackgroundJobMonitor::BackgroundJobMonitor() : m_Thread(nullptr) {}
 
@@ -84,6 +143,8 @@ BackgroundJobMonitor* BackgroundJobMonitor::getInstance() {
             env::Lock lock(&m_JobMonitorMutex);
             m_BackgroundJobMonitorRunning = true;
         }
+        // A hold for a process's end that then went on (the provider started again) ends here.
+        releasePasses();
         m_instance = new BackgroundJobMonitor();
         m_instance->m_Thread = new env::Thread("", &BackgroundJobMonitor::run);
     }
@@ -102,20 +163,25 @@ void BackgroundJobMonitor::run() {
     try {
         env::Lock lock(&m_JobMonitorMutex);
         while (m_BackgroundJobMonitorRunning) {
-            try {
-                refreshJobs();
-                ++m_TaskLoopsInMinutes;
-                if (m_TaskLoopsInMinutes > ONE_HOUR - 1) {
-                    m_TaskLoopsInMinutes = 0;
-                    env::Trace::traceDebugFormat("%s: ONE_HOUR reached, resetting counter", fl.name());
-                    checkJobsForExpiration();
+            // While passes are held for the process's end none is made: the thread waits for its
+            // stop (or the hold's end) as between two passes.
+            if (beginPass()) {
+                try {
+                    refreshJobs();
+                    ++m_TaskLoopsInMinutes;
+                    if (m_TaskLoopsInMinutes > ONE_HOUR - 1 && !passesHeld()) {
+                        m_TaskLoopsInMinutes = 0;
+                        env::Trace::traceDebugFormat("%s: ONE_HOUR reached, resetting counter", fl.name());
+                        checkJobsForExpiration();
+                    }
+                } catch (env::QelaException& e) {
+                    traceFailure(fl.name(), "pass failed", &e);
+                } catch (...) {
+                    traceFailure(fl.name(), "pass failed", nullptr);
                 }
-            } catch (env::QelaException& e) {
-                traceFailure(fl.name(), "pass failed", &e);
-            } catch (...) {
-                traceFailure(fl.name(), "pass failed", nullptr);
+                endPass();
+                ++m_PassesMade;
             }
-            ++m_PassesMade;
             m_JobMonitorSem.timed_wait(&lock, static_cast<int>(m_BackgroundJobMonitorSleepTime));
         }
     } catch (env::QelaException& e) {
@@ -148,6 +214,8 @@ void BackgroundJobMonitor::refreshJobs() {
     }
     for (std::vector<OID> const& jobs : jobsPerSystem) {
         for (OID const& oid : jobs) {
+            if (passesHeld())
+                return;
             try {
                 // Found again by OID: a job deleted meanwhile is not touched. The refresh asks the
                 // card, so it runs in a reader section, which keeps the job from being freed,

@@ -31,6 +31,8 @@
 #include "env/Thread.h"
 #include "env/ThreadSafety.h"
 
+#include <chrono>
+
 namespace fwk::job {
 
 // Passes between two expiry checks.
@@ -38,15 +40,26 @@ constexpr int ONE_HOUR = 12;
 
 class BackgroundJobMonitor {
 public:
-    // Creates the monitor and starts its thread the first time; returns the singleton.
+    // Creates the monitor and starts its thread the first time (with passes not held); returns
+    // the singleton.
     static BackgroundJobMonitor* getInstance();
     // Stops the thread (waking it when it waits), waits for it and deletes the monitor; nothing
     // when there is none.
     static void terminate();
 
+    // For a process that ends, before the monitor's stop: no pass starts from now on, a pass
+    // under way stops before its next job, and this waits until `until` for it to end. True once
+    // none runs, so that the stop waits for no pass; false when a pass still refreshes a job at
+    // `until` (a card command that does not return): the hold stays until releasePasses. Any
+    // thread; it waits for nothing a pass holds.
+    static bool holdPasses(std::chrono::steady_clock::time_point until);
+    // Ends a hold: the next pass comes at the thread's next wake-up. Nothing when none is held.
+    static void releasePasses();
+
     // The thread's loop.
     static void run();
-    // One refresh pass over every job of every system.
+    // One refresh pass over every job of every system; it stops before the next job while passes
+    // are held.
     static void refreshJobs();
     // One expiry pass: deletes every expired object in one update transaction.
     static void checkJobsForExpiration();

@@ -246,6 +246,25 @@ void AENHandler::dropQueuedEvents() {
     m_Idle.notifyAll();
 }
 
+bool AENHandler::holdEvents(std::chrono::steady_clock::time_point until) {
+    env::Lock lock(&m_Mutex);
+    m_Held = true;
+    while (m_Busy) {
+        auto const left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
+            return false;
+        m_Idle.timedWaitMillis(&lock, static_cast<int>(left));
+    }
+    return true;
+}
+
+void AENHandler::releaseEvents() {
+    env::Lock lock(&m_Mutex);
+    m_Held = false;
+    m_Wake.notifyAll();
+}
+
 void AENHandler::waitIdle() {
     env::Lock lock(&m_Mutex);
     while (!m_Queue.empty() || m_Busy)
@@ -273,10 +292,12 @@ void AENHandler::processEventQueue() {
         _VK_EVENT_DETAIL_T event;
         {
             env::Lock lock(&m_Mutex);
-            while (m_Run && m_Queue.empty())
+            while (m_Run && (m_Queue.empty() || m_Held))
                 m_Wake.wait(&lock);
-            if (m_Queue.empty())
-                return;  // stopped, and nothing left to process
+            // Stopped, and nothing left to process; or stopped while held for the process's end,
+            // whose shutdown drops what is queued.
+            if (m_Queue.empty() || m_Held)
+                return;
             env::Trace::traceDebug("popping event", fl.name(), "EVENTS");
             event = m_Queue.front();
             m_Queue.pop_front();

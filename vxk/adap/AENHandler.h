@@ -18,6 +18,7 @@
 // the oldest event is dropped with an ERROR trace, so a library that floods events cannot grow it
 // without limit.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -61,7 +62,8 @@ public:
     // Sets the run flag, becomes the handler instance and starts the event thread.
     AENHandler();
     // Clears the run flag and wakes the event thread, which finishes the event in hand and the
-    // events still queued, then ends; joins it and clears the handler instance.
+    // events still queued (none of those while held, see holdEvents), then ends; joins it and
+    // clears the handler instance.
     virtual ~AENHandler();
     AENHandler(AENHandler const&) = delete;
     AENHandler& operator=(AENHandler const&) = delete;
@@ -86,6 +88,15 @@ public:
     // Drops the events still queued (traced with their number), for a process that ends: the
     // event in hand is finished, none after it.
     void dropQueuedEvents();
+    // For a process that ends: from now on the event thread takes no further event (those queued
+    // and those that arrive stay queued), and this waits until `until` for the event in hand, if
+    // any, to be done. True once none is in hand: the thread then does nothing more until
+    // releaseEvents or its stop, which ends it without working through the queue. False when the
+    // event in hand is still worked on at `until` (a card command that does not return, a commit
+    // that waits for one); the hold stays until releaseEvents.
+    bool holdEvents(std::chrono::steady_clock::time_point until);
+    // Ends a hold: the thread goes on with the queued events. Nothing when none is held.
+    void releaseEvents();
     // Blocks until an event of the controller with a sequence number of at least `seqNum` has
     // been processed, or `seconds` have passed; whether it was. Lets a caller that knows what the
     // controller logged wait for its handling (tests, diagnostics) without polling.
@@ -165,6 +176,7 @@ private:
     std::deque<_VK_EVENT_DETAIL_T> m_Queue QVK_GUARDED_BY(m_Mutex);
     bool m_Run QVK_GUARDED_BY(m_Mutex);
     bool m_Busy QVK_GUARDED_BY(m_Mutex) = false;  // an event is being processed
+    bool m_Held QVK_GUARDED_BY(m_Mutex) = false;  // holdEvents: no further event is taken
     std::size_t m_Processed QVK_GUARDED_BY(m_Mutex) = 0;
     // controller id -> highest processed sequence number
     std::map<uint32_t, uint32_t> m_LastSequence QVK_GUARDED_BY(m_Mutex);

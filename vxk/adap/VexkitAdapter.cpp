@@ -349,6 +349,15 @@ void VexkitAdapter::startup() {
     VexKitFacade::syncJobObjects();
 }
 
+bool VexkitAdapter::holdUntilIdle(std::chrono::steady_clock::time_point until) {
+    return m_AENHandler == nullptr || m_AENHandler->holdEvents(until);
+}
+
+void VexkitAdapter::releaseHold() {
+    if (m_AENHandler != nullptr)
+        m_AENHandler->releaseEvents();
+}
+
 void VexkitAdapter::shutdown() { shutdown(Ending::PROCESS_CONTINUES); }
 
 void VexkitAdapter::shutdown(Ending ending) {

@@ -58,6 +58,9 @@ public:
     // neither ended nor unloaded: its end would wait seconds for that delivery, and the process's
     // end takes it down.
     void shutdown(Ending ending) override;
+    // The event handler's hold (AENHandler::holdEvents, releaseEvents); true without a handler.
+    bool holdUntilIdle(std::chrono::steady_clock::time_point until) override;
+    void releaseHold() override;
     // The facade's populateRepository, then its default self-check settings.
     virtual void initializeRepository(VexKitFacade* facade);
 

@@ -172,23 +172,31 @@ thread_local RequestCount* RequestCount::t_Current = nullptr;
 // Whether a wait for the requests traces those still running when it gives up.
 enum class Leftover { TRACED, QUIET };
 
-// Refuses new requests and waits for the running ones to end, up to `deadline`; with a `stallMs`
-// above 0, only as long as some request answered or some indication reached the server within
-// `stallMs` (counted from `progressSince` at the latest). True when none runs; else, with
-// Leftover::TRACED, traces them and how long the clean-up that began at `began` waited. Requests
-// stay refused either way (admitRequests lets them in again).
-bool drainRequests(Clock::time_point began, Clock::time_point deadline, int stallMs, Clock::time_point progressSince,
+// Where a terminating clean-up stops waiting for what no longer progresses: one stall window after
+// the last progress `progress` (a request's answer, an indication's delivery, the start of a
+// wait), and never past `deadline`, its bound.
+Clock::time_point stallEnd(Clock::time_point progress, Clock::time_point deadline) {
+    return std::min(deadline, progress + std::chrono::milliseconds(g_TerminatingStallMs.load()));
+}
+
+// Whether a wait ends at the first stall (a terminating clean-up's) or only at its bound.
+enum class Stall { ENDS_WAIT, WAITED_OUT };
+
+// Refuses new requests and waits for the running ones to end, up to `deadline`; with
+// Stall::ENDS_WAIT only as long as some request answered or some indication reached the server
+// within the stall window (stallEnd; counted from `progressSince` at the latest). True when none
+// runs; else, with Leftover::TRACED, traces them and how long the clean-up that began at `began`
+// waited. Requests stay refused either way (admitRequests lets them in again).
+bool drainRequests(Clock::time_point began, Clock::time_point deadline, Stall stall, Clock::time_point progressSince,
                    Leftover leftover) {
     Requests& r = requests();
     env::Lock lock(&r.mutex);
     r.refusing = true;
     while (r.running > 0) {
         Clock::time_point until = deadline;
-        if (stallMs > 0) {
+        if (stall == Stall::ENDS_WAIT) {
             // The queue's last delivery is read without its mutex (ranked before this one).
-            Clock::time_point const progress =
-                std::max({progressSince, r.lastEnded, IndicationQueue::lastDelivery()});
-            until = std::min(until, progress + std::chrono::milliseconds(stallMs));
+            until = stallEnd(std::max({progressSince, r.lastEnded, IndicationQueue::lastDelivery()}), deadline);
         }
         auto const left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
         if (left <= 0)
@@ -208,7 +216,8 @@ bool drainRequests(Clock::time_point began, Clock::time_point deadline, int stal
 
 bool drainRequests(int milliseconds) {
     Clock::time_point const began = Clock::now();
-    return drainRequests(began, began + std::chrono::milliseconds(milliseconds), 0, began, Leftover::TRACED);
+    return drainRequests(began, began + std::chrono::milliseconds(milliseconds), Stall::WAITED_OUT, began,
+                         Leftover::TRACED);
 }
 
 // When the last admitted request answered, or `floor` when that was earlier.
@@ -252,20 +261,18 @@ struct AdmittedWait {
 };
 
 // A terminating clean-up's wait, begun at `began`, for the requests it admitted and the
-// indications queued before: up to the bound `waitMs`, and while requests answer or indications
-// reach the server. The queue is stopped at the end of it (what is still queued is discarded), so
-// before the provider side is stopped: a commit that waits for room in the queue (a request's,
-// the event thread's) waits for the deliveries, and once they have stalled only the queue's stop
-// ends that wait. So at a stall with requests still running the queue is stopped first, and the
-// requests then have a stall window more, from that stop. What still runs after that is traced.
-AdmittedWait awaitAdmitted(Clock::time_point began, int waitMs) {
-    int const stallMs = g_TerminatingStallMs.load();
-    Clock::time_point const deadline = began + std::chrono::milliseconds(waitMs);
+// indications queued before: up to `deadline`, and while requests answer or indications reach the
+// server. The queue is stopped at the end of it (what is still queued is discarded), so before
+// the provider side is stopped: a commit that waits for room in the queue (a request's, the event
+// thread's) waits for the deliveries, and once they have stalled only the queue's stop ends that
+// wait. So at a stall with requests still running the queue is stopped first, and the requests
+// then have a stall window more, from that stop. What still runs after that is traced.
+AdmittedWait awaitAdmitted(Clock::time_point began, Clock::time_point deadline) {
     AdmittedWait w;
-    w.requestsEnded = drainRequests(began, deadline, stallMs, began, Leftover::QUIET);
+    w.requestsEnded = drainRequests(began, deadline, Stall::ENDS_WAIT, began, Leftover::QUIET);
     w.deliveriesEnded = stopDeliveriesBy(deadline, lastAnswerSince(began));
     if (!w.requestsEnded)
-        w.requestsEnded = drainRequests(began, deadline, stallMs, Clock::now(), Leftover::TRACED);
+        w.requestsEnded = drainRequests(began, deadline, Stall::ENDS_WAIT, Clock::now(), Leftover::TRACED);
     return w;
 }
 
@@ -671,10 +678,9 @@ CMPIStatus CMPIAdapter::VANTRELProviderCleanup(CMPIBoolean terminating, Platform
         env::Trace::traceErrorFormat("%s: the provider's start-up still runs; it is told to stop and left to end by "
                                      "itself",
                                      "VANTRELProviderCleanup");
-        int const waitMs = g_TerminatingWaitMs.load();
         Clock::time_point const began = Clock::now();
         stopIndicationsKeepingTheQueued();
-        awaitAdmitted(began, waitMs);
+        awaitAdmitted(began, began + std::chrono::milliseconds(g_TerminatingWaitMs.load()));
         if (platform == Platform::STOPPED)
             env::System::shutdown();
         return result;
@@ -729,6 +735,9 @@ CMPIStatus CMPIAdapter::VANTRELProviderCleanup(CMPIBoolean terminating, Platform
     bool deliveriesStopped = false;
     bool deliveriesEnded = true;
     bool requestsEnded = false;
+    // Terminating: whether the provider side's own threads (the card event thread, the job
+    // monitor, the alert scans) let go of their work in hand, so that its stop waits for none.
+    bool threadsHeld = true;
     // Nothing is freed while a request runs: new ones are refused, the running ones end first.
     // Should they not end in time, nothing is unloaded: a clean-up that may be refused is asked
     // again later, and a terminating server's process ends with the provider still in place,
@@ -739,14 +748,22 @@ CMPIStatus CMPIAdapter::VANTRELProviderCleanup(CMPIBoolean terminating, Platform
         // The server ends the process as soon as this returns: no listener builds another
         // indication, and the queued ones go on to the server while the requests end.
         stopIndicationsKeepingTheQueued();
-        AdmittedWait const w = awaitAdmitted(Clock::now(), waitMs);
+        Clock::time_point const began = Clock::now();
+        Clock::time_point const deadline = began + std::chrono::milliseconds(waitMs);
+        AdmittedWait const w = awaitAdmitted(began, deadline);
         requestsEnded = w.requestsEnded;
         deliveriesStopped = true;
         deliveriesEnded = w.deliveriesEnded;
+        // The stop waits for the provider side's own threads (its listener removals for a commit,
+        // its joins for the event thread and the job monitor): they are held, and what they work
+        // on now has a stall window to end. A thread held on the card keeps the provider in place,
+        // as a request that did not end does.
+        if (requestsEnded)
+            threadsHeld = StartupGate::holdForProcessEnd(stallEnd(Clock::now(), deadline));
     } else {
         requestsEnded = drainRequests(waitMs);
     }
-    if (!requestsEnded) {
+    if (!requestsEnded || !threadsHeld) {
         if (!ending) {
             env::Lock lock(&m_Mutex);
             if (m_InitCounter == 0)
@@ -756,7 +773,8 @@ CMPIStatus CMPIAdapter::VANTRELProviderCleanup(CMPIBoolean terminating, Platform
         } else {
             // The process ends with the provider in place, without the repository's clean-up:
             // what the requests that answered wrote onto stored objects in place (a job's
-            // recorded call) reaches the disk now, as that clean-up would have written it.
+            // recorded call) reaches the disk now, as that clean-up would have written it. It
+            // waits for no commit's card read, only for another writer of the file.
             fwk::rep::RepositoryManagementIntf::persistWrittenInPlace();
         }
         if (platform == Platform::STOPPED)
@@ -833,6 +851,12 @@ int CMPIAdapter::processEndWaitersForTesting() {
     ProcessEndState& p = processEndState();
     std::lock_guard<std::mutex> lock(p.mutex);
     return p.waiting;
+}
+
+int CMPIAdapter::requestsRunningForTesting() {
+    Requests& r = requests();
+    env::Lock lock(&r.mutex);
+    return r.running;
 }
 
 void CMPIAdapter::record(const CMPIBroker* broker, const CMPIContext* context) {

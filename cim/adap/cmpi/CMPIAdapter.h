@@ -102,7 +102,13 @@ public:
     // and counted, a blocked up-call is left, and requests that do not answer in time are traced
     // and keep the provider side in place, requests refused until a factory starts it again. Those
     // waits end early at the first stall: once no admitted request has answered and no indication
-    // reached the server for the stall window (250 ms).
+    // reached the server for the stall window (250 ms). Then the provider side's own threads (the
+    // card event thread, the job monitor, the alert scans) are held at the end of their work in
+    // hand and given one stall window more: one that does not let go (held on a card command)
+    // keeps the provider side in place as such a request does, since its stop would wait for that
+    // thread and free what it uses. Either way a provider left in place first writes what was
+    // written in place onto stored objects (RepositoryManagementIntf::persistWrittenInPlace),
+    // which waits for no card read.
     // Its storage adapter and repository end for a process that ends (no grace for the
     // libraries' threads, the journal left to be replayed instead of folded). A terminating
     // clean-up that comes while a factory on another thread starts the provider side tells that
@@ -124,6 +130,8 @@ public:
     static void setProcessEndWaitForTesting(int milliseconds);
     // Test hook: calls of other threads that wait for the process's end now.
     static int processEndWaitersForTesting();
+    // Test hook: the requests admitted that have not answered yet.
+    static int requestsRunningForTesting();
     // Returns once no start-up or unload runs; throws CimException code 1 with the failure's text
     // when the last start-up failed.
     static void waitForInitialization();

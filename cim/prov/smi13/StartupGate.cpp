@@ -85,6 +85,13 @@ void StartupGate::waitForStartup() {
                                "Provider start-up failed", g.failure));
 }
 
+bool StartupGate::holdForProcessEnd(std::chrono::steady_clock::time_point until) {
+    // The caller's unload run keeps the state where it is: no start-up or unload runs meanwhile.
+    if (state() == State::NOT_STARTED)
+        return true;
+    return smi13::holdForProcessEnd(until);
+}
+
 void StartupGate::stop(fwk::dvapi::DeviceAdapterIntf::Ending ending) {
     env::FunctionLogger fl("StartupGate::stop");
     Gate& g = gate();

@@ -21,6 +21,7 @@
 
 #include "fwk/dvapi/DeviceAdapterIntf.h"
 
+#include <chrono>
 #include <string>
 
 namespace cim::prov::smi13 {
@@ -40,6 +41,12 @@ public:
     // passes on; the gate is then NOT_STARTED all the same.
     static void stop(fwk::dvapi::DeviceAdapterIntf::Ending ending =
                          fwk::dvapi::DeviceAdapterIntf::Ending::PROCESS_CONTINUES);
+
+    // For a process that ends, before stop(PROCESS_ENDS): the provider side's own threads held
+    // at the end of their work in hand (smi13::holdForProcessEnd), within `until`. True when none
+    // works then, or nothing is started; false when one does (its holds ended again): stop would
+    // wait for it, and the provider side is to stay in place for the process's end.
+    static bool holdForProcessEnd(std::chrono::steady_clock::time_point until);
 
     static State state();
 };

@@ -107,6 +107,30 @@ void smi13::initialize() {
     });
 }
 
+bool smi13::holdForProcessEnd(std::chrono::steady_clock::time_point until) {
+    env::FunctionLogger fl("ProviderFacade::holdForProcessEnd()");
+    smi13::StorageAdapterFactory const factory = smi13::storageAdapterFactory.load();
+    std::unique_ptr<fwk::dvapi::DeviceAdapterIntf> const adapter = factory != nullptr ? factory() : nullptr;
+    // All share the one bound: each waits only for what is left of it.
+    char const* working = nullptr;
+    if (!fwk::job::BackgroundJobMonitor::holdPasses(until))
+        working = "the job monitor's pass";
+    else if (adapter != nullptr && !adapter->holdUntilIdle(until))
+        working = "the card event thread";
+    else if (!dod::indications::DodAlertIndicationProvider::holdScans(until))
+        working = "an alert scan";
+    if (working == nullptr)
+        return true;
+    env::Trace::traceErrorFormat("%s: %s still works on the card or on a commit; the provider stays in place "
+                                 "for the process's end",
+                                 fl.name(), working);
+    dod::indications::DodAlertIndicationProvider::releaseScans();
+    if (adapter != nullptr)
+        adapter->releaseHold();
+    fwk::job::BackgroundJobMonitor::releasePasses();
+    return false;
+}
+
 void smi13::unload(fwk::dvapi::DeviceAdapterIntf::Ending ending) {
     env::FunctionLogger fl("ProviderFacade::unload()");
     // No indication is built from here on: a listener call already running finishes without

@@ -13,6 +13,7 @@
 
 #include "fwk/dvapi/DeviceAdapterIntf.h"
 
+#include <chrono>
 #include <memory>
 
 namespace cim::prov {
@@ -36,6 +37,16 @@ void initialize();
 // providers, the job monitor, the storage adapter (its shutdown for `ending`), the event
 // distributor and the repository. Called by StartupGate::stop.
 void unload(fwk::dvapi::DeviceAdapterIntf::Ending ending = fwk::dvapi::DeviceAdapterIntf::Ending::PROCESS_CONTINUES);
+
+// For a process that ends, before its unload: holds the provider side's own threads that change
+// the repository or read the card by themselves (the job monitor's passes, the storage adapter's
+// event handling, the alert provider's start-up scans) at the end of the work in hand, so that
+// none takes new work, and waits until `until` for that work to end. True once none works: the
+// unload then waits for none of them (no request runs either, so no commit does). False when one
+// still works at `until` (a card command that does not return, a commit waiting for one): traced,
+// every hold is ended again, and the provider side is to stay in place for the process's end,
+// since its unload would wait for that thread and free what it still uses.
+bool holdForProcessEnd(std::chrono::steady_clock::time_point until);
 
 // Makes a storage adapter object; the caller owns it.
 using StorageAdapterFactory = std::unique_ptr<fwk::dvapi::DeviceAdapterIntf> (*)();

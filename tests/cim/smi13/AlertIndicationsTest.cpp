@@ -9,6 +9,7 @@
 #include "tests/cim/DeliveredIndications.h"
 #include "tests/cim/smi13/LogTestSupport.h"
 #include "tests/env/EnvSandbox.h"
+#include "tests/env/Eventually.h"
 
 #include "cim/prov/ProviderFacade.h"
 #include "cim/prov/smi13/dod/indications/DodAlertIndicationProvider.h"
@@ -23,6 +24,7 @@
 #include "vxk/dtype/ControllerAttributes.h"
 #include "vxk/dtype/VxkEvent.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -406,6 +408,34 @@ TEST_F(AlertScanTest, AControllerWhoseAlertsFailDoesNotEndTheScan) {
     setControllerAttributes(broken, {{vxk::dtype::ctrlattr::CONTROLLER_ID, 99}});
     std::vector<std::string> const alerts = scan(cimtest::deliveredIndications(*m_Host).size());
     EXPECT_EQ(broken == 0 ? EXPECTED_1 : EXPECTED_0, identifiers(alerts));
+}
+
+// A hold for a process's end: it answers whether a scan still reads the card by its bound; the
+// scan lets go before its next controller and reads on once the hold ends.
+TEST_F(AlertScanTest, AHoldForTheProcessEndLetsAScanGoBeforeItsNextController) {
+    constexpr uint32_t OP_EVT_LOG_INFO = 0x01040100;  // the event log's sequence numbers
+    uint32_t const first = firstScanned();
+    std::vector<std::string> const firstAlerts = first == 0 ? EXPECTED_0 : EXPECTED_1;
+    std::size_t const mark = cimtest::deliveredIndications(*m_Host).size();
+    adaptertest::SimCard::get().holdRequest(first, OP_EVT_LOG_INFO);
+    switchOn(*m_Host);
+    ASSERT_EQ(0, adaptertest::SimCard::get().waitHeld(30000));
+    // The scan reads the first controller's log until the card lets go: not done by the bound.
+    EXPECT_FALSE(
+        DodAlertIndicationProvider::holdScans(std::chrono::steady_clock::now() + std::chrono::milliseconds(20)));
+    adaptertest::SimCard::get().releaseRequest();
+    EXPECT_TRUE(DodAlertIndicationProvider::holdScans(std::chrono::steady_clock::now() + envtest::HANG_GUARD));
+    // It sent that controller's alerts and let go before the next one: only those arrive.
+    ASSERT_TRUE(envtest::eventually([&] { return alertsFrom(*m_Host, mark).size() >= firstAlerts.size(); }));
+    EXPECT_EQ(firstAlerts, identifiers(alertsFrom(*m_Host, mark)));
+    DodAlertIndicationProvider::releaseScans();
+    DodAlertIndicationProvider* provider = DodAlertIndicationProvider::m_Instance.load();
+    ASSERT_NE(nullptr, provider);
+    provider->joinScansForTesting();
+    ASSERT_TRUE(envtest::eventually([&] { return alertsFrom(*m_Host, mark).size() >= 3; }));
+    std::vector<std::string> const all = alertsFrom(*m_Host, mark);
+    EXPECT_EQ(EXPECTED_0, identifiersOf(all, CONTROLLER_0));
+    EXPECT_EQ(EXPECTED_1, identifiersOf(all, CONTROLLER_1));
 }
 
 TEST_F(AlertScanTest, UnloadEndsAWaitingScan) {

@@ -7,15 +7,21 @@
 // same data directory and the same card (the simulated card's state file), as the next start of
 // the server does, and lists them again: they are the same.
 //
-// Two stops: one whose requests have all answered, so that the provider is unloaded with its
-// repository's clean-up, and one while a request still waits on the card, which ends the process
-// with the provider in place and no clean-up at all.
+// Four stops: one whose requests have all answered, so that the provider is unloaded with its
+// repository's clean-up; one while a request still waits on the card, which ends the process with
+// the provider in place and no clean-up at all; and two while the card holds, for ever, a read the
+// event thread's commit makes (the commit refreshes a job whose end the card reported, holding the
+// commit's locks), once with two requests waiting on the card behind it and once with none
+// admitted: the stop waits for neither that commit nor the event thread, and ends the process
+// with the provider in place as well.
 //
 // Every method result is compared whole: it holds the call's name, parameters and return code,
 // none of which moves with the clock. The copyback is not a row: the card's report of its start
 // makes its job, which records no call.
 
 #include "cim/adap/CimText.h"
+#include "cim/adap/cmpi/CMPIAdapter.h"
+#include "env/LockRank.h"
 #include "fwk/dtype/CollectionAttribute.h"
 #include "fwk/dtype/TopLevelSystem.h"
 #include "fwk/dtype/ValueAttribute.h"
@@ -33,11 +39,14 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <memory>
@@ -55,6 +64,8 @@ constexpr std::chrono::seconds CHILD_BOUND{180};
 constexpr std::chrono::seconds STOP_BOUND{60};
 // The firmware opcode of the locate command the held request waits in.
 constexpr uint32_t OP_LD_LOCATE_START = 0x030A0100;
+// The firmware opcode of a logical drive's progress read, which a job's refresh sends.
+constexpr uint32_t OP_LD_PROGRESS = 0x03080000;
 // How long the child waits for the card to hold the request.
 constexpr int SCENE_WAIT_MS = 30000;
 
@@ -267,6 +278,49 @@ std::vector<std::string> storedRecords() {
 
 // ---------------------------------------------------------------- the children (no GoogleTest)
 
+// What the card does while the stop comes.
+enum class Scene {
+    ANSWERED,                  // nothing: every request has answered
+    REQUEST_HELD,              // a request waits on the card for ever
+    COMMIT_HELD_REQUESTS_WAIT, // a commit's read waits on the card for ever, two requests behind it
+    COMMIT_HELD,               // a commit's read waits on the card for ever, no request admitted
+};
+
+// The classes the requests that wait behind the held commit enumerate: each refresh of a job of
+// theirs reads the card.
+const char* const WAITING_CLASSES[] = {"QVK_CheckConsistencyJob", "QVK_LdInitializationJob"};
+
+// Set once the card holds a read made inside a commit.
+std::atomic<bool> g_CommitReadHeld{false};
+// The requests behind it that answered.
+std::atomic<int> g_WaitingAnswered{0};
+
+// Whether the calling thread holds the distributor's mutex, the commit lock (held through a commit,
+// and by nothing else of a thread that sends a card command): it is the only lock of its rank, and
+// the facade's job mutex ranks right after it.
+static_assert(static_cast<int>(env::LockRank::FACADE_JOBS) == static_cast<int>(env::LockRank::DISTRIBUTOR) + 1,
+              "one rank between the commit lock and the facade's job mutex");
+bool commitLockHeld() {
+    return env::LockRanks::holdsFrom(env::LockRank::DISTRIBUTOR) &&
+           !env::LockRanks::holdsFrom(env::LockRank::FACADE_JOBS);
+}
+
+// The simulated card's command hook: a logical drive's progress read sent by a commit (the refresh
+// of a volatile job it modifies, made holding the commit lock) never returns, and every later
+// command to the controller waits behind it, as behind a card that stops answering.
+void holdReadsInsideACommit(uint32_t ctrlId, uint32_t key) {
+    if (ctrlId != 0 || key != OP_LD_PROGRESS || !commitLockHeld())
+        return;
+    g_CommitReadHeld.store(true);
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
+template <typename Fn>
+Fn cardControl(const char* name) {
+    return reinterpret_cast<Fn>(::dlsym(RTLD_DEFAULT, name));
+}
+
 // Never destroyed: the provider's threads use them until the process is gone; held here, so that
 // the leak check at the exit finds them reachable.
 adaptertest::AdapterSandbox* g_Sandbox = nullptr;
@@ -277,9 +331,8 @@ public:
     Child(std::string dataDir, std::string topology, int report)
         : m_DataDir(std::move(dataDir)), m_Topology(std::move(topology)), m_Report(report) {}
 
-    // The first run: starts the rows' jobs, lists, stops; with `requestHeld`, while the card holds
-    // a request.
-    [[noreturn]] void startJobsAndStop(bool requestHeld) {
+    // The first run: starts the rows' jobs, lists, sets `scene` on the card, stops.
+    [[noreturn]] void startJobsAndStop(Scene scene) {
         try {
             start();
             // What the start wrote goes into the file first, so that the journal has room for the
@@ -302,8 +355,10 @@ public:
             if (!adaptertest::settleControllerEvents(0))
                 fail("the controller's events were not handled");
             list();
-            if (requestHeld)
+            if (scene == Scene::REQUEST_HELD)
                 holdARequest(paths);
+            else if (scene != Scene::ANSWERED)
+                holdACommit(scene == Scene::COMMIT_HELD_REQUESTS_WAIT);
         } catch (std::exception const& e) {
             fail(std::string("the scene cannot be set: ") + e.what());
         }
@@ -358,6 +413,37 @@ private:
             fail("the card holds no request");
     }
 
+    // Every operation the progress reads move on ends at once on the card, which logs each end;
+    // the event thread's commit of such an end refreshes its job, and the card never answers that
+    // read. With `requestsWait`, two requests are admitted that wait on the card behind it.
+    void holdACommit(bool requestsWait) {
+        auto const finish = cardControl<int (*)(uint32_t)>("DrovSimCmdFinishOperations");
+        if (finish == nullptr)
+            fail("the simulated card cannot finish its operations");
+        adaptertest::SimCard::get().setCommandHook(&holdReadsInsideACommit);
+        if (finish(0) <= 0)
+            fail("no operation ran on the card");
+        waitFor([] { return g_CommitReadHeld.load(); }, "the card holds no read of a commit");
+        if (!requestsWait)
+            return;
+        for (const char* className : WAITING_CLASSES)
+            std::thread([className]() {
+                g_Host->enumerateInstances(std::string("root/qvk:") + className);
+                ++g_WaitingAnswered;
+            }).detach();
+        waitFor([] { return cim::adap::cmpi::CMPIAdapter::requestsRunningForTesting() >= 2; },
+                "the requests were not admitted");
+    }
+
+    void waitFor(bool (*done)(), const char* otherwise) {
+        auto const deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(SCENE_WAIT_MS);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                fail(otherwise);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
     // "result <instance>" for every method result, "record ..." for every stored job's call.
     void list() {
         for (const char* className : RESULT_CLASSES) {
@@ -377,7 +463,9 @@ private:
     [[noreturn]] void stop() {
         int const report = m_Report;
         std::thread([report]() {
+            cimtest::say(report, "stop " + std::to_string(cimtest::monotonicNs()));
             g_Host->stopCalls();
+            cimtest::say(report, "answered " + std::to_string(g_WaitingAnswered.load()));
             cimtest::say(report, "exit");
             std::exit(0);
         }).detach();
@@ -424,9 +512,16 @@ bool exists(const std::string& path) {
 TEST(RecordedCallsAtAServersStop, EveryMethodResultAndRecordedCallIsWhatItWasBeforeTheStop) {
     struct Stop {
         const char* name;
-        bool requestHeld;
-    } const stops[] = {{"every request answered: the provider unloads", false},
-                       {"a request still waits on the card: the process ends with the provider in place", true}};
+        Scene scene;
+    } const stops[] = {
+        {"every request answered: the provider unloads", Scene::ANSWERED},
+        {"a request still waits on the card: the process ends with the provider in place", Scene::REQUEST_HELD},
+        {"the card holds a commit's read for ever, two requests wait behind it: the process ends with the provider "
+         "in place",
+         Scene::COMMIT_HELD_REQUESTS_WAIT},
+        {"the card holds a commit's read for ever, no request runs: the process ends with the provider in place",
+         Scene::COMMIT_HELD},
+    };
     for (Stop const& stop : stops) {
         SCOPED_TRACE(stop.name);
         std::string base = ::testing::TempDir() + "qvk-recorded-XXXXXX";
@@ -437,10 +532,16 @@ TEST(RecordedCallsAtAServersStop, EveryMethodResultAndRecordedCallIsWhatItWasBef
 
         envtest::resetAll();
         ChildRun const before = cimtest::runForked(
-            [&](int report) { Child(dataDir, topology, report).startJobsAndStop(stop.requestHeld); }, CHILD_BOUND,
+            [&](int report) { Child(dataDir, topology, report).startJobsAndStop(stop.scene); }, CHILD_BOUND,
             STOP_BOUND);
         ASSERT_TRUE(cimtest::endedCleanly(before)) << describe(before);
+        std::printf("  %s: the process ended %.0f ms after its stop began\n", stop.name,
+                    static_cast<double>(before.endNs - before.stopNs) / 1e6);
         ASSERT_NE(std::string::npos, before.report.find("listed\n")) << describe(before);
+        // The requests behind the held commit were still waiting when the process ended.
+        if (stop.scene == Scene::COMMIT_HELD_REQUESTS_WAIT) {
+            EXPECT_EQ("0", cimtest::reported(before.report, "answered")) << describe(before);
+        }
         // The stop left the journal for the next start, as a server's does.
         EXPECT_TRUE(exists(dataDir + "/repository.xml.journal")) << "the stop folded the journal";
 

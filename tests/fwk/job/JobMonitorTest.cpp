@@ -16,6 +16,7 @@
 #include "fwk/rep/EventListenerRegistrationIntf.h"
 #include "fwk/rep/Repository.h"
 #include "tests/env/Eventually.h"
+#include "tests/env/Gate.h"
 #include "tests/env/HeldClock.h"
 
 #include <algorithm>
@@ -69,6 +70,17 @@ public:
             return stored.getValueAttributeInt(STATE_KEY) == 4;
         });
         return this;
+    }
+};
+
+// A job whose refresh (a card read) waits at a gate the test opens.
+envtest::Gate g_RefreshGate;
+class GatedJob : public TestJob {
+public:
+    GatedJob(OID oid, fwk::dtype::TopLevelSystem* system) : TestJob(oid, system) {}
+    RepositoryObject* refresh() override {
+        g_RefreshGate.pass();
+        return TestJob::refresh();
     }
 };
 
@@ -222,6 +234,44 @@ TEST_F(JobMonitorTest, MonitorSurvivesAMissingDistributorAndStopsOnRequest) {
     EXPECT_EQ(passCounter(), 0);
     EXPECT_NE(RepositoryQueryIntf::getInstance(oidOf("J"), false), nullptr);
     fwk::rep::EventDistributor::createInstance();
+}
+
+// A hold for a process's end: it answers whether the pass under way has ended by its bound; that
+// pass stops before its next job, and no pass is made while it lasts; once ended, passes go on.
+TEST_F(JobMonitorTest, AHoldForTheProcessEndStopsThePassBeforeItsNextJobAndMakesNone) {
+    std::vector<GatedJob*> jobs;
+    for (char const* oid : {"J1", "J2", "J3"}) {
+        jobs.push_back(new GatedJob(oidOf(oid), m_System));
+        commitCreation(jobs.back());
+    }
+    auto refreshes = [&] {
+        int total = 0;
+        for (GatedJob* job : jobs)
+            total += job->refreshes.load();
+        return total;
+    };
+    g_RefreshGate.arm();
+    BackgroundJobMonitor::getInstance();
+    ASSERT_TRUE(waitFor([] { return g_RefreshGate.waiting(); }));
+    // The pass is held in its first job's refresh: not ended by the bound, however long that is.
+    EXPECT_FALSE(BackgroundJobMonitor::holdPasses(std::chrono::steady_clock::now() + std::chrono::milliseconds(20)));
+    g_RefreshGate.open();
+    EXPECT_TRUE(BackgroundJobMonitor::holdPasses(std::chrono::steady_clock::now() + envtest::HANG_GUARD));
+    EXPECT_EQ(1, refreshes()) << "the held pass went on to its next job";
+    // A pass while held refreshes nothing.
+    BackgroundJobMonitor::refreshJobs();
+    EXPECT_EQ(1, refreshes());
+    // Once the hold ends, a pass refreshes every job again.
+    BackgroundJobMonitor::releasePasses();
+    BackgroundJobMonitor::refreshJobs();
+    EXPECT_EQ(4, refreshes());
+    // Held with no pass under way: true at once; the stop then waits for nothing.
+    EXPECT_TRUE(BackgroundJobMonitor::holdPasses(std::chrono::steady_clock::now()));
+    BackgroundJobMonitor::terminate();
+    EXPECT_EQ(BackgroundJobMonitor::m_instance, nullptr);
+    // A monitor started again is not held.
+    BackgroundJobMonitor::getInstance();
+    ASSERT_TRUE(waitFor([&] { return refreshes() >= 7; }));
 }
 
 TEST_F(JobMonitorTest, RepositoryCleanupStopsARunningMonitorFirst) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -20,6 +21,7 @@
 #include "env/Semaphore.h"
 #include "tests/env/AfterExit.h"
 #include "tests/env/EnvSandbox.h"
+#include "tests/env/Eventually.h"
 #include "vxk/adap/AENHandler.h"
 #include "vxk/adap/VexKitFacade.h"
 #include "vxk/dtype/ComponentUtil.h"
@@ -257,6 +259,35 @@ TEST_F(EventThreadTest, StopFinishesTheEventInHandAndTheQueuedOnes) {
     raw->release();
     stopper.join();
     EXPECT_EQ(handler, nullptr);
+    EXPECT_EQ(processed.load(), 3);
+}
+
+// A hold for a process's end: it answers whether the event in hand is done by its bound, takes no
+// further event while it lasts (queued or arriving), lets the thread go on once ended, and a stop
+// while it lasts ends the thread without working through the queue.
+TEST_F(EventThreadTest, AHoldForTheProcessEndWaitsForTheEventInHandAndTakesNoOther) {
+    std::atomic<int> processed{0};
+    auto handler = std::make_unique<RecordingHandler>();
+    handler->m_Outside = &processed;
+    handler->holdAt(1);
+    deliver(1);
+    handler->waitHeld();
+    deliver(2);
+    // Event 1 is in hand until the test lets it go: not done by the bound, however long that is.
+    EXPECT_FALSE(handler->holdEvents(std::chrono::steady_clock::now() + std::chrono::milliseconds(20)));
+    handler->release();
+    EXPECT_TRUE(handler->holdEvents(std::chrono::steady_clock::now() + envtest::HANG_GUARD));
+    deliver(3);
+    // Held: event 1 done, 2 and 3 left in the queue (the thread checked the hold before taking 2).
+    EXPECT_EQ(handler->seen(), (std::vector<uint32_t>{1}));
+    EXPECT_EQ(handler->queuedEvents(), 2u);
+    handler->releaseEvents();
+    handler->waitIdle();
+    EXPECT_EQ(handler->seen(), (std::vector<uint32_t>{1, 2, 3}));
+    // Held again with nothing in hand: true at once; a stop then ends the thread, event 4 unworked.
+    EXPECT_TRUE(handler->holdEvents(std::chrono::steady_clock::now()));
+    deliver(4);
+    handler.reset();
     EXPECT_EQ(processed.load(), 3);
 }
 

@@ -17,6 +17,7 @@
 #include "env/QelaException.h"
 #include "env/System.h"
 #include "env/Thread.h"
+#include "env/ScopeExit.h"
 #include "env/Trace.h"
 #include "env/TraceImpl.h"
 #include "fwk/dtype/Component.h"
@@ -451,6 +452,58 @@ bool DodAlertIndicationProvider::ending() {
     return m_Ending;
 }
 
+bool DodAlertIndicationProvider::readNext(bool& reading) {
+    env::Lock lock(&m_ScanMutex);
+    if (reading && (m_Held || m_Ending)) {
+        reading = false;
+        --m_Reading;
+        m_ScanWake.notifyAll();
+    }
+    while (m_Held && !m_Ending)
+        m_ScanWake.wait(&lock);
+    if (m_Ending)
+        return false;
+    if (!reading) {
+        reading = true;
+        ++m_Reading;
+    }
+    return true;
+}
+
+void DodAlertIndicationProvider::stopReading(bool& reading) {
+    env::Lock lock(&m_ScanMutex);
+    if (!reading)
+        return;
+    reading = false;
+    --m_Reading;
+    m_ScanWake.notifyAll();
+}
+
+bool DodAlertIndicationProvider::holdScans(std::chrono::steady_clock::time_point until) {
+    DodAlertIndicationProvider* const instance = m_Instance.load();
+    if (instance == nullptr)
+        return true;
+    env::Lock lock(&instance->m_ScanMutex);
+    instance->m_Held = true;
+    while (instance->m_Reading > 0) {
+        auto const left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
+            return false;
+        instance->m_ScanWake.timedWaitMillis(&lock, static_cast<int>(left));
+    }
+    return true;
+}
+
+void DodAlertIndicationProvider::releaseScans() {
+    DodAlertIndicationProvider* const instance = m_Instance.load();
+    if (instance == nullptr)
+        return;
+    env::Lock lock(&instance->m_ScanMutex);
+    instance->m_Held = false;
+    instance->m_ScanWake.notifyAll();
+}
+
 void DodAlertIndicationProvider::processCriticalEvents() {
     env::FunctionLogger fl("DodAlertIndicationProvider::processCriticalEvents");
     try {
@@ -472,8 +525,10 @@ void DodAlertIndicationProvider::getAlertsSinceLastBoot() {
         // The scan keeps the controllers it found valid while it reads their logs.
         kit::RequestScope scope;
         kit::ObjectList const controllers = base::allControllers();
+        bool reading = false;
+        auto const done = env::onScopeExit([&]() { stopReading(reading); });
         for (fwk::dtype::RepositoryObject* controller : *controllers) {
-            if (ending())
+            if (!readNext(reading))
                 return;
             // One controller's failure does not cost the later controllers their alerts.
             try {

@@ -41,6 +41,7 @@
 #include "vxk/dtype/VxkEvent.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <iosfwd>
 #include <list>
@@ -253,6 +254,15 @@ public:
     // The single alert provider instance that the start-up scan uses; null until one is built.
     static std::atomic<DodAlertIndicationProvider*> m_Instance;
 
+    // For a process that ends, before the provider goes: no scan reads another controller's log
+    // from now on (a scan lets go before its next controller and waits for the hold's end or the
+    // provider's), and this waits until `until` for the scans reading now to let go. True once
+    // none reads (also without a provider); false when one still reads at `until` (a card
+    // command that does not return): the hold stays until releaseScans. Any thread.
+    static bool holdScans(std::chrono::steady_clock::time_point until);
+    // Ends a hold: the scans read on. Nothing when none is held.
+    static void releaseScans();
+
     // Test seam: the seconds a scan waits before it reads the controllers (10 unless set).
     static void setScanWaitForTesting(int seconds);
     // Test seam: waits until every scan started so far has ended.
@@ -266,11 +276,19 @@ private:
     // Waits the scan delay; false when the provider ends meanwhile.
     bool waitBeforeScan();
     bool ending();
+    // Before a scan reads the next controller's log: true when it may, counted as reading in
+    // m_Reading (with `reading` set) from then on; while reads are held it first lets go (no
+    // longer counted) and waits for the hold's end; false once the provider ends.
+    bool readNext(bool& reading);
+    // The scan no longer reads (`reading` cleared).
+    void stopReading(bool& reading);
 
     std::atomic<int> m_Counter{0};
     env::Mutex m_ScanMutex{env::LockRank::ALERT_SCANS};
-    env::Semaphore m_ScanWake;  // the provider ends
+    env::Semaphore m_ScanWake;  // the provider ends, a hold begins or ends, a scan lets go
     bool m_Ending QVK_GUARDED_BY(m_ScanMutex) = false;
+    bool m_Held QVK_GUARDED_BY(m_ScanMutex) = false;  // holdScans: no scan reads on
+    int m_Reading QVK_GUARDED_BY(m_ScanMutex) = 0;    // scans reading a controller's log now
     // Every scan thread started and not yet reaped, with the flag it sets when its body returned.
     struct Scan {
         std::shared_ptr<std::atomic<bool>> done;
