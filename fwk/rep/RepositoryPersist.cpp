@@ -833,11 +833,14 @@ void Repository::waitDurable(std::uint64_t sequence) {
 std::string Repository::writtenInPlaceRecord() QVK_NO_THREAD_SAFETY_ANALYSIS {
     env::ReadLock readLock(m_RWLock);
     fwk::dtype::AttributeGrace::ReaderSection section;  // the attributes written stay valid
-    XMLNode root = XMLNode::createXMLTopNode(RepositoryJournal::COMMIT_TAG);
+    // Made at the first marked object: most clean-ups find none and make nothing.
+    XMLNode root;
     for (InstanceMap::value_type const& entry : m_InstanceMap) {
         auto* obj = dynamic_cast<RepositoryObject*>(entry.second);
         if (obj == nullptr || !obj->persist() || !obj->takeWrittenInPlace())
             continue;
+        if (root.isEmpty())
+            root = XMLNode::createXMLTopNode(RepositoryJournal::COMMIT_TAG);
         DocumentFragment element(XMLNode::createXMLTopNode(PERSISTED_REP_OBJ_TAG));
         RepositoryFile::serialize(obj, element);
         root.addChild(element.getElement());

@@ -360,10 +360,11 @@ TEST_F(JournalTest, WhatIsWrittenInPlaceOutlivesACleanUpForAProcessThatEnds) {
         std::string const journalText = envtest::readFile(journalFile());
         JournalContent const journal = JournalContent::parse(journalText.data(), journalText.size());
         if (row.failCall == 0) {
-            EXPECT_EQ(file, envtest::readFile(repositoryFile())) << "folded";
+            EXPECT_EQ(file, envtest::readFile(repositoryFile()))
+                << "the clean-up folded the file instead of journalling";
             EXPECT_EQ(records + (row.lastRecord ? 1 : 0), journal.records.size());
         } else {
-            EXPECT_FALSE(exists(journalFile())) << "not folded";
+            EXPECT_FALSE(exists(journalFile())) << "the clean-up did not fold the file";
             EXPECT_NE(std::string::npos, envtest::readFile(repositoryFile()).find(row.p1));
         }
         Repository::createInstance();
@@ -406,11 +407,11 @@ TEST_F(JournalTest, WhatIsWrittenInPlaceIsWrittenForAProcessThatEndsWithoutItsCl
         std::string const journalText = envtest::readFile(journalFile());
         JournalContent const journal = JournalContent::parse(journalText.data(), journalText.size());
         if (row.journalFails) {
-            EXPECT_NE(file, envtest::readFile(repositoryFile())) << "not folded";
+            EXPECT_NE(file, envtest::readFile(repositoryFile())) << "the file was not folded";
             EXPECT_NE(std::string::npos, envtest::readFile(repositoryFile()).find("written"));
             EXPECT_TRUE(journal.records.empty());
         } else {
-            EXPECT_EQ(file, envtest::readFile(repositoryFile())) << "folded";
+            EXPECT_EQ(file, envtest::readFile(repositoryFile())) << "the file was folded instead of journalled";
             EXPECT_EQ(records + 1, journal.records.size());
         }
         // Nothing is left to write: a second call adds nothing.
