@@ -19,8 +19,10 @@
 // attributes. It writes an attribute only when the value changes and ends by freeing what earlier
 // refreshes retired and no reader can hold any more (RepositoryObject::reclaimRetiredAttributes),
 // so a job that refreshes for hours keeps what the readers of the last pass may still hold, not
-// a history. refresh() takes no repository lock: it runs under the caller's read lock (job
-// monitor, refreshing look-ups) and only queries, which take the map mutex. What ends a job (its
+// a history. refresh() takes no repository lock and is called with none held, since it reads the
+// card: its callers (the job monitor's pass, refreshing look-ups, the job providers) call it after
+// their read hold, inside a reader section (fwk::dtype::AttributeGrace) that keeps the job from
+// being freed meanwhile, and it only queries, which take the map mutex. What ends a job (its
 // state, completion time, percent and vanished element) is never written in place: it is a
 // commit (commitChange), journalled like any other, so that after a kill the job shows what it
 // showed before. What is written in place (the progress, the recorded call) reaches the disk with
