@@ -41,6 +41,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -160,6 +161,14 @@ public:
     // and how many repositories were made: a value worked out from stored objects is still what
     // they hold while the count is the one it was worked out at.
     static std::uint64_t changeCount() { return s_ChangeCount.load(std::memory_order_acquire); }
+    // The same for the objects of one class (`type`, the class getAllObjectsByType(type) lists):
+    // it moves with every commit that enters, changes or removes an object of that class, with
+    // every removal of a whole system, every restore and every new repository. A value worked out
+    // from the stored objects of that class alone is still what they hold while this count is the
+    // one it was worked out at, whatever commits of other classes landed meanwhile. Classes share
+    // a few counters, so the count may also move for another class; it never stays through a
+    // change of its own.
+    static std::uint64_t changeCountOf(std::type_info const& type);
 
     // ---- locks (taken through RepositoryReadLock and RepositoryWriteLock) ----
     bool isLocked() { return m_RWLock.isLocked(); }
@@ -351,6 +360,18 @@ private:
     ~Repository();
     Repository(Repository const&) = delete;
     Repository& operator=(Repository const&) = delete;
+
+    // ---- the change counts of the classes (changeCountOf) ----
+    // Moves the count of `type`'s class; called where a commit moves s_ChangeCount, before the
+    // change is applied, for the handed object's class and for the stored object's when it is
+    // another.
+    static void countChangeOf(std::type_info const& type);
+    // Moves the count of every class: objects of any class entered or left without a commit of
+    // each (a restore, a new repository, a whole system removed).
+    static void countChangeOfEveryClass();
+    static constexpr std::size_t CLASS_COUNTERS = 64;  // classes share them by hash
+    static std::atomic<std::uint64_t> s_ClassChangeCounts[CLASS_COUNTERS];
+    static std::atomic<std::uint64_t> s_EveryClassChangeCount;
 
     // Card I/O stays out of the map mutex: a query declares one of these before it takes the
     // mutex; volatile objects it finds are noted instead of refreshed (lookupForList), and

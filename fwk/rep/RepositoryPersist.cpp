@@ -272,6 +272,7 @@ Repository* Repository::createInstance() {
         // A new repository holds other objects than the last one did, under the same OIDs too:
         // nothing worked out from those may pass for current.
         s_ChangeCount.fetch_add(1, std::memory_order_acq_rel);
+        countChangeOfEveryClass();
         m_Instance = new Repository();
         m_RepositoryQueryIntf_Instance = m_Instance;
         m_Instance->recoverPersistedObjects();
@@ -463,6 +464,8 @@ private:
 
 void Repository::recoverPersistedObjects() {
     env::FunctionLogger fl("Repository::recoverPersistedObjects");
+    // The restored objects enter without commits.
+    countChangeOfEveryClass();
     if (persistenceDisabled()) {
         env::Trace::traceInfoFormat("%s - persistence disabled in properties file", fl.name());
         return;

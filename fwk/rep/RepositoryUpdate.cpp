@@ -81,6 +81,22 @@ void dropJobKey(std::unordered_map<std::string, std::vector<RepositoryObject*>>&
 } // namespace
 
 std::atomic<std::uint64_t> Repository::s_ChangeCount{0};
+std::atomic<std::uint64_t> Repository::s_ClassChangeCounts[Repository::CLASS_COUNTERS] = {};
+std::atomic<std::uint64_t> Repository::s_EveryClassChangeCount{0};
+
+// A class's counter is picked by its hash_code, which is the same for one class in every library
+// of the process (it hashes the class's name): a query's typeid(Pool) meets a stored Pool's.
+std::uint64_t Repository::changeCountOf(std::type_info const& type) {
+    // Two counters that only grow: their sum moves whenever either does.
+    return s_EveryClassChangeCount.load(std::memory_order_acquire) +
+           s_ClassChangeCounts[type.hash_code() % CLASS_COUNTERS].load(std::memory_order_acquire);
+}
+
+void Repository::countChangeOf(std::type_info const& type) {
+    s_ClassChangeCounts[type.hash_code() % CLASS_COUNTERS].fetch_add(1, std::memory_order_acq_rel);
+}
+
+void Repository::countChangeOfEveryClass() { s_EveryClassChangeCount.fetch_add(1, std::memory_order_acq_rel); }
 
 void Repository::updateCreationObject(RepositoryObject* obj, std::string) {
     m_Instance->updateCreationObjectImpl(obj);
@@ -198,6 +214,9 @@ void Repository::mergeAttributes(RepositoryObject* stored, RepositoryObject* sou
 
 bool Repository::updateCreationObjectImpl(RepositoryObject* obj) {
     s_ChangeCount.fetch_add(1, std::memory_order_acq_rel);
+    // A held OID merges into the stored object: updateModificationObjectImpl counts its class.
+    if (obj != nullptr)
+        countChangeOf(typeid(*obj));
     return env::catchConvention(QVK_CALL_SITE(QVK_FUNCTION_NAME("updateCreationObjectImpl")), [&]() {
         env::Lock lock(&m_MapMutex);
         OID oid = obj->getOID();
@@ -238,10 +257,14 @@ void Repository::updateModificationObjectImpl(RepositoryObject* newObj) {
     env::catchConvention(QVK_CALL_SITE(QVK_FUNCTION_NAME("updateModificationObjectImpl")), [&]() {
         QVK_VERIFY(newObj != nullptr, QVK_FUNCTION_NAME("updateModificationObjectImpl"),
                    "Invalid RepositoryObject input parameter newObj");
+        countChangeOf(typeid(*newObj));
         env::Lock lock(&m_MapMutex);
         RepositoryObject* stored = getInstanceInternal(newObj->getOID(), false);
         QVK_VERIFY(stored != nullptr, QVK_FUNCTION_NAME("updateModificationObjectImpl"),
                    "Invalid RepositoryObject for OID", newObj->getOID().toStr(true));
+        // A change may be handed as a bare object of another class: what changes is the stored one.
+        if (typeid(*stored) != typeid(*newObj))
+            countChangeOf(typeid(*stored));
         // The index maintenance works on the stored object's own system, whatever system the
         // handed object was built against.
         if (stored != newObj)
@@ -252,9 +275,12 @@ void Repository::updateModificationObjectImpl(RepositoryObject* newObj) {
 void Repository::updateDeletionObjectImpl(RepositoryObject* obj) {
     s_ChangeCount.fetch_add(1, std::memory_order_acq_rel);
     env::catchConvention(QVK_CALL_SITE(QVK_FUNCTION_NAME("updateDeletionObjectImpl")), [&]() {
+        countChangeOf(typeid(*obj));
         env::Lock lock(&m_MapMutex);
         // Marking needs no refresh: no card I/O under the write lock.
         RepositoryObject* stored = lookupForList(obj->getOID(), false);
+        if (stored != nullptr && typeid(*stored) != typeid(*obj))
+            countChangeOf(typeid(*stored));
         if (stored != nullptr && stored != obj)
             stored->setDeleted();
         obj->setDeleted();
@@ -388,6 +414,9 @@ void Repository::deleteObjectFromRepositoryImpl(fwk::dtype::ObjectIdentity* obj)
         QVK_VERIFY(stored != nullptr, QVK_FUNCTION_NAME("deleteObjectFromRepositoryImpl"),
                    "oid not found in System TypeMap for type: ",
                    typeNameOf(handed) + ":" + oidText);
+        countChangeOf(typeid(*handed));
+        if (typeid(*stored) != typeid(*handed))
+            countChangeOf(typeid(*stored));
 
         auto* system = dynamic_cast<TopLevelSystem*>(stored);
         SystemMapMap::iterator systemEntry = m_SystemMap.end();
@@ -395,6 +424,8 @@ void Repository::deleteObjectFromRepositoryImpl(fwk::dtype::ObjectIdentity* obj)
             systemEntry = m_SystemMap.find(system);
 
         if (systemEntry != m_SystemMap.end()) {
+            // Its members of every class leave without a commit of their own.
+            countChangeOfEveryClass();
             // The whole system goes: its members, sets and indexes first, then its entry.
             SystemMap& entry = systemEntry->second;
             entry.forgetJobs();

@@ -8,6 +8,7 @@
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/StringValue.h"
 #include "fwk/dtype/TupleAttribute.h"
+#include "fwk/rep/Repository.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "vxk/dtype/Array.h"
 #include "vxk/dtype/ComponentUtil.h"
@@ -15,7 +16,10 @@
 #include "vxk/dtype/Pool.h"
 #include "vxk/dtype/VirtualDisk.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <typeinfo>
 
 namespace vxktest {
 namespace {
@@ -296,6 +300,59 @@ TEST_F(PoolTest, ThePoolOfADriveInsideAPassIsTheOneAWalkFinds) {
             EXPECT_EQ(1, failureCode([&] { Pool::getPoolForDrive("d3", m_Controller); }));
             EXPECT_EQ(1, failureCode([&] { Pool::getPoolForDrive("d9", m_Controller); }));
         }
+    }
+}
+
+// A pass keeps its walk of the pools through the commits of other objects (a discovery stores
+// its drives, arrays and volumes one commit each between its look-ups) and walks again after any
+// commit that makes, changes or removes a pool: a removed pool is never answered, a new one is.
+TEST_F(PoolTest, APassKeepsItsWalkThroughOtherCommitsAndFollowsEveryPoolCommit) {
+    auto withDrive = [&](std::string const& oid, char const* descriptor) {
+        auto* pool = new Pool(textOid(oid), m_Controller);
+        auto* drives = new fwk::dtype::CollectionAttribute();
+        drives->addElement(computl::Util::makeStringValue(descriptor));
+        pool->addAttribute(Pool::KEY_DRIVES, drives);
+        commitCreation(pool);
+        return pool;
+    };
+    Pool* stored = withDrive("Ctrl:P1", "d1");
+    Pool* made = nullptr;
+    Pool::NamingPass pass;
+    ASSERT_EQ(stored, Pool::getPoolForDrive("d1", m_Controller));
+    struct Step {
+        char const* name;
+        std::function<void()> commit;
+        bool poolCommit;
+        char const* descriptor;
+        std::function<Pool*()> expected;
+    } const steps[] = {
+        {"a drive stored", [&] { addDrive(7, "d7"); }, false, "d1", [&] { return stored; }},
+        {"an array stored",
+         [&] {
+             _QV_ARRAY array = arrayRecord(1, {7});
+             _VK_ARRAY_INFO_T info = arrayInfo(array, 1, 5);
+             commitCreation(new Array(textOid("Ctrl:Array1"), m_Controller, stored->getOID(), array, info));
+         },
+         false, "d1", [&] { return stored; }},
+        {"a volume stored",
+         [&] {
+             _QV_LD_INFO info = ldRecord(0, 5, 1, {1});
+             commitCreation(new VirtualDisk(textOid("Ctrl:VD0"), m_Controller, info));
+         },
+         false, "d7", [] { return static_cast<Pool*>(nullptr); }},
+        {"a pool made", [&] { made = withDrive("Ctrl:P2", "d7"); }, true, "d7", [&] { return made; }},
+        {"the first pool removed", [&] { commitDeletion(stored); }, true, "d1",
+         [] { return static_cast<Pool*>(nullptr); }},
+        {"the pool made removed", [&] { commitDeletion(made); }, true, "d7",
+         [] { return static_cast<Pool*>(nullptr); }},
+    };
+    for (Step const& step : steps) {
+        SCOPED_TRACE(step.name);
+        std::uint64_t const before = fwk::rep::Repository::changeCountOf(typeid(Pool));
+        step.commit();
+        EXPECT_EQ(step.poolCommit, fwk::rep::Repository::changeCountOf(typeid(Pool)) != before)
+            << "only a pool's commit makes the pass walk again";
+        EXPECT_EQ(step.expected(), Pool::getPoolForDrive(step.descriptor, m_Controller));
     }
 }
 

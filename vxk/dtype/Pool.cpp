@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstddef>
 #include <limits>
+#include <typeinfo>
 
 #include "env/CatchConvention.h"
 #include "env/FunctionLogger.h"
@@ -263,13 +264,17 @@ Pool* Pool::getPoolForDrive(std::string descriptor) { return getPoolForDrive(std
 namespace {
 // The naming pass open on this thread, or null.
 thread_local Pool::NamingPass* t_NamingPass = nullptr;
+
+// What a pass's walks are kept by: they read nothing but the stored pools, so a commit of other
+// objects (the arrays a discovery stores one by one between its look-ups) leaves them standing.
+std::uint64_t poolChangeCount() { return fwk::rep::Repository::changeCountOf(typeid(Pool)); }
 }  // namespace
 
 Pool* Pool::getPoolForDrive(std::string descriptor, fwk::dtype::TopLevelSystem* system) {
     env::FunctionLogger fl("Pool::getPoolForDrive");
     NamingPass* const pass = t_NamingPass;
     // Read before the walk: a commit that lands while it runs makes the next look-up walk again.
-    std::uint64_t const now = fwk::rep::Repository::changeCount();
+    std::uint64_t const now = poolChangeCount();
     if (pass != nullptr && pass->m_DrivePools != nullptr && pass->m_DrivePools->system == system &&
         pass->m_DrivePools->walkedAt == now) {
         NamingPass::DrivePools const& kept = *pass->m_DrivePools;
@@ -368,7 +373,7 @@ std::string Pool::getAvailablePoolName() {
     NamingPass* const pass = t_NamingPass;
     if (pass == nullptr) return POOL_NAME_PREFIX + std::to_string(nextAfterStoredNames(fl.name()));
     // Read before the walk: a commit that lands while it runs makes the next name walk again.
-    std::uint64_t const now = fwk::rep::Repository::changeCount();
+    std::uint64_t const now = poolChangeCount();
     if (!pass->m_Walked || pass->m_WalkedAt != now) {
         pass->m_StoredNext = nextAfterStoredNames(fl.name());
         pass->m_WalkedAt = now;

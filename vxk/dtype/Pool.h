@@ -132,12 +132,14 @@ public:
     // thread, getAvailablePoolName never hands one name out twice. Passes nest: an inner one is
     // part of the outer one. One thread: a pass belongs to the thread that opened it.
     //
-    // A pass also keeps what its walks of the stored pools found, each with the repository's
-    // change count it began at: the highest number the pools' names carry, and, for the system
-    // last asked, the pool that holds each drive. While no commit has changed the repository
-    // since, the next name and the next getPoolForDrive of that system need no walk (a discovery
-    // names every pool and looks up a drive of every array of each controller in one pass, and a
-    // walk each made that quadratic in the pools stored). The answers are those of a walk.
+    // A pass also keeps what its walks of the stored pools found, each with the pools' change
+    // count it began at (fwk::rep::Repository::changeCountOf): the highest number the pools'
+    // names carry, and, for the system last asked, the pool that holds each drive. While no
+    // commit has entered, changed or removed a pool since, the next name and the next
+    // getPoolForDrive of that system need no walk, whatever other objects were committed
+    // meanwhile (a discovery names every pool, and looks up a drive of the first array of each
+    // pool while it stores the arrays one commit each: a walk each made that quadratic in the
+    // pools stored). The answers are those of a walk.
     class NamingPass {
     public:
         NamingPass();
@@ -151,7 +153,7 @@ public:
         // hold, as a walk in repository order finds them.
         struct DrivePools {
             fwk::dtype::TopLevelSystem* system = nullptr;
-            std::uint64_t walkedAt = 0;
+            std::uint64_t walkedAt = 0;  // the pools' change count the walk began at
             std::map<std::string, Pool*> byDescriptor;  // the first pool that holds each
             // A walk that reached a pool whose drives are not a list stopped there: a descriptor
             // not found before it fails its check.
@@ -161,7 +163,7 @@ public:
         NamingPass* const m_Outer;     // the pass open when this one was made, or null
         long long m_Next = 0;          // lowest number the pass has not handed out (outermost only)
         bool m_Walked = false;         // the two below hold a walk's answer (outermost only)
-        std::uint64_t m_WalkedAt = 0;  // the repository's change count the walk began at
+        std::uint64_t m_WalkedAt = 0;  // the pools' change count the walk began at
         long long m_StoredNext = 0;    // the number after the highest one the stored pools carry
         std::unique_ptr<DrivePools> m_DrivePools;  // null until a walk (outermost only)
     };

@@ -17,6 +17,7 @@
 #include "fwk/rep/Repository.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -245,6 +246,48 @@ TEST_F(StoreTest, RemovingASystemTakesItsObjectsAndIndexes) {
               std::vector<std::string>{"B1"});
     EXPECT_EQ(take(RepositoryQueryIntf::getAllTopLevelSystems()).size(), 1u);
     EXPECT_NE(RepositoryQueryIntf::toStr("summary_only").find("  SystemMap: size = 1\n"), std::string::npos);
+}
+
+// The change count of a class moves with every commit that enters, changes or removes one of its
+// objects, however the change is handed (an object of another class under its OID, a merge into
+// a restored object, its whole system removed), and with a restart; a commit of another class
+// leaves it. PersistentPool and TestComponent have counters of their own.
+TEST_F(StoreTest, AClassChangeCountMovesWithItsOwnObjectsOnly) {
+    auto pool = [&](long long value) {
+        auto* obj = new PersistentPool(oidOf("P"), m_A);
+        obj->addAttribute(1, new IntegralValue(value));
+        return obj;
+    };
+    struct Step {
+        char const* name;
+        std::function<void()> commit;
+        bool poolMoves;
+        bool componentMoves;
+    } const steps[] = {
+        {"a component made", [&] { commitCreation(component("C", m_A, 1)); }, false, true},
+        {"a component changed", [&] { commitModification(component("C", m_A, 2)); }, false, true},
+        {"a pool made", [&] { commitCreation(pool(1)); }, true, false},
+        {"a pool made again merges", [&] { commitCreation(pool(2)); }, true, false},
+        {"a pool changed", [&] { commitModification(pool(3)); }, true, false},
+        {"a pool changed through a component under its OID",
+         [&] { commitModification(component("P", m_A, 4)); }, true, true},
+        {"a system made", [&] { commitCreation(new TestSystem(oidOf("S"))); }, false, false},
+        {"a component removed", [&] { commitDeletion(RepositoryQueryIntf::getInstance(oidOf("C"), false)); },
+         false, true},
+        {"a pool removed through a component under its OID",
+         [&] { commitDeletion(new TestComponent(oidOf("P"), m_A)); }, true, true},
+        {"a pool made on B", [&] { commitCreation(new PersistentPool(oidOf("BP"), m_B)); }, true, false},
+        {"the system of a pool removed", [&] { commitDeletion(m_B); }, true, true},
+        {"a restart", [&] { restart(); }, true, true},
+    };
+    for (Step const& step : steps) {
+        SCOPED_TRACE(step.name);
+        std::uint64_t const pools = Repository::changeCountOf(typeid(PersistentPool));
+        std::uint64_t const components = Repository::changeCountOf(typeid(TestComponent));
+        step.commit();
+        EXPECT_EQ(step.poolMoves, Repository::changeCountOf(typeid(PersistentPool)) != pools);
+        EXPECT_EQ(step.componentMoves, Repository::changeCountOf(typeid(TestComponent)) != components);
+    }
 }
 
 TEST_F(StoreTest, ModificationKeepsIndexesCurrent) {
