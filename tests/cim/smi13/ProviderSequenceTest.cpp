@@ -19,7 +19,8 @@
 // The firmware clocks of both cards are set to the same time before each step, so that the
 // events' stamps agree and a volume's fast initialisation ends between two steps. What moves with
 // the clock (date-time values, elapsed times) is left out of the comparison; so are the class of
-// `kept()` and the state a start gives a job it finds ended (`allowJobsEndedWhileStopped`).
+// `kept()` and the state a start gives a job it finds ended (`allowJobsEndedWhileStopped`). Every
+// class is compared by its instance names and its instances whole, associations among them.
 //
 // QVK_SEQ_SEEDS (comma-separated seeds, default 1,8), QVK_SEQ_STEPS (steps per seed, default 20)
 // and QVK_SEQ_EVERY (steps between checkpoints, default 5; 1 restarts the fresh provider at every
@@ -341,10 +342,11 @@ protected:
         for (std::string const& className : everyClass()) {
             if (kept(className))
                 continue;
+            // Names and instances alike, associations too: many carry properties beside their two
+            // references (a pool's space consumed from another, a spare's status, an extent's
+            // addresses).
             cimhost::Answer const named = names(className);
-            // An association's instances hold its two references, which its names hold already.
-            bool const association = !named.items.empty() && cimtest::contains(named.items.front(), "=\"root/");
-            cimhost::Answer const full = association ? cimhost::Answer{} : instances(className);
+            cimhost::Answer const full = instances(className);
             std::vector<std::string> paths;
             for (std::string const& path : named.items)
                 paths.push_back(path);
