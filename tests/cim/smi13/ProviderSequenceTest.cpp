@@ -37,6 +37,7 @@
 #include "cim/prov/smi13/ProviderRows.h"
 #include "cim/prov/smi13/VantrelInternalDispatcher.h"
 #include "env/Constants.h"
+#include "fwk/dtype/JobStates.h"
 #include "env/Trace.h"
 #include "standins/drovlib/SimCmdControl.h"
 #include "vxk/adap/AENHandler.h"
@@ -881,23 +882,35 @@ std::string difference(const std::string& a, const std::string& b) {
     return text;
 }
 
-// The lines of an instance's state that a start sets for a job it finds ended.
+// The class of an instance path ("root/qvk:QVK_BadBlockScanJob.InstanceID=..." -> QVK_BadBlockScanJob).
+std::string classOfPath(const std::string& path) {
+    std::string::size_type const colon = path.find(':');
+    std::string::size_type const from = colon == std::string::npos ? 0 : colon + 1;
+    return path.substr(from, path.find('.', from) - from);
+}
+
+// The lines of a job that a start sets for a job it finds no longer running on the card: its
+// state, the status that follows from the state, and the percentage, which stays what the
+// stopped provider last read (the start cannot tell how far the job went before it ended).
 bool isEndStateLine(const std::string& line) {
-    for (const char* name : {"JobState", "JobStatus", "OperationalStatus", "StatusDescriptions"})
+    for (const char* name : {"JobState", "JobStatus", "OperationalStatus", "StatusDescriptions", "PercentComplete"})
         if (line.compare(0, 2 + std::strlen(name) + 3, std::string("  ") + name + " = ") == 0)
             return true;
     return false;
 }
 
-// A job the fresh provider showed running when it stopped may have ended on the card before its
-// start: the start, which cannot tell how it ended, shows it ended in error (JobState 11), where
-// the running provider, which saw the end, shows how it ended. Such a job's state lines are
-// left out on both sides when the fresh side shows 11 and the running side an end of any kind;
-// a job still running on the running side, or one shown otherwise on the fresh side, is compared
-// as it is.
-void allowJobsEndedWhileStopped(const std::set<std::string>& runningAtAStop, std::string& running, std::string& fresh) {
+// A job the fresh provider showed running when it was stopped may have ended on the card before
+// its start, which then finds it no longer running and cannot tell how it ended: it shows it
+// with no activity (JobState 11), where the running provider, which saw the end, shows how it
+// ended (completed 7, terminated 8, killed 9, exception 10). For such a job only, the lines
+// isEndStateLine names are compared by their presence alone (each value replaced by a marker);
+// a job still running, suspended or new on the running side, or shown otherwise on the fresh
+// side, is compared as it is. Returns each allowed job's path with its running-side state.
+std::map<std::string, std::string> allowJobsEndedWhileStopped(const std::set<std::string>& runningAtAStop,
+                                                              std::string& running, std::string& fresh) {
+    std::map<std::string, std::string> allowed;
     if (runningAtAStop.empty())
-        return;
+        return allowed;
     auto stateOf = [](const std::vector<std::string>& all, const std::string& path) -> std::string {
         for (std::size_t i = 0; i < all.size(); ++i) {
             if (all[i] != path)
@@ -908,30 +921,41 @@ void allowJobsEndedWhileStopped(const std::set<std::string>& runningAtAStop, std
         }
         return "";
     };
+    auto ended = [](const std::string& state) {
+        using States = fwk::dtype::JobStates;
+        for (int end : {States::JOB_STATE_COMPLETED, States::JOB_STATE_TERMINATED, States::JOB_STATE_KILLED,
+                        States::JOB_STATE_EXCEPTION})
+            if (state == std::to_string(end))
+                return true;
+        return false;
+    };
     std::vector<std::string> a = lines(running);
     std::vector<std::string> b = lines(fresh);
-    std::set<std::string> allowed;
+    std::string const noActivity = std::to_string(fwk::dtype::JobStates::JOB_STATE_NO_ACTIVITY);
     for (std::string const& path : runningAtAStop) {
         std::string const before = stateOf(a, path);
-        if (stateOf(b, path) == "11" && !before.empty() && before != "3" && before != "4")
-            allowed.insert(path);
+        if (stateOf(b, path) == noActivity && ended(before))
+            allowed.emplace(path, before);
     }
     if (allowed.empty())
-        return;
-    auto strip = [&](const std::vector<std::string>& all) {
+        return allowed;
+    auto mark = [&](const std::vector<std::string>& all) {
         std::string text;
         bool inAllowed = false;
         for (std::string const& line : all) {
             if (line.compare(0, 2, "  ") != 0)
                 inAllowed = allowed.count(line) != 0;
-            else if (inAllowed && isEndStateLine(line))
+            else if (inAllowed && isEndStateLine(line)) {
+                text += line.substr(0, line.find(" = ") + 3) + "<ended while stopped>\n";
                 continue;
+            }
             text += line + "\n";
         }
         return text;
     };
-    running = strip(a);
-    fresh = strip(b);
+    running = mark(a);
+    fresh = mark(b);
+    return allowed;
 }
 
 // The two agents over one sequence; what a run found.
@@ -1004,7 +1028,11 @@ public:
         m_Fresh.send("snap");
         std::string a = m_Running.receive();
         std::string b = m_Fresh.receive();
-        allowJobsEndedWhileStopped(m_RunningAtAStop, a, b);
+        for (auto const& [path, state] : allowJobsEndedWhileStopped(m_RunningAtAStop, a, b)) {
+            ++m_AllowedTimes;
+            if (m_Allowed.emplace(path, state).second)
+                ++m_AllowedKinds[classOfPath(path) + " " + state];
+        }
         if (a != b) {
             if (const char* dump = std::getenv("QVK_SEQ_DUMP")) {
                 std::ofstream(std::string(dump) + ".running") << a;
@@ -1024,6 +1052,10 @@ public:
     }
     Agent& running() { return m_Running; }
     int checkpoints() const { return m_Checkpoints; }
+    // The checkpoints' allowed jobs (allowJobsEndedWhileStopped), counted at every checkpoint.
+    int allowedTimes() const { return m_AllowedTimes; }
+    // The allowed jobs, each counted once, by "<class> <running-side state>".
+    const std::map<std::string, int>& allowedKinds() const { return m_AllowedKinds; }
 
 private:
     std::string m_Dir;
@@ -1032,6 +1064,9 @@ private:
     int m_Checkpoints = 0;
     // The jobs the fresh side showed running when it was stopped, at any checkpoint so far.
     std::set<std::string> m_RunningAtAStop;
+    std::map<std::string, std::string> m_Allowed;  // path -> running-side state
+    std::map<std::string, int> m_AllowedKinds;
+    int m_AllowedTimes = 0;
 };
 
 std::string tempDir() {
@@ -1044,6 +1079,8 @@ std::string tempDir() {
 struct Figures {
     int steps = 0;
     int checkpoints = 0;
+    int allowedTimes = 0;                     // allowed jobs, counted at every checkpoint
+    std::map<std::string, int> allowedKinds;  // allowed jobs by class and running-side state
 };
 
 // Runs steps on both providers over a fresh directory until they part or `next` gives no more:
@@ -1068,6 +1105,9 @@ std::string replaySteps(const NextStep& next, Figures& figures) {
                 found = sequence.checkpoint(n, "step " + std::to_string(n) + " (" + step->first.text + ")");
         }
         figures.checkpoints += sequence.checkpoints();
+        figures.allowedTimes += sequence.allowedTimes();
+        for (auto const& [kind, count] : sequence.allowedKinds())
+            figures.allowedKinds[kind] += count;
     }
     std::error_code removed;
     std::filesystem::remove_all(dir, removed);
@@ -1148,6 +1188,11 @@ TEST(ProviderSequence, SeededSequencesAgreeWithAFreshProvider) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     std::printf("sequences: %zu seeds, %d steps, %d checkpoints, %d parted, %.1f s\n", seeds.size(), figures.steps,
                 figures.checkpoints, parted, seconds);
+    std::string kinds;
+    for (auto const& [kind, count] : figures.allowedKinds)
+        kinds += (kinds.empty() ? "" : ", ") + kind + " ended: " + std::to_string(count);
+    std::printf("jobs a start found ended: %d at checkpoints (%s)\n", figures.allowedTimes,
+                kinds.empty() ? "none" : kinds.c_str());
 }
 
 std::string volumePath(const std::string& sas, int target) {
