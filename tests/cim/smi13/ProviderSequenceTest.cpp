@@ -392,10 +392,15 @@ protected:
         if (f[0] == "start")
             return start(f.at(1));
         if (f[0] == "clock") {
-            // The events of what the clock moved on (a fast initialisation's end) and of the last
-            // step are handled before the next step runs.
-            setClocks(static_cast<uint32_t>(std::stoul(f.at(1))));
+            // The last step's events are handled before the clock moves on, on the clock they were
+            // logged at: a job that an event ends takes the controller's clock at the handling as
+            // its end, and a clock moved on meanwhile gave it the next step's time on one side and
+            // the last one's on the other, as the event thread came. Then the events of what the
+            // clock moved on (a fast initialisation's end) are handled before the next step runs.
             bool moved = true;
+            for (uint32_t ctrl = 0; ctrl < 2; ++ctrl)
+                moved = settled(ctrl) && moved;
+            setClocks(static_cast<uint32_t>(std::stoul(f.at(1))));
             for (uint32_t ctrl = 0; ctrl < 2; ++ctrl)
                 moved = settled(ctrl) && moved;
             return moved ? "clock" : "clock (events not settled)";
