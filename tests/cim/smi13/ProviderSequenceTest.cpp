@@ -16,11 +16,13 @@
 // every class: what the provider keeps of its own (jobs, method results, settings) must outlive
 // the stop as the card's objects do.
 //
-// The firmware clocks of both cards are set to the same time before each step, so that the
-// events' stamps agree and a volume's fast initialisation ends between two steps. What moves with
-// the clock (date-time values, elapsed times) is left out of the comparison; so are the class of
-// `kept()` and the state a start gives a job it finds ended (`allowJobsEndedWhileStopped`). Every
-// class is compared by its instance names and its instances whole, associations among them.
+// The firmware clocks of both cards are set to the same time before each step and held still
+// between, so that the events' stamps and the jobs' times agree and a volume's fast
+// initialisation ends between two steps. Every class is compared by its instance names and its
+// instances whole, associations among them, date-times included; left out are the properties of
+// LEFT_OUT (a value stamped with the host's clock, kept by its presence; a value a start cannot
+// read again, whole), the class of `kept()`, and the state a start gives a job it finds ended
+// while it was stopped (`allowJobsEndedWhileStopped`, kept by its presence).
 //
 // QVK_SEQ_SEEDS (comma-separated seeds, default 1,8), QVK_SEQ_STEPS (steps per seed, default 20)
 // and QVK_SEQ_EVERY (steps between checkpoints, default 5; 1 restarts the fresh provider at every
@@ -37,8 +39,8 @@
 #include "cim/prov/smi13/ProviderRows.h"
 #include "cim/prov/smi13/VantrelInternalDispatcher.h"
 #include "env/Constants.h"
-#include "fwk/dtype/JobStates.h"
 #include "env/Trace.h"
+#include "fwk/dtype/JobStates.h"
 #include "standins/drovlib/SimCmdControl.h"
 #include "vxk/adap/AENHandler.h"
 #include "vxk/adap/VexKitFacade.h"
@@ -99,41 +101,62 @@ std::string joined(const std::vector<std::string>& parts, const std::string& wit
     return text;
 }
 
-// The text with each CIM date-time ("yyyymmddhhmmss.mmmmmm+utc", or an interval ending ":000")
-// replaced by "<time>".
-std::string withoutTimes(const std::string& text) {
-    std::string result;
-    result.reserve(text.size());
-    std::size_t i = 0;
-    auto digits = [&](std::size_t from, std::size_t count) {
-        if (from + count > text.size())
-            return false;
-        for (std::size_t k = from; k < from + count; ++k)
-            if (!std::isdigit(static_cast<unsigned char>(text[k])))
-                return false;
-        return true;
-    };
-    while (i < text.size()) {
-        if (digits(i, 14) && i + 25 <= text.size() && text[i + 14] == '.' && digits(i + 15, 6) &&
-            (text[i + 21] == '+' || text[i + 21] == '-' || text[i + 21] == ':') && digits(i + 22, 3)) {
-            result += "<time>";
-            i += 25;
-            continue;
-        }
-        result += text[i++];
-    }
-    return result;
+// The properties left out of the comparison, each with its class. A value left out is replaced
+// by VALUE_LEFT_OUT, so that a property shown on one side only still parts; a property left out
+// whole is dropped, value and presence. Everything else is compared as it is, date-times among
+// them: the job times (start, last state change, completion, and from them the elapsed time) and
+// the events' stamps are the firmware clock's, which both cards read alike, set to the same time
+// before each step and held still between.
+struct LeftOut {
+    const char* className;
+    const char* property;
+    bool whole;
+};
+const LeftOut LEFT_OUT[] = {
+    // A configuration log's time of last change is the host's clock at the moment of each read,
+    // not the card's: two providers' reads lie some milliseconds apart.
+    {"QVK_ConfigLog", "TimeOfLastChange", false},
+    // The pool a drive was in when it failed or went offline: the provider records it from the
+    // drive's state-change event, and a start, which reads the drives from the card, cannot read
+    // that event again, so a provider started after the event does not show the property at all.
+    {"QVK_DiskExtent", "OfflinePoolId", true},
+};
+constexpr char VALUE_LEFT_OUT[] = "<left out>";
+
+bool sameName(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
 }
 
-// Properties that move with the clock or with the number of reads a provider made, not with what
-// was done to the card; and OfflinePoolId, the pool a drive was in when it failed or went offline,
-// which the provider records from the drive's state-change event and a start cannot read from the
-// card.
-const std::set<std::string>& movingProperties() {
-    static const std::set<std::string>* const names = new std::set<std::string>{
-        "ElapsedTime", "PercentComplete", "TimeSubmitted", "StartTime", "TimeOfLastStateChange", "UntilTime",
-        "TimeBeforeRemoval", "PowerOnHours", "CurrentTime", "TimeOfLastChange", "OfflinePoolId"};
-    return *names;
+// The row of LEFT_OUT for a property of a class, or null.
+const LeftOut* leftOut(const std::string& className, const std::string& property) {
+    for (LeftOut const& row : LEFT_OUT)
+        if (property == row.property && sameName(className, row.className))
+            return &row;
+    return nullptr;
+}
+
+// One instance text of class `className` as it is compared: LEFT_OUT applied, and the properties
+// of `ignored` (comma-separated, QVK_SEQ_IGNORE's) dropped.
+std::string steady(const std::string& className, const std::string& instance, const std::string& ignored) {
+    std::vector<std::string> lines = split(instance, '\n');
+    std::string text;
+    for (std::string const& line : lines) {
+        std::string::size_type const eq = line.compare(0, 2, "  ") == 0 ? line.find(" = ") : std::string::npos;
+        if (eq != std::string::npos) {
+            std::string const property = line.substr(2, eq - 2);
+            if (const LeftOut* row = leftOut(className, property)) {
+                if (!row->whole)
+                    text += line.substr(0, eq + 3) + VALUE_LEFT_OUT + "\n";
+                continue;
+            }
+            if (!ignored.empty() && cimtest::contains("," + ignored + ",", "," + property + ","))
+                continue;
+        }
+        text += line + "\n";
+    }
+    return text;
 }
 
 std::string readFile(const std::string& path) {
@@ -284,24 +307,7 @@ protected:
             text += " (" + a.message + ")";
         for (std::string const& item : a.items)
             text += "\n" + item;
-        return withoutTimes(text);
-    }
-    // One instance text without the properties that move.
-    static std::string steady(const std::string& instance) {
-        std::vector<std::string> lines = split(instance, '\n');
-        std::string text;
-        for (std::string const& line : lines) {
-            if (line.compare(0, 2, "  ") == 0) {
-                std::string::size_type const eq = line.find(" = ");
-                if (eq != std::string::npos && movingProperties().count(line.substr(2, eq - 2)) != 0)
-                    continue;
-                if (eq != std::string::npos && std::getenv("QVK_SEQ_IGNORE") != nullptr &&
-                    cimtest::contains(std::string(",") + std::getenv("QVK_SEQ_IGNORE") + ",", "," + line.substr(2, eq - 2) + ","))
-                    continue;
-            }
-            text += line + "\n";
-        }
-        return withoutTimes(text);
+        return text;
     }
     // The one class left out: a self-check's results log holds the card's diagnostic events from
     // the run's start up to the moment the provider first builds the log, and keeps that list for
@@ -339,6 +345,8 @@ protected:
     }
     // Every class's instance names and instances, sorted, one block per class.
     std::string snapshot() {
+        const char* ignoring = std::getenv("QVK_SEQ_IGNORE");
+        std::string const ignored = ignoring != nullptr ? ignoring : "";
         std::string text;
         for (std::string const& className : everyClass()) {
             if (kept(className))
@@ -353,12 +361,12 @@ protected:
                 paths.push_back(path);
             std::vector<std::string> items;
             for (std::string const& item : full.items)
-                items.push_back(steady(item));
+                items.push_back(steady(className, item, ignored));
             std::sort(paths.begin(), paths.end());
             std::sort(items.begin(), items.end());
             text += "== " + className + " names rc " + std::to_string(named.rc) + "\n";
             for (std::string const& path : paths)
-                text += withoutTimes(path) + "\n";
+                text += path + "\n";
             text += "== " + className + " instances rc " + std::to_string(full.rc) + "\n";
             for (std::string const& item : items)
                 text += item;
@@ -1169,6 +1177,104 @@ TEST(ProviderSequence, TheDrawIsTheSameWithEveryStandardLibrary) {
         drawn.push_back(draw.below(10));
     // 3499211612, 581869302, 3890346734, 3586334585, 545404204, 4161255391, 3922919429, 949333985
     EXPECT_EQ((std::vector<uint32_t>{2, 2, 4, 5, 4, 1, 9, 5}), drawn);
+}
+
+// What the comparison leaves out of an instance: LEFT_OUT's rows only, in their class only, a
+// value left out still compared by its presence.
+TEST(ProviderSequence, TheComparisonLeavesOutOnlyWhatItNames) {
+    struct Row {
+        const char* name;
+        const char* className;
+        std::string running, fresh;
+        bool alike;
+    };
+    std::string const path = "root/qvk:X.InstanceID=\"1\"\n";
+    std::vector<Row> const rows = {
+        {"a configuration log's time of last change, read at two moments", "QVK_ConfigLog",
+         path + "  TimeOfLastChange = 20261230230147.444000+000\n",
+         path + "  TimeOfLastChange = 20261230230147.447000+000\n", true},
+        {"the class named in any letter case", "QVK_configlog",
+         path + "  TimeOfLastChange = 20261230230147.444000+000\n",
+         path + "  TimeOfLastChange = 20261230230147.447000+000\n", true},
+        {"a configuration log's time of last change shown on one side only", "QVK_ConfigLog",
+         path + "  TimeOfLastChange = 20261230230147.444000+000\n  Name = a\n", path + "  Name = a\n", false},
+        {"an event log's time of last change, the card's", "QVK_EventLog",
+         path + "  TimeOfLastChange = 20250508071640.000000+000\n",
+         path + "  TimeOfLastChange = 20250508071645.000000+000\n", false},
+        {"a drive's offline pool, shown on one side only", "QVK_DiskExtent",
+         path + "  OfflinePoolId = Sim RAID 8i:SIM000000010:Pool:4\n  Name = a\n", path + "  Name = a\n", true},
+        {"an offline pool in another class", "QVK_StoragePool",
+         path + "  OfflinePoolId = Pool:4\n", path, false},
+        {"an ended job's time of last state change", "QVK_BadBlockScanJob",
+         path + "  TimeOfLastStateChange = 20250508071640.000000+000\n",
+         path + "  TimeOfLastStateChange = 20250508071645.000000+000\n", false},
+        {"an ended job's elapsed time", "QVK_BadBlockScanJob", path + "  ElapsedTime = 00000000000250.000000:000\n",
+         path + "  ElapsedTime = 00000000000255.000000:000\n", false},
+        {"a job's keep interval", "QVK_SelfCheckJob", path + "  TimeBeforeRemoval = 00000001000000.000000:000\n",
+         path + "  TimeBeforeRemoval = 00000000000000.000000:000\n", false},
+        {"a job's percentage", "QVK_BadBlockScanJob", path + "  PercentComplete = 100\n",
+         path + "  PercentComplete = 0\n", false},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.alike, steady(row.className, row.running, "") == steady(row.className, row.fresh, ""));
+    }
+    // QVK_SEQ_IGNORE's properties go whole, in every class.
+    EXPECT_EQ(steady("QVK_BadBlockScanJob", path, ""),
+              steady("QVK_BadBlockScanJob", path + "  ElapsedTime = 00000000000250.000000:000\n", "Tag,ElapsedTime"));
+}
+
+// The allowance for a job a start found ended: a job the fresh side showed running at a stop,
+// shown with no activity by the fresh side and ended by the running side; its state lines and
+// percentage compared by their presence, everything else as it is.
+TEST(ProviderSequence, OnlyAJobEndedWhileStoppedMayShowNoActivity) {
+    std::string const ended = "20250508071640.000000+000";
+    struct Row {
+        const char* name;
+        std::string runningState, freshState;
+        bool runningAtAStop;
+        std::string freshChange;  // the fresh side's time of last state change
+        bool freshPercent;        // the fresh side shows a percentage
+        bool allowedJob;          // the job is allowed
+        bool alike;               // and both listings then agree
+    };
+    std::vector<Row> const rows = {
+        {"completed", "7", "11", true, ended, true, true, true},
+        {"terminated", "8", "11", true, ended, true, true, true},
+        {"killed", "9", "11", true, ended, true, true, true},
+        {"ended in an exception", "10", "11", true, ended, true, true, true},
+        {"still running on the running side", "4", "11", true, ended, true, false, false},
+        {"suspended on the running side", "5", "11", true, ended, true, false, false},
+        {"new on the running side", "2", "11", true, ended, true, false, false},
+        {"not running when the fresh side was stopped", "7", "11", false, ended, true, false, false},
+        {"another end on the fresh side", "7", "10", true, ended, true, false, false},
+        {"a time of last state change of its own on the fresh side", "7", "11", true, "20250508071645.000000+000",
+         true, true, false},
+        {"no percentage on the fresh side", "7", "11", true, ended, false, true, false},
+    };
+    std::string const path = "root/QVK:QVK_BadBlockScanJob.InstanceID=\"78\"";
+    std::string const beside = "root/QVK:QVK_BadBlockScanJob.InstanceID=\"80\"";
+    auto listing = [&](const std::string& state, const char* percent, const std::string& change) {
+        std::string text = "== QVK_badblockscanjob instances rc 0\n" + path + "\n  JobState = " + state + "\n";
+        if (percent != nullptr)
+            text += std::string("  PercentComplete = ") + percent + "\n";
+        text += "  TimeOfLastStateChange = " + change + "\n";
+        return text + beside + "\n  JobState = 7\n  PercentComplete = 100\n";
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string running = listing(row.runningState, "100", ended);
+        std::string fresh = listing(row.freshState, row.freshPercent ? "0" : nullptr, row.freshChange);
+        std::set<std::string> stopped;
+        if (row.runningAtAStop)
+            stopped = {path, beside};
+        std::map<std::string, std::string> const allowed = allowJobsEndedWhileStopped(stopped, running, fresh);
+        EXPECT_EQ(row.alike, running == fresh) << running << "---\n" << fresh;
+        EXPECT_EQ(row.allowedJob ? 1u : 0u, allowed.count(path));
+        // The job beside it, alike on both sides and ended, is compared as it is.
+        EXPECT_EQ(0u, allowed.count(beside));
+        EXPECT_TRUE(cimtest::contains(running, beside + "\n  JobState = 7\n  PercentComplete = 100\n"));
+    }
 }
 
 TEST(ProviderSequence, SeededSequencesAgreeWithAFreshProvider) {
