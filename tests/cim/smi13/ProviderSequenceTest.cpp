@@ -16,10 +16,13 @@
 // every class: what the provider keeps of its own (jobs, method results, settings) must outlive
 // the stop as the card's objects do.
 //
-// The firmware clocks of both cards are set to the same time before each step, so that the
-// events' stamps agree and a volume's fast initialisation ends between two steps. What moves with
-// the clock (date-time values, elapsed times) is left out of the comparison; so are the class of
-// `kept()` and the state a start gives a job it finds ended (`allowJobsEndedWhileStopped`).
+// The firmware clocks of both cards are set to the same time before each step and held still
+// between, so that the events' stamps and the jobs' times agree and a volume's fast
+// initialisation ends between two steps. Every class is compared by its instance names and its
+// instances whole, associations among them, date-times included; left out are the properties of
+// LEFT_OUT (a value stamped with the host's clock, kept by its presence; a value a start cannot
+// read again, whole), the class of `kept()`, and the state a start gives a job it finds ended
+// while it was stopped (`allowJobsEndedWhileStopped`, kept by its presence).
 //
 // QVK_SEQ_SEEDS (comma-separated seeds, default 1,8), QVK_SEQ_STEPS (steps per seed, default 20)
 // and QVK_SEQ_EVERY (steps between checkpoints, default 5; 1 restarts the fresh provider at every
@@ -37,6 +40,7 @@
 #include "cim/prov/smi13/VantrelInternalDispatcher.h"
 #include "env/Constants.h"
 #include "env/Trace.h"
+#include "fwk/dtype/JobStates.h"
 #include "standins/drovlib/SimCmdControl.h"
 #include "vxk/adap/AENHandler.h"
 #include "vxk/adap/VexKitFacade.h"
@@ -97,41 +101,62 @@ std::string joined(const std::vector<std::string>& parts, const std::string& wit
     return text;
 }
 
-// The text with each CIM date-time ("yyyymmddhhmmss.mmmmmm+utc", or an interval ending ":000")
-// replaced by "<time>".
-std::string withoutTimes(const std::string& text) {
-    std::string result;
-    result.reserve(text.size());
-    std::size_t i = 0;
-    auto digits = [&](std::size_t from, std::size_t count) {
-        if (from + count > text.size())
-            return false;
-        for (std::size_t k = from; k < from + count; ++k)
-            if (!std::isdigit(static_cast<unsigned char>(text[k])))
-                return false;
-        return true;
-    };
-    while (i < text.size()) {
-        if (digits(i, 14) && i + 25 <= text.size() && text[i + 14] == '.' && digits(i + 15, 6) &&
-            (text[i + 21] == '+' || text[i + 21] == '-' || text[i + 21] == ':') && digits(i + 22, 3)) {
-            result += "<time>";
-            i += 25;
-            continue;
-        }
-        result += text[i++];
-    }
-    return result;
+// The properties left out of the comparison, each with its class. A value left out is replaced
+// by VALUE_LEFT_OUT, so that a property shown on one side only still parts; a property left out
+// whole is dropped, value and presence. Everything else is compared as it is, date-times among
+// them: the job times (start, last state change, completion, and from them the elapsed time) and
+// the events' stamps are the firmware clock's, which both cards read alike, set to the same time
+// before each step and held still between.
+struct LeftOut {
+    const char* className;
+    const char* property;
+    bool whole;
+};
+const LeftOut LEFT_OUT[] = {
+    // A configuration log's time of last change is the host's clock at the moment of each read,
+    // not the card's: two providers' reads lie some milliseconds apart.
+    {"QVK_ConfigLog", "TimeOfLastChange", false},
+    // The pool a drive was in when it failed or went offline: the provider records it from the
+    // drive's state-change event, and a start, which reads the drives from the card, cannot read
+    // that event again, so a provider started after the event does not show the property at all.
+    {"QVK_DiskExtent", "OfflinePoolId", true},
+};
+constexpr char VALUE_LEFT_OUT[] = "<left out>";
+
+bool sameName(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
 }
 
-// Properties that move with the clock or with the number of reads a provider made, not with what
-// was done to the card; and OfflinePoolId, the pool a drive was in when it failed or went offline,
-// which the provider records from the drive's state-change event and a start cannot read from the
-// card.
-const std::set<std::string>& movingProperties() {
-    static const std::set<std::string>* const names = new std::set<std::string>{
-        "ElapsedTime", "PercentComplete", "TimeSubmitted", "StartTime", "TimeOfLastStateChange", "UntilTime",
-        "TimeBeforeRemoval", "PowerOnHours", "CurrentTime", "TimeOfLastChange", "OfflinePoolId"};
-    return *names;
+// The row of LEFT_OUT for a property of a class, or null.
+const LeftOut* leftOut(const std::string& className, const std::string& property) {
+    for (LeftOut const& row : LEFT_OUT)
+        if (property == row.property && sameName(className, row.className))
+            return &row;
+    return nullptr;
+}
+
+// One instance text of class `className` as it is compared: LEFT_OUT applied, and the properties
+// of `ignored` (comma-separated, QVK_SEQ_IGNORE's) dropped.
+std::string steady(const std::string& className, const std::string& instance, const std::string& ignored) {
+    std::vector<std::string> lines = split(instance, '\n');
+    std::string text;
+    for (std::string const& line : lines) {
+        std::string::size_type const eq = line.compare(0, 2, "  ") == 0 ? line.find(" = ") : std::string::npos;
+        if (eq != std::string::npos) {
+            std::string const property = line.substr(2, eq - 2);
+            if (const LeftOut* row = leftOut(className, property)) {
+                if (!row->whole)
+                    text += line.substr(0, eq + 3) + VALUE_LEFT_OUT + "\n";
+                continue;
+            }
+            if (!ignored.empty() && cimtest::contains("," + ignored + ",", "," + property + ","))
+                continue;
+        }
+        text += line + "\n";
+    }
+    return text;
 }
 
 std::string readFile(const std::string& path) {
@@ -282,24 +307,7 @@ protected:
             text += " (" + a.message + ")";
         for (std::string const& item : a.items)
             text += "\n" + item;
-        return withoutTimes(text);
-    }
-    // One instance text without the properties that move.
-    static std::string steady(const std::string& instance) {
-        std::vector<std::string> lines = split(instance, '\n');
-        std::string text;
-        for (std::string const& line : lines) {
-            if (line.compare(0, 2, "  ") == 0) {
-                std::string::size_type const eq = line.find(" = ");
-                if (eq != std::string::npos && movingProperties().count(line.substr(2, eq - 2)) != 0)
-                    continue;
-                if (eq != std::string::npos && std::getenv("QVK_SEQ_IGNORE") != nullptr &&
-                    cimtest::contains(std::string(",") + std::getenv("QVK_SEQ_IGNORE") + ",", "," + line.substr(2, eq - 2) + ","))
-                    continue;
-            }
-            text += line + "\n";
-        }
-        return withoutTimes(text);
+        return text;
     }
     // The one class left out: a self-check's results log holds the card's diagnostic events from
     // the run's start up to the moment the provider first builds the log, and keeps that list for
@@ -337,25 +345,28 @@ protected:
     }
     // Every class's instance names and instances, sorted, one block per class.
     std::string snapshot() {
+        const char* ignoring = std::getenv("QVK_SEQ_IGNORE");
+        std::string const ignored = ignoring != nullptr ? ignoring : "";
         std::string text;
         for (std::string const& className : everyClass()) {
             if (kept(className))
                 continue;
+            // Names and instances alike, associations too: many carry properties beside their two
+            // references (a pool's space consumed from another, a spare's status, an extent's
+            // addresses).
             cimhost::Answer const named = names(className);
-            // An association's instances hold its two references, which its names hold already.
-            bool const association = !named.items.empty() && cimtest::contains(named.items.front(), "=\"root/");
-            cimhost::Answer const full = association ? cimhost::Answer{} : instances(className);
+            cimhost::Answer const full = instances(className);
             std::vector<std::string> paths;
             for (std::string const& path : named.items)
                 paths.push_back(path);
             std::vector<std::string> items;
             for (std::string const& item : full.items)
-                items.push_back(steady(item));
+                items.push_back(steady(className, item, ignored));
             std::sort(paths.begin(), paths.end());
             std::sort(items.begin(), items.end());
             text += "== " + className + " names rc " + std::to_string(named.rc) + "\n";
             for (std::string const& path : paths)
-                text += withoutTimes(path) + "\n";
+                text += path + "\n";
             text += "== " + className + " instances rc " + std::to_string(full.rc) + "\n";
             for (std::string const& item : items)
                 text += item;
@@ -389,10 +400,15 @@ protected:
         if (f[0] == "start")
             return start(f.at(1));
         if (f[0] == "clock") {
-            // The events of what the clock moved on (a fast initialisation's end) and of the last
-            // step are handled before the next step runs.
-            setClocks(static_cast<uint32_t>(std::stoul(f.at(1))));
+            // The last step's events are handled before the clock moves on, on the clock they were
+            // logged at: a job that an event ends takes the controller's clock at the handling as
+            // its end, and a clock moved on meanwhile gave it the next step's time on one side and
+            // the last one's on the other, as the event thread came. Then the events of what the
+            // clock moved on (a fast initialisation's end) are handled before the next step runs.
             bool moved = true;
+            for (uint32_t ctrl = 0; ctrl < 2; ++ctrl)
+                moved = settled(ctrl) && moved;
+            setClocks(static_cast<uint32_t>(std::stoul(f.at(1))));
             for (uint32_t ctrl = 0; ctrl < 2; ++ctrl)
                 moved = settled(ctrl) && moved;
             return moved ? "clock" : "clock (events not settled)";
@@ -879,23 +895,35 @@ std::string difference(const std::string& a, const std::string& b) {
     return text;
 }
 
-// The lines of an instance's state that a start sets for a job it finds ended.
+// The class of an instance path ("root/qvk:QVK_BadBlockScanJob.InstanceID=..." -> QVK_BadBlockScanJob).
+std::string classOfPath(const std::string& path) {
+    std::string::size_type const colon = path.find(':');
+    std::string::size_type const from = colon == std::string::npos ? 0 : colon + 1;
+    return path.substr(from, path.find('.', from) - from);
+}
+
+// The lines of a job that a start sets for a job it finds no longer running on the card: its
+// state, the status that follows from the state, and the percentage, which stays what the
+// stopped provider last read (the start cannot tell how far the job went before it ended).
 bool isEndStateLine(const std::string& line) {
-    for (const char* name : {"JobState", "JobStatus", "OperationalStatus", "StatusDescriptions"})
+    for (const char* name : {"JobState", "JobStatus", "OperationalStatus", "StatusDescriptions", "PercentComplete"})
         if (line.compare(0, 2 + std::strlen(name) + 3, std::string("  ") + name + " = ") == 0)
             return true;
     return false;
 }
 
-// A job the fresh provider showed running when it stopped may have ended on the card before its
-// start: the start, which cannot tell how it ended, shows it ended in error (JobState 11), where
-// the running provider, which saw the end, shows how it ended. Such a job's state lines are
-// left out on both sides when the fresh side shows 11 and the running side an end of any kind;
-// a job still running on the running side, or one shown otherwise on the fresh side, is compared
-// as it is.
-void allowJobsEndedWhileStopped(const std::set<std::string>& runningAtAStop, std::string& running, std::string& fresh) {
+// A job the fresh provider showed running when it was stopped may have ended on the card before
+// its start, which then finds it no longer running and cannot tell how it ended: it shows it
+// with no activity (JobState 11), where the running provider, which saw the end, shows how it
+// ended (completed 7, terminated 8, killed 9, exception 10). For such a job only, the lines
+// isEndStateLine names are compared by their presence alone (each value replaced by a marker);
+// a job still running, suspended or new on the running side, or shown otherwise on the fresh
+// side, is compared as it is. Returns each allowed job's path with its running-side state.
+std::map<std::string, std::string> allowJobsEndedWhileStopped(const std::set<std::string>& runningAtAStop,
+                                                              std::string& running, std::string& fresh) {
+    std::map<std::string, std::string> allowed;
     if (runningAtAStop.empty())
-        return;
+        return allowed;
     auto stateOf = [](const std::vector<std::string>& all, const std::string& path) -> std::string {
         for (std::size_t i = 0; i < all.size(); ++i) {
             if (all[i] != path)
@@ -906,30 +934,41 @@ void allowJobsEndedWhileStopped(const std::set<std::string>& runningAtAStop, std
         }
         return "";
     };
+    auto ended = [](const std::string& state) {
+        using States = fwk::dtype::JobStates;
+        for (int end : {States::JOB_STATE_COMPLETED, States::JOB_STATE_TERMINATED, States::JOB_STATE_KILLED,
+                        States::JOB_STATE_EXCEPTION})
+            if (state == std::to_string(end))
+                return true;
+        return false;
+    };
     std::vector<std::string> a = lines(running);
     std::vector<std::string> b = lines(fresh);
-    std::set<std::string> allowed;
+    std::string const noActivity = std::to_string(fwk::dtype::JobStates::JOB_STATE_NO_ACTIVITY);
     for (std::string const& path : runningAtAStop) {
         std::string const before = stateOf(a, path);
-        if (stateOf(b, path) == "11" && !before.empty() && before != "3" && before != "4")
-            allowed.insert(path);
+        if (stateOf(b, path) == noActivity && ended(before))
+            allowed.emplace(path, before);
     }
     if (allowed.empty())
-        return;
-    auto strip = [&](const std::vector<std::string>& all) {
+        return allowed;
+    auto mark = [&](const std::vector<std::string>& all) {
         std::string text;
         bool inAllowed = false;
         for (std::string const& line : all) {
             if (line.compare(0, 2, "  ") != 0)
                 inAllowed = allowed.count(line) != 0;
-            else if (inAllowed && isEndStateLine(line))
+            else if (inAllowed && isEndStateLine(line)) {
+                text += line.substr(0, line.find(" = ") + 3) + "<ended while stopped>\n";
                 continue;
+            }
             text += line + "\n";
         }
         return text;
     };
-    running = strip(a);
-    fresh = strip(b);
+    running = mark(a);
+    fresh = mark(b);
+    return allowed;
 }
 
 // The two agents over one sequence; what a run found.
@@ -1002,7 +1041,11 @@ public:
         m_Fresh.send("snap");
         std::string a = m_Running.receive();
         std::string b = m_Fresh.receive();
-        allowJobsEndedWhileStopped(m_RunningAtAStop, a, b);
+        for (auto const& [path, state] : allowJobsEndedWhileStopped(m_RunningAtAStop, a, b)) {
+            ++m_AllowedTimes;
+            if (m_Allowed.emplace(path, state).second)
+                ++m_AllowedKinds[classOfPath(path) + " " + state];
+        }
         if (a != b) {
             if (const char* dump = std::getenv("QVK_SEQ_DUMP")) {
                 std::ofstream(std::string(dump) + ".running") << a;
@@ -1022,6 +1065,10 @@ public:
     }
     Agent& running() { return m_Running; }
     int checkpoints() const { return m_Checkpoints; }
+    // The checkpoints' allowed jobs (allowJobsEndedWhileStopped), counted at every checkpoint.
+    int allowedTimes() const { return m_AllowedTimes; }
+    // The allowed jobs, each counted once, by "<class> <running-side state>".
+    const std::map<std::string, int>& allowedKinds() const { return m_AllowedKinds; }
 
 private:
     std::string m_Dir;
@@ -1030,6 +1077,9 @@ private:
     int m_Checkpoints = 0;
     // The jobs the fresh side showed running when it was stopped, at any checkpoint so far.
     std::set<std::string> m_RunningAtAStop;
+    std::map<std::string, std::string> m_Allowed;  // path -> running-side state
+    std::map<std::string, int> m_AllowedKinds;
+    int m_AllowedTimes = 0;
 };
 
 std::string tempDir() {
@@ -1042,6 +1092,8 @@ std::string tempDir() {
 struct Figures {
     int steps = 0;
     int checkpoints = 0;
+    int allowedTimes = 0;                     // allowed jobs, counted at every checkpoint
+    std::map<std::string, int> allowedKinds;  // allowed jobs by class and running-side state
 };
 
 // Runs steps on both providers over a fresh directory until they part or `next` gives no more:
@@ -1066,6 +1118,9 @@ std::string replaySteps(const NextStep& next, Figures& figures) {
                 found = sequence.checkpoint(n, "step " + std::to_string(n) + " (" + step->first.text + ")");
         }
         figures.checkpoints += sequence.checkpoints();
+        figures.allowedTimes += sequence.allowedTimes();
+        for (auto const& [kind, count] : sequence.allowedKinds())
+            figures.allowedKinds[kind] += count;
     }
     std::error_code removed;
     std::filesystem::remove_all(dir, removed);
@@ -1124,6 +1179,104 @@ TEST(ProviderSequence, TheDrawIsTheSameWithEveryStandardLibrary) {
     EXPECT_EQ((std::vector<uint32_t>{2, 2, 4, 5, 4, 1, 9, 5}), drawn);
 }
 
+// What the comparison leaves out of an instance: LEFT_OUT's rows only, in their class only, a
+// value left out still compared by its presence.
+TEST(ProviderSequence, TheComparisonLeavesOutOnlyWhatItNames) {
+    struct Row {
+        const char* name;
+        const char* className;
+        std::string running, fresh;
+        bool alike;
+    };
+    std::string const path = "root/qvk:X.InstanceID=\"1\"\n";
+    std::vector<Row> const rows = {
+        {"a configuration log's time of last change, read at two moments", "QVK_ConfigLog",
+         path + "  TimeOfLastChange = 20261230230147.444000+000\n",
+         path + "  TimeOfLastChange = 20261230230147.447000+000\n", true},
+        {"the class named in any letter case", "QVK_configlog",
+         path + "  TimeOfLastChange = 20261230230147.444000+000\n",
+         path + "  TimeOfLastChange = 20261230230147.447000+000\n", true},
+        {"a configuration log's time of last change shown on one side only", "QVK_ConfigLog",
+         path + "  TimeOfLastChange = 20261230230147.444000+000\n  Name = a\n", path + "  Name = a\n", false},
+        {"an event log's time of last change, the card's", "QVK_EventLog",
+         path + "  TimeOfLastChange = 20250508071640.000000+000\n",
+         path + "  TimeOfLastChange = 20250508071645.000000+000\n", false},
+        {"a drive's offline pool, shown on one side only", "QVK_DiskExtent",
+         path + "  OfflinePoolId = Sim RAID 8i:SIM000000010:Pool:4\n  Name = a\n", path + "  Name = a\n", true},
+        {"an offline pool in another class", "QVK_StoragePool",
+         path + "  OfflinePoolId = Pool:4\n", path, false},
+        {"an ended job's time of last state change", "QVK_BadBlockScanJob",
+         path + "  TimeOfLastStateChange = 20250508071640.000000+000\n",
+         path + "  TimeOfLastStateChange = 20250508071645.000000+000\n", false},
+        {"an ended job's elapsed time", "QVK_BadBlockScanJob", path + "  ElapsedTime = 00000000000250.000000:000\n",
+         path + "  ElapsedTime = 00000000000255.000000:000\n", false},
+        {"a job's keep interval", "QVK_SelfCheckJob", path + "  TimeBeforeRemoval = 00000001000000.000000:000\n",
+         path + "  TimeBeforeRemoval = 00000000000000.000000:000\n", false},
+        {"a job's percentage", "QVK_BadBlockScanJob", path + "  PercentComplete = 100\n",
+         path + "  PercentComplete = 0\n", false},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.alike, steady(row.className, row.running, "") == steady(row.className, row.fresh, ""));
+    }
+    // QVK_SEQ_IGNORE's properties go whole, in every class.
+    EXPECT_EQ(steady("QVK_BadBlockScanJob", path, ""),
+              steady("QVK_BadBlockScanJob", path + "  ElapsedTime = 00000000000250.000000:000\n", "Tag,ElapsedTime"));
+}
+
+// The allowance for a job a start found ended: a job the fresh side showed running at a stop,
+// shown with no activity by the fresh side and ended by the running side; its state lines and
+// percentage compared by their presence, everything else as it is.
+TEST(ProviderSequence, OnlyAJobEndedWhileStoppedMayShowNoActivity) {
+    std::string const ended = "20250508071640.000000+000";
+    struct Row {
+        const char* name;
+        std::string runningState, freshState;
+        bool runningAtAStop;
+        std::string freshChange;  // the fresh side's time of last state change
+        bool freshPercent;        // the fresh side shows a percentage
+        bool allowedJob;          // the job is allowed
+        bool alike;               // and both listings then agree
+    };
+    std::vector<Row> const rows = {
+        {"completed", "7", "11", true, ended, true, true, true},
+        {"terminated", "8", "11", true, ended, true, true, true},
+        {"killed", "9", "11", true, ended, true, true, true},
+        {"ended in an exception", "10", "11", true, ended, true, true, true},
+        {"still running on the running side", "4", "11", true, ended, true, false, false},
+        {"suspended on the running side", "5", "11", true, ended, true, false, false},
+        {"new on the running side", "2", "11", true, ended, true, false, false},
+        {"not running when the fresh side was stopped", "7", "11", false, ended, true, false, false},
+        {"another end on the fresh side", "7", "10", true, ended, true, false, false},
+        {"a time of last state change of its own on the fresh side", "7", "11", true, "20250508071645.000000+000",
+         true, true, false},
+        {"no percentage on the fresh side", "7", "11", true, ended, false, true, false},
+    };
+    std::string const path = "root/QVK:QVK_BadBlockScanJob.InstanceID=\"78\"";
+    std::string const beside = "root/QVK:QVK_BadBlockScanJob.InstanceID=\"80\"";
+    auto listing = [&](const std::string& state, const char* percent, const std::string& change) {
+        std::string text = "== QVK_badblockscanjob instances rc 0\n" + path + "\n  JobState = " + state + "\n";
+        if (percent != nullptr)
+            text += std::string("  PercentComplete = ") + percent + "\n";
+        text += "  TimeOfLastStateChange = " + change + "\n";
+        return text + beside + "\n  JobState = 7\n  PercentComplete = 100\n";
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string running = listing(row.runningState, "100", ended);
+        std::string fresh = listing(row.freshState, row.freshPercent ? "0" : nullptr, row.freshChange);
+        std::set<std::string> stopped;
+        if (row.runningAtAStop)
+            stopped = {path, beside};
+        std::map<std::string, std::string> const allowed = allowJobsEndedWhileStopped(stopped, running, fresh);
+        EXPECT_EQ(row.alike, running == fresh) << running << "---\n" << fresh;
+        EXPECT_EQ(row.allowedJob ? 1u : 0u, allowed.count(path));
+        // The job beside it, alike on both sides and ended, is compared as it is.
+        EXPECT_EQ(0u, allowed.count(beside));
+        EXPECT_TRUE(cimtest::contains(running, beside + "\n  JobState = 7\n  PercentComplete = 100\n"));
+    }
+}
+
 TEST(ProviderSequence, SeededSequencesAgreeWithAFreshProvider) {
     std::vector<uint32_t> seeds;
     const char* seedText = std::getenv("QVK_SEQ_SEEDS");
@@ -1146,6 +1299,11 @@ TEST(ProviderSequence, SeededSequencesAgreeWithAFreshProvider) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     std::printf("sequences: %zu seeds, %d steps, %d checkpoints, %d parted, %.1f s\n", seeds.size(), figures.steps,
                 figures.checkpoints, parted, seconds);
+    std::string kinds;
+    for (auto const& [kind, count] : figures.allowedKinds)
+        kinds += (kinds.empty() ? "" : ", ") + kind + " ended: " + std::to_string(count);
+    std::printf("jobs a start found ended: %d at checkpoints (%s)\n", figures.allowedTimes,
+                kinds.empty() ? "none" : kinds.c_str());
 }
 
 std::string volumePath(const std::string& sas, int target) {
