@@ -251,14 +251,13 @@ void BadBlockScanJobComponent::pollRunning(InternalController& ctrl, char const*
         env::Trace::traceDebugFormat("%s -  job status is success", context);
         float const percent = percentOf(qvLe16(record.data, qvprogress::PD_PATROL_READ_PAIR));
         env::Trace::traceDebugFormat("the value of progress = %f", static_cast<double>(percent));
-        setInt(KEY_PERCENT_COMPLETE, static_cast<long long>(percent));
         env::Trace::traceDebugFormat("the value of device id in badblock scan = %d", static_cast<int>(deviceId));
         long long const pointInTime = pointInTimeOf(ctrl, context);
         unsigned int remaining = 0;
         if ((record.data[0] & qvprogress::PD_PATROL_READ) != 0)
             remaining = CalculateRemTime(percent, qvLe16(record.data, qvprogress::PD_PATROL_READ_PAIR + 2u),
                                          static_cast<int>(pointInTime));
-        setInt(traits().remainingTimeKey, remaining);
+        writeRunningProgress(static_cast<long long>(percent), traits().remainingTimeKey, remaining);
         // The first online drive that answers decides.
         return;
     }

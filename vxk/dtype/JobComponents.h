@@ -247,6 +247,13 @@ protected:
     // supportPointInTimeProgress (246) of the Controller object of this job's controller.
     static long long pointInTimeOf(InternalController& controller, char const* context);
 
+    // What the state-4 step of refresh read of the job's progress, written in place: the percent
+    // and, with `remainingKey` >= 0, the remaining seconds, both only while the stored job still
+    // shows running. The card was read with no lock held, and the event thread may have committed
+    // the job's end meanwhile (its state, 100 %): a value read before that end never lands over
+    // it. The check and the writes run under one repository read hold, which no commit applies
+    // through; the caller holds no repository lock (a refresh never does).
+    void writeRunningProgress(long long percent, int remainingKey, long long remaining);
     // The state-4 step of refresh: the class's progress query, then percentComplete and the
     // remaining time when it still runs; "Job is not running" otherwise. Classes override it
     // where their step differs.

@@ -400,8 +400,15 @@ void StorageJobComponent::pollRunning(InternalController&, char const* context) 
         env::Trace::traceDebugFormat("%s -  Job is not running", context);
         return;
     }
-    setInt(KEY_PERCENT_COMPLETE, static_cast<long long>(percent));
-    if (writesRemainingTime()) setInt(m_Traits->remainingTimeKey, remaining);
+    writeRunningProgress(static_cast<long long>(percent), writesRemainingTime() ? m_Traits->remainingTimeKey : -1,
+                         remaining);
+}
+
+void StorageJobComponent::writeRunningProgress(long long percent, int remainingKey, long long remaining) {
+    fwk::rep::RepositoryReadLock hold;
+    if (jobState() != STATE_RUNNING) return;
+    setInt(KEY_PERCENT_COMPLETE, percent);
+    if (remainingKey >= 0) setInt(remainingKey, remaining);
 }
 
 void StorageJobComponent::pollIgnoringReportedState(char const* context) {
@@ -412,8 +419,7 @@ void StorageJobComponent::pollIgnoringReportedState(char const* context) {
         env::Trace::traceErrorFormat("%s -  getJobStatus Failed!", context);
         return;
     }
-    setInt(KEY_PERCENT_COMPLETE, static_cast<long long>(percent));
-    setInt(m_Traits->remainingTimeKey, remaining);
+    writeRunningProgress(static_cast<long long>(percent), m_Traits->remainingTimeKey, remaining);
 }
 
 std::type_info const* StorageJobComponent::elementType(std::string const&) {

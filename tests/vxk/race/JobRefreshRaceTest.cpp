@@ -13,7 +13,10 @@
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/ValueAttribute.h"
 #include "fwk/rep/LifetimeScope.h"
+#include "fwk/rep/Repository.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
+#include "tests/env/Eventually.h"
+#include "tests/env/Gate.h"
 #include "vxk/adap/VexkitAdapter.h"
 #include "vxk/dtype/ComponentUtil.h"
 #include "vxk/dtype/Controller.h"
@@ -36,11 +39,14 @@ constexpr int JOB_ROUNDS = 250;
 constexpr int JOB_COMMITS = 100;
 
 std::atomic<unsigned> g_JobTick{0};
+// Where a progress read can be held, once armed: the card is being read.
+envtest::Gate g_ProgressGate;
 
 // The volume's consistency check moves on with every progress read (3/8); nothing else answers.
 uint32_t movingCheckEntry(_VK_LIB_CMD_PARAM_T* p) {
     if (p->cmdType == 3 && p->cmd == 8 && p->pData != nullptr && p->dataSize >= sizeof(_QV_LD_PROGRESS)) {
         unsigned const tick = ++g_JobTick;
+        g_ProgressGate.pass();
         auto* bytes = static_cast<uint8_t*>(p->pData);
         std::memset(bytes, 0, sizeof(_QV_LD_PROGRESS));
         bytes[0] = qvprogress::LD_CONSISTENCY_CHECK;
@@ -143,6 +149,28 @@ TEST_F(JobRefreshRaceTest, ReadersKeepTheirPointersWhileTheJobRefreshes) {
     // With no reader left, the next refresh frees everything retired.
     job->refresh();
     EXPECT_EQ(0u, job->retiredCountForTesting());
+}
+
+// The event thread commits a job's end (its state and 100 %) while a refresh of the job reads the
+// card: the progress that read found, from before the end, is not written over it.
+TEST_F(JobRefreshRaceTest, AProgressReadBeforeTheJobsEndWritesNothingOverThatEnd) {
+    g_ProgressGate.arm();
+    std::thread refresher([&] {
+        fwk::rep::LifetimeScope section;
+        fwk::rep::RepositoryQueryIntf::getInstance(oid, true);
+    });
+    ASSERT_TRUE(envtest::eventually([] { return g_ProgressGate.waiting(); }));
+    {
+        // As the event thread commits an end it has read: no card read of its own.
+        fwk::rep::Repository::StoredValuesOnly const stored;
+        auto* change = new vxk::dtype::CheckConsistencyJobComponent(oid, controller);
+        change->updateJobComponent(vxk::dtype::StorageJobComponent::STATE_COMPLETED, 100);
+        commitModification(change);
+    }
+    g_ProgressGate.open();
+    refresher.join();
+    EXPECT_EQ(vxk::dtype::StorageJobComponent::STATE_COMPLETED, job->getValueAttributeInt(5));
+    EXPECT_EQ(100, job->getValueAttributeInt(3)) << "the refresh wrote the progress it read before the end";
 }
 
 }  // namespace
