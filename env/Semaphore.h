@@ -7,6 +7,7 @@
 //
 // Threads: safe for concurrent use. Not copyable.
 
+#include <chrono>
 #include <memory>
 
 namespace env {
@@ -33,6 +34,20 @@ public:
     bool timed_wait(Lock* lock, int seconds);
     // The same for at most `milliseconds`, for waits too short for whole seconds.
     bool timedWaitMillis(Lock* lock, int milliseconds);
+
+    // Waits (as wait, in steps of timedWaitMillis) until `done()` holds or the steady clock
+    // reaches `until`, whichever comes first; returns done(). `done` is called with the lock held.
+    template <class Done>
+    bool waitUntil(Lock* lock, std::chrono::steady_clock::time_point until, Done done) {
+        while (!done()) {
+            auto const left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+            if (left <= 0)
+                return done();
+            timedWaitMillis(lock, static_cast<int>(left));
+        }
+        return true;
+    }
 
 private:
     struct Impl;

@@ -100,14 +100,7 @@ bool BackgroundJobMonitor::holdPasses(std::chrono::steady_clock::time_point unti
     PassState& p = passState();
     env::Lock lock(&p.mutex);
     p.held = true;
-    while (p.running) {
-        auto const left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
-        if (left <= 0)
-            return false;
-        p.ended.timedWaitMillis(&lock, static_cast<int>(left));
-    }
-    return true;
+    return p.ended.waitUntil(&lock, until, [&]() QVK_NO_THREAD_SAFETY_ANALYSIS { return !p.running; });
 }
 
 void BackgroundJobMonitor::releasePasses() {

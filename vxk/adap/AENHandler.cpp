@@ -249,14 +249,7 @@ void AENHandler::dropQueuedEvents() {
 bool AENHandler::holdEvents(std::chrono::steady_clock::time_point until) {
     env::Lock lock(&m_Mutex);
     m_Held = true;
-    while (m_Busy) {
-        auto const left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
-        if (left <= 0)
-            return false;
-        m_Idle.timedWaitMillis(&lock, static_cast<int>(left));
-    }
-    return true;
+    return m_Idle.waitUntil(&lock, until, [&]() QVK_NO_THREAD_SAFETY_ANALYSIS { return !m_Busy; });
 }
 
 void AENHandler::releaseEvents() {

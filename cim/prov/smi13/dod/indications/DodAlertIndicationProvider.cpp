@@ -485,14 +485,8 @@ bool DodAlertIndicationProvider::holdScans(std::chrono::steady_clock::time_point
         return true;
     env::Lock lock(&instance->m_ScanMutex);
     instance->m_Held = true;
-    while (instance->m_Reading > 0) {
-        auto const left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
-        if (left <= 0)
-            return false;
-        instance->m_ScanWake.timedWaitMillis(&lock, static_cast<int>(left));
-    }
-    return true;
+    return instance->m_ScanWake.waitUntil(&lock, until,
+                                          [&]() QVK_NO_THREAD_SAFETY_ANALYSIS { return instance->m_Reading == 0; });
 }
 
 void DodAlertIndicationProvider::releaseScans() {
