@@ -136,8 +136,6 @@ BackgroundJobMonitor* BackgroundJobMonitor::getInstance() {
             env::Lock lock(&m_JobMonitorMutex);
             m_BackgroundJobMonitorRunning = true;
         }
-        // A hold for a process's end that then went on (the provider started again) ends here.
-        releasePasses();
         m_instance = new BackgroundJobMonitor();
         m_instance->m_Thread = new env::Thread("", &BackgroundJobMonitor::run);
     }
@@ -148,6 +146,8 @@ void BackgroundJobMonitor::terminate() {
     env::FunctionLogger fl("BackgroundJobMonitor::terminate");
     if (m_instance != nullptr)
         delete m_instance;
+    // A stopped monitor holds nothing back: a monitor started later makes its passes.
+    releasePasses();
 }
 
 void BackgroundJobMonitor::run() {

@@ -40,11 +40,10 @@ constexpr int ONE_HOUR = 12;
 
 class BackgroundJobMonitor {
 public:
-    // Creates the monitor and starts its thread the first time (with passes not held); returns
-    // the singleton.
+    // Creates the monitor and starts its thread the first time; returns the singleton.
     static BackgroundJobMonitor* getInstance();
     // Stops the thread (waking it when it waits), waits for it and deletes the monitor; nothing
-    // when there is none.
+    // when there is none. A hold of the passes (holdPasses) ends with it.
     static void terminate();
 
     // For a process that ends, before the monitor's stop: no pass starts from now on, a pass
