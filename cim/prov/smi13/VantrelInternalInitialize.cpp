@@ -111,7 +111,14 @@ bool smi13::holdForProcessEnd(std::chrono::steady_clock::time_point until) {
     env::FunctionLogger fl("ProviderFacade::holdForProcessEnd()");
     smi13::StorageAdapterFactory const factory = smi13::storageAdapterFactory.load();
     std::unique_ptr<fwk::dvapi::DeviceAdapterIntf> const adapter = factory != nullptr ? factory() : nullptr;
-    // All share the one bound: each waits only for what is left of it.
+    // Every thread is held before any is waited for, so that none takes new work while another
+    // is waited for: a first round that waits for nothing (its bound is now), then the waits, which
+    // share the one bound, each for what is left of it.
+    auto const now = std::chrono::steady_clock::now();
+    fwk::job::BackgroundJobMonitor::holdPasses(now);
+    if (adapter != nullptr)
+        adapter->holdUntilIdle(now);
+    dod::indications::DodAlertIndicationProvider::holdScans(now);
     char const* working = nullptr;
     if (!fwk::job::BackgroundJobMonitor::holdPasses(until))
         working = "the job monitor's pass";
