@@ -216,6 +216,17 @@ protected:
         _VK_EVENT_DETAIL_T event = eventRecord(1, 0, seq);
         AENHandler::handleEvent(&event);
     }
+    // A handler whose thread is held in event 1, with event 2 queued behind it; `processed`
+    // counts the events it works on, also after its end.
+    static std::unique_ptr<RecordingHandler> heldInTheFirstEvent(std::atomic<int>& processed) {
+        auto handler = std::make_unique<RecordingHandler>();
+        handler->m_Outside = &processed;
+        handler->holdAt(1);
+        deliver(1);
+        handler->waitHeld();
+        deliver(2);
+        return handler;
+    }
 };
 
 TEST_F(EventThreadTest, EventsFromTwoLibraryThreadsAreProcessedInQueueOrderAndAFailureEndsNothing) {
@@ -246,12 +257,7 @@ TEST_F(EventThreadTest, EventsFromTwoLibraryThreadsAreProcessedInQueueOrderAndAF
 
 TEST_F(EventThreadTest, StopFinishesTheEventInHandAndTheQueuedOnes) {
     std::atomic<int> processed{0};
-    auto handler = std::make_unique<RecordingHandler>();
-    handler->m_Outside = &processed;
-    handler->holdAt(1);
-    deliver(1);
-    handler->waitHeld();
-    deliver(2);
+    std::unique_ptr<RecordingHandler> handler = heldInTheFirstEvent(processed);
     deliver(3);
     RecordingHandler* raw = handler.get();
     std::thread stopper([&handler] { handler.reset(); });
@@ -267,12 +273,7 @@ TEST_F(EventThreadTest, StopFinishesTheEventInHandAndTheQueuedOnes) {
 // while it lasts ends the thread without working through the queue.
 TEST_F(EventThreadTest, AHoldForTheProcessEndWaitsForTheEventInHandAndTakesNoOther) {
     std::atomic<int> processed{0};
-    auto handler = std::make_unique<RecordingHandler>();
-    handler->m_Outside = &processed;
-    handler->holdAt(1);
-    deliver(1);
-    handler->waitHeld();
-    deliver(2);
+    std::unique_ptr<RecordingHandler> handler = heldInTheFirstEvent(processed);
     // Event 1 is in hand until the test lets it go: not done by the bound, however long that is.
     EXPECT_FALSE(handler->holdEvents(std::chrono::steady_clock::now() + std::chrono::milliseconds(20)));
     handler->release();
