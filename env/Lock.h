@@ -10,6 +10,8 @@
 
 #include "env/Mutex.h"
 
+#include <chrono>
+
 namespace env {
 
 class QVK_SCOPED_CAPABILITY Lock {
@@ -30,6 +32,30 @@ public:
 
 private:
     Mutex* m_Mutex;
+};
+
+// Scoped lock over an env::Mutex that waits for it only until `until` (steady clock): owns() tells
+// whether it holds the mutex, which the destructor then unlocks. For a wait that must end in time
+// whatever holds the mutex (a process's end). The thread-safety analysis counts the mutex as held
+// in its scope: touch what it guards only once owns() said so.
+//
+// Threads: a scoped object of one thread.
+class QVK_SCOPED_CAPABILITY TimedLock {
+public:
+    TimedLock(Mutex* mutex, std::chrono::steady_clock::time_point until) QVK_ACQUIRE(mutex)
+        : m_Mutex(mutex), m_Owns(mutex != nullptr && mutex->lockUntil(until)) {}
+    ~TimedLock() QVK_RELEASE() {
+        if (m_Owns)
+            m_Mutex->unlock();
+    }
+    TimedLock(const TimedLock&) = delete;
+    TimedLock& operator=(const TimedLock&) = delete;
+
+    bool owns() const { return m_Owns; }
+
+private:
+    Mutex* m_Mutex;
+    bool const m_Owns;
 };
 
 } // namespace env

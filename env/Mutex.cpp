@@ -2,11 +2,25 @@
 
 #include "env/Mutex.h"
 
+#include <thread>
+
 namespace env {
 
 void Mutex::lock() {
     LockRanks::acquiring(this, m_Rank);
     lockNative();
+}
+
+bool Mutex::lockUntil(std::chrono::steady_clock::time_point until) {
+    LockRanks::acquiring(this, m_Rank);
+    while (!tryLockNative()) {
+        if (std::chrono::steady_clock::now() >= until) {
+            LockRanks::released(this, m_Rank);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 void Mutex::unlock() {

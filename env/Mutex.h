@@ -12,12 +12,14 @@
 #include "env/LockRank.h"
 #include "env/ThreadSafety.h"
 
+#include <chrono>
 #include <cstddef>
 
 namespace env {
 
 class Lock;
 class Semaphore;
+class TimedLock;
 
 // A capability for clang's thread-safety analysis: fields name it in QVK_GUARDED_BY. The analysis
 // does not model re-entry; code that re-locks a mutex it holds says so where it does.
@@ -31,6 +33,7 @@ public:
 private:
     friend class Lock;
     friend class Semaphore;
+    friend class TimedLock;
 
     // Check the rank (LockRanks), then take or release the platform's mutex (lockNative and
     // unlockNative, in the platform source).
@@ -38,6 +41,11 @@ private:
     void unlock() QVK_RELEASE();
     void lockNative();
     void unlockNative();
+    // As lock(), unless the steady clock reaches `until` first: true when the mutex is held (then
+    // released by unlock()), false with nothing held. For the few waits that must stay bounded (a
+    // process's end); it tries in steps of a millisecond, not queued behind the other waiters.
+    bool lockUntil(std::chrono::steady_clock::time_point until) QVK_TRY_ACQUIRE(true);
+    bool tryLockNative();
     // The thread library's mutex, held in place (no allocation per mutex). The platform source
     // checks that it fits.
     void* native() { return static_cast<void*>(m_Storage); }

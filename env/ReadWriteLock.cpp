@@ -24,6 +24,27 @@ void ReadWriteLock::obtainReadLock() QVK_NO_THREAD_SAFETY_ANALYSIS {
     ++m_ReadCount;
 }
 
+bool ReadWriteLock::obtainReadLockUntil(std::chrono::steady_clock::time_point until) QVK_NO_THREAD_SAFETY_ANALYSIS {
+    LockRanks::acquiring(this, m_Rank);
+    {
+        Lock lock(&m_Mutex);
+        bool admitted = m_WriteCount == 0;
+        if (!admitted) {
+            ++m_ReadersWaiting;
+            admitted = m_ReaderSemaphore.waitUntil(&lock, until, [&]() QVK_NO_THREAD_SAFETY_ANALYSIS {
+                return m_WriteCount == 0;
+            });
+            --m_ReadersWaiting;
+        }
+        if (admitted) {
+            ++m_ReadCount;
+            return true;
+        }
+    }
+    LockRanks::released(this, m_Rank);
+    return false;
+}
+
 void ReadWriteLock::obtainWriteLock() QVK_NO_THREAD_SAFETY_ANALYSIS {
     LockRanks::acquiring(this, m_Rank);
     Lock lock(&m_Mutex);

@@ -22,9 +22,12 @@
 #include "env/Semaphore.h"
 #include "env/ThreadSafety.h"
 
+#include <chrono>
+
 namespace env {
 
 class ReadLock;
+class TimedReadLock;
 class WriteLock;
 
 class QVK_CAPABILITY("read/write lock") ReadWriteLock {
@@ -47,10 +50,14 @@ public:
 
 private:
     friend class ReadLock;
+    friend class TimedReadLock;
     friend class WriteLock;
 
     // Every obtain is matched by one release of the same kind: the guards make sure of it.
     void obtainReadLock() QVK_ACQUIRE_SHARED();
+    // As obtainReadLock, unless the steady clock reaches `until` first: true when obtained, false
+    // with nothing held.
+    bool obtainReadLockUntil(std::chrono::steady_clock::time_point until);
     void releaseReadLock() QVK_RELEASE_SHARED();
     void obtainWriteLock() QVK_ACQUIRE();
     void releaseWriteLock() QVK_RELEASE();
@@ -79,6 +86,29 @@ public:
 
 private:
     ReadWriteLock& m_Lock;
+};
+
+// Scoped shared hold of a ReadWriteLock that waits for it only until `until` (steady clock), as
+// a wait that must end in time whatever holds or waits for the lock (a process's end): owns()
+// tells whether it holds the lock, which the destructor then releases. The thread-safety analysis
+// counts the lock as held in its scope: touch what it guards only once owns() said so.
+// Threads: a scoped object of one thread; the lock must outlive the guard.
+class QVK_SCOPED_CAPABILITY TimedReadLock {
+public:
+    TimedReadLock(ReadWriteLock& lock, std::chrono::steady_clock::time_point until) QVK_ACQUIRE_SHARED(lock)
+        : m_Lock(lock), m_Owns(lock.obtainReadLockUntil(until)) {}
+    ~TimedReadLock() QVK_RELEASE() {
+        if (m_Owns)
+            m_Lock.releaseReadLock();
+    }
+    TimedReadLock(const TimedReadLock&) = delete;
+    TimedReadLock& operator=(const TimedReadLock&) = delete;
+
+    bool owns() const { return m_Owns; }
+
+private:
+    ReadWriteLock& m_Lock;
+    bool const m_Owns;
 };
 
 // Scoped exclusive hold of a ReadWriteLock: obtains it for writing in the constructor (waiting

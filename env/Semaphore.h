@@ -37,14 +37,16 @@ public:
 
     // Waits (as wait, in steps of timedWaitMillis) until `done()` holds or the steady clock
     // reaches `until`, whichever comes first; returns done(). `done` is called with the lock held.
+    // A far `until` (time_point::max() included) waits in steps of about twelve days.
     template <class Done>
     bool waitUntil(Lock* lock, std::chrono::steady_clock::time_point until, Done done) {
+        constexpr long long LONGEST_STEP_MS = 1LL << 30;
         while (!done()) {
             auto const left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
             if (left <= 0)
                 return done();
-            timedWaitMillis(lock, static_cast<int>(left));
+            timedWaitMillis(lock, static_cast<int>(left < LONGEST_STEP_MS ? left : LONGEST_STEP_MS));
         }
         return true;
     }

@@ -241,6 +241,83 @@ TEST_F(SyncTest, ReadWriteLockUnderContentionAdmitsOneWriterAlone) {
 }
 
 std::atomic<int> g_PlainRuns{0};
+
+// The bounded waits of a process's end: a timed read hold is refused, holding nothing, while a
+// writer holds the lock or waits for it (the writer then gets it as before), and taken once the
+// writer is gone; a timed lock of a mutex another thread holds is refused until that thread lets go,
+// and one the thread holds itself is taken again at once (the mutex is recursive). The bounds are
+// short: a refusal is what is asserted, never the time it took.
+TEST_F(SyncTest, TimedHoldsAreRefusedWhileTheLockIsTakenAndTakenOnceItIsFree) {
+    auto const soon = [] { return std::chrono::steady_clock::now() + std::chrono::milliseconds(20); };
+    auto const later = [] { return std::chrono::steady_clock::now() + std::chrono::seconds(60); };
+
+    env::ReadWriteLock rw{env::LockRank::TEST_LOCAL};
+    {
+        env::TimedReadLock free(rw, soon());
+        EXPECT_TRUE(free.owns());
+        EXPECT_TRUE(rw.isReadLocked());
+    }
+    EXPECT_FALSE(rw.isLocked());
+
+    // A reader holds the lock and a writer waits for it: new readers are kept out.
+    std::optional<env::ReadLock> reader(std::in_place, rw);
+    std::atomic<bool> written{false};
+    env::Thread writer("writer", [&] {
+        env::WriteLock write(rw);
+        written = true;
+    });
+    while (rw.writersForTesting() < 1)
+        env::Thread::yield();
+    {
+        env::TimedReadLock behindTheWriter(rw, soon());
+        EXPECT_FALSE(behindTheWriter.owns());
+    }
+    EXPECT_EQ(0, rw.readersWaitingForTesting());
+    EXPECT_FALSE(written.load());
+    // The refused hold took nothing: the writer gets the lock once the reader leaves, and a timed
+    // hold asked meanwhile is taken when the writer is gone.
+    std::atomic<bool> taken{false};
+    env::Thread late("late reader", [&] {
+        env::TimedReadLock hold(rw, later());
+        taken = hold.owns() && written.load();
+    });
+    waitForBlockedReaders(rw, 1);
+    reader.reset();
+    writer.join();
+    late.join();
+    EXPECT_TRUE(taken.load());
+    EXPECT_FALSE(rw.isLocked());
+
+    env::Mutex mutex{env::LockRank::TEST_LOCAL};
+    // The analysis does not model re-entry.
+    [&]() QVK_NO_THREAD_SAFETY_ANALYSIS {
+        env::Lock held(&mutex);
+        env::TimedLock again(&mutex, soon());
+        EXPECT_TRUE(again.owns()) << "the holder's own timed lock";
+    }();
+    std::atomic<bool> holding{false}, release{false};
+    env::Thread holder("holder", [&] {
+        env::Lock held(&mutex);
+        holding = true;
+        spinUntil(release);
+    });
+    spinUntil(holding);
+    {
+        env::TimedLock refused(&mutex, soon());
+        EXPECT_FALSE(refused.owns());
+    }
+    std::atomic<bool> owned{false};
+    env::Thread waiter("waiter", [&] {
+        env::TimedLock hold(&mutex, later());
+        owned = hold.owns();
+    });
+    release = true;
+    holder.join();
+    waiter.join();
+    EXPECT_TRUE(owned.load());
+    // Nothing is left held: the mutex is free for a plain lock of this thread.
+    env::Lock after(&mutex);
+}
 void plainFunction() { ++g_PlainRuns; }
 
 TEST_F(SyncTest, ThreadsRunJoinAndCompare) {
