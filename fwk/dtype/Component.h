@@ -23,6 +23,8 @@ public:
     // every non-null attribute. Failures throw env::QelaException. No class overrides it.
     virtual Component* deepCopy(bool attributeless);
     // A new bare object of the most derived class (owned by the caller). Base: a plain Component.
+    // A class that persists overrides it: the repository writes a copy as the object stood before
+    // a commit under way, under the copy's class.
     virtual Component* returnDeepCopy(OID oid, bool componentFlag, TopLevelSystem* system);
 
     bool getComponentFlag() const { return m_ComponentFlag; }

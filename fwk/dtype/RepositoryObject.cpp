@@ -349,6 +349,11 @@ void RepositoryObject::setDeleted() {
     });
 }
 
+void RepositoryObject::takeBackDeletion() {
+    env::Lock lock(&m_Mutex);
+    m_Deleted = false;
+}
+
 bool RepositoryObject::takeWrittenInPlace() {
     env::Lock lock(&m_Mutex);
     bool const written = m_WrittenInPlace;
@@ -356,7 +361,7 @@ bool RepositoryObject::takeWrittenInPlace() {
     return written;
 }
 
-bool RepositoryObject::writtenInPlaceForTesting() {
+bool RepositoryObject::writtenInPlace() {
     env::Lock lock(&m_Mutex);
     return m_WrittenInPlace;
 }

@@ -173,9 +173,12 @@ public:
     // Test hook: the number of retired attributes held.
     std::size_t retiredCountForTesting();
 
-    // The deleted mark: set once when the repository commits the object's deletion; never cleared.
+    // The deleted mark: set when a commit applies the object's deletion. Cleared only when that
+    // commit is dropped before it completes (takeBackDeletion): the object stays then, and a deleted
+    // object that left the repository keeps its mark.
     bool isDeleted();
     void setDeleted();
+    void takeBackDeletion();
 
     // Whether an attribute was stored or replaced since the repository took the object in
     // (enteredOrder() not 0) and last wrote it to its file or journal: a refresh's value, a
@@ -184,7 +187,8 @@ public:
     // meanwhile marks it again; a clean-up that folds nothing journals the marked objects.
     // Storing the attribute already held changes nothing and marks nothing.
     bool takeWrittenInPlace();
-    bool writtenInPlaceForTesting();
+    // The mark as it stands, left as it is.
+    bool writtenInPlace();
 
     // Dump: type name; with `level` -1 followed by "  OID: <plain>  <hex>" on the same line and
     // nothing more; otherwise a line feed, the OID line, a line feed and one line

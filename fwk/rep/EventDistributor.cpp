@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <set>
 
 namespace fwk::rep {
@@ -110,6 +111,25 @@ TransactionId EventDistributor::startTransactionImpl() {
         m_LockHolder = self;
         m_LockHolderId = id.getId();
         return id;
+    });
+}
+
+void EventDistributor::persistAsTheyStand(std::vector<OID> const& oids) {
+    env::catchAndTrace(QVK_FUNCTION_NAME("persistAsTheyStand"), [&]() {
+        Repository* repository = Repository::m_Instance;
+        if (repository == nullptr || oids.empty())
+            return;
+        // The turn waits for every commit, which waits for the read holds: this thread's own
+        // would never let it come, nor would its own open transaction.
+        QVK_VERIFY(repositoryReadDepth() == 0 && !t_TransactionOpen, QVK_FUNCTION_NAME("persistAsTheyStand"),
+                   "Objects made durable while this thread holds a repository read lock or a transaction");
+        std::uint64_t durable = 0;
+        {
+            env::WriteLock const turn(m_TransactionLock);
+            durable = repository->journalObjects(oids);
+        }
+        if (!repository->waitDurable(durable))
+            repository->persistData();
     });
 }
 
@@ -336,15 +356,25 @@ std::string EventDistributor::processTransaction(ObjectEventSet& set) {
     if (set.events().empty())
         return std::string();
     std::vector<AppliedEvent> applied;
+    std::string dropped;
     try {
         processTransactionToRepository(set, applied);
     } catch (env::QelaException& e) {
-        releaseDroppedTransaction(set, applied);
-        return e.getErrorString() + (e.getExtra().empty() ? "" : ": " + e.getExtra());
+        dropped = e.getErrorString() + (e.getExtra().empty() ? "" : ": " + e.getExtra());
     } catch (...) {
-        releaseDroppedTransaction(set, applied);
-        return "unexpected exception";
+        dropped = "unexpected exception";
     }
+    if (!dropped.empty()) {
+        takeBackDroppedDeletions(set);
+        releaseDroppedTransaction(set, applied);
+        return dropped;
+    }
+    // Whatever the commit step does, nothing of this commit is under way once it has ended.
+    auto const ended = env::onScopeExit([]() {
+        Repository* repository = Repository::m_Instance;
+        if (repository != nullptr && repository->commitUnderWay())
+            repository->dropCommitUnderWay({});
+    });
     try {
         // The listeners describe the committed values: no card read while the commit holds its
         // locks (a slow card would stall every commit and the event thread).
@@ -407,6 +437,8 @@ void EventDistributor::processTransactionToRepository(ObjectEventSet& set,
         Repository::RepositoryWriteLock writeLock;
         // Nothing is applied unless everything can be.
         repository->checkTransactionEvents(set.events());
+        // Each persistent object is noted as it stood before it is applied (a fold meanwhile
+        // writes that), and the notes end with the commit's record.
         for (ObjectEvent& event : set.events()) {
             RepositoryObject* obj = event.getRepObj();
             AppliedEvent result;
@@ -414,6 +446,14 @@ void EventDistributor::processTransactionToRepository(ObjectEventSet& set,
             switch (event.getEventType()) {
             case fwk::dvapi::OBJECT_CREATED:
             case fwk::dvapi::OBJECT_DISCOVERED:
+                // Only a persistent object merges into a stored one of its OID.
+                if (obj->persist()) {
+                    RepositoryObject* held = repository->findStored(result.oid);
+                    repository->noteBeforeCommit(held != nullptr ? held : obj,
+                                                 held != nullptr ? Repository::BeforeCommit::CHANGED
+                                                                 : Repository::BeforeCommit::ENTERED,
+                                                 nullptr);
+                }
                 if (!repository->updateCreationObjectImpl(obj)) {
                     // Merged into a persisted object of the same OID.
                     result.stored = repository->findStored(result.oid);
@@ -424,6 +464,7 @@ void EventDistributor::processTransactionToRepository(ObjectEventSet& set,
                 break;
             case fwk::dvapi::OBJECT_DELETED:
                 result.stored = repository->findStored(result.oid);
+                repository->noteBeforeCommit(result.stored, Repository::BeforeCommit::DELETED, nullptr);
                 repository->updateDeletionObjectImpl(obj);
                 break;
             case fwk::dvapi::OBJECT_MODIFIED: {
@@ -437,6 +478,7 @@ void EventDistributor::processTransactionToRepository(ObjectEventSet& set,
                 result.freeHanded = obj != stored;
                 applied.push_back(result);
                 event.setRepObjOld(copy);
+                repository->noteBeforeCommit(stored, Repository::BeforeCommit::CHANGED, copy);
                 repository->updateModificationObjectImpl(obj);
                 updateOldRepositoryObjectFlags(obj, stored);
                 continue;
@@ -516,13 +558,21 @@ void EventDistributor::commitCompleteTransaction(ObjectEventSet& set,
             if (event.getRepObj() != nullptr && event.getRepObj()->persist())
                 write = true;
         }
+        std::exception_ptr freeFailure;
         {
             // From the making of the record to its append no other writer of the file comes
             // between them.
             Repository::RecordSpan const span(*repository);
+            // From here on the files are written with what the commit applied.
+            repository->endCommitUnderWay();
             // What the commit changes in persisted objects, read before its deletions free them.
             std::string const record = write ? repository->journalRecordOf(events) : std::string();
-            freeCommitted(events, applied);
+            // The record is appended whatever the frees do: the repository holds the commit.
+            try {
+                freeCommitted(events, applied);
+            } catch (...) {
+                freeFailure = std::current_exception();
+            }
             // A write that failed before is retried now, so that the file does not stay behind
             // until the next change of a persistent object.
             if (write || repository->persistPending()) {
@@ -531,6 +581,8 @@ void EventDistributor::commitCompleteTransaction(ObjectEventSet& set,
                     m_CommitSequence = sequence;
             }
         }
+        if (freeFailure)
+            std::rethrow_exception(freeFailure);
         // Outside the write lock: frees what this and earlier commits deleted once no reader
         // section that could hold it is open any more.
         repository->reclaimRetiredObjects();
@@ -544,10 +596,9 @@ void EventDistributor::freeCommitted(std::vector<ObjectEvent>& events, std::vect
         if (obj != nullptr && freed.insert(obj).second)
             delete obj;
     };
-    for (std::size_t i = 0; i < events.size() && i < applied.size(); ++i) {
-        AppliedEvent const& result = applied[i];
-        RepositoryObject* handed = events[i].getRepObj();
-        switch (events[i].getEventType()) {
+    auto freeEvent = [&](ObjectEvent& event, AppliedEvent const& result) {
+        RepositoryObject* handed = event.getRepObj();
+        switch (event.getEventType()) {
         case fwk::dvapi::OBJECT_DELETED: {
             // By OID: an object of a removed system, or one deleted twice in the set, is
             // already gone and is not freed again.
@@ -566,7 +617,7 @@ void EventDistributor::freeCommitted(std::vector<ObjectEvent>& events, std::vect
             break;
         case fwk::dvapi::OBJECT_MODIFIED:
             freeOnce(result.oldCopy);
-            events[i].setRepObjOld(nullptr);
+            event.setRepObjOld(nullptr);
             if (result.freeHanded)
                 freeOnce(handed);
             break;
@@ -578,7 +629,36 @@ void EventDistributor::freeCommitted(std::vector<ObjectEvent>& events, std::vect
         default:
             break;
         }
+    };
+    // Each event's frees are tried, whatever an earlier one threw; the first failure is thrown at
+    // the end.
+    std::exception_ptr failure;
+    for (std::size_t i = 0; i < events.size() && i < applied.size(); ++i) {
+        try {
+            freeEvent(events[i], applied[i]);
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
     }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void EventDistributor::takeBackDroppedDeletions(ObjectEventSet& set) {
+    Repository* repository = Repository::m_Instance;
+    if (repository == nullptr)
+        return;
+    // None of the set's deletions has removed anything yet (that is the commit step's): every
+    // object it names that is still held stays.
+    std::vector<RepositoryObject*> marked;
+    for (ObjectEvent const& event : set.events()) {
+        if (event.getEventType() != fwk::dvapi::OBJECT_DELETED || event.getRepObj() == nullptr)
+            continue;
+        if (RepositoryObject* stored = repository->findStored(event.getRepObj()->getOID()))
+            marked.push_back(stored);
+    }
+    repository->dropCommitUnderWay(marked);
 }
 
 void EventDistributor::releaseDroppedTransaction(ObjectEventSet& set,

@@ -119,6 +119,11 @@ public:
     // listeners): such a thread cannot commit another.
     static bool transactionOpenOnThisThread();
 
+    // RepositoryManagementIntf::persistNow: takes its turn on the transaction lock, so that no
+    // commit is under way while the record of the objects is made (Repository::journalObjects), and
+    // waits for its flush once the lock is released. A failed flush folds. Never throws (traced).
+    void persistAsTheyStand(std::vector<fwk::dtype::OID> const& oids);
+
     // What a layer above has every thread do at the end of each of its commits, once the commit
     // is done and every lock of the distributor and the repository is released (after its
     // journal record is flushed), on every path out of endTransaction: the indication queue
@@ -160,6 +165,9 @@ private:
     // objects, old-state copies and bare objects the commit no longer needs are freed, each once.
     void freeCommitted(std::vector<fwk::dvapi::ObjectEvent>& events, std::vector<AppliedEvent> const& applied)
         QVK_REQUIRES(m_Mutex);
+    // A transaction dropped after its apply began: the deletion marks it set are taken back (the
+    // objects stay, as the repository still holds them) and nothing of it is under way any more.
+    void takeBackDroppedDeletions(fwk::dvapi::ObjectEventSet& set);
     // Frees what a dropped transaction was given: every distinct object of its events that the
     // repository does not hold, and the old-state copies made.
     void releaseDroppedTransaction(fwk::dvapi::ObjectEventSet& set,

@@ -2,6 +2,7 @@
 // expiry.
 
 #include "fwk/rep/Repository.h"
+#include "fwk/rep/EventDistributor.h"
 
 #include "env/CatchConvention.h"
 #include "env/FunctionLogger.h"
@@ -92,6 +93,16 @@ void RepositoryManagementIntf::restore() { Repository::Instance()->recoverPersis
 void RepositoryManagementIntf::persistWrittenInPlace() {
     if (Repository* repository = Repository::m_Instance)
         repository->persistWrittenInPlace();
+}
+
+void RepositoryManagementIntf::persistWrittenInPlace(std::chrono::steady_clock::time_point until) {
+    if (Repository* repository = Repository::m_Instance)
+        repository->persistWrittenInPlace(until);
+}
+
+void RepositoryManagementIntf::persistNow(std::vector<fwk::dtype::OID> const& oids) {
+    if (EventDistributor* distributor = EventDistributor::m_Instance)
+        distributor->persistAsTheyStand(oids);
 }
 
 RepositoryHold repositoryHold;

@@ -35,6 +35,7 @@
 #include "fwk/rep/RepositoryQueryIntf.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <list>
@@ -244,6 +245,9 @@ public:
     void updateModificationObjectImpl(fwk::dtype::RepositoryObject* newObj);
     // Marks the handed object, and the stored object of its OID, deleted.
     void updateDeletionObjectImpl(fwk::dtype::RepositoryObject* obj);
+    // Takes back the deletion mark of `stored`, an object the repository holds (a dropped commit's
+    // deletion): it counts among its system's jobs again. Nothing for an object not held.
+    void takeBackDeletionImpl(fwk::dtype::RepositoryObject* stored);
     // Removes the stored object of the OID (with its whole system when it is a top-level system)
     // and frees it; a handed object that is another object with that OID is freed too.
     void deleteObjectFromRepositoryImpl(fwk::dtype::ObjectIdentity* obj);
@@ -276,8 +280,19 @@ public:
     void persistData();
     // RepositoryManagementIntf::persistWrittenInPlace: journalWrittenInPlace, or a fold (the
     // journal goes on) when it cannot journal. Never throws. Waits only for another writer of
-    // the file: a commit's record and its append (RecordSpan), a fold.
+    // the file: a commit's record and its append (RecordSpan), a fold; with `until`, for those and
+    // for the read/write lock only until the steady clock reaches it, and then writes nothing
+    // (traced at ERROR): a process's end must not wait behind a reader that does not let go.
     void persistWrittenInPlace();
+    void persistWrittenInPlace(std::chrono::steady_clock::time_point until);
+    // The record that puts on the disk what was written in place onto the stored persistent
+    // objects of `oids` (a method's record of its call on its job), for a caller that keeps every
+    // commit out meanwhile (EventDistributor::persistAsTheyStand): one journal record of those of
+    // them marked written in place, as they stand, appended; or a fold when the journal cannot take
+    // it. Returns the number to pass to waitDurable (0: a fold wrote it, or nothing was to be written
+    // and nothing is unflushed). An object a commit or a fold wrote since is not written again: the
+    // number then covers that commit's record. Never throws (traced).
+    std::uint64_t journalObjects(std::vector<fwk::dtype::OID> const& oids);
     // Held by a commit from the making of its journal record (journalRecordOf) to its append
     // (persistCommit): no other writer of the file (a checkpoint's fold, the record of what was
     // written in place) comes between them, which would replay an older state of an object over
@@ -306,8 +321,8 @@ public:
     std::uint64_t persistCommit(std::string const& record, bool touchesPersisted);
     // Returns once the journal records up to `sequence` are on the disk; commits waiting at the
     // same time share one flush. Called with no lock held. A failed flush makes the next commit
-    // fold (traced); never throws.
-    void waitDurable(std::uint64_t sequence);
+    // fold (traced) and answers false; never throws.
+    bool waitDurable(std::uint64_t sequence);
     // True while the file or the journal could not be written: the next commit folds even when
     // it touches no persistent object.
     bool persistPending() const { return m_WritePending.load(); }
@@ -318,6 +333,30 @@ public:
     // (RepositoryObject::takeWrittenInPlace), so that the next start restores them as they are
     // now; it folds instead when that record cannot be written.
     void cleanupRepositoryData(Fold fold = Fold::ALWAYS);
+
+    // ---- a commit under way ----
+    // From the apply of a commit to the making of its journal record, the repository holds what
+    // it applied while the file and the journal do not: the writers of the file that do not wait for
+    // commits (a checkpoint's fold, the records of what was written in place) then write each
+    // persistent object the commit touches as it stood before it, so that the files never hold part
+    // of a commit (its record, appended after, holds it whole). A commit notes each persistent
+    // object as it applies it, under the write lock: one it enters (left out: no file holds it yet),
+    // changes (with its copy as it stood) or deletes (written as it stands; its deletion is the only
+    // change). The first note of an object holds, but for a copy that comes for an object noted
+    // deleted. Only one commit is under way at a time: its thread holds the transaction lock.
+    enum class BeforeCommit { ENTERED, CHANGED, DELETED };
+    // `image`: for CHANGED, the object as it stood (borrowed: it must live until the state ends), or
+    // null to have the repository copy `stored` now; ignored otherwise. Caller holds the write lock.
+    void noteBeforeCommit(fwk::dtype::RepositoryObject* stored, BeforeCommit kind, fwk::dtype::RepositoryObject* image);
+    // The commit's record is being made (its RecordSpan is held): nothing is under way any more.
+    // Frees the repository's copies.
+    void endCommitUnderWay();
+    // A commit dropped after its apply began: the deletion marks it set on `marked` (stored objects)
+    // are taken back, so that they stay, as the running repository goes on holding them, and
+    // nothing is under way any more. Takes the file mutex and the write lock.
+    void dropCommitUnderWay(std::vector<fwk::dtype::RepositoryObject*> const& marked);
+    // Whether the commit under way noted anything (read on its own thread only).
+    bool commitUnderWay() const { return m_UnderWayNoted; }
 
     // ---- retired objects ----
     // Frees the retired objects that no open reader section can hold any more. Every commit ends
@@ -410,12 +449,13 @@ private:
         QVK_REQUIRES(m_MapMutex);
     // The job list, the keys of the jobs at work and the census: a job component entered in its
     // system, one that leaves it, one whose affected element, state or start time a commit
-    // changed (it takes its place again), and one marked deleted (it leaves the census). Other
-    // objects change nothing.
+    // changed (it takes its place again), one marked deleted (it leaves the census) and one whose
+    // mark is taken back (it enters it again). Other objects change nothing.
     void enterJob(SystemMap& entry, fwk::dtype::RepositoryObject* obj) QVK_REQUIRES(m_MapMutex);
     void leaveJob(SystemMap& entry, fwk::dtype::RepositoryObject* obj) QVK_REQUIRES(m_MapMutex);
     void rekeyJob(SystemMap& entry, fwk::dtype::RepositoryObject* obj) QVK_REQUIRES(m_MapMutex);
     void uncountJob(SystemMap& entry, fwk::dtype::RepositoryObject* obj) QVK_REQUIRES(m_MapMutex);
+    void recountJob(SystemMap& entry, fwk::dtype::RepositoryObject* obj) QVK_REQUIRES(m_MapMutex);
     // The held object of the OID, or null (caller holds the map mutex). Constant time, so that a
     // lookup costs the same in a small and a large repository.
     fwk::dtype::ObjectIdentity* findHeld(fwk::dtype::OID const& oid) const QVK_REQUIRES(m_MapMutex);
@@ -439,18 +479,29 @@ private:
     // journalRecordOf without its failure handling: throws what serialising throws.
     std::string makeJournalRecord(std::vector<fwk::dvapi::ObjectEvent> const& events);
     // The payload of a journal record of every persistent object marked written in place, their
-    // marks cleared; "" when none is marked. Throws what serialising throws.
-    std::string writtenInPlaceRecord();
+    // marks cleared; "" when none is marked. An object a commit under way touches is written as it
+    // stood before that commit, and only when it was marked then. Throws what serialising throws;
+    // with `until`, throws code 1 "the repository's lock was not had in time" when the read/write
+    // lock was not had by then. Caller holds the file mutex.
+    std::string writtenInPlaceRecord(std::chrono::steady_clock::time_point const* until = nullptr)
+        QVK_REQUIRES(m_PersistMutex);
     // Appends writtenInPlaceRecord (when it holds anything) to the open journal and waits for its
     // flush. True once it is on the disk or there was nothing to write; false when no journal is
     // open or a write is pending, and (traced) when the record cannot be made, would outgrow the
     // journal's limit, or could not be written or flushed: the caller folds then; `context` names
     // the caller in the traces. Caller holds the file mutex, which keeps it out of a commit's
-    // record span (RecordSpan).
-    bool journalWrittenInPlace(char const* context) QVK_REQUIRES(m_PersistMutex);
+    // record span (RecordSpan). `until` as for writtenInPlaceRecord.
+    bool journalWrittenInPlace(char const* context, std::chrono::steady_clock::time_point const* until = nullptr)
+        QVK_REQUIRES(m_PersistMutex);
+    // The commit under way's note of the OID, or null; caller holds the file mutex and the
+    // read/write lock (or the write lock alone, on the commit's thread).
+    struct UnderWay;
+    UnderWay* underWayOf(fwk::dtype::OID const& oid);
     // persistData under the file mutex; `final` (unload) removes the journal instead of starting
-    // a new one, and retries a failed write once.
-    void foldLocked(bool final) QVK_REQUIRES(m_PersistMutex);
+    // a new one, and retries a failed write once. With `until`, the read/write lock is waited for
+    // only until then: false when it was not had (nothing is written; a fold stays pending).
+    bool foldLocked(bool final, std::chrono::steady_clock::time_point const* until = nullptr)
+        QVK_REQUIRES(m_PersistMutex);
     // Tries again to set aside each file of m_UnreadInPlace (traced when it is); true once none is
     // left in place.
     bool unreadFilesSetAside(char const* context) QVK_REQUIRES(m_PersistMutex);
@@ -487,6 +538,18 @@ private:
         unsigned long long stamp;              // AttributeGrace::stampRetirement at its deletion
     };
     std::vector<RetiredObject> m_Retired QVK_GUARDED_BY(m_MapMutex);
+    // The notes of the commit under way (noteBeforeCommit), by OID. Written by that commit's thread
+    // only, under the write lock (notes) or the file mutex (their end); read by the writers of the
+    // file, which hold both. The analysis knows one guard per field: the functions that use it say
+    // which they hold.
+    struct UnderWay {
+        BeforeCommit kind = BeforeCommit::ENTERED;
+        fwk::dtype::RepositoryObject* image = nullptr;  // CHANGED: as it stood (borrowed or `copy`)
+        std::unique_ptr<fwk::dtype::RepositoryObject> copy;  // the repository's own copy, if any
+        bool markedInPlace = false;  // it had been written in place before the commit
+    };
+    std::unordered_map<fwk::dtype::OID, UnderWay, OidHash, OidEqual> m_UnderWay;
+    bool m_UnderWayNoted = false;  // m_UnderWay holds notes; read and written by the commit's thread
 };
 
 // Scoped hold of the singleton's read/write lock through `Guard` (env::ReadLock or

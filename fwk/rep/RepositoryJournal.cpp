@@ -400,6 +400,11 @@ void RepositoryJournal::finish(bool remove) {
         discardLocked();
 }
 
+std::uint64_t RepositoryJournal::lastAppended() {
+    env::Lock lock(&m_Mutex);
+    return m_Appended;
+}
+
 bool RepositoryJournal::isOpen() {
     env::Lock lock(&m_Mutex);
     return m_Fd >= 0;

@@ -141,6 +141,8 @@ public:
     // is gone a prepared journal too.
     void finish(bool remove);
     bool isOpen();
+    // The number of the last record appended (0: none since the process started).
+    std::uint64_t lastAppended();
     // Bytes of the open journal, header included (0 when closed).
     std::uint64_t size();
 

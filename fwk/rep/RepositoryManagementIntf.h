@@ -10,9 +10,14 @@
 // interface library (qvk_fwk_repintf), which the repository's users can register with without
 // the repository depending on them.
 //
-// Threads: persist() and persistWrittenInPlace() may run on any thread (writers of the file are
-// serialised); the others run
+// Threads: persist(), persistWrittenInPlace() and persistNow() may run on any thread (writers of
+// the file are serialised); the others run
 // on the provider's start-up or unload thread. Hooks may be registered from any thread.
+
+#include "fwk/dtype/OID.h"
+
+#include <chrono>
+#include <vector>
 
 namespace fwk::rep {
 
@@ -34,6 +39,19 @@ public:
     // journal cannot take it). Nothing without a repository; never throws (a failure is traced at
     // ERROR). Must not be called while the calling thread holds a RepositoryReadLock.
     static void persistWrittenInPlace();
+    // The same with a bound: neither the file nor the repository's lock is waited for past the
+    // steady clock's `until`; what cannot be written by then is not (traced at ERROR). For a
+    // process's end, which must not wait behind a reader that does not let go.
+    static void persistWrittenInPlace(std::chrono::steady_clock::time_point until);
+    // Puts on the disk, before it returns, what was written in place onto the stored persistent
+    // objects of `oids` (the record of a method's call on its job, before the method answers): one
+    // journal record of them as they stand, flushed together with the commits that wait for their
+    // flush at the same time, or a fold when the journal cannot take it. It waits its turn among the
+    // commits (a commit under way ends first; what it records is then covered), never inside one.
+    // Nothing without a repository, or for objects nothing was written onto since they were last
+    // written; never throws (a failure is traced at ERROR). Must not be called while the calling
+    // thread holds a RepositoryReadLock or has a transaction open (it then writes nothing, traced).
+    static void persistNow(std::vector<fwk::dtype::OID> const& oids);
 
     // A function run before the repository's clean-up frees anything. It must not throw and must
     // not hold a repository or distributor lock when it returns.

@@ -40,6 +40,7 @@
 #include "env/System.h"
 #include "env/Trace.h"
 #include "env/TraceImpl.h"
+#include "fwk/dtype/Component.h"
 #include "fwk/dtype/JobComponent.h"
 #include "fwk/dtype/PersistLabels.h"
 #include "fwk/dtype/RepositoryObject.h"
@@ -601,15 +602,29 @@ bool Repository::writeDocument(std::string const& tmpPath) QVK_NO_THREAD_SAFETY_
         auto* obj = dynamic_cast<RepositoryObject*>(entry.second);
         QVK_VERIFY(obj != nullptr, context, "getInstance returned null object for oid",
                    entry.first.toStr(true));
-        // An object marked deleted goes with the commit under way (a checkpoint may fold between
-        // that commit's apply and its record): the file holds the commit whole, and its record,
-        // appended after, names the deletion again.
-        if (!obj->persist() || obj->isDeleted())
+        // A checkpoint may fold between a commit's apply and its record: what that commit touches
+        // is written as it stood before it (what it enters not at all), and its record, appended
+        // after, holds the commit whole.
+        RepositoryObject* written = obj;
+        if (UnderWay const* before = underWayOf(entry.first)) {
+            if (before->kind == BeforeCommit::ENTERED)
+                continue;
+            if (before->image != nullptr)
+                written = before->image;
+            // The object's own mark stays: the commit's record writes it whole.
+        } else {
+            // An object marked deleted that is still held went with a commit whose removal did not
+            // complete: its record names the deletion.
+            if (obj->isDeleted())
+                continue;
+            // Cleared before the object is written: a write in place from now on marks it again.
+            if (obj->persist())
+                obj->takeWrittenInPlace();
+        }
+        if (!written->persist())
             continue;
-        // Cleared before the object is written: a write in place from now on marks it again.
-        obj->takeWrittenInPlace();
         std::unique_ptr<DocumentFragment> element(document.createFragment(PERSISTED_REP_OBJ_TAG));
-        RepositoryFile::serialize(obj, *element);
+        RepositoryFile::serialize(written, *element);
         // Systems first, so that a restore meets every system before its members.
         if (obj->getTopLevelSystem() == obj)
             document.appendFragment(element.release());
@@ -641,7 +656,7 @@ bool Repository::unreadFilesSetAside(char const* context) {
     return m_UnreadInPlace.empty();
 }
 
-void Repository::foldLocked(bool final) {
+bool Repository::foldLocked(bool final, std::chrono::steady_clock::time_point const* until) {
     char const* context = "Repository::persistData";
     // A file the restore could not read is never replaced unread: while it cannot be set aside
     // nothing is written (the commits stay held, and the next fold tries again).
@@ -654,13 +669,17 @@ void Repository::foldLocked(bool final) {
                                              context, file.path.c_str());
             file.reported = true;
         }
-        return;
+        return true;
     }
-    env::ReadLock readLock(m_RWLock);
+    env::TimedReadLock readLock(m_RWLock, until != nullptr ? *until : std::chrono::steady_clock::time_point::max());
+    if (!readLock.owns()) {
+        m_WritePending = true;
+        return false;
+    }
     fwk::dtype::AttributeGrace::ReaderSection section;  // the attributes written stay valid
     std::string path = repositoryFilePath();
     if (path.empty())
-        return;
+        return true;
     std::string tmpPath = path + TEMP_SUFFIX;
     // Pending until a fold has gone through: a failed one is retried by the next commit.
     m_WritePending = true;
@@ -706,7 +725,7 @@ void Repository::foldLocked(bool final) {
     }
     if (replaced == Replaced::NO || m_Journal == nullptr) {
         m_WritePending = replaced != Replaced::YES;
-        return;
+        return true;
     }
     // The new file holds every record of the journal. At unload the journal goes, once the new
     // file is sure to survive a crash (else both stay, and the journal made for the new file tells
@@ -716,12 +735,13 @@ void Repository::foldLocked(bool final) {
             m_Journal->finish(true);
             m_WritePending = false;
         }
-        return;
+        return true;
     }
     // Otherwise the journal made for the new file takes the journal's place; the next commit folds
     // again when it could not, or when the new file may not survive a crash.
     if (m_Journal->install() && replaced == Replaced::YES)
         m_WritePending = false;
+    return true;
 }
 
 std::string Repository::journalRecordOf(std::vector<fwk::dvapi::ObjectEvent> const& events) {
@@ -822,43 +842,127 @@ std::uint64_t Repository::persistCommit(std::string const& record, bool touchesP
     return sequence;
 }
 
-void Repository::waitDurable(std::uint64_t sequence) {
+bool Repository::waitDurable(std::uint64_t sequence) {
     if (sequence == 0 || m_Journal == nullptr)
-        return;
+        return true;
     if (!m_Journal->sync(sequence)) {
         env::Trace::traceErrorFormat("%s - the journal could not be flushed; the next commit writes %s",
                                      "Repository::waitDurable", repositoryFilePath().c_str());
         m_WritePending = true;
+        return false;
     }
+    return true;
+}
+
+// ---- a commit under way ----
+
+Repository::UnderWay* Repository::underWayOf(OID const& oid) QVK_NO_THREAD_SAFETY_ANALYSIS {
+    if (m_UnderWay.empty())
+        return nullptr;
+    auto const found = m_UnderWay.find(oid);
+    return found == m_UnderWay.end() ? nullptr : &found->second;
+}
+
+// Called by the commit's apply under the write lock, which keeps every reader of the notes out.
+void Repository::noteBeforeCommit(RepositoryObject* stored, BeforeCommit kind, RepositoryObject* image)
+    QVK_NO_THREAD_SAFETY_ANALYSIS {
+    if (stored == nullptr || !stored->persist())
+        return;
+    OID const oid = stored->getOID();
+    UnderWay* noted = underWayOf(oid);
+    // A copy for an object noted deleted as it stood (a change after its deletion in one commit):
+    // the deletion changes nothing else, so the copy is how it stood.
+    bool const copyForDeleted = noted != nullptr && noted->kind == BeforeCommit::DELETED && noted->image == nullptr &&
+                                kind == BeforeCommit::CHANGED;
+    if (noted != nullptr && !copyForDeleted)
+        return;
+    UnderWay fresh;
+    UnderWay& note = noted != nullptr ? *noted : fresh;
+    if (noted == nullptr) {
+        note.kind = kind;
+        note.markedInPlace = kind != BeforeCommit::ENTERED && stored->writtenInPlace();
+    }
+    if (kind == BeforeCommit::CHANGED) {
+        if (image == nullptr) {
+            if (auto* component = dynamic_cast<fwk::dtype::Component*>(stored))
+                note.copy.reset(component->deepCopy(false));
+            image = note.copy.get();
+        }
+        // A copy of another class (a persistent class that makes no copy of its own) would be
+        // written as that class: such an object is written as it stands.
+        if (image != nullptr && typeid(*image) != typeid(*stored)) {
+            env::Trace::traceErrorFormat("%s - %s makes no copy of its own class; it is written as it stands",
+                                         "Repository::noteBeforeCommit", typeid(*stored).name());
+            image = nullptr;
+        }
+        note.image = image;
+    }
+    if (noted == nullptr)
+        m_UnderWay.emplace(oid, std::move(fresh));
+    m_UnderWayNoted = true;
+}
+
+// Called in the commit's record span, under the file mutex, which keeps every reader of the notes
+// out.
+void Repository::endCommitUnderWay() QVK_NO_THREAD_SAFETY_ANALYSIS {
+    if (!m_UnderWayNoted)
+        return;
+    m_UnderWay.clear();
+    m_UnderWayNoted = false;
+}
+
+void Repository::dropCommitUnderWay(std::vector<RepositoryObject*> const& marked) {
+    env::Lock fileLock(&m_PersistMutex);
+    env::WriteLock writeLock(m_RWLock);
+    for (RepositoryObject* stored : marked)
+        takeBackDeletionImpl(stored);
+    endCommitUnderWay();
 }
 
 // The analysis knows one guard per field: here the shared hold of m_RWLock keeps the maps still.
-std::string Repository::writtenInPlaceRecord() QVK_NO_THREAD_SAFETY_ANALYSIS {
-    env::ReadLock readLock(m_RWLock);
+std::string Repository::writtenInPlaceRecord(std::chrono::steady_clock::time_point const* until)
+    QVK_NO_THREAD_SAFETY_ANALYSIS {
+    env::TimedReadLock readLock(m_RWLock, until != nullptr ? *until : std::chrono::steady_clock::time_point::max());
+    if (!readLock.owns())
+        throw QVK_EXCEPTION("Repository::writtenInPlaceRecord", 1, "the repository's lock was not had in time");
     fwk::dtype::AttributeGrace::ReaderSection section;  // the attributes written stay valid
     // Made at the first marked object: most clean-ups find none and make nothing.
     XMLNode root;
     for (InstanceMap::value_type const& entry : m_InstanceMap) {
         auto* obj = dynamic_cast<RepositoryObject*>(entry.second);
-        if (obj == nullptr || !obj->persist() || !obj->takeWrittenInPlace())
+        if (obj == nullptr)
+            continue;
+        RepositoryObject* written = obj;
+        if (UnderWay* before = underWayOf(entry.first)) {
+            // A commit under way touches it: what was written in place before that commit is written,
+            // as the object stood then; the commit's record writes the rest.
+            if (before->kind == BeforeCommit::ENTERED || !before->markedInPlace)
+                continue;
+            before->markedInPlace = false;
+            if (before->image != nullptr)
+                written = before->image;
+        } else if (obj->isDeleted() || !obj->persist() || !obj->takeWrittenInPlace()) {
+            continue;
+        }
+        if (!written->persist())
             continue;
         if (root.isEmpty())
             root = XMLNode::createXMLTopNode(RepositoryJournal::COMMIT_TAG);
         DocumentFragment element(XMLNode::createXMLTopNode(PERSISTED_REP_OBJ_TAG));
-        RepositoryFile::serialize(obj, element);
+        RepositoryFile::serialize(written, element);
         root.addChild(element.getElement());
     }
     return commitPayloadOf(root);
 }
 
-bool Repository::journalWrittenInPlace(char const* context) {
+bool Repository::journalWrittenInPlace(char const* context, std::chrono::steady_clock::time_point const* until) {
     // Each commit's journal record is on the disk before the commit returns; a journal that could
     // not be written is closed and makes a write pending: only a fold writes then.
     if (m_Journal == nullptr || persistPending() || !m_Journal->isOpen())
         return false;
     std::string record;
     try {
-        record = writtenInPlaceRecord();
+        record = writtenInPlaceRecord(until);
     } catch (env::QelaException& e) {
         env::Trace::traceErrorFormat("%s - the record of the objects written in place cannot be made (%s); the "
                                      "file is written whole instead",
@@ -894,6 +998,66 @@ void Repository::persistWrittenInPlace() {
         if (!journalWrittenInPlace(fl.name()))
             foldLocked(false);
     });
+}
+
+void Repository::persistWrittenInPlace(std::chrono::steady_clock::time_point until) {
+    env::FunctionLogger fl("Repository::persistWrittenInPlace");
+    env::catchAndTrace(fl.name(), [&]() {
+        if (persistenceDisabled())
+            return;
+        // Neither the file mutex (a checkpoint's fold may hold it, waiting for the read/write lock)
+        // nor the read/write lock (a writer may wait for a reader that does not let go) is waited
+        // for past the bound.
+        env::TimedLock fileLock(&m_PersistMutex, until);
+        bool const written = fileLock.owns() && (journalWrittenInPlace(fl.name(), &until) || foldLocked(false, &until));
+        if (!written)
+            env::Trace::traceErrorFormat("%s - the repository was not free in time; what was written in place onto "
+                                         "stored objects since they were last written is not written",
+                                         fl.name());
+    });
+}
+
+std::uint64_t Repository::journalObjects(std::vector<OID> const& oids) QVK_NO_THREAD_SAFETY_ANALYSIS {
+    char const* context = "Repository::journalObjects";
+    if (persistenceDisabled() || oids.empty())
+        return 0;
+    env::Lock fileLock(&m_PersistMutex);
+    if (m_Journal != nullptr && !persistPending() && m_Journal->isOpen()) {
+        std::string record;
+        try {
+            env::ReadLock readLock(m_RWLock);
+            fwk::dtype::AttributeGrace::ReaderSection section;
+            env::Lock lock(&m_MapMutex);
+            XMLNode root;
+            for (OID const& oid : oids) {
+                auto* obj = dynamic_cast<RepositoryObject*>(findHeld(oid));
+                if (obj == nullptr || obj->isDeleted() || !obj->persist() || !obj->takeWrittenInPlace())
+                    continue;
+                if (root.isEmpty())
+                    root = XMLNode::createXMLTopNode(RepositoryJournal::COMMIT_TAG);
+                DocumentFragment element(XMLNode::createXMLTopNode(PERSISTED_REP_OBJ_TAG));
+                RepositoryFile::serialize(obj, element);
+                root.addChild(element.getElement());
+            }
+            record = commitPayloadOf(root);
+        } catch (...) {
+            env::Trace::traceErrorFormat("%s - the record of the objects written in place cannot be made; the file is "
+                                         "written whole instead",
+                                         context);
+            foldLocked(false);
+            return 0;
+        }
+        // Nothing left to write: what wrote them (a commit's record, unflushed maybe) is covered.
+        if (record.empty())
+            return m_Journal->lastAppended();
+        if (m_Journal->size() + journalRecordSize(record) <= m_FoldLimit) {
+            std::uint64_t const sequence = m_Journal->append(record);
+            if (sequence != 0)
+                return sequence;
+        }
+    }
+    foldLocked(false);
+    return 0;
 }
 
 void Repository::cleanupRepositoryData(Fold fold) {

@@ -84,16 +84,54 @@ std::atomic<std::uint64_t> Repository::s_ChangeCount{0};
 std::atomic<std::uint64_t> Repository::s_ClassChangeCounts[Repository::CLASS_COUNTERS] = {};
 std::atomic<std::uint64_t> Repository::s_EveryClassChangeCount{0};
 
+namespace {
+
 // A class's counter is picked by its hash_code, which is the same for one class in every library
-// of the process (it hashes the class's name): a query's typeid(Pool) meets a stored Pool's.
+// of the process (it hashes the class's name): a query's typeid(Pool) meets a stored Pool's. The
+// hash is worked out once per type_info object (each library may have its own of a class) and
+// kept in a table keyed by its address, so that a commit pays a look-up, not a hash of the name.
+// The table is filled without a lock: a slot's address is claimed first and its counter, plus one,
+// published after it; a reader that finds the counter not yet published hashes for itself. A type
+// that finds no free slot is hashed every time.
+constexpr std::size_t TYPE_SLOTS = 512;  // far more type_info objects than the classes of the process
+std::atomic<std::type_info const*> g_TypeOfSlot[TYPE_SLOTS];
+std::atomic<std::size_t> g_CounterOfSlot[TYPE_SLOTS];  // counter + 1; 0: not yet published
+constexpr std::size_t TYPE_PROBES = 8;
+
+std::size_t counterOf(std::type_info const& type, std::size_t counters) {
+    auto const address = reinterpret_cast<std::uintptr_t>(&type);
+    std::size_t const first = static_cast<std::size_t>((address >> 4) ^ (address >> 13)) % TYPE_SLOTS;
+    for (std::size_t probe = 0; probe < TYPE_PROBES; ++probe) {
+        std::size_t const slot = (first + probe) % TYPE_SLOTS;
+        std::type_info const* held = g_TypeOfSlot[slot].load(std::memory_order_acquire);
+        if (held == nullptr) {
+            std::type_info const* none = nullptr;
+            if (!g_TypeOfSlot[slot].compare_exchange_strong(none, &type, std::memory_order_acq_rel)) {
+                held = none;
+            } else {
+                std::size_t const counter = type.hash_code() % counters;
+                g_CounterOfSlot[slot].store(counter + 1, std::memory_order_release);
+                return counter;
+            }
+        }
+        if (held == &type) {
+            std::size_t const published = g_CounterOfSlot[slot].load(std::memory_order_acquire);
+            return published != 0 ? published - 1 : type.hash_code() % counters;
+        }
+    }
+    return type.hash_code() % counters;
+}
+
+} // namespace
+
 std::uint64_t Repository::changeCountOf(std::type_info const& type) {
     // Two counters that only grow: their sum moves whenever either does.
     return s_EveryClassChangeCount.load(std::memory_order_acquire) +
-           s_ClassChangeCounts[type.hash_code() % CLASS_COUNTERS].load(std::memory_order_acquire);
+           s_ClassChangeCounts[counterOf(type, CLASS_COUNTERS)].load(std::memory_order_acquire);
 }
 
 void Repository::countChangeOf(std::type_info const& type) {
-    s_ClassChangeCounts[type.hash_code() % CLASS_COUNTERS].fetch_add(1, std::memory_order_acq_rel);
+    s_ClassChangeCounts[counterOf(type, CLASS_COUNTERS)].fetch_add(1, std::memory_order_acq_rel);
 }
 
 void Repository::countChangeOfEveryClass() { s_EveryClassChangeCount.fetch_add(1, std::memory_order_acq_rel); }
@@ -293,6 +331,22 @@ void Repository::updateDeletionObjectImpl(RepositoryObject* obj) {
     });
 }
 
+void Repository::takeBackDeletionImpl(RepositoryObject* stored) {
+    s_ChangeCount.fetch_add(1, std::memory_order_acq_rel);
+    env::catchConvention(QVK_CALL_SITE(QVK_FUNCTION_NAME("takeBackDeletionImpl")), [&]() {
+        if (stored == nullptr)
+            return;
+        countChangeOf(typeid(*stored));
+        env::Lock lock(&m_MapMutex);
+        if (findHeld(stored->getOID()) != stored)
+            return;
+        stored->takeBackDeletion();
+        SystemMapMap::iterator system = m_SystemMap.find(stored->getTopLevelSystem());
+        if (system != m_SystemMap.end())
+            recountJob(system->second, stored);
+    });
+}
+
 void Repository::removeFromSystem(RepositoryObject* obj, SystemMap& entry) {
     std::string typeName = typeNameOf(obj);
     OID oid = obj->getOID();
@@ -399,6 +453,12 @@ void Repository::uncountJob(SystemMap& entry, RepositoryObject* obj) {
     auto const held = entry.m_JobPlaceOf.find(obj);
     if (held != entry.m_JobPlaceOf.end())
         uncountJobPlace(entry, obj, held->second);
+}
+
+void Repository::recountJob(SystemMap& entry, RepositoryObject* obj) {
+    auto const held = entry.m_JobPlaceOf.find(obj);
+    if (held != entry.m_JobPlaceOf.end() && !held->second.counted)
+        countJobPlace(entry, obj, held->second);
 }
 
 void Repository::deleteObjectFromRepositoryImpl(fwk::dtype::ObjectIdentity* obj) {

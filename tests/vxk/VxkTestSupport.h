@@ -28,6 +28,9 @@ public:
     TestSystem() = default;
     explicit TestSystem(fwk::dtype::OID oid) : TopLevelSystem(oid) {}
     bool persist() override { return true; }
+    fwk::dtype::Component* returnDeepCopy(fwk::dtype::OID oid, bool, fwk::dtype::TopLevelSystem*) override {
+        return new TestSystem(oid);
+    }
 };
 
 // An OID of the text's bytes and a zero byte, as computl::Util::makeOid makes them.

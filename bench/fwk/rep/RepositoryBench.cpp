@@ -40,6 +40,11 @@ public:
     BenchSystem() = default;
     explicit BenchSystem(OID oid) : TopLevelSystem(oid) {}
     bool persist() override { return m_Persist; }
+    fwk::dtype::Component* returnDeepCopy(OID oid, bool, fwk::dtype::TopLevelSystem*) override {
+        auto* copy = new BenchSystem(oid);
+        copy->m_Persist = m_Persist;
+        return copy;
+    }
     bool m_Persist = false;
 };
 
@@ -54,6 +59,9 @@ public:
     BenchPersistent() = default;
     BenchPersistent(OID oid, fwk::dtype::TopLevelSystem* system) : Component(oid, true, system) {}
     bool persist() override { return true; }
+    fwk::dtype::Component* returnDeepCopy(OID oid, bool, fwk::dtype::TopLevelSystem* system) override {
+        return new BenchPersistent(oid, system);
+    }
 };
 
 OID oidOf(long long n) {

@@ -6,6 +6,7 @@
 #include "tests/fwk/rep/RepTestSupport.h"
 
 #include "env/LockRank.h"
+#include "env/QelaException.h"
 #include "env/Trace.h"
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/StringValue.h"
@@ -374,7 +375,7 @@ TEST_F(JournalTest, WhatIsWrittenInPlaceOutlivesACleanUpForAProcessThatEnds) {
         ASSERT_NE(nullptr, restored);
         EXPECT_EQ(row.system, restored->getAttribute(1) == nullptr ? "(none)" : valueOfKey1(restored));
         // A start writes nothing in place: its own clean-up adds no record.
-        EXPECT_FALSE(restored->writtenInPlaceForTesting());
+        EXPECT_FALSE(restored->writtenInPlace());
     }
 }
 
@@ -426,6 +427,67 @@ TEST_F(JournalTest, WhatIsWrittenInPlaceIsWrittenForAProcessThatEndsWithoutItsCl
     }
 }
 
+// What is written in place onto a stored persistent object (a method's record of its call on its
+// job) is on the disk when persistNow returns: one journal record, flushed, or a fold while the
+// journal cannot be written. Only what was written since the object was last written goes there,
+// and a thread that holds a read hold (it could never have its turn) writes nothing and returns.
+TEST_F(JournalTest, WhatIsWrittenInPlaceIsOnTheDiskWhenPersistNowReturns) {
+    struct Row {
+        char const* name;
+        bool written;       // P1 written in place
+        bool journalFails;  // the commit before failed its journal flush: a fold is pending
+        bool readHold;      // the caller holds a read hold
+        int records;        // records the call adds to the journal
+        bool folds;         // the call folds
+        char const* p1;     // P1 in the files the call leaves (a kill right after it)
+    } const rows[] = {
+        {"written in place", true, false, false, 1, false, "written"},
+        {"a write pending", true, true, false, 0, true, "written"},
+        {"nothing written in place", false, false, false, 0, false, "one"},
+        {"under a read hold", true, false, true, 0, false, "one"},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        restoreFrom(Image{});
+        commitCreation(new PersistentSystem(oidOf("S")));
+        commitPool("P0", "zero");
+        {
+            persisttest::FaultyFileSystem fs;
+            if (row.journalFails)
+                fs.failNth(1, true);
+            commitPool("P1", "one");
+        }
+        if (row.written) {
+            fwk::rep::RepositoryReadLock hold;
+            RepositoryQueryIntf::getInstance(oidOf("P1"), false)->addAttribute(1, new StringValue("written"));
+        }
+        Image const before = capture();
+        int fsyncs = 0;
+        {
+            persisttest::FaultyFileSystem fs;
+            fs.failNth(0, false);
+            if (row.readHold) {
+                fwk::rep::RepositoryReadLock hold;
+                fwk::rep::RepositoryManagementIntf::persistNow({oidOf("P1")});
+            } else {
+                fwk::rep::RepositoryManagementIntf::persistNow({oidOf("P1")});
+            }
+            fsyncs = fsyncsIn(fs.calls());
+        }
+        Image const after = capture();
+        EXPECT_EQ(row.folds, before.file != after.file) << "folded";
+        if (!row.folds) {
+            EXPECT_EQ(JournalContent::parse(before.journal.data(), before.journal.size()).records.size() +
+                          static_cast<std::size_t>(row.records),
+                      JournalContent::parse(after.journal.data(), after.journal.size()).records.size());
+            EXPECT_EQ(row.records, fsyncs) << "the record was not flushed, or flushed more than once";
+        }
+        restoreFrom(after);
+        EXPECT_EQ(row.p1, valueOf("P1"));
+        EXPECT_EQ("zero", valueOf("P0"));
+    }
+}
+
 // Where a commit is held on another thread: in the refresh of a volatile object it modifies (which
 // reads the card, before anything is applied), or in a listener told of what it applied.
 envtest::Gate g_Gate;
@@ -453,20 +515,19 @@ public:
 };
 
 // A checkpoint and the record of what was written in place wait for no commit that is held on
-// another thread, neither in the card read of its refresh nor in what it tells its listeners; what
-// they write holds the commit whole or not at all. The commit creates P2 and deletes P1 while P3
-// was written in place: a crash right after the checkpoint's fold (the files as they stand then)
-// restores P3 as written and the commit all or nothing, and once the commit is let go the next
-// start finds all of it.
-TEST_F(JournalTest, AFoldAndTheRecordOfWhatWasWrittenInPlaceWaitForNoCommitHeldOnAnotherThread) {
+// another thread, neither in the card read of its refresh nor in what it tells its listeners, and
+// neither holds any part of that commit: each writes every object as the last recorded commit left
+// it, with what was written in place before. The commit changes P3, which was written in place
+// before, creates P2 and deletes P1: a crash right after the record of what was written in place,
+// or right after the checkpoint's fold (the files as they stand then), restores P3 as written in
+// place, P1 and no P2; once the commit is let go the next start finds all of it.
+TEST_F(JournalTest, AFoldAndTheRecordOfWhatWasWrittenInPlaceWaitForNoCommitHeldOnAnotherThreadAndHoldNoneOfIt) {
     struct Row {
         char const* name;
         bool inRefresh;   // held in its refresh (nothing applied yet), else in its listener
-        char const* p1;   // P1 and P2 restored from the files as the fold leaves them
-        char const* p2;
     } const rows[] = {
-        {"held in the card read of its refresh", true, "one", "(none)"},
-        {"held in its listener, its change applied", false, "(none)", "two"},
+        {"held in the card read of its refresh", true},
+        {"held in its listener, its change applied", false},
     };
     // The hang guard of a wait that must not wait for the held commit.
     constexpr std::chrono::seconds GUARD{60};
@@ -493,6 +554,9 @@ TEST_F(JournalTest, AFoldAndTheRecordOfWhatWasWrittenInPlaceWaitForNoCommitHeldO
                 fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction.id(), touched);
             else
                 delete touched;
+            auto* changed = new PersistentPool(oidOf("P3"), system());
+            changed->addAttribute(1, new StringValue("changed"));
+            fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction.id(), changed);
             auto* made = new PersistentPool(oidOf("P2"), system());
             made->addAttribute(1, new StringValue("two"));
             fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(transaction.id(), made);
@@ -501,30 +565,154 @@ TEST_F(JournalTest, AFoldAndTheRecordOfWhatWasWrittenInPlaceWaitForNoCommitHeldO
             transaction.end();
         });
         ASSERT_TRUE(envtest::eventually([] { return g_Gate.waiting(); }));
-        auto written = std::async(std::launch::async, [] {
-            fwk::rep::RepositoryManagementIntf::persistWrittenInPlace();
-            fwk::rep::RepositoryManagementIntf::persist();
-        });
-        bool const returned = written.wait_for(GUARD) == std::future_status::ready;
+        // Each writer of the file in turn, the files taken after each.
+        Image const before = capture();
+        Image atTheRecord, atTheFold;
+        bool returned = true;
+        for (Image* image : {&atTheRecord, &atTheFold}) {
+            auto written = std::async(std::launch::async, [&] {
+                if (image == &atTheRecord)
+                    fwk::rep::RepositoryManagementIntf::persistWrittenInPlace();
+                else
+                    fwk::rep::RepositoryManagementIntf::persist();
+            });
+            returned = returned && written.wait_for(GUARD) == std::future_status::ready;
+            if (!returned)
+                break;
+            written.get();
+            *image = capture();
+        }
         EXPECT_TRUE(returned) << "the writers of the file waited for the held commit";
-        Image const atTheFold = capture();
+        // The record was journalled, not folded: the file is the one before it.
+        EXPECT_EQ(before.file, atTheRecord.file);
+        EXPECT_EQ(JournalContent::parse(before.journal.data(), before.journal.size()).records.size() + 1,
+                  JournalContent::parse(atTheRecord.journal.data(), atTheRecord.journal.size()).records.size());
         g_Gate.open();
         commit.join();
-        written.get();
         fwk::rep::EventListenerRegistrationIntf::unregisterRepositoryEventListener(typeid(PersistentPool).name(),
                                                                                   &listener);
         Image const atTheEnd = capture();
         if (returned) {
-            restoreFrom(atTheFold);
-            EXPECT_EQ("written", valueOf("P3"));
-            EXPECT_EQ(row.p1, valueOf("P1"));
-            EXPECT_EQ(row.p2, valueOf("P2"));
+            for (Image const* image : {&atTheRecord, &atTheFold}) {
+                SCOPED_TRACE(image == &atTheRecord ? "after the record of what was written in place"
+                                                   : "after the fold");
+                restoreFrom(*image);
+                EXPECT_EQ("written", valueOf("P3"));
+                EXPECT_EQ("one", valueOf("P1"));
+                EXPECT_EQ("(none)", valueOf("P2"));
+            }
         }
         restoreFrom(atTheEnd);
-        EXPECT_EQ("written", valueOf("P3"));
+        EXPECT_EQ("changed", valueOf("P3"));
         EXPECT_EQ("(none)", valueOf("P1"));
         EXPECT_EQ("two", valueOf("P2"));
     }
+}
+
+// A component whose copy fails, as it would were memory short: a commit that modifies it is
+// dropped in the middle of its apply, after the deletions delivered before the modification were
+// marked.
+class UncopyableComponent : public TestComponent {
+public:
+    UncopyableComponent(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system) : TestComponent(oid, system) {}
+    fwk::dtype::Component* returnDeepCopy(fwk::dtype::OID, bool, fwk::dtype::TopLevelSystem*) override {
+        return nullptr;
+    }
+};
+
+// A transaction dropped after its apply began deletes nothing: the objects whose deletions it had
+// marked stay, unmarked, in the running repository, and a fold and a start after it find them, as
+// the running repository holds them. A later commit deletes them as ever.
+TEST_F(JournalTest, ATransactionDroppedInItsApplyDeletesNothingItDelivered) {
+    restoreFrom(Image{});
+    commitCreation(new PersistentSystem(oidOf("S")));
+    commitPool("P1", "one");
+    auto* job = new PersistentJob(jobOid(1), system());
+    job->addAttribute(JOB_STATE, new fwk::dtype::IntegralValue(7));
+    job->addAttribute(JOB_PERCENT, new fwk::dtype::IntegralValue(100));
+    commitCreation(job);
+    commitCreation(new UncopyableComponent(oidOf("U"), system()));
+    {
+        fwk::dvapi::UpdateTransaction transaction;
+        fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(transaction.id(),
+                                                             RepositoryQueryIntf::getInstance(oidOf("P1"), false));
+        fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(transaction.id(),
+                                                             RepositoryQueryIntf::getInstance(jobOid(1), false));
+        auto* change = new UncopyableComponent(oidOf("U"), system());
+        change->addAttribute(1, new StringValue("changed"));
+        fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction.id(), change);
+        EXPECT_THROW(transaction.end(), env::QelaException);
+    }
+    auto const heldAndLive = [](fwk::dtype::OID const& oid) {
+        fwk::rep::RepositoryReadLock hold;
+        RepositoryObject* obj = RepositoryQueryIntf::getInstance(oid, false);
+        return obj != nullptr && !obj->isDeleted();
+    };
+    EXPECT_TRUE(heldAndLive(oidOf("P1")));
+    EXPECT_TRUE(heldAndLive(jobOid(1)));
+    {
+        fwk::rep::RepositoryReadLock hold;
+        std::unique_ptr<fwk::rep::RepositoryObjectList> jobs(RepositoryQueryIntf::getJobs(system()));
+        EXPECT_EQ(1u, jobs->size()) << "the job left its system's jobs";
+    }
+    fwk::rep::RepositoryManagementIntf::persist();
+    restoreFrom(capture());
+    EXPECT_EQ("one", valueOf("P1"));
+    EXPECT_EQ("7/100", jobState(1));
+    commitDeletion(new PersistentPool(oidOf("P1"), system()));
+    EXPECT_EQ("(none)", valueOf("P1"));
+    restoreFrom(capture());
+    EXPECT_EQ("(none)", valueOf("P1"));
+    EXPECT_EQ("7/100", jobState(1));
+}
+
+// persistNow takes its turn among the commits: called while a commit that changes the object is
+// held in its listener (applied, its record not made), and after something was written in place
+// onto the object since that apply, it returns once that commit has ended, and the files hold the
+// commit and what was written in place, whole.
+TEST_F(JournalTest, PersistNowWaitsItsTurnBehindACommitUnderWayAndHoldsAllOfIt) {
+    constexpr std::chrono::seconds GUARD{60};
+    restoreFrom(Image{});
+    commitCreation(new PersistentSystem(oidOf("S")));
+    commitPool("P1", "one");
+    GatedListener listener;
+    fwk::rep::EventListenerRegistrationIntf::registerRepositoryEventListener(typeid(PersistentPool).name(), &listener,
+                                                                            "");
+    g_Gate.arm();
+    std::thread commit([&]() {
+        fwk::dvapi::UpdateTransaction transaction;
+        auto* changed = new PersistentPool(oidOf("P1"), system());
+        changed->addAttribute(3, new StringValue("changed"));
+        fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction.id(), changed);
+        auto* made = new PersistentPool(oidOf("P2"), system());
+        made->addAttribute(1, new StringValue("two"));
+        fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(transaction.id(), made);
+        transaction.end();
+    });
+    ASSERT_TRUE(envtest::eventually([] { return g_Gate.waiting(); }));
+    {
+        fwk::rep::RepositoryReadLock hold;
+        RepositoryQueryIntf::getInstance(oidOf("P1"), false)->addAttribute(1, new StringValue("written"));
+    }
+    std::atomic<bool> persisted{false};
+    auto call = std::async(std::launch::async, [&] {
+        fwk::rep::RepositoryManagementIntf::persistNow({oidOf("P1")});
+        persisted = true;
+    });
+    ASSERT_TRUE(envtest::eventually([] { return fwk::rep::EventDistributor::m_Instance->transactionsQueuedForTesting() >= 2; }));
+    EXPECT_FALSE(persisted.load()) << "persistNow came inside the commit under way";
+    g_Gate.open();
+    bool const returned = call.wait_for(GUARD) == std::future_status::ready;
+    commit.join();
+    fwk::rep::EventListenerRegistrationIntf::unregisterRepositoryEventListener(typeid(PersistentPool).name(),
+                                                                              &listener);
+    ASSERT_TRUE(returned);
+    restoreFrom(capture());
+    EXPECT_EQ("written", valueOf("P1"));
+    EXPECT_EQ("two", valueOf("P2"));
+    RepositoryObject* p1 = RepositoryQueryIntf::getInstance(oidOf("P1"), false);
+    ASSERT_NE(nullptr, p1);
+    EXPECT_EQ("changed", p1->getValueAttributeStr(3));
 }
 
 // Discovery delivers every pool of a server in one commit: a commit that does not fit the room

@@ -46,6 +46,9 @@ public:
     PersistentSystem() = default;
     explicit PersistentSystem(fwk::dtype::OID oid) : TopLevelSystem(oid) {}
     bool persist() override { return true; }
+    fwk::dtype::Component* returnDeepCopy(fwk::dtype::OID oid, bool, fwk::dtype::TopLevelSystem*) override {
+        return new PersistentSystem(oid);
+    }
 };
 
 class TestComponent : public fwk::dtype::Component {
@@ -61,6 +64,9 @@ public:
     PersistentPool(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system)
         : Component(oid, true, system) {}
     bool persist() override { return true; }
+    fwk::dtype::Component* returnDeepCopy(fwk::dtype::OID oid, bool, fwk::dtype::TopLevelSystem* system) override {
+        return new PersistentPool(oid, system);
+    }
 };
 
 // A repository object that is not a Component (modifications of it must fail).
@@ -102,6 +108,9 @@ public:
     PersistentJob() = default;
     PersistentJob(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system) : TestJob(oid, system) {}
     bool persist() override { return true; }
+    fwk::dtype::Component* returnDeepCopy(fwk::dtype::OID oid, bool, fwk::dtype::TopLevelSystem* system) override {
+        return new PersistentJob(oid, system);
+    }
 };
 
 // An informational event record: belongs to no system.
