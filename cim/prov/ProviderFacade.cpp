@@ -12,6 +12,7 @@
 #include "cim/prov/Request.h"
 #include "env/Constants.h"
 #include "env/FunctionLogger.h"
+#include "env/ScopeExit.h"
 #include "env/FunctionName.h"
 #include "env/Lasting.h"
 #include "env/Lock.h"
@@ -704,7 +705,10 @@ CimValue ProviderFacade::executeMethod(const CimObjectPath& path, const std::str
                                        const CimPropertyMap& inArgs, CimPropertyMap& outArgs) {
     env::FunctionLogger fl("ProviderFacade::executeMethod");
     // The target found below stays valid for the whole method, card commands included.
-    kit::RequestScope const request;
+    kit::RequestScope request;
+    // What the method recorded in place for its answer (a job's record of the call) is on the disk
+    // before the answer, whatever the answer is: the providers' holds have ended by then.
+    auto const answered = env::onScopeExit([&]() { request.request().persistAnswered(); });
     try {
         Provider* provider = getProvider(path);
         if (provider == nullptr) {

@@ -1,5 +1,7 @@
 #include "cim/prov/Request.h"
 
+#include "fwk/rep/RepositoryManagementIntf.h"
+
 namespace cim::prov::kit {
 
 namespace {
@@ -36,6 +38,21 @@ fwk::dtype::RepositoryObject* Request::keep(std::unique_ptr<fwk::dtype::Reposito
     return m_Kept.back().get();
 }
 
+void Request::noteAnswered(const fwk::dtype::OID& oid) {
+    for (fwk::dtype::OID const& noted : m_Answered)
+        if (!(noted < oid) && !(oid < noted))
+            return;
+    m_Answered.push_back(oid);
+}
+
+void Request::persistAnswered() {
+    if (m_Answered.empty())
+        return;
+    std::vector<fwk::dtype::OID> answered;
+    answered.swap(m_Answered);
+    fwk::rep::RepositoryManagementIntf::persistNow(answered);
+}
+
 void Request::clear() {
     m_Texts.clear();
     m_Objects.clear();
@@ -44,6 +61,7 @@ void Request::clear() {
     m_FarEndsAsNames = false;
     m_BlockSize = 0;
     m_Kept.clear();
+    m_Answered.clear();
 }
 
 RequestScope::RequestScope() : m_Request(t_Current) {

@@ -113,6 +113,15 @@ public:
     // the request (MadeObject in ProviderKit.h).
     fwk::dtype::RepositoryObject* keep(std::unique_ptr<fwk::dtype::RepositoryObject> object);
 
+    // The stored objects the request wrote onto in place that a client is answered about (a job's
+    // record of the method call that started it): the method puts them on the disk before it
+    // answers (persistAnswered). Noted under any hold; kept once each.
+    void noteAnswered(const fwk::dtype::OID& oid);
+    // Puts what was noted on the disk (fwk::rep::RepositoryManagementIntf::persistNow) and
+    // forgets it; nothing when nothing was noted. Called by the method's boundary once the
+    // providers have returned, with no read hold open on the thread. Never throws.
+    void persistAnswered();
+
     // Forgets every filed text and object, the shared values, the block size and the objects kept.
     void clear();
 
@@ -130,6 +139,7 @@ private:
     std::map<std::pair<std::string, int>, fwk::dtype::OID> m_Objects;
     std::uint32_t m_BlockSize = 0;
     std::vector<std::unique_ptr<fwk::dtype::RepositoryObject>> m_Kept;
+    std::vector<fwk::dtype::OID> m_Answered;
 };
 
 // Opens the calling thread's request scope unless one is open already (then the outer one's

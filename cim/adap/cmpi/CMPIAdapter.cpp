@@ -738,6 +738,8 @@ CMPIStatus CMPIAdapter::VANTRELProviderCleanup(CMPIBoolean terminating, Platform
     // Terminating: whether the provider side's own threads (the card event thread, the job
     // monitor, the alert scans) let go of their work in hand, so that its stop waits for none.
     bool threadsHeld = true;
+    // Terminating: the end of the stop's bound.
+    Clock::time_point stopDeadline = Clock::now();
     // Nothing is freed while a request runs: new ones are refused, the running ones end first.
     // Should they not end in time, nothing is unloaded: a clean-up that may be refused is asked
     // again later, and a terminating server's process ends with the provider still in place,
@@ -750,6 +752,7 @@ CMPIStatus CMPIAdapter::VANTRELProviderCleanup(CMPIBoolean terminating, Platform
         stopIndicationsKeepingTheQueued();
         Clock::time_point const began = Clock::now();
         Clock::time_point const deadline = began + std::chrono::milliseconds(waitMs);
+        stopDeadline = deadline;
         AdmittedWait const w = awaitAdmitted(began, deadline);
         requestsEnded = w.requestsEnded;
         deliveriesStopped = true;
@@ -772,10 +775,15 @@ CMPIStatus CMPIAdapter::VANTRELProviderCleanup(CMPIBoolean terminating, Platform
             admitRequests();
         } else {
             // The process ends with the provider in place, without the repository's clean-up:
-            // what the requests that answered wrote onto stored objects in place (a job's
-            // recorded call) reaches the disk now, as that clean-up would have written it. It
-            // waits for no commit's card read, only for another writer of the file.
-            fwk::rep::RepositoryManagementIntf::persistWrittenInPlace();
+            // what was written onto stored objects in place since they were last written (a job's
+            // progress) reaches the disk now, as that clean-up would have written it, as the last
+            // recorded commits left them. It waits for no commit, and for the file and the
+            // repository's lock only a stall window within the bound (a reader that does not let go
+            // keeps a writer waiting, and the writer every later reader): then it is left, traced.
+            // The threads held stay held while it is made.
+            fwk::rep::RepositoryManagementIntf::persistWrittenInPlace(stallEnd(Clock::now(), stopDeadline));
+            if (!threadsHeld)
+                StartupGate::releaseProcessEndHolds();
         }
         if (platform == Platform::STOPPED)
             env::System::shutdown();

@@ -92,6 +92,11 @@ bool StartupGate::holdForProcessEnd(std::chrono::steady_clock::time_point until)
     return smi13::holdForProcessEnd(until);
 }
 
+void StartupGate::releaseProcessEndHolds() {
+    if (state() != State::NOT_STARTED)
+        smi13::releaseProcessEndHolds();
+}
+
 void StartupGate::stop(fwk::dvapi::DeviceAdapterIntf::Ending ending) {
     env::FunctionLogger fl("StartupGate::stop");
     Gate& g = gate();

@@ -44,9 +44,11 @@ public:
 
     // For a process that ends, before stop(PROCESS_ENDS): the provider side's own threads held
     // at the end of their work in hand (smi13::holdForProcessEnd), within `until`. True when none
-    // works then, or nothing is started; false when one does (its holds ended again): stop would
-    // wait for it, and the provider side is to stay in place for the process's end.
+    // works then, or nothing is started; false when one does: stop would wait for it, and the
+    // provider side is to stay in place for the process's end. The holds then stay until
+    // releaseProcessEndHolds.
     static bool holdForProcessEnd(std::chrono::steady_clock::time_point until);
+    static void releaseProcessEndHolds();
 
     static State state();
 };

@@ -108,7 +108,7 @@ void smi13::initialize() {
 }
 
 bool smi13::holdForProcessEnd(std::chrono::steady_clock::time_point until) {
-    env::FunctionLogger fl("ProviderFacade::holdForProcessEnd()");
+    env::FunctionLogger fl("smi13::holdForProcessEnd()");
     smi13::StorageAdapterFactory const factory = smi13::storageAdapterFactory.load();
     std::unique_ptr<fwk::dvapi::DeviceAdapterIntf> const adapter = factory != nullptr ? factory() : nullptr;
     // Every thread is held before any is waited for, so that none takes new work while another
@@ -131,11 +131,16 @@ bool smi13::holdForProcessEnd(std::chrono::steady_clock::time_point until) {
     env::Trace::traceErrorFormat("%s: %s still works on the card or on a commit; the provider stays in place "
                                  "for the process's end",
                                  fl.name(), working);
+    return false;
+}
+
+void smi13::releaseProcessEndHolds() {
+    smi13::StorageAdapterFactory const factory = smi13::storageAdapterFactory.load();
+    std::unique_ptr<fwk::dvapi::DeviceAdapterIntf> const adapter = factory != nullptr ? factory() : nullptr;
     dod::indications::DodAlertIndicationProvider::releaseScans();
     if (adapter != nullptr)
         adapter->releaseHold();
     fwk::job::BackgroundJobMonitor::releasePasses();
-    return false;
 }
 
 void smi13::unload(fwk::dvapi::DeviceAdapterIntf::Ending ending) {

@@ -44,9 +44,12 @@ void unload(fwk::dvapi::DeviceAdapterIntf::Ending ending = fwk::dvapi::DeviceAda
 // none takes new work, and waits until `until` for that work to end. True once none works: the
 // unload then waits for none of them (no request runs either, so no commit does). False when one
 // still works at `until` (a card command that does not return, a commit waiting for one): traced,
-// every hold is ended again, and the provider side is to stay in place for the process's end,
-// since its unload would wait for that thread and free what it still uses.
+// and the provider side is to stay in place for the process's end, since its unload would wait for
+// that thread and free what it still uses; the holds stay until releaseProcessEndHolds, so that no
+// thread takes new work while the caller writes what the process leaves behind.
 bool holdForProcessEnd(std::chrono::steady_clock::time_point until);
+// Ends the holds a failed holdForProcessEnd left; nothing when none is held.
+void releaseProcessEndHolds();
 
 // Makes a storage adapter object; the caller owns it.
 using StorageAdapterFactory = std::unique_ptr<fwk::dvapi::DeviceAdapterIntf> (*)();

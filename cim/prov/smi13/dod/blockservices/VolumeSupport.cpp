@@ -4,6 +4,7 @@
 #include "cim/adap/CimText.h"
 #include "cim/prov/InstanceProvider.h"
 #include "cim/prov/ProviderFacade.h"
+#include "cim/prov/Request.h"
 #include "cim/prov/smi13/DodConstant.h"
 #include "cim/prov/smi13/dod/base/ControllerQuery.h"
 #include "env/Constants.h"
@@ -228,6 +229,8 @@ void recordMethodCall(vxk::dtype::StorageJobComponent* job, const std::string& m
         return;
     job->updateMethodParamInfo(cim::adap::toLowerAscii(methodName), parameterTexts(inArgs), parameterTexts(outArgs),
                                returnCode);
+    // Written in place on the stored job: the method puts it on the disk before it answers.
+    cim::prov::kit::Request::current().noteAnswered(job->getOID());
 }
 
 CacheUsages cacheUsagesOf(std::uint32_t policy) {

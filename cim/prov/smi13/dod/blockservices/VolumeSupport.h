@@ -149,6 +149,9 @@ vxk::dtype::StorageJobComponent* storageJobById(const std::type_info& jobType, c
 
 // Records on `job` the method call that started it: the lower-cased method name, one "name=value"
 // text per in- and out-parameter in key order, and the return code. A null job records nothing.
+// The record is written in place on the stored job and noted on the request
+// (kit::Request::noteAnswered): the method that answers with the job puts it on the disk before it
+// answers.
 void recordMethodCall(vxk::dtype::StorageJobComponent* job, const std::string& methodName,
                       const cim::adap::CimPropertyMap& inArgs, const cim::adap::CimPropertyMap& outArgs,
                       const std::string& returnCode);
