@@ -24,7 +24,7 @@
 // read again, whole), the class of `kept()`, and the state a start gives a job it finds ended
 // while it was stopped (`allowJobsEndedWhileStopped`, kept by its presence).
 //
-// QVK_SEQ_SEEDS (comma-separated seeds, default 1,8), QVK_SEQ_STEPS (steps per seed, default 20)
+// QVK_SEQ_SEEDS (comma-separated seeds and ranges such as 5-9, default 1,8), QVK_SEQ_STEPS (steps per seed, default 20)
 // and QVK_SEQ_EVERY (steps between checkpoints, default 5; 1 restarts the fresh provider at every
 // step) set the run. To look into a
 // parting: QVK_SEQ_VERBOSE prints each step and its answer, QVK_SEQ_DUMP=<path> writes both listings of the
@@ -1161,9 +1161,81 @@ std::string replay(const std::vector<Step>& steps) {
         figures);
 }
 
+// A whole decimal number of at most nine digits in `text`; false for anything else (a sign, a
+// space, a fraction, nothing).
+bool wholeNumber(const std::string& text, unsigned long& value) {
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    value = std::stoul(text);
+    return true;
+}
+
+// The seeds a QVK_SEQ_SEEDS text names: seeds and ranges "<first>-<last>" (first at most last)
+// separated by commas, "1,3-5" for 1, 3, 4 and 5. False, with `why` set, for a text it cannot read
+// whole: a run must never quietly replay other seeds than it was asked for.
+bool seedsFrom(const std::string& text, std::vector<uint32_t>& seeds, std::string& why) {
+    seeds.clear();
+    for (std::string const& part : split(text, ',')) {
+        std::string::size_type const dash = part.find('-');
+        unsigned long first = 0;
+        unsigned long last = 0;
+        bool const read = dash == std::string::npos
+                              ? wholeNumber(part, first) && wholeNumber(part, last)
+                              : wholeNumber(part.substr(0, dash), first) && wholeNumber(part.substr(dash + 1), last);
+        if (!read || first > last) {
+            why = "\"" + part + "\" is neither a seed nor a range of seeds <first>-<last>";
+            return false;
+        }
+        for (unsigned long seed = first; seed <= last; ++seed)
+            seeds.push_back(static_cast<uint32_t>(seed));
+    }
+    if (seeds.empty())
+        why = "no seed";
+    return !seeds.empty();
+}
+
+// The setting `name`, a whole number above 0; `fallback` when it is not set. A setting it cannot
+// read fails the test.
 int numberFrom(const char* name, int fallback) {
     const char* text = std::getenv(name);
-    return text != nullptr && std::atoi(text) > 0 ? std::atoi(text) : fallback;
+    if (text == nullptr)
+        return fallback;
+    unsigned long value = 0;
+    if (!wholeNumber(text, value) || value == 0) {
+        ADD_FAILURE() << name << "=\"" << text << "\" is not a whole number above 0";
+        return fallback;
+    }
+    return static_cast<int>(value);
+}
+
+TEST(ProviderSequence, TheSeedsSettingIsReadWholeOrRefused) {
+    struct Row {
+        const char* text;
+        std::vector<uint32_t> seeds;  // empty: refused
+    } const rows[] = {
+        {"1,8", {1, 8}},
+        {"5-9", {5, 6, 7, 8, 9}},
+        {"1,3-5,20", {1, 3, 4, 5, 20}},
+        {"7-7", {7}},
+        {"9-5", {}},
+        {"5x", {}},
+        {"5-", {}},
+        {"-5", {}},
+        {"1,,2", {}},
+        {" 1", {}},
+        {"", {}},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.text);
+        std::vector<uint32_t> seeds;
+        std::string why;
+        bool const read = seedsFrom(row.text, seeds, why);
+        EXPECT_EQ(!row.seeds.empty(), read) << why;
+        if (read)
+            EXPECT_EQ(row.seeds, seeds);
+        else
+            EXPECT_FALSE(why.empty());
+    }
 }
 
 TEST(ProviderSequence, TheDrawIsTheSameWithEveryStandardLibrary) {
@@ -1280,9 +1352,8 @@ TEST(ProviderSequence, OnlyAJobEndedWhileStoppedMayShowNoActivity) {
 TEST(ProviderSequence, SeededSequencesAgreeWithAFreshProvider) {
     std::vector<uint32_t> seeds;
     const char* seedText = std::getenv("QVK_SEQ_SEEDS");
-    for (std::string const& seed : split(seedText != nullptr ? seedText : "1,8", ','))
-        if (!seed.empty())
-            seeds.push_back(static_cast<uint32_t>(std::stoul(seed)));
+    std::string why;
+    ASSERT_TRUE(seedsFrom(seedText != nullptr ? seedText : "1,8", seeds, why)) << "QVK_SEQ_SEEDS: " << why;
     int const steps = numberFrom("QVK_SEQ_STEPS", 20);
     int const every = numberFrom("QVK_SEQ_EVERY", 5);
     Figures figures;
