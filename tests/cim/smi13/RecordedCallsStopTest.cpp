@@ -22,17 +22,11 @@
 #include "cim/adap/CimText.h"
 #include "cim/adap/cmpi/CMPIAdapter.h"
 #include "env/LockRank.h"
-#include "fwk/dtype/CollectionAttribute.h"
-#include "fwk/dtype/TopLevelSystem.h"
-#include "fwk/dtype/ValueAttribute.h"
 #include "fwk/rep/Repository.h"
 #include "fwk/rep/RepositoryManagementIntf.h"
-#include "fwk/rep/RepositoryQueryIntf.h"
 #include "standins/cimhost/CimHost.h"
-#include "tests/cim/JobMonitorPass.h"
-#include "tests/cim/LinkedProvider.h"
 #include "tests/cim/smi13/ForkedChild.h"
-#include "tests/env/EnvSandbox.h"
+#include "tests/cim/smi13/RecordedCalls.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/JobComponents.h"
@@ -49,8 +43,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,9 +51,7 @@ namespace {
 
 using cimtest::ChildRun;
 using cimtest::describe;
-
-constexpr std::chrono::seconds CHILD_BOUND{180};
-constexpr std::chrono::seconds STOP_BOUND{60};
+using recordedcalls::Paths;
 // The firmware opcode of the locate command the held request waits in.
 constexpr uint32_t OP_LD_LOCATE_START = 0x030A0100;
 // The firmware opcode of a logical drive's progress read, which a job's refresh sends.
@@ -74,8 +64,7 @@ constexpr int SCENE_WAIT_MS = 30000;
 // its free space; array 1 (RAID 1, volume 2) grows its volume; array 2 (RAID 1, volume 3) grows by
 // drive 12; array 3 (RAID 1, volume 4) is erased; array 4 (RAID 1, volume 5) has lost drive 11,
 // which is rebuilt. Drive 13 is tested; no spare takes over anything by itself.
-const char* const TOPOLOGY_HEAD = R"({"stateFile": ")";
-const char* const TOPOLOGY_TAIL = R"(", "controllers": [{
+const char* const CONTROLLERS = R"([{
   "enclosures": [{"deviceId": 252, "slots": 16}],
   "drives": [{"deviceId": 0, "enclosure": 252, "slot": 0}, {"deviceId": 1, "enclosure": 252, "slot": 1},
              {"deviceId": 2, "enclosure": 252, "slot": 2}, {"deviceId": 3, "enclosure": 252, "slot": 3},
@@ -92,7 +81,7 @@ const char* const TOPOLOGY_TAIL = R"(", "controllers": [{
                     {"targetId": 2, "raidLevel": 1, "arrays": [1], "sizeGiB": 100},
                     {"targetId": 3, "raidLevel": 1, "arrays": [2], "sizeGiB": 100},
                     {"targetId": 4, "raidLevel": 1, "arrays": [3], "sizeGiB": 100},
-                    {"targetId": 5, "raidLevel": 1, "arrays": [4], "sizeGiB": 100}]}]})";
+                    {"targetId": 5, "raidLevel": 1, "arrays": [4], "sizeGiB": 100}]}])";
 
 // The grown volume's size: 100 GiB, and 1 MiB more.
 constexpr unsigned long long GROWN_BYTES = 100ULL * 1024 * 1024 * 1024 + 1024 * 1024;
@@ -104,52 +93,6 @@ const char* const RESULT_CLASSES[] = {
     "QVK_CheckConsistencyMethodResult",   "QVK_ForegroundInitializationMethodResult",
     "QVK_LdReconstructionMethodResult",   "QVK_PdRebuildMethodResult",
     "QVK_CopybackMethodResult"};
-
-// The paths a row's call names, of controller `sas`.
-struct Paths {
-    std::string sas;
-    std::string system() const {
-        return "QVK_QuorvanHBA.CreationClassName=\"QVK_QuorvanHBA\",Name=\"" + sas + "\"";
-    }
-    std::string configuration() const {
-        return "root/qvk:QVK_StorageConfigurationService.CreationClassName=\"QVK_StorageConfigurationService\","
-               "Name=\"" + sas + "_StorageConfigurationService\",SystemCreationClassName=\"QVK_QuorvanHBA\","
-               "SystemName=\"" + sas + "\"";
-    }
-    std::string spares() const {
-        return "root/qvk:QVK_SpareConfigurationService.CreationClassName=\"QVK_SpareConfigurationService\","
-               "Name=\"Spare Configuration Service\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" +
-               sas + "\"";
-    }
-    std::string erasure() const {
-        return "root/qvk:QVK_ErasureService.CreationClassName=\"QVK_ErasureService\",Name=\"ErasureService\","
-               "SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + sas + "\"";
-    }
-    std::string selfCheck() const {
-        return "root/qvk:QVK_SelfCheckTest.CreationClassName=\"QVK_SelfCheckTest\",Name=\"Quorvan:SelfCheckTest\","
-               "SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + sas + "\"";
-    }
-    std::string driveDiagnostic() const {
-        return "root/qvk:QVK_DiskDefaultDiagnostic.CreationClassName=\"QVK_DiskDefaultDiagnostic\","
-               "Name=\"QVK:DiskDefaultDiagnostic\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" +
-               sas + "\"";
-    }
-    std::string volume(int targetId) const {
-        return "QVK_StorageVolume.CreationClassName=\"QVK_StorageVolume\",DeviceID=\"" + sas + "_" +
-               std::to_string(targetId) + "\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + sas + "\"";
-    }
-    std::string extent(int deviceId) const {
-        return "QVK_DiskExtent.CreationClassName=\"QVK_DiskExtent\",DeviceID=\"252_" + std::to_string(deviceId) +
-               "\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + sas + "\"";
-    }
-    std::string drive(int deviceId) const {
-        return "QVK_DiskDrive.CreationClassName=\"QVK_DiskDrive\",DeviceID=\"252_" + std::to_string(deviceId) +
-               "\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + sas + "\"";
-    }
-    std::string mirrorGoal() const {
-        return "QVK_PottedStorageSetting.InstanceID=\"" + sas + "_RAID 1 Default Storage Setting\"";
-    }
-};
 
 // One job kind that records its call: what starts it (its arguments are given the InstanceID of the
 // pool of volume `poolOf`, -1: none), what it answers, and the class of its method result (null:
@@ -163,22 +106,6 @@ struct Row {
     const char* answer;
     const char* resultClass;
 };
-
-// The InstanceID of the pool that holds volume `targetId` of the controller, as its path names it;
-// "" when none does.
-std::string poolIdOfVolume(const std::string& sas, int targetId, cimhost::Host& host) {
-    cimhost::Answer const pools = host.associatorNames("root/qvk:" + Paths{sas}.volume(targetId),
-                                                       "QVK_AllocatedFromStoragePool", "QVK_StoragePool", nullptr,
-                                                       nullptr);
-    if (pools.rc != 0 || pools.items.size() != 1)
-        return "";
-    std::string const& path = pools.items.front();
-    std::string::size_type const at = path.find("InstanceID=\"");
-    if (at == std::string::npos)
-        return "";
-    std::string::size_type const from = at + 12;
-    return path.substr(from, path.find('"', from) - from);
-}
 
 const Row ROWS[] = {
     {"self-check", &Paths::selfCheck, "RunDiagnostic", -1,
@@ -222,59 +149,6 @@ const Row ROWS[] = {
      [](const Paths& p, const std::string&) { return std::vector<std::string>{"Target:ref=" + p.extent(11)}; },
      "4096", "QVK_PdRebuildMethodResult"},
 };
-
-// A line of the report: the text with its line feeds written "\n".
-std::string oneLine(const std::string& text) {
-    std::string line;
-    for (char c : text) {
-        if (c == '\n')
-            line += "\\n";
-        else if (c == '\\')
-            line += "\\\\";
-        else
-            line += c;
-    }
-    return line;
-}
-
-// The texts of collection `key` of `job`, joined by "|".
-std::string textsOf(vxk::dtype::StorageJobComponent& job, int key) {
-    std::string joined;
-    fwk::dtype::CollectionAttribute* texts = job.getCollectionAttribute(key);
-    if (texts == nullptr)
-        return "<none>";
-    for (auto it = texts->iterator(); it.hasNext();)
-        if (fwk::dtype::ValueAttribute* value = it.nextValue())
-            joined += (joined.empty() ? "" : "|") + value->getStrValue(false);
-    return joined;
-}
-
-// "record <class> <job id> <method> <return code> in <...> out <...>" for each stored job with a
-// call record, as the repository holds it (its stored values: no card is asked).
-std::vector<std::string> storedRecords() {
-    std::vector<std::string> lines;
-    fwk::rep::RepositoryReadLock hold;
-    fwk::rep::Repository::StoredValuesOnly const stored;
-    std::unique_ptr<fwk::rep::RepositoryObjectList> systems(fwk::rep::RepositoryQueryIntf::getAllTopLevelSystems());
-    for (fwk::dtype::RepositoryObject* system : *systems) {
-        std::unique_ptr<fwk::rep::RepositoryObjectList> jobs(
-            fwk::rep::RepositoryQueryIntf::getJobs(dynamic_cast<fwk::dtype::TopLevelSystem*>(system)));
-        for (fwk::dtype::RepositoryObject* object : *jobs) {
-            auto* job = dynamic_cast<vxk::dtype::StorageJobComponent*>(object);
-            if (job == nullptr || job->isDeleted() || job->traits().methodNameKey < 0)
-                continue;
-            vxk::dtype::JobTraits const& keys = job->traits();
-            std::string const method = job->getValueAttributeStr(keys.methodNameKey);
-            if (method.empty())
-                continue;
-            std::string const jobId = job->getValueAttributeStr(vxk::dtype::StorageJobComponent::KEY_JOB_ID);
-            lines.push_back("record " + std::string(keys.className) + " " + jobId + " " + method + " " +
-                            job->getValueAttributeStr(keys.returnCodeKey) + " in " + textsOf(*job, keys.inParamKey) +
-                            " out " + textsOf(*job, keys.outParamKey));
-        }
-    }
-    return lines;
-}
 
 // ---------------------------------------------------------------- the children (no GoogleTest)
 
@@ -321,15 +195,9 @@ Fn cardControl(const char* name) {
     return reinterpret_cast<Fn>(::dlsym(RTLD_DEFAULT, name));
 }
 
-// Never destroyed: the provider's threads use them until the process is gone; held here, so that
-// the leak check at the exit finds them reachable.
-adaptertest::AdapterSandbox* g_Sandbox = nullptr;
-cimhost::Host* g_Host = nullptr;
-
-class Child {
+class Child : public recordedcalls::ProviderChild {
 public:
-    Child(std::string dataDir, std::string topology, int report)
-        : m_DataDir(std::move(dataDir)), m_Topology(std::move(topology)), m_Report(report) {}
+    using ProviderChild::ProviderChild;
 
     // The first run: starts the rows' jobs, lists, sets `scene` on the card, stops.
     [[noreturn]] void startJobsAndStop(Scene scene) {
@@ -342,14 +210,14 @@ public:
             Paths const paths{vxk::dtype::InternalController::getControllerSasAddress(0)};
             for (Row const& row : ROWS) {
                 std::string const pool =
-                    row.poolOf < 0 ? std::string() : poolIdOfVolume(paths.sas, row.poolOf, *g_Host);
+                    row.poolOf < 0 ? std::string() : recordedcalls::poolIdOfVolume(paths.sas, row.poolOf, host());
                 cimhost::Answer const answer =
-                    g_Host->invokeMethod((paths.*row.target)(), row.method, row.arguments(paths, pool));
+                    host().invokeMethod((paths.*row.target)(), row.method, row.arguments(paths, pool));
                 std::string const code = answer.items.empty() ? "<none>" : answer.items.front();
                 if (answer.rc != 0 || code != std::string("return = ") + row.answer)
                     fail(std::string(row.name) + " answered " + std::to_string(answer.rc) + " " + code + " " +
                          answer.message);
-                say("started " + std::string(row.name) + " " + jobIdOf(answer));
+                say("started " + std::string(row.name) + " " + recordedcalls::jobIdOf(answer));
             }
             // The card's reports of what started are handled before the listing.
             if (!adaptertest::settleControllerEvents(0))
@@ -362,7 +230,7 @@ public:
         } catch (std::exception const& e) {
             fail(std::string("the scene cannot be set: ") + e.what());
         }
-        stop();
+        stopReportingTheWaiting();
     }
 
     // The next start over the same data directory and card: lists, stops.
@@ -373,41 +241,16 @@ public:
         } catch (std::exception const& e) {
             fail(std::string("the start cannot be made: ") + e.what());
         }
-        stop();
+        stopReportingTheWaiting();
     }
 
 private:
-    void say(const std::string& line) { cimtest::say(m_Report, line); }
-    [[noreturn]] void fail(const std::string& why) {
-        say("fail " + why);
-        ::_exit(3);
-    }
-
-    // The provider started over the data directory and the card, once the job monitor's start-up
-    // pass has ended (it refreshes every job from the card).
-    void start() {
-        g_Sandbox = new adaptertest::AdapterSandbox(adaptertest::AdapterSandbox::BOTH, m_DataDir);
-        if (adaptertest::SimCard::get().loadTopologyText(m_Topology.c_str()) != 0)
-            fail(std::string("the topology is refused: ") + adaptertest::SimCard::get().lastError());
-        g_Host = new cimhost::Host(cimtest::linkedProvider());
-        unsigned long const passes = cimtest::jobMonitorPassesMade();
-        cimhost::Answer const started = g_Host->createMIs();
-        if (started.rc != 0)
-            fail("start-up: " + started.message);
-        auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (cimtest::jobMonitorPassesMade() == passes) {
-            if (std::chrono::steady_clock::now() >= deadline)
-                fail("the job monitor made no pass");
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-
     // A request that waits on the card for as long as the process lives: the stop's wait for
     // what it admitted ends at its stall, and the process ends with the provider in place.
     void holdARequest(const Paths& paths) {
         adaptertest::SimCard::get().holdRequest(0, OP_LD_LOCATE_START);
         std::thread([located = "root/qvk:" + paths.volume(0)]() {
-            g_Host->invokeMethod(located, "SetLocationIndicator", {"IndicatorOn:boolean=true"});
+            host().invokeMethod(located, "SetLocationIndicator", {"IndicatorOn:boolean=true"});
         }).detach();
         if (adaptertest::SimCard::get().waitHeld(SCENE_WAIT_MS) != 0)
             fail("the card holds no request");
@@ -428,7 +271,7 @@ private:
             return;
         for (const char* className : WAITING_CLASSES)
             std::thread([className]() {
-                g_Host->enumerateInstances(std::string("root/qvk:") + className);
+                host().enumerateInstances(std::string("root/qvk:") + className);
                 ++g_WaitingAnswered;
             }).detach();
         waitFor([] { return cim::adap::cmpi::CMPIAdapter::requestsRunningForTesting() >= 2; },
@@ -447,66 +290,77 @@ private:
     // "result <instance>" for every method result, "record ..." for every stored job's call.
     void list() {
         for (const char* className : RESULT_CLASSES) {
-            cimhost::Answer const all = g_Host->enumerateInstances(std::string("root/qvk:") + className);
+            cimhost::Answer const all = host().enumerateInstances(std::string("root/qvk:") + className);
             if (all.rc != 0)
                 fail(std::string(className) + " not listed: " + all.message);
             for (std::string const& item : all.items)
-                say("result " + oneLine(item));
+                say("result " + recordedcalls::oneLine(item));
         }
-        for (std::string const& line : storedRecords())
-            say(oneLine(line));
+        for (recordedcalls::StoredCall const& call : recordedcalls::storedCalls())
+            if (!call.none())
+                say(recordedcalls::oneLine(call.line));
         say("listed");
     }
 
-    // As a server's stop thread: the five terminating calls, then exit(0); this thread waits for
-    // the process's end.
-    [[noreturn]] void stop() {
-        int const report = m_Report;
-        std::thread([report]() {
-            cimtest::say(report, "stop " + std::to_string(cimtest::monotonicNs()));
-            g_Host->stopCalls();
-            cimtest::say(report, "answered " + std::to_string(g_WaitingAnswered.load()));
-            cimtest::say(report, "exit");
-            std::exit(0);
-        }).detach();
-        for (;;)
-            ::pause();
+    // As a server's stop thread (ProviderChild::stop), reporting "answered <n>": how many of the
+    // requests the scene left waiting had answered once the terminating calls returned.
+    [[noreturn]] void stopReportingTheWaiting() {
+        stop([](int report) { cimtest::say(report, "answered " + std::to_string(g_WaitingAnswered.load())); });
     }
-
-    // The InstanceID of the "Job" an answer names; "-" when it names none.
-    static std::string jobIdOf(const cimhost::Answer& answer) {
-        for (std::string const& item : answer.items) {
-            std::string::size_type const at = item.find("InstanceID=\"");
-            if (item.compare(0, 10, "out Job = ") == 0 && at != std::string::npos) {
-                std::string::size_type const from = at + 12;
-                return item.substr(from, item.find('"', from) - from);
-            }
-        }
-        return "-";
-    }
-
-    std::string m_DataDir;
-    std::string m_Topology;
-    int m_Report;
 };
 
 // ---------------------------------------------------------------- the parent
 
-// The report lines that begin with `head`, sorted.
-std::vector<std::string> linesOf(const std::string& report, const std::string& head) {
-    std::vector<std::string> lines;
-    std::istringstream in(report);
-    std::string line;
-    while (std::getline(in, line))
-        if (line.compare(0, head.size(), head) == 0)
-            lines.push_back(line);
-    std::sort(lines.begin(), lines.end());
-    return lines;
-}
-
 bool exists(const std::string& path) {
     struct stat info;
     return ::stat(path.c_str(), &info) == 0;
+}
+
+// What a client was answered is what the next start finds, after the stop `name` with `scene`
+// on the card.
+void checkAcrossAStop(const char* name, Scene scene) {
+    using recordedcalls::linesOf;
+    SCOPED_TRACE(name);
+    recordedcalls::RunPlace const place("qvk-recorded", CONTROLLERS);
+
+    ChildRun const before = place.run([&](int report) { Child(place, report).startJobsAndStop(scene); });
+    ASSERT_TRUE(cimtest::endedCleanly(before)) << describe(before);
+    std::printf("  %s: the process ended %.0f ms after its stop began\n", name,
+                static_cast<double>(before.endNs - before.stopNs) / 1e6);
+    ASSERT_NE(std::string::npos, before.report.find("listed\n")) << describe(before);
+    // The requests the scene left waiting were still waiting when the process ended.
+    if (scene == Scene::COMMIT_HELD_REQUESTS_WAIT) {
+        EXPECT_EQ("0", cimtest::reported(before.report, "answered")) << describe(before);
+    }
+    // The stop left the journal for the next start, as a server's does.
+    EXPECT_TRUE(exists(place.dataDir() + "/repository.xml.journal")) << "the stop folded the journal";
+
+    ChildRun const after = place.run([&](int report) { Child(place, report).startAgainAndStop(); });
+    ASSERT_TRUE(cimtest::endedCleanly(after)) << describe(after);
+    ASSERT_NE(std::string::npos, after.report.find("listed\n")) << describe(after);
+
+    std::vector<std::string> const results = linesOf(before.report, "result ");
+    std::vector<std::string> const records = linesOf(before.report, "record ");
+    // Each row's job shows its call before the stop: a row that did not start what it is for
+    // would compare nothing.
+    for (Row const& row : ROWS) {
+        SCOPED_TRACE(row.name);
+        std::string const jobId = cimtest::reported(before.report, std::string("started ") + row.name);
+        ASSERT_FALSE(jobId.empty() || jobId == "-") << describe(before);
+        auto const names = [](std::string const& line, std::string const& what) {
+            return line.find(what) != std::string::npos;
+        };
+        EXPECT_TRUE(std::any_of(records.begin(), records.end(), [&](std::string const& line) {
+            return names(line, " " + jobId + " " + cim::adap::toLowerAscii(row.method) + " ");
+        })) << "no recorded call of job " << jobId;
+        if (row.resultClass != nullptr) {
+            EXPECT_TRUE(std::any_of(results.begin(), results.end(), [&](std::string const& line) {
+                return names(line, std::string(row.resultClass) + ".InstanceID=\"" + jobId + "\"");
+            })) << "no " << row.resultClass << " of job " << jobId;
+        }
+    }
+    EXPECT_EQ(results, linesOf(after.report, "result ")) << "the method results a client was answered";
+    EXPECT_EQ(records, linesOf(after.report, "record ")) << "the calls the jobs record";
 }
 
 TEST(RecordedCallsAtAServersStop, EveryMethodResultAndRecordedCallIsWhatItWasBeforeTheStop) {
@@ -522,60 +376,8 @@ TEST(RecordedCallsAtAServersStop, EveryMethodResultAndRecordedCallIsWhatItWasBef
         {"the card holds a commit's read for ever, no request runs: the process ends with the provider in place",
          Scene::COMMIT_HELD},
     };
-    for (Stop const& stop : stops) {
-        SCOPED_TRACE(stop.name);
-        std::string base = ::testing::TempDir() + "qvk-recorded-XXXXXX";
-        ASSERT_NE(nullptr, ::mkdtemp(base.data()));
-        std::string const dataDir = base + "/data";
-        ASSERT_EQ(0, ::mkdir(dataDir.c_str(), 0700));
-        std::string const topology = TOPOLOGY_HEAD + base + "/card-state.json" + TOPOLOGY_TAIL;
-
-        envtest::resetAll();
-        ChildRun const before = cimtest::runForked(
-            [&](int report) { Child(dataDir, topology, report).startJobsAndStop(stop.scene); }, CHILD_BOUND,
-            STOP_BOUND);
-        ASSERT_TRUE(cimtest::endedCleanly(before)) << describe(before);
-        std::printf("  %s: the process ended %.0f ms after its stop began\n", stop.name,
-                    static_cast<double>(before.endNs - before.stopNs) / 1e6);
-        ASSERT_NE(std::string::npos, before.report.find("listed\n")) << describe(before);
-        // The requests behind the held commit were still waiting when the process ended.
-        if (stop.scene == Scene::COMMIT_HELD_REQUESTS_WAIT) {
-            EXPECT_EQ("0", cimtest::reported(before.report, "answered")) << describe(before);
-        }
-        // The stop left the journal for the next start, as a server's does.
-        EXPECT_TRUE(exists(dataDir + "/repository.xml.journal")) << "the stop folded the journal";
-
-        envtest::resetAll();
-        ChildRun const after = cimtest::runForked(
-            [&](int report) { Child(dataDir, topology, report).startAgainAndStop(); }, CHILD_BOUND, STOP_BOUND);
-        ASSERT_TRUE(cimtest::endedCleanly(after)) << describe(after);
-        ASSERT_NE(std::string::npos, after.report.find("listed\n")) << describe(after);
-
-        std::vector<std::string> const results = linesOf(before.report, "result ");
-        std::vector<std::string> const records = linesOf(before.report, "record ");
-        // Each row's job shows its call before the stop: a row that did not start what it is for
-        // would compare nothing.
-        for (Row const& row : ROWS) {
-            SCOPED_TRACE(row.name);
-            std::string const jobId = cimtest::reported(before.report, std::string("started ") + row.name);
-            ASSERT_FALSE(jobId.empty() || jobId == "-") << describe(before);
-            auto const names = [](std::string const& line, std::string const& what) {
-                return line.find(what) != std::string::npos;
-            };
-            EXPECT_TRUE(std::any_of(records.begin(), records.end(), [&](std::string const& line) {
-                return names(line, " " + jobId + " " + cim::adap::toLowerAscii(row.method) + " ");
-            })) << "no recorded call of job " << jobId;
-            if (row.resultClass != nullptr) {
-                EXPECT_TRUE(std::any_of(results.begin(), results.end(), [&](std::string const& line) {
-                    return names(line, std::string(row.resultClass) + ".InstanceID=\"" + jobId + "\"");
-                })) << "no " << row.resultClass << " of job " << jobId;
-            }
-        }
-        EXPECT_EQ(results, linesOf(after.report, "result ")) << "the method results a client was answered";
-        EXPECT_EQ(records, linesOf(after.report, "record ")) << "the calls the jobs record";
-
-        EXPECT_EQ(0, std::system(("rm -rf '" + base + "'").c_str()));
-    }
+    for (Stop const& stop : stops)
+        checkAcrossAStop(stop.name, stop.scene);
 }
 
 } // namespace
