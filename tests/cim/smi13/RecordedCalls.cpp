@@ -226,9 +226,9 @@ RunPlace::~RunPlace() {
     std::filesystem::remove_all(m_Base, ignored);
 }
 
-cimtest::ChildRun RunPlace::run(const std::function<void(int report)>& child) const {
+cimtest::ChildRun RunPlace::run(const std::function<void(int report)>& child, const cimtest::KillPlan& kill) const {
     envtest::resetAll();
-    return cimtest::runForked(child, CHILD_BOUND, STOP_BOUND);
+    return cimtest::runForked(child, CHILD_BOUND, STOP_BOUND, kill);
 }
 
 std::vector<std::string> linesOf(const std::string& report, const std::string& head) {

@@ -1,9 +1,9 @@
 #ifndef TESTS_CIM_SMI13_RECORDEDCALLS_H
 #define TESTS_CIM_SMI13_RECORDEDCALLS_H
 
-// What the forked tests of how a server's process ends share about the calls the jobs record: a
-// run's own data directory and simulated card (its state file), which a forked child
-// (ForkedChild.h) leaves as a server's process ends and the next child starts over, as the
+// What the forked tests of how a server's process ends (its stop, a kill) share about the calls
+// the jobs record: a run's own data directory and simulated card (its state file), which a forked
+// child (ForkedChild.h) leaves as a server's process ends and the next child starts over, as the
 // server's next start does; the provider started in such a child; the paths the calls name; the
 // stored jobs' call records as the repository holds them; and the report lines the children give,
 // which the parent compares.
@@ -98,9 +98,10 @@ public:
     const std::string& dataDir() const { return m_DataDir; }
     const std::string& topology() const { return m_Topology; }
 
-    // Runs `child` in a forked child (runForked, with the bounds above), from an empty env test
-    // sandbox, as each process of a server starts.
-    cimtest::ChildRun run(const std::function<void(int report)>& child) const;
+    // Runs `child` in a forked child (runForked, with the bounds above, killed as `kill` says),
+    // from an empty env test sandbox, as each process of a server starts.
+    cimtest::ChildRun run(const std::function<void(int report)>& child,
+                          const cimtest::KillPlan& kill = cimtest::KillPlan()) const;
 
 private:
     std::string m_Base;
