@@ -7,13 +7,17 @@
 // same data directory and the same card (the simulated card's state file), as the next start of
 // the server does, and lists them again: they are the same.
 //
-// Four stops: one whose requests have all answered, so that the provider is unloaded with its
+// Five stops: one whose requests have all answered, so that the provider is unloaded with its
 // repository's clean-up; one while a request still waits on the card, which ends the process with
-// the provider in place and no clean-up at all; and two while the card holds, for ever, a read the
+// the provider in place and no clean-up at all; two while the card holds, for ever, a read the
 // event thread's commit makes (the commit refreshes a job whose end the card reported, holding the
 // commit's locks), once with two requests waiting on the card behind it and once with none
 // admitted: the stop waits for neither that commit nor the event thread, and ends the process
-// with the provider in place as well.
+// with the provider in place as well; and one while the card holds, for ever, a read made under a
+// repository read hold (a contract fault a release build traces and lets through), a commit waits
+// for the write lock behind that hold and a request for its read hold behind the commit: the
+// stop's record of what was written in place cannot have the read lock, and the process ends
+// without it all the same.
 //
 // Every method result is compared whole: it holds the call's name, parameters and return code,
 // none of which moves with the clock. The copyback is not a row: the card's report of its start
@@ -22,14 +26,19 @@
 #include "cim/adap/CimText.h"
 #include "cim/adap/cmpi/CMPIAdapter.h"
 #include "env/LockRank.h"
+#include "fwk/dvapi/UpdateDeliveryIntf.h"
+#include "fwk/dvapi/UpdateTransaction.h"
 #include "fwk/rep/Repository.h"
 #include "fwk/rep/RepositoryManagementIntf.h"
 #include "standins/cimhost/CimHost.h"
 #include "tests/cim/smi13/ForkedChild.h"
 #include "tests/cim/smi13/RecordedCalls.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
+#include "vxk/adap/CardFunnel.h"
+#include "vxk/dtype/ComponentUtil.h"
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/JobComponents.h"
+#include "vxk/dtype/VxkEvent.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +52,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -158,14 +168,16 @@ enum class Scene {
     REQUEST_HELD,              // a request waits on the card for ever
     COMMIT_HELD_REQUESTS_WAIT, // a commit's read waits on the card for ever, two requests behind it
     COMMIT_HELD,               // a commit's read waits on the card for ever, no request admitted
+    HOLD_ON_THE_CARD,          // a read hold waits on the card for ever, a commit and a request behind it
 };
 
 // The classes the requests that wait behind the held commit enumerate: each refresh of a job of
 // theirs reads the card.
 const char* const WAITING_CLASSES[] = {"QVK_CheckConsistencyJob", "QVK_LdInitializationJob"};
 
-// Set once the card holds a read made inside a commit.
+// Set once the card holds a read made inside a commit, or made under a repository read hold.
 std::atomic<bool> g_CommitReadHeld{false};
+std::atomic<bool> g_ReadUnderAHoldHeld{false};
 // The requests behind it that answered.
 std::atomic<int> g_WaitingAnswered{0};
 
@@ -179,15 +191,22 @@ bool commitLockHeld() {
            !env::LockRanks::holdsFrom(env::LockRank::FACADE_JOBS);
 }
 
-// The simulated card's command hook: a logical drive's progress read sent by a commit (the refresh
-// of a volatile job it modifies, made holding the commit lock) never returns, and every later
-// command to the controller waits behind it, as behind a card that stops answering.
-void holdReadsInsideACommit(uint32_t ctrlId, uint32_t key) {
-    if (ctrlId != 0 || key != OP_LD_PROGRESS || !commitLockHeld())
-        return;
-    g_CommitReadHeld.store(true);
+// The simulated card's command hooks: a logical drive's progress read sent by a commit (the refresh
+// of a volatile job it modifies, made holding the commit lock), or sent under a repository read
+// hold, never returns, and every later command to the controller waits behind it, as behind a card
+// that stops answering.
+[[noreturn]] void holdForEver(std::atomic<bool>& held) {
+    held.store(true);
     for (;;)
         std::this_thread::sleep_for(std::chrono::hours(1));
+}
+void holdReadsInsideACommit(uint32_t ctrlId, uint32_t key) {
+    if (ctrlId == 0 && key == OP_LD_PROGRESS && commitLockHeld())
+        holdForEver(g_CommitReadHeld);
+}
+void holdReadsUnderAReadHold(uint32_t ctrlId, uint32_t key) {
+    if (ctrlId == 0 && key == OP_LD_PROGRESS && vxk::adap::CardFunnel::breach() != nullptr)
+        holdForEver(g_ReadUnderAHoldHeld);
 }
 
 template <typename Fn>
@@ -217,7 +236,9 @@ public:
                 if (answer.rc != 0 || code != std::string("return = ") + row.answer)
                     fail(std::string(row.name) + " answered " + std::to_string(answer.rc) + " " + code + " " +
                          answer.message);
-                say("started " + std::string(row.name) + " " + recordedcalls::jobIdOf(answer));
+                std::string const jobId = recordedcalls::jobIdOf(answer);
+                m_JobIds[row.name] = jobId;
+                say("started " + std::string(row.name) + " " + jobId);
             }
             // The card's reports of what started are handled before the listing.
             if (!adaptertest::settleControllerEvents(0))
@@ -225,6 +246,8 @@ public:
             list();
             if (scene == Scene::REQUEST_HELD)
                 holdARequest(paths);
+            else if (scene == Scene::HOLD_ON_THE_CARD)
+                holdAReadHoldOnTheCard();
             else if (scene != Scene::ANSWERED)
                 holdACommit(scene == Scene::COMMIT_HELD_REQUESTS_WAIT);
         } catch (std::exception const& e) {
@@ -278,6 +301,43 @@ private:
                 "the requests were not admitted");
     }
 
+    // A contract fault a release build traces and lets through: a thread reads a running job's
+    // progress from the card under a repository read hold (the card funnel traces the command and
+    // sends it, as it does there), and the card never answers; a commit (a card event's, as the
+    // event thread makes it) waits for the write lock behind that hold, and a request is admitted
+    // that waits for its read hold behind the commit (the lock lets no reader in past a writer
+    // that waits). The stop's wait for that request ends at its stall.
+    void holdAReadHoldOnTheCard() {
+        vxk::adap::CardFunnel::setAnswerForTesting(vxk::adap::CardFunnel::Answer::TRACE);
+        adaptertest::SimCard::get().setCommandHook(&holdReadsUnderAReadHold);
+        // The consistency check runs until the card is told to finish it: its progress is read.
+        std::string const checked = m_JobIds["consistency check"];
+        std::thread([checked]() {
+            fwk::rep::RepositoryReadLock hold;
+            recordedcalls::forEachStoredJob([&](vxk::dtype::StorageJobComponent& job) {
+                if (job.getValueAttributeStr(vxk::dtype::StorageJobComponent::KEY_JOB_ID) == checked) {
+                    int state = 0;
+                    job.stateOnCard(state);
+                }
+            });
+        }).detach();
+        waitFor([] { return g_ReadUnderAHoldHeld.load(); }, "the card holds no read made under a read hold");
+        std::thread([]() {
+            fwk::dvapi::UpdateTransaction transaction;
+            fwk::dvapi::UpdateDeliveryIntf::deliverInformationalEvent(
+                transaction.id(), new vxk::dtype::VxkEvent(computl::Util::makeOid("", "VxkEvent")));
+            transaction.end();
+        }).detach();
+        waitFor([] { return fwk::rep::Repository::Instance()->isWriteLocked(); },
+                "no commit waits for the write lock");
+        std::thread([]() {
+            host().enumerateInstances(std::string("root/qvk:") + RESULT_CLASSES[0]);
+            ++g_WaitingAnswered;
+        }).detach();
+        waitFor([] { return cim::adap::cmpi::CMPIAdapter::requestsRunningForTesting() >= 1; },
+                "the request was not admitted");
+    }
+
     void waitFor(bool (*done)(), const char* otherwise) {
         auto const deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(SCENE_WAIT_MS);
         while (!done()) {
@@ -307,6 +367,9 @@ private:
     [[noreturn]] void stopReportingTheWaiting() {
         stop([](int report) { cimtest::say(report, "answered " + std::to_string(g_WaitingAnswered.load())); });
     }
+
+    // The job id each row's call answered, by the row's name.
+    std::map<std::string, std::string> m_JobIds;
 };
 
 // ---------------------------------------------------------------- the parent
@@ -329,7 +392,7 @@ void checkAcrossAStop(const char* name, Scene scene) {
                 static_cast<double>(before.endNs - before.stopNs) / 1e6);
     ASSERT_NE(std::string::npos, before.report.find("listed\n")) << describe(before);
     // The requests the scene left waiting were still waiting when the process ended.
-    if (scene == Scene::COMMIT_HELD_REQUESTS_WAIT) {
+    if (scene == Scene::COMMIT_HELD_REQUESTS_WAIT || scene == Scene::HOLD_ON_THE_CARD) {
         EXPECT_EQ("0", cimtest::reported(before.report, "answered")) << describe(before);
     }
     // The stop left the journal for the next start, as a server's does.
@@ -378,6 +441,16 @@ TEST(RecordedCallsAtAServersStop, EveryMethodResultAndRecordedCallIsWhatItWasBef
     };
     for (Stop const& stop : stops)
         checkAcrossAStop(stop.name, stop.scene);
+}
+
+// The stop's record of what was written in place cannot have the read lock: a commit waits for the
+// write lock behind a read hold that waits on the card for ever, and the lock lets no reader past
+// it. The process ends by itself all the same (within the stop's bound, which the hang guard is far
+// past), and the next start finds every method result a client was answered.
+TEST(RecordedCallsAtAServersStop, AStopEndsTheProcessAndKeepsTheMethodResultsWhileAReadHoldWaitsOnTheCard) {
+    checkAcrossAStop("a read hold waits on the card for ever, a commit and a request wait behind it: the process ends "
+                     "without the stop's record",
+                     Scene::HOLD_ON_THE_CARD);
 }
 
 } // namespace
