@@ -6,7 +6,9 @@
 // process: the child's standard output and error are gathered, it reports lines through a pipe of
 // its own ("say", one write per line, so that lines of several threads never interleave), and a
 // child that does not end within its bound is killed (a failure, never a hang of the test). The
-// child never uses GoogleTest: what it finds goes to the parent as report lines.
+// child never uses GoogleTest: what it finds goes to the parent as report lines. A test of a
+// process that is killed (SIGKILL, as an out-of-memory kill or a crash of the server ends a
+// provider process) has the parent kill it at an instant its report gives (KillPlan).
 //
 // Threads: runForked forks the calling process; call it from the test's thread while no thread of
 // a provider runs in the test's process.
@@ -44,12 +46,14 @@ inline void say(int report, const std::string& line) {
 
 // What one child run gave.
 struct ChildRun {
-    int status = -1;      // the waitpid status
-    bool killed = false;  // did not end within its bound
-    std::string output;   // its standard output and error
-    std::string report;   // the lines it reported
-    int64_t stopNs = -1;  // when it reported "stop <ns>" (CLOCK_MONOTONIC), its first stop thread's start
-    int64_t endNs = -1;   // its end: its output closed
+    int status = -1;               // the waitpid status
+    bool killed = false;           // did not end within its bound
+    bool killedByPlan = false;     // killed as its KillPlan said
+    std::string output;            // its standard output and error
+    std::string report;            // the lines it reported
+    std::string reportBeforeKill;  // with killedByPlan: the lines the parent had read when it killed
+    int64_t stopNs = -1;           // when it reported "stop <ns>" (CLOCK_MONOTONIC), its first stop thread's start
+    int64_t endNs = -1;            // its end: its output closed
 };
 
 // The text after "<key> " of the first report line that begins so; "" when none does.
@@ -62,11 +66,34 @@ inline std::string reported(const std::string& report, const std::string& key) {
     return "";
 }
 
+// When the parent kills the child on purpose, with SIGKILL: `delay` after the child reported the
+// `lines`-th line that begins with "<key> " (lines 0: never).
+struct KillPlan {
+    std::string key;
+    int lines = 0;
+    std::chrono::milliseconds delay{0};
+};
+
+// How many lines of `report` begin with "<key> ".
+inline int linesBeginning(const std::string& report, const std::string& key) {
+    int count = 0;
+    std::string const head = key + " ";
+    for (std::string::size_type at = 0; at < report.size();) {
+        if (report.compare(at, head.size(), head) == 0)
+            ++count;
+        std::string::size_type const end = report.find('\n', at);
+        at = end == std::string::npos ? report.size() : end + 1;
+    }
+    return count;
+}
+
 // Forks a child that runs `child` with the write end of the report pipe; `child` ends the process
 // itself (exit, _exit), and one that returns ends it with status 3. The child is killed when it
-// has not ended `childBound` after its start, or `stopBound` after it reported "stop <ns>".
+// has not ended `childBound` after its start, or `stopBound` after it reported "stop <ns>"; and
+// as `kill` says, where it says so (only what the parent read before that kill is then in
+// reportBeforeKill; what the pipe still held is read into `report`).
 inline ChildRun runForked(const std::function<void(int report)>& child, std::chrono::seconds childBound,
-                          std::chrono::seconds stopBound) {
+                          std::chrono::seconds stopBound, const KillPlan& kill = KillPlan()) {
     int output[2];
     int report[2];
     if (::pipe(output) != 0)
@@ -91,12 +118,21 @@ inline ChildRun runForked(const std::function<void(int report)>& child, std::chr
     ChildRun run;
     using Clock = std::chrono::steady_clock;
     Clock::time_point deadline = Clock::now() + childBound;
+    Clock::time_point killAt = Clock::time_point::max();
     bool stopSeen = false;
     pollfd fds[2] = {{output[0], POLLIN, 0}, {report[0], POLLIN, 0}};
     int open = 2;
     while (open > 0) {
-        auto const left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) {
+        Clock::time_point const now = Clock::now();
+        if (!run.killedByPlan && now >= killAt) {
+            run.reportBeforeKill = run.report;
+            ::kill(pid, SIGKILL);
+            run.killedByPlan = true;
+        }
+        Clock::time_point const wake = run.killedByPlan ? deadline : std::min(deadline, killAt);
+        // Rounded up: a wake-up before the instant would only poll again.
+        auto const left = std::chrono::duration_cast<std::chrono::milliseconds>(wake - now).count() + 1;
+        if (now >= deadline) {
             ::kill(pid, SIGKILL);
             run.killed = true;
             break;
@@ -121,6 +157,8 @@ inline ChildRun runForked(const std::function<void(int report)>& child, std::chr
             stopSeen = true;
             deadline = std::min(deadline, Clock::now() + stopBound);
         }
+        if (kill.lines > 0 && killAt == Clock::time_point::max() && linesBeginning(run.report, kill.key) >= kill.lines)
+            killAt = Clock::now() + kill.delay;
     }
     run.endNs = monotonicNs();
     for (pollfd& p : fds)
@@ -140,6 +178,8 @@ inline std::string describe(const ChildRun& run) {
     std::ostringstream text;
     if (run.killed)
         text << "the child did not end within its bound and was killed; ";
+    if (run.killedByPlan)
+        text << "killed as planned; ";
     if (WIFEXITED(run.status))
         text << "exit status " << WEXITSTATUS(run.status);
     else if (WIFSIGNALED(run.status))

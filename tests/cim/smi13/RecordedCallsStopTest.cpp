@@ -7,13 +7,17 @@
 // same data directory and the same card (the simulated card's state file), as the next start of
 // the server does, and lists them again: they are the same.
 //
-// Four stops: one whose requests have all answered, so that the provider is unloaded with its
+// Five stops: one whose requests have all answered, so that the provider is unloaded with its
 // repository's clean-up; one while a request still waits on the card, which ends the process with
-// the provider in place and no clean-up at all; and two while the card holds, for ever, a read the
+// the provider in place and no clean-up at all; two while the card holds, for ever, a read the
 // event thread's commit makes (the commit refreshes a job whose end the card reported, holding the
 // commit's locks), once with two requests waiting on the card behind it and once with none
 // admitted: the stop waits for neither that commit nor the event thread, and ends the process
-// with the provider in place as well.
+// with the provider in place as well; and one while the card holds, for ever, a read made under a
+// repository read hold (a contract fault a release build traces and lets through), a commit waits
+// for the write lock behind that hold and a request for its read hold behind the commit: the
+// stop's record of what was written in place cannot have the read lock, and the process ends
+// without it all the same.
 //
 // Every method result is compared whole: it holds the call's name, parameters and return code,
 // none of which moves with the clock. The copyback is not a row: the card's report of its start
@@ -22,20 +26,19 @@
 #include "cim/adap/CimText.h"
 #include "cim/adap/cmpi/CMPIAdapter.h"
 #include "env/LockRank.h"
-#include "fwk/dtype/CollectionAttribute.h"
-#include "fwk/dtype/TopLevelSystem.h"
-#include "fwk/dtype/ValueAttribute.h"
+#include "fwk/dvapi/UpdateDeliveryIntf.h"
+#include "fwk/dvapi/UpdateTransaction.h"
 #include "fwk/rep/Repository.h"
 #include "fwk/rep/RepositoryManagementIntf.h"
-#include "fwk/rep/RepositoryQueryIntf.h"
 #include "standins/cimhost/CimHost.h"
-#include "tests/cim/JobMonitorPass.h"
-#include "tests/cim/LinkedProvider.h"
 #include "tests/cim/smi13/ForkedChild.h"
-#include "tests/env/EnvSandbox.h"
+#include "tests/cim/smi13/RecordedCalls.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
+#include "vxk/adap/CardFunnel.h"
+#include "vxk/dtype/ComponentUtil.h"
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/JobComponents.h"
+#include "vxk/dtype/VxkEvent.h"
 
 #include <gtest/gtest.h>
 
@@ -49,8 +52,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <memory>
-#include <sstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,9 +61,7 @@ namespace {
 
 using cimtest::ChildRun;
 using cimtest::describe;
-
-constexpr std::chrono::seconds CHILD_BOUND{180};
-constexpr std::chrono::seconds STOP_BOUND{60};
+using recordedcalls::Paths;
 // The firmware opcode of the locate command the held request waits in.
 constexpr uint32_t OP_LD_LOCATE_START = 0x030A0100;
 // The firmware opcode of a logical drive's progress read, which a job's refresh sends.
@@ -74,8 +74,7 @@ constexpr int SCENE_WAIT_MS = 30000;
 // its free space; array 1 (RAID 1, volume 2) grows its volume; array 2 (RAID 1, volume 3) grows by
 // drive 12; array 3 (RAID 1, volume 4) is erased; array 4 (RAID 1, volume 5) has lost drive 11,
 // which is rebuilt. Drive 13 is tested; no spare takes over anything by itself.
-const char* const TOPOLOGY_HEAD = R"({"stateFile": ")";
-const char* const TOPOLOGY_TAIL = R"(", "controllers": [{
+const char* const CONTROLLERS = R"([{
   "enclosures": [{"deviceId": 252, "slots": 16}],
   "drives": [{"deviceId": 0, "enclosure": 252, "slot": 0}, {"deviceId": 1, "enclosure": 252, "slot": 1},
              {"deviceId": 2, "enclosure": 252, "slot": 2}, {"deviceId": 3, "enclosure": 252, "slot": 3},
@@ -92,7 +91,7 @@ const char* const TOPOLOGY_TAIL = R"(", "controllers": [{
                     {"targetId": 2, "raidLevel": 1, "arrays": [1], "sizeGiB": 100},
                     {"targetId": 3, "raidLevel": 1, "arrays": [2], "sizeGiB": 100},
                     {"targetId": 4, "raidLevel": 1, "arrays": [3], "sizeGiB": 100},
-                    {"targetId": 5, "raidLevel": 1, "arrays": [4], "sizeGiB": 100}]}]})";
+                    {"targetId": 5, "raidLevel": 1, "arrays": [4], "sizeGiB": 100}]}])";
 
 // The grown volume's size: 100 GiB, and 1 MiB more.
 constexpr unsigned long long GROWN_BYTES = 100ULL * 1024 * 1024 * 1024 + 1024 * 1024;
@@ -104,52 +103,6 @@ const char* const RESULT_CLASSES[] = {
     "QVK_CheckConsistencyMethodResult",   "QVK_ForegroundInitializationMethodResult",
     "QVK_LdReconstructionMethodResult",   "QVK_PdRebuildMethodResult",
     "QVK_CopybackMethodResult"};
-
-// The paths a row's call names, of controller `sas`.
-struct Paths {
-    std::string sas;
-    std::string system() const {
-        return "QVK_QuorvanHBA.CreationClassName=\"QVK_QuorvanHBA\",Name=\"" + sas + "\"";
-    }
-    std::string configuration() const {
-        return "root/qvk:QVK_StorageConfigurationService.CreationClassName=\"QVK_StorageConfigurationService\","
-               "Name=\"" + sas + "_StorageConfigurationService\",SystemCreationClassName=\"QVK_QuorvanHBA\","
-               "SystemName=\"" + sas + "\"";
-    }
-    std::string spares() const {
-        return "root/qvk:QVK_SpareConfigurationService.CreationClassName=\"QVK_SpareConfigurationService\","
-               "Name=\"Spare Configuration Service\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" +
-               sas + "\"";
-    }
-    std::string erasure() const {
-        return "root/qvk:QVK_ErasureService.CreationClassName=\"QVK_ErasureService\",Name=\"ErasureService\","
-               "SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + sas + "\"";
-    }
-    std::string selfCheck() const {
-        return "root/qvk:QVK_SelfCheckTest.CreationClassName=\"QVK_SelfCheckTest\",Name=\"Quorvan:SelfCheckTest\","
-               "SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + sas + "\"";
-    }
-    std::string driveDiagnostic() const {
-        return "root/qvk:QVK_DiskDefaultDiagnostic.CreationClassName=\"QVK_DiskDefaultDiagnostic\","
-               "Name=\"QVK:DiskDefaultDiagnostic\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" +
-               sas + "\"";
-    }
-    std::string volume(int targetId) const {
-        return "QVK_StorageVolume.CreationClassName=\"QVK_StorageVolume\",DeviceID=\"" + sas + "_" +
-               std::to_string(targetId) + "\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + sas + "\"";
-    }
-    std::string extent(int deviceId) const {
-        return "QVK_DiskExtent.CreationClassName=\"QVK_DiskExtent\",DeviceID=\"252_" + std::to_string(deviceId) +
-               "\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + sas + "\"";
-    }
-    std::string drive(int deviceId) const {
-        return "QVK_DiskDrive.CreationClassName=\"QVK_DiskDrive\",DeviceID=\"252_" + std::to_string(deviceId) +
-               "\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + sas + "\"";
-    }
-    std::string mirrorGoal() const {
-        return "QVK_PottedStorageSetting.InstanceID=\"" + sas + "_RAID 1 Default Storage Setting\"";
-    }
-};
 
 // One job kind that records its call: what starts it (its arguments are given the InstanceID of the
 // pool of volume `poolOf`, -1: none), what it answers, and the class of its method result (null:
@@ -163,22 +116,6 @@ struct Row {
     const char* answer;
     const char* resultClass;
 };
-
-// The InstanceID of the pool that holds volume `targetId` of the controller, as its path names it;
-// "" when none does.
-std::string poolIdOfVolume(const std::string& sas, int targetId, cimhost::Host& host) {
-    cimhost::Answer const pools = host.associatorNames("root/qvk:" + Paths{sas}.volume(targetId),
-                                                       "QVK_AllocatedFromStoragePool", "QVK_StoragePool", nullptr,
-                                                       nullptr);
-    if (pools.rc != 0 || pools.items.size() != 1)
-        return "";
-    std::string const& path = pools.items.front();
-    std::string::size_type const at = path.find("InstanceID=\"");
-    if (at == std::string::npos)
-        return "";
-    std::string::size_type const from = at + 12;
-    return path.substr(from, path.find('"', from) - from);
-}
 
 const Row ROWS[] = {
     {"self-check", &Paths::selfCheck, "RunDiagnostic", -1,
@@ -223,59 +160,6 @@ const Row ROWS[] = {
      "4096", "QVK_PdRebuildMethodResult"},
 };
 
-// A line of the report: the text with its line feeds written "\n".
-std::string oneLine(const std::string& text) {
-    std::string line;
-    for (char c : text) {
-        if (c == '\n')
-            line += "\\n";
-        else if (c == '\\')
-            line += "\\\\";
-        else
-            line += c;
-    }
-    return line;
-}
-
-// The texts of collection `key` of `job`, joined by "|".
-std::string textsOf(vxk::dtype::StorageJobComponent& job, int key) {
-    std::string joined;
-    fwk::dtype::CollectionAttribute* texts = job.getCollectionAttribute(key);
-    if (texts == nullptr)
-        return "<none>";
-    for (auto it = texts->iterator(); it.hasNext();)
-        if (fwk::dtype::ValueAttribute* value = it.nextValue())
-            joined += (joined.empty() ? "" : "|") + value->getStrValue(false);
-    return joined;
-}
-
-// "record <class> <job id> <method> <return code> in <...> out <...>" for each stored job with a
-// call record, as the repository holds it (its stored values: no card is asked).
-std::vector<std::string> storedRecords() {
-    std::vector<std::string> lines;
-    fwk::rep::RepositoryReadLock hold;
-    fwk::rep::Repository::StoredValuesOnly const stored;
-    std::unique_ptr<fwk::rep::RepositoryObjectList> systems(fwk::rep::RepositoryQueryIntf::getAllTopLevelSystems());
-    for (fwk::dtype::RepositoryObject* system : *systems) {
-        std::unique_ptr<fwk::rep::RepositoryObjectList> jobs(
-            fwk::rep::RepositoryQueryIntf::getJobs(dynamic_cast<fwk::dtype::TopLevelSystem*>(system)));
-        for (fwk::dtype::RepositoryObject* object : *jobs) {
-            auto* job = dynamic_cast<vxk::dtype::StorageJobComponent*>(object);
-            if (job == nullptr || job->isDeleted() || job->traits().methodNameKey < 0)
-                continue;
-            vxk::dtype::JobTraits const& keys = job->traits();
-            std::string const method = job->getValueAttributeStr(keys.methodNameKey);
-            if (method.empty())
-                continue;
-            std::string const jobId = job->getValueAttributeStr(vxk::dtype::StorageJobComponent::KEY_JOB_ID);
-            lines.push_back("record " + std::string(keys.className) + " " + jobId + " " + method + " " +
-                            job->getValueAttributeStr(keys.returnCodeKey) + " in " + textsOf(*job, keys.inParamKey) +
-                            " out " + textsOf(*job, keys.outParamKey));
-        }
-    }
-    return lines;
-}
-
 // ---------------------------------------------------------------- the children (no GoogleTest)
 
 // What the card does while the stop comes.
@@ -284,14 +168,16 @@ enum class Scene {
     REQUEST_HELD,              // a request waits on the card for ever
     COMMIT_HELD_REQUESTS_WAIT, // a commit's read waits on the card for ever, two requests behind it
     COMMIT_HELD,               // a commit's read waits on the card for ever, no request admitted
+    HOLD_ON_THE_CARD,          // a read hold waits on the card for ever, a commit and a request behind it
 };
 
 // The classes the requests that wait behind the held commit enumerate: each refresh of a job of
 // theirs reads the card.
 const char* const WAITING_CLASSES[] = {"QVK_CheckConsistencyJob", "QVK_LdInitializationJob"};
 
-// Set once the card holds a read made inside a commit.
+// Set once the card holds a read made inside a commit, or made under a repository read hold.
 std::atomic<bool> g_CommitReadHeld{false};
+std::atomic<bool> g_ReadUnderAHoldHeld{false};
 // The requests behind it that answered.
 std::atomic<int> g_WaitingAnswered{0};
 
@@ -305,15 +191,22 @@ bool commitLockHeld() {
            !env::LockRanks::holdsFrom(env::LockRank::FACADE_JOBS);
 }
 
-// The simulated card's command hook: a logical drive's progress read sent by a commit (the refresh
-// of a volatile job it modifies, made holding the commit lock) never returns, and every later
-// command to the controller waits behind it, as behind a card that stops answering.
-void holdReadsInsideACommit(uint32_t ctrlId, uint32_t key) {
-    if (ctrlId != 0 || key != OP_LD_PROGRESS || !commitLockHeld())
-        return;
-    g_CommitReadHeld.store(true);
+// The simulated card's command hooks: a logical drive's progress read sent by a commit (the refresh
+// of a volatile job it modifies, made holding the commit lock), or sent under a repository read
+// hold, never returns, and every later command to the controller waits behind it, as behind a card
+// that stops answering.
+[[noreturn]] void holdForEver(std::atomic<bool>& held) {
+    held.store(true);
     for (;;)
         std::this_thread::sleep_for(std::chrono::hours(1));
+}
+void holdReadsInsideACommit(uint32_t ctrlId, uint32_t key) {
+    if (ctrlId == 0 && key == OP_LD_PROGRESS && commitLockHeld())
+        holdForEver(g_CommitReadHeld);
+}
+void holdReadsUnderAReadHold(uint32_t ctrlId, uint32_t key) {
+    if (ctrlId == 0 && key == OP_LD_PROGRESS && vxk::adap::CardFunnel::breach() != nullptr)
+        holdForEver(g_ReadUnderAHoldHeld);
 }
 
 template <typename Fn>
@@ -321,15 +214,9 @@ Fn cardControl(const char* name) {
     return reinterpret_cast<Fn>(::dlsym(RTLD_DEFAULT, name));
 }
 
-// Never destroyed: the provider's threads use them until the process is gone; held here, so that
-// the leak check at the exit finds them reachable.
-adaptertest::AdapterSandbox* g_Sandbox = nullptr;
-cimhost::Host* g_Host = nullptr;
-
-class Child {
+class Child : public recordedcalls::ProviderChild {
 public:
-    Child(std::string dataDir, std::string topology, int report)
-        : m_DataDir(std::move(dataDir)), m_Topology(std::move(topology)), m_Report(report) {}
+    using ProviderChild::ProviderChild;
 
     // The first run: starts the rows' jobs, lists, sets `scene` on the card, stops.
     [[noreturn]] void startJobsAndStop(Scene scene) {
@@ -342,14 +229,16 @@ public:
             Paths const paths{vxk::dtype::InternalController::getControllerSasAddress(0)};
             for (Row const& row : ROWS) {
                 std::string const pool =
-                    row.poolOf < 0 ? std::string() : poolIdOfVolume(paths.sas, row.poolOf, *g_Host);
+                    row.poolOf < 0 ? std::string() : recordedcalls::poolIdOfVolume(paths.sas, row.poolOf, host());
                 cimhost::Answer const answer =
-                    g_Host->invokeMethod((paths.*row.target)(), row.method, row.arguments(paths, pool));
+                    host().invokeMethod((paths.*row.target)(), row.method, row.arguments(paths, pool));
                 std::string const code = answer.items.empty() ? "<none>" : answer.items.front();
                 if (answer.rc != 0 || code != std::string("return = ") + row.answer)
                     fail(std::string(row.name) + " answered " + std::to_string(answer.rc) + " " + code + " " +
                          answer.message);
-                say("started " + std::string(row.name) + " " + jobIdOf(answer));
+                std::string const jobId = recordedcalls::jobIdOf(answer);
+                m_JobIds[row.name] = jobId;
+                say("started " + std::string(row.name) + " " + jobId);
             }
             // The card's reports of what started are handled before the listing.
             if (!adaptertest::settleControllerEvents(0))
@@ -357,12 +246,14 @@ public:
             list();
             if (scene == Scene::REQUEST_HELD)
                 holdARequest(paths);
+            else if (scene == Scene::HOLD_ON_THE_CARD)
+                holdAReadHoldOnTheCard();
             else if (scene != Scene::ANSWERED)
                 holdACommit(scene == Scene::COMMIT_HELD_REQUESTS_WAIT);
         } catch (std::exception const& e) {
             fail(std::string("the scene cannot be set: ") + e.what());
         }
-        stop();
+        stopReportingTheWaiting();
     }
 
     // The next start over the same data directory and card: lists, stops.
@@ -373,41 +264,16 @@ public:
         } catch (std::exception const& e) {
             fail(std::string("the start cannot be made: ") + e.what());
         }
-        stop();
+        stopReportingTheWaiting();
     }
 
 private:
-    void say(const std::string& line) { cimtest::say(m_Report, line); }
-    [[noreturn]] void fail(const std::string& why) {
-        say("fail " + why);
-        ::_exit(3);
-    }
-
-    // The provider started over the data directory and the card, once the job monitor's start-up
-    // pass has ended (it refreshes every job from the card).
-    void start() {
-        g_Sandbox = new adaptertest::AdapterSandbox(adaptertest::AdapterSandbox::BOTH, m_DataDir);
-        if (adaptertest::SimCard::get().loadTopologyText(m_Topology.c_str()) != 0)
-            fail(std::string("the topology is refused: ") + adaptertest::SimCard::get().lastError());
-        g_Host = new cimhost::Host(cimtest::linkedProvider());
-        unsigned long const passes = cimtest::jobMonitorPassesMade();
-        cimhost::Answer const started = g_Host->createMIs();
-        if (started.rc != 0)
-            fail("start-up: " + started.message);
-        auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (cimtest::jobMonitorPassesMade() == passes) {
-            if (std::chrono::steady_clock::now() >= deadline)
-                fail("the job monitor made no pass");
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-
     // A request that waits on the card for as long as the process lives: the stop's wait for
     // what it admitted ends at its stall, and the process ends with the provider in place.
     void holdARequest(const Paths& paths) {
         adaptertest::SimCard::get().holdRequest(0, OP_LD_LOCATE_START);
         std::thread([located = "root/qvk:" + paths.volume(0)]() {
-            g_Host->invokeMethod(located, "SetLocationIndicator", {"IndicatorOn:boolean=true"});
+            host().invokeMethod(located, "SetLocationIndicator", {"IndicatorOn:boolean=true"});
         }).detach();
         if (adaptertest::SimCard::get().waitHeld(SCENE_WAIT_MS) != 0)
             fail("the card holds no request");
@@ -428,11 +294,48 @@ private:
             return;
         for (const char* className : WAITING_CLASSES)
             std::thread([className]() {
-                g_Host->enumerateInstances(std::string("root/qvk:") + className);
+                host().enumerateInstances(std::string("root/qvk:") + className);
                 ++g_WaitingAnswered;
             }).detach();
         waitFor([] { return cim::adap::cmpi::CMPIAdapter::requestsRunningForTesting() >= 2; },
                 "the requests were not admitted");
+    }
+
+    // A contract fault a release build traces and lets through: a thread reads a running job's
+    // progress from the card under a repository read hold (the card funnel traces the command and
+    // sends it, as it does there), and the card never answers; a commit (a card event's, as the
+    // event thread makes it) waits for the write lock behind that hold, and a request is admitted
+    // that waits for its read hold behind the commit (the lock lets no reader in past a writer
+    // that waits). The stop's wait for that request ends at its stall.
+    void holdAReadHoldOnTheCard() {
+        vxk::adap::CardFunnel::setAnswerForTesting(vxk::adap::CardFunnel::Answer::TRACE);
+        adaptertest::SimCard::get().setCommandHook(&holdReadsUnderAReadHold);
+        // The consistency check runs until the card is told to finish it: its progress is read.
+        std::string const checked = m_JobIds["consistency check"];
+        std::thread([checked]() {
+            fwk::rep::RepositoryReadLock hold;
+            recordedcalls::forEachStoredJob([&](vxk::dtype::StorageJobComponent& job) {
+                if (job.getValueAttributeStr(vxk::dtype::StorageJobComponent::KEY_JOB_ID) == checked) {
+                    int state = 0;
+                    job.stateOnCard(state);
+                }
+            });
+        }).detach();
+        waitFor([] { return g_ReadUnderAHoldHeld.load(); }, "the card holds no read made under a read hold");
+        std::thread([]() {
+            fwk::dvapi::UpdateTransaction transaction;
+            fwk::dvapi::UpdateDeliveryIntf::deliverInformationalEvent(
+                transaction.id(), new vxk::dtype::VxkEvent(computl::Util::makeOid("", "VxkEvent")));
+            transaction.end();
+        }).detach();
+        waitFor([] { return fwk::rep::Repository::Instance()->isWriteLocked(); },
+                "no commit waits for the write lock");
+        std::thread([]() {
+            host().enumerateInstances(std::string("root/qvk:") + RESULT_CLASSES[0]);
+            ++g_WaitingAnswered;
+        }).detach();
+        waitFor([] { return cim::adap::cmpi::CMPIAdapter::requestsRunningForTesting() >= 1; },
+                "the request was not admitted");
     }
 
     void waitFor(bool (*done)(), const char* otherwise) {
@@ -447,66 +350,80 @@ private:
     // "result <instance>" for every method result, "record ..." for every stored job's call.
     void list() {
         for (const char* className : RESULT_CLASSES) {
-            cimhost::Answer const all = g_Host->enumerateInstances(std::string("root/qvk:") + className);
+            cimhost::Answer const all = host().enumerateInstances(std::string("root/qvk:") + className);
             if (all.rc != 0)
                 fail(std::string(className) + " not listed: " + all.message);
             for (std::string const& item : all.items)
-                say("result " + oneLine(item));
+                say("result " + recordedcalls::oneLine(item));
         }
-        for (std::string const& line : storedRecords())
-            say(oneLine(line));
+        for (recordedcalls::StoredCall const& call : recordedcalls::storedCalls())
+            if (!call.none())
+                say(recordedcalls::oneLine(call.line));
         say("listed");
     }
 
-    // As a server's stop thread: the five terminating calls, then exit(0); this thread waits for
-    // the process's end.
-    [[noreturn]] void stop() {
-        int const report = m_Report;
-        std::thread([report]() {
-            cimtest::say(report, "stop " + std::to_string(cimtest::monotonicNs()));
-            g_Host->stopCalls();
-            cimtest::say(report, "answered " + std::to_string(g_WaitingAnswered.load()));
-            cimtest::say(report, "exit");
-            std::exit(0);
-        }).detach();
-        for (;;)
-            ::pause();
+    // As a server's stop thread (ProviderChild::stop), reporting "answered <n>": how many of the
+    // requests the scene left waiting had answered once the terminating calls returned.
+    [[noreturn]] void stopReportingTheWaiting() {
+        stop([](int report) { cimtest::say(report, "answered " + std::to_string(g_WaitingAnswered.load())); });
     }
 
-    // The InstanceID of the "Job" an answer names; "-" when it names none.
-    static std::string jobIdOf(const cimhost::Answer& answer) {
-        for (std::string const& item : answer.items) {
-            std::string::size_type const at = item.find("InstanceID=\"");
-            if (item.compare(0, 10, "out Job = ") == 0 && at != std::string::npos) {
-                std::string::size_type const from = at + 12;
-                return item.substr(from, item.find('"', from) - from);
-            }
-        }
-        return "-";
-    }
-
-    std::string m_DataDir;
-    std::string m_Topology;
-    int m_Report;
+    // The job id each row's call answered, by the row's name.
+    std::map<std::string, std::string> m_JobIds;
 };
 
 // ---------------------------------------------------------------- the parent
 
-// The report lines that begin with `head`, sorted.
-std::vector<std::string> linesOf(const std::string& report, const std::string& head) {
-    std::vector<std::string> lines;
-    std::istringstream in(report);
-    std::string line;
-    while (std::getline(in, line))
-        if (line.compare(0, head.size(), head) == 0)
-            lines.push_back(line);
-    std::sort(lines.begin(), lines.end());
-    return lines;
-}
-
 bool exists(const std::string& path) {
     struct stat info;
     return ::stat(path.c_str(), &info) == 0;
+}
+
+// What a client was answered is what the next start finds, after the stop `name` with `scene`
+// on the card.
+void checkAcrossAStop(const char* name, Scene scene) {
+    using recordedcalls::linesOf;
+    SCOPED_TRACE(name);
+    recordedcalls::RunPlace const place("qvk-recorded", CONTROLLERS);
+
+    ChildRun const before = place.run([&](int report) { Child(place, report).startJobsAndStop(scene); });
+    ASSERT_TRUE(cimtest::endedCleanly(before)) << describe(before);
+    std::printf("  %s: the process ended %.0f ms after its stop began\n", name,
+                static_cast<double>(before.endNs - before.stopNs) / 1e6);
+    ASSERT_NE(std::string::npos, before.report.find("listed\n")) << describe(before);
+    // The requests the scene left waiting were still waiting when the process ended.
+    if (scene == Scene::COMMIT_HELD_REQUESTS_WAIT || scene == Scene::HOLD_ON_THE_CARD) {
+        EXPECT_EQ("0", cimtest::reported(before.report, "answered")) << describe(before);
+    }
+    // The stop left the journal for the next start, as a server's does.
+    EXPECT_TRUE(exists(place.dataDir() + "/repository.xml.journal")) << "the stop folded the journal";
+
+    ChildRun const after = place.run([&](int report) { Child(place, report).startAgainAndStop(); });
+    ASSERT_TRUE(cimtest::endedCleanly(after)) << describe(after);
+    ASSERT_NE(std::string::npos, after.report.find("listed\n")) << describe(after);
+
+    std::vector<std::string> const results = linesOf(before.report, "result ");
+    std::vector<std::string> const records = linesOf(before.report, "record ");
+    // Each row's job shows its call before the stop: a row that did not start what it is for
+    // would compare nothing.
+    for (Row const& row : ROWS) {
+        SCOPED_TRACE(row.name);
+        std::string const jobId = cimtest::reported(before.report, std::string("started ") + row.name);
+        ASSERT_FALSE(jobId.empty() || jobId == "-") << describe(before);
+        auto const names = [](std::string const& line, std::string const& what) {
+            return line.find(what) != std::string::npos;
+        };
+        EXPECT_TRUE(std::any_of(records.begin(), records.end(), [&](std::string const& line) {
+            return names(line, " " + jobId + " " + cim::adap::toLowerAscii(row.method) + " ");
+        })) << "no recorded call of job " << jobId;
+        if (row.resultClass != nullptr) {
+            EXPECT_TRUE(std::any_of(results.begin(), results.end(), [&](std::string const& line) {
+                return names(line, std::string(row.resultClass) + ".InstanceID=\"" + jobId + "\"");
+            })) << "no " << row.resultClass << " of job " << jobId;
+        }
+    }
+    EXPECT_EQ(results, linesOf(after.report, "result ")) << "the method results a client was answered";
+    EXPECT_EQ(records, linesOf(after.report, "record ")) << "the calls the jobs record";
 }
 
 TEST(RecordedCallsAtAServersStop, EveryMethodResultAndRecordedCallIsWhatItWasBeforeTheStop) {
@@ -522,60 +439,18 @@ TEST(RecordedCallsAtAServersStop, EveryMethodResultAndRecordedCallIsWhatItWasBef
         {"the card holds a commit's read for ever, no request runs: the process ends with the provider in place",
          Scene::COMMIT_HELD},
     };
-    for (Stop const& stop : stops) {
-        SCOPED_TRACE(stop.name);
-        std::string base = ::testing::TempDir() + "qvk-recorded-XXXXXX";
-        ASSERT_NE(nullptr, ::mkdtemp(base.data()));
-        std::string const dataDir = base + "/data";
-        ASSERT_EQ(0, ::mkdir(dataDir.c_str(), 0700));
-        std::string const topology = TOPOLOGY_HEAD + base + "/card-state.json" + TOPOLOGY_TAIL;
+    for (Stop const& stop : stops)
+        checkAcrossAStop(stop.name, stop.scene);
+}
 
-        envtest::resetAll();
-        ChildRun const before = cimtest::runForked(
-            [&](int report) { Child(dataDir, topology, report).startJobsAndStop(stop.scene); }, CHILD_BOUND,
-            STOP_BOUND);
-        ASSERT_TRUE(cimtest::endedCleanly(before)) << describe(before);
-        std::printf("  %s: the process ended %.0f ms after its stop began\n", stop.name,
-                    static_cast<double>(before.endNs - before.stopNs) / 1e6);
-        ASSERT_NE(std::string::npos, before.report.find("listed\n")) << describe(before);
-        // The requests behind the held commit were still waiting when the process ended.
-        if (stop.scene == Scene::COMMIT_HELD_REQUESTS_WAIT) {
-            EXPECT_EQ("0", cimtest::reported(before.report, "answered")) << describe(before);
-        }
-        // The stop left the journal for the next start, as a server's does.
-        EXPECT_TRUE(exists(dataDir + "/repository.xml.journal")) << "the stop folded the journal";
-
-        envtest::resetAll();
-        ChildRun const after = cimtest::runForked(
-            [&](int report) { Child(dataDir, topology, report).startAgainAndStop(); }, CHILD_BOUND, STOP_BOUND);
-        ASSERT_TRUE(cimtest::endedCleanly(after)) << describe(after);
-        ASSERT_NE(std::string::npos, after.report.find("listed\n")) << describe(after);
-
-        std::vector<std::string> const results = linesOf(before.report, "result ");
-        std::vector<std::string> const records = linesOf(before.report, "record ");
-        // Each row's job shows its call before the stop: a row that did not start what it is for
-        // would compare nothing.
-        for (Row const& row : ROWS) {
-            SCOPED_TRACE(row.name);
-            std::string const jobId = cimtest::reported(before.report, std::string("started ") + row.name);
-            ASSERT_FALSE(jobId.empty() || jobId == "-") << describe(before);
-            auto const names = [](std::string const& line, std::string const& what) {
-                return line.find(what) != std::string::npos;
-            };
-            EXPECT_TRUE(std::any_of(records.begin(), records.end(), [&](std::string const& line) {
-                return names(line, " " + jobId + " " + cim::adap::toLowerAscii(row.method) + " ");
-            })) << "no recorded call of job " << jobId;
-            if (row.resultClass != nullptr) {
-                EXPECT_TRUE(std::any_of(results.begin(), results.end(), [&](std::string const& line) {
-                    return names(line, std::string(row.resultClass) + ".InstanceID=\"" + jobId + "\"");
-                })) << "no " << row.resultClass << " of job " << jobId;
-            }
-        }
-        EXPECT_EQ(results, linesOf(after.report, "result ")) << "the method results a client was answered";
-        EXPECT_EQ(records, linesOf(after.report, "record ")) << "the calls the jobs record";
-
-        EXPECT_EQ(0, std::system(("rm -rf '" + base + "'").c_str()));
-    }
+// The stop's record of what was written in place cannot have the read lock: a commit waits for the
+// write lock behind a read hold that waits on the card for ever, and the lock lets no reader past
+// it. The process ends by itself all the same (within the stop's bound, which the hang guard is far
+// past), and the next start finds every method result a client was answered.
+TEST(RecordedCallsAtAServersStop, AStopEndsTheProcessAndKeepsTheMethodResultsWhileAReadHoldWaitsOnTheCard) {
+    checkAcrossAStop("a read hold waits on the card for ever, a commit and a request wait behind it: the process ends "
+                     "without the stop's record",
+                     Scene::HOLD_ON_THE_CARD);
 }
 
 } // namespace
