@@ -509,6 +509,59 @@ TEST_F(VolumeJobEndsTest, AfterARestartAJobTakesNoStartLoggedAfterItsVolumesDele
     EXPECT_EQ("Exception", shown(first.job, "JobStatus"));
 }
 
+// A volume made and deleted, a listing of the jobs, and the next volume made on the same target,
+// whose initialisation still runs when the provider is back from its files: its job runs on and
+// ends when the card says so. The start of the deleted volume, logged within the slack of the next
+// job's start, and its deletion are that volume's, whose job names no volume and takes no start:
+// not when all of it happens in one second of the card's clock, nor when the next volume is made
+// in the second of the deletion or the one after.
+TEST_F(VolumeJobEndsTest, AfterARestartTheNextVolumesJobOnATargetTakesNoEndOfTheVolumeDeletedThere) {
+    struct Row {
+        const char* name;
+        uint32_t deleted;  // seconds after the first volume's creation
+        uint32_t made;     // of the next volume
+    };
+    Row const rows[] = {
+        {"all in one second", 0, 0},
+        {"the next made in the second of the deletion", 1, 1},
+        {"the next made a second after the deletion", 1, 2},
+    };
+    uint32_t base = CLOCK;
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        clockTo(base);
+        Made const first = makeVolume("first");
+        ASSERT_TRUE(cimtest::contains(first.volume, "DeviceID=\"" + SAS0 + "_3\"")) << first.volume;
+        clockTo(base + row.deleted);
+        ASSERT_EQ("0", invoke(service(), "ReturnToStoragePool", {"TheElement:ref=" + first.volume}));
+        cimhost::Answer const listing = instances("QVK_LdInitializationJob");
+        ASSERT_EQ(0, listing.rc) << listing.message;
+        clockTo(base + row.made);
+        Made const next = makeVolume("next");
+        ASSERT_TRUE(cimtest::contains(next.volume, "DeviceID=\"" + SAS0 + "_3\"")) << next.volume;
+
+        restartAfterKill(*m_Host, *m_Sandbox, [] {});
+        if (HasFatalFailure())
+            return;
+        StoredJob const own = storedInitialisation(next.jobId);
+        ASSERT_TRUE(own.found);
+        EXPECT_EQ(4, own.state) << "not the deleted volume's end";
+        EXPECT_EQ(0, own.completed);
+        EXPECT_EQ("Starting/Running", shown(next.job, "JobStatus"));
+        StoredJob const killed = storedInitialisation(first.jobId);
+        EXPECT_EQ(9, killed.state);
+        EXPECT_EQ(base + row.deleted, killed.completed);
+
+        clockTo(base + row.made + 4);  // the next volume's initialisation ends
+        StoredJob const ended = storedInitialisation(next.jobId);
+        EXPECT_EQ(7, ended.state);
+        EXPECT_EQ(base + row.made + 4, ended.completed);
+        // Target 3 free again for the next row.
+        ASSERT_EQ("0", invoke(service(), "ReturnToStoragePool", {"TheElement:ref=" + next.volume}));
+        base += 10;
+    }
+}
+
 // A target id comes back with every volume made on it, while the jobs of the volumes it named
 // before stay kept: the card's reports on it reach the job at work on it now. Each new volume's
 // start report finds the job its creation recorded (no second job is made), and its end completes
