@@ -115,10 +115,12 @@ struct ControllerLog {
     std::vector<VolumeEvent> events;
     // By job (running or not): the index in `events` of its own start. The jobs, oldest start
     // first, take in turn the first start of their volume's target logged from their own start on
-    // that no older job took, and none logged after a deletion of their volume: a start an older
-    // job took is that job's (a clock that ran ahead of the job's lets a volume's start lie after
-    // the start of the next job on its target), and a later one, or one after the deletion,
-    // belongs to a volume made on the same target after this one went.
+    // that no older job took, none logged before a deletion of a previous volume on the target
+    // and none logged after a deletion of their volume: a start an older job took is that job's
+    // (a clock that ran ahead of the job's lets a volume's start lie after the start of the next
+    // job on its target), one before the previous volume's deletion is that volume's or an older
+    // one's, and a later one, or one after the deletion, belongs to a volume made on the same
+    // target after this one went.
     std::map<fwk::dtype::RepositoryObject const*, size_t> startOf;
 };
 
@@ -167,14 +169,25 @@ ControllerLog controllerLog(vxk::dtype::InternalController& controller) {
     });
     std::vector<bool> taken(log.events.size(), false);
     for (Job const& job : jobs) {
+        // A deletion of the target logged no later than the job's start is a previous volume's
+        // (the previous volume went before the job's was made, on the clock the job's start was
+        // read on): the starts before it are that volume's or older ones', never the job's, also
+        // those within the slack of its start and those no job took (the job of a deleted volume
+        // names none). One in the very second of the job's start counts as a previous volume's.
+        size_t from = 0;
         for (size_t i = 0; i < log.events.size(); ++i) {
+            VolumeEvent const& e = log.events[i];
+            if (e.target == job.target && e.code == QV_EVT_LD_DELETED &&
+                static_cast<long long>(e.timeStamp) <= job.start)
+                from = i + 1;
+        }
+        for (size_t i = from; i < log.events.size(); ++i) {
             VolumeEvent const& e = log.events[i];
             if (e.target != job.target || static_cast<long long>(e.timeStamp) + START_SLACK_SECONDS < job.start)
                 continue;
-            // A deletion logged after the job started is its volume's (the previous volume's went
-            // before the job's volume was made, so no later on the clock the job's start was read
-            // on): a start after it is a later volume's, and the job's own is not in the log.
-            if (e.code == QV_EVT_LD_DELETED && static_cast<long long>(e.timeStamp) > job.start)
+            // A deletion logged after the job started is its volume's: a start after it is a later
+            // volume's, and the job's own is not in the log.
+            if (e.code == QV_EVT_LD_DELETED)
                 break;
             if (!taken[i] && e.code == QV_EVT_LD_INIT_START_FAST) {
                 taken[i] = true;

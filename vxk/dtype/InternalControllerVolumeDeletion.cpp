@@ -73,12 +73,13 @@ uint32_t deletionTime(InternalController& controller) {
 }
 
 // Into the transaction: each job of `jobs` killed (state 9) at `seconds`, as a change of its state
-// carried by a bare object of its class, with the class's own key for the time of the change.
+// carried by a bare object of its class, with the class's own key for the time of the change; a
+// job on a volume, which the transaction deletes, names it no more.
 void deliverKilled(fwk::dvapi::TransactionId transaction, std::vector<StorageJobComponent*> const& jobs,
                    uint32_t seconds) {
     for (StorageJobComponent* job : jobs)
-        fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(
-            transaction, job->stateChangeAt(StorageJobComponent::STATE_KILLED, -1, seconds).release());
+        fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction,
+                                                                 job->killedWithVolumesAt(seconds).release());
 }
 
 Array* arrayWithOid(std::string const& oid, char const* context, char const* message) {
@@ -142,8 +143,9 @@ uint32_t InternalController::deleteVolume(int targetId) {
         numbers.deliver(transaction, this);
         pools::deliverSpares(transaction, this, spares);
         // The card's operations on the volume end with it: its jobs still live are killed, as a
-        // stop would leave them, in the transaction that deletes the volume. The repository finds
-        // the jobs at work on the volume without a walk of every job the controller keeps.
+        // stop would leave them, in the transaction that deletes the volume, and name it no more
+        // (the card gives its target id to the next volume made). The repository finds the jobs at
+        // work on the volume without a walk of every job the controller keeps.
         std::vector<StorageJobComponent*> ended;
         ctrl::ObjectList const jobs = ctrl::ownedList(
             fwk::rep::RepositoryQueryIntf::getActiveJobsOf(this, StorageJobComponent::volumeKey(targetId)));
@@ -208,7 +210,7 @@ uint32_t InternalController::deleteAllVolumes() {
             &typeid(LdReconstructionJobComponent),         &typeid(PdRebuildJobComponent)};
         // Each running job is killed through a change of its state, not by writing the stored job:
         // the state, the time of the change under its class's key and the completion time, as
-        // updateJobComponent(9, -1) leaves them.
+        // updateJobComponent(9, -1) leaves them; a job on a volume names none afterwards.
         std::vector<StorageJobComponent*> running;
         for (std::type_info const* type : jobTypes) {
             ctrl::ObjectList jobs = ctrl::objectsWithInt(nullptr, JOB_STATE_RUNNING, jobattr::JOB_STATE, *type);

@@ -174,6 +174,12 @@ public:
     // percentComplete when `percent` is 0 or more, and completionTime unless the state keeps the
     // job open. Reads no card; the caller delivers it as a modification of this job.
     std::unique_ptr<StorageJobComponent> stateChangeAt(long long state, int percent, uint32_t seconds);
+    // A bare change that kills this job (state 9) at firmware time `seconds` as stateChangeAt
+    // does, for a deletion of volumes that ends it in the transaction that removes them: a job on
+    // a volume also has its affected element emptied to the form a refresh gives a vanished one,
+    // so that it names no volume made later on the same target id; a job on a drive or the
+    // controller keeps its element. Reads no card; the caller delivers it as a modification.
+    std::unique_ptr<StorageJobComponent> killedWithVolumesAt(uint32_t seconds);
     // Whether the element this job works on (the volume, drive or controller its affected element
     // names) is stored in the job's system, by the values the repository holds (no refresh, no
     // card read); false for an element already gone (the empty number). A foreground job whose

@@ -247,6 +247,14 @@ std::unique_ptr<StorageJobComponent> StorageJobComponent::stateChangeAt(long lon
     return change;
 }
 
+std::unique_ptr<StorageJobComponent> StorageJobComponent::killedWithVolumesAt(uint32_t seconds) {
+    std::unique_ptr<StorageJobComponent> change = stateChangeAt(STATE_KILLED, -1, seconds);
+    std::string const element = affectedElement();
+    if (elementType(element) == &typeid(VirtualDisk))
+        change->setText(KEY_AFFECTED_ELEMENT, vanishedElement(element));
+    return change;
+}
+
 bool StorageJobComponent::holdsElement(std::string const& element, std::type_info const& type) {
     int const key = m_Traits->element == JobElement::CONTROLLER ? Controller::KEY_CONTROLLER_ID
                                                                 : PhysicalDrive::KEY_DEVICE_ID;

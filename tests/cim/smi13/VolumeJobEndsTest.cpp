@@ -1,7 +1,8 @@
 // How the jobs of a volume end, through the CIM host over the real storage adapter and the
 // simulated card, whose clock the tests hold still and step: a new volume's initialisation job
 // ends when the card reports the initialisation's end, whether or not a client reads it; deleting
-// the volume, or clearing the configuration, kills the jobs still running on it; and after a
+// the volume, or clearing the configuration, kills the jobs still running on it, which then name
+// no volume (the card gives a deleted volume's target id to the next one made); and after a
 // restart a job shows the end the card logged while no provider listened (its own, not that of a
 // volume made on its target since), runs on when the card still runs it, and shows the unknown
 // state when how it went cannot be known.
@@ -15,6 +16,7 @@
 #include "tests/cim/smi13/ControllerProviderFixture.h"
 #include "tests/cim/smi13/IntegratedRaidFixture.h"
 
+#include "cim/adap/CimObjectPath.h"
 #include "fwk/dtype/CollectionAttribute.h"
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/StringValue.h"
@@ -33,6 +35,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -339,20 +342,24 @@ TEST_F(VolumeJobEndsTest, DeletingAVolumeKillsTheRunningJobsOfEveryKindOnItAndNo
     clockTo(CLOCK + 2);
 
     EXPECT_EQ("0", invoke(service(), "ReturnToStoragePool", {"TheElement:ref=" + made.volume}));
+    // A killed job names the volume no more, in its class's emptied form (the one a refresh gives
+    // a job whose element has vanished); the others keep what they name.
     struct Row {
         const char* name;
         const std::type_info& type;
         std::string jobId;
         long long state;
+        const char* element;  // null: not compared
     };
     Row const rows[] = {
-        {"its initialisation", typeid(LdInitializationJobComponent), made.jobId, 9},
-        {"a check of it", typeid(CheckConsistencyJobComponent), check, 9},
-        {"a full initialisation of it", typeid(ForegroundInitializationJobComponent), fullInit, 9},
-        {"a clear of the drive of its number", typeid(ForegroundInitializationJobComponent), driveClear, 4},
-        {"a rebuild of the drive of its number", typeid(PdRebuildJobComponent), rebuild, 4},
-        {"an initialisation of another volume", typeid(BackgroundInitializationJobComponent), otherVolume, 4},
-        {"a finished reconstruction of it", typeid(LdReconstructionJobComponent), finished, 7},
+        {"its initialisation", typeid(LdInitializationJobComponent), made.jobId, 9, ""},
+        {"a check of it", typeid(CheckConsistencyJobComponent), check, 9, ""},
+        {"a full initialisation of it", typeid(ForegroundInitializationJobComponent), fullInit, 9, "StorageVolume_"},
+        {"a clear of the drive of its number", typeid(ForegroundInitializationJobComponent), driveClear, 4,
+         "DiskExtent_0_3"},
+        {"a rebuild of the drive of its number", typeid(PdRebuildJobComponent), rebuild, 4, "3"},
+        {"an initialisation of another volume", typeid(BackgroundInitializationJobComponent), otherVolume, 4, "0"},
+        {"a finished reconstruction of it", typeid(LdReconstructionJobComponent), finished, 7, nullptr},
     };
     for (Row const& row : rows) {
         SCOPED_TRACE(row.name);
@@ -362,22 +369,91 @@ TEST_F(VolumeJobEndsTest, DeletingAVolumeKillsTheRunningJobsOfEveryKindOnItAndNo
         if (row.state == 9) {
             EXPECT_EQ(CLOCK + 2, job.completed);
         }
+        if (row.element != nullptr) {
+            EXPECT_EQ(row.element, job.element);
+        }
+    }
+}
+
+// The card gives a deleted volume's target id to the next volume made. The job the deletion
+// killed names no volume from then on: not as stored, not as a client reads it (its AffectedComponent
+// the controller's SAS address alone, as a refresh leaves a job whose volume vanished), not once a
+// listing has refreshed it with the next volume on its target, and the next volume's jobs are its
+// own. The killed job keeps its keys, its end and its method record.
+TEST_F(VolumeJobEndsTest, AJobKilledWithItsVolumeNamesNoVolumeMadeLaterOnItsTarget) {
+    Made const first = makeVolume("first");
+    ASSERT_TRUE(cimtest::contains(first.volume, "DeviceID=\"" + SAS0 + "_3\"")) << first.volume;
+    StoredJob const running = storedInitialisation(first.jobId);
+    ASSERT_EQ(4, running.state);
+    ASSERT_EQ("3", running.element);
+    ASSERT_EQ("0", invoke(service(), "ReturnToStoragePool", {"TheElement:ref=" + first.volume}));
+    Made const next = makeVolume("next");
+    ASSERT_TRUE(cimtest::contains(next.volume, "DeviceID=\"" + SAS0 + "_3\"")) << next.volume;
+
+    // The initialisation jobs that the association paths of `answer` name, in its order.
+    auto jobsOf = [](const cimhost::Answer& answer) {
+        std::vector<std::string> ids;
+        for (std::string const& item : answer.items) {
+            cim::adap::CimObjectPath const job(
+                cim::adap::CimObjectPath(ctrltest::pathOf(item)).getKey("AffectingElement").getValue());
+            if (job.getClassName() == "QVK_LdInitializationJob")
+                ids.push_back(job.getKey("InstanceID").getValue());
+        }
+        return ids;
+    };
+    for (const char* stage : {"as the deletion left it", "after a listing refreshed the jobs"}) {
+        SCOPED_TRACE(stage);
+        StoredJob const killed = storedInitialisation(first.jobId);
+        ASSERT_TRUE(killed.found);
+        EXPECT_EQ(9, killed.state);
+        EXPECT_EQ("", killed.element);
+        EXPECT_EQ(CLOCK, killed.completed);
+        EXPECT_EQ(running.methodName, killed.methodName);
+        cimhost::Answer const shownKilled = m_Host->getInstance(first.job);
+        ASSERT_EQ(0, shownKilled.rc) << shownKilled.message;
+        ASSERT_EQ(1u, shownKilled.items.size());
+        EXPECT_EQ(first.jobId, prop(shownKilled.items[0], "InstanceID"));
+        EXPECT_EQ("9", prop(shownKilled.items[0], "JobState"));
+        EXPECT_EQ("Aborted", prop(shownKilled.items[0], "JobStatus"));
+        EXPECT_EQ(SAS0, prop(shownKilled.items[0], "AffectedComponent"));
+        EXPECT_EQ(SAS0 + "3", shown(next.job, "AffectedComponent"));
+        EXPECT_EQ("4", shown(next.job, "JobState"));
+
+        cimhost::Answer const ofNext = m_Host->referenceNames(next.volume, "QVK_AffectedJobElement", nullptr);
+        ASSERT_EQ(0, ofNext.rc) << ofNext.message;
+        EXPECT_EQ(std::vector<std::string>{next.jobId}, jobsOf(ofNext));
+        cimhost::Answer const all = names("QVK_AffectedJobElement");
+        ASSERT_EQ(0, all.rc) << all.message;
+        std::vector<std::string> const named = jobsOf(all);
+        EXPECT_EQ(1, std::count(named.begin(), named.end(), next.jobId));
+        EXPECT_EQ(0, std::count(named.begin(), named.end(), first.jobId));
+        cimhost::Answer const volumeOfKilled =
+            m_Host->associatorNames(first.job, "QVK_AffectedJobElement", nullptr, nullptr, nullptr);
+        ASSERT_EQ(0, volumeOfKilled.rc) << volumeOfKilled.message;
+        EXPECT_TRUE(volumeOfKilled.items.empty()) << ::testing::PrintToString(volumeOfKilled.items);
+
+        cimhost::Answer const listing = instances("QVK_LdInitializationJob");
+        ASSERT_EQ(0, listing.rc) << listing.message;
     }
 }
 
 // Clearing the configuration kills every running job of the controller through a change of its
 // state that keeps what the job recorded: the time of the change goes under the class's own key
 // (a consistency check's is 13; its 11 is the method's name).
+// The killed job of a volume names it no more; a drive's, whose drive stays, keeps its drive.
 TEST_F(VolumeJobEndsTest, ClearingTheConfigurationKillsRunningJobsAndKeepsTheirMethodRecords) {
     fwk::dtype::TopLevelSystem* system = controller0();
     ASSERT_NE(nullptr, system);
-    unsigned long long const number = fwk::dtype::JobComponent::getJobCounter();
+    unsigned long long number = fwk::dtype::JobComponent::getJobCounter();
     auto* check = new vxk::dtype::CheckConsistencyJobComponent(jobOid(number), static_cast<unsigned>(number), 0,
                                                                system, "pool");
     check->updateMethodParamInfo("checkparity", new fwk::dtype::CollectionAttribute(),
                                  new fwk::dtype::CollectionAttribute(), "4096");
     std::string const jobId = record(check);
     ASSERT_EQ(4, storedJob(typeid(vxk::dtype::CheckConsistencyJobComponent), jobId).state);
+    number = fwk::dtype::JobComponent::getJobCounter();
+    std::string const rebuild =
+        record(new vxk::dtype::PdRebuildJobComponent(jobOid(number), static_cast<unsigned>(number), 3, system));
     ctrltest::setFirmwareTime(0, CLOCK + 30);
 
     EXPECT_EQ("0", invoke(service(), "ClearConfiguration", {}));
@@ -386,6 +462,10 @@ TEST_F(VolumeJobEndsTest, ClearingTheConfigurationKillsRunningJobsAndKeepsTheirM
     EXPECT_EQ("checkparity", killed.methodName);
     EXPECT_EQ(CLOCK + 30, killed.changed);
     EXPECT_EQ(CLOCK + 30, killed.completed);
+    EXPECT_EQ("", killed.element);
+    StoredJob const ofDrive = storedJob(typeid(vxk::dtype::PdRebuildJobComponent), rebuild);
+    EXPECT_EQ(9, ofDrive.state);
+    EXPECT_EQ("3", ofDrive.element);
 }
 
 // A restart after a kill: the repository comes back from the files the kill left, while the card
@@ -486,7 +566,7 @@ TEST_F(VolumeJobEndsTest, AfterARestartAJobTakesNoStartLoggedAfterItsVolumesDele
     ASSERT_TRUE(cimtest::contains(next.volume, "DeviceID=\"" + SAS0 + "_3\"")) << next.volume;
     StoredJob const killed = storedInitialisation(first.jobId);
     ASSERT_EQ(9, killed.state);
-    ASSERT_EQ("3", killed.element) << "the killed job still names its target";
+    ASSERT_EQ("", killed.element) << "the killed job names no volume";
     KilledFiles const nextRunning = filesNow(*m_Sandbox);
     clockTo(CLOCK + 5);  // the next volume's initialisation ends
 
@@ -507,6 +587,59 @@ TEST_F(VolumeJobEndsTest, AfterARestartAJobTakesNoStartLoggedAfterItsVolumesDele
     EXPECT_EQ(11, lost.state) << "not the next volume's end";
     EXPECT_EQ(CLOCK + 9, lost.completed);
     EXPECT_EQ("Exception", shown(first.job, "JobStatus"));
+}
+
+// A volume made and deleted, a listing of the jobs, and the next volume made on the same target,
+// whose initialisation still runs when the provider is back from its files: its job runs on and
+// ends when the card says so. The start of the deleted volume, logged within the slack of the next
+// job's start, and its deletion are that volume's, whose job names no volume and takes no start:
+// not when all of it happens in one second of the card's clock, nor when the next volume is made
+// in the second of the deletion or the one after.
+TEST_F(VolumeJobEndsTest, AfterARestartTheNextVolumesJobOnATargetTakesNoEndOfTheVolumeDeletedThere) {
+    struct Row {
+        const char* name;
+        uint32_t deleted;  // seconds after the first volume's creation
+        uint32_t made;     // of the next volume
+    };
+    Row const rows[] = {
+        {"all in one second", 0, 0},
+        {"the next made in the second of the deletion", 1, 1},
+        {"the next made a second after the deletion", 1, 2},
+    };
+    uint32_t base = CLOCK;
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        clockTo(base);
+        Made const first = makeVolume("first");
+        ASSERT_TRUE(cimtest::contains(first.volume, "DeviceID=\"" + SAS0 + "_3\"")) << first.volume;
+        clockTo(base + row.deleted);
+        ASSERT_EQ("0", invoke(service(), "ReturnToStoragePool", {"TheElement:ref=" + first.volume}));
+        cimhost::Answer const listing = instances("QVK_LdInitializationJob");
+        ASSERT_EQ(0, listing.rc) << listing.message;
+        clockTo(base + row.made);
+        Made const next = makeVolume("next");
+        ASSERT_TRUE(cimtest::contains(next.volume, "DeviceID=\"" + SAS0 + "_3\"")) << next.volume;
+
+        restartAfterKill(*m_Host, *m_Sandbox, [] {});
+        if (HasFatalFailure())
+            return;
+        StoredJob const own = storedInitialisation(next.jobId);
+        ASSERT_TRUE(own.found);
+        EXPECT_EQ(4, own.state) << "not the deleted volume's end";
+        EXPECT_EQ(0, own.completed);
+        EXPECT_EQ("Starting/Running", shown(next.job, "JobStatus"));
+        StoredJob const killed = storedInitialisation(first.jobId);
+        EXPECT_EQ(9, killed.state);
+        EXPECT_EQ(base + row.deleted, killed.completed);
+
+        clockTo(base + row.made + 4);  // the next volume's initialisation ends
+        StoredJob const ended = storedInitialisation(next.jobId);
+        EXPECT_EQ(7, ended.state);
+        EXPECT_EQ(base + row.made + 4, ended.completed);
+        // Target 3 free again for the next row.
+        ASSERT_EQ("0", invoke(service(), "ReturnToStoragePool", {"TheElement:ref=" + next.volume}));
+        base += 10;
+    }
 }
 
 // A target id comes back with every volume made on it, while the jobs of the volumes it named
