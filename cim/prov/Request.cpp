@@ -1,5 +1,6 @@
 #include "cim/prov/Request.h"
 
+#include "fwk/rep/Repository.h"
 #include "fwk/rep/RepositoryManagementIntf.h"
 
 namespace cim::prov::kit {
@@ -46,7 +47,8 @@ void Request::noteAnswered(const fwk::dtype::OID& oid) {
 }
 
 void Request::persistAnswered() {
-    if (m_Answered.empty())
+    // Under a read hold (a method called by another one's provider) the outer boundary persists.
+    if (m_Answered.empty() || fwk::rep::repositoryReadDepth() != 0)
         return;
     std::vector<fwk::dtype::OID> answered;
     answered.swap(m_Answered);

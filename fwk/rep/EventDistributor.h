@@ -10,7 +10,9 @@
 //      transaction that cannot be applied as a whole is not applied at all;
 //   2. apply: under the repository's write lock, in delivery order (creations enter the store or
 //      merge into a persisted object of the same OID, modifications merge copies of the handed
-//      attributes, deletions only mark the objects);
+//      attributes, deletions only mark the objects); each persistent object is first noted with
+//      the repository as it stood (Repository::noteBeforeCommit), so that a fold or a record of
+//      what was written in place made before this commit's record writes none of it;
 //   3. notify: per event, first the listeners registered for its type, then those registered for
 //      every type (""), each group in registration order; discoveries reach no listener;
 //   4. commit: deleted objects are removed and freed, informational objects, old-state copies and
@@ -18,10 +20,12 @@
 //      the transaction persists its changes are appended to the repository's journal (or the
 //      file is folded, see Repository::persistCommit), the making of that record and its append
 //      under the repository's file mutex (Repository::RecordSpan), so that no other writer of the
-//      file comes between them; endTransaction returns once the journal record is flushed, which
-//      it waits for after releasing the locks, and the commit's tail (setCommitTail) has run.
-// A transaction that fails the check or the apply is dropped: the objects handed to it are freed
-// (never a stored one) and endTransaction throws after releasing the transaction lock.
+//      file comes between them (the notes of step 2 end there); the record is appended even when a
+//      free fails; endTransaction returns once the journal record is flushed, which it waits for
+//      after releasing the locks, and the commit's tail (setCommitTail) has run.
+// A transaction that fails the check or the apply is dropped: the deletion marks its apply set are
+// taken back, the objects handed to it are freed (never a stored one) and endTransaction throws
+// after releasing the transaction lock.
 //
 // Ownership: see UpdateDeliveryIntf.h. Listeners are not owned.
 //

@@ -260,7 +260,7 @@ TEST_F(SyncTest, TimedHoldsAreRefusedWhileTheLockIsTakenAndTakenOnceItIsFree) {
     EXPECT_FALSE(rw.isLocked());
 
     // A reader holds the lock and a writer waits for it: new readers are kept out.
-    std::optional<env::ReadLock> reader(std::in_place, rw);
+    auto reader = std::make_unique<env::ReadLock>(rw);
     std::atomic<bool> written{false};
     env::Thread writer("writer", [&] {
         env::WriteLock write(rw);

@@ -7,9 +7,13 @@
 #include "tests/fwk/rep/RepTestSupport.h"
 
 #include "fwk/dtype/StringValue.h"
+#include "fwk/dvapi/UpdateDeliveryIntf.h"
+#include "fwk/dvapi/UpdateTransaction.h"
 #include "fwk/persist/FileSystem.h"
 #include "fwk/rep/EventDistributor.h"
 #include "fwk/rep/Repository.h"
+#include "fwk/rep/RepositoryManagementIntf.h"
+#include "fwk/rep/RepositoryQueryIntf.h"
 #include "tests/env/EnvSandbox.h"
 #include "tests/env/Eventually.h"
 
@@ -127,6 +131,101 @@ TEST_F(JournalSharingTest, CommitsThatWaitTogetherShareOneFlush) {
             fwk::rep::RepositoryQueryIntf::getInstance(oidOf("P" + std::to_string(t)), false);
         ASSERT_NE(pool, nullptr) << t;
         EXPECT_EQ(valueOfKey1(pool), std::to_string(COMMITS));
+    }
+}
+
+// The files as a crash would leave them: the repository file and its journal, read as they stand.
+struct Files {
+    std::string file;
+    std::string journal;
+    int persisted = 0;  // persistNow had returned for this number of P3's in-place writes
+};
+
+// Commits that change P1 and P2 together run on two threads beside the writers of the file that
+// wait for no commit (a checkpoint's fold, the record of what was written in place, both after
+// something was written in place onto P1) and beside persistNow of what was written in place onto
+// P3. The files as each of them leaves them, taken while the commits go on, hold every commit
+// whole (P1 and P2 alike) and what persistNow returned from.
+TEST_F(JournalSharingTest, TheWritersOfTheFileBesideCommitsLeaveEveryCommitWhole) {
+    using fwk::rep::RepositoryQueryIntf;
+    auto* system = new PersistentSystem(oidOf("S"));
+    commitCreation(system);
+    for (char const* name : {"P1", "P2", "P3"}) {
+        auto* pool = new PersistentPool(oidOf(name), system);
+        pool->addAttribute(1, new StringValue("0"));
+        commitCreation(pool);
+    }
+    constexpr int COMMITS = 60;
+    constexpr int WRITES = 30;
+    std::atomic<int> committing{2};
+    std::mutex taken;
+    std::vector<Files> images;
+    auto const take = [&](int persisted) {
+        Files image;
+        image.file = envtest::readFile(repositoryFile());
+        image.journal = envtest::readFile(repositoryFile() + ".journal");
+        image.persisted = persisted;
+        std::lock_guard<std::mutex> lock(taken);
+        images.push_back(std::move(image));
+    };
+    auto const writeInPlace = [](char const* name, int key, std::string const& value) {
+        fwk::rep::RepositoryReadLock hold;
+        RepositoryQueryIntf::getInstance(oidOf(name), false)->addAttribute(key, new StringValue(value.c_str()));
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t) {
+        threads.emplace_back([t, system, &committing] {
+            for (int i = 1; i <= COMMITS; ++i) {
+                std::string const value = std::to_string(t) + ":" + std::to_string(i);
+                fwk::dvapi::UpdateTransaction transaction;
+                for (char const* name : {"P1", "P2"}) {
+                    auto* change = new PersistentPool(oidOf(name), system);
+                    change->addAttribute(1, new StringValue(value.c_str()));
+                    fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction.id(), change);
+                }
+                transaction.end();
+            }
+            --committing;
+        });
+    }
+    threads.emplace_back([&] {
+        for (int i = 1; i <= WRITES; ++i) {
+            writeInPlace("P1", 2, "in place " + std::to_string(i));
+            fwk::rep::RepositoryManagementIntf::persistWrittenInPlace();
+            take(0);
+            if (i % 5 == 0) {
+                fwk::rep::RepositoryManagementIntf::persist();
+                take(0);
+            }
+        }
+    });
+    threads.emplace_back([&] {
+        for (int i = 1; i <= WRITES; ++i) {
+            writeInPlace("P3", 1, std::to_string(i));
+            fwk::rep::RepositoryManagementIntf::persistNow({oidOf("P3")});
+            take(i);
+        }
+    });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(0, committing.load());
+    for (Files const& image : images) {
+        TearDown();
+        envtest::writeFile(repositoryFile(), image.file);
+        envtest::writeFile(repositoryFile() + ".journal", image.journal);
+        fwk::rep::Repository::createInstance();
+        fwk::rep::EventDistributor::createInstance();
+        auto const valueOf = [](char const* name) {
+            fwk::dtype::RepositoryObject* pool = RepositoryQueryIntf::getInstance(oidOf(name), false);
+            return pool == nullptr ? std::string("(none)") : valueOfKey1(pool);
+        };
+        std::string const p1 = valueOf("P1");
+        EXPECT_EQ(p1, valueOf("P2")) << "a commit held in part";
+        EXPECT_NE("(none)", p1);
+        if (image.persisted != 0) {
+            std::string const p3 = valueOf("P3");
+            EXPECT_GE(p3 == "(none)" ? -1 : std::stoi(p3), image.persisted) << "what persistNow returned from is lost";
+        }
     }
 }
 

@@ -715,6 +715,62 @@ TEST_F(JournalTest, PersistNowWaitsItsTurnBehindACommitUnderWayAndHoldsAllOfIt) 
     EXPECT_EQ("changed", p1->getValueAttributeStr(3));
 }
 
+// The record of what was written in place for a process's end is bounded: while a reader does
+// not let go and a commit waits for the write lock behind it (a checkpoint's fold, holding the file,
+// waits behind that commit), the record waits only until its bound, then writes nothing, and the
+// files are as they were. Once the reader lets go everything goes on, and a record with time to
+// spare writes what is left.
+TEST_F(JournalTest, TheRecordForAProcessesEndWaitsForTheRepositoryOnlyWithinItsBound) {
+    constexpr std::chrono::seconds GUARD{60};
+    restoreFrom(Image{});
+    commitCreation(new PersistentSystem(oidOf("S")));
+    commitPool("P1", "one");
+    commitPool("P2", "two");
+    {
+        fwk::rep::RepositoryReadLock hold;
+        RepositoryQueryIntf::getInstance(oidOf("P2"), false)->addAttribute(1, new StringValue("written"));
+    }
+    std::promise<void> letGo;
+    std::atomic<bool> holding{false};
+    std::thread reader([&] {
+        fwk::rep::RepositoryReadLock hold;
+        holding = true;
+        letGo.get_future().wait();
+    });
+    ASSERT_TRUE(envtest::eventually([&] { return holding.load(); }));
+    std::thread writer([&] {
+        auto* change = new PersistentPool(oidOf("P1"), system());
+        change->addAttribute(1, new StringValue("changed"));
+        commitModification(change);
+    });
+    ASSERT_TRUE(envtest::eventually([] { return fwk::rep::Repository::Instance()->isWriteLocked(); }));
+    std::thread folder([] { fwk::rep::RepositoryManagementIntf::persist(); });
+    Image const before = capture();
+    auto bounded = std::async(std::launch::async, [] {
+        fwk::rep::RepositoryManagementIntf::persistWrittenInPlace(std::chrono::steady_clock::now() +
+                                                                  std::chrono::milliseconds(50));
+    });
+    bool const returned = bounded.wait_for(GUARD) == std::future_status::ready;
+    EXPECT_TRUE(returned) << "the record waited past its bound";
+    Image const atTheEnd = capture();
+    EXPECT_EQ(before.file, atTheEnd.file);
+    EXPECT_EQ(before.journal, atTheEnd.journal);
+    letGo.set_value();
+    reader.join();
+    writer.join();
+    folder.join();
+    if (returned)
+        bounded.get();
+    {
+        fwk::rep::RepositoryReadLock hold;
+        RepositoryQueryIntf::getInstance(oidOf("P2"), false)->addAttribute(1, new StringValue("written again"));
+    }
+    fwk::rep::RepositoryManagementIntf::persistWrittenInPlace(std::chrono::steady_clock::now() + GUARD);
+    restoreFrom(capture());
+    EXPECT_EQ("changed", valueOf("P1"));
+    EXPECT_EQ("written again", valueOf("P2"));
+}
+
 // Discovery delivers every pool of a server in one commit: a commit that does not fit the room
 // the journal has left goes into a fold, whether its objects' sure size already says so (many
 // attributes) or only its record would (few large ones); the journal then starts empty over the
