@@ -19,7 +19,11 @@
 // pending (a write of the file or of the journal failed) or when the journal has outgrown the
 // file; the clean-up folds and removes the journal, or, for a process that ends, leaves it with one
 // last record of the persistent objects written in place outside the commits
-// (RepositoryObject::takeWrittenInPlace). The file-system calls go through
+// (RepositoryObject::takeWrittenInPlace). A fold or a record of what was written in place made
+// while a commit is under way (applied, its record not yet made) writes the persistent objects that
+// commit touches as they stood before it (noteBeforeCommit), so that the files never hold part of a
+// commit; persistNow's record of given objects takes its turn among the commits instead. The
+// file-system calls go through
 // fwk::persist::FileSystemIntf. A file that cannot be parsed is renamed
 // "repository.xml.unreadable.<seconds since the epoch>" (with ".1", ".2", ... behind it when that
 // name is taken) and the repository starts empty; its journal, when it holds records, is kept

@@ -25,9 +25,11 @@
 // being freed meanwhile, and it only queries, which take the map mutex. What ends a job (its
 // state, completion time, percent and vanished element) is never written in place: it is a
 // commit (commitChange), journalled like any other, so that after a kill the job shows what it
-// showed before. What is written in place (the progress, the recorded call) reaches the disk with
-// the job's next commit or fold, and at a server's stop at the latest, in one last journal record
-// (RepositoryObject::takeWrittenInPlace).
+// showed before. The recorded call is written in place and put on the disk by the method that
+// answers with the job, before it answers (fwk::rep::RepositoryManagementIntf::persistNow); the
+// progress, written in place too, reaches the disk with the job's next commit or fold, and at a
+// server's stop in one last journal record (RepositoryObject::takeWrittenInPlace) when the
+// repository is free for it then; a start reads it from the card again.
 //
 // Bounded: a controller keeps at most MAX_FINISHED_JOBS jobs of all kinds together, running ones
 // included (KEEP_RULE, applied to every job creation, fwk/rep/KeepRules.h), so that it holds at
@@ -162,8 +164,8 @@ public:
     // Records the method call that started the job; takes over both collections (either may be
     // null: an empty one is recorded). Secret parameters are masked (see the header comment).
     // A class without a method record frees the collections and records nothing. Written in place
-    // on the stored job (its callers hold a read hold): it reaches the disk with the job's next
-    // commit or fold, and at a server's stop at the latest.
+    // on the stored job (its callers hold a read hold): the caller has it put on the disk once its
+    // hold has ended (RepositoryManagementIntf::persistNow), as the method's boundary does.
     void updateMethodParamInfo(std::string methodName, fwk::dtype::CollectionAttribute* inParams,
                                fwk::dtype::CollectionAttribute* outParams, std::string returnCode);
     // errorCode (the class's key) = code.
