@@ -42,6 +42,10 @@ std::atomic<int> g_Startups{0};
 std::atomic<int> g_Shutdowns{0};
 std::atomic<bool> g_FailStartup{false};
 std::function<void()> g_OnStartup;  // set by a test before start-up, run inside the adapter's start-up
+// The adapter's event handling as a hold for the process's end finds it: still at work (the hold
+// is not had by its bound), and whether it is held now.
+std::atomic<bool> g_AdapterBusy{false};
+std::atomic<bool> g_AdapterHeld{false};
 
 class FakeStorageAdapter : public fwk::dvapi::DeviceAdapterIntf {
 public:
@@ -53,6 +57,11 @@ public:
             throw QVK_EXCEPTION("FakeStorageAdapter::startup", 5, "library load failed");
     }
     void shutdown() override { ++g_Shutdowns; }
+    bool holdUntilIdle(std::chrono::steady_clock::time_point) override {
+        g_AdapterHeld = true;
+        return !g_AdapterBusy;
+    }
+    void releaseHold() override { g_AdapterHeld = false; }
 };
 
 std::unique_ptr<fwk::dvapi::DeviceAdapterIntf> makeFakeAdapter() {
@@ -105,6 +114,8 @@ protected:
         g_Shutdowns = 0;
         g_FailStartup = false;
         g_OnStartup = nullptr;
+        g_AdapterBusy = false;
+        g_AdapterHeld = false;
         cim::prov::smi13::setStorageAdapterFactory(&makeFakeAdapter);
     }
     void TearDown() override {
@@ -160,6 +171,23 @@ TEST_F(StartupTest, StartsAndUnloadsTwiceInOneProcess) {
 
 // A storage adapter that fails: one end line per timer before the failure's trace, the layers
 // built before it stay, no job monitor, and requests get the failure instead of empty answers.
+// A process's end whose hold finds a thread of the provider still at work leaves every thread it
+// held held: the caller writes what the process leaves behind while none takes new work, and only
+// then ends the holds.
+TEST_F(StartupTest, AFailedHoldForTheProcessEndKeepsTheThreadsHeldUntilTheyAreReleased) {
+    StartupGate::start();
+    g_AdapterBusy = true;
+    EXPECT_FALSE(StartupGate::holdForProcessEnd(std::chrono::steady_clock::now() + std::chrono::milliseconds(20)));
+    EXPECT_TRUE(g_AdapterHeld.load()) << "the hold ended before the caller let go";
+    StartupGate::releaseProcessEndHolds();
+    EXPECT_FALSE(g_AdapterHeld.load());
+    // A hold that finds every thread idle is kept as well: the stop goes on to unload.
+    g_AdapterBusy = false;
+    EXPECT_TRUE(StartupGate::holdForProcessEnd(std::chrono::steady_clock::now() + std::chrono::milliseconds(20)));
+    EXPECT_TRUE(g_AdapterHeld.load());
+    StartupGate::releaseProcessEndHolds();
+}
+
 TEST_F(StartupTest, FailedStartupIsReportedAndNotRetriedUntilUnload) {
     g_FailStartup = true;
     envtest::removeLog();
