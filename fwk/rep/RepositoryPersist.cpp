@@ -257,6 +257,15 @@ Replaced replaceFile(std::string const& tmpPath, std::string const& path, char c
     return Replaced::YES;
 }
 
+// Adds `obj` as it stands to the record whose "Commit" element is `root`, made at the first object.
+void addToRecord(XMLNode& root, RepositoryObject* obj) {
+    if (root.isEmpty())
+        root = XMLNode::createXMLTopNode(RepositoryJournal::COMMIT_TAG);
+    DocumentFragment element(XMLNode::createXMLTopNode(PERSISTED_REP_OBJ_TAG));
+    RepositoryFile::serialize(obj, element);
+    root.addChild(element.getElement());
+}
+
 // The payload of a journal record whose "Commit" element is `root`; "" when it holds nothing.
 std::string commitPayloadOf(XMLNode& root) {
     if (root.nChildNode() == 0)
@@ -804,9 +813,7 @@ std::string Repository::makeJournalRecord(std::vector<fwk::dvapi::ObjectEvent> c
             // The record holds the object whole, what was written in place before included
             // (a record that is not made ends in a fold, which writes it too).
             stored->takeWrittenInPlace();
-            DocumentFragment element(XMLNode::createXMLTopNode(PERSISTED_REP_OBJ_TAG));
-            RepositoryFile::serialize(stored, element);
-            root.addChild(element.getElement());
+            addToRecord(root, stored);
             break;
         }
         case fwk::dvapi::OBJECT_DELETED:
@@ -948,13 +955,8 @@ std::string Repository::writtenInPlaceRecord(std::chrono::steady_clock::time_poi
         } else if (obj->isDeleted() || !obj->persist() || !obj->takeWrittenInPlace()) {
             continue;
         }
-        if (!written->persist())
-            continue;
-        if (root.isEmpty())
-            root = XMLNode::createXMLTopNode(RepositoryJournal::COMMIT_TAG);
-        DocumentFragment element(XMLNode::createXMLTopNode(PERSISTED_REP_OBJ_TAG));
-        RepositoryFile::serialize(written, element);
-        root.addChild(element.getElement());
+        if (written->persist())
+            addToRecord(root, written);
     }
     return commitPayloadOf(root);
 }
@@ -1035,13 +1037,8 @@ std::uint64_t Repository::journalObjects(std::vector<OID> const& oids) QVK_NO_TH
             XMLNode root;
             for (OID const& oid : oids) {
                 auto* obj = dynamic_cast<RepositoryObject*>(findHeld(oid));
-                if (obj == nullptr || obj->isDeleted() || !obj->persist() || !obj->takeWrittenInPlace())
-                    continue;
-                if (root.isEmpty())
-                    root = XMLNode::createXMLTopNode(RepositoryJournal::COMMIT_TAG);
-                DocumentFragment element(XMLNode::createXMLTopNode(PERSISTED_REP_OBJ_TAG));
-                RepositoryFile::serialize(obj, element);
-                root.addChild(element.getElement());
+                if (obj != nullptr && !obj->isDeleted() && obj->persist() && obj->takeWrittenInPlace())
+                    addToRecord(root, obj);
             }
             record = commitPayloadOf(root);
         } catch (...) {

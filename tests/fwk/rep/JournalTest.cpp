@@ -97,6 +97,19 @@ protected:
         commitCreation(pool);
     }
 
+    // Into transaction `id`: a change of pool `oid`'s attribute `key` to `value`, or the creation
+    // of the pool with `value` under key 1.
+    void deliverPoolChange(fwk::dvapi::TransactionId id, std::string const& oid, int key, char const* value) {
+        auto* change = new PersistentPool(oidOf(oid), system());
+        change->addAttribute(key, new StringValue(value));
+        fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(id, change);
+    }
+    void deliverPoolCreation(fwk::dvapi::TransactionId id, std::string const& oid, char const* value) {
+        auto* made = new PersistentPool(oidOf(oid), system());
+        made->addAttribute(1, new StringValue(value));
+        fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(id, made);
+    }
+
     std::string pendingFile() const { return journalFile() + ".tmp"; }
 
     Image capture() const {
@@ -554,12 +567,8 @@ TEST_F(JournalTest, AFoldAndTheRecordOfWhatWasWrittenInPlaceWaitForNoCommitHeldO
                 fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction.id(), touched);
             else
                 delete touched;
-            auto* changed = new PersistentPool(oidOf("P3"), system());
-            changed->addAttribute(1, new StringValue("changed"));
-            fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction.id(), changed);
-            auto* made = new PersistentPool(oidOf("P2"), system());
-            made->addAttribute(1, new StringValue("two"));
-            fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(transaction.id(), made);
+            deliverPoolChange(transaction.id(), "P3", 1, "changed");
+            deliverPoolCreation(transaction.id(), "P2", "two");
             fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(transaction.id(),
                                                                  RepositoryQueryIntf::getInstance(oidOf("P1"), false));
             transaction.end();
@@ -681,12 +690,8 @@ TEST_F(JournalTest, PersistNowWaitsItsTurnBehindACommitUnderWayAndHoldsAllOfIt) 
     g_Gate.arm();
     std::thread commit([&]() {
         fwk::dvapi::UpdateTransaction transaction;
-        auto* changed = new PersistentPool(oidOf("P1"), system());
-        changed->addAttribute(3, new StringValue("changed"));
-        fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction.id(), changed);
-        auto* made = new PersistentPool(oidOf("P2"), system());
-        made->addAttribute(1, new StringValue("two"));
-        fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(transaction.id(), made);
+        deliverPoolChange(transaction.id(), "P1", 3, "changed");
+        deliverPoolCreation(transaction.id(), "P2", "two");
         transaction.end();
     });
     ASSERT_TRUE(envtest::eventually([] { return g_Gate.waiting(); }));
