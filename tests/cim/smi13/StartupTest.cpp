@@ -169,8 +169,6 @@ TEST_F(StartupTest, StartsAndUnloadsTwiceInOneProcess) {
     }
 }
 
-// A storage adapter that fails: one end line per timer before the failure's trace, the layers
-// built before it stay, no job monitor, and requests get the failure instead of empty answers.
 // A process's end whose hold finds a thread of the provider still at work leaves every thread it
 // held held: the caller writes what the process leaves behind while none takes new work, and only
 // then ends the holds.
@@ -188,6 +186,8 @@ TEST_F(StartupTest, AFailedHoldForTheProcessEndKeepsTheThreadsHeldUntilTheyAreRe
     StartupGate::releaseProcessEndHolds();
 }
 
+// A storage adapter that fails: one end line per timer before the failure's trace, the layers
+// built before it stay, no job monitor, and requests get the failure instead of empty answers.
 TEST_F(StartupTest, FailedStartupIsReportedAndNotRetriedUntilUnload) {
     g_FailStartup = true;
     envtest::removeLog();

@@ -91,24 +91,14 @@ protected:
         return dynamic_cast<PersistentSystem*>(RepositoryQueryIntf::getInstance(oidOf("S"), false));
     }
 
-    void commitPool(std::string const& oid, std::string const& value) {
+    // Pool `oid` of the system with `value` under `key`: a creation's object or a change's.
+    PersistentPool* poolWith(std::string const& oid, int key, std::string const& value) {
         auto* pool = new PersistentPool(oidOf(oid), system());
-        pool->addAttribute(1, new StringValue(value.c_str()));
-        commitCreation(pool);
+        pool->addAttribute(key, new StringValue(value.c_str()));
+        return pool;
     }
 
-    // Into transaction `id`: a change of pool `oid`'s attribute `key` to `value`, or the creation
-    // of the pool with `value` under key 1.
-    void deliverPoolChange(fwk::dvapi::TransactionId id, std::string const& oid, int key, char const* value) {
-        auto* change = new PersistentPool(oidOf(oid), system());
-        change->addAttribute(key, new StringValue(value));
-        fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(id, change);
-    }
-    void deliverPoolCreation(fwk::dvapi::TransactionId id, std::string const& oid, char const* value) {
-        auto* made = new PersistentPool(oidOf(oid), system());
-        made->addAttribute(1, new StringValue(value));
-        fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(id, made);
-    }
+    void commitPool(std::string const& oid, std::string const& value) { commitCreation(poolWith(oid, 1, value)); }
 
     std::string pendingFile() const { return journalFile() + ".tmp"; }
 
@@ -185,11 +175,7 @@ TEST_F(JournalTest, CommitsAppendOneFlushedRecordAndRestoreReplaysThem) {
     };
     commitAndCount("creation", [&] { commitPool("P1", "one"); });
     commitAndCount("second creation", [&] { commitPool("P2", "two"); });
-    commitAndCount("modification", [&] {
-        auto* change = new PersistentPool(oidOf("P1"), system());
-        change->addAttribute(1, new StringValue("uno"));
-        commitModification(change);
-    });
+    commitAndCount("modification", [&] { commitModification(poolWith("P1", 1, "uno")); });
     commitAndCount("deletion", [&] { commitDeletion(new PersistentPool(oidOf("P2"), system())); });
     commitAndCount("a second system", [&] { commitCreation(new PersistentSystem(oidOf("T"))); });
     commitAndCount("its member", [&] {
@@ -354,9 +340,7 @@ TEST_F(JournalTest, WhatIsWrittenInPlaceOutlivesACleanUpForAProcessThatEnds) {
             system()->addAttribute(1, new StringValue("system written"));
         }
         if (row.after == After::COMMIT) {
-            auto* change = new PersistentPool(oidOf("P1"), system());
-            change->addAttribute(1, new StringValue("committed"));
-            commitModification(change);
+            commitModification(poolWith("P1", 1, "committed"));
         } else if (row.after == After::FOLD) {
             fwk::rep::RepositoryManagementIntf::persist();
         } else if (row.after == After::DELETION) {
@@ -567,8 +551,8 @@ TEST_F(JournalTest, AFoldAndTheRecordOfWhatWasWrittenInPlaceWaitForNoCommitHeldO
                 fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction.id(), touched);
             else
                 delete touched;
-            deliverPoolChange(transaction.id(), "P3", 1, "changed");
-            deliverPoolCreation(transaction.id(), "P2", "two");
+            fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction.id(), poolWith("P3", 1, "changed"));
+            fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(transaction.id(), poolWith("P2", 1, "two"));
             fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(transaction.id(),
                                                                  RepositoryQueryIntf::getInstance(oidOf("P1"), false));
             transaction.end();
@@ -690,8 +674,8 @@ TEST_F(JournalTest, PersistNowWaitsItsTurnBehindACommitUnderWayAndHoldsAllOfIt) 
     g_Gate.arm();
     std::thread commit([&]() {
         fwk::dvapi::UpdateTransaction transaction;
-        deliverPoolChange(transaction.id(), "P1", 3, "changed");
-        deliverPoolCreation(transaction.id(), "P2", "two");
+        fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction.id(), poolWith("P1", 3, "changed"));
+        fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(transaction.id(), poolWith("P2", 1, "two"));
         transaction.end();
     });
     ASSERT_TRUE(envtest::eventually([] { return g_Gate.waiting(); }));
@@ -744,9 +728,7 @@ TEST_F(JournalTest, TheRecordForAProcessesEndWaitsForTheRepositoryOnlyWithinItsB
     });
     ASSERT_TRUE(envtest::eventually([&] { return holding.load(); }));
     std::thread writer([&] {
-        auto* change = new PersistentPool(oidOf("P1"), system());
-        change->addAttribute(1, new StringValue("changed"));
-        commitModification(change);
+        commitModification(poolWith("P1", 1, "changed"));
     });
     ASSERT_TRUE(envtest::eventually([] { return fwk::rep::Repository::Instance()->isWriteLocked(); }));
     std::thread folder([] { fwk::rep::RepositoryManagementIntf::persist(); });
@@ -800,8 +782,7 @@ TEST_F(JournalTest, ACommitTooLargeForTheJournalGoesIntoAFold) {
         {
             fwk::dvapi::UpdateTransaction transaction;
             for (int i = 0; i < row.pools; ++i) {
-                auto* pool = new PersistentPool(oidOf("B" + std::to_string(i)), system());
-                pool->addAttribute(1, new StringValue(valueOfPool(i).c_str()));
+                auto* pool = poolWith("B" + std::to_string(i), 1, valueOfPool(i));
                 for (int k = 0; k < row.attributes; ++k)
                     pool->addAttribute(10 + k, new fwk::dtype::IntegralValue(k));
                 fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(transaction.id(), pool);
