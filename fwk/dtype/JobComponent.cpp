@@ -49,14 +49,18 @@ void JobComponent::setErrorCode(int code) {
     addAttribute(JOB_ERROR_CODE_KEY, new IntegralValue(code));
 }
 
+std::string JobComponent::elementKey() {
+    auto* element = dynamic_cast<ValueAttribute*>(getAttribute(JOB_AFFECTED_ELEMENT_KEY));
+    return element != nullptr && element->getKind() == ValueAttribute::KIND_STRING ? element->getStrValue(false)
+                                                                                   : std::string();
+}
+
 std::string JobComponent::activeElementKey() {
     auto* state = dynamic_cast<ValueAttribute*>(getAttribute(JOB_STATE_KEY));
     if (state == nullptr || state->getKind() != ValueAttribute::KIND_INTEGER ||
         state->getIntValue() >= JOB_STATE_COMPLETED)
         return std::string();
-    auto* element = dynamic_cast<ValueAttribute*>(getAttribute(JOB_AFFECTED_ELEMENT_KEY));
-    return element != nullptr && element->getKind() == ValueAttribute::KIND_STRING ? element->getStrValue(false)
-                                                                                   : std::string();
+    return elementKey();
 }
 
 namespace {

@@ -45,15 +45,20 @@ public:
     // Stores a new IntegralValue of `code` under JOB_ERROR_CODE_KEY.
     void setErrorCode(int code);
 
+    // The key of the element the job names (the volume, drive or controller it works on),
+    // whatever its state: by it the repository finds every job naming one element of a system
+    // without walking every job it keeps (RepositoryQueryIntf::getJobsOf); "" when it names none.
+    // A function of the class and of the value under JOB_AFFECTED_ELEMENT_KEY alone: the
+    // repository takes it again when a commit changes it. The repository calls it under its map
+    // mutex: it reads the job's own attributes only and throws nothing. Base: the text under
+    // JOB_AFFECTED_ELEMENT_KEY.
+    virtual std::string elementKey();
     // While the job is at work (a state below 7: new, starting, running, suspended, shutting
-    // down), the key of the element it works on, by which the repository finds the jobs at work
-    // on one element of a system without walking every job it keeps
-    // (RepositoryQueryIntf::getActiveJobsOf); "" once it has finished, or when it names none. A
-    // function of the class and of the values under JOB_AFFECTED_ELEMENT_KEY and JOB_STATE_KEY
-    // alone: the repository takes it again when a commit changes either. The repository calls it
-    // under its map mutex: it reads the job's own attributes only and throws nothing. Base: while
-    // the integer under JOB_STATE_KEY is below 7, the text under JOB_AFFECTED_ELEMENT_KEY.
-    virtual std::string activeElementKey();
+    // down), its elementKey, by which the repository finds the jobs at work on one element
+    // (RepositoryQueryIntf::getActiveJobsOf); "" once it has finished, or when it names none. The
+    // repository takes it again when a commit changes JOB_AFFECTED_ELEMENT_KEY or JOB_STATE_KEY,
+    // and calls it under its map mutex (as elementKey).
+    std::string activeElementKey();
     // Whether the job has finished: the integer under JOB_STATE_KEY is 7 or above. And the integer
     // under JOB_START_TIME_KEY in `start` (false, `start` untouched, when there is none). The
     // repository keeps the finished jobs of each system in order by them (its census of a system's

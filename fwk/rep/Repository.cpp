@@ -42,6 +42,7 @@ Repository::SystemMap::SystemMap() {
 void Repository::SystemMap::forgetJobs() {
     m_JobList.clear();
     m_ActiveJobsByElement.clear();
+    m_JobsByElement.clear();
     m_UnfinishedJobs.clear();
     m_FinishedJobs.clear();
     m_FinishedByStart.clear();
@@ -323,16 +324,34 @@ RepositoryObjectList* Repository::getJobsImpl(TopLevelSystem* system) {
     return result.release();
 }
 
-RepositoryObjectList* Repository::getActiveJobsOfImpl(TopLevelSystem* system, std::string const& elementKey) {
+namespace {
+
+// The jobs `byElement` files under `elementKey`, in their order; none for "".
+RepositoryObjectList* jobsUnder(std::unordered_map<std::string, std::vector<RepositoryObject*>> const& byElement,
+                                std::string const& elementKey) {
     std::unique_ptr<RepositoryObjectList> result(new RepositoryObjectList());
-    env::Lock lock(&m_MapMutex);
-    SystemMapMap::iterator entry = m_SystemMap.find(system);
-    if (entry == m_SystemMap.end() || elementKey.empty())
-        return result.release();
-    auto const jobs = entry->second.m_ActiveJobsByElement.find(elementKey);
-    if (jobs != entry->second.m_ActiveJobsByElement.end())
+    auto const jobs = elementKey.empty() ? byElement.end() : byElement.find(elementKey);
+    if (jobs != byElement.end())
         result->assign(jobs->second.begin(), jobs->second.end());
     return result.release();
+}
+
+} // namespace
+
+RepositoryObjectList* Repository::getActiveJobsOfImpl(TopLevelSystem* system, std::string const& elementKey) {
+    env::Lock lock(&m_MapMutex);
+    SystemMapMap::iterator entry = m_SystemMap.find(system);
+    if (entry == m_SystemMap.end())
+        return new RepositoryObjectList();
+    return jobsUnder(entry->second.m_ActiveJobsByElement, elementKey);
+}
+
+RepositoryObjectList* Repository::getJobsOfImpl(TopLevelSystem* system, std::string const& elementKey) {
+    env::Lock lock(&m_MapMutex);
+    SystemMapMap::iterator entry = m_SystemMap.find(system);
+    if (entry == m_SystemMap.end())
+        return new RepositoryObjectList();
+    return jobsUnder(entry->second.m_JobsByElement, elementKey);
 }
 
 void Repository::getJobCensusImpl(TopLevelSystem* system, long long keptFrom, long long keptTo, std::size_t oldest,

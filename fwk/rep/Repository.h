@@ -104,10 +104,12 @@ public:
         IndexMap m_IndexMap;          // (type name, key) -> index
         IndexTypeMap m_IndexTypeMap;  // type name -> every index of the type
         std::list<fwk::dtype::RepositoryObject*> m_JobList;  // job components, creation order
-        // Where a job stands as it last took its place: the key of the element it works on
-        // ("" for none), whether it has finished and its start time (when it has one), and
-        // whether it is in the census (a job marked deleted has left it).
+        // Where a job stands as it last took its place: the key of the element it names and,
+        // while it is at work, the same key ("" for none), whether it has finished and its start
+        // time (when it has one), and whether it is in the census (a job marked deleted has left
+        // it).
         struct JobPlace {
+            std::string elementKey;
             std::string activeKey;
             bool finished = false;
             bool timed = false;
@@ -118,6 +120,9 @@ public:
         // finished jobs have none), each key's in the order they took it: an element's jobs at
         // work are found without walking every job kept.
         std::unordered_map<std::string, std::vector<fwk::dtype::RepositoryObject*>> m_ActiveJobsByElement;
+        // Every job by the key of the element it names (JobComponent::elementKey), at work or
+        // finished, each key's in the order they took it.
+        std::unordered_map<std::string, std::vector<fwk::dtype::RepositoryObject*>> m_JobsByElement;
         // The census of the jobs (getJobCensus): those not finished and those finished by entered
         // order, and the finished ones with a start time by it, so that a job's creation finds
         // the oldest and the expired of them without walking every job kept.
@@ -185,6 +190,7 @@ public:
     RepositoryObjectList* getJobsImpl(fwk::dtype::TopLevelSystem* system) override;
     RepositoryObjectList* getActiveJobsOfImpl(fwk::dtype::TopLevelSystem* system,
                                               std::string const& elementKey) override;
+    RepositoryObjectList* getJobsOfImpl(fwk::dtype::TopLevelSystem* system, std::string const& elementKey) override;
     void getJobCensusImpl(fwk::dtype::TopLevelSystem* system, long long keptFrom, long long keptTo,
                           std::size_t oldest, std::vector<fwk::dtype::OID> const& passedOver,
                           JobCensus& census) override;

@@ -59,6 +59,8 @@ public:
     virtual RepositoryObjectList* getJobsImpl(fwk::dtype::TopLevelSystem* system) = 0;
     virtual RepositoryObjectList* getActiveJobsOfImpl(fwk::dtype::TopLevelSystem* system,
                                                       std::string const& elementKey) = 0;
+    virtual RepositoryObjectList* getJobsOfImpl(fwk::dtype::TopLevelSystem* system,
+                                                std::string const& elementKey) = 0;
     virtual void getJobCensusImpl(fwk::dtype::TopLevelSystem* system, long long keptFrom, long long keptTo,
                                   std::size_t oldest, std::vector<fwk::dtype::OID> const& passedOver,
                                   JobCensus& census) = 0;
@@ -91,6 +93,10 @@ public:
     // JobComponent::activeElementKey, not empty), in the order they took it, found without a walk
     // of the others; empty for a system not held.
     static RepositoryObjectList* getActiveJobsOf(fwk::dtype::TopLevelSystem* system, std::string const& elementKey);
+    // Its job components naming the element of `elementKey` (their JobComponent::elementKey, not
+    // empty), at work or finished, in the order they took it, found without a walk of the others;
+    // empty for a system not held.
+    static RepositoryObjectList* getJobsOf(fwk::dtype::TopLevelSystem* system, std::string const& elementKey);
     // The jobs of a stored system as its keep rule reads them, found without a walk of its
     // finished jobs: in `census` (replaced whole) every job not finished; of the finished ones
     // those whose start time (JobComponent::startTime) lies outside [keptFrom, keptTo], the
@@ -153,6 +159,11 @@ inline RepositoryObjectList* RepositoryQueryIntf::getJobs(fwk::dtype::TopLevelSy
 inline RepositoryObjectList* RepositoryQueryIntf::getActiveJobsOf(fwk::dtype::TopLevelSystem* system,
                                                                   std::string const& elementKey) {
     return queryInstance()->getActiveJobsOfImpl(system, elementKey);
+}
+
+inline RepositoryObjectList* RepositoryQueryIntf::getJobsOf(fwk::dtype::TopLevelSystem* system,
+                                                            std::string const& elementKey) {
+    return queryInstance()->getJobsOfImpl(system, elementKey);
 }
 
 inline void RepositoryQueryIntf::getJobCensus(fwk::dtype::TopLevelSystem* system, long long keptFrom,

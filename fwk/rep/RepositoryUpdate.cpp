@@ -372,6 +372,7 @@ namespace {
 // Where `job` stands now (its key of the element at work, whether it has finished, its start).
 Repository::SystemMap::JobPlace jobPlaceOf(fwk::dtype::JobComponent& job) {
     Repository::SystemMap::JobPlace place;
+    place.elementKey = job.elementKey();
     place.activeKey = job.activeElementKey();
     place.finished = job.isFinished();
     place.timed = job.startTime(place.start);
@@ -410,6 +411,8 @@ void Repository::enterJob(SystemMap& entry, RepositoryObject* obj) {
         return;
     entry.m_JobList.push_back(obj);
     SystemMap::JobPlace place = jobPlaceOf(*job);
+    if (!place.elementKey.empty())
+        entry.m_JobsByElement[place.elementKey].push_back(obj);
     if (!place.activeKey.empty())
         entry.m_ActiveJobsByElement[place.activeKey].push_back(obj);
     countJobPlace(entry, obj, place);
@@ -421,6 +424,7 @@ void Repository::leaveJob(SystemMap& entry, RepositoryObject* obj) {
     if (held == entry.m_JobPlaceOf.end())
         return;
     entry.m_JobList.remove(obj);
+    dropJobKey(entry.m_JobsByElement, held->second.elementKey, obj);
     dropJobKey(entry.m_ActiveJobsByElement, held->second.activeKey, obj);
     uncountJobPlace(entry, obj, held->second);
     entry.m_JobPlaceOf.erase(held);
@@ -432,6 +436,12 @@ void Repository::rekeyJob(SystemMap& entry, RepositoryObject* obj) {
         return;
     SystemMap::JobPlace& place = held->second;
     SystemMap::JobPlace now = jobPlaceOf(*static_cast<fwk::dtype::JobComponent*>(obj));
+    if (now.elementKey != place.elementKey) {
+        dropJobKey(entry.m_JobsByElement, place.elementKey, obj);
+        if (!now.elementKey.empty())
+            entry.m_JobsByElement[now.elementKey].push_back(obj);
+        place.elementKey = std::move(now.elementKey);
+    }
     if (now.activeKey != place.activeKey) {
         dropJobKey(entry.m_ActiveJobsByElement, place.activeKey, obj);
         if (!now.activeKey.empty())

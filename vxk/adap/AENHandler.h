@@ -120,6 +120,15 @@ public:
     // `object` is the stored object to delete.
     static void deleteRepositoryObject(fwk::dtype::RepositoryObject* object);
 
+    // The stored volume `volume` of controller `ctrlId`, which the card no longer holds, goes from
+    // the repository as the handling of the card's report of its deletion takes it: its jobs end
+    // in the change that deletes it, and its arrays, pool and dedicated spares are brought in step
+    // with the card. For a configuration change that meets such a volume before the event thread
+    // has handled that report (a creation the card gave the volume's target id); the report,
+    // handled later, finds the volume made since. The caller holds
+    // InternalController::configurationMutex and no update transaction; reads the card.
+    void volumeGoneFromCard(unsigned ctrlId, vxk::dtype::VirtualDisk* volume);
+
     // Works on one event, on the event thread: system log, informational event, handlers.
     // Returns the result of the last handler that ran, or 0. Exceptions pass to the caller.
     virtual int processEvent(_VK_EVENT_DETAIL_T const& event);

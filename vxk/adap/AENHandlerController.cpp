@@ -730,7 +730,7 @@ int AENHandler::processEnclosureEvent(_VK_EVENT_DETAIL_T const& event) {
         if (volume == nullptr)
             return 1;
         if (code == QV_EVT_ENCL_COMMUNICATION_LOST)
-            refreshArrays(ctrlId, volume->getTopLevelSystem(), volume, 1, {});
+            volumeGoneFromCard(ctrlId, volume);
     }
     return 0;
 }

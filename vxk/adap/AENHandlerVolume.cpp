@@ -14,6 +14,7 @@
 #include "env/Trace.h"
 #include "fwk/dtype/CollectionAttribute.h"
 #include "fwk/dtype/TupleAttribute.h"
+#include "fwk/dvapi/UpdateDeliveryIntf.h"
 #include "fwk/dvapi/UpdateTransaction.h"
 #include "vxk/adap/AENHandler.h"
 #include "vxk/adap/AENHandlerSupport.h"
@@ -374,7 +375,7 @@ int AENHandler::processVirtualDiskEvent(_VK_EVENT_DETAIL_T const& event) {
             refreshVirtualDiskData(ctrlId, controller, target8, delta<VirtualDisk>(volume).release());
             return 0;
         }
-        refreshArrays(ctrlId, volume->getTopLevelSystem(), volume, 1, {});
+        volumeGoneFromCard(ctrlId, volume);
         return 0;
     }
     std::unique_ptr<VirtualDisk> copy = delta<VirtualDisk>(volume);
@@ -702,6 +703,10 @@ void AENHandler::getPool(VirtualDisk* volume, Pool*& pool) {
     }
 }
 
+void AENHandler::volumeGoneFromCard(unsigned ctrlId, VirtualDisk* volume) {
+    refreshArrays(ctrlId, volume->getTopLevelSystem(), volume, 1, {});
+}
+
 void AENHandler::refreshArrays(unsigned ctrlId, fwk::dtype::TopLevelSystem* system, VirtualDisk* volume, int mode,
                                std::function<Pool*()> const& poolOf) {
     env::FunctionLogger fl("AENHandler::refreshArrays");
@@ -764,8 +769,17 @@ void AENHandler::refreshArrays(unsigned ctrlId, fwk::dtype::TopLevelSystem* syst
             arrayOid = span->getStrValue(VirtualDisk::KEY_SPAN_ARRAY_OID);
         sameArrays = byAttr(arrayOid, Array::KEY_ARRAY_OID, typeid(Array));
     }
-    if (mode == 1)
-        deleteRepositoryObject(volume);
+    if (mode == 1) {
+        // The volume goes from the card: its jobs end with it in the same change, as when a client
+        // deletes it (the card gives its target id to the next volume made).
+        env::Trace::traceDebugFormat("%s: Deleting object OID %s", fl.name(), volume->getOID().toStr(false).c_str());
+        fwk::dvapi::UpdateTransaction transaction;
+        if (auto* owner = dynamic_cast<vxk::dtype::InternalController*>(tls))
+            owner->deliverVolumeJobsEnded(transaction.id(),
+                                          static_cast<int>(intOr(volume, VirtualDisk::KEY_TARGET_ID, -1)));
+        fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(transaction.id(), volume);
+        transaction.end();
+    }
 
     std::vector<_QV_ARRAY> const records = configArrays(config);
     // Re-reads every array of the pool from the controller, as discovery builds it.

@@ -26,6 +26,7 @@
 #include <functional>
 #include <list>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -488,6 +489,17 @@ public:
     virtual uint32_t startVolumeInitialization(int targetId, InitType type, std::string& jobId);
     virtual uint32_t disableVolumePIState(int targetId);
     virtual uint32_t deleteVolume(int targetId);
+    // Into `transaction`, which deletes this controller's volume of `targetId` (whoever deleted it:
+    // a client, the clear of the configuration, the card by itself): the end of the jobs on it.
+    // The card gives a deleted volume's target id to the next volume made, so no job may go on
+    // naming it: each one still at work (state 6 or less) is killed (state 9) at the controller's
+    // clock, read once and only when there is one, and every job on the volume, at work or
+    // finished, has its affected element emptied to the form a refresh gives a vanished one; a
+    // finished job keeps its state. The jobs are found without a walk of every job the controller
+    // keeps, and none already marked deleted is touched. The OIDs of the jobs it changed are added
+    // to `ended` when it is given. Opens no transaction; reads no card but the clock.
+    void deliverVolumeJobsEnded(fwk::dvapi::TransactionId transaction, int targetId,
+                                std::set<fwk::dtype::OID>* ended = nullptr);
     virtual uint32_t isAtomicitySupported();
     virtual uint32_t enableOrDisableAtomicWrite(int targetId, _QV_ATOMICITY_TYPE type);
     // The caller holds the repository read lock: this call takes none.

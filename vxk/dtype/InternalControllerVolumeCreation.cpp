@@ -20,7 +20,9 @@
 #include "fwk/dtype/JobComponent.h"
 #include "fwk/dtype/TupleAttribute.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
+#include "vxk/adap/AENHandler.h"
 #include "vxk/adap/VexKitFacade.h"
+#include "vxk/adap/VexkitAdapter.h"
 #include "vxk/dtype/Array.h"
 #include "vxk/dtype/ComponentUtil.h"
 #include "vxk/dtype/Controller.h"
@@ -138,6 +140,22 @@ uint32_t InternalController::createVolume(std::string poolOid, StorageVolumeDesc
     status = facade->addVirtualDisk(poolOid, &d, this, targetId);
     env::Trace::traceDebugFormat("%s typeOfVolume = %d", fl.name(), static_cast<int>(d.typeOfVolume));
     if (status != 0) return status;
+
+    // The card gave the new volume its target id: a volume the repository still holds there is one
+    // the card has deleted since, whose report the event thread has not handled yet (it waits for
+    // this change). It goes first, as that report's handling takes it (its jobs ended, its arrays
+    // and pool in step with the card), so that the new volume takes its place; the report, handled
+    // later, finds the new one.
+    {
+        ctrl::ObjectList held = ctrl::objectsWithInt(this, targetId, VirtualDisk::KEY_TARGET_ID, typeid(VirtualDisk));
+        auto* stale = held->empty() ? nullptr : dynamic_cast<VirtualDisk*>(held->front());
+        adap::AENHandler* events = adap::VexkitAdapter::getAENHandler();
+        if (stale != nullptr && events != nullptr) {
+            env::Trace::traceInfoFormat("%s - volume %d of controller %u the card deleted is still held: it goes",
+                                        fl.name(), targetId, controllerId);
+            events->volumeGoneFromCard(controllerId, stale);
+        }
+    }
 
     return runGuarded(fl.name(), [&](fwk::dvapi::TransactionId transaction) -> uint32_t {
         // 8. The initialization job; committed even when the volume cannot be read back.

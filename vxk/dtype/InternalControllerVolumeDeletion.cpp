@@ -1,5 +1,5 @@
 // Volume deletion of the controller object: one volume, or the whole configuration, with the
-// repository brought in step in one transaction each, the jobs of what went killed in it.
+// repository brought in step in one transaction each, the jobs of what went ended in it.
 //
 // The transaction stays open across the deletion command (a short one that never waits) so that
 // nothing commits between the controller's change and the repository's. Nothing in it opens a
@@ -19,6 +19,7 @@
 #include "fwk/dtype/JobComponent.h"
 #include "fwk/dtype/TupleAttribute.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
+#include "fwk/rep/RepositoryQueryIntf.h"
 #include "vxk/dtype/Array.h"
 #include "vxk/dtype/ComponentUtil.h"
 #include "vxk/dtype/InternalController.h"
@@ -72,16 +73,6 @@ uint32_t deletionTime(InternalController& controller) {
     return seconds;
 }
 
-// Into the transaction: each job of `jobs` killed (state 9) at `seconds`, as a change of its state
-// carried by a bare object of its class, with the class's own key for the time of the change; a
-// job on a volume, which the transaction deletes, names it no more.
-void deliverKilled(fwk::dvapi::TransactionId transaction, std::vector<StorageJobComponent*> const& jobs,
-                   uint32_t seconds) {
-    for (StorageJobComponent* job : jobs)
-        fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction,
-                                                                 job->killedWithVolumesAt(seconds).release());
-}
-
 Array* arrayWithOid(std::string const& oid, char const* context, char const* message) {
     ctrl::ObjectList found = ctrl::objectsWithText(nullptr, oid, Array::KEY_ARRAY_OID, typeid(Array));
     auto* array = found->empty() ? nullptr : dynamic_cast<Array*>(found->front());
@@ -90,6 +81,31 @@ Array* arrayWithOid(std::string const& oid, char const* context, char const* mes
 }
 
 }  // namespace
+
+void InternalController::deliverVolumeJobsEnded(fwk::dvapi::TransactionId transaction, int targetId,
+                                                std::set<fwk::dtype::OID>* ended) {
+    ctrl::ObjectList const jobs =
+        ctrl::ownedList(fwk::rep::RepositoryQueryIntf::getJobsOf(this, StorageJobComponent::volumeKey(targetId)));
+    bool clockRead = false;
+    uint32_t seconds = 0;
+    for (fwk::dtype::RepositoryObject* object : *jobs) {
+        auto* job = dynamic_cast<StorageJobComponent*>(object);
+        if (job == nullptr || job->isDeleted()) continue;
+        std::unique_ptr<StorageJobComponent> change;
+        if (job->getValueAttributeInt(jobattr::JOB_STATE) <= JOB_LAST_LIVE_STATE) {
+            if (!clockRead) {
+                seconds = deletionTime(*this);
+                clockRead = true;
+            }
+            change = job->killedWithVolumesAt(seconds);
+        } else {
+            change = job->volumeVanished();
+        }
+        if (!change) continue;
+        if (ended != nullptr) ended->insert(job->getOID());
+        fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction, change.release());
+    }
+}
 
 uint32_t InternalController::deleteVolume(int targetId) {
     env::FunctionLogger fl("InternalController::deleteVolume");
@@ -142,19 +158,8 @@ uint32_t InternalController::deleteVolume(int targetId) {
         ctrl::deliverModifications(transaction, *modified);
         numbers.deliver(transaction, this);
         pools::deliverSpares(transaction, this, spares);
-        // The card's operations on the volume end with it: its jobs still live are killed, as a
-        // stop would leave them, in the transaction that deletes the volume, and name it no more
-        // (the card gives its target id to the next volume made). The repository finds the jobs at
-        // work on the volume without a walk of every job the controller keeps.
-        std::vector<StorageJobComponent*> ended;
-        ctrl::ObjectList const jobs = ctrl::ownedList(
-            fwk::rep::RepositoryQueryIntf::getActiveJobsOf(this, StorageJobComponent::volumeKey(targetId)));
-        for (fwk::dtype::RepositoryObject* object : *jobs) {
-            auto* job = dynamic_cast<StorageJobComponent*>(object);
-            if (job != nullptr && !job->isDeleted() && job->getValueAttributeInt(jobattr::JOB_STATE) <= JOB_LAST_LIVE_STATE)
-                ended.push_back(job);
-        }
-        if (!ended.empty()) deliverKilled(transaction, ended, deletionTime(*this));
+        // The card's operations on the volume end with it, in the transaction that deletes it.
+        deliverVolumeJobsEnded(transaction, targetId);
         for (std::unique_ptr<fwk::dtype::RepositoryObject>& object : deletions)
             fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(transaction, object.release());
         return 0u;
@@ -182,6 +187,14 @@ uint32_t InternalController::deleteAllVolumes() {
             }
         };
         deleteAll(serv::VexKtRepositoryIntf::getSpares(this), false);
+        // The jobs of each volume end with it, as with a deletion of the volume alone.
+        std::set<fwk::dtype::OID> ended;
+        {
+            ctrl::ObjectList volumes = ctrl::ownedList(serv::VexKtRepositoryIntf::getVirtualDisks(this));
+            for (fwk::dtype::RepositoryObject* volume : *volumes)
+                deliverVolumeJobsEnded(transaction, static_cast<int>(volume->getValueAttributeInt(VirtualDisk::KEY_TARGET_ID)),
+                                       &ended);
+        }
         deleteAll(serv::VexKtRepositoryIntf::getVirtualDisks(this), false);
         deleteAll(serv::VexKtRepositoryIntf::getArrays(this), false);
         deleteAll(serv::VexKtRepositoryIntf::getPools(this), true);
@@ -208,20 +221,26 @@ uint32_t InternalController::deleteAllVolumes() {
             &typeid(CheckConsistencyJobComponent),         &typeid(CopybackJobComponent),
             &typeid(ForegroundInitializationJobComponent), &typeid(LdInitializationJobComponent),
             &typeid(LdReconstructionJobComponent),         &typeid(PdRebuildJobComponent)};
-        // Each running job is killed through a change of its state, not by writing the stored job:
-        // the state, the time of the change under its class's key and the completion time, as
-        // updateJobComponent(9, -1) leaves them; a job on a volume names none afterwards.
+        // Each other running job (on a drive, or on no volume held) is killed through a change of
+        // its state, not by writing the stored job: the state, the time of the change under its
+        // class's key and the completion time, as updateJobComponent(9, -1) leaves them.
         std::vector<StorageJobComponent*> running;
         for (std::type_info const* type : jobTypes) {
             ctrl::ObjectList jobs = ctrl::objectsWithInt(nullptr, JOB_STATE_RUNNING, jobattr::JOB_STATE, *type);
             for (fwk::dtype::RepositoryObject* job : *jobs) {
                 QVK_VERIFY(job != nullptr, fl.name(), "Job pointer is null");
                 auto* owner = dynamic_cast<InternalController*>(job->getTopLevelSystem());
-                if (owner == nullptr || owner->getControllerId() != controllerId) continue;
+                if (owner == nullptr || owner->getControllerId() != controllerId || ended.count(job->getOID()) != 0)
+                    continue;
                 if (auto* storage = dynamic_cast<StorageJobComponent*>(job)) running.push_back(storage);
             }
         }
-        if (!running.empty()) deliverKilled(transaction, running, deletionTime(*this));
+        if (!running.empty()) {
+            uint32_t const seconds = deletionTime(*this);
+            for (StorageJobComponent* job : running)
+                fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction,
+                                                                         job->killedWithVolumesAt(seconds).release());
+        }
         return 0u;
     });
 }

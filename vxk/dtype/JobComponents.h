@@ -182,15 +182,20 @@ public:
     // so that it names no volume made later on the same target id; a job on a drive or the
     // controller keeps its element. Reads no card; the caller delivers it as a modification.
     std::unique_ptr<StorageJobComponent> killedWithVolumesAt(uint32_t seconds);
+    // A bare change that only empties the affected element of this job on a volume, to the form a
+    // refresh gives a vanished one, for a finished job whose volume a transaction deletes: its
+    // state and times stay. Null for a job on a drive or the controller. Reads no card; the caller
+    // delivers it as a modification.
+    std::unique_ptr<StorageJobComponent> volumeVanished();
     // Whether the element this job works on (the volume, drive or controller its affected element
     // names) is stored in the job's system, by the values the repository holds (no refresh, no
     // card read); false for an element already gone (the empty number). A foreground job whose
     // element is of neither kind counts as having one.
     bool elementStored();
-    // While the job is at work, the kind and number of the element its affected element names
-    // ("" when it names none: an element gone, or a foreground job's of neither kind): the jobs
-    // at work on a volume, whatever their class, share volumeKey(its target id).
-    std::string activeElementKey() override;
+    // The kind and number of the element its affected element names ("" when it names none: an
+    // element gone, or a foreground job's of neither kind): the jobs on a volume, whatever their
+    // class, share volumeKey(its target id), at work (activeElementKey) or finished.
+    std::string elementKey() override;
     static std::string volumeKey(int targetId);
     // Every key under which a job at work whose affected element is `element` may be filed,
     // whatever its class: its activeElementKey is one of them. The element's number, read from

@@ -255,6 +255,14 @@ std::unique_ptr<StorageJobComponent> StorageJobComponent::killedWithVolumesAt(ui
     return change;
 }
 
+std::unique_ptr<StorageJobComponent> StorageJobComponent::volumeVanished() {
+    std::string const element = affectedElement();
+    if (elementType(element) != &typeid(VirtualDisk)) return nullptr;
+    std::unique_ptr<StorageJobComponent> change = changeCarrier();
+    change->setText(KEY_AFFECTED_ELEMENT, vanishedElement(element));
+    return change;
+}
+
 bool StorageJobComponent::holdsElement(std::string const& element, std::type_info const& type) {
     int const key = m_Traits->element == JobElement::CONTROLLER ? Controller::KEY_CONTROLLER_ID
                                                                 : PhysicalDrive::KEY_DEVICE_ID;
@@ -273,8 +281,8 @@ bool StorageJobComponent::elementStored() {
     return holdsElement(element, *type);
 }
 
-std::string StorageJobComponent::activeElementKey() {
-    std::string const element = JobComponent::activeElementKey();
+std::string StorageJobComponent::elementKey() {
+    std::string const element = JobComponent::elementKey();
     bool const foreground = m_Traits->element == JobElement::FOREGROUND;
     if (jobDigitsOf(element, foreground).empty()) return std::string();
     std::type_info const* type = elementType(element);

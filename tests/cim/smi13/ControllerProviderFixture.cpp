@@ -107,6 +107,12 @@ void setFirmwareTime(uint32_t ctrlId, uint32_t seconds) {
     EXPECT_EQ(0, fn(ctrlId, seconds));
 }
 
+int cardDeletesVolume(uint32_t ctrlId, uint8_t targetId) {
+    using Fn = int (*)(uint32_t, uint8_t);
+    static Fn fn = reinterpret_cast<Fn>(loadedSymbol(QVK_DROVLIB_PATH, "DrovSimDeleteVolume"));
+    return fn(ctrlId, targetId);
+}
+
 uint32_t tjPacketCount(uint8_t type, uint8_t cmd) {
     using Fn = uint32_t (*)(uint8_t, uint8_t, _VK_LIB_CMD_PARAM_T*);
     static Fn fn = reinterpret_cast<Fn>(loadedSymbol(QVK_VELTOLIBTJ_PATH, "VeltolibTjLastPacket"));

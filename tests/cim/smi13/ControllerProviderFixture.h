@@ -59,6 +59,9 @@ void setFwAllowedOps(uint32_t ctrlId, bool on);
 // The simulated controller's firmware clock reads `seconds` from now on, and the events it logs
 // carry that time.
 void setFirmwareTime(uint32_t ctrlId, uint32_t seconds);
+// The simulated controller deletes its volume of `targetId` by itself, as a tool beside the
+// provider would, and logs the deletion; 0 when it did.
+int cardDeletesVolume(uint32_t ctrlId, uint8_t targetId);
 // A patrol read the simulated controller starts stays active for `statusReads` status reads (0:
 // until it is stopped), the one running now included.
 void setPatrolReadWindow(uint32_t ctrlId, uint32_t statusReads);

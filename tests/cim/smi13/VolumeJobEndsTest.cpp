@@ -1,8 +1,9 @@
 // How the jobs of a volume end, through the CIM host over the real storage adapter and the
 // simulated card, whose clock the tests hold still and step: a new volume's initialisation job
 // ends when the card reports the initialisation's end, whether or not a client reads it; deleting
-// the volume, or clearing the configuration, kills the jobs still running on it, which then name
-// no volume (the card gives a deleted volume's target id to the next one made); and after a
+// the volume (a client, or the card by itself), or clearing the configuration, kills the jobs still
+// running on it, and they and the finished ones then name no volume (the card gives a deleted
+// volume's target id to the next one made); and after a
 // restart a job shows the end the card logged while no provider listened (its own, not that of a
 // volume made on its target since), runs on when the card still runs it, and shows the unknown
 // state when how it went cannot be known.
@@ -26,6 +27,9 @@
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "tests/cim/JobMonitorPass.h"
 #include "tests/env/EnvSandbox.h"
+#include "tests/env/Eventually.h"
+#include "vxk/adap/AENHandler.h"
+#include "vxk/adap/VexkitAdapter.h"
 #include "vxk/dtype/ComponentUtil.h"
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/InternalController.h"
@@ -36,6 +40,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -262,12 +267,7 @@ protected:
 
     // A 1 GiB volume in controller 0's first pool.
     Made makeVolume(const std::string& name) override {
-        std::vector<std::string> out;
-        std::string const answer = invoke(service(), "CreateOrModifyElementFromStoragePool",
-                                          {"InPool:ref=" + m_Pool, "ElementType:uint16=2", "Size:uint64=1073741824",
-                                           "ElementName=" + name},
-                                          &out);
-        Made const m = answered(answer, out);
+        Made const m = makeVolumeUnsettled(name);
         settle();
         return m;
     }
@@ -276,6 +276,32 @@ protected:
         settle();
     }
     void settle() { ASSERT_TRUE(adaptertest::settleControllerEvents(0)); }
+    // A 1 GiB volume in controller 0's first pool, the controller's events about it not waited for.
+    Made makeVolumeUnsettled(const std::string& name) {
+        std::vector<std::string> out;
+        std::string const answer = invoke(service(), "CreateOrModifyElementFromStoragePool",
+                                          {"InPool:ref=" + m_Pool, "ElementType:uint16=2", "Size:uint64=1073741824",
+                                           "ElementName=" + name},
+                                          &out);
+        return answered(answer, out);
+    }
+    // A RAID 0 pool of controller 0 over its unconfigured drive 10 alone, made the volumes' pool.
+    void useLonePool() {
+        std::vector<std::string> out;
+        std::string const answer = invoke(
+            service(), "CreateOrModifyStoragePool",
+            {"Goal:ref=root/qvk:QVK_PottedStorageSetting.InstanceID=\"" + SAS0 + "_RAID 0 Default Storage Setting\"",
+             "ElementName=lone",
+             "InExtents:ref[]=root/qvk:QVK_DiskExtent.CreationClassName=\"QVK_DiskExtent\",DeviceID=\"252_10\","
+             "SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + SAS0 + "\""},
+            &out);
+        ASSERT_EQ("0", answer);
+        m_Pool = outOf(out, "Pool");
+        ASSERT_FALSE(m_Pool.empty()) << ::testing::PrintToString(out);
+        settle();
+    }
+    enum class Deletion { CLIENT, CARD, CARD_EVENT_AFTER_CREATION };
+    void namesNoVolumeMadeLaterOnItsTarget(Deletion deletion, bool finishedFirst);
 
     std::string m_Pool;
 };
@@ -308,11 +334,13 @@ TEST_F(VolumeJobEndsTest, DeletingAVolumeKillsItsRunningJobsAndLeavesFinishedOne
     StoredJob const finished = storedInitialisation(done.jobId);
     EXPECT_EQ(7, finished.state);
     EXPECT_EQ(CLOCK + 4, finished.completed);
+    EXPECT_EQ("", finished.element) << "a finished job names its deleted volume no more";
     EXPECT_EQ("Completed", shown(done.job, "JobStatus"));
 }
 
 // The volume's deletion kills the running jobs of every kind on it, and only those: not a job on a
-// drive of the same number, nor one on another volume, nor one already finished.
+// drive of the same number, nor one on another volume, nor one already finished, which only names
+// the volume no more.
 TEST_F(VolumeJobEndsTest, DeletingAVolumeKillsTheRunningJobsOfEveryKindOnItAndNoOthers) {
     Made const made = makeVolume("doomed");
     ASSERT_TRUE(cimtest::contains(made.volume, "DeviceID=\"" + SAS0 + "_3\"")) << made.volume;
@@ -359,7 +387,7 @@ TEST_F(VolumeJobEndsTest, DeletingAVolumeKillsTheRunningJobsOfEveryKindOnItAndNo
          "DiskExtent_0_3"},
         {"a rebuild of the drive of its number", typeid(PdRebuildJobComponent), rebuild, 4, "3"},
         {"an initialisation of another volume", typeid(BackgroundInitializationJobComponent), otherVolume, 4, "0"},
-        {"a finished reconstruction of it", typeid(LdReconstructionJobComponent), finished, 7, nullptr},
+        {"a finished reconstruction of it", typeid(LdReconstructionJobComponent), finished, 7, ""},
     };
     for (Row const& row : rows) {
         SCOPED_TRACE(row.name);
@@ -375,72 +403,189 @@ TEST_F(VolumeJobEndsTest, DeletingAVolumeKillsTheRunningJobsOfEveryKindOnItAndNo
     }
 }
 
-// The card gives a deleted volume's target id to the next volume made. The job the deletion
-// killed names no volume from then on: not as stored, not as a client reads it (its AffectedComponent
-// the controller's SAS address alone, as a refresh leaves a job whose volume vanished), not once a
-// listing has refreshed it with the next volume on its target, and the next volume's jobs are its
-// own. The killed job keeps its keys, its end and its method record.
-TEST_F(VolumeJobEndsTest, AJobKilledWithItsVolumeNamesNoVolumeMadeLaterOnItsTarget) {
+// The initialisation jobs that the association paths of `answer` name, in its order.
+std::vector<std::string> initialisationJobsOf(const cimhost::Answer& answer) {
+    std::vector<std::string> ids;
+    for (std::string const& item : answer.items) {
+        cim::adap::CimObjectPath const job(
+            cim::adap::CimObjectPath(ctrltest::pathOf(item)).getKey("AffectingElement").getValue());
+        if (job.getClassName() == "QVK_LdInitializationJob")
+            ids.push_back(job.getKey("InstanceID").getValue());
+    }
+    return ids;
+}
+
+// The card gives a deleted volume's target id to the next volume made, and a client makes the next
+// one at once. The job of the first volume names no volume from then on, whether the deletion
+// killed it while it ran or it had finished before, and whoever deleted the volume: a client, or
+// the card by itself (a tool beside the provider), its event handled before the creation or only
+// after it. Not as stored, not as a client reads it (its AffectedComponent the controller's SAS
+// address alone, as a refresh leaves a job whose volume vanished), not once a listing has
+// refreshed it with the next volume on its target, not after a start; and the next volume's jobs
+// are its own. The first job keeps its keys, its end and its method record.
+void VolumeJobEndsTest::namesNoVolumeMadeLaterOnItsTarget(Deletion deletion, bool finishedFirst) {
     Made const first = makeVolume("first");
     ASSERT_TRUE(cimtest::contains(first.volume, "DeviceID=\"" + SAS0 + "_3\"")) << first.volume;
-    StoredJob const running = storedInitialisation(first.jobId);
-    ASSERT_EQ(4, running.state);
-    ASSERT_EQ("3", running.element);
-    ASSERT_EQ("0", invoke(service(), "ReturnToStoragePool", {"TheElement:ref=" + first.volume}));
-    Made const next = makeVolume("next");
+    if (finishedFirst)
+        clockTo(CLOCK + 4);
+    StoredJob const before = storedInitialisation(first.jobId);
+    ASSERT_EQ(finishedFirst ? 7 : 4, before.state);
+    ASSERT_EQ("3", before.element);
+    Made next;
+    switch (deletion) {
+    case Deletion::CLIENT:
+        ASSERT_EQ("0", invoke(service(), "ReturnToStoragePool", {"TheElement:ref=" + first.volume}));
+        next = makeVolume("next");
+        break;
+    case Deletion::CARD:
+        ASSERT_EQ(0, ctrltest::cardDeletesVolume(0, 3));
+        settle();
+        next = makeVolume("next");
+        break;
+    case Deletion::CARD_EVENT_AFTER_CREATION: {
+        // The event thread lags: it takes the card's report only after the creation has answered.
+        vxk::adap::AENHandler* events = vxk::adap::VexkitAdapter::getAENHandler();
+        ASSERT_NE(nullptr, events);
+        ASSERT_TRUE(events->holdEvents(std::chrono::steady_clock::now() + envtest::HANG_GUARD));
+        int const deleted = ctrltest::cardDeletesVolume(0, 3);
+        if (deleted == 0)
+            next = makeVolumeUnsettled("next");
+        events->releaseEvents();
+        ASSERT_EQ(0, deleted);
+        break;
+    }
+    }
+    settle();
+    if (HasFatalFailure())
+        return;
     ASSERT_TRUE(cimtest::contains(next.volume, "DeviceID=\"" + SAS0 + "_3\"")) << next.volume;
+    cimhost::Answer const volumes = instances("QVK_StorageVolume");
+    ASSERT_EQ(0, volumes.rc) << volumes.message;
+    EXPECT_EQ(1, std::count_if(volumes.items.begin(), volumes.items.end(), [](const std::string& item) {
+                  return prop(item, "DeviceID") == SAS0 + "_3";
+              }));
+    EXPECT_EQ("next", shown(next.volume, "ElementName"));
 
-    // The initialisation jobs that the association paths of `answer` name, in its order.
-    auto jobsOf = [](const cimhost::Answer& answer) {
-        std::vector<std::string> ids;
-        for (std::string const& item : answer.items) {
-            cim::adap::CimObjectPath const job(
-                cim::adap::CimObjectPath(ctrltest::pathOf(item)).getKey("AffectingElement").getValue());
-            if (job.getClassName() == "QVK_LdInitializationJob")
-                ids.push_back(job.getKey("InstanceID").getValue());
-        }
-        return ids;
-    };
-    for (const char* stage : {"as the deletion left it", "after a listing refreshed the jobs"}) {
+    for (const char* stage : {"as the deletion left it", "after a listing refreshed the jobs", "after a start"}) {
         SCOPED_TRACE(stage);
-        StoredJob const killed = storedInitialisation(first.jobId);
-        ASSERT_TRUE(killed.found);
-        EXPECT_EQ(9, killed.state);
-        EXPECT_EQ("", killed.element);
-        EXPECT_EQ(CLOCK, killed.completed);
-        EXPECT_EQ(running.methodName, killed.methodName);
-        cimhost::Answer const shownKilled = m_Host->getInstance(first.job);
-        ASSERT_EQ(0, shownKilled.rc) << shownKilled.message;
-        ASSERT_EQ(1u, shownKilled.items.size());
-        EXPECT_EQ(first.jobId, prop(shownKilled.items[0], "InstanceID"));
-        EXPECT_EQ("9", prop(shownKilled.items[0], "JobState"));
-        EXPECT_EQ("Aborted", prop(shownKilled.items[0], "JobStatus"));
-        EXPECT_EQ(SAS0, prop(shownKilled.items[0], "AffectedComponent"));
+        if (std::string(stage) == "after a start") {
+            // The pools and volumes are those a start finds on the card. Compared as sets: an
+            // enumeration's order (here, which controller comes first) is not part of its answer.
+            auto sorted = [this](const char* className) {
+                std::vector<std::string> items = instances(className).items;
+                std::sort(items.begin(), items.end());
+                return items;
+            };
+            std::vector<std::string> const pools = sorted("QVK_StoragePool");
+            std::vector<std::string> const volumesBefore = sorted("QVK_StorageVolume");
+            restartAfterKill(*m_Host, *m_Sandbox, [] {});
+            if (HasFatalFailure())
+                return;
+            EXPECT_EQ(pools, sorted("QVK_StoragePool"));
+            EXPECT_EQ(volumesBefore, sorted("QVK_StorageVolume"));
+        }
+        StoredJob const ended = storedInitialisation(first.jobId);
+        ASSERT_TRUE(ended.found);
+        EXPECT_EQ(finishedFirst ? 7 : 9, ended.state);
+        EXPECT_EQ("", ended.element);
+        EXPECT_EQ(finishedFirst ? CLOCK + 4 : CLOCK, ended.completed);
+        EXPECT_EQ(before.methodName, ended.methodName);
+        cimhost::Answer const shownEnded = m_Host->getInstance(first.job);
+        ASSERT_EQ(0, shownEnded.rc) << shownEnded.message;
+        ASSERT_EQ(1u, shownEnded.items.size());
+        EXPECT_EQ(first.jobId, prop(shownEnded.items[0], "InstanceID"));
+        EXPECT_EQ(finishedFirst ? "7" : "9", prop(shownEnded.items[0], "JobState"));
+        EXPECT_EQ(finishedFirst ? "Completed" : "Aborted", prop(shownEnded.items[0], "JobStatus"));
+        EXPECT_EQ(SAS0, prop(shownEnded.items[0], "AffectedComponent"));
         EXPECT_EQ(SAS0 + "3", shown(next.job, "AffectedComponent"));
         EXPECT_EQ("4", shown(next.job, "JobState"));
 
         cimhost::Answer const ofNext = m_Host->referenceNames(next.volume, "QVK_AffectedJobElement", nullptr);
         ASSERT_EQ(0, ofNext.rc) << ofNext.message;
-        EXPECT_EQ(std::vector<std::string>{next.jobId}, jobsOf(ofNext));
+        EXPECT_EQ(std::vector<std::string>{next.jobId}, initialisationJobsOf(ofNext));
         cimhost::Answer const all = names("QVK_AffectedJobElement");
         ASSERT_EQ(0, all.rc) << all.message;
-        std::vector<std::string> const named = jobsOf(all);
+        std::vector<std::string> const named = initialisationJobsOf(all);
         EXPECT_EQ(1, std::count(named.begin(), named.end(), next.jobId));
         EXPECT_EQ(0, std::count(named.begin(), named.end(), first.jobId));
-        cimhost::Answer const volumeOfKilled =
+        cimhost::Answer const volumeOfEnded =
             m_Host->associatorNames(first.job, "QVK_AffectedJobElement", nullptr, nullptr, nullptr);
-        ASSERT_EQ(0, volumeOfKilled.rc) << volumeOfKilled.message;
-        EXPECT_TRUE(volumeOfKilled.items.empty()) << ::testing::PrintToString(volumeOfKilled.items);
+        ASSERT_EQ(0, volumeOfEnded.rc) << volumeOfEnded.message;
+        EXPECT_TRUE(volumeOfEnded.items.empty()) << ::testing::PrintToString(volumeOfEnded.items);
 
         cimhost::Answer const listing = instances("QVK_LdInitializationJob");
         ASSERT_EQ(0, listing.rc) << listing.message;
     }
 }
 
+TEST_F(VolumeJobEndsTest, AJobKilledWithItsVolumeNamesNoVolumeMadeLaterOnItsTarget) {
+    namesNoVolumeMadeLaterOnItsTarget(Deletion::CLIENT, false);
+}
+
+TEST_F(VolumeJobEndsTest, AJobFinishedBeforeItsVolumesDeletionNamesNoVolumeMadeLaterOnItsTarget) {
+    namesNoVolumeMadeLaterOnItsTarget(Deletion::CLIENT, true);
+}
+
+TEST_F(VolumeJobEndsTest, AVolumeTheCardDeletesEndsItsRunningJob) {
+    namesNoVolumeMadeLaterOnItsTarget(Deletion::CARD, false);
+}
+
+TEST_F(VolumeJobEndsTest, AVolumeTheCardDeletesLeavesNoFinishedJobNamingIt) {
+    namesNoVolumeMadeLaterOnItsTarget(Deletion::CARD, true);
+}
+
+// The card's report of its deletion comes after a client's creation on the same target: the
+// creation answers with its volume and job, whatever the repository still held there.
+TEST_F(VolumeJobEndsTest, ACreationOnTheTargetOfAVolumeTheCardDeletedBeforeItsEventEndsThatVolumesJob) {
+    namesNoVolumeMadeLaterOnItsTarget(Deletion::CARD_EVENT_AFTER_CREATION, false);
+}
+
+TEST_F(VolumeJobEndsTest, ACreationOnTheTargetOfAVolumeTheCardDeletedBeforeItsEventLeavesNoFinishedJobNamingIt) {
+    namesNoVolumeMadeLaterOnItsTarget(Deletion::CARD_EVENT_AFTER_CREATION, true);
+}
+
+// As above, in a pool of one drive whose only volume the card deletes: its array leaves the card
+// with it, and the next volume in the pool is made on a new one. The pool ends as a start finds it,
+// whether the card's report came before the creation or after.
+TEST_F(VolumeJobEndsTest, AVolumeTheCardDeletesFromAPoolOfItsOwnLeavesThePoolAsTheCardHoldsIt) {
+    useLonePool();
+    namesNoVolumeMadeLaterOnItsTarget(Deletion::CARD, false);
+}
+
+// Before that report is handled, the pool still names the array the card took away with the
+// volume: a creation in it is refused with nothing sent to the card, and once the report is
+// handled the same creation makes its volume.
+TEST_F(VolumeJobEndsTest, ACreationInAPoolWhoseOnlyArrayTheCardTookAwayIsRefusedUntilTheReportIsHandled) {
+    useLonePool();
+    Made const first = makeVolume("first");
+    ASSERT_TRUE(cimtest::contains(first.volume, "DeviceID=\"" + SAS0 + "_3\"")) << first.volume;
+    vxk::adap::AENHandler* events = vxk::adap::VexkitAdapter::getAENHandler();
+    ASSERT_NE(nullptr, events);
+    ASSERT_TRUE(events->holdEvents(std::chrono::steady_clock::now() + envtest::HANG_GUARD));
+    int const deleted = ctrltest::cardDeletesVolume(0, 3);
+    std::string const refused =
+        deleted != 0 ? "" : invoke(service(), "CreateOrModifyElementFromStoragePool",
+                                   {"InPool:ref=" + m_Pool, "ElementType:uint16=2", "Size:uint64=1073741824",
+                                    "ElementName=next"});
+    events->releaseEvents();
+    ASSERT_EQ(0, deleted);
+    EXPECT_EQ("4", refused);
+    settle();
+    EXPECT_EQ(9, storedInitialisation(first.jobId).state);
+    EXPECT_EQ("", storedInitialisation(first.jobId).element);
+    EXPECT_EQ(6, m_Host->getInstance(first.volume).rc) << "the volume the card deleted is gone";
+
+    Made const next = makeVolume("next");
+    ASSERT_TRUE(cimtest::contains(next.volume, "DeviceID=\"" + SAS0 + "_3\"")) << next.volume;
+    EXPECT_EQ("next", shown(next.volume, "ElementName"));
+    EXPECT_EQ("4", shown(next.job, "JobState"));
+}
+
 // Clearing the configuration kills every running job of the controller through a change of its
 // state that keeps what the job recorded: the time of the change goes under the class's own key
 // (a consistency check's is 13; its 11 is the method's name).
-// The killed job of a volume names it no more; a drive's, whose drive stays, keeps its drive.
+// The killed job of a volume names it no more, nor does a finished one; a drive's, whose drive
+// stays, keeps its drive.
 TEST_F(VolumeJobEndsTest, ClearingTheConfigurationKillsRunningJobsAndKeepsTheirMethodRecords) {
     fwk::dtype::TopLevelSystem* system = controller0();
     ASSERT_NE(nullptr, system);
@@ -454,6 +599,11 @@ TEST_F(VolumeJobEndsTest, ClearingTheConfigurationKillsRunningJobsAndKeepsTheirM
     number = fwk::dtype::JobComponent::getJobCounter();
     std::string const rebuild =
         record(new vxk::dtype::PdRebuildJobComponent(jobOid(number), static_cast<unsigned>(number), 3, system));
+    number = fwk::dtype::JobComponent::getJobCounter();
+    auto* done = new vxk::dtype::BackgroundInitializationJobComponent(jobOid(number), static_cast<unsigned>(number),
+                                                                      1, system);
+    done->updateJobComponent(StorageJobComponent::STATE_COMPLETED, 100);
+    std::string const finished = record(done);
     ctrltest::setFirmwareTime(0, CLOCK + 30);
 
     EXPECT_EQ("0", invoke(service(), "ClearConfiguration", {}));
@@ -466,6 +616,9 @@ TEST_F(VolumeJobEndsTest, ClearingTheConfigurationKillsRunningJobsAndKeepsTheirM
     StoredJob const ofDrive = storedJob(typeid(vxk::dtype::PdRebuildJobComponent), rebuild);
     EXPECT_EQ(9, ofDrive.state);
     EXPECT_EQ("3", ofDrive.element);
+    StoredJob const ended = storedJob(typeid(vxk::dtype::BackgroundInitializationJobComponent), finished);
+    EXPECT_EQ(7, ended.state) << "a finished job keeps its end";
+    EXPECT_EQ("", ended.element) << "and names its cleared volume no more";
 }
 
 // A restart after a kill: the repository comes back from the files the kill left, while the card

@@ -49,6 +49,7 @@ public:
 
     // Not used by the value types.
     List* getActiveJobsOfImpl(fwk::dtype::TopLevelSystem*, std::string const&) override { return new List(); }
+    List* getJobsOfImpl(fwk::dtype::TopLevelSystem*, std::string const&) override { return new List(); }
     std::string toStrImpl(std::string) override { return std::string(); }
     List* getAllObjectsForTLSImpl(fwk::dtype::TopLevelSystem*) override { return new List(); }
     List* getAllExpiredObjectsImpl() override { return new List(); }

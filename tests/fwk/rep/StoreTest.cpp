@@ -188,9 +188,9 @@ TEST_F(StoreTest, JobsAndExpiredObjects) {
     EXPECT_EQ(take(RepositoryQueryIntf::getJobs(m_A)), (std::vector<RepositoryObject*>{j1, failing}));
 }
 
-// A system's jobs at work on one element (the key their affected element gives while their state
-// is below 7) are found without the others; the key follows a committed change of the element or
-// of the state, and a deleted job leaves it.
+// A system's jobs naming one element (the key their affected element gives), and those of them at
+// work (their state below 7), are found without the others; the keys follow a committed change of
+// the element or of the state, and a deleted job leaves them.
 TEST_F(StoreTest, TheJobsAtWorkOnAnElementAreFoundByItsKey) {
     using fwk::dtype::JOB_AFFECTED_ELEMENT_KEY;
     using fwk::dtype::JOB_STATE_KEY;
@@ -205,31 +205,43 @@ TEST_F(StoreTest, TheJobsAtWorkOnAnElementAreFoundByItsKey) {
     auto of = [](fwk::dtype::TopLevelSystem* system, char const* key) {
         return oidsOf(take(RepositoryQueryIntf::getActiveJobsOf(system, key)));
     };
+    auto all = [](fwk::dtype::TopLevelSystem* system, char const* key) {
+        return oidsOf(take(RepositoryQueryIntf::getJobsOf(system, key)));
+    };
     for (TestJob* made : {job("J1", m_A, "3", 4), job("J2", m_A, "4", 2), job("J3", m_A, "3", 5),
                           job("JB", m_B, "3", 4), job("DONE", m_A, "3", 7), job("NOSTATE", m_A, "3", -1),
                           job("NOELEMENT", m_A, nullptr, 4)})
         commitCreation(made);
     EXPECT_EQ(of(m_A, "3"), (std::vector<std::string>{"J1", "J3"}));
+    EXPECT_EQ(all(m_A, "3"), (std::vector<std::string>{"J1", "J3", "DONE", "NOSTATE"}));
     EXPECT_EQ(of(m_B, "3"), std::vector<std::string>{"JB"});
+    EXPECT_EQ(all(m_B, "3"), std::vector<std::string>{"JB"});
     EXPECT_TRUE(of(m_A, "").empty());
+    EXPECT_TRUE(all(m_A, "").empty());
     EXPECT_TRUE(of(m_A, "9").empty());
     TestSystem stranger(oidOf("Z"));
     EXPECT_TRUE(of(&stranger, "3").empty());
+    EXPECT_TRUE(all(&stranger, "3").empty());
 
     commitModification(job("J1", m_A, "4", -1));  // another element
     EXPECT_EQ(of(m_A, "3"), std::vector<std::string>{"J3"});
     EXPECT_EQ(of(m_A, "4"), (std::vector<std::string>{"J2", "J1"}));
+    EXPECT_EQ(all(m_A, "3"), (std::vector<std::string>{"J3", "DONE", "NOSTATE"}));
     auto* other = new TestJob(oidOf("J2"), m_A);  // a change of another attribute keeps the key
     other->addAttribute(8, new IntegralValue(9));
     commitModification(other);
     commitModification(job("J1", m_A, nullptr, 9));  // finished
     EXPECT_EQ(of(m_A, "4"), std::vector<std::string>{"J2"});
+    EXPECT_EQ(all(m_A, "4"), (std::vector<std::string>{"J2", "J1"})) << "a finished job still names its element";
     commitModification(job("DONE", m_A, nullptr, 4));  // at work again
     commitModification(job("J2", m_A, "", -1));  // its element gone
     EXPECT_TRUE(of(m_A, "4").empty());
+    EXPECT_EQ(all(m_A, "4"), std::vector<std::string>{"J1"});
     EXPECT_EQ(of(m_A, "3"), (std::vector<std::string>{"J3", "DONE"}));
+    EXPECT_EQ(all(m_A, "3"), (std::vector<std::string>{"J3", "DONE", "NOSTATE"})) << "a state change keeps the order";
     commitDeletion(RepositoryQueryIntf::getInstance(oidOf("J3"), false));
     EXPECT_EQ(of(m_A, "3"), std::vector<std::string>{"DONE"});
+    EXPECT_EQ(all(m_A, "3"), (std::vector<std::string>{"DONE", "NOSTATE"}));
     EXPECT_EQ(of(m_B, "3"), std::vector<std::string>{"JB"});
     EXPECT_EQ(take(RepositoryQueryIntf::getJobs(m_A)).size(), 5u);
 }
