@@ -1,5 +1,6 @@
 #include "cim/prov/Request.h"
 
+#include "env/Trace.h"
 #include "fwk/rep/Repository.h"
 #include "fwk/rep/RepositoryManagementIntf.h"
 
@@ -47,9 +48,19 @@ void Request::noteAnswered(const fwk::dtype::OID& oid) {
 }
 
 void Request::persistAnswered() {
-    // Under a read hold (a method called by another one's provider) the outer boundary persists.
-    if (m_Answered.empty() || fwk::rep::repositoryReadDepth() != 0)
+    if (m_Answered.empty())
         return;
+    if (fwk::rep::repositoryReadDepth() != 0) {
+        // A method called by another one's provider under its read hold: the record is left to the
+        // boundary of the method outside that hold. Under a hold that no method's boundary encloses
+        // (no binding makes one) it would reach the disk only with a later commit or fold, not
+        // before this answer: traced.
+        env::Trace::traceWarnFormat("%s - called under a repository read hold: the record of %zu answered objects "
+                                    "is left to the boundary outside it, without which it reaches the disk only "
+                                    "with a later commit or fold",
+                                    "kit::Request::persistAnswered", m_Answered.size());
+        return;
+    }
     std::vector<fwk::dtype::OID> answered;
     answered.swap(m_Answered);
     fwk::rep::RepositoryManagementIntf::persistNow(answered);

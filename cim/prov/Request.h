@@ -119,7 +119,9 @@ public:
     void noteAnswered(const fwk::dtype::OID& oid);
     // Puts what was noted on the disk (fwk::rep::RepositoryManagementIntf::persistNow) and
     // forgets it; nothing when nothing was noted. Called by the method's boundary once the
-    // providers have returned, with no read hold open on the thread. Never throws.
+    // providers have returned, with no read hold open on the thread. Under a read hold (a method
+    // called by another one's provider) it keeps what was noted for the boundary outside that
+    // hold and traces that it did (WARN). Never throws.
     void persistAnswered();
 
     // Forgets every filed text and object, the shared values, the block size and the objects kept.

@@ -15,6 +15,7 @@
 #include "env/QelaException.h"
 #include "env/Trace.h"
 #include "fwk/dtype/Component.h"
+#include "fwk/dtype/StringValue.h"
 
 #include <gtest/gtest.h>
 
@@ -361,6 +362,56 @@ TEST(ProviderKitRequest, AScopeSharesOneRequestAndResolvesEachValueOnce) {
         kit::RequestScope next;
         EXPECT_EQ(0u, next.request().blockSize());
     }
+}
+
+class ProviderKitAnswered : public reptest::RepositoryTest {
+protected:
+    // What the disk holds: the repository file and its journal, one after the other.
+    std::string onTheDisk() const {
+        return envtest::readFile(repositoryFile()) + envtest::readFile(repositoryFile() + ".journal");
+    }
+    // The trace lines written since line `from` that hold `text`.
+    static std::vector<std::string> tracedSince(std::size_t from, const std::string& text) {
+        std::vector<std::string> const lines = envtest::logLines();
+        std::vector<std::string> found;
+        for (std::size_t i = from; i < lines.size(); ++i)
+            if (lines[i].find(text) != std::string::npos)
+                found.push_back(lines[i]);
+        return found;
+    }
+};
+
+// A method called by another one's provider, under that provider's read hold, cannot put what a
+// client is answered about on the disk there (the record waits for every commit, which waits for
+// the hold): it leaves it to the boundary outside the hold, which puts it there. Where no method's
+// boundary encloses the hold, nothing would put it there before the answer, so the leaving is
+// traced; the boundary that takes it traces nothing.
+TEST_F(ProviderKitAnswered, ARecordNotedUnderAReadHoldIsTracedAndLeftToTheBoundaryOutsideIt) {
+    auto* system = new reptest::PersistentSystem(reptest::oidOf("S"));
+    reptest::commitCreation(system);
+    fwk::dtype::OID const answered = reptest::oidOf("P");
+    reptest::commitCreation(new reptest::PersistentPool(answered, system));
+    const std::string leftText = "kit::Request::persistAnswered - called under a repository read hold: the record of "
+                                 "1 answered objects is left to the boundary outside it";
+    env::Trace::setLevel(env::TRACE_WARN, env::DEVICE_ALL);
+    std::size_t const from = envtest::logLines().size();
+    {
+        kit::RequestScope outer;  // the outer method's boundary
+        {
+            kit::RequestScope inner;  // the method its provider calls
+            fwk::rep::RepositoryReadLock hold;
+            fwk::rep::RepositoryQueryIntf::getInstance(answered, false)
+                ->addAttribute(1, new fwk::dtype::StringValue("the recorded call"));
+            inner.request().noteAnswered(answered);
+            inner.request().persistAnswered();
+        }
+        EXPECT_EQ(std::string::npos, onTheDisk().find("the recorded call")) << "written under the hold";
+        EXPECT_EQ(1u, tracedSince(from, leftText).size());
+        outer.request().persistAnswered();
+    }
+    env::Trace::setLevel(env::TRACE_OFF, env::DEVICE_ALL);
+    EXPECT_NE(std::string::npos, onTheDisk().find("the recorded call")) << "the outer boundary did not write it";
+    EXPECT_EQ(1u, tracedSince(from, "kit::Request::persistAnswered").size());
 }
 
 // A class whose instances no stored object stands for: holes, drawn from stored objects.

@@ -107,8 +107,11 @@ public:
     // hand and given one stall window more: one that does not let go (held on a card command)
     // keeps the provider side in place as such a request does, since its stop would wait for that
     // thread and free what it uses. Either way a provider left in place first writes what was
-    // written in place onto stored objects (RepositoryManagementIntf::persistWrittenInPlace),
-    // which waits for no card read.
+    // written in place onto stored objects (a job's progress) in one last record
+    // (RepositoryManagementIntf::persistWrittenInPlace): it waits for no commit and no card read,
+    // and for the file and the repository's lock one stall window at most, within the bound (a
+    // reader that does not let go keeps it out: it is then left, traced). The threads held stay
+    // held until that record is made, so that none takes new work beside it, and are then let go.
     // Its storage adapter and repository end for a process that ends (no grace for the
     // libraries' threads, the journal left to be replayed instead of folded). A terminating
     // clean-up that comes while a factory on another thread starts the provider side tells that

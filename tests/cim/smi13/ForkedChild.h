@@ -28,6 +28,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace cimtest {
 
@@ -67,24 +68,79 @@ inline std::string reported(const std::string& report, const std::string& key) {
 }
 
 // When the parent kills the child on purpose, with SIGKILL: `delay` after the child reported the
-// `lines`-th line that begins with "<key> " (lines 0: never).
+// `lines`-th line that begins with "<key> " (lines 0: never), and `share` of the lines' pace so far
+// more: the time from the first line that begins with "<since> " to that line, over `lines`. A share
+// in [0, 1) so lands within the next line's interval when the child's lines come at a steady pace,
+// whatever that pace (a release build's calls take a few milliseconds, a sanitizer build's on a
+// loaded machine many more); a mean, since one interval of a pace may be twice the next. The times
+// are the instants the child wrote the lines, which each ends with (monotonicNs, as its last word),
+// not the parent's reads of them, which on a loaded machine come late and several lines at once; a
+// line without one gives no pace (the kill then comes `delay` after the parent read the line).
 struct KillPlan {
     std::string key;
     int lines = 0;
     std::chrono::milliseconds delay{0};
+    double share = 0;
+    std::string since;
 };
+
+// Calls `each` with every line of `report` that begins with "<key> " (without its line feed), in
+// order, until it returns false.
+template <typename Each>
+void forEachLineBeginning(const std::string& report, const std::string& key, Each each) {
+    std::string const head = key + " ";
+    for (std::string::size_type at = 0; at < report.size();) {
+        std::string::size_type const end = std::min(report.find('\n', at), report.size());
+        if (report.compare(at, head.size(), head) == 0 && !each(std::string_view(report).substr(at, end - at)))
+            return;
+        at = end + 1;
+    }
+}
 
 // How many lines of `report` begin with "<key> ".
 inline int linesBeginning(const std::string& report, const std::string& key) {
     int count = 0;
-    std::string const head = key + " ";
-    for (std::string::size_type at = 0; at < report.size();) {
-        if (report.compare(at, head.size(), head) == 0)
-            ++count;
-        std::string::size_type const end = report.find('\n', at);
-        at = end == std::string::npos ? report.size() : end + 1;
-    }
+    forEachLineBeginning(report, key, [&](std::string_view) {
+        ++count;
+        return true;
+    });
     return count;
+}
+
+// The `n`-th line of `report` (1 first) that begins with "<key> "; "" when there are fewer.
+inline std::string lineBeginning(const std::string& report, const std::string& key, int n) {
+    std::string found;
+    forEachLineBeginning(report, key, [&](std::string_view line) {
+        if (--n > 0)
+            return true;
+        found = line;
+        return false;
+    });
+    return found;
+}
+
+// The instant a paced line ends with (monotonicNs); -1 when its last word is not one.
+inline int64_t instantEnding(const std::string& line) {
+    std::string::size_type const space = line.rfind(' ');
+    std::string const word = space == std::string::npos ? line : line.substr(space + 1);
+    if (word.empty() || word.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
+    return std::stoll(word);
+}
+
+// When `kill` has the child killed, read at `now`, once `report` holds its `lines`-th line.
+inline std::chrono::steady_clock::time_point killInstant(const std::string& report, const KillPlan& kill,
+                                                         std::chrono::steady_clock::time_point now) {
+    int64_t const at = instantEnding(lineBeginning(report, kill.key, kill.lines));
+    int64_t const since = instantEnding(lineBeginning(report, kill.since, 1));
+    if (kill.share <= 0 || at < 0 || since < 0 || since > at)
+        return now + kill.delay;
+    double const pace = static_cast<double>(at - since) / kill.lines;
+    int64_t const target = at + static_cast<int64_t>(kill.share * pace) +
+                           std::chrono::duration_cast<std::chrono::nanoseconds>(kill.delay).count();
+    // The child's clock is CLOCK_MONOTONIC: the instant is placed on the steady clock by its
+    // distance from now.
+    return now + std::chrono::nanoseconds(target - monotonicNs());
 }
 
 // Forks a child that runs `child` with the write end of the report pipe; `child` ends the process
@@ -130,14 +186,16 @@ inline ChildRun runForked(const std::function<void(int report)>& child, std::chr
             run.killedByPlan = true;
         }
         Clock::time_point const wake = run.killedByPlan ? deadline : std::min(deadline, killAt);
-        // Rounded up: a wake-up before the instant would only poll again.
-        auto const left = std::chrono::duration_cast<std::chrono::milliseconds>(wake - now).count() + 1;
         if (now >= deadline) {
             ::kill(pid, SIGKILL);
             run.killed = true;
             break;
         }
-        int const ready = ::poll(fds, 2, static_cast<int>(left));
+        // To the nanosecond, not poll's rounded milliseconds: a release build's calls take a few
+        // milliseconds each, and a kill drawn within one comes when drawn.
+        auto const left = std::chrono::duration_cast<std::chrono::nanoseconds>(wake - now).count();
+        timespec const timeout{static_cast<time_t>(left / 1000000000), static_cast<long>(left % 1000000000)};
+        int const ready = ::ppoll(fds, 2, &timeout, nullptr);
         if (ready < 0 && errno != EINTR)
             break;
         for (pollfd& p : fds) {
@@ -158,7 +216,7 @@ inline ChildRun runForked(const std::function<void(int report)>& child, std::chr
             deadline = std::min(deadline, Clock::now() + stopBound);
         }
         if (kill.lines > 0 && killAt == Clock::time_point::max() && linesBeginning(run.report, kill.key) >= kill.lines)
-            killAt = Clock::now() + kill.delay;
+            killAt = killInstant(run.report, kill, Clock::now());
     }
     run.endNs = monotonicNs();
     for (pollfd& p : fds)

@@ -3,10 +3,13 @@
 // child runs the provider in the CIM host stand-in over the simulated card, as a server's provider
 // process does, and makes fourteen calls: ten volume creations (each answered 4096, with its
 // initialisation job), three self-checks (each answered 0, with its job) and one volume given
-// back (answered 0, no job). It reports each call's answer as soon as it has it, then the call
-// its job records and the job's method result as a client lists them. The parent kills it at a
-// random instant: once during the calls (a random few milliseconds after a random answer), once
-// after the last answer (a random while after it). A second child starts the provider over the
+// back (answered 0, no job). It reports each call's answer as soon as it has it, with the instant
+// it had it, then the call its job records and the job's method result as a client lists them. The
+// parent kills it at a random instant: once during the calls, after a random answer but the last
+// and a random share of the time a call took until then (the calls' span so far over their number),
+// so that the kill lands in the next call whatever the calls' pace in the build and on the machine;
+// once after the last answer (a random while after it). Each kill prints after how
+// many answers it landed, and each test how many of its kills landed before the last answer. A second child starts the provider over the
 // same data directory and the same card (the simulated card's state file, which it writes whole
 // under another name and renames into place after every command that changed the card, so a kill
 // never leaves half of it), as the next start of the server does, and lists every job, its record
@@ -143,9 +146,11 @@ class Child : public recordedcalls::ProviderChild {
 public:
     using ProviderChild::ProviderChild;
 
-    // The first run: makes the calls, reporting "answer <call> <job id> <volume>" as each answers
-    // (the job id "-" for a call without a job; the volume the call made or gave back, "-" when
-    // none), then its job's "record ..." and "result <instance>"; then waits for its kill.
+    // The first run: reports "calling <ns>" as the calls begin, then makes them, reporting
+    // "answer <call> <job id> <volume> <ns>" as each answers (the job id "-" for a call without a
+    // job; the volume the call made or gave back, "-" when none; the instant of the answer,
+    // monotonicNs, as the kill's pace reads it), then its job's "record ..." and "result
+    // <instance>"; then waits for its kill.
     [[noreturn]] void callUntilKilled() {
         try {
             start();
@@ -156,10 +161,12 @@ public:
             std::string const pool = recordedcalls::poolIdOfVolume(paths.sas, POOL_VOLUME, host());
             if (pool.empty())
                 fail("volume " + std::to_string(POOL_VOLUME) + " is in no pool");
+            say("calling " + std::to_string(cimtest::monotonicNs()));
             for (int call = 0; call < callCount(); ++call) {
                 CallKind const& kind = kindOf(call);
                 cimhost::Answer const answer =
                     host().invokeMethod((paths.*kind.target)(), kind.method, kind.arguments(paths, pool, call));
+                int64_t const answered = cimtest::monotonicNs();
                 std::string const code = answer.items.empty() ? "<none>" : answer.items.front();
                 if (answer.rc != 0 || code != std::string("return = ") + kind.answer)
                     fail(std::string(kind.name) + " answered " + std::to_string(answer.rc) + " " + code + " " +
@@ -168,7 +175,7 @@ public:
                 std::string const volume = kind.volume == Volume::GIVEN_BACK
                                                ? paths.sas + "_" + std::to_string(RETURNED_VOLUME)
                                                : volumeOf(answer, "TheElement");
-                say("answer " + std::to_string(call) + " " + jobId + " " + volume);
+                say("answer " + std::to_string(call) + " " + jobId + " " + volume + " " + std::to_string(answered));
                 if (kind.resultClass != nullptr)
                     listJob(jobId, kind.resultClass);
             }
@@ -337,8 +344,9 @@ std::string resultFault(const CallKind& kind, const std::string& jobId, const Re
 }
 
 // One run: the first child makes the calls and is killed as `plan` says; the second starts over
-// what it left and lists. Checks what the answered calls left.
-void killAndStartAgain(const cimtest::KillPlan& plan) {
+// what it left and lists. Checks what the answered calls left. `answersAtTheKill`: the answers the
+// parent had read when it killed (left as it is when the run failed before they were known).
+void killAndStartAgain(const cimtest::KillPlan& plan, int& answersAtTheKill) {
     recordedcalls::RunPlace const place("qvk-killed", CONTROLLERS);
 
     ChildRun const first = place.run([&](int report) { Child(place, report).callUntilKilled(); }, plan);
@@ -347,6 +355,7 @@ void killAndStartAgain(const cimtest::KillPlan& plan) {
     ASSERT_EQ("", cimtest::reported(first.report, "fail")) << describe(first);
     // What the parent knew at the kill: an answer read after it does not count as answered.
     Reported const before(first.reportBeforeKill);
+    answersAtTheKill = static_cast<int>(before.answers.size());
     ASSERT_LE(plan.lines, static_cast<int>(before.answers.size())) << describe(first);
 
     ChildRun const second = place.run([&](int report) { Child(place, report).startAgainAndStop(); });
@@ -409,7 +418,21 @@ void killAndStartAgain(const cimtest::KillPlan& plan) {
     EXPECT_TRUE(volumesWrong.empty()) << "the card after the kill:\n" << joined(volumesWrong);
 }
 
-// Runs killAndStartAgain with the plans `planOf` draws from the seed, QVK_KILL_TEST_RUNS times.
+// When `plan` kills, as a run's name says it.
+std::string instantOf(const cimtest::KillPlan& plan) {
+    std::string when;
+    if (plan.share > 0) {
+        char share[32];
+        std::snprintf(share, sizeof share, "%.2f of a call's time", plan.share);
+        when = share;
+    }
+    if (plan.delay.count() > 0 || when.empty())
+        when += (when.empty() ? "" : " and ") + std::to_string(plan.delay.count()) + " ms";
+    return "killed " + when + " after answer " + std::to_string(plan.lines);
+}
+
+// Runs killAndStartAgain with the plans `planOf` draws from the seed, QVK_KILL_TEST_RUNS times,
+// and prints how many of the kills landed before the last answer.
 template <typename PlanOf>
 void killRepeatedly(const char* instant, PlanOf planOf) {
     std::uint64_t const seed = killSeed();
@@ -417,26 +440,36 @@ void killRepeatedly(const char* instant, PlanOf planOf) {
                 static_cast<unsigned long long>(seed), static_cast<unsigned long long>(seed));
     std::mt19937_64 random(seed);
     int const runs = killRuns();
+    int killed = 0;
+    int beforeTheLast = 0;
     for (int run = 0; run < runs; ++run) {
         cimtest::KillPlan const plan = planOf(random);
         std::string const name = std::string(instant) + ", run " + std::to_string(run + 1) + " of " +
-                                 std::to_string(runs) + ": killed " + std::to_string(plan.delay.count()) +
-                                 " ms after answer " + std::to_string(plan.lines);
+                                 std::to_string(runs) + ": " + instantOf(plan);
         SCOPED_TRACE(name);
         std::printf("  %s\n", name.c_str());
-        killAndStartAgain(plan);
+        int answers = -1;
+        killAndStartAgain(plan, answers);
+        if (answers >= 0) {
+            ++killed;
+            if (answers < callCount())
+                ++beforeTheLast;
+        }
         if (::testing::Test::HasFatalFailure())
-            return;
+            break;
     }
+    std::printf("  %s: %d of %d kills landed before the last answer\n", instant, beforeTheLast, killed);
 }
 
 TEST(RecordedCallsAtAKill, KilledDuringTheCallsEveryAnsweredCallKeepsItsJobAndWholeRecord) {
     killRepeatedly("during the calls", [](std::mt19937_64& random) {
-        // After one of the answers but the last, within a call or two of it.
+        // After one of the answers but the last, within the time a call took until then: in the
+        // next call, as long as the calls keep their pace.
         cimtest::KillPlan plan;
         plan.key = "answer";
+        plan.since = "calling";
         plan.lines = std::uniform_int_distribution<int>(1, callCount() - 1)(random);
-        plan.delay = std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 40)(random));
+        plan.share = std::uniform_real_distribution<double>(0.0, 1.0)(random);
         return plan;
     });
 }

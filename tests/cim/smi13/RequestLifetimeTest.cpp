@@ -9,12 +9,18 @@
 #include "cim/prov/IndicationQueue.h"
 #include "cim/prov/ProviderFacade.h"
 #include "cim/prov/smi13/StartupGate.h"
+#include "cim/prov/smi13/VantrelInternalInitialize.h"
 #include "cim/prov/smi13/dod/blockservices/VolumeSupport.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
+#include "env/ScopeExit.h"
 #include "env/Trace.h"
+#include "fwk/dtype/IntegralValue.h"
+#include "fwk/dvapi/DeviceAdapterIntf.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
 #include "fwk/rep/LifetimeScope.h"
 #include "fwk/rep/Repository.h"
+#include "fwk/rep/RepositoryJournal.h"
+#include "fwk/rep/RepositoryManagementIntf.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "standins/cimhost/CimHost.h"
 #include "tests/cim/SimCardHostTest.h"
@@ -45,6 +51,7 @@
 #include <malloc.h>
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -205,6 +212,16 @@ protected:
                 return lines[i];
         return "";
     }
+    // Starts a consistency check of volume 0 that runs on the card until it is stopped: every
+    // progress read is refused, so its stored job keeps what was written onto it. `number`: its
+    // job's number, once the card's report of its start is handled.
+    void startCheckThatRunsOn(std::string& number) {
+        VirtualDisk* volume = storedWith<VirtualDisk>(0, bs::vdattr::TARGET_ID, 0);
+        ASSERT_NE(nullptr, volume);
+        adaptertest::SimCard::get().injectStatus(0, OP_LD_PROGRESS, 3, -1);
+        ASSERT_EQ(0u, controllerOf(volume)->checkConsistency(0, number, "pool-0"));
+        ASSERT_TRUE(adaptertest::settleControllerEvents(0));
+    }
     std::string configurationService() {
         return "root/qvk:QVK_StorageConfigurationService.CreationClassName=\"QVK_StorageConfigurationService\",Name=\"" +
                m_Sas + "_StorageConfigurationService\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" +
@@ -249,13 +266,8 @@ TEST_F(RequestLifetimeTest, DriveStateChangeDoesNotWriteADriveDeletedDuringItsCo
 }
 
 TEST_F(RequestLifetimeTest, JobStateChangeDoesNotWriteAJobDeletedDuringItsCommand) {
-    VirtualDisk* volume = storedWith<VirtualDisk>(0, bs::vdattr::TARGET_ID, 0);
-    ASSERT_NE(nullptr, volume);
-    // Refused progress reads keep the check running on the card until the kill.
-    adaptertest::SimCard::get().injectStatus(0, OP_LD_PROGRESS, 3, -1);
     std::string number;
-    ASSERT_EQ(0u, controllerOf(volume)->checkConsistency(0, number, "pool-0"));
-    ASSERT_TRUE(adaptertest::settleControllerEvents(0));
+    ASSERT_NO_FATAL_FAILURE(startCheckThatRunsOn(number));
     fwk::dtype::OID const oid = computl::Util::makeOid("", number.c_str());
     auto* job = dynamic_cast<CheckConsistencyJobComponent*>(fwk::rep::RepositoryQueryIntf::getInstance(oid, false));
     ASSERT_NE(nullptr, job);
@@ -619,6 +631,101 @@ TEST_F(RequestLifetimeTest, ATerminatingUnloadLeavesARequestWaitingOnTheCardPast
     EXPECT_FALSE(served.items.empty());
     EXPECT_EQ("0 0 0 0", m_Host->cleanupAll(true));
     EXPECT_EQ(StartupGate::State::NOT_STARTED, StartupGate::state());
+}
+
+// The storage adapter a process's end finds with its event thread still at work on a card command
+// (the hold for the process's end is not had): otherwise the real one. When the stop lets the
+// threads it held go, it notes what the repository's journal on the disk holds then.
+struct JournalAtTheRelease {
+    std::string path;   // the journal's
+    std::string bytes;  // what it held
+    bool released = false;
+};
+JournalAtTheRelease* g_AtTheRelease = nullptr;  // set by the test that installs the adapter
+
+class BusyAtTheEndAdapter : public fwk::dvapi::DeviceAdapterIntf {
+public:
+    void startup() override { m_Real->startup(); }
+    void shutdown() override { m_Real->shutdown(); }
+    void shutdown(Ending ending) override { m_Real->shutdown(ending); }
+    bool holdUntilIdle(std::chrono::steady_clock::time_point until) override {
+        m_Real->holdUntilIdle(until);
+        return false;
+    }
+    void releaseHold() override {
+        if (g_AtTheRelease != nullptr) {
+            g_AtTheRelease->bytes = envtest::readFile(g_AtTheRelease->path);
+            g_AtTheRelease->released = true;
+        }
+        m_Real->releaseHold();
+    }
+
+private:
+    std::unique_ptr<fwk::dvapi::DeviceAdapterIntf> const m_Real = cim::prov::smi13::defaultStorageAdapterFactory()();
+};
+
+std::unique_ptr<fwk::dvapi::DeviceAdapterIntf> makeBusyAtTheEndAdapter() {
+    return std::make_unique<BusyAtTheEndAdapter>();
+}
+
+// A terminating clean-up whose hold finds a thread of the provider still at work leaves the
+// provider in place, and first writes what was written in place onto stored objects (a running
+// job's progress) as the next start is to find it. The threads it held stay held until that record
+// is on the disk: a thread let go takes new work at once (the event thread handles what the card
+// reported while it was held), which would change the objects while they are written and compete
+// with the record for the file and the repository's lock, which it waits for one stall window only.
+TEST_F(RequestLifetimeTest, ATerminatingCleanUpLetsTheThreadsItHeldGoOnlyOnceItsRecordIsOnTheDisk) {
+    std::string number;
+    ASSERT_NO_FATAL_FAILURE(startCheckThatRunsOn(number));
+    fwk::dtype::OID const oid = computl::Util::makeOid("", number.c_str());
+    // Everything so far in the file, the journal empty: the stop's record is the journal's first.
+    fwk::rep::RepositoryManagementIntf::persist();
+    {
+        fwk::rep::RepositoryReadLock hold;
+        auto* job = dynamic_cast<CheckConsistencyJobComponent*>(fwk::rep::RepositoryQueryIntf::getInstance(oid, false));
+        ASSERT_NE(nullptr, job);
+        job->addAttribute(CheckConsistencyJobComponent::KEY_PERCENT_COMPLETE, new fwk::dtype::IntegralValue(37));
+    }
+    JournalAtTheRelease atTheRelease;
+    atTheRelease.path = m_Sandbox->repositoryFile() + ".journal";
+    std::string cleanedUp;
+    {
+        g_AtTheRelease = &atTheRelease;
+        cim::prov::smi13::setStorageAdapterFactory(&makeBusyAtTheEndAdapter);
+        auto const restored = env::onScopeExit([]() {
+            cim::prov::smi13::setStorageAdapterFactory(cim::prov::smi13::defaultStorageAdapterFactory());
+            g_AtTheRelease = nullptr;
+        });
+        cleanedUp = m_Host->cleanupAll(true);
+    }
+    EXPECT_EQ("0 0 0 0", cleanedUp);
+    EXPECT_EQ(cim::prov::smi13::StartupGate::State::STARTED, cim::prov::smi13::StartupGate::state())
+        << "the provider was not left in place";
+    ASSERT_TRUE(atTheRelease.released) << "the held threads were never let go";
+
+    // The journal at the release: a record of the job with the progress written in place.
+    fwk::rep::JournalContent const journal =
+        fwk::rep::JournalContent::parse(atTheRelease.bytes.data(), atTheRelease.bytes.size());
+    std::string const progressKey = std::to_string(CheckConsistencyJobComponent::KEY_PERCENT_COMPLETE);
+    std::string progress;
+    for (std::string const& record : journal.records) {
+        std::vector<fwk::rep::JournalChange> changes;
+        ASSERT_TRUE(fwk::rep::decodeJournalRecord(record, changes)) << record;
+        for (fwk::rep::JournalChange const& change : changes) {
+            if (change.kind != fwk::rep::JournalChange::STORE || change.oid != oid.toStr(true))
+                continue;
+            XMLNode const attribute =
+                change.element.getChildNodeWithAttribute("Attribute", "AttributeKey", progressKey.c_str());
+            char const* text = attribute.isEmpty() ? nullptr : attribute.getText(0);
+            progress = text != nullptr ? text : "";
+        }
+    }
+    EXPECT_EQ("37", progress) << "the threads were let go before the stop's record; the journal then:\n"
+                              << atTheRelease.bytes;
+
+    // The process goes on here (no exit ended it): the provider serves again and unloads.
+    ASSERT_NO_FATAL_FAILURE(startAgain());
+    EXPECT_EQ("0 0 0 0", m_Host->cleanupAll(true));
 }
 
 // Once a terminating clean-up has begun on one thread (a server's stop thread, which ends the
