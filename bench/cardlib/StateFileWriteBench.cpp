@@ -1,9 +1,10 @@
 // The cost of one write of a card stand-in's state file (standin::writeStateFile, as the simulated
 // card and the integrated-RAID library stand-in write theirs after a change): a text of the given
-// size written under "<name>.new" and renamed over the file before it, in a temporary directory
-// on the file system of $TMPDIR (else /tmp), as the data directory of a test or of the main job
-// is. The sizes: 24 kB, the simulated card's file with a short event log, and 320 kB, the same
-// card with its event log full (its newest 1,024 events). Time by the steady clock per write
+// size written under "<name>.new", flushed to the disk, renamed over the file before it and the
+// directory flushed, in a temporary directory on the file system of $TMPDIR (else /tmp), as the
+// data directory of a test or of the main job is. The sizes: 10 kB, the simulated card's file
+// after a first request on its built-in controllers (9.3 kB), and 320 kB, the same card with its
+// event log full (its newest 1,024 events). Time by the steady clock per write
 // (UseRealTime: a wait for the disk costs no processor time); counters: the processor time per
 // write (cpu_us). Run in a Release build without sanitizers.
 
@@ -62,7 +63,7 @@ void stateFileWrite(benchmark::State& state) {
     ::rmdir(dir.c_str());
 }
 
-BENCHMARK(stateFileWrite)->Name("state_file_write")->Arg(24)->Arg(320)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(stateFileWrite)->Name("state_file_write")->Arg(10)->Arg(320)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

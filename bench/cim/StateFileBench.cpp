@@ -10,7 +10,7 @@
 //     state file's size (state_file_kB) and the times the card wrote it per timed cycle
 //     (writes_per_cycle: the creation, the initialisation's end and the giving back); wall_median_ns:
 //     the median time of a creation by the steady clock, the waits for the disk included (the
-//     repository's record of the method is flushed before it answers).
+//     repository's record of the method and the card's state file are flushed before it answers).
 // Each variant runs in a child process of its own; the program ends by printing both medians and
 // their ratio. Run in a Release build without sanitizers.
 
