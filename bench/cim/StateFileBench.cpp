@@ -8,7 +8,9 @@
 //     calling thread in one CreateOrModifyElementFromStoragePool (the CIM host runs it on that
 //     thread, the card's commands included), in ns per creation; counters: the jobs kept, the
 //     state file's size (state_file_kB) and the times the card wrote it per timed cycle
-//     (writes_per_cycle: the creation, the initialisation's end and the giving back).
+//     (writes_per_cycle: the creation, the initialisation's end and the giving back); wall_median_ns:
+//     the median time of a creation by the steady clock, the waits for the disk included (the
+//     repository's record of the method and the card's state file are flushed before it answers).
 // Each variant runs in a child process of its own; the program ends by printing both medians and
 // their ratio. Run in a Release build without sanitizers.
 
@@ -64,9 +66,13 @@ std::uint64_t stateWrites() {
     return writes == nullptr ? 0 : writes();
 }
 
-// Median ns per creation by variant, for the table at the end.
-double g_withFile = 0;
-double g_withoutFile = 0;
+// Median ns per creation by variant, processor and steady-clock time, for the table at the end.
+struct Medians {
+    double cpu = 0;
+    double wall = 0;
+};
+Medians g_withFile;
+Medians g_withoutFile;
 
 void creation(benchmark::State& state, bool withStateFile) {
     if (withStateFile && stateDirectory().empty()) {
@@ -90,6 +96,7 @@ void creation(benchmark::State& state, bool withStateFile) {
         }
     }
     std::vector<double> ns;
+    std::vector<double> wallNs;
     std::uint64_t const writesBefore = stateWrites();
     for (auto _ : state) {
         cycler->countCreations(true);
@@ -101,18 +108,20 @@ void creation(benchmark::State& state, bool withStateFile) {
         }
         double const us = cycler->lastCreationCpuUs();
         ns.push_back(us * 1e3);
+        wallNs.push_back(cycler->lastCreationWallUs() * 1e3);
         state.SetIterationTime(us / 1e6);
     }
     double const creations = static_cast<double>(ns.size());
     state.counters["jobs"] = static_cast<double>(benchsupport::controllerJobs());
     state.counters["median_ns"] = benchsupport::median(ns);
+    state.counters["wall_median_ns"] = benchsupport::median(wallNs);
     state.counters["state_file_kB"] = withStateFile ? fileKb(stateFile()) : 0.0;
     // Each creation's cycle gives its volume back and lets its initialisation end too: the writes
     // of the whole cycle, per creation.
     state.counters["writes_per_cycle"] =
         creations == 0 ? 0.0 : static_cast<double>(stateWrites() - writesBefore) / creations;
     state.counters["failed"] = cycler->failed();
-    (withStateFile ? g_withFile : g_withoutFile) = benchsupport::median(ns);
+    (withStateFile ? g_withFile : g_withoutFile) = Medians{benchsupport::median(ns), benchsupport::median(wallNs)};
     ServerHost::stop();
 }
 
@@ -124,26 +133,27 @@ BENCHMARK(withStateFile)->Name("creation/with_state_file")->Iterations(TIMED_CRE
 BENCHMARK(withoutStateFile)->Name("creation/without_state_file")->Iterations(TIMED_CREATIONS)->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
-// The line a run of one variant ends with, for the program that started it.
-constexpr char MEDIAN_LINE[] = "median ns per creation: %lf";
+// The line a run of one variant ends with, for the program that started it: processor, then
+// steady-clock time.
+constexpr char MEDIAN_LINE[] = "median ns per creation: %lf %lf";
 
 // Runs the benchmarks of `filter` in a process of their own (this program again), so that neither
 // variant runs on the heap and the file system another one left (one after the other in one
 // process, the second costs up to a third more, whichever it is), passing its output on: its
-// median ns per creation, 0 when it failed or ran nothing.
-double runApart(const char* program, const char* filter) {
+// medians per creation, 0 when it failed or ran nothing.
+Medians runApart(const char* program, const char* filter) {
     std::string const command = std::string("'") + program + "' --benchmark_filter=" + filter;
     FILE* child = ::popen(command.c_str(), "r");
     if (child == nullptr)
-        return 0;
-    double median = 0;
+        return Medians();
+    Medians medians;
     char line[4096];
     while (std::fgets(line, sizeof line, child) != nullptr) {
-        if (std::sscanf(line, MEDIAN_LINE, &median) == 1)
+        if (std::sscanf(line, MEDIAN_LINE, &medians.cpu, &medians.wall) == 2)
             continue;
         std::fputs(line, stdout);
     }
-    return ::pclose(child) == 0 ? median : 0;
+    return ::pclose(child) == 0 ? medians : Medians();
 }
 
 } // namespace
@@ -158,19 +168,22 @@ int main(int argc, char** argv) {
             std::remove(stateFile().c_str());
             ::rmdir(stateDirectory().c_str());
         }
-        double const median = g_withFile > 0 ? g_withFile : g_withoutFile;
-        if (status == 0 && median > 0) {
-            std::printf(MEDIAN_LINE, median);
+        Medians const medians = g_withFile.cpu > 0 ? g_withFile : g_withoutFile;
+        if (status == 0 && medians.cpu > 0) {
+            std::printf(MEDIAN_LINE, medians.cpu, medians.wall);
             std::printf("\n");
         }
         return status;
     }
-    double const without = runApart(argv[0], "creation/without_state_file");
-    double const with = runApart(argv[0], "creation/with_state_file");
-    if (with <= 0 || without <= 0)
+    Medians const without = runApart(argv[0], "creation/without_state_file");
+    Medians const with = runApart(argv[0], "creation/with_state_file");
+    if (with.cpu <= 0 || without.cpu <= 0 || with.wall <= 0 || without.wall <= 0)
         return 1;
     std::printf("\ncreation at %d jobs (thread CPU ns, median): without the state file %.0f, with it %.0f, "
                 "ratio %.2f\n",
-                KEPT_JOBS, without, with, with / without);
+                KEPT_JOBS, without.cpu, with.cpu, with.cpu / without.cpu);
+    std::printf("creation at %d jobs (steady-clock ns, median): without the state file %.0f, with it %.0f, "
+                "ratio %.2f\n",
+                KEPT_JOBS, without.wall, with.wall, with.wall / without.wall);
     return 0;
 }

@@ -23,6 +23,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -164,8 +165,10 @@ public:
     // Cycle number `i`: false when the creation did not succeed (nothing was given back).
     bool cycle(int i) {
         double const start = threadCpuUs();
+        auto const began = std::chrono::steady_clock::now();
         cimhost::Answer made = m_Counted ? createCounted() : create();
         m_CreationUs = threadCpuUs() - start;
+        m_CreationWallUs = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - began).count();
         std::string const element = madeElement(made);
         if (returned(made) != "return = 4096" || element.empty()) {
             fault("creation", i, made);
@@ -202,6 +205,8 @@ public:
     int failed() const { return m_Failed; }
     // The request thread's processor time of the last cycle's creation, in microseconds.
     double lastCreationCpuUs() const { return m_CreationUs; }
+    // The same creation's time by the steady clock, waits for the disk included, in microseconds.
+    double lastCreationWallUs() const { return m_CreationWallUs; }
     // The job the last creation that succeeded answered with ("" before one).
     std::string const& lastJob() const { return m_LastJob; }
     // The request thread's processor time of one ReturnToStoragePool, on average over the cycles
@@ -228,6 +233,7 @@ private:
     double m_DeletionUs = 0;
     int m_Deletions = 0;
     double m_CreationUs = 0;
+    double m_CreationWallUs = 0;
     bool m_Counted = false;
     std::string m_LastJob;
 };

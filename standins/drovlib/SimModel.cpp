@@ -347,3 +347,5 @@ void DrovSimFailStateFile(int readError, int moveError) {
     drovsim::g_stateReadError.store(readError, std::memory_order_relaxed);
     drovsim::g_stateMoveError.store(moveError, std::memory_order_relaxed);
 }
+
+void DrovSimStateFileHook(int (*hook)(int step, const char* name)) { standin::setStateFileHookForTest(hook); }

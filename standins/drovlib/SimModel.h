@@ -333,8 +333,9 @@ public:
     // then on saveState() writes their state there.
     void replace(std::vector<Controller> controllers, std::string stateFile = std::string());
     // Writes the controllers' state to the state file when it changed since it was last read or
-    // written; nothing without a state file (caller holds mutex()). A failed write is kept in
-    // lastError, and the next call tries again. A command that changed nothing, a read, costs
+    // written, flushed to the disk before it returns; nothing without a state file (caller holds
+    // mutex()). A failed write (its flushes included) is kept in lastError, and the next call
+    // tries again. A command that changed nothing, a read, costs
     // the digests of StateWriter, not a serialisation of the state with its event log. Called
     // after every command and every change a test makes.
     void saveState();

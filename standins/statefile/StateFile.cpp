@@ -4,12 +4,21 @@
 #include <sys/stat.h>
 
 #ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
 #include <direct.h>
 #include <io.h>
 #else
 #include <unistd.h>
 #endif
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -22,7 +31,8 @@ namespace {
 enum class Kind { REGULAR, MISSING, DIRECTORY, OTHER, FAILED };
 
 // The platform's calls: the kind by name and on the open descriptor, an open that follows no link
-// and waits for no writer, reads, and the exclusive taking of a free name.
+// and waits for no writer, reads, the exclusive taking of a free name, and the flushes of a file
+// and of a directory to the disk.
 #ifdef _WIN32
 // The Windows stand-in's data directory holds no links or FIFOs.
 using FileStat = struct _stat64;
@@ -46,12 +56,24 @@ int createNew(std::string const& path) {
     return ::_open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
 }
 long writeSome(int fd, char const* data, unsigned size) { return ::_write(fd, data, size); }
-int closeChecked(int fd) { return ::_close(fd); }
-// rename does not replace a file here: the old one goes first.
-int replaceFile(std::string const& from, std::string const& to) {
-    std::remove(to.c_str());
-    return std::rename(from.c_str(), to.c_str());
+int flushFile(int fd) {
+    HANDLE const file = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+    if (file != INVALID_HANDLE_VALUE && ::FlushFileBuffers(file))
+        return 0;
+    errno = EIO;
+    return -1;
 }
+int closeChecked(int fd) { return ::_close(fd); }
+// The C runtime's rename refuses an existing target; the move replaces it in one step, and is on
+// the disk, the directory's change with it, once it returns.
+int replaceFile(std::string const& from, std::string const& to) {
+    if (::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return 0;
+    errno = EACCES;
+    return -1;
+}
+// The rename was written through: nothing of the directory's is left to flush.
+int flushDirectory(std::string const&) { return 0; }
 #else
 using FileStat = struct stat;
 int statByName(std::string const& path, FileStat& info) { return ::lstat(path.c_str(), &info); }
@@ -111,9 +133,66 @@ long writeSome(int fd, char const* data, unsigned size) {
     } while (n < 0 && errno == EINTR);
     return static_cast<long>(n);
 }
+int flushFile(int fd) { return ::fsync(fd); }
 int closeChecked(int fd) { return ::close(fd); }
 int replaceFile(std::string const& from, std::string const& to) { return std::rename(from.c_str(), to.c_str()); }
+// The rename reaches the disk with the directory that holds the name.
+int flushDirectory(std::string const& directory) {
+    int fd;
+    do {
+        fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return -1;
+    int const flushed = ::fsync(fd);
+    int const error = errno;
+    ::close(fd);
+    errno = error;
+    return flushed;
+}
 #endif
+
+// The test hook of writeStateFile (setStateFileHookForTest); null: none.
+std::atomic<StateFileHook> g_hook{nullptr};
+
+// Runs `step` on `name` (its result: 0, else below 0 with errno set) unless the test hook fails it
+// first, as the call would have failed.
+template <typename Call>
+int takeStep(StateFileStep step, std::string const& name, Call call) {
+    if (StateFileHook const hook = g_hook.load(std::memory_order_acquire)) {
+        int const error = hook(step, name.c_str());
+        if (error != 0) {
+            errno = error;
+            return -1;
+        }
+    }
+    return call();
+}
+
+// The directory that holds `path`.
+std::string directoryOf(std::string const& path) {
+#ifdef _WIN32
+    std::string::size_type const slash = path.find_last_of("/\\");
+#else
+    std::string::size_type const slash = path.rfind('/');
+#endif
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Writes all of `text` to `fd`; 0, or -1 when a write failed.
+int writeAll(int fd, std::string const& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        std::size_t const left = text.size() - done;
+        unsigned const chunk = left > (1u << 30) ? (1u << 30) : static_cast<unsigned>(left);
+        long const n = writeSome(fd, text.data() + done, chunk);
+        // A write that moves nothing would loop for ever: a full disk reports so.
+        if (n <= 0)
+            return -1;
+        done += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
 
 // The bytes of the regular file at `path` into `text`; what stands there otherwise (errno tells
 // why a read FAILED).
@@ -195,18 +274,10 @@ bool writeStateFile(std::string const& path, std::string const& text, std::strin
         error = "cannot write " + partial;
         return false;
     }
-    bool written = true;
-    std::size_t done = 0;
-    while (written && done < text.size()) {
-        std::size_t const left = text.size() - done;
-        unsigned const chunk = left > (1u << 30) ? (1u << 30) : static_cast<unsigned>(left);
-        long const n = writeSome(fd, text.data() + done, chunk);
-        // A write that moves nothing would loop for ever: a full disk reports so.
-        if (n <= 0)
-            written = false;
-        else
-            done += static_cast<std::size_t>(n);
-    }
+    // The bytes are on the disk before the name can point at them: else a power loss after the
+    // rename could leave the state file empty or torn.
+    bool written = takeStep(STATE_FILE_WRITE, partial, [&] { return writeAll(fd, text); }) == 0 &&
+                   takeStep(STATE_FILE_FLUSH, partial, [&] { return flushFile(fd); }) == 0;
     // Closing is checked too: some file systems report a failed write only there.
     if (closeChecked(fd) != 0)
         written = false;
@@ -215,13 +286,21 @@ bool writeStateFile(std::string const& path, std::string const& text, std::strin
         error = "cannot write " + partial;
         return false;
     }
-    if (replaceFile(partial, path) != 0) {
+    if (takeStep(STATE_FILE_RENAME, path, [&] { return replaceFile(partial, path); }) != 0) {
         std::remove(partial.c_str());
         error = "cannot replace " + path;
         return false;
     }
+    // The rename itself must reach the disk for the new state to survive a power loss.
+    std::string const directory = directoryOf(path);
+    if (takeStep(STATE_FILE_FLUSH_DIRECTORY, directory, [&] { return flushDirectory(directory); }) != 0) {
+        error = "cannot flush the directory of " + path;
+        return false;
+    }
     return true;
 }
+
+void setStateFileHookForTest(StateFileHook hook) { g_hook.store(hook, std::memory_order_release); }
 
 StateFileRead readStateFile(std::string const& path, char const* who, StateFileFaults faults) {
     StateFileRead result;

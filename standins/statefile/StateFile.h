@@ -41,13 +41,38 @@ struct StateFileFaults {
 };
 
 // Writes `text` as the state file at `path`, as the provider writes its own files: under
-// "<path>.new" first, then renamed over `path`, so that a reader never sees half a state. The
-// ".new" name is removed first and made afresh without following a link (O_CREAT | O_EXCL |
-// O_NOFOLLOW; on Windows _O_CREAT | _O_EXCL, its data directory holding no links), mode 0600: a link
-// planted there is neither written through nor renamed into the state file's place. True when
-// `path` holds `text`; otherwise `error` is "cannot write <path>.new" or "cannot replace <path>",
-// `path` is as it was and nothing is left at the ".new" name that this call made.
+// "<path>.new" first, flushed to the disk, then renamed over `path`, and the directory that holds
+// `path` flushed, so that a reader never sees half a state, and a change the stand-in answered
+// survives a power loss as a card's configuration does (a power loss before the return leaves the
+// old state or the new one, whole). On Windows the flush is FlushFileBuffers and the rename
+// is written through (MoveFileEx), which puts the directory's change on the disk. The ".new" name
+// is removed first and made afresh without following a link (O_CREAT | O_EXCL | O_NOFOLLOW; on
+// Windows _O_CREAT | _O_EXCL, its data directory holding no links), mode 0600: a link planted
+// there is neither written through nor renamed into the state file's place. True when `path`
+// holds `text` on the disk. Otherwise `error` is "cannot write <path>.new" (its write, its flush
+// or its close failed) or "cannot replace <path>": `path` is as it was and nothing is left at the
+// ".new" name that this call made; or it is "cannot flush the directory of <path>": `path` holds
+// `text`, but a power loss may bring the old state back, so the caller writes again.
 bool writeStateFile(std::string const& path, std::string const& text, std::string& error);
+
+// The steps of writeStateFile that reach the disk, in their order, as a test hook sees them. The
+// numbers cross a stand-in's test control: they must not change.
+enum StateFileStep {
+    STATE_FILE_WRITE = 1,            // the text into "<path>.new"
+    STATE_FILE_FLUSH = 2,            // "<path>.new" flushed to the disk
+    STATE_FILE_RENAME = 3,           // "<path>.new" renamed over `path`
+    STATE_FILE_FLUSH_DIRECTORY = 4,  // the directory that holds `path` flushed (Windows: the
+                                     // rename did it, nothing is left to do)
+};
+
+// Test hook: called before each step of every write with the step (a StateFileStep) and the name
+// it works on ("<path>.new" for the write and its flush, `path` for the rename, the directory for
+// its flush; borrowed for the call). 0 lets the step run; an errno fails it with that errno, as if
+// the call had. The hook runs on the writer's thread, inside the stand-in's own lock.
+using StateFileHook = int (*)(int step, char const* name);
+// Installs `hook` for the later writes of this copy of the code (each stand-in has its own, so its
+// test control installs it); null, the default, takes it away. Safe to call while a write runs.
+void setStateFileHookForTest(StateFileHook hook);
 
 // Reads the state file at `path` (see above). `who` prefixes the message that also goes to the
 // standard error ("libdrovlib: ..."). Never throws but for memory.

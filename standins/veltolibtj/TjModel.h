@@ -131,14 +131,15 @@ void stopEvents();
 // Fills `all` from the state file named by VELTOLIBTJ_STATE when there is one that holds a state of
 // these controllers; otherwise leaves it alone.
 void loadState(std::map<uint32_t, Model>& all);
-// Writes the controllers' state to that file when it changed since it was last read or written;
-// never to a file the load could neither read nor set aside.
+// Writes the controllers' state to that file when it changed since it was last read or written,
+// flushed to the disk before it returns; never to a file the load could neither read nor set
+// aside. A write that failed is kept for lastStateFileMessage and made again at the next call.
 void saveState(std::map<uint32_t, Model> const& all);
 // Test control: every later read of the state file fails with the errno `readError` once it is
 // open, and every setting aside of one with `moveError` (0: they work again).
 void failStateFile(int readError, int moveError);
 // What the last load that found a state file said of one it set aside or could not move ("" when
-// it read the file).
+// it read the file), or the last write that failed since.
 std::string lastStateFileMessage();
 // The state's text as the state file holds it.
 std::string stateText(std::map<uint32_t, Model> const& all);

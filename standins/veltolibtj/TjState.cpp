@@ -71,7 +71,8 @@ char const* stateFile() {
 }
 
 env::NoDestroy<std::string> g_written;  // the state as the file holds it; guarded by modelMutex()
-// What the last load said of a state file it set aside or could not (guarded by modelMutex()),
+// What the last load said of a state file it set aside or could not, or the last write that
+// failed since (guarded by modelMutex()),
 // and whether the file it could not move is still in place at `g_leftPath` (never written then).
 env::NoDestroy<std::string> g_lastError;
 bool g_leftInPlace = false;
@@ -333,11 +334,15 @@ void saveState(std::map<uint32_t, Model> const& all) {
         g_writtenDigest->swap(*g_digest);
         return;
     }
-    // Written beside and renamed over the old file, never through a link (standin::writeStateFile).
+    // Written beside, flushed and renamed over the old file, never through a link
+    // (standin::writeStateFile). A write that failed, a flush included, is made again after the
+    // next command, as nothing tells it written.
     std::string error;
     if (standin::writeStateFile(path, text, error)) {
         *g_written = text;
         g_writtenDigest->swap(*g_digest);
+    } else {
+        *g_lastError = error;
     }
 }
 

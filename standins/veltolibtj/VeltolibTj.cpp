@@ -76,8 +76,10 @@
 // logged as the controller logs it), VeltolibTjHoldClock and VeltolibTjRunClock (the clock held at
 // a time, or running with the host's again), VeltolibTjClock (what it reads),
 // VeltolibTjHoldEvents (new events wait for their delivery until released),
-// VeltolibTjFailStateFile (reads of the state file, or its setting aside, fail with an errno) and
-// VeltolibTjLastError (what the last load said of a state file it set aside).
+// VeltolibTjFailStateFile (reads of the state file, or its setting aside, fail with an errno),
+// VeltolibTjStateFileHook (a function called before each step of a state file's write, which may
+// fail the step) and VeltolibTjLastError (what the last load said of a state file it set aside,
+// or the last write that failed).
 //
 // Threads: one mutex around every command and around each move of the timed work on the event
 // notifier's thread.
@@ -113,6 +115,7 @@
 #include "cardlib/records/VkFirmware.h"
 #include "cardlib/records/VkPacket.h"
 #include "env/NoDestroy.h"
+#include "standins/statefile/StateFile.h"
 #include "standins/veltolibtj/TjModel.h"
 #include "vxk/adap/FacadeRecords.h"
 
@@ -1341,8 +1344,18 @@ extern "C" QVK_TJ_EXPORT void VeltolibTjFailStateFile(int readError, int moveErr
     tj::failStateFile(readError, moveError);
 }
 
+// Test control: `hook` is called before each step of every later write of the state file (the text
+// into "<name>.new", its flush to the disk, its rename over the state file, the flush of the
+// directory: steps 1 to 4) with the name the step works on, inside the library's mutex; 0 lets the
+// step run, an errno fails it (the write's failure is then in VeltolibTjLastError, and the state is
+// written again after the next command). Null: none.
+extern "C" QVK_TJ_EXPORT void VeltolibTjStateFileHook(int (*hook)(int step, char const* name)) {
+    standin::setStateFileHookForTest(hook);
+}
+
 // Test control: what the last load that found a state file said of one it set aside, or could not
-// ("" when it read the file). The text stays valid until the calling thread asks again.
+// ("" when it read the file), or what the last write of the state file that failed since said of
+// it. The text stays valid until the calling thread asks again.
 extern "C" QVK_TJ_EXPORT char const* VeltolibTjLastError() {
     std::lock_guard<std::mutex> lock(tj::modelMutex());
     // A plain per-thread buffer, which neither the thread's end nor the process's has to free.

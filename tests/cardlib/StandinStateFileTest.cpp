@@ -4,6 +4,9 @@
 // The start never waits (a FIFO is never opened), reads nothing through a link, loses nothing: what
 // stands there is set aside as it is under "<name>.unreadable.<seconds>" with a message, the card
 // starts from its topology, and its first change writes a regular file in its place.
+// And their writes: a change is on the disk before its command answers (the new file flushed
+// before its rename, the directory after it), and a step of the write that fails is the write's
+// failure.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -16,10 +19,12 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "standins/statefile/StateFile.h"
 #include "tests/cardlib/CmdTestSupport.h"
 #include "tests/env/OddFiles.h"
 
@@ -67,9 +72,85 @@ Fn tjControl(const char* name) {
 constexpr uint32_t TJ_IR = 0x02000000;  // its integrated-RAID controller
 constexpr uint16_t TJ_DRIVE = 9;        // a drive its first state lacks
 
+// The steps of the state file writes a stand-in's hook saw (the hook runs inside the stand-in's
+// lock, on the thread of the command that changed it): each step, the name it worked on, what the
+// state file and "<state file>.new" held when it came ("none" where nothing stood), and whether
+// the command had answered by then. The step numbered `failAt` fails with EIO.
+class StepLog {
+public:
+    struct Step {
+        int step;
+        std::string name;
+        std::string state;
+        std::string partial;
+        bool answered;
+    };
+
+    StepLog(std::string path, int failAt) : m_path(std::move(path)), m_failAt(failAt) {}
+    void failAt(int step) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_failAt = step;
+    }
+    void answered() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_answered = true;
+    }
+    // The steps so far; the log starts afresh, for a command that has not answered yet.
+    std::vector<Step> take() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_answered = false;
+        return std::move(m_steps);
+    }
+    int record(int step, const char* name) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_steps.push_back({step, name, contentAt(m_path), contentAt(m_path + ".new"), m_answered});
+        return step == m_failAt ? EIO : 0;
+    }
+
+    // The hook a stand-in calls: it records into the log in place (none: every step runs); see
+    // Hooked below.
+    static StepLog* s_current;
+    static int hook(int step, const char* name) { return s_current == nullptr ? 0 : s_current->record(step, name); }
+
+private:
+    static std::string contentAt(const std::string& path) {
+        if (envtest::kindAt(path) == "none") return "none";
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    std::mutex m_mutex;
+    std::string const m_path;
+    int m_failAt;
+    std::vector<Step> m_steps;
+    bool m_answered = false;
+};
+StepLog* StepLog::s_current = nullptr;
+
+// The steps as one line: "write <name>, flush <name>, rename <name>, flush the directory <name>".
+std::string stepLine(const std::vector<StepLog::Step>& steps) {
+    std::string line;
+    for (const StepLog::Step& s : steps) {
+        line += line.empty() ? "" : ", ";
+        switch (s.step) {
+            case standin::STATE_FILE_WRITE: line += "write "; break;
+            case standin::STATE_FILE_FLUSH: line += "flush "; break;
+            case standin::STATE_FILE_RENAME: line += "rename "; break;
+            case standin::STATE_FILE_FLUSH_DIRECTORY: line += "flush the directory "; break;
+            default: line += "step " + std::to_string(s.step) + " "; break;
+        }
+        line += s.name;
+    }
+    return line;
+}
+
 // One stand-in as the tables drive it: its start over a state file, a change that its state file
-// keeps, whether the card holds that change, the message of its last start, and its faults (the
-// errnos with which a read and a setting aside fail; 0: none).
+// keeps, whether the card holds that change, the message of its last start (or of its last write
+// that failed), its faults (the errnos with which a read and a setting aside fail; 0: none), the
+// installing of its state file writes' hook (null: none), and a command after the change that
+// changes nothing more.
 struct Standin {
     const char* name;
     std::function<void(const std::string& path)> start;
@@ -77,6 +158,26 @@ struct Standin {
     std::function<bool()> changed;
     std::function<std::string()> message;
     std::function<void(int read, int move)> fail;
+    std::function<void(standin::StateFileHook hook)> hook;
+    std::function<void()> again;
+};
+
+// Hooks `log` into the state file writes of `standin` for its life.
+class Hooked {
+public:
+    Hooked(const Standin& standin, StepLog& log) : m_standin(standin) {
+        StepLog::s_current = &log;
+        m_standin.hook(&StepLog::hook);
+    }
+    ~Hooked() {
+        m_standin.hook(nullptr);
+        StepLog::s_current = nullptr;
+    }
+    Hooked(const Hooked&) = delete;
+    Hooked& operator=(const Hooked&) = delete;
+
+private:
+    const Standin& m_standin;
 };
 
 class StandinStateFileTest : public CmdTest {
@@ -84,6 +185,8 @@ protected:
     void TearDown() override {
         reinterpret_cast<void (*)(int, int)>(simSymbol("DrovSimFailStateFile"))(0, 0);
         tjControl<void (*)(int, int)>("VeltolibTjFailStateFile")(0, 0);
+        reinterpret_cast<void (*)(standin::StateFileHook)>(simSymbol("DrovSimStateFileHook"))(nullptr);
+        tjControl<void (*)(standin::StateFileHook)>("VeltolibTjStateFileHook")(nullptr);
         ::unsetenv("VELTOLIBTJ_STATE");
         tjControl<void (*)()>("VeltolibTjReset")();
         CmdTest::TearDown();
@@ -102,7 +205,11 @@ std::vector<Standin> StandinStateFileTest::standins() {
          [this] { ASSERT_EQ(0u, pdCmd(10, 10, 1)); },  // drive 10 a global hot spare
          [this] { return pdState(10) == QV_PD_STATE_HOT_SPARE; },
          [this] { return std::string(sim().lastError()); },
-         [](int read, int move) { reinterpret_cast<void (*)(int, int)>(simSymbol("DrovSimFailStateFile"))(read, move); }},
+         [](int read, int move) { reinterpret_cast<void (*)(int, int)>(simSymbol("DrovSimFailStateFile"))(read, move); },
+         [](standin::StateFileHook hook) {
+             reinterpret_cast<void (*)(standin::StateFileHook)>(simSymbol("DrovSimStateFileHook"))(hook);
+         },
+         [this] { pdInfo(10); }},
         {"the integrated-RAID library",
          [](const std::string& path) {
              ASSERT_EQ(0, ::setenv("VELTOLIBTJ_STATE", path.c_str(), 1));
@@ -126,7 +233,13 @@ std::vector<Standin> StandinStateFileTest::standins() {
              return known;
          },
          [] { return std::string(tjControl<const char* (*)()>("VeltolibTjLastError")()); },
-         [](int read, int move) { tjControl<void (*)(int, int)>("VeltolibTjFailStateFile")(read, move); }},
+         [](int read, int move) { tjControl<void (*)(int, int)>("VeltolibTjFailStateFile")(read, move); },
+         [](standin::StateFileHook hook) { tjControl<void (*)(standin::StateFileHook)>("VeltolibTjStateFileHook")(hook); },
+         [] {
+             // The clock held where it reads: nothing moves on it, and the state is written when
+             // it differs from the file's.
+             tjControl<void (*)(uint32_t)>("VeltolibTjHoldClock")(tjControl<uint32_t (*)()>("VeltolibTjClock")());
+         }},
     };
 }
 
@@ -286,6 +399,124 @@ TEST_F(StandinStateFileTest, ALinkAtTheNewNameIsNeverWrittenThroughNorRenamedInt
             EXPECT_EQ("none", envtest::kindAt(path + ".new"));
             standin.start(path);
             EXPECT_EQ("", standin.message());
+            EXPECT_TRUE(standin.changed()) << "the state file holds the change";
+        }
+    }
+}
+
+// What a state file holds before a stand-in starts over it: no state of either stand-in, so that
+// each starts from its first state and writes the file afresh (the simulated card at its first
+// command, the integrated-RAID library at its first change).
+constexpr char NO_STATE[] = "no state\n";
+
+// A change is on the disk before its command answers: the stand-in writes the new state under
+// "<name>.new", flushes that file, renames it over the state file (which held the old state until
+// then) and flushes the directory, in that order, all before the command returns. A command that
+// changes nothing after it writes nothing.
+TEST_F(StandinStateFileTest, AChangeIsFlushedRenamedAndItsDirectoryFlushedBeforeTheCommandAnswers) {
+    int round = 0;
+    for (const Standin& standin : standins()) {
+        SCOPED_TRACE(standin.name);
+        const std::string path = m_dir.file("order" + std::to_string(++round));
+        const std::string partial = path + ".new";
+        writeText(path, NO_STATE);
+        standin.start(path);
+        ASSERT_FALSE(standin.changed());
+        const std::string before = fileText(path);
+
+        StepLog log(path, 0);
+        std::vector<StepLog::Step> steps;
+        std::vector<StepLog::Step> after;
+        {
+            Hooked hooked(standin, log);
+            standin.change();
+            log.answered();
+            steps = log.take();
+            standin.again();
+            after = log.take();
+        }
+
+        ASSERT_EQ("write " + partial + ", flush " + partial + ", rename " + path + ", flush the directory " +
+                      m_dir.path(),
+                  stepLine(steps));
+        const std::string state = fileText(path);
+        EXPECT_NE(before, state);
+        for (const StepLog::Step& step : steps) {
+            SCOPED_TRACE(stepLine({step}));
+            EXPECT_FALSE(step.answered) << "the command answered before the step";
+        }
+        EXPECT_EQ(before, steps[0].state);
+        EXPECT_EQ(state, steps[1].partial) << "the flush comes after the whole text";
+        EXPECT_EQ(before, steps[1].state) << "the file's flush comes before the rename";
+        EXPECT_EQ(state, steps[2].partial);
+        EXPECT_EQ(before, steps[2].state);
+        EXPECT_EQ(state, steps[3].state) << "the directory's flush comes after the rename";
+        EXPECT_EQ("none", steps[3].partial);
+        EXPECT_EQ("", stepLine(after)) << "a command that changed nothing wrote the state file";
+
+        standin.start(path);
+        EXPECT_TRUE(standin.changed()) << "the state file holds the change";
+    }
+}
+
+// A step of the write that fails is the write's failure, reported as the stand-in reports it
+// (DrovSimLastError, VeltolibTjLastError): a failed write or flush of the new file leaves the old
+// state file as it was and takes no rename; a failed rename leaves it as well; a failed flush of
+// the directory leaves the new state in place, which a power loss could take back. Nothing is left
+// at "<name>.new", and the next command, which changes nothing, writes the state again, every step
+// of it, so that the change reaches the disk after all.
+TEST_F(StandinStateFileTest, AFailedStepOfTheWriteIsItsFailureAndTheNextCommandWritesAgain) {
+    struct Row {
+        const char* name;
+        int failAt;              // the step that fails
+        const char* message;     // the write's failure, after the state file's name
+        const char* steps;       // the steps taken, the failed one included
+        bool keepsOld;           // the state file holds the old state after it
+    } const rows[] = {
+        {"the write", standin::STATE_FILE_WRITE, "cannot write %.new", "write %.new", true},
+        {"the file's flush", standin::STATE_FILE_FLUSH, "cannot write %.new", "write %.new, flush %.new", true},
+        {"the rename", standin::STATE_FILE_RENAME, "cannot replace %", "write %.new, flush %.new, rename %", true},
+        {"the directory's flush", standin::STATE_FILE_FLUSH_DIRECTORY, "cannot flush the directory of %",
+         "write %.new, flush %.new, rename %, flush the directory @", false},
+    };
+    // `pattern` with % as the state file's name and @ as its directory's.
+    const auto named = [this](const std::string& pattern, const std::string& path) {
+        std::string text;
+        for (char c : pattern) text += c == '%' ? path : c == '@' ? m_dir.path() : std::string(1, c);
+        return text;
+    };
+
+    int round = 0;
+    for (const Standin& standin : standins()) {
+        SCOPED_TRACE(standin.name);
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            const std::string path = m_dir.file("failed" + std::to_string(++round));
+            writeText(path, NO_STATE);
+            standin.start(path);
+            ASSERT_FALSE(standin.changed());
+            const std::string before = fileText(path);
+
+            StepLog log(path, row.failAt);
+            {
+                Hooked hooked(standin, log);
+                standin.change();
+                EXPECT_EQ(named(row.steps, path), stepLine(log.take()));
+                EXPECT_EQ(named(row.message, path), standin.message());
+                EXPECT_EQ("none", envtest::kindAt(path + ".new"));
+                if (row.keepsOld) {
+                    EXPECT_EQ(before, fileText(path)) << "the old state file was replaced";
+                } else {
+                    EXPECT_NE(before, fileText(path));
+                }
+
+                log.failAt(0);
+                standin.again();
+                EXPECT_EQ(named("write %.new, flush %.new, rename %, flush the directory @", path),
+                          stepLine(log.take()))
+                    << "the failed write is made again";
+            }
+            standin.start(path);
             EXPECT_TRUE(standin.changed()) << "the state file holds the change";
         }
     }
