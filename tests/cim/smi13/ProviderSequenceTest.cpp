@@ -24,7 +24,18 @@
 // read again, whole), the class of `kept()`, and the state a start gives a job it finds ended
 // while it was stopped (`allowJobsEndedWhileStopped`, kept by its presence).
 //
-// QVK_SEQ_SEEDS (comma-separated seeds and ranges such as 5-9, default 1,8), QVK_SEQ_STEPS (steps per seed, default 20)
+// Some steps are calls back to back, with no wait for the card's events between them, as a client
+// that calls again at once: a volume deleted (by a client, or by a management tool beside the
+// provider) and another made at once, which the card gives the same target id; a volume made,
+// deleted while its job runs and another made; a controller's configuration cleared and a pool
+// and volumes made at once. Once the events of such a step are handled, both providers must show
+// what it made, its jobs running or completed, and the jobs of what it deleted no longer running.
+// Beside the comparison, which cannot see a fault both providers share, a ledger of what the
+// sequence made and deleted (`Ledger`) checks at every checkpoint, on both providers, that each
+// job names only the volume it was made for, never a later one on the same target id, whichever
+// way a client looks; that every volume no call deleted is listed, and none that no call made.
+//
+// QVK_SEQ_SEEDS (comma-separated seeds and ranges such as 5-9, default 4,15), QVK_SEQ_STEPS (steps per seed, default 20)
 // and QVK_SEQ_EVERY (steps between checkpoints, default 5; 1 restarts the fresh provider at every
 // step) set the run. To look into a
 // parting: QVK_SEQ_VERBOSE prints each step and its answer, QVK_SEQ_DUMP=<path> writes both listings of the
@@ -36,6 +47,7 @@
 #include "tests/cim/smi13/IntegratedRaidFixture.h"
 #include "tests/env/EnvSandbox.h"
 
+#include "cim/adap/CimObjectPath.h"
 #include "cim/prov/smi13/ProviderRows.h"
 #include "cim/prov/smi13/VantrelInternalDispatcher.h"
 #include "env/Constants.h"
@@ -82,7 +94,8 @@ namespace {
 constexpr uint32_t FIRST_SECONDS = 800000000u;
 constexpr uint32_t STEP_SECONDS = 10u;
 
-std::vector<std::string> split(const std::string& text, char at) {
+// The parts of `text` between the occurrences of `at` (not empty).
+std::vector<std::string> split(const std::string& text, const std::string& at) {
     std::vector<std::string> parts;
     std::string::size_type from = 0;
     while (true) {
@@ -90,8 +103,11 @@ std::vector<std::string> split(const std::string& text, char at) {
         parts.push_back(text.substr(from, next == std::string::npos ? std::string::npos : next - from));
         if (next == std::string::npos)
             return parts;
-        from = next + 1;
+        from = next + at.size();
     }
+}
+std::vector<std::string> split(const std::string& text, char at) {
+    return split(text, std::string(1, at));
 }
 
 std::string joined(const std::vector<std::string>& parts, const std::string& with) {
@@ -181,6 +197,100 @@ bool copyFile(const std::string& from, const std::string& to) {
             return false;
     }
     return std::rename(part.c_str(), to.c_str()) == 0;
+}
+
+// The value of key `key` in a path text, read as CIM reads it (an embedded path's quotes
+// unescaped); "" when the path has no such key or the text is no path.
+std::string keyOf(const std::string& path, const std::string& key) {
+    try {
+        cim::adap::CimValue const value = cim::adap::CimObjectPath(path).getKey(key);
+        return value.isNul() ? "" : value.getValue();
+    } catch (env::QelaException const&) {
+        return "";
+    }
+}
+
+std::string lowered(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool isJobClass(const std::string& className) {
+    std::string const tail = "job";
+    return className.size() >= tail.size() && lowered(className.substr(className.size() - tail.size())) == tail;
+}
+
+// A step of calls back to back: "then", then each command, THEN before each. One agent runs them
+// one after the other with no wait for the card's events between them, as a client that calls
+// again at once, and answers their answers in order, THEN_ANSWER between. A command may name what
+// an earlier one of the step answered (`resolved`).
+constexpr char THEN = '\x1e';
+constexpr char THEN_ANSWER[] = "\n-- then\n";
+
+std::string backToBack(const std::vector<std::string>& commands) {
+    std::string text = "then";
+    for (std::string const& command : commands)
+        text += THEN + command;
+    return text;
+}
+bool isBackToBack(const std::string& command) {
+    return command.size() > 4 && command.compare(0, 4, "then") == 0 && command[4] == THEN;
+}
+// The commands of a step of calls back to back.
+std::vector<std::string> commandsOf(const std::string& command) {
+    std::vector<std::string> parts = split(command, THEN);
+    parts.erase(parts.begin());
+    return parts;
+}
+// The answers of a step of calls back to back, one per command.
+std::vector<std::string> answersOf(const std::string& answer) {
+    return split(answer, THEN_ANSWER);
+}
+
+// The value a method answered for its output `name` ("out <name> = <value>") in an agent's answer
+// text, "" when it answered none; `returned` is the method's return value.
+std::string answered(const std::string& answer, const std::string& name) {
+    std::string const head = "out " + name + " = ";
+    for (std::string const& line : split(answer, '\n'))
+        if (line.compare(0, head.size(), head) == 0)
+            return line.substr(head.size());
+    return "";
+}
+std::string returned(const std::string& answer) {
+    std::string const head = "return = ";
+    for (std::string const& line : split(answer, '\n'))
+        if (line.compare(0, head.size(), head) == 0)
+            return line.substr(head.size());
+    return "";
+}
+
+// `command` with what the latest of `answers` answered in place of each placeholder: $Pool and
+// $TheElement by those output paths, $Target by the target id of TheElement's DeviceID. Nothing
+// when no answer gave what a placeholder asks for (the creation it names failed).
+std::optional<std::string> resolved(std::string command, const std::vector<std::string>& answers) {
+    struct Placeholder {
+        const char* text;
+        const char* output;
+        bool target;
+    };
+    for (Placeholder const& p : {Placeholder{"$Pool", "Pool", false}, Placeholder{"$TheElement", "TheElement", false},
+                                 Placeholder{"$Target", "TheElement", true}}) {
+        if (command.find(p.text) == std::string::npos)
+            continue;
+        std::string value;
+        for (auto it = answers.rbegin(); it != answers.rend() && value.empty(); ++it)
+            value = answered(*it, p.output);
+        if (value.empty())
+            return std::nullopt;
+        if (p.target) {
+            std::string const id = keyOf(value, "DeviceID");
+            value = id.substr(id.find('_') + 1);
+        }
+        for (std::string::size_type at = command.find(p.text); at != std::string::npos; at = command.find(p.text))
+            command.replace(at, std::strlen(p.text), value);
+    }
+    return command;
 }
 
 // ------------------------------------------------------------------------------------------------
@@ -314,21 +424,7 @@ protected:
     // as long as it runs. A provider started again builds it anew up to its own first reading, a
     // later moment, so its list takes in the events of the self-checks run since: the two lists
     // tell the two providers' reading times apart, not what the card did.
-    static bool kept(const std::string& className) {
-        std::string name = className;
-        for (char& c : name)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return name == "qvk_diagnosticresultslog";
-    }
-    static bool isJobClass(const std::string& className) {
-        std::string const tail = "job";
-        if (className.size() < tail.size())
-            return false;
-        std::string end = className.substr(className.size() - tail.size());
-        for (char& c : end)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return end == tail;
-    }
+    static bool kept(const std::string& className) { return lowered(className) == "qvk_diagnosticresultslog"; }
     static std::vector<std::string> everyClass() {
         std::vector<std::string> classes;
         cim::prov::smi13::ProviderRows const rows = cim::prov::smi13::VantrelInternalDispatcher::creationTable();
@@ -373,10 +469,12 @@ protected:
         }
         return text;
     }
-    // A card's own action, then its events handled.
+    // A card's own action, then its events handled; a deletion followed by "now" answers at once,
+    // its events left to the thread that handles them.
     std::string cardAction(const std::vector<std::string>& f) {
         uint32_t const ctrl = static_cast<uint32_t>(std::stoul(f.at(2)));
         int rc = -2;
+        bool wait = true;
         if (f[1] == "fail")
             rc = card<int (*)(uint32_t, uint16_t)>("DrovSimFailDrive")(ctrl, static_cast<uint16_t>(std::stoul(f.at(3))));
         else if (f[1] == "pull")
@@ -389,13 +487,51 @@ protected:
                 drives.push_back(static_cast<uint16_t>(std::stoul(d)));
             rc = card<int (*)(uint32_t, uint8_t, const uint16_t*, uint32_t)>("DrovSimCreateVolume")(
                 ctrl, static_cast<uint8_t>(std::stoul(f.at(3))), drives.data(), static_cast<uint32_t>(drives.size()));
-        } else if (f[1] == "delete")
+        } else if (f[1] == "delete") {
             rc = card<int (*)(uint32_t, uint8_t)>("DrovSimDeleteVolume")(ctrl, static_cast<uint8_t>(std::stoul(f.at(3))));
+            wait = f.size() < 5 || f[4] != "now";
+        }
+        if (!wait)
+            return "card " + std::to_string(rc);
         bool const handled = settled(ctrl);
         return "card " + std::to_string(rc) + (handled ? "" : " (events not settled)");
     }
 
+    // Which volume each job names, as a client asks from either end of QVK_AffectedJobElement:
+    // lines "<how>\t<job path>\t<volume path>", the volume end as the answer gives it (any class);
+    // "answer\t<request>\t<rc and message>" for a request that failed.
+    std::string namedVolumes() {
+        std::string text;
+        for (std::string const& className : everyClass()) {
+            if (!isJobClass(className))
+                continue;
+            for (std::string const& job : names(className).items) {
+                cimhost::Answer const a = m_Host->associatorNames(job, "QVK_AffectedJobElement", nullptr, nullptr, nullptr);
+                if (a.rc != 0)
+                    text += "answer\tthe associators of " + job + "\trc " + std::to_string(a.rc) + " " + a.message + "\n";
+                for (std::string const& item : a.items)
+                    text += "the job's associators\t" + job + "\t" + cimtest::pathOf(item) + "\n";
+            }
+        }
+        for (std::string const& volume : names("QVK_StorageVolume").items) {
+            cimhost::Answer const r = m_Host->referenceNames(volume, "QVK_AffectedJobElement", nullptr);
+            if (r.rc != 0)
+                text += "answer\tthe references of " + volume + "\trc " + std::to_string(r.rc) + " " + r.message + "\n";
+            for (std::string const& item : r.items)
+                text += "the volume's references\t" + keyOf(cimtest::pathOf(item), "AffectingElement") + "\t" + volume + "\n";
+        }
+        return text;
+    }
+
     std::string serve(const std::string& line) {
+        if (isBackToBack(line)) {
+            std::vector<std::string> answers;
+            for (std::string const& command : commandsOf(line)) {
+                std::optional<std::string> const now = resolved(command, answers);
+                answers.push_back(now ? serve(*now) : "nothing to name");
+            }
+            return joined(answers, THEN_ANSWER);
+        }
         std::vector<std::string> const f = split(line, '\t');
         if (f[0] == "start")
             return start(f.at(1));
@@ -415,6 +551,17 @@ protected:
         }
         if (f[0] == "settle")
             return settle();
+        if (f[0] == "events") {
+            // The events the card logged so far handled, on the clock they were logged at.
+            bool handled = true;
+            for (uint32_t ctrl = 0; ctrl < 2; ++ctrl)
+                handled = settled(ctrl) && handled;
+            return handled ? "settled" : "events not settled";
+        }
+        if (f[0] == "look")
+            return canonical(m_Host->getInstance(f.at(1)));
+        if (f[0] == "named volumes")
+            return namedVolumes();
         if (f[0] == "snap")
             return snapshot();
         if (f[0] == "running jobs") {
@@ -580,18 +727,6 @@ private:
     std::mt19937 m_Engine;
 };
 
-// The value of key `key` in a path text ("" when it has none).
-std::string keyOf(const std::string& path, const std::string& key) {
-    std::string const marker = key + "=\"";
-    std::string::size_type at = path.find("." + marker);
-    if (at == std::string::npos)
-        at = path.find("," + marker);
-    if (at == std::string::npos)
-        return "";
-    std::string::size_type const from = at + 1 + marker.size();
-    return path.substr(from, path.find('"', from) - from);
-}
-
 std::vector<std::string> lines(const std::string& text) {
     if (text.empty())
         return {};
@@ -613,6 +748,26 @@ std::string configurationService(const std::string& sas) {
            "Name=\"" + sas + "_StorageConfigurationService\",SystemCreationClassName=\"QVK_QuorvanHBA\","
            "SystemName=\"" + sas + "\"";
 }
+std::string integratedService(const std::string& sas) {
+    return "root/qvk:QVK_IntegratedStorageConfigurationService.CreationClassName=\"QVK_IntegratedStorageConfigurationService\","
+           "Name=\"" + sas + "_IntegratedStorageConfigurationService\",SystemCreationClassName=\"QVK_IntegratedRAIDController\","
+           "SystemName=\"" + sas + "\"";
+}
+std::string pottedGoal(const std::string& sas, const std::string& level) {
+    return "root/qvk:QVK_PottedStorageSetting.InstanceID=\"" + sas + "_RAID " + level + " Default Storage Setting\"";
+}
+std::string volumePath(const std::string& sas, int target) {
+    return "root/qvk:QVK_StorageVolume.CreationClassName=\"QVK_StorageVolume\",DeviceID=\"" + sas + "_" +
+           std::to_string(target) + "\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + sas + "\"";
+}
+std::string poolPath(const std::string& sas, int pool) {
+    std::string const serial = sas == SAS[0] ? "Sim RAID 8i:SIM000000010" : "Sim RAID 4i:SIM000000021";
+    return "root/qvk:QVK_StoragePool.InstanceID=\"" + sas + "_Storage Pool_" + serial + ":Pool:" + std::to_string(pool) + "\"";
+}
+std::string extentPath(const std::string& sas, const std::string& deviceId) {
+    return "root/qvk:QVK_DiskExtent.CreationClassName=\"QVK_DiskExtent\",DeviceID=\"" + deviceId +
+           "\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + sas + "\"";
+}
 std::string spareService(const std::string& sas, const std::string& systemClass) {
     return "root/qvk:QVK_SpareConfigurationService.CreationClassName=\"QVK_SpareConfigurationService\","
            "Name=\"Spare Configuration Service\",SystemCreationClassName=\"" + systemClass + "\",SystemName=\"" + sas +
@@ -631,6 +786,299 @@ std::string diskDiagnostic(const std::string& sas) {
            "Name=\"QVK:DiskDefaultDiagnostic\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + sas + "\"";
 }
 
+// One provider's listing (`snapshot`) read back: each class's instance names and instances, by
+// the class name in lower case.
+struct Listing {
+    struct Instance {
+        std::string path;
+        std::map<std::string, std::string> properties;
+    };
+    std::map<std::string, std::vector<std::string>> names;
+    std::map<std::string, std::vector<Instance>> instances;
+};
+
+Listing parsed(const std::string& snapshot) {
+    Listing listing;
+    std::vector<std::string>* names = nullptr;
+    std::vector<Listing::Instance>* instances = nullptr;
+    for (std::string const& line : lines(snapshot)) {
+        if (line.compare(0, 3, "== ") == 0) {
+            std::vector<std::string> const words = split(line.substr(3), ' ');
+            std::string const className = lowered(words.at(0));
+            bool const ofNames = words.size() > 1 && words[1] == "names";
+            names = ofNames ? &listing.names[className] : nullptr;
+            instances = ofNames ? nullptr : &listing.instances[className];
+        } else if (line.compare(0, 2, "  ") == 0) {
+            std::string::size_type const eq = line.find(" = ");
+            if (instances != nullptr && !instances->empty() && eq != std::string::npos)
+                instances->back().properties[line.substr(2, eq - 2)] = line.substr(eq + 3);
+        } else if (names != nullptr) {
+            names->push_back(line);
+        } else if (instances != nullptr) {
+            instances->push_back({line, {}});
+        }
+    }
+    return listing;
+}
+
+// The class of a path text in lower case, "" for a text that is no path.
+std::string classOf(const std::string& path) {
+    try {
+        return lowered(cim::adap::CimObjectPath(path).getClassName());
+    } catch (env::QelaException const&) {
+        return "";
+    }
+}
+// A job's name across answers: its class in lower case and its InstanceID.
+std::string jobKey(const std::string& path) {
+    return classOf(path) + " " + keyOf(path, "InstanceID");
+}
+
+// What the sequence made and took away so far, as the running provider answered it (the fresh
+// one answered alike, or the run has parted): each volume there by its DeviceID, with the step
+// that made it (0: there from the start), and each job with the step that answered it or the
+// checkpoint that first listed it, and the volume it was made for when its creation answered both.
+// The card reuses a deleted volume's target id, so a DeviceID alone does not tell two volumes apart;
+// the step that made each does.
+class Ledger {
+public:
+    // What one step made and took away, for a look once the card's events about it are handled.
+    struct Made {
+        std::vector<std::string> kept;   // pools and volumes it made, still there after it
+        std::vector<std::string> jobs;   // the jobs of the volumes it made
+        std::vector<std::string> ended;  // the jobs of the volumes it deleted
+        bool look = false;               // calls back to back that end in a creation
+    };
+
+    // The volumes there at the start, by their paths.
+    void begin(const std::vector<std::string>& volumes) {
+        for (std::string const& path : volumes)
+            m_Volumes[keyOf(path, "DeviceID")] = Volume{0, path, ""};
+    }
+
+    // Takes in step `step`'s command and the running provider's answer.
+    Made record(int step, const std::string& command, const std::string& answer) {
+        Made made;
+        if (!isBackToBack(command)) {
+            recordOne(step, command, answer, made);
+            return made;
+        }
+        std::vector<std::string> const commands = commandsOf(command);
+        std::vector<std::string> const answers = answersOf(answer);
+        std::vector<std::string> before;
+        for (std::size_t i = 0; i < commands.size() && i < answers.size(); ++i) {
+            if (std::optional<std::string> const now = resolved(commands[i], before))
+                recordOne(step, *now, answers[i], made);
+            before.push_back(answers[i]);
+        }
+        std::vector<std::string> const last = split(commands.back(), '\t');
+        made.look = last.size() > 2 && last[0] == "invoke" && last[2].compare(0, 8, "CreateOr") == 0;
+        return made;
+    }
+
+    // Takes in what checkpoint `step`'s running listing shows first: a job not seen before, seen
+    // now; a volume no answer made, made now. Answers each such volume: a creation that answered a
+    // failure, or no creation at all, made it.
+    std::string learn(int step, const Listing& listing) {
+        std::string found;
+        for (auto const& [className, instances] : listing.instances)
+            if (isJobClass(className))
+                for (Listing::Instance const& job : instances)
+                    m_Jobs.emplace(jobKey(job.path), Job{step, "", 0, job.path});
+        for (std::string const& path : namesOf(listing, "qvk_storagevolume")) {
+            std::string const id = keyOf(path, "DeviceID");
+            if (m_Volumes.count(id) != 0)
+                continue;
+            found += "  running: volume " + id + " is listed, though no creation answered it\n";
+            m_Volumes[id] = Volume{step, path, ""};
+        }
+        return found;
+    }
+
+    // What `side`'s listing and its answers of QVK_AffectedJobElement (`viewed`, the agent's
+    // "named volumes") show against the ledger at a checkpoint: every volume still there is listed;
+    // a job names only the volume it was made for, never one made after it was first seen, whichever
+    // way a client looks (the association's listing, the job's AffectedComponent, the job's
+    // associators, the volume's references); a job of a volume deleted since is not running. ""
+    // when all hold.
+    std::string check(const std::string& side, const Listing& listing, const std::string& viewed) const {
+        std::string found;
+        std::set<std::string> listed;
+        for (std::string const& path : namesOf(listing, "qvk_storagevolume"))
+            listed.insert(keyOf(path, "DeviceID"));
+        for (auto const& [id, volume] : m_Volumes)
+            if (listed.count(id) == 0)
+                found += "  " + side + ": volume " + id + " " + madeAt(volume.made) + " is not listed, though no call deleted it\n";
+
+        // (job, volume) -> the ways a client sees the job name the volume.
+        std::map<std::pair<std::string, std::string>, std::set<std::string>> named;
+        auto name = [&](const std::string& job, const std::string& volumePath, const std::string& how) {
+            if (classOf(volumePath) == "qvk_storagevolume")
+                named[{jobKey(job), keyOf(volumePath, "DeviceID")}].insert(how);
+        };
+        for (std::string const& path : namesOf(listing, "qvk_affectedjobelement"))
+            name(keyOf(path, "AffectingElement"), keyOf(path, "AffectedElement"), "the association's listing");
+        std::map<std::string, std::string> byComponent;  // a volume's AffectedComponent values -> its path
+        auto const volumes = listing.instances.find("qvk_storagevolume");
+        if (volumes != listing.instances.end())
+            for (Listing::Instance const& volume : volumes->second)
+                for (const char* property : {"AffectedComponent", "AffectedComponent_ForegroundInitJob"}) {
+                    auto const value = volume.properties.find(property);
+                    if (value != volume.properties.end())
+                        byComponent[value->second] = volume.path;
+                }
+        std::map<std::string, std::string> states;  // job -> JobState
+        for (auto const& [className, instances] : listing.instances) {
+            if (!isJobClass(className))
+                continue;
+            for (Listing::Instance const& job : instances) {
+                auto const state = job.properties.find("JobState");
+                if (state != job.properties.end())
+                    states[jobKey(job.path)] = state->second;
+                auto const component = job.properties.find("AffectedComponent");
+                if (component != job.properties.end() && byComponent.count(component->second) != 0)
+                    name(job.path, byComponent[component->second], "its AffectedComponent");
+            }
+        }
+        for (std::string const& line : lines(viewed)) {
+            std::vector<std::string> const f = split(line, '\t');
+            if (f.size() == 3 && f[0] == "answer")
+                found += "  " + side + ": " + f[1] + " answered " + f[2] + "\n";
+            else if (f.size() == 3)
+                name(f[1], f[2], f[0]);
+        }
+
+        for (auto const& [pair, hows] : named) {
+            auto const job = m_Jobs.find(pair.first);
+            auto const volume = m_Volumes.find(pair.second);
+            if (job == m_Jobs.end() || volume == m_Volumes.end())
+                continue;  // a job no listing showed; a volume not listed, told above
+            Job const& j = job->second;
+            bool const own = j.volume.empty() ? volume->second.made <= j.seen
+                                              : j.volume == pair.second && j.volumeMade == volume->second.made;
+            if (own)
+                continue;
+            std::string ways;
+            for (std::string const& how : hows)
+                ways += (ways.empty() ? "" : ", ") + how;
+            found += "  " + side + ": " + j.path + " (" + (j.volume.empty() ? "first listed" : "answered") + " at step " +
+                     std::to_string(j.seen) +
+                     (j.volume.empty() ? "" : ", made for volume " + j.volume + " " + madeAt(j.volumeMade)) +
+                     ") names volume " + pair.second + " " + madeAt(volume->second.made) + " (" + ways + ")\n";
+        }
+        for (auto const& [key, job] : m_Jobs) {
+            if (job.volume.empty())
+                continue;
+            auto const volume = m_Volumes.find(job.volume);
+            bool const gone = volume == m_Volumes.end() || volume->second.made != job.volumeMade;
+            auto const state = states.find(key);
+            if (gone && state != states.end() && state->second == "4")
+                found += "  " + side + ": " + job.path + " of volume " + job.volume + " " + madeAt(job.volumeMade) +
+                         ", deleted since, shows running (JobState 4)\n";
+        }
+        return found;
+    }
+
+    // The volumes of system `sas` that a client made, each with its job, by their paths.
+    std::vector<std::string> volumesWithJobs(const std::string& sas) const {
+        std::vector<std::string> paths;
+        for (auto const& [id, volume] : m_Volumes)
+            if (!volume.job.empty() && keyOf(volume.path, "SystemName") == sas)
+                paths.push_back(volume.path);
+        return paths;
+    }
+
+private:
+    struct Volume {
+        int made = 0;
+        std::string path;
+        std::string job;  // the job its creation answered (jobKey), "" for none
+    };
+    struct Job {
+        int seen = 0;
+        std::string volume;  // the DeviceID of the volume it was made for, "" when not known
+        int volumeMade = 0;
+        std::string path;
+    };
+
+    static std::string madeAt(int step) { return step == 0 ? "there from the start" : "made at step " + std::to_string(step); }
+    static std::vector<std::string> namesOf(const Listing& listing, const std::string& className) {
+        auto const found = listing.names.find(className);
+        return found == listing.names.end() ? std::vector<std::string>{} : found->second;
+    }
+    // The value of argument `name` among an invoke command's fields ("" when not given).
+    static std::string argument(const std::vector<std::string>& f, const std::string& name) {
+        for (std::size_t i = 3; i < f.size(); ++i)
+            if (f[i].compare(0, name.size(), name) == 0 && f[i].size() > name.size() &&
+                (f[i][name.size()] == ':' || f[i][name.size()] == '='))
+                return f[i].substr(f[i].find('=') + 1);
+        return "";
+    }
+
+    void recordOne(int step, const std::string& command, const std::string& answer, Made& made) {
+        std::vector<std::string> const f = split(command, '\t');
+        if (f[0] == "invoke" && f.size() > 2) {
+            std::string const& method = f[2];
+            std::string const result = returned(answer);
+            if (method == "CreateOrModifyElementFromStoragePool" && !argument(f, "InPool").empty()) {
+                std::string const path = answered(answer, "TheElement");
+                if ((result != "4096" && result != "0") || path.empty())
+                    return;
+                std::string const id = keyOf(path, "DeviceID");
+                Volume volume{step, path, ""};
+                std::string const job = answered(answer, "Job");
+                if (!job.empty()) {
+                    volume.job = jobKey(job);
+                    m_Jobs[volume.job] = Job{step, id, step, job};
+                    made.jobs.push_back(job);
+                }
+                m_Volumes[id] = volume;
+                made.kept.push_back(path);
+            } else if (method == "CreateOrModifyStoragePool" && result == "0") {
+                std::string const pool = answered(answer, "Pool");
+                if (!pool.empty())
+                    made.kept.push_back(pool);
+            } else if (method == "ReturnToStoragePool" && result == "0") {
+                gone(keyOf(argument(f, "TheElement"), "DeviceID"), made);
+            } else if (method == "ClearConfiguration" && result == "0") {
+                std::string const system = keyOf(f[1], "SystemName");
+                std::vector<std::string> cleared;
+                for (auto const& [id, volume] : m_Volumes)
+                    if (keyOf(volume.path, "SystemName") == system)
+                        cleared.push_back(id);
+                for (std::string const& id : cleared)
+                    gone(id, made);
+                made.kept.clear();
+            }
+        } else if (f[0] == "card" && f.size() > 3 && answer.compare(0, 5, "card ") == 0) {
+            uint32_t const ctrl = static_cast<uint32_t>(std::stoul(f[2]));
+            int const rc = std::atoi(answer.c_str() + 5);
+            if (f[1] == "delete" && rc == 0)
+                gone(SAS[ctrl] + "_" + f[3], made);
+            else if (f[1] == "create" && rc >= 0)
+                m_Volumes[SAS[ctrl] + "_" + std::to_string(rc)] = Volume{step, volumePath(SAS[ctrl], rc), ""};
+        }
+    }
+    // Volume `id` deleted: its job, if any, ends with it.
+    void gone(const std::string& id, Made& made) {
+        auto const volume = m_Volumes.find(id);
+        if (volume == m_Volumes.end())
+            return;
+        auto const job = m_Jobs.find(volume->second.job);
+        if (job != m_Jobs.end()) {
+            made.jobs.erase(std::remove(made.jobs.begin(), made.jobs.end(), job->second.path), made.jobs.end());
+            made.ended.push_back(job->second.path);
+        }
+        made.kept.erase(std::remove_if(made.kept.begin(), made.kept.end(),
+                                       [&](const std::string& path) { return keyOf(path, "DeviceID") == id; }),
+                        made.kept.end());
+        m_Volumes.erase(volume);
+    }
+
+    std::map<std::string, Volume> m_Volumes;  // by DeviceID
+    std::map<std::string, Job> m_Jobs;        // by jobKey
+};
+
 // One step: the command both agents run, and what it is in words.
 struct Step {
     std::string command;
@@ -641,7 +1089,7 @@ struct Step {
 // Draws the next step from what the running provider lists now.
 class StepMaker {
 public:
-    StepMaker(uint32_t seed, Agent& view) : m_Draw(seed), m_View(view) {}
+    StepMaker(uint32_t seed, Agent& view, const Ledger& ledger) : m_Draw(seed), m_View(view), m_Ledger(ledger) {}
 
     Step next(int number) {
         while (true) {
@@ -666,11 +1114,48 @@ private:
         return ids;
     }
 
+    // A volume of system `sas` to delete: half the time, when there is one, one a client made with
+    // its job; "" when the system has none.
+    std::string volumeToDelete(const std::string& sas) {
+        std::vector<std::string> const volumes = ofSystem(names("QVK_StorageVolume"), sas);
+        if (volumes.empty())
+            return "";
+        std::vector<std::string> withJobs;
+        for (std::string const& path : m_Ledger.volumesWithJobs(sas))
+            for (std::string const& listed : volumes)
+                if (keyOf(listed, "DeviceID") == keyOf(path, "DeviceID"))
+                    withJobs.push_back(listed);
+        if (!withJobs.empty() && m_Draw.below(2) == 0)
+            return m_Draw.pick(withJobs);
+        return m_Draw.pick(volumes);
+    }
+    // A deletion of `volume` (its path, or $TheElement, and its target id, or $Target), drawn: by a
+    // client, by the tool, or by the tool answered before its events are handled; `text` says which.
+    std::string deletionOf(uint32_t ctrl, const std::string& volume, const std::string& target, std::string& text) {
+        switch (m_Draw.below(3)) {
+        case 0:
+            text = "a client deletes it";
+            return invoke(configurationService(SAS[ctrl]), "ReturnToStoragePool", {"TheElement:ref=" + volume});
+        case 1:
+            text = "the tool deletes it";
+            return "card\tdelete\t" + std::to_string(ctrl) + "\t" + target;
+        default:
+            text = "the tool deletes it, answered before its events are handled";
+            return "card\tdelete\t" + std::to_string(ctrl) + "\t" + target + "\tnow";
+        }
+    }
+    std::string volumeCreation(const std::string& sas, const std::string& pool, const std::string& name, std::string& size) {
+        static const char* const sizes[] = {"1073741824", "10737418240", "107374182400", "536870912000"};
+        size = sizes[m_Draw.below(4)];
+        return invoke(configurationService(sas), "CreateOrModifyElementFromStoragePool",
+                      {"InPool:ref=" + pool, "ElementType:uint16=2", "Size:uint64=" + size, "ElementName=" + name});
+    }
+
     bool make(int number, Step& step) {
         uint32_t const ctrl = m_Draw.below(2);
         std::string const& sas = SAS[ctrl];
         std::string const tag = "s" + std::to_string(number);
-        switch (m_Draw.below(20)) {
+        switch (m_Draw.below(24)) {
         case 0:
         case 1:
         case 2: {  // a volume made in a pool of the controller
@@ -678,10 +1163,8 @@ private:
             if (pools.empty())
                 return false;
             std::string const& pool = m_Draw.pick(pools);
-            static const char* const sizes[] = {"1073741824", "10737418240", "107374182400", "536870912000"};
-            std::string const size = sizes[m_Draw.below(4)];
-            step.command = invoke(configurationService(sas), "CreateOrModifyElementFromStoragePool",
-                                  {"InPool:ref=" + pool, "ElementType:uint16=2", "Size:uint64=" + size, "ElementName=" + tag});
+            std::string size;
+            step.command = volumeCreation(sas, pool, tag, size);
             step.text = "create a volume of " + size + " bytes in " + pool;
             return true;
         }
@@ -761,8 +1244,7 @@ private:
                 return false;
             std::string const& drive = m_Draw.pick(drives);
             bool const pull = m_Draw.below(2) == 0;
-            if (pull)
-                m_Pulled[ctrl].insert(drive);
+            (pull ? m_Pulled : m_Failed)[ctrl].insert(drive);
             step.command = std::string("card\t") + (pull ? "pull" : "fail") + "\t" + std::to_string(ctrl) + "\t" + drive;
             step.text = std::string(pull ? "pull" : "fail") + " drive " + drive + " of controller " + std::to_string(ctrl);
             return true;
@@ -842,14 +1324,88 @@ private:
             }
             return true;
         }
-        default: {  // the tool deletes a volume
-            std::vector<std::string> const volumes = ofSystem(names("QVK_StorageVolume"), sas);
-            if (volumes.empty())
+        case 15: {  // the tool deletes a volume
+            std::string const volume = volumeToDelete(sas);
+            if (volume.empty())
                 return false;
-            std::string const id = keyOf(m_Draw.pick(volumes), "DeviceID");
+            std::string const id = keyOf(volume, "DeviceID");
             std::string const target = id.substr(id.find('_') + 1);
             step.command = "card\tdelete\t" + std::to_string(ctrl) + "\t" + target;
             step.text = "a tool deletes volume " + target + " of controller " + std::to_string(ctrl);
+            return true;
+        }
+        case 20:
+        case 21: {  // a volume deleted, then at once another made, which the card gives its target id
+            std::vector<std::string> const pools = ofSystem(names("QVK_StoragePool"), sas);
+            std::string const volume = volumeToDelete(sas);
+            if (pools.empty() || volume.empty())
+                return false;
+            std::string const id = keyOf(volume, "DeviceID");
+            std::string how;
+            std::string const deletion = deletionOf(ctrl, volume, id.substr(id.find('_') + 1), how);
+            std::string const& pool = m_Draw.pick(pools);
+            std::string size;
+            step.command = backToBack({deletion, volumeCreation(sas, pool, tag, size)});
+            step.text = "volume " + id + " deleted (" + how + "), then at once a volume of " + size + " bytes made in " + pool;
+            return true;
+        }
+        case 22: {  // a volume made, deleted at once while its job runs, and at once another made
+            std::vector<std::string> const pools = ofSystem(names("QVK_StoragePool"), sas);
+            if (pools.empty())
+                return false;
+            std::string const& pool = m_Draw.pick(pools);
+            std::string size;
+            std::string next;
+            std::string const first = volumeCreation(sas, pool, tag + "a", size);
+            std::string how;
+            std::string const deletion = deletionOf(ctrl, "$TheElement", "$Target", how);
+            step.command = backToBack({first, deletion, volumeCreation(sas, pool, tag + "b", next)});
+            step.text = "a volume of " + size + " bytes made in " + pool + ", at once " + how + ", and at once a volume of " +
+                        next + " bytes made there";
+            return true;
+        }
+        default: {  // a client clears a controller's configuration, and at once makes a pool and volumes in it
+            if (m_Draw.below(4) == 0) {
+                step.command = invoke(integratedService(integrated::IR_SAS), "ClearConfiguration", {});
+                step.text = "clear the configuration of " + integrated::IR_SAS;
+                return true;
+            }
+            std::string const clear = invoke(configurationService(sas), "ClearConfiguration", {});
+            step.text = "clear the configuration of " + sas;
+            // The drives the clear leaves unconfigured: all but the failed and the pulled ones.
+            std::vector<std::string> drives;
+            for (std::string const& path : ofSystem(names("QVK_DiskExtent"), sas)) {
+                std::string const id = keyOf(path, "DeviceID");
+                std::string const device = id.substr(id.find('_') + 1);
+                if (m_Failed[ctrl].count(device) == 0 && m_Pulled[ctrl].count(device) == 0)
+                    drives.push_back(path);
+            }
+            uint32_t const made = m_Draw.below(4);  // 0: the clear alone; else a pool and made - 1 volumes in it
+            if (made == 0 || drives.empty()) {
+                step.command = clear;
+                return true;
+            }
+            uint32_t const count = 1 + m_Draw.below(std::min<uint32_t>(3, static_cast<uint32_t>(drives.size())));
+            std::vector<std::string> chosen;
+            for (uint32_t i = 0; i < count; ++i) {
+                uint32_t const at = m_Draw.below(static_cast<uint32_t>(drives.size()));
+                chosen.push_back(drives[at]);
+                drives.erase(drives.begin() + at);
+            }
+            std::string const raid = count == 2 && m_Draw.below(2) == 0 ? "1" : count == 3 ? "5" : "0";
+            std::vector<std::string> commands = {
+                clear, invoke(configurationService(sas), "CreateOrModifyStoragePool",
+                              {"Goal:ref=" + pottedGoal(sas, raid), "ElementName=" + tag + "p", "InExtents:ref[]=" + joined(chosen, "|")})};
+            step.text += ", then at once a RAID " + raid + " pool over " + std::to_string(count) + " drives";
+            for (uint32_t i = 1; i < made; ++i) {
+                static const char* const sizes[] = {"1073741824", "10737418240"};
+                std::string const size = sizes[m_Draw.below(2)];
+                commands.push_back(invoke(configurationService(sas), "CreateOrModifyElementFromStoragePool",
+                                          {"InPool:ref=$Pool", "ElementType:uint16=2", "Size:uint64=" + size,
+                                           "ElementName=" + tag + "v" + std::to_string(i)}));
+                step.text += ", a volume of " + size + " bytes in it";
+            }
+            step.command = backToBack(commands);
             return true;
         }
         }
@@ -857,7 +1413,9 @@ private:
 
     Draw m_Draw;
     Agent& m_View;
+    const Ledger& m_Ledger;
     std::set<std::string> m_Pulled[2];
+    std::set<std::string> m_Failed[2];
 };
 
 // Where two answers or listings differ: the class block of the first difference (a listing's
@@ -988,6 +1546,7 @@ public:
             if (started != "started")
                 return agent->name() + ": " + started;
         }
+        m_Ledger.begin(lines(m_Running.call("names\tQVK_StorageVolume")));
         return "";
     }
     // Runs one step on both agents; "" when they answered alike.
@@ -1006,7 +1565,46 @@ public:
             keepTraces();
             return "step " + std::to_string(number) + " (" + step.text + ") answered differently\n" + difference(a, b);
         }
-        return "";
+        Ledger::Made const made = m_Ledger.record(number, step.command, a);
+        if (!made.look)
+            return "";
+        std::string const found = madeOutlivesItsEvents(made);
+        if (found.empty())
+            return "";
+        keepTraces();
+        return "step " + std::to_string(number) + " (" + step.text + "), once its events are handled:\n" + found;
+    }
+    // After calls back to back that end in a creation, once the card's events about them are
+    // handled, on both providers: what they made is there, the jobs of the volumes they made are
+    // running or completed, and those of the volumes they deleted no longer run. Only after steps
+    // that end in a creation: a look after a deletion would read the deleted volume's job before
+    // the next step's creation, and that read refreshes it, hiding a job the deletion left naming
+    // its target id.
+    std::string madeOutlivesItsEvents(const Ledger::Made& made) {
+        std::string found;
+        for (Agent* agent : {&m_Running, &m_Fresh}) {
+            std::string const events = agent->call("events");
+            if (events != "settled") {
+                found += "  " + agent->name() + ": " + events + "\n";
+                continue;
+            }
+            for (std::string const& path : made.kept) {
+                std::string const seen = agent->call("look\t" + path);
+                if (seen.compare(0, 5, "rc 0\n") != 0)
+                    found += "  " + agent->name() + ": " + path + " is gone (" + pathOf(seen) + ")\n";
+            }
+            for (std::string const& job : made.jobs) {
+                std::string const state = cimtest::property(agent->call("look\t" + job), "JobState");
+                if (state != "4" && state != "7")
+                    found += "  " + agent->name() + ": " + job + " of a volume made shows JobState " + state + "\n";
+            }
+            for (std::string const& job : made.ended) {
+                std::string const state = cimtest::property(agent->call("look\t" + job), "JobState");
+                if (state == "4")
+                    found += "  " + agent->name() + ": " + job + " of a volume deleted shows running (JobState 4)\n";
+            }
+        }
+        return found;
     }
     // Brings the running card to rest, starts the fresh provider over its state and compares
     // every listing; "" when they agree.
@@ -1041,18 +1639,32 @@ public:
         m_Fresh.send("snap");
         std::string a = m_Running.receive();
         std::string b = m_Fresh.receive();
+        // Beside the comparison, whose two sides may share a fault: each job names only its own
+        // volume, on each provider.
+        m_Running.send("named volumes");
+        m_Fresh.send("named volumes");
+        std::string const viewedRunning = m_Running.receive();
+        std::string const viewedFresh = m_Fresh.receive();
+        Listing const listed = parsed(a);
+        std::string owned = m_Ledger.learn(number, listed);
+        owned += m_Ledger.check("running", listed, viewedRunning) + m_Ledger.check("fresh", parsed(b), viewedFresh);
         for (auto const& [path, state] : allowJobsEndedWhileStopped(m_RunningAtAStop, a, b)) {
             ++m_AllowedTimes;
             if (m_Allowed.emplace(path, state).second)
                 ++m_AllowedKinds[classOfPath(path) + " " + state];
         }
-        if (a != b) {
+        if (a != b || !owned.empty()) {
             if (const char* dump = std::getenv("QVK_SEQ_DUMP")) {
                 std::ofstream(std::string(dump) + ".running") << a;
                 std::ofstream(std::string(dump) + ".fresh") << b;
             }
             keepTraces();
-            return "after " + where + " the listings differ\n" + difference(a, b);
+            std::string text = "after " + where;
+            if (!owned.empty())
+                text += " the volumes and jobs listed are not what the sequence made\n" + owned;
+            if (a != b)
+                text += std::string(owned.empty() ? "" : "and") + " the listings differ\n" + difference(a, b);
+            return text;
         }
         return "";
     }
@@ -1064,6 +1676,7 @@ public:
                 agent->call("log\t" + std::string(path) + "." + agent->name());
     }
     Agent& running() { return m_Running; }
+    const Ledger& ledger() const { return m_Ledger; }
     int checkpoints() const { return m_Checkpoints; }
     // The checkpoints' allowed jobs (allowJobsEndedWhileStopped), counted at every checkpoint.
     int allowedTimes() const { return m_AllowedTimes; }
@@ -1074,6 +1687,7 @@ private:
     std::string m_Dir;
     Agent m_Running;
     Agent m_Fresh;
+    Ledger m_Ledger;
     int m_Checkpoints = 0;
     // The jobs the fresh side showed running when it was stopped, at any checkpoint so far.
     std::set<std::string> m_RunningAtAStop;
@@ -1137,7 +1751,7 @@ std::string replay(uint32_t seed, int steps, int every, Figures& figures) {
             if (n > steps)
                 return std::nullopt;
             if (!maker)
-                maker.emplace(seed, sequence.running());
+                maker.emplace(seed, sequence.running(), sequence.ledger());
             Step step = maker->next(n);
             if (std::getenv("QVK_SEQ_VERBOSE") != nullptr)
                 std::fprintf(stderr, "seed %u step %d: %s\n", seed, n, step.text.c_str());
@@ -1349,11 +1963,216 @@ TEST(ProviderSequence, OnlyAJobEndedWhileStoppedMayShowNoActivity) {
     }
 }
 
+// The calls of a step back to back: each command may name what the step's earlier calls answered,
+// the latest answer that gave it; a command naming what no answer gave is not sent.
+TEST(ProviderSequence, CallsBackToBackNameWhatTheEarlierOnesAnswered) {
+    std::string const service = configurationService(SAS[0]);
+    std::string const pool = "root/QVK:QVK_StoragePool.InstanceID=\"" + SAS[0] + "_Storage Pool_Sim RAID 8i:SIM000000010:Pool:2\"";
+    auto made = [](int target) {
+        return "rc 0\nreturn = 4096\nout Job = root/QVK:QVK_LdInitializationJob.InstanceID=\"" + std::to_string(target) +
+               "\"\nout TheElement = " + volumePath(SAS[0], target);
+    };
+    std::string const poolMade = "rc 0\nreturn = 0\nout Pool = " + pool + "\nout Size = 322122547200";
+    std::string const failed = "rc 0\nreturn = 4";
+    struct Row {
+        const char* name;
+        std::string command;
+        std::vector<std::string> answers;
+        std::optional<std::string> sent;
+    };
+    std::vector<Row> const rows = {
+        {"a volume made in the pool made before", "invoke\t" + service + "\tCreateOrModifyElementFromStoragePool\tInPool:ref=$Pool",
+         {poolMade}, "invoke\t" + service + "\tCreateOrModifyElementFromStoragePool\tInPool:ref=" + pool},
+        {"the volume made before deleted by a client", "invoke\t" + service + "\tReturnToStoragePool\tTheElement:ref=$TheElement",
+         {poolMade, made(3)}, "invoke\t" + service + "\tReturnToStoragePool\tTheElement:ref=" + volumePath(SAS[0], 3)},
+        {"the tool deletes it by its target id", "card\tdelete\t0\t$Target\tnow", {made(3), "card 0"}, "card\tdelete\t0\t3\tnow"},
+        {"the latest volume made", "card\tdelete\t0\t$Target", {made(3), made(12), failed}, "card\tdelete\t0\t12"},
+        {"no pool answered", "invoke\t" + service + "\tCreateOrModifyElementFromStoragePool\tInPool:ref=$Pool", {made(3)}, std::nullopt},
+        {"the creation failed", "card\tdelete\t0\t$Target", {poolMade, failed}, std::nullopt},
+        {"nothing to name", "card\tdelete\t0\t3", {}, "card\tdelete\t0\t3"},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.sent, resolved(row.command, row.answers));
+    }
+    // A step's commands and answers come apart as they were put together, lines and tabs within.
+    std::vector<std::string> const commands = {"invoke\ta\tb\tc=1", "card\tdelete\t0\t$Target", "events"};
+    EXPECT_TRUE(isBackToBack(backToBack(commands)));
+    EXPECT_FALSE(isBackToBack(commands[0]));
+    EXPECT_EQ(commands, commandsOf(backToBack(commands)));
+    std::vector<std::string> const answers = {poolMade, made(3), "card 0", ""};
+    EXPECT_EQ(answers, answersOf(joined(answers, THEN_ANSWER)));
+}
+
+// A job in a listing, as a snapshot prints it: its AffectedComponent ("" for none) and JobState.
+struct ListedJob {
+    std::string path;
+    std::string component;
+    std::string state;
+};
+std::string quoted(std::string path) {
+    for (std::string::size_type at = path.find('"'); at != std::string::npos; at = path.find('"', at + 2))
+        path.insert(at, "\\");
+    return path;
+}
+// A snapshot of controller 0's volumes at `targets`, the initialisation jobs `jobs`, and the
+// association's pairs of a job and a volume's target.
+std::string listingOf(const std::vector<int>& targets, const std::vector<ListedJob>& jobs,
+                      const std::vector<std::pair<std::string, int>>& pairs) {
+    std::string text = "== QVK_affectedjobelement names rc 0\n";
+    for (auto const& [job, target] : pairs)
+        text += "root/QVK:QVK_affectedjobelement.AffectedElement=\"" + quoted(volumePath(SAS[0], target)) +
+                "\",AffectingElement=\"" + quoted(job) + "\"\n";
+    text += "== QVK_ldinitializationjob names rc 0\n";
+    for (ListedJob const& job : jobs)
+        text += job.path + "\n";
+    text += "== QVK_ldinitializationjob instances rc 0\n";
+    for (ListedJob const& job : jobs)
+        text += job.path + "\n" + (job.component.empty() ? "" : "  AffectedComponent = " + job.component + "\n") +
+                "  JobState = " + job.state + "\n";
+    text += "== QVK_storagevolume names rc 0\n";
+    for (int target : targets)
+        text += volumePath(SAS[0], target) + "\n";
+    text += "== QVK_storagevolume instances rc 0\n";
+    for (int target : targets)
+        text += volumePath(SAS[0], target) + "\n  AffectedComponent = " + SAS[0] + std::to_string(target) +
+                "\n  DeviceID = " + SAS[0] + "_" + std::to_string(target) + "\n";
+    return text;
+}
+
+// The check beside the comparison, against what the sequence made and deleted: a job that names a
+// volume made after it, by any of the ways a client finds it, is told; so are a job of a deleted
+// volume still running, a volume gone that no call deleted and one listed that no creation
+// answered. A job naming its own volume, or nothing once its volume is gone, is not.
+TEST(ProviderSequence, TheLedgerTellsEachJobsOwnVolumeFromOneMadeLaterOnItsTarget) {
+    std::string const service = configurationService(SAS[0]);
+    std::string const create = "invoke\t" + service + "\tCreateOrModifyElementFromStoragePool\tInPool:ref=" +
+                               "root/QVK:QVK_StoragePool.InstanceID=\"x\"\tElementType:uint16=2\tSize:uint64=1073741824";
+    std::string const clientDeletes = "invoke\t" + service + "\tReturnToStoragePool\tTheElement:ref=" + volumePath(SAS[0], 3);
+    std::string const job0 = "root/QVK:QVK_LdInitializationJob.InstanceID=\"0\"";
+    std::string const job1 = "root/QVK:QVK_LdInitializationJob.InstanceID=\"1\"";
+    auto made = [](const std::string& job, int target) {
+        return "rc 0\nreturn = 4096\nout Job = " + job + "\nout Size = 1073741824\nout TheElement = " + volumePath(SAS[0], target);
+    };
+    using Steps = std::vector<std::pair<std::string, std::string>>;
+    Steps const remade = {{create, made(job0, 3)}, {clientDeletes, "rc 0\nreturn = 0"}, {create, made(job1, 3)}};
+    std::string const three = SAS[0] + "3";
+    ListedJob const next{job1, three, "4"};
+    std::string const later = "names volume " + SAS[0] + "_3 made at step 3";
+    struct Row {
+        const char* name;
+        std::string early;  // a listing taken in at the start, "" for none
+        Steps steps;        // steps 1, 2, ...
+        std::string listing;
+        std::string viewed;  // the agent's "named volumes"
+        std::string told;    // a part of what the check tells; "" for nothing
+    };
+    std::vector<Row> const rows = {
+        {"a job naming its own volume every way", "", {{create, made(job0, 3)}},
+         listingOf({3}, {{job0, three, "7"}}, {{job0, 3}}),
+         "the job's associators\t" + job0 + "\t" + volumePath(SAS[0], 3) + "\nthe volume's references\t" + job0 + "\t" +
+             volumePath(SAS[0], 3) + "\n",
+         ""},
+        {"a job emptied with its volume, the next volume on its target with its own job", "", remade,
+         listingOf({3}, {{job0, SAS[0], "9"}, next}, {{job1, 3}}), "", ""},
+        {"a finished job naming the next volume by its AffectedComponent", "", remade,
+         listingOf({3}, {{job0, three, "7"}, next}, {{job1, 3}}), "", later + " (its AffectedComponent)"},
+        {"by the association's listing", "", remade, listingOf({3}, {{job0, SAS[0], "7"}, next}, {{job0, 3}, {job1, 3}}), "",
+         later + " (the association's listing)"},
+        {"by the job's associators", "", remade, listingOf({3}, {{job0, SAS[0], "7"}, next}, {{job1, 3}}),
+         "the job's associators\t" + job0 + "\t" + volumePath(SAS[0], 3) + "\n", later + " (the job's associators)"},
+        {"by the volume's references", "", remade, listingOf({3}, {{job0, SAS[0], "7"}, next}, {{job1, 3}}),
+         "the volume's references\t" + job0 + "\t" + volumePath(SAS[0], 3) + "\n", later + " (the volume's references)"},
+        {"after the tool's deletion", "", {{create, made(job0, 3)}, {"card\tdelete\t0\t3", "card 0"}, {create, made(job1, 3)}},
+         listingOf({3}, {{job0, three, "7"}, next}, {{job1, 3}}), "", later + " (its AffectedComponent)"},
+        {"a job naming a volume made before its own", "", {{"card\tcreate\t0\t0\t10", "card 0"}, {create, made(job0, 3)}},
+         listingOf({0, 3}, {{job0, SAS[0] + "0", "7"}}, {}), "",
+         "made for volume " + SAS[0] + "_3 made at step 2) names volume " + SAS[0] + "_0 made at step 1"},
+        {"a job first listed at the start, naming the tool's next volume on its target",
+         listingOf({3}, {{job0, three, "4"}}, {}),
+         {{"card\tdelete\t0\t3", "card 0"}, {"card\tcreate\t0\t0\t10", "card 3"}},
+         listingOf({3}, {{job0, three, "7"}}, {}), "",
+         "(first listed at step 0) names volume " + SAS[0] + "_3 made at step 2 (its AffectedComponent)"},
+        {"a job first listed at the start, naming a volume there from the start", listingOf({3}, {{job0, three, "4"}}, {}), {},
+         listingOf({3}, {{job0, three, "7"}}, {}), "", ""},
+        {"a job of a deleted volume still running", "", {{create, made(job0, 3)}, {clientDeletes, "rc 0\nreturn = 0"}},
+         listingOf({}, {{job0, SAS[0], "4"}}, {}), "", "deleted since, shows running (JobState 4)"},
+        {"a job of a cleared controller still running", "",
+         {{create, made(job0, 3)}, {"invoke\t" + service + "\tClearConfiguration", "rc 0\nreturn = 0"}},
+         listingOf({}, {{job0, SAS[0], "4"}}, {}), "", "deleted since, shows running (JobState 4)"},
+        {"a volume gone that no call deleted", "", {{create, made(job0, 3)}}, listingOf({}, {{job0, SAS[0], "7"}}, {}), "",
+         "volume " + SAS[0] + "_3 made at step 1 is not listed"},
+        {"a volume a creation answered a failure for", "", {{create, "rc 0\nreturn = 4"}},
+         listingOf({3}, {}, {}), "", "volume " + SAS[0] + "_3 is listed, though no creation answered it"},
+        {"a request of the association failed", "", {}, listingOf({}, {}, {}), "answer\tthe references of V\trc 1 failed\n",
+         "the references of V answered rc 1 failed"},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        Ledger ledger;
+        ledger.begin(row.early.empty() ? std::vector<std::string>{} : std::vector<std::string>{volumePath(SAS[0], 3)});
+        if (!row.early.empty()) {
+            EXPECT_EQ("", ledger.learn(0, parsed(row.early)));
+        }
+        for (std::size_t i = 0; i < row.steps.size(); ++i)
+            ledger.record(static_cast<int>(i + 1), row.steps[i].first, row.steps[i].second);
+        Listing const listing = parsed(row.listing);
+        int const checkpoint = static_cast<int>(row.steps.size() + 1);
+        std::string const told = ledger.learn(checkpoint, listing) + ledger.check("running", listing, row.viewed);
+        if (row.told.empty()) {
+            EXPECT_EQ("", told);
+        } else {
+            EXPECT_TRUE(cimtest::contains(told, row.told)) << told;
+        }
+    }
+}
+
+// What the look after calls back to back asks of a step: the pool and volumes it made, their jobs,
+// and the jobs of the volumes it deleted; a volume made and deleted within the step is not asked for.
+TEST(ProviderSequence, CallsBackToBackAreLookedAtForWhatTheyMadeAndDeleted) {
+    std::string const service = configurationService(SAS[0]);
+    std::string const pool = "root/QVK:QVK_StoragePool.InstanceID=\"" + SAS[0] + "_Storage Pool_Sim RAID 8i:SIM000000010:Pool:2\"";
+    std::string const inPool = "invoke\t" + service + "\tCreateOrModifyElementFromStoragePool\tInPool:ref=$Pool\tElementType:uint16=2";
+    auto made = [](int job, int target) {
+        return "rc 0\nreturn = 4096\nout Job = root/QVK:QVK_LdInitializationJob.InstanceID=\"" + std::to_string(job) +
+               "\"\nout TheElement = " + volumePath(SAS[0], target);
+    };
+    auto job = [](int id) { return "root/QVK:QVK_LdInitializationJob.InstanceID=\"" + std::to_string(id) + "\""; };
+    Ledger ledger;
+    ledger.begin({volumePath(SAS[0], 0)});
+    std::string const clear = "invoke\t" + service + "\tClearConfiguration";
+    std::string const newPool = "invoke\t" + service + "\tCreateOrModifyStoragePool\tElementName=p";
+    Ledger::Made const cleared = ledger.record(
+        1, backToBack({clear, newPool, inPool, inPool}),
+        joined({"rc 0\nreturn = 0", "rc 0\nreturn = 0\nout Pool = " + pool, made(0, 0), made(1, 1)}, THEN_ANSWER));
+    EXPECT_TRUE(cleared.look);
+    EXPECT_EQ((std::vector<std::string>{pool, volumePath(SAS[0], 0), volumePath(SAS[0], 1)}), cleared.kept);
+    EXPECT_EQ((std::vector<std::string>{job(0), job(1)}), cleared.jobs);
+    EXPECT_TRUE(cleared.ended.empty());
+
+    std::string const inThatPool = "invoke\t" + service + "\tCreateOrModifyElementFromStoragePool\tInPool:ref=" + pool;
+    Ledger::Made const remade = ledger.record(
+        2, backToBack({inThatPool, "card\tdelete\t0\t$Target\tnow", inThatPool}),
+        joined({made(2, 2), "card 0", made(3, 2)}, THEN_ANSWER));
+    EXPECT_TRUE(remade.look);
+    EXPECT_EQ(std::vector<std::string>{volumePath(SAS[0], 2)}, remade.kept);
+    EXPECT_EQ(std::vector<std::string>{job(3)}, remade.jobs);
+    EXPECT_EQ(std::vector<std::string>{job(2)}, remade.ended);
+
+    // A step that ends in a deletion is not looked at: its look would read the deleted volume's job
+    // before the next step's creation.
+    Ledger::Made const deleted =
+        ledger.record(3, backToBack({inThatPool, "card\tdelete\t0\t$Target"}), joined({made(4, 3), "card 0"}, THEN_ANSWER));
+    EXPECT_EQ(std::vector<std::string>{job(4)}, deleted.ended);
+    EXPECT_FALSE(deleted.look);
+    EXPECT_FALSE(ledger.record(4, "card\tdelete\t0\t1", "card 0").look);
+}
+
 TEST(ProviderSequence, SeededSequencesAgreeWithAFreshProvider) {
     std::vector<uint32_t> seeds;
     const char* seedText = std::getenv("QVK_SEQ_SEEDS");
     std::string why;
-    ASSERT_TRUE(seedsFrom(seedText != nullptr ? seedText : "1,8", seeds, why)) << "QVK_SEQ_SEEDS: " << why;
+    ASSERT_TRUE(seedsFrom(seedText != nullptr ? seedText : "4,15", seeds, why)) << "QVK_SEQ_SEEDS: " << why;
     int const steps = numberFrom("QVK_SEQ_STEPS", 20);
     int const every = numberFrom("QVK_SEQ_EVERY", 5);
     Figures figures;
@@ -1377,18 +2196,6 @@ TEST(ProviderSequence, SeededSequencesAgreeWithAFreshProvider) {
                 kinds.empty() ? "none" : kinds.c_str());
 }
 
-std::string volumePath(const std::string& sas, int target) {
-    return "root/qvk:QVK_StorageVolume.CreationClassName=\"QVK_StorageVolume\",DeviceID=\"" + sas + "_" +
-           std::to_string(target) + "\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + sas + "\"";
-}
-std::string poolPath(const std::string& sas, int pool) {
-    std::string const serial = sas == SAS[0] ? "Sim RAID 8i:SIM000000010" : "Sim RAID 4i:SIM000000021";
-    return "root/qvk:QVK_StoragePool.InstanceID=\"" + sas + "_Storage Pool_" + serial + ":Pool:" + std::to_string(pool) + "\"";
-}
-std::string extentPath(const std::string& sas, const std::string& deviceId) {
-    return "root/qvk:QVK_DiskExtent.CreationClassName=\"QVK_DiskExtent\",DeviceID=\"" + deviceId +
-           "\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + sas + "\"";
-}
 std::string deletion(const std::string& sas, int target) {
     return "invoke\t" + configurationService(sas) + "\tReturnToStoragePool\tTheElement:ref=" + volumePath(sas, target);
 }
