@@ -152,6 +152,9 @@ void commitDeletion(fwk::dtype::RepositoryObject* obj);
 // Takes a query result into a vector and frees the list.
 std::vector<fwk::dtype::RepositoryObject*> take(fwk::rep::RepositoryObjectList* list);
 
+// The OIDs of `objects` as plain text, in their order.
+std::vector<std::string> oidsOf(std::vector<fwk::dtype::RepositoryObject*> const& objects);
+
 // The message and extra text ("message|extra") of the env::QelaException `body` throws; "" when it
 // throws none.
 std::string failureOf(std::function<void()> const& body);

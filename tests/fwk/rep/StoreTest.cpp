@@ -35,13 +35,6 @@ using fwk::dvapi::UpdateTransaction;
 using fwk::rep::Repository;
 using fwk::rep::RepositoryQueryIntf;
 
-std::vector<std::string> oidsOf(std::vector<RepositoryObject*> const& objects) {
-    std::vector<std::string> oids;
-    for (RepositoryObject* obj : objects)
-        oids.push_back(obj->getOID().toStr(false));
-    return oids;
-}
-
 TestComponent* component(std::string const& oid, fwk::dtype::TopLevelSystem* system, long long value) {
     auto* obj = new TestComponent(oidOf(oid), system);
     obj->addAttribute(1, new IntegralValue(value));
