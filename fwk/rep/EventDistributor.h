@@ -37,9 +37,17 @@
 //
 // Threads and locks: m_TransactionLock (write mode only) is held from startTransaction to
 // endTransaction, so one transaction is open at a time; only the thread that opened it can end it.
+// persistAsTheyStand takes it as well, for the making and the append of its record only: that
+// record takes its turn among the commits (it waits for the transaction open to end, and none
+// opens meanwhile), and its flush is waited for once the lock is released; a thread that holds a
+// repository read hold or has a transaction open is refused, as its turn would never come. The
+// other writers of the file (a fold, Repository::persistWrittenInPlace) take no turn: they wait
+// for no commit as a whole, only for its apply's write lock and its record span, and write what a
+// commit under way touches as it stood before it.
 // m_Mutex (recursive) guards the listener table and the transaction tables and is held through
 // the whole commit, so registration and removal wait while listeners are being notified. Order:
-// m_TransactionLock, m_Mutex, then the repository's locks.
+// m_TransactionLock, m_Mutex, then the repository's locks (persistAsTheyStand: m_TransactionLock,
+// then the repository's file mutex and read/write lock, never m_Mutex).
 
 #include "env/Mutex.h"
 #include "env/ReadWriteLock.h"
