@@ -603,17 +603,6 @@ TEST_F(JournalTest, AFoldAndTheRecordOfWhatWasWrittenInPlaceWaitForNoCommitHeldO
     }
 }
 
-// A component whose copy fails, as it would were memory short: a commit that modifies it is
-// dropped in the middle of its apply, after the deletions delivered before the modification were
-// marked.
-class UncopyableComponent : public TestComponent {
-public:
-    UncopyableComponent(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system) : TestComponent(oid, system) {}
-    fwk::dtype::Component* returnDeepCopy(fwk::dtype::OID, bool, fwk::dtype::TopLevelSystem*) override {
-        return nullptr;
-    }
-};
-
 // A transaction dropped after its apply began deletes nothing: the objects whose deletions it had
 // marked stay, unmarked, in the running repository, and a fold and a start after it find them, as
 // the running repository holds them. A later commit deletes them as ever.

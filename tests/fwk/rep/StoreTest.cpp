@@ -746,6 +746,35 @@ TEST_F(KeepRulesTest, TheRuleOfASystemsJobsFindsWhatTheWalkOfEveryJobFinds) {
     EXPECT_GT(nonEmpty, probes.size() * 3);
 }
 
+// A job whose deletion a dropped commit took back counts again, as it did before: the census
+// lists it (finished or not) and the rule of the system's jobs lets the finished one go first to
+// make room for a new job, as the walk of every job finds.
+TEST_F(KeepRulesTest, AJobWhoseDeletionADroppedCommitTookBackCountsAgain) {
+    auto* jobs = new PersistentSystem(oidOf("J"));
+    commitCreation(jobs);
+    commitCreation(censusJob("F1", jobs, 7, 10));
+    commitCreation(censusJob("R1", jobs, 4, 15));
+    commitCreation(censusJob("F2", jobs, 7, 20));
+    commitCreation(censusJob("F3", jobs, 7, 30));
+    commitCreation(new UncopyableComponent(oidOf("U"), jobs));
+    {
+        UpdateTransaction t;
+        UpdateDeliveryIntf::deliverDeletionEvent(t.id(), RepositoryQueryIntf::getInstance(oidOf("F1"), false));
+        UpdateDeliveryIntf::deliverDeletionEvent(t.id(), RepositoryQueryIntf::getInstance(oidOf("R1"), false));
+        UpdateDeliveryIntf::deliverModificationEvent(t.id(), new UncopyableComponent(oidOf("U"), jobs));
+        EXPECT_THROW(t.end(), env::QelaException);
+    }
+    fwk::rep::JobCensus census;
+    RepositoryQueryIntf::getJobCensus(jobs, 0, 1000, 5, {}, census);
+    EXPECT_EQ(oidsOf(std::vector<RepositoryObject*>(census.unfinished.begin(), census.unfinished.end())),
+              std::vector<std::string>{"R1"});
+    EXPECT_EQ(oidsOf(std::vector<RepositoryObject*>(census.oldestInside.begin(), census.oldestInside.end())),
+              (std::vector<std::string>{"F1", "F2", "F3"}));
+    std::unique_ptr<PersistentJob> made(censusJob("NEW", jobs, 7, 50));
+    EXPECT_EQ(oidsOf(fwk::rep::keptObjectsToDelete(CENSUS_JOBS, *made, {}, 0)), std::vector<std::string>{"F1"});
+    EXPECT_EQ(oidsOf(fwk::rep::keptObjectsToDelete(WALKED_JOBS, *made, {}, 0)), std::vector<std::string>{"F1"});
+}
+
 TEST(EventValues, TransactionIdsEventsAndSets) {
     fwk::dvapi::TransactionId first;
     fwk::dvapi::TransactionId second;
