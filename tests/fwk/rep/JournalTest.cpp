@@ -7,6 +7,7 @@
 
 #include "env/LockRank.h"
 #include "env/QelaException.h"
+#include "env/ScopeExit.h"
 #include "env/Trace.h"
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/JobComponentAttributes.h"
@@ -512,6 +513,18 @@ public:
     }
 };
 
+// On every way out of a test that holds `commit` at the gate, a failed assertion's too: lets the
+// commit go, ends its thread and takes `listener`, registered for the pools, away.
+auto letGoOnExit(std::thread& commit, GatedListener& listener) {
+    return env::onScopeExit([&commit, &listener] {
+        g_Gate.open();
+        if (commit.joinable())
+            commit.join();
+        fwk::rep::EventListenerRegistrationIntf::unregisterRepositoryEventListener(typeid(PersistentPool).name(),
+                                                                                  &listener);
+    });
+}
+
 // A checkpoint and the record of what was written in place wait for no commit that is held on
 // another thread, neither in the card read of its refresh nor in what it tells its listeners, and
 // neither holds any part of that commit: each writes every object as the last recorded commit left
@@ -544,7 +557,9 @@ TEST_F(JournalTest, AFoldAndTheRecordOfWhatWasWrittenInPlaceWaitForNoCommitHeldO
             RepositoryQueryIntf::getInstance(oidOf("P3"), false)->addAttribute(1, new StringValue("written"));
         }
         g_Gate.arm();
-        std::thread commit([&]() {
+        std::thread commit;
+        auto const letGo = letGoOnExit(commit, listener);
+        commit = std::thread([&]() {
             fwk::dvapi::UpdateTransaction transaction;
             auto* touched = new GatedComponent(oidOf("V"), system());
             touched->addAttribute(1, new StringValue("touched"));
@@ -571,8 +586,12 @@ TEST_F(JournalTest, AFoldAndTheRecordOfWhatWasWrittenInPlaceWaitForNoCommitHeldO
                     fwk::rep::RepositoryManagementIntf::persist();
             });
             returned = returned && written.wait_for(GUARD) == std::future_status::ready;
-            if (!returned)
+            if (!returned) {
+                // The writer waits for the held commit: let that go, or the future would wait for
+                // ever as it goes.
+                g_Gate.open();
                 break;
+            }
             written.get();
             *image = capture();
         }
@@ -774,7 +793,13 @@ TEST_F(JournalTest, PersistNowWaitsItsTurnBehindACommitUnderWayAndHoldsAllOfIt) 
     fwk::rep::EventListenerRegistrationIntf::registerRepositoryEventListener(typeid(PersistentPool).name(), &listener,
                                                                             "");
     g_Gate.arm();
-    std::thread commit([&]() {
+    std::atomic<bool> persisted{false};
+    // Made before the guard below, so that on every way out the commit is let go before the
+    // future waits for persistNow, which waits for that commit.
+    std::future<void> call;
+    std::thread commit;
+    auto const letGo = letGoOnExit(commit, listener);
+    commit = std::thread([&]() {
         fwk::dvapi::UpdateTransaction transaction;
         fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction.id(), poolWith("P1", 3, "changed"));
         fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(transaction.id(), poolWith("P2", 1, "two"));
@@ -785,8 +810,7 @@ TEST_F(JournalTest, PersistNowWaitsItsTurnBehindACommitUnderWayAndHoldsAllOfIt) 
         fwk::rep::RepositoryReadLock hold;
         RepositoryQueryIntf::getInstance(oidOf("P1"), false)->addAttribute(1, new StringValue("written"));
     }
-    std::atomic<bool> persisted{false};
-    auto call = std::async(std::launch::async, [&] {
+    call = std::async(std::launch::async, [&] {
         fwk::rep::RepositoryManagementIntf::persistNow({oidOf("P1")});
         persisted = true;
     });
@@ -822,18 +846,32 @@ TEST_F(JournalTest, TheRecordForAProcessesEndWaitsForTheRepositoryOnlyWithinItsB
         RepositoryQueryIntf::getInstance(oidOf("P2"), false)->addAttribute(1, new StringValue("written"));
     }
     std::promise<void> letGo;
+    bool letGone = false;
     std::atomic<bool> holding{false};
-    std::thread reader([&] {
+    std::thread reader, writer, folder;
+    // The reader lets go and every thread ends, here or on any way out before (a failed assertion).
+    auto const release = [&] {
+        if (!letGone) {
+            letGone = true;
+            letGo.set_value();
+        }
+        for (std::thread* thread : {&reader, &writer, &folder}) {
+            if (thread->joinable())
+                thread->join();
+        }
+    };
+    auto const released = env::onScopeExit(release);
+    reader = std::thread([&] {
         fwk::rep::RepositoryReadLock hold;
         holding = true;
         letGo.get_future().wait();
     });
     ASSERT_TRUE(envtest::eventually([&] { return holding.load(); }));
-    std::thread writer([&] {
+    writer = std::thread([&] {
         commitModification(poolWith("P1", 1, "changed"));
     });
     ASSERT_TRUE(envtest::eventually([] { return fwk::rep::Repository::Instance()->isWriteLocked(); }));
-    std::thread folder([] { fwk::rep::RepositoryManagementIntf::persist(); });
+    folder = std::thread([] { fwk::rep::RepositoryManagementIntf::persist(); });
     Image const before = capture();
     auto bounded = std::async(std::launch::async, [] {
         fwk::rep::RepositoryManagementIntf::persistWrittenInPlace(std::chrono::steady_clock::now() +
@@ -844,10 +882,7 @@ TEST_F(JournalTest, TheRecordForAProcessesEndWaitsForTheRepositoryOnlyWithinItsB
     Image const atTheEnd = capture();
     EXPECT_EQ(before.file, atTheEnd.file);
     EXPECT_EQ(before.journal, atTheEnd.journal);
-    letGo.set_value();
-    reader.join();
-    writer.join();
-    folder.join();
+    release();
     if (returned)
         bounded.get();
     {
