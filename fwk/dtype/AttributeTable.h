@@ -64,6 +64,8 @@ public:
             return m_Entries.begin() + (hint - m_Entries.cbegin());
         return m_Entries.emplace(hint, key, attribute);
     }
+    // Removes the entry at `position` (an iterator of this table); returns the one after it.
+    iterator erase(iterator position) { return m_Entries.erase(position); }
     // The attribute slot under `key`, made (holding null) when absent.
     Attribute*& operator[](int key) {
         auto const it = lower_bound(key);

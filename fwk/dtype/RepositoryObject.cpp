@@ -120,6 +120,10 @@ void RepositoryObject::storeLocked(int key, Attribute* attribute) {
         return;  // already held: freeing it would leave the entry dangling
     it->second = attribute;
     m_WrittenInPlace = m_WrittenInPlace || enteredOrder() != 0;
+    releaseLocked(key, old);
+}
+
+void RepositoryObject::releaseLocked(int key, Attribute* old) {
     if (old != nullptr) {
         // A reader may still use a pointer to the old attribute that it got from a getter:
         // keep such an attribute alive until no reader can hold it (see the header). It is
@@ -131,6 +135,19 @@ void RepositoryObject::storeLocked(int key, Attribute* attribute) {
             delete old;
     }
     m_ExposedKeys.erase(key);
+}
+
+void RepositoryObject::removeAttribute(int key) {
+    env::catchConvention(QVK_CALL_SITE("RepositoryObject::removeAttribute"), [&]() {
+        env::Lock lock(&m_Mutex);
+        auto const it = m_Attributes.find(key);
+        if (it == m_Attributes.end())
+            return;
+        Attribute* const old = it->second;
+        m_Attributes.erase(it);
+        m_WrittenInPlace = m_WrittenInPlace || enteredOrder() != 0;
+        releaseLocked(key, old);
+    });
 }
 
 void RepositoryObject::AttributeBatch::add(int key, Attribute* attribute) {

@@ -138,6 +138,9 @@ public:
     virtual Attribute* getAttributeByName(char const* name);
 
     // ---- attribute access ----
+    // The entry under `key` leaves the object, its attribute deleted (or retired, as a replaced
+    // one is); nothing when there is none. For a change taken back (a key a dropped commit added).
+    void removeAttribute(int key);
     // The attribute under `key` (borrowed, see Threads), or null when absent or null. No trace.
     Attribute* getAttribute(int key);
     // The attribute under `key` as a scalar (borrowed); null when it is null or not scalar.
@@ -216,6 +219,9 @@ protected:
 private:
     // addAttribute's work; the caller holds m_Mutex.
     void storeLocked(int key, Attribute* attribute);
+    // Frees `old`, the attribute that has just left the entry of `key` (or retires it when the key
+    // was handed out by pointer; see Threads), and forgets that the key was. Caller holds m_Mutex.
+    void releaseLocked(int key, Attribute* old);
     // getValueAttribute; `expose` marks the key as handed out by pointer. Caller may hold m_Mutex.
     ValueAttribute* lookupValueAttribute(int key, bool expose);
     // Reads one scalar value under the mutex through `read`, with the failures of the typed getters;

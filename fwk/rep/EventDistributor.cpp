@@ -16,6 +16,7 @@
 #include "fwk/rep/RepositoryEventListener.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -437,59 +438,121 @@ void EventDistributor::processTransactionToRepository(ObjectEventSet& set,
         Repository::RepositoryWriteLock writeLock;
         // Nothing is applied unless everything can be.
         repository->checkTransactionEvents(set.events());
-        // Each persistent object is noted as it stood before it is applied (a fold meanwhile
-        // writes that), and the notes end with the commit's record.
-        for (ObjectEvent& event : set.events()) {
-            RepositoryObject* obj = event.getRepObj();
-            AppliedEvent result;
-            result.oid = obj->getOID();
+        // What the apply did before it failed is taken back under the same write lock: no reader
+        // sees any of it.
+        try {
+            applyEvents(set, applied);
+        } catch (...) {
+            takeBackApplied(set, applied);
+            throw;
+        }
+    });
+}
+
+void EventDistributor::applyEvents(ObjectEventSet& set, std::vector<AppliedEvent>& applied) {
+    Repository* repository = Repository::Instance();
+    // Each persistent object is noted as it stood before it is applied (a fold meanwhile writes
+    // that), and the notes end with the commit's record. Each event's entry is made before it is
+    // applied, so that a failure in its middle is taken back too.
+    for (ObjectEvent& event : set.events()) {
+        RepositoryObject* obj = event.getRepObj();
+        applied.emplace_back();
+        AppliedEvent& result = applied.back();
+        result.oid = obj->getOID();
+        switch (event.getEventType()) {
+        case fwk::dvapi::OBJECT_CREATED:
+        case fwk::dvapi::OBJECT_DISCOVERED: {
+            // Only a persistent object merges into a stored one of its OID (the check saw to it);
+            // the copy of the stored object as it stood takes the merge back, and is its note.
+            RepositoryObject* held = repository->findStored(result.oid);
+            result.stored = held;
+            if (held != nullptr && held != obj) {
+                if (auto* component = dynamic_cast<fwk::dtype::Component*>(held)) {
+                    result.oldCopy = component->deepCopy(false);
+                    QVK_VERIFY(result.oldCopy != nullptr, QVK_FUNCTION_NAME("processTransactionToRepository"),
+                               "Invalid copy of the stored object", result.oid.toStr(true));
+                }
+            }
+            if (obj->persist())
+                repository->noteBeforeCommit(held != nullptr ? held : obj,
+                                             held != nullptr ? Repository::BeforeCommit::CHANGED
+                                                             : Repository::BeforeCommit::ENTERED,
+                                             result.oldCopy);
+            if (repository->updateCreationObjectImpl(obj)) {
+                result.stored = obj;
+                result.entered = true;
+            } else {
+                // Merged into a persisted object of the same OID.
+                result.stored = repository->findStored(result.oid);
+                result.freeHanded = result.stored != obj;
+            }
+            break;
+        }
+        case fwk::dvapi::OBJECT_DELETED:
+            result.stored = repository->findStored(result.oid);
+            repository->noteBeforeCommit(result.stored, Repository::BeforeCommit::DELETED, nullptr);
+            repository->updateDeletionObjectImpl(obj);
+            break;
+        case fwk::dvapi::OBJECT_MODIFIED: {
+            RepositoryObject* stored = repository->findStored(result.oid);
+            auto* component = dynamic_cast<fwk::dtype::Component*>(stored);
+            fwk::dtype::Component* copy = component->deepCopy(false);
+            QVK_VERIFY(copy != nullptr, QVK_FUNCTION_NAME("processTransactionToRepository"),
+                       "Invalid newObject pointer, not a RepositoyObject");
+            result.oldCopy = copy;
+            result.stored = stored;
+            result.freeHanded = obj != stored;
+            event.setRepObjOld(copy);
+            repository->noteBeforeCommit(stored, Repository::BeforeCommit::CHANGED, copy);
+            repository->updateModificationObjectImpl(obj);
+            updateOldRepositoryObjectFlags(obj, stored);
+            break;
+        }
+        default:
+            result.freeHanded = event.getEventType() == fwk::dvapi::OBJECT_INFORMATIONAL;
+            break;
+        }
+    }
+}
+
+void EventDistributor::takeBackApplied(ObjectEventSet& set, std::vector<AppliedEvent>& applied) {
+    Repository* repository = Repository::Instance();
+    std::vector<ObjectEvent>& events = set.events();
+    // Last first: each object goes back to how it stood before the first event that touched it,
+    // and what a creation brought in goes after what the later events added to it.
+    for (std::size_t i = std::min(events.size(), applied.size()); i-- > 0;) {
+        ObjectEvent const& event = events[i];
+        AppliedEvent& result = applied[i];
+        RepositoryObject* handed = event.getRepObj();
+        env::catchAndTrace(QVK_FUNCTION_NAME("takeBackApplied"), [&]() {
             switch (event.getEventType()) {
             case fwk::dvapi::OBJECT_CREATED:
             case fwk::dvapi::OBJECT_DISCOVERED:
-                // Only a persistent object merges into a stored one of its OID.
-                if (obj->persist()) {
-                    RepositoryObject* held = repository->findStored(result.oid);
-                    repository->noteBeforeCommit(held != nullptr ? held : obj,
-                                                 held != nullptr ? Repository::BeforeCommit::CHANGED
-                                                                 : Repository::BeforeCommit::ENTERED,
-                                                 nullptr);
-                }
-                if (!repository->updateCreationObjectImpl(obj)) {
-                    // Merged into a persisted object of the same OID.
-                    result.stored = repository->findStored(result.oid);
-                    result.freeHanded = result.stored != obj;
-                } else {
-                    result.stored = obj;
+                if (result.oldCopy != nullptr) {
+                    repository->takeBackMergeImpl(result.stored, result.oldCopy, handed);
+                } else if ((result.entered || result.stored == nullptr) &&
+                           repository->findStored(result.oid) == handed) {
+                    // Entered (or entered in part when its creation failed): removed as a deletion
+                    // removes it, and retired, not freed, as a reader may have found it between two
+                    // of the apply's holds of the map mutex.
+                    result.entered = true;
+                    result.stored = handed;
+                    repository->deleteObjectFromRepositoryImpl(handed);
+                } else if (result.stored != nullptr && result.stored != handed) {
+                    env::Trace::traceErrorFormat("%s: %s makes no copy; what its creation merged stays",
+                                                 "takeBackApplied", result.oid.toStr(true).c_str());
                 }
                 break;
-            case fwk::dvapi::OBJECT_DELETED:
-                result.stored = repository->findStored(result.oid);
-                repository->noteBeforeCommit(result.stored, Repository::BeforeCommit::DELETED, nullptr);
-                repository->updateDeletionObjectImpl(obj);
+            case fwk::dvapi::OBJECT_MODIFIED:
+                if (result.oldCopy != nullptr)
+                    repository->takeBackMergeImpl(result.stored, result.oldCopy, handed);
                 break;
-            case fwk::dvapi::OBJECT_MODIFIED: {
-                RepositoryObject* stored = repository->findStored(result.oid);
-                auto* component = dynamic_cast<fwk::dtype::Component*>(stored);
-                fwk::dtype::Component* copy = component->deepCopy(false);
-                QVK_VERIFY(copy != nullptr, QVK_FUNCTION_NAME("processTransactionToRepository"),
-                           "Invalid newObject pointer, not a RepositoyObject");
-                result.oldCopy = copy;
-                result.stored = stored;
-                result.freeHanded = obj != stored;
-                applied.push_back(result);
-                event.setRepObjOld(copy);
-                repository->noteBeforeCommit(stored, Repository::BeforeCommit::CHANGED, copy);
-                repository->updateModificationObjectImpl(obj);
-                updateOldRepositoryObjectFlags(obj, stored);
-                continue;
-            }
             default:
-                result.freeHanded = event.getEventType() == fwk::dvapi::OBJECT_INFORMATIONAL;
+                // Deletion marks are taken back with the commit under way (takeBackDroppedDeletions).
                 break;
             }
-            applied.push_back(result);
-        }
-    });
+        });
+    }
 }
 
 bool EventDistributor::isRegistered(RepositoryEventListener* listener) {
@@ -623,6 +686,7 @@ void EventDistributor::freeCommitted(std::vector<ObjectEvent>& events, std::vect
             break;
         case fwk::dvapi::OBJECT_CREATED:
         case fwk::dvapi::OBJECT_DISCOVERED:
+            freeOnce(result.oldCopy);
             if (result.freeHanded)
                 freeOnce(handed);
             break;
@@ -664,16 +728,22 @@ void EventDistributor::takeBackDroppedDeletions(ObjectEventSet& set) {
 void EventDistributor::releaseDroppedTransaction(ObjectEventSet& set,
                                                  std::vector<AppliedEvent> const& applied) {
     std::set<RepositoryObject*> freed;
+    // What the repository took over stays its own, also when the drop took it out again (it was
+    // retired then).
+    std::set<RepositoryObject*> entered;
     for (AppliedEvent const& result : applied) {
         if (result.oldCopy != nullptr && freed.insert(result.oldCopy).second)
             delete result.oldCopy;
+        if (result.entered)
+            entered.insert(result.stored);
     }
     Repository* repository = Repository::m_Instance;
     for (ObjectEvent const& event : set.events()) {
         RepositoryObject* obj = event.getRepObj();
         if (obj == nullptr || freed.count(obj) != 0)
             continue;
-        if (repository != nullptr && repository->findStored(obj->getOID()) == obj) {
+        if (entered.count(obj) != 0 ||
+            (repository != nullptr && repository->findStored(obj->getOID()) == obj)) {
             obj->setBeingCommitted(false);
             continue;
         }

@@ -10,9 +10,11 @@
 //      transaction that cannot be applied as a whole is not applied at all;
 //   2. apply: under the repository's write lock, in delivery order (creations enter the store or
 //      merge into a persisted object of the same OID, modifications merge copies of the handed
-//      attributes, deletions only mark the objects); each persistent object is first noted with
-//      the repository as it stood (Repository::noteBeforeCommit), so that a fold or a record of
-//      what was written in place made before this commit's record writes none of it;
+//      attributes, deletions only mark the objects); the stored object a modification or a
+//      merged creation changes is first copied as it stood (its old-state copy), and each
+//      persistent object is noted with the repository as it stood (Repository::noteBeforeCommit,
+//      that copy as its image), so that a fold or a record of what was written in place made
+//      before this commit's record writes none of it;
 //   3. notify: per event, first the listeners registered for its type, then those registered for
 //      every type (""), each group in registration order; discoveries reach no listener;
 //   4. commit: deleted objects are removed and freed, informational objects, old-state copies and
@@ -23,17 +25,29 @@
 //      file comes between them (the notes of step 2 end there); the record is appended even when a
 //      free fails; endTransaction returns once the journal record is flushed, which it waits for
 //      after releasing the locks, and the commit's tail (setCommitTail) has run.
-// A transaction that fails the check or the apply is dropped: the deletion marks its apply set are
-// taken back, the objects handed to it are freed (never a stored one) and endTransaction throws
-// after releasing the transaction lock.
+// A transaction that fails the check or the apply is dropped and leaves nothing of it: what its
+// apply did before the failure is taken back under the same write lock (objects it entered leave
+// the repository again as a deletion takes them out, retired, raising nothing; objects it merged
+// into get back, from their old-state copies, the attributes the merge changed; the deletion marks
+// it set are cleared), no listener is told, no record is written, the objects handed to it that
+// the repository never took over are freed (never a stored one) and endTransaction throws after
+// releasing the transaction lock.
 //
 // Ownership: see UpdateDeliveryIntf.h. Listeners are not owned.
 //
 // Threads and locks: m_TransactionLock (write mode only) is held from startTransaction to
 // endTransaction, so one transaction is open at a time; only the thread that opened it can end it.
+// persistAsTheyStand takes it as well, for the making and the append of its record only: that
+// record takes its turn among the commits (it waits for the transaction open to end, and none
+// opens meanwhile), and its flush is waited for once the lock is released; a thread that holds a
+// repository read hold or has a transaction open is refused, as its turn would never come. The
+// other writers of the file (a fold, Repository::persistWrittenInPlace) take no turn: they wait
+// for no commit as a whole, only for its apply's write lock and its record span, and write what a
+// commit under way touches as it stood before it.
 // m_Mutex (recursive) guards the listener table and the transaction tables and is held through
 // the whole commit, so registration and removal wait while listeners are being notified. Order:
-// m_TransactionLock, m_Mutex, then the repository's locks.
+// m_TransactionLock, m_Mutex, then the repository's locks (persistAsTheyStand: m_TransactionLock,
+// then the repository's file mutex and read/write lock, never m_Mutex).
 
 #include "env/Mutex.h"
 #include "env/ReadWriteLock.h"
@@ -149,8 +163,11 @@ private:
     struct AppliedEvent {
         fwk::dtype::OID oid;
         fwk::dtype::RepositoryObject* stored = nullptr;   // the repository's object of the OID
-        fwk::dtype::RepositoryObject* oldCopy = nullptr;  // modifications: state before
+        // Modifications and creations merged into a stored object: that object as it stood before
+        // (the commit's to free; the note of a persistent one, Repository::noteBeforeCommit).
+        fwk::dtype::RepositoryObject* oldCopy = nullptr;
         bool freeHanded = false;                          // the handed object is the commit's to free
+        bool entered = false;  // creations: the repository took the handed object over
     };
 
     EventDistributor();
@@ -158,8 +175,21 @@ private:
 
     // Runs the four steps for one set; returns "" or the reason it was not applied.
     std::string processTransaction(fwk::dvapi::ObjectEventSet& set) QVK_REQUIRES(m_Mutex);
+    // Steps 1 and 2: checks and applies every event of `set` under the repository's write lock,
+    // one entry per event in `applied`. On failure (thrown) what was applied is taken back under
+    // that same lock (takeBackApplied); the deletion marks are left to takeBackDroppedDeletions.
     void processTransactionToRepository(fwk::dvapi::ObjectEventSet& set,
                                         std::vector<AppliedEvent>& applied);
+    // The apply itself, in delivery order; each event's entry is in `applied` before the event
+    // is applied. Throws what an event's apply throws. Caller holds the write lock.
+    void applyEvents(fwk::dvapi::ObjectEventSet& set, std::vector<AppliedEvent>& applied);
+    // Takes back, last first, what the events of `applied` applied: an object a creation entered
+    // leaves the repository again as a deletion would take it out (indexes, type map, jobs; it is
+    // retired and `entered` says so), and an object a modification or a creation merged into
+    // gets back the attributes the merge changed, from its old-state copy. Raises nothing and
+    // writes no file; a step that fails is traced and the others still run. Caller holds the
+    // write lock.
+    void takeBackApplied(fwk::dvapi::ObjectEventSet& set, std::vector<AppliedEvent>& applied);
     void processTransactionToListeners(fwk::dvapi::ObjectEventSet& set) QVK_REQUIRES(m_Mutex);
     void propagateListenerNotifications(fwk::dvapi::ObjectEvent const& event, std::string const& key)
         QVK_REQUIRES(m_Mutex);
@@ -173,7 +203,7 @@ private:
     // objects stay, as the repository still holds them) and nothing of it is under way any more.
     void takeBackDroppedDeletions(fwk::dvapi::ObjectEventSet& set);
     // Frees what a dropped transaction was given: every distinct object of its events that the
-    // repository does not hold, and the old-state copies made.
+    // repository does not hold and never took over, and the old-state copies made.
     void releaseDroppedTransaction(fwk::dvapi::ObjectEventSet& set,
                                    std::vector<AppliedEvent> const& applied);
     bool isRegistered(RepositoryEventListener* listener) QVK_REQUIRES(m_Mutex);

@@ -38,6 +38,7 @@
 #include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -254,6 +255,16 @@ public:
     // Takes back the deletion mark of `stored`, an object the repository holds (a dropped commit's
     // deletion): it counts among its system's jobs again. Nothing for an object not held.
     void takeBackDeletionImpl(fwk::dtype::RepositoryObject* stored);
+    // Takes back what a dropped commit merged into `stored`, an object the repository holds, from
+    // `merged` (the handed object of a modification, or of a creation merged into a persisted
+    // object): each key `merged` holds gets back what `before` (a copy of `stored` made before that
+    // merge, the caller's) holds under it (a scalar its value, in place; anything else a copy), and
+    // a key `before` lacks leaves `stored`. Keeps the indexes and the place of a job as a
+    // modification does; raises nothing and writes no file. Nothing for an object not held, or
+    // when `merged` is `stored`. A key that cannot be taken back is traced and left as it is.
+    // Caller holds the write lock.
+    void takeBackMergeImpl(fwk::dtype::RepositoryObject* stored, fwk::dtype::RepositoryObject* before,
+                           fwk::dtype::RepositoryObject* merged);
     // Removes the stored object of the OID (with its whole system when it is a top-level system)
     // and frees it; a handed object that is another object with that OID is freed too.
     void deleteObjectFromRepositoryImpl(fwk::dtype::ObjectIdentity* obj);
@@ -445,6 +456,12 @@ private:
     // Merges copies of `source`'s attributes into `stored` and keeps the indexes of `system`.
     void mergeAttributes(fwk::dtype::RepositoryObject* stored, fwk::dtype::RepositoryObject* source)
         QVK_REQUIRES(m_MapMutex);
+    // Runs `change(position, key)` for each of `keys` in turn on `stored`, each key's entries in
+    // the indexes of its system taken out before and put in again after, then gives a job whose
+    // element, state or start time may have changed its place again. A change that throws
+    // env::QelaException is traced (naming `context`) and the others still run.
+    void changeAttributes(fwk::dtype::RepositoryObject* stored, std::vector<int> const& keys, char const* context,
+                          std::function<void(std::size_t, int)> const& change) QVK_REQUIRES(m_MapMutex);
     // Index maintenance that never fails the caller: values that cannot be entered are traced.
     void indexPut(Index* index, fwk::dtype::RepositoryObject* obj);
     void indexRemove(Index* index, fwk::dtype::RepositoryObject* obj);

@@ -23,6 +23,7 @@
 #include "fwk/rep/Index.h"
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <typeinfo>
 #include <utility>
@@ -206,39 +207,26 @@ void Repository::indexRemove(Index* index, RepositoryObject* obj) {
     }
 }
 
-void Repository::mergeAttributes(RepositoryObject* stored, RepositoryObject* source) {
+void Repository::changeAttributes(RepositoryObject* stored, std::vector<int> const& keys, char const* context,
+                                  std::function<void(std::size_t, int)> const& change) {
     SystemMapMap::iterator system = m_SystemMap.find(stored->getTopLevelSystem());
     SystemMap* entry = system == m_SystemMap.end() ? nullptr : &system->second;
     std::string typeName = typeNameOf(stored);
-    std::string oidText = stored->getOID().toStr(true);
     bool jobKeyChanged = false;
-    for (std::pair<int, Attribute*> const& update : attributesOf(source)) {
-        int key = update.first;
+    for (std::size_t position = 0; position < keys.size(); ++position) {
+        int const key = keys[position];
         jobKeyChanged = jobKeyChanged || key == fwk::dtype::JOB_AFFECTED_ELEMENT_KEY ||
                         key == fwk::dtype::JOB_STATE_KEY || key == fwk::dtype::JOB_START_TIME_KEY;
         Index* index = entry == nullptr ? nullptr : findIndex(*entry, key, typeName);
         if (index != nullptr)
             indexRemove(index, stored);
-        Attribute* current = stored->getAttribute(key);
         try {
-            if (current != nullptr) {
-                QVK_VERIFY(update.second != nullptr, QVK_FUNCTION_NAME_FOR("updateModificationObjectImpl"),
-                           "Invalid attribute from newObj", oidText);
-                // A scalar takes the value over (a copy); a tuple or collection is replaced by a
-                // copy, so that the stored object shares nothing with the handed one.
-                if (dynamic_cast<ValueAttribute*>(current) != nullptr)
-                    current->applyUpdate(update.second);
-                else
-                    stored->addAttribute(key, copyAttribute(update.second));
-            } else {
-                stored->addAttribute(key, copyAttribute(update.second));
-            }
+            change(position, key);
         } catch (env::QelaException& e) {
             // Checked before the transaction was applied; an object that changed itself since
             // keeps its own value for this key.
-            env::Trace::traceErrorFormat("%s: attribute %d of %s not updated: %s",
-                                         "updateModificationObjectImpl", key, oidText.c_str(),
-                                         e.toStr().c_str());
+            env::Trace::traceErrorFormat("%s: attribute %d of %s not updated: %s", context, key,
+                                         stored->getOID().toStr(true).c_str(), e.toStr().c_str());
         }
         if (index != nullptr)
             indexPut(index, stored);
@@ -248,6 +236,59 @@ void Repository::mergeAttributes(RepositoryObject* stored, RepositoryObject* sou
     // A reader of the read lock holds no attribute pointer now; a refresh, which reads the card
     // outside the read lock in a reader section of its own, may: what it can hold stays.
     stored->reclaimRetiredAttributes();
+}
+
+void Repository::mergeAttributes(RepositoryObject* stored, RepositoryObject* source) {
+    std::vector<std::pair<int, Attribute*>> const updates = attributesOf(source);
+    std::vector<int> keys;
+    for (std::pair<int, Attribute*> const& update : updates)
+        keys.push_back(update.first);
+    changeAttributes(stored, keys, "updateModificationObjectImpl", [&](std::size_t position, int key) {
+        Attribute* const update = updates[position].second;
+        Attribute* current = stored->getAttribute(key);
+        if (current != nullptr) {
+            QVK_VERIFY(update != nullptr, QVK_FUNCTION_NAME_FOR("updateModificationObjectImpl"),
+                       "Invalid attribute from newObj", stored->getOID().toStr(true));
+            // A scalar takes the value over (a copy); a tuple or collection is replaced by a
+            // copy, so that the stored object shares nothing with the handed one.
+            if (dynamic_cast<ValueAttribute*>(current) != nullptr)
+                current->applyUpdate(update);
+            else
+                stored->addAttribute(key, copyAttribute(update));
+        } else {
+            stored->addAttribute(key, copyAttribute(update));
+        }
+    });
+}
+
+void Repository::takeBackMergeImpl(RepositoryObject* stored, RepositoryObject* before, RepositoryObject* merged) {
+    s_ChangeCount.fetch_add(1, std::memory_order_acq_rel);
+    env::catchConvention(QVK_CALL_SITE(QVK_FUNCTION_NAME("takeBackMergeImpl")), [&]() {
+        QVK_VERIFY(stored != nullptr && before != nullptr && merged != nullptr,
+                   QVK_FUNCTION_NAME("takeBackMergeImpl"), "Invalid RepositoryObject input parameter");
+        countChangeOf(typeid(*stored));
+        env::Lock lock(&m_MapMutex);
+        if (findHeld(stored->getOID()) != stored || stored == merged)
+            return;
+        std::vector<int> keys;
+        for (std::pair<int, Attribute*> const& update : attributesOf(merged))
+            keys.push_back(update.first);
+        changeAttributes(stored, keys, "takeBackMergeImpl", [&](std::size_t, int key) {
+            Attribute* const was = before->getAttribute(key);
+            if (was == nullptr) {
+                stored->removeAttribute(key);
+                return;
+            }
+            // A scalar takes its value back in place, as the merge changed it; anything else is
+            // replaced by a copy.
+            auto* current = dynamic_cast<ValueAttribute*>(stored->getAttribute(key));
+            auto* wasValue = dynamic_cast<ValueAttribute*>(was);
+            if (current != nullptr && wasValue != nullptr)
+                current->deepCopy(wasValue);
+            else
+                stored->addAttribute(key, copyAttribute(was));
+        });
+    });
 }
 
 bool Repository::updateCreationObjectImpl(RepositoryObject* obj) {

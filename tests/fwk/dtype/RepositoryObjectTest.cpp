@@ -227,6 +227,32 @@ TEST_F(RepositoryObjectTest, ReplacedAttributesHandedOutStayValid) {
     EXPECT_EQ(1, live);
 }
 
+// A removed key leaves the object (a look-up fails as for a key never stored, the walk and the
+// copy pass over it), its attribute freed at once when it was never handed out and retired (still
+// valid) when it was, as a replaced one is; removing a key that is not there changes nothing.
+TEST_F(RepositoryObjectTest, ARemovedAttributeLeavesAsAReplacedOneDoes) {
+    object.addAttribute(5, new Probe(1, &live));
+    object.addAttribute(7, new Probe(2, &live));
+    ValueAttribute* handedOut = object.getValueAttribute(7);
+    object.removeAttribute(5);
+    EXPECT_EQ(1, live) << "never handed out: freed at once";
+    object.removeAttribute(7);
+    EXPECT_EQ(2, handedOut->getIntValue()) << "handed out: retired, not freed";
+    EXPECT_EQ(1u, object.retiredCountForTesting());
+    object.removeAttribute(9);
+    for (int key : {5, 7}) {
+        SCOPED_TRACE(key);
+        EXPECT_THROW(object.getValueAttribute(key), env::QelaException);
+    }
+    std::vector<int> keys;
+    object.forEachAttribute([&](int key, Attribute*) { keys.push_back(key); });
+    EXPECT_EQ((std::vector<int>{0, 1, 2}), keys);
+    std::unique_ptr<Component> copy(object.deepCopy(false));
+    EXPECT_EQ(nullptr, copy->getAttribute(7));
+    object.releaseRetiredAttributes();
+    EXPECT_EQ(0, live);
+}
+
 // A batch (one hold of the object's mutex for many stores) stores as addAttribute does: keys in
 // any order end up in key order, a replaced attribute never handed out is freed at once, one
 // handed out is retired and stays valid, and storing the held attribute again changes nothing.

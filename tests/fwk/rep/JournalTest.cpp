@@ -7,8 +7,10 @@
 
 #include "env/LockRank.h"
 #include "env/QelaException.h"
+#include "env/ScopeExit.h"
 #include "env/Trace.h"
 #include "fwk/dtype/IntegralValue.h"
+#include "fwk/dtype/JobComponentAttributes.h"
 #include "fwk/dtype/StringValue.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
 #include "fwk/dvapi/UpdateTransaction.h"
@@ -511,6 +513,18 @@ public:
     }
 };
 
+// On every way out of a test that holds `commit` at the gate, a failed assertion's too: lets the
+// commit go, ends its thread and takes `listener`, registered for the pools, away.
+auto letGoOnExit(std::thread& commit, GatedListener& listener) {
+    return env::onScopeExit([&commit, &listener] {
+        g_Gate.open();
+        if (commit.joinable())
+            commit.join();
+        fwk::rep::EventListenerRegistrationIntf::unregisterRepositoryEventListener(typeid(PersistentPool).name(),
+                                                                                  &listener);
+    });
+}
+
 // A checkpoint and the record of what was written in place wait for no commit that is held on
 // another thread, neither in the card read of its refresh nor in what it tells its listeners, and
 // neither holds any part of that commit: each writes every object as the last recorded commit left
@@ -543,7 +557,9 @@ TEST_F(JournalTest, AFoldAndTheRecordOfWhatWasWrittenInPlaceWaitForNoCommitHeldO
             RepositoryQueryIntf::getInstance(oidOf("P3"), false)->addAttribute(1, new StringValue("written"));
         }
         g_Gate.arm();
-        std::thread commit([&]() {
+        std::thread commit;
+        auto const letGo = letGoOnExit(commit, listener);
+        commit = std::thread([&]() {
             fwk::dvapi::UpdateTransaction transaction;
             auto* touched = new GatedComponent(oidOf("V"), system());
             touched->addAttribute(1, new StringValue("touched"));
@@ -570,8 +586,12 @@ TEST_F(JournalTest, AFoldAndTheRecordOfWhatWasWrittenInPlaceWaitForNoCommitHeldO
                     fwk::rep::RepositoryManagementIntf::persist();
             });
             returned = returned && written.wait_for(GUARD) == std::future_status::ready;
-            if (!returned)
+            if (!returned) {
+                // The writer waits for the held commit: let that go, or the future would wait for
+                // ever as it goes.
+                g_Gate.open();
                 break;
+            }
             written.get();
             *image = capture();
         }
@@ -601,17 +621,6 @@ TEST_F(JournalTest, AFoldAndTheRecordOfWhatWasWrittenInPlaceWaitForNoCommitHeldO
         EXPECT_EQ("two", valueOf("P2"));
     }
 }
-
-// A component whose copy fails, as it would were memory short: a commit that modifies it is
-// dropped in the middle of its apply, after the deletions delivered before the modification were
-// marked.
-class UncopyableComponent : public TestComponent {
-public:
-    UncopyableComponent(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system) : TestComponent(oid, system) {}
-    fwk::dtype::Component* returnDeepCopy(fwk::dtype::OID, bool, fwk::dtype::TopLevelSystem*) override {
-        return nullptr;
-    }
-};
 
 // A transaction dropped after its apply began deletes nothing: the objects whose deletions it had
 // marked stay, unmarked, in the running repository, and a fold and a start after it find them, as
@@ -659,6 +668,118 @@ TEST_F(JournalTest, ATransactionDroppedInItsApplyDeletesNothingItDelivered) {
     EXPECT_EQ("7/100", jobState(1));
 }
 
+// A transaction dropped in its apply leaves nothing of what it applied. Before the modification
+// whose copy fails it changes P1 (a value, and a key P1 did not have), creates P2, merges a creation
+// into the persisted P3, changes a component that does not persist, creates a job at work and a
+// finished one and finishes the job J1 at work, naming another element: the commit is refused, and
+// the running repository, its index of the pools' values and its jobs (their census and the
+// elements they name) stand as before it, nothing of it reaches the journal, and a fold and a start
+// find the same.
+TEST_F(JournalTest, ATransactionDroppedInItsApplyLeavesNothingOfWhatItApplied) {
+    using fwk::dtype::IntegralValue;
+    using fwk::dtype::JOB_AFFECTED_ELEMENT_KEY;
+    using fwk::dtype::JOB_START_TIME_KEY;
+    using fwk::dtype::JOB_STATE_KEY;
+    restoreFrom(Image{});
+    commitCreation(new PersistentSystem(oidOf("S")));
+    auto const job = [&](int n, long long state, long long start) {
+        auto* made = new PersistentJob(jobOid(n), system());
+        made->addAttribute(JOB_STATE_KEY, new IntegralValue(state));
+        made->addAttribute(JOB_PERCENT, new IntegralValue(state >= 7 ? 100 : 10));
+        if (start >= 0)
+            made->addAttribute(JOB_START_TIME_KEY, new IntegralValue(start));
+        return made;
+    };
+    commitPool("P1", "one");
+    commitPool("P3", "three");
+    auto* plain = new TestComponent(oidOf("C"), system());
+    plain->addAttribute(1, new StringValue("plain"));
+    commitCreation(plain);
+    commitCreation(job(0, 7, 50));  // finished, started before the range the census is asked for
+    PersistentJob* atWork = job(1, 4, 100);
+    atWork->addAttribute(JOB_AFFECTED_ELEMENT_KEY, new StringValue("3"));
+    commitCreation(atWork);
+    commitCreation(new UncopyableComponent(oidOf("U"), system()));
+    // What a client sees of the persistent objects and the jobs: the same in the running
+    // repository, after a fold and after a start.
+    auto const standing = [&] {
+        fwk::rep::RepositoryReadLock hold;
+        std::string text = "jobs:";
+        for (std::string const& oid : oidsOf(take(RepositoryQueryIntf::getJobs(system()))))
+            text += " " + oid;
+        text += " | at work on 3:";
+        for (std::string const& oid : oidsOf(take(RepositoryQueryIntf::getActiveJobsOf(system(), "3"))))
+            text += " " + oid;
+        for (char const* element : {"3", "4"}) {
+            text += std::string(" | naming ") + element + ":";
+            for (std::string const& oid : oidsOf(take(RepositoryQueryIntf::getJobsOf(system(), element))))
+                text += " " + oid;
+        }
+        fwk::rep::JobCensus census;
+        RepositoryQueryIntf::getJobCensus(system(), 55, 1000, 5, {}, census);
+        auto const listed = [](fwk::rep::RepositoryObjectList const& list) {
+            std::string oids;
+            for (RepositoryObject* obj : list)
+                oids += " " + obj->getOID().toStr(false);
+            return oids;
+        };
+        text += " | unfinished:" + listed(census.unfinished) + " | started outside:" +
+                listed(census.startedOutside) + " | oldest inside:" + listed(census.oldestInside) +
+                " | inside " + std::to_string(census.inside);
+        for (char const* value : {"one", "changed", "two", "three", "merged"}) {
+            text += std::string(" | pools of ") + value + ":";
+            for (std::string const& oid : oidsOf(take(RepositoryQueryIntf::getObjectsByAttribute(
+                     StringValue(value), 1, typeid(PersistentPool)))))
+                text += " " + oid;
+        }
+        text += " | P1 keys:";
+        if (RepositoryObject* p1 = RepositoryQueryIntf::getInstance(oidOf("P1"), false))
+            p1->forEachAttribute([&](int key, fwk::dtype::Attribute*) { text += " " + std::to_string(key); });
+        text += " | P2 " + valueOf("P2") + " | J1 " + jobState(1);
+        return text;
+    };
+    std::string const before = standing();
+    std::string const journalBefore = capture().journal;
+    {
+        fwk::dvapi::UpdateTransaction transaction;
+        PersistentPool* change = poolWith("P1", 1, "changed");
+        change->addAttribute(3, new StringValue("added"));
+        fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction.id(), change);
+        fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(transaction.id(), poolWith("P2", 1, "two"));
+        fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(transaction.id(), poolWith("P3", 1, "merged"));
+        auto* touched = new TestComponent(oidOf("C"), system());
+        touched->addAttribute(1, new StringValue("touched"));
+        fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction.id(), touched);
+        PersistentJob* another = job(2, 4, 200);
+        another->addAttribute(JOB_AFFECTED_ELEMENT_KEY, new StringValue("3"));
+        fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(transaction.id(), another);
+        fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(transaction.id(), job(3, 7, 60));
+        PersistentJob* finished = job(1, 9, -1);
+        finished->addAttribute(JOB_AFFECTED_ELEMENT_KEY, new StringValue("4"));
+        fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction.id(), finished);
+        auto* failing = new UncopyableComponent(oidOf("U"), system());
+        failing->addAttribute(1, new StringValue("changed"));
+        fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction.id(), failing);
+        EXPECT_THROW(transaction.end(), env::QelaException);
+    }
+    EXPECT_EQ(before, standing());
+    EXPECT_EQ("plain", valueOf("C")) << "a component that does not persist kept the change";
+    EXPECT_EQ(journalBefore, capture().journal);
+    fwk::rep::RepositoryManagementIntf::persist();
+    restoreFrom(capture());
+    EXPECT_EQ(before, standing()) << "after a fold and a start";
+    // The repository goes on: the same commit without the failing change is applied whole.
+    {
+        fwk::dvapi::UpdateTransaction transaction;
+        fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(transaction.id(), poolWith("P2", 1, "two"));
+        fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction.id(), job(1, 9, -1));
+        transaction.end();
+    }
+    restoreFrom(capture());
+    EXPECT_EQ("two", valueOf("P2"));
+    EXPECT_EQ("9/100", jobState(1));
+}
+
 // persistNow takes its turn among the commits: called while a commit that changes the object is
 // held in its listener (applied, its record not made), and after something was written in place
 // onto the object since that apply, it returns once that commit has ended, and the files hold the
@@ -672,7 +793,13 @@ TEST_F(JournalTest, PersistNowWaitsItsTurnBehindACommitUnderWayAndHoldsAllOfIt) 
     fwk::rep::EventListenerRegistrationIntf::registerRepositoryEventListener(typeid(PersistentPool).name(), &listener,
                                                                             "");
     g_Gate.arm();
-    std::thread commit([&]() {
+    std::atomic<bool> persisted{false};
+    // Made before the guard below, so that on every way out the commit is let go before the
+    // future waits for persistNow, which waits for that commit.
+    std::future<void> call;
+    std::thread commit;
+    auto const letGo = letGoOnExit(commit, listener);
+    commit = std::thread([&]() {
         fwk::dvapi::UpdateTransaction transaction;
         fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction.id(), poolWith("P1", 3, "changed"));
         fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(transaction.id(), poolWith("P2", 1, "two"));
@@ -683,8 +810,7 @@ TEST_F(JournalTest, PersistNowWaitsItsTurnBehindACommitUnderWayAndHoldsAllOfIt) 
         fwk::rep::RepositoryReadLock hold;
         RepositoryQueryIntf::getInstance(oidOf("P1"), false)->addAttribute(1, new StringValue("written"));
     }
-    std::atomic<bool> persisted{false};
-    auto call = std::async(std::launch::async, [&] {
+    call = std::async(std::launch::async, [&] {
         fwk::rep::RepositoryManagementIntf::persistNow({oidOf("P1")});
         persisted = true;
     });
@@ -720,18 +846,32 @@ TEST_F(JournalTest, TheRecordForAProcessesEndWaitsForTheRepositoryOnlyWithinItsB
         RepositoryQueryIntf::getInstance(oidOf("P2"), false)->addAttribute(1, new StringValue("written"));
     }
     std::promise<void> letGo;
+    bool letGone = false;
     std::atomic<bool> holding{false};
-    std::thread reader([&] {
+    std::thread reader, writer, folder;
+    // The reader lets go and every thread ends, here or on any way out before (a failed assertion).
+    auto const release = [&] {
+        if (!letGone) {
+            letGone = true;
+            letGo.set_value();
+        }
+        for (std::thread* thread : {&reader, &writer, &folder}) {
+            if (thread->joinable())
+                thread->join();
+        }
+    };
+    auto const released = env::onScopeExit(release);
+    reader = std::thread([&] {
         fwk::rep::RepositoryReadLock hold;
         holding = true;
         letGo.get_future().wait();
     });
     ASSERT_TRUE(envtest::eventually([&] { return holding.load(); }));
-    std::thread writer([&] {
+    writer = std::thread([&] {
         commitModification(poolWith("P1", 1, "changed"));
     });
     ASSERT_TRUE(envtest::eventually([] { return fwk::rep::Repository::Instance()->isWriteLocked(); }));
-    std::thread folder([] { fwk::rep::RepositoryManagementIntf::persist(); });
+    folder = std::thread([] { fwk::rep::RepositoryManagementIntf::persist(); });
     Image const before = capture();
     auto bounded = std::async(std::launch::async, [] {
         fwk::rep::RepositoryManagementIntf::persistWrittenInPlace(std::chrono::steady_clock::now() +
@@ -742,10 +882,7 @@ TEST_F(JournalTest, TheRecordForAProcessesEndWaitsForTheRepositoryOnlyWithinItsB
     Image const atTheEnd = capture();
     EXPECT_EQ(before.file, atTheEnd.file);
     EXPECT_EQ(before.journal, atTheEnd.journal);
-    letGo.set_value();
-    reader.join();
-    writer.join();
-    folder.join();
+    release();
     if (returned)
         bounded.get();
     {

@@ -120,6 +120,13 @@ std::vector<RepositoryObject*> take(fwk::rep::RepositoryObjectList* list) {
     return std::vector<RepositoryObject*>(owned->begin(), owned->end());
 }
 
+std::vector<std::string> oidsOf(std::vector<RepositoryObject*> const& objects) {
+    std::vector<std::string> oids;
+    for (RepositoryObject* obj : objects)
+        oids.push_back(obj->getOID().toStr(false));
+    return oids;
+}
+
 void RepositoryTest::SetUp() {
     static std::atomic<int> counter{0};
     m_DataDir = envtest::sandboxDir() + "/data" + std::to_string(++counter);

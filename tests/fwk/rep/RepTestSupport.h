@@ -69,6 +69,17 @@ public:
     }
 };
 
+// A component whose copy fails, as it would were memory short: a commit that modifies it is
+// dropped in the middle of its apply, after the events delivered before the modification were
+// applied.
+class UncopyableComponent : public TestComponent {
+public:
+    UncopyableComponent(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system) : TestComponent(oid, system) {}
+    fwk::dtype::Component* returnDeepCopy(fwk::dtype::OID, bool, fwk::dtype::TopLevelSystem*) override {
+        return nullptr;
+    }
+};
+
 // A repository object that is not a Component (modifications of it must fail).
 class PlainObject : public fwk::dtype::RepositoryObject {
 public:
@@ -151,6 +162,9 @@ void commitDeletion(fwk::dtype::RepositoryObject* obj);
 
 // Takes a query result into a vector and frees the list.
 std::vector<fwk::dtype::RepositoryObject*> take(fwk::rep::RepositoryObjectList* list);
+
+// The OIDs of `objects` as plain text, in their order.
+std::vector<std::string> oidsOf(std::vector<fwk::dtype::RepositoryObject*> const& objects);
 
 // The message and extra text ("message|extra") of the env::QelaException `body` throws; "" when it
 // throws none.

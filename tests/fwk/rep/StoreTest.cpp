@@ -35,13 +35,6 @@ using fwk::dvapi::UpdateTransaction;
 using fwk::rep::Repository;
 using fwk::rep::RepositoryQueryIntf;
 
-std::vector<std::string> oidsOf(std::vector<RepositoryObject*> const& objects) {
-    std::vector<std::string> oids;
-    for (RepositoryObject* obj : objects)
-        oids.push_back(obj->getOID().toStr(false));
-    return oids;
-}
-
 TestComponent* component(std::string const& oid, fwk::dtype::TopLevelSystem* system, long long value) {
     auto* obj = new TestComponent(oidOf(oid), system);
     obj->addAttribute(1, new IntegralValue(value));
@@ -751,6 +744,35 @@ TEST_F(KeepRulesTest, TheRuleOfASystemsJobsFindsWhatTheWalkOfEveryJobFinds) {
     expectSameAnswers("after a restart, changes and a deletion");
     // The probes let jobs go, as expired ones and beyond the bound alike.
     EXPECT_GT(nonEmpty, probes.size() * 3);
+}
+
+// A job whose deletion a dropped commit took back counts again, as it did before: the census
+// lists it (finished or not) and the rule of the system's jobs lets the finished one go first to
+// make room for a new job, as the walk of every job finds.
+TEST_F(KeepRulesTest, AJobWhoseDeletionADroppedCommitTookBackCountsAgain) {
+    auto* jobs = new PersistentSystem(oidOf("J"));
+    commitCreation(jobs);
+    commitCreation(censusJob("F1", jobs, 7, 10));
+    commitCreation(censusJob("R1", jobs, 4, 15));
+    commitCreation(censusJob("F2", jobs, 7, 20));
+    commitCreation(censusJob("F3", jobs, 7, 30));
+    commitCreation(new UncopyableComponent(oidOf("U"), jobs));
+    {
+        UpdateTransaction t;
+        UpdateDeliveryIntf::deliverDeletionEvent(t.id(), RepositoryQueryIntf::getInstance(oidOf("F1"), false));
+        UpdateDeliveryIntf::deliverDeletionEvent(t.id(), RepositoryQueryIntf::getInstance(oidOf("R1"), false));
+        UpdateDeliveryIntf::deliverModificationEvent(t.id(), new UncopyableComponent(oidOf("U"), jobs));
+        EXPECT_THROW(t.end(), env::QelaException);
+    }
+    fwk::rep::JobCensus census;
+    RepositoryQueryIntf::getJobCensus(jobs, 0, 1000, 5, {}, census);
+    EXPECT_EQ(oidsOf(std::vector<RepositoryObject*>(census.unfinished.begin(), census.unfinished.end())),
+              std::vector<std::string>{"R1"});
+    EXPECT_EQ(oidsOf(std::vector<RepositoryObject*>(census.oldestInside.begin(), census.oldestInside.end())),
+              (std::vector<std::string>{"F1", "F2", "F3"}));
+    std::unique_ptr<PersistentJob> made(censusJob("NEW", jobs, 7, 50));
+    EXPECT_EQ(oidsOf(fwk::rep::keptObjectsToDelete(CENSUS_JOBS, *made, {}, 0)), std::vector<std::string>{"F1"});
+    EXPECT_EQ(oidsOf(fwk::rep::keptObjectsToDelete(WALKED_JOBS, *made, {}, 0)), std::vector<std::string>{"F1"});
 }
 
 TEST(EventValues, TransactionIdsEventsAndSets) {

@@ -285,6 +285,7 @@ TEST_F(TransactionTest, ADeletedObjectStaysValidUntilTheRequestsThatCouldHoldItH
 TEST_F(TransactionTest, ATransactionThatCannotBeAppliedAppliesNothingAndTellsTheWriter) {
     commitCreation(component("HELD", m_System, 1));
     commitCreation(new PlainObject(oidOf("PLAIN"), m_System));
+    commitCreation(new UncopyableComponent(oidOf("UNCOPYABLE"), m_System));
     auto* held = RepositoryQueryIntf::getInstance(oidOf("HELD"), false);
     RecordingListener all("all");
     EventListenerRegistrationIntf::registerRepositoryEventListener("", &all, "");
@@ -320,12 +321,20 @@ TEST_F(TransactionTest, ATransactionThatCannotBeAppliedAppliesNothingAndTellsThe
         {"deletion of an object that is not held",
          [&](TransactionId id) { UpdateDeliveryIntf::deliverDeletionEvent(id, component("NOPE", m_System, 1)); },
          "Object to delete not found in repository"},
+        {"a copy that fails in the apply, the events before it applied",
+         [&](TransactionId id) {
+             UpdateDeliveryIntf::deliverModificationEvent(id, new UncopyableComponent(oidOf("UNCOPYABLE"), m_System));
+         },
+         "Memory allocation failed"},
     };
     for (Row const& row : rows) {
         SCOPED_TRACE(row.name);
         UpdateTransaction t;
-        // Good events before the bad one: none of them may be applied.
+        // Good events before the bad one: none of them may be applied, nor stay applied.
         UpdateDeliveryIntf::deliverCreationEvent(t.id(), component("NEW", m_System, 1));
+        auto* other = new TestSystem(oidOf("OTHER"));
+        UpdateDeliveryIntf::deliverCreationEvent(t.id(), other);
+        UpdateDeliveryIntf::deliverCreationEvent(t.id(), component("MEMBER", other, 1));
         auto* change = new TestComponent(oidOf("HELD"), m_System);
         change->addAttribute(1, new IntegralValue(99));
         UpdateDeliveryIntf::deliverModificationEvent(t.id(), change);
@@ -335,6 +344,11 @@ TEST_F(TransactionTest, ATransactionThatCannotBeAppliedAppliesNothingAndTellsThe
         EXPECT_NE(failure.find("Transaction not applied"), std::string::npos) << failure;
         EXPECT_NE(failure.find(row.message), std::string::npos) << failure;
         EXPECT_EQ(RepositoryQueryIntf::getInstance(oidOf("NEW"), false), nullptr);
+        EXPECT_EQ(RepositoryQueryIntf::getInstance(oidOf("OTHER"), false), nullptr);
+        EXPECT_EQ(RepositoryQueryIntf::getInstance(oidOf("MEMBER"), false), nullptr);
+        EXPECT_EQ(oidsOf(take(RepositoryQueryIntf::getAllTopLevelSystems())), std::vector<std::string>{"S"});
+        EXPECT_EQ(oidsOf(take(RepositoryQueryIntf::getAllObjectsByType(typeid(TestComponent)))),
+                  std::vector<std::string>{"HELD"});
         EXPECT_EQ(valueOfKey1(held), "1");
         EXPECT_FALSE(held->isDeleted());
     }
