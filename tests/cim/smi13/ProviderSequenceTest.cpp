@@ -889,6 +889,12 @@ public:
             std::string const id = keyOf(path, "DeviceID");
             if (m_Volumes.count(id) != 0)
                 continue;
+            std::vector<int>& unnamed = m_Unnamed[keyOf(path, "SystemName")];
+            if (!unnamed.empty()) {
+                m_Volumes[id] = Volume{unnamed.front(), path, ""};
+                unnamed.erase(unnamed.begin());
+                continue;
+            }
             found += "  running: volume " + id + " is listed, though no creation answered it\n";
             m_Volumes[id] = Volume{step, path, ""};
         }
@@ -1022,6 +1028,13 @@ private:
             std::string const result = returned(answer);
             if (method == "CreateOrModifyElementFromStoragePool" && !argument(f, "InPool").empty()) {
                 std::string const path = answered(answer, "TheElement");
+                if (result == "0" && path.empty()) {
+                    // A cache volume: the method answers its creation with no element. Its
+                    // controller may list one volume more that no answer named.
+                    std::string const pool = keyOf(argument(f, "InPool"), "InstanceID");
+                    m_Unnamed[pool.substr(0, pool.find('_'))].push_back(step);
+                    return;
+                }
                 if ((result != "4096" && result != "0") || path.empty())
                     return;
                 std::string const id = keyOf(path, "DeviceID");
@@ -1077,6 +1090,9 @@ private:
 
     std::map<std::string, Volume> m_Volumes;  // by DeviceID
     std::map<std::string, Job> m_Jobs;        // by jobKey
+    // By controller (its SAS address): the steps of the creations answered with no element (cache
+    // volumes) whose volume no listing has shown yet.
+    std::map<std::string, std::vector<int>> m_Unnamed;
 };
 
 // One step: the command both agents run, and what it is in words.
@@ -2049,6 +2065,9 @@ TEST(ProviderSequence, TheLedgerTellsEachJobsOwnVolumeFromOneMadeLaterOnItsTarge
     std::string const create = "invoke\t" + service + "\tCreateOrModifyElementFromStoragePool\tInPool:ref=" +
                                "root/QVK:QVK_StoragePool.InstanceID=\"x\"\tElementType:uint16=2\tSize:uint64=1073741824";
     std::string const clientDeletes = "invoke\t" + service + "\tReturnToStoragePool\tTheElement:ref=" + volumePath(SAS[0], 3);
+    std::string const createCache = "invoke\t" + service + "\tCreateOrModifyElementFromStoragePool\tInPool:ref=" +
+                                    "root/QVK:QVK_StoragePool.InstanceID=\"" + SAS[0] + "_Storage Pool_x\"" +
+                                    "\tElementType:uint16=2\tSize:uint64=1073741824";
     std::string const job0 = "root/QVK:QVK_LdInitializationJob.InstanceID=\"0\"";
     std::string const job1 = "root/QVK:QVK_LdInitializationJob.InstanceID=\"1\"";
     auto made = [](const std::string& job, int target) {
@@ -2104,6 +2123,10 @@ TEST(ProviderSequence, TheLedgerTellsEachJobsOwnVolumeFromOneMadeLaterOnItsTarge
          "volume " + SAS[0] + "_3 made at step 1 is not listed"},
         {"a volume a creation answered a failure for", "", {{create, "rc 0\nreturn = 4"}},
          listingOf({3}, {}, {}), "", "volume " + SAS[0] + "_3 is listed, though no creation answered it"},
+        {"a cache volume, whose creation answers no element", "", {{createCache, "rc 0\nreturn = 0"}},
+         listingOf({3}, {}, {}), "", ""},
+        {"two volumes after one creation that answered no element", "", {{createCache, "rc 0\nreturn = 0"}},
+         listingOf({3, 4}, {}, {}), "", "volume " + SAS[0] + "_4 is listed, though no creation answered it"},
         {"a request of the association failed", "", {}, listingOf({}, {}, {}), "answer\tthe references of V\trc 1 failed\n",
          "the references of V answered rc 1 failed"},
     };
