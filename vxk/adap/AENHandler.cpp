@@ -8,6 +8,7 @@
 #include <cstring>
 #include <exception>
 #include <map>
+#include <vector>
 
 #include "env/FunctionLogger.h"
 #include "fwk/dvapi/DevicePass.h"
@@ -16,6 +17,8 @@
 #include "env/System.h"
 #include "env/Trace.h"
 #include "env/TraceImpl.h"
+#include "fwk/dtype/CollectionAttribute.h"
+#include "fwk/dtype/TupleAttribute.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
 #include "fwk/dvapi/UpdateTransaction.h"
 #include "fwk/rep/DeferredChanges.h"
@@ -24,6 +27,7 @@
 #include "vxk/dtype/ComponentUtil.h"
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/InternalController.h"
+#include "vxk/dtype/VirtualDisk.h"
 #include "vxk/dtype/VxkEvent.h"
 
 namespace vxk::adap {
@@ -71,6 +75,21 @@ std::string strOr(fwk::dtype::RepositoryObject* object, int key) {
     } catch (env::QelaException&) {
         return std::string();
     }
+}
+
+bool sameArrays(fwk::dtype::RepositoryObject* volume, _QV_LD_CONFIG const& ld) {
+    std::vector<long long> stored;
+    if (fwk::dtype::CollectionAttribute* spans = volume->getCollectionAttribute(vxk::dtype::VirtualDisk::KEY_SPAN))
+        for (auto it = spans->iterator(); it.hasNext();)
+            if (fwk::dtype::TupleAttribute* span = it.nextTuple())
+                stored.push_back(span->getIntValue(vxk::dtype::VirtualDisk::KEY_SPAN_ARRAY_REF));
+    uint32_t const depth = ld.spanDepth < QV_MAX_SPANS ? ld.spanDepth : QV_MAX_SPANS;
+    if (stored.size() != depth)
+        return false;
+    for (uint32_t k = 0; k < depth; ++k)
+        if (stored[k] != ld.span[k].arrayRef)
+            return false;
+    return true;
 }
 
 vxk::dtype::Controller* findController(uint32_t ctrlId) {
@@ -396,6 +415,17 @@ void AENHandler::deleteRepositoryObject(fwk::dtype::RepositoryObject* object) {
     env::Trace::traceDebugFormat("%s: Deleting object OID %s", fl.name(), object->getOID().toStr(false).c_str());
     fwk::dvapi::UpdateTransaction transaction;
     fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(transaction.id(), object);
+    transaction.end();
+}
+
+void AENHandler::deleteVolumeRepositoryObject(vxk::dtype::VirtualDisk* volume) {
+    env::FunctionLogger fl("AENHandler::deleteVolumeRepositoryObject");
+    env::Trace::traceDebugFormat("%s: Deleting object OID %s", fl.name(), volume->getOID().toStr(false).c_str());
+    fwk::dvapi::UpdateTransaction transaction;
+    if (auto* owner = dynamic_cast<vxk::dtype::InternalController*>(volume->getTopLevelSystem()))
+        owner->deliverVolumeJobsEnded(transaction.id(),
+                                      static_cast<int>(aen::intOr(volume, vxk::dtype::VirtualDisk::KEY_TARGET_ID, -1)));
+    fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(transaction.id(), volume);
     transaction.end();
 }
 

@@ -119,6 +119,9 @@ public:
     static void modifyRepositoryObject(fwk::dtype::RepositoryObject* object);
     // `object` is the stored object to delete.
     static void deleteRepositoryObject(fwk::dtype::RepositoryObject* object);
+    // `volume` is the stored volume to delete; the end of its jobs goes in the same transaction
+    // (InternalController::deliverVolumeJobsEnded), as with any deletion of a volume.
+    static void deleteVolumeRepositoryObject(vxk::dtype::VirtualDisk* volume);
 
     // The stored volume `volume` of controller `ctrlId`, which the card no longer holds, goes from
     // the repository as the handling of the card's report of its deletion takes it: its jobs end
@@ -143,6 +146,9 @@ protected:
     int processGenericEvent(_VK_EVENT_DETAIL_T const& event);
     int processControllerEvent(_VK_EVENT_DETAIL_T const& event);
     int processConfigurationEvent(_VK_EVENT_DETAIL_T const& event);
+    // The controller reports its configuration cleared, maybe long after the clear: removes the
+    // spares, volumes, arrays and pools the repository holds and the controller no longer does,
+    // re-reads the drives, and ends the jobs on what went.
     void processClearConfig(vxk::dtype::Controller* controller, uint32_t ctrlId);
     int processEnclosureEvent(_VK_EVENT_DETAIL_T const& event);
     int processPhysicalDeviceEvent(_VK_EVENT_DETAIL_T const& event);

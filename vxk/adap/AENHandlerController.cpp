@@ -2,7 +2,12 @@
 // patrol-read job, pinned cache, clearing and importing a configuration, and the enclosures.
 
 #include <cstring>
+#include <limits>
+#include <map>
 #include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "cardlib/records/VkStatus.h"
 #include "env/FunctionLogger.h"
@@ -19,6 +24,7 @@
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/Enclosure.h"
 #include "vxk/dtype/InternalController.h"
+#include "vxk/dtype/InternalControllerConfigView.h"
 #include "vxk/dtype/JobComponents.h"
 #include "vxk/dtype/PhysicalDrive.h"
 #include "vxk/dtype/Pool.h"
@@ -423,6 +429,64 @@ int AENHandler::processConfigurationEvent(_VK_EVENT_DETAIL_T const& event) {
     return 0;
 }
 
+namespace {
+
+// What the controller's configuration holds as it reads now, under the identities the repository
+// files its objects by: each array by its OID (made from its drives, as discovery makes it), each
+// volume by its target id with the array references of its spans, each spare by its drive; and
+// the drives of its arrays. The clear emptied the configuration, so whatever it holds once the
+// clear's report is handled was made after the clear. A configuration that cannot be read holds
+// nothing, as the report says.
+struct HeldConfiguration {
+    std::set<std::string> arrays;
+    std::map<uint8_t, _QV_LD_CONFIG> volumes;
+    std::set<uint16_t> spares;
+    std::set<uint16_t> arrayDrives;
+};
+
+HeldConfiguration heldConfiguration(VexKitFacade* facade, uint32_t ctrlId, fwk::dtype::TopLevelSystem* system) {
+    HeldConfiguration held;
+    if (facade == nullptr)
+        return held;
+    _QV_CONFIG_DATA* raw = nullptr;
+    uint32_t const status = facade->getConfigurationData(ctrlId, raw, true, 0);
+    std::unique_ptr<uint8_t[]> const owned(reinterpret_cast<uint8_t*>(raw));
+    if (status != 0 || raw == nullptr)
+        return held;
+    vxk::dtype::ctrl::ConfigView const view(raw, configurationBytes(*raw));
+    for (uint32_t i = 0; i < view.arrayCount() && view.array(i) != nullptr; ++i) {
+        _QV_ARRAY record = *view.array(i);
+        held.arrays.insert(computl::Util::makeOidBuf(facade->getArrayOid(ctrlId, system, record)));
+        for (uint32_t row = 0; row < record.numDrives && row < QV_MAX_ARRAY_DRIVES; ++row)
+            held.arrayDrives.insert(record.drives[row].deviceId);
+    }
+    for (uint32_t i = 0; i < view.ldCount() && view.ld(i) != nullptr; ++i)
+        held.volumes[view.ld(i)->properties.targetId] = *view.ld(i);
+    for (uint32_t i = 0; i < view.spareCount() && view.spare(i) != nullptr; ++i)
+        held.spares.insert(view.spare(i)->deviceId);
+    return held;
+}
+
+// The job classes whose running jobs a clear may end, and whether the job works on a drive's
+// place in an array (a rebuild, a copyback), which ends with the array; the others work on a
+// volume (and end with it), on an unconfigured drive or on the controller.
+struct ClearedJobRow {
+    std::type_info const* type;
+    bool arrayWork;
+};
+ClearedJobRow const CLEARED_JOBS[] = {
+    {&typeid(vxk::dtype::BackgroundInitializationJobComponent), false},
+    {&typeid(vxk::dtype::BadBlockScanJobComponent), false},
+    {&typeid(vxk::dtype::CheckConsistencyJobComponent), false},
+    {&typeid(vxk::dtype::CopybackJobComponent), true},
+    {&typeid(vxk::dtype::ForegroundInitializationJobComponent), false},
+    {&typeid(vxk::dtype::LdInitializationJobComponent), false},
+    {&typeid(vxk::dtype::LdReconstructionJobComponent), false},
+    {&typeid(vxk::dtype::PdRebuildJobComponent), true},
+};
+
+}  // namespace
+
 void AENHandler::processClearConfig(Controller* controller, uint32_t ctrlId) {
     env::FunctionLogger fl("AENHandler::processClearConfig");
     QVK_VERIFY(controller != nullptr, fl.name(), "Controller pointer is null");
@@ -430,65 +494,112 @@ void AENHandler::processClearConfig(Controller* controller, uint32_t ctrlId) {
     QVK_VERIFY(tls != nullptr, fl.name(), "TopLevelSystem pointer is null in Controller");
     auto* system = dynamic_cast<vxk::dtype::InternalController*>(tls);
     QVK_VERIFY(system != nullptr, fl.name(), "icObj is null");
+    using vxk::dtype::Array;
+    using vxk::dtype::Pool;
+    using vxk::dtype::Spare;
+    using vxk::dtype::VirtualDisk;
     using vxk::serv::VexKtRepositoryIntf;
     List spares(VexKtRepositoryIntf::getSpares(tls));
     List volumes(VexKtRepositoryIntf::getVirtualDisks(tls));
     List arrays(VexKtRepositoryIntf::getArrays(tls));
     List pools(VexKtRepositoryIntf::getPools(tls));
     List drives(VexKtRepositoryIntf::getDrives(tls));
-    struct Step {
-        List* list;
-        bool (*is)(fwk::dtype::RepositoryObject*);
-        char const* message;
-    };
-    Step const steps[] = {
-        {&spares, [](fwk::dtype::RepositoryObject* o) { return dynamic_cast<vxk::dtype::Spare*>(o) != nullptr; },
-         "spare pointer is null"},
-        {&volumes, [](fwk::dtype::RepositoryObject* o) { return dynamic_cast<vxk::dtype::VirtualDisk*>(o) != nullptr; },
-         "Volume pointer is null"},
-        {&arrays, [](fwk::dtype::RepositoryObject* o) { return dynamic_cast<vxk::dtype::Array*>(o) != nullptr; },
-         "Array pointer is null"},
-        {&pools, [](fwk::dtype::RepositoryObject* o) { return dynamic_cast<vxk::dtype::Pool*>(o) != nullptr; },
-         "Pool pointer is null"},
-    };
-    for (Step const& step : steps) {
-        if (!*step.list)
-            continue;
-        for (fwk::dtype::RepositoryObject* object : **step.list) {
-            QVK_VERIFY(step.is(object), fl.name(), step.message);
-            deleteRepositoryObject(object);
+    // The report may be handled long after the clear (the method that cleared has emptied the
+    // repository at once): a client may have made pools, volumes and spares since, which the
+    // controller holds. Only what the lists above hold and the controller no longer does is
+    // removed; the lists are taken before the controller is read, so nothing made after the read
+    // is in them. The controller is read with no repository hold taken.
+    HeldConfiguration const held = heldConfiguration(VexkitAdapter::getFacadeInstance(ctrlId), ctrlId, tls);
+    // Deletes, in list order, each object of `list` that `gone` picks, by `remove`; `is` checks
+    // its class.
+    auto removeGone = [&](List const& list, auto is, char const* message, auto gone, auto remove) {
+        if (!list)
+            return;
+        for (fwk::dtype::RepositoryObject* object : *list) {
+            QVK_VERIFY(is(object), fl.name(), message);
+            if (gone(object))
+                remove(object);
         }
-    }
+    };
+    auto plainly = [](fwk::dtype::RepositoryObject* o) { deleteRepositoryObject(o); };
+    removeGone(spares, [](fwk::dtype::RepositoryObject* o) { return dynamic_cast<Spare*>(o) != nullptr; },
+         "spare pointer is null", [&](fwk::dtype::RepositoryObject* o) {
+             return held.spares.count(static_cast<uint16_t>(intOr(o, Spare::KEY_DEVICE_ID, -1))) == 0;
+         }, plainly);
+    // A volume goes with the end of its jobs in the same change, as with a client's deletion.
+    removeGone(volumes, [](fwk::dtype::RepositoryObject* o) { return dynamic_cast<VirtualDisk*>(o) != nullptr; },
+         "Volume pointer is null", [&](fwk::dtype::RepositoryObject* o) {
+             long long const target = intOr(o, VirtualDisk::KEY_TARGET_ID, -1);
+             auto on = held.volumes.find(static_cast<uint8_t>(target));
+             return target < 0 || on == held.volumes.end() || !sameArrays(o, on->second);
+         }, [&](fwk::dtype::RepositoryObject* o) { deleteVolumeRepositoryObject(static_cast<VirtualDisk*>(o)); });
+    // A pool goes with the arrays it stood on; one that never had an array (made for a volume
+    // still to come) is the provider's alone and stays, and so does a pool spanning pools that stay.
+    std::set<std::string> poolsLeft;
+    std::set<std::string> poolsLosing;
+    removeGone(arrays, [](fwk::dtype::RepositoryObject* o) { return dynamic_cast<Array*>(o) != nullptr; },
+         "Array pointer is null", [&](fwk::dtype::RepositoryObject* o) {
+             std::string const pool = strOr(o, Array::KEY_POOL_OID);
+             if (held.arrays.count(computl::Util::makeOidBuf(o->getOID())) != 0) {
+                 poolsLeft.insert(pool);
+                 return false;
+             }
+             poolsLosing.insert(pool);
+             return true;
+         }, plainly);
+    auto poolGoes = [&](std::string const& pool) { return poolsLosing.count(pool) != 0 && poolsLeft.count(pool) == 0; };
+    removeGone(pools, [](fwk::dtype::RepositoryObject* o) { return dynamic_cast<Pool*>(o) != nullptr; },
+         "Pool pointer is null", [&](fwk::dtype::RepositoryObject* o) {
+             if (poolGoes(strOr(o, Pool::KEY_POOL_OID)))
+                 return true;
+             if (auto* parts = dynamic_cast<fwk::dtype::CollectionAttribute*>(o->getAttribute(Pool::KEY_POOL_REF)))
+                 for (auto it = parts->iterator(); it.hasNext();)
+                     if (fwk::dtype::ValueAttribute* part = it.nextValue())
+                         if (poolGoes(part->getStrValue(false)))
+                             return true;
+             return false;
+         }, plainly);
     if (drives) {
         for (fwk::dtype::RepositoryObject* object : *drives) {
             QVK_VERIFY(dynamic_cast<vxk::dtype::PhysicalDrive*>(object) != nullptr, fl.name(), "Drive pointer is null");
             system->getPdInfoAndUpdateObject(object, nullptr);
         }
     }
-    std::type_info const* const JOBS[] = {
-        &typeid(vxk::dtype::BackgroundInitializationJobComponent), &typeid(vxk::dtype::BadBlockScanJobComponent),
-        &typeid(vxk::dtype::CheckConsistencyJobComponent),         &typeid(vxk::dtype::CopybackJobComponent),
-        &typeid(vxk::dtype::ForegroundInitializationJobComponent), &typeid(vxk::dtype::LdInitializationJobComponent),
-        &typeid(vxk::dtype::LdReconstructionJobComponent),         &typeid(vxk::dtype::PdRebuildJobComponent)};
-    std::vector<fwk::dtype::RepositoryObject*> running;
-    for (std::type_info const* type : JOBS) {
-        List jobs = byAttr(JOB_RUNNING, JOB_KEY_STATE, *type);
-        if (jobs)
-            running.insert(running.end(), jobs->begin(), jobs->end());
-    }
-    // The jobs end through a commit, as any change does, so that the journal holds their end.
-    Gathered ended;
-    for (fwk::dtype::RepositoryObject* object : running) {
-        auto* job = dynamic_cast<fwk::dtype::JobComponent*>(object);
-        QVK_VERIFY(job != nullptr, fl.name(), "Job pointer is null");
-        auto* owner = dynamic_cast<vxk::dtype::InternalController*>(job->getTopLevelSystem());
-        if (owner == nullptr || owner->getControllerId() != ctrlId)
+    // The other jobs end through a commit, as any change does, so that the journal holds their
+    // end. Only the jobs at work on an element the clear took away end: on a volume the
+    // controller no longer holds at the job's target (one stored no more), or on a drive's place
+    // in an array when the drive is in none of the arrays it holds. A job started since on what it
+    // holds (a new volume's initialisation) runs on; so does one on an unconfigured drive or on
+    // the controller, whose operation the clear leaves running and whose end the controller
+    // reports.
+    using vxk::dtype::StorageJobComponent;
+    std::set<std::string> volumesGone;  // of every target id a volume can have (one byte)
+    for (int target = 0; target <= std::numeric_limits<uint8_t>::max(); ++target)
+        if (held.volumes.count(static_cast<uint8_t>(target)) == 0)
+            volumesGone.insert(StorageJobComponent::volumeKey(target));
+    std::set<std::string> arrayDrivesHeld;
+    for (uint16_t drive : held.arrayDrives)
+        arrayDrivesHeld.insert(StorageJobComponent::driveKey(drive));
+    Gathered killed;
+    for (ClearedJobRow const& row : CLEARED_JOBS) {
+        List jobs = byAttr(JOB_RUNNING, JOB_KEY_STATE, *row.type);
+        if (!jobs)
             continue;
-        std::unique_ptr<fwk::dtype::RepositoryObject> change(job->deepCopy(true));
-        recordJobState(change.get(), JOB_KILLED, PERCENT_KEPT);
-        ended.modify(change.release());
+        for (fwk::dtype::RepositoryObject* object : *jobs) {
+            auto* job = dynamic_cast<fwk::dtype::JobComponent*>(object);
+            QVK_VERIFY(job != nullptr, fl.name(), "Job pointer is null");
+            auto* owner = dynamic_cast<vxk::dtype::InternalController*>(job->getTopLevelSystem());
+            if (owner == nullptr || owner->getControllerId() != ctrlId)
+                continue;
+            std::string const element = job->activeElementKey();
+            if (volumesGone.count(element) == 0 && !(row.arrayWork && arrayDrivesHeld.count(element) == 0))
+                continue;
+            std::unique_ptr<fwk::dtype::RepositoryObject> change(job->deepCopy(true));
+            recordJobState(change.get(), JOB_KILLED, PERCENT_KEPT);
+            killed.modify(change.release());
+        }
     }
-    ended.deliver();
+    killed.deliver();
     system->resetPoolCtr();
 }
 

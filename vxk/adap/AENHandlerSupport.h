@@ -107,6 +107,13 @@ inline List allOf(fwk::dtype::TopLevelSystem* system, std::type_info const& type
 }
 inline bool empty(List const& list) { return !list || list->empty(); }
 
+// Whether the card's logical drive (its configuration record, or the information record that
+// begins with it) spans the arrays, by reference and in order, that the stored volume's spans name.
+bool sameArrays(fwk::dtype::RepositoryObject* volume, _QV_LD_CONFIG const& ld);
+inline bool sameArrays(fwk::dtype::RepositoryObject* volume, _QV_LD_INFO const& info) {
+    return sameArrays(volume, info.ldConfig);
+}
+
 // An attribute read that answers `otherwise` when the attribute is absent or of another kind.
 long long intOr(fwk::dtype::RepositoryObject* object, int key, long long otherwise);
 std::string strOr(fwk::dtype::RepositoryObject* object, int key);

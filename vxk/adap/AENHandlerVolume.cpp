@@ -14,7 +14,6 @@
 #include "env/Trace.h"
 #include "fwk/dtype/CollectionAttribute.h"
 #include "fwk/dtype/TupleAttribute.h"
-#include "fwk/dvapi/UpdateDeliveryIntf.h"
 #include "fwk/dvapi/UpdateTransaction.h"
 #include "vxk/adap/AENHandler.h"
 #include "vxk/adap/AENHandlerSupport.h"
@@ -209,23 +208,6 @@ fwk::dtype::TupleAttribute* firstSpan(fwk::dtype::RepositoryObject* volume) {
 
 fwk::dtype::OID oidOfText(std::string const& text) {
     return computl::Util::makeOid(static_cast<char const*>(nullptr), text.c_str());
-}
-
-// Whether the card's logical drive spans the arrays (by reference, in order) the stored volume's
-// spans name.
-bool sameArrays(fwk::dtype::RepositoryObject* volume, _QV_LD_INFO const& info) {
-    std::vector<long long> stored;
-    if (fwk::dtype::CollectionAttribute* spans = volume->getCollectionAttribute(VirtualDisk::KEY_SPAN))
-        for (auto it = spans->iterator(); it.hasNext();)
-            if (fwk::dtype::TupleAttribute* span = it.nextTuple())
-                stored.push_back(span->getIntValue(VirtualDisk::KEY_SPAN_ARRAY_REF));
-    uint32_t const depth = info.ldConfig.spanDepth < QV_MAX_SPANS ? info.ldConfig.spanDepth : QV_MAX_SPANS;
-    if (stored.size() != depth)
-        return false;
-    for (uint32_t k = 0; k < depth; ++k)
-        if (stored[k] != info.ldConfig.span[k].arrayRef)
-            return false;
-    return true;
 }
 
 // The pool whose poolOid is `text`, or null.
@@ -772,13 +754,7 @@ void AENHandler::refreshArrays(unsigned ctrlId, fwk::dtype::TopLevelSystem* syst
     if (mode == 1) {
         // The volume goes from the card: its jobs end with it in the same change, as when a client
         // deletes it (the card gives its target id to the next volume made).
-        env::Trace::traceDebugFormat("%s: Deleting object OID %s", fl.name(), volume->getOID().toStr(false).c_str());
-        fwk::dvapi::UpdateTransaction transaction;
-        if (auto* owner = dynamic_cast<vxk::dtype::InternalController*>(tls))
-            owner->deliverVolumeJobsEnded(transaction.id(),
-                                          static_cast<int>(intOr(volume, VirtualDisk::KEY_TARGET_ID, -1)));
-        fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(transaction.id(), volume);
-        transaction.end();
+        deleteVolumeRepositoryObject(volume);
     }
 
     std::vector<_QV_ARRAY> const records = configArrays(config);

@@ -197,6 +197,8 @@ public:
     // class, share volumeKey(its target id), at work (activeElementKey) or finished.
     std::string elementKey() override;
     static std::string volumeKey(int targetId);
+    // The same for the jobs at work on drive `deviceId` (a rebuild, a copyback, a drive clear).
+    static std::string driveKey(int deviceId);
     // Every key under which a job at work whose affected element is `element` may be filed,
     // whatever its class: its activeElementKey is one of them. The element's number, read from
     // the whole text and from the text after its last "_", as a volume's, a drive's and a

@@ -291,6 +291,8 @@ std::string StorageJobComponent::elementKey() {
 
 std::string StorageJobComponent::volumeKey(int targetId) { return jobElementKey(typeid(VirtualDisk), targetId); }
 
+std::string StorageJobComponent::driveKey(int deviceId) { return jobElementKey(typeid(PhysicalDrive), deviceId); }
+
 std::vector<std::string> StorageJobComponent::activeKeysFor(std::string const& element) {
     std::vector<std::string> keys;
     if (element.empty()) return keys;

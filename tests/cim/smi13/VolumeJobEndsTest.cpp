@@ -17,7 +17,10 @@
 #include "tests/cim/smi13/ControllerProviderFixture.h"
 #include "tests/cim/smi13/IntegratedRaidFixture.h"
 
+#include "cardlib/records/AenRecords.h"
+#include "cardlib/records/EventCodes.h"
 #include "cim/adap/CimObjectPath.h"
+#include "env/Lock.h"
 #include "fwk/dtype/CollectionAttribute.h"
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/StringValue.h"
@@ -29,11 +32,15 @@
 #include "tests/env/EnvSandbox.h"
 #include "tests/env/Eventually.h"
 #include "vxk/adap/AENHandler.h"
+#include "vxk/adap/VexKitFacade.h"
 #include "vxk/adap/VexkitAdapter.h"
+#include "vxk/dtype/Array.h"
 #include "vxk/dtype/ComponentUtil.h"
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/JobComponents.h"
+#include "vxk/dtype/Spare.h"
+#include "vxk/dtype/VirtualDisk.h"
 
 #include <gtest/gtest.h>
 
@@ -43,10 +50,12 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -136,6 +145,17 @@ std::size_t storedInitialisations() {
     return jobs == nullptr ? 0 : jobs->size();
 }
 
+// The objects of `type` controller 0 keeps, as stored.
+std::size_t storedOf(const std::type_info& type) {
+    fwk::dtype::TopLevelSystem* system = controller0();
+    if (system == nullptr)
+        return 0;
+    fwk::rep::RepositoryReadLock hold;
+    fwk::rep::Repository::StoredValuesOnly values;
+    std::unique_ptr<fwk::rep::RepositoryObjectList> found(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(system, type));
+    return found == nullptr ? 0 : found->size();
+}
+
 // Records `job` as a method or the event handler would, in a transaction of its own; its number.
 std::string record(StorageJobComponent* job) {
     std::string const id = job->getValueAttributeStr(StorageJobComponent::KEY_JOB_ID);
@@ -147,6 +167,32 @@ std::string record(StorageJobComponent* job) {
 
 fwk::dtype::OID jobOid(unsigned long long number) {
     return computl::Util::makeOid("", std::to_string(number).c_str());
+}
+
+// The event thread held from hold() on: it takes no further report of the card until release(),
+// or the end of the scope, lets it go on. A start of the provider ends the handler: release first.
+class HeldEvents {
+public:
+    explicit HeldEvents(vxk::adap::AENHandler* handler) : m_Handler(handler) {}
+    ~HeldEvents() { release(); }
+    HeldEvents(const HeldEvents&) = delete;
+    HeldEvents& operator=(const HeldEvents&) = delete;
+    // Whether the thread is held, the report in hand (if any) done; the bound only guards a hang.
+    bool hold() { return m_Handler->holdEvents(std::chrono::steady_clock::now() + envtest::HANG_GUARD); }
+    void release() {
+        if (m_Handler != nullptr)
+            m_Handler->releaseEvents();
+        m_Handler = nullptr;
+    }
+
+private:
+    vxk::adap::AENHandler* m_Handler;
+};
+
+// The OID and number of the next job made.
+std::pair<fwk::dtype::OID, unsigned> nextJob() {
+    unsigned long long const number = fwk::dtype::JobComponent::getJobCounter();
+    return std::make_pair(jobOid(number), static_cast<unsigned>(number));
 }
 
 // The repository files as a kill of the provider would leave them now.
@@ -267,37 +313,44 @@ protected:
 
     // A 1 GiB volume in controller 0's first pool.
     Made makeVolume(const std::string& name) override {
-        Made const m = makeVolumeUnsettled(name);
+        Made const m = createVolume(m_Pool, name);
         settle();
         return m;
+    }
+    // A 1 GiB volume in `pool`, as answered; the controller's events about it may still be queued.
+    Made createVolume(const std::string& pool, const std::string& name) {
+        std::vector<std::string> out;
+        std::string const answer = invoke(service(), "CreateOrModifyElementFromStoragePool",
+                                          {"InPool:ref=" + pool, "ElementType:uint16=2", "Size:uint64=1073741824",
+                                           "ElementName=" + name},
+                                          &out);
+        return answered(answer, out);
     }
     void clockTo(uint32_t seconds) override {
         ctrltest::setFirmwareTime(0, seconds);
         settle();
     }
     void settle() { ASSERT_TRUE(adaptertest::settleControllerEvents(0)); }
-    // A 1 GiB volume in controller 0's first pool, the controller's events about it not waited for.
-    Made makeVolumeUnsettled(const std::string& name) {
+    // A RAID 0 pool of controller 0 over its drives `deviceIds` ("<enclosure>_<slot>"), as its
+    // creation answered it (its path), or "" with a failed expectation.
+    std::string createPool(const std::string& name, const std::vector<std::string>& deviceIds) {
+        std::string extents;
+        for (std::string const& id : deviceIds)
+            extents += (extents.empty() ? "" : "|") +
+                       std::string("root/qvk:QVK_DiskExtent.CreationClassName=\"QVK_DiskExtent\",DeviceID=\"") + id +
+                       "\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + SAS0 + "\"";
         std::vector<std::string> out;
-        std::string const answer = invoke(service(), "CreateOrModifyElementFromStoragePool",
-                                          {"InPool:ref=" + m_Pool, "ElementType:uint16=2", "Size:uint64=1073741824",
-                                           "ElementName=" + name},
-                                          &out);
-        return answered(answer, out);
+        EXPECT_EQ("0", invoke(service(), "CreateOrModifyStoragePool",
+                              {"Goal:ref=root/qvk:QVK_PottedStorageSetting.InstanceID=\"" + SAS0 +
+                                   "_RAID 0 Default Storage Setting\"",
+                               "ElementName=" + name, "InExtents:ref[]=" + extents},
+                              &out));
+        return outOf(out, "Pool");
     }
     // A RAID 0 pool of controller 0 over its unconfigured drive 10 alone, made the volumes' pool.
     void useLonePool() {
-        std::vector<std::string> out;
-        std::string const answer = invoke(
-            service(), "CreateOrModifyStoragePool",
-            {"Goal:ref=root/qvk:QVK_PottedStorageSetting.InstanceID=\"" + SAS0 + "_RAID 0 Default Storage Setting\"",
-             "ElementName=lone",
-             "InExtents:ref[]=root/qvk:QVK_DiskExtent.CreationClassName=\"QVK_DiskExtent\",DeviceID=\"252_10\","
-             "SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + SAS0 + "\""},
-            &out);
-        ASSERT_EQ("0", answer);
-        m_Pool = outOf(out, "Pool");
-        ASSERT_FALSE(m_Pool.empty()) << ::testing::PrintToString(out);
+        m_Pool = createPool("lone", {"252_10"});
+        ASSERT_FALSE(m_Pool.empty());
         settle();
     }
     enum class Deletion { CLIENT, CARD, CARD_EVENT_AFTER_CREATION };
@@ -347,23 +400,19 @@ TEST_F(VolumeJobEndsTest, DeletingAVolumeKillsTheRunningJobsOfEveryKindOnItAndNo
     fwk::dtype::TopLevelSystem* system = controller0();
     ASSERT_NE(nullptr, system);
     using namespace vxk::dtype;
-    auto next = [] {
-        unsigned long long const number = fwk::dtype::JobComponent::getJobCounter();
-        return std::make_pair(jobOid(number), static_cast<unsigned>(number));
-    };
-    auto n = next();
+    auto n = nextJob();
     std::string const check = record(new CheckConsistencyJobComponent(n.first, n.second, 3, system, "pool"));
-    n = next();
+    n = nextJob();
     std::string const fullInit = record(new ForegroundInitializationJobComponent(
         n.first, n.second, 3, system, ForegroundInitializationJobComponent::KIND_VOLUME));
-    n = next();
+    n = nextJob();
     std::string const driveClear = record(new ForegroundInitializationJobComponent(
         n.first, n.second, 3, system, ForegroundInitializationJobComponent::KIND_DRIVE));
-    n = next();
+    n = nextJob();
     std::string const rebuild = record(new PdRebuildJobComponent(n.first, n.second, 3, system));
-    n = next();
+    n = nextJob();
     std::string const otherVolume = record(new BackgroundInitializationJobComponent(n.first, n.second, 0, system));
-    n = next();
+    n = nextJob();
     auto* done = new LdReconstructionJobComponent(n.first, n.second, 3, system);
     done->updateJobComponent(StorageJobComponent::STATE_COMPLETED, 100);
     std::string const finished = record(done);
@@ -449,7 +498,7 @@ void VolumeJobEndsTest::namesNoVolumeMadeLaterOnItsTarget(Deletion deletion, boo
         ASSERT_TRUE(events->holdEvents(std::chrono::steady_clock::now() + envtest::HANG_GUARD));
         int const deleted = ctrltest::cardDeletesVolume(0, 3);
         if (deleted == 0)
-            next = makeVolumeUnsettled("next");
+            next = createVolume(m_Pool, "next");
         events->releaseEvents();
         ASSERT_EQ(0, deleted);
         break;
@@ -619,6 +668,174 @@ TEST_F(VolumeJobEndsTest, ClearingTheConfigurationKillsRunningJobsAndKeepsTheirM
     StoredJob const ended = storedJob(typeid(vxk::dtype::BackgroundInitializationJobComponent), finished);
     EXPECT_EQ(7, ended.state) << "a finished job keeps its end";
     EXPECT_EQ("", ended.element) << "and names its cleared volume no more";
+}
+
+// The card's report that its configuration was cleared reaches the event thread after the clear's
+// answer, here (the thread held) only once a client has made two pools: one still empty, which
+// only the provider holds until a volume is made in it, and one with two volumes, whose array the
+// card holds. Its handling changes only what the clear itself removed: both pools and the volumes
+// stay, in the listings, on the card and across a start, and the initialisations run on to their
+// end.
+TEST_F(VolumeJobEndsTest, AClearsLateReportRemovesNothingMadeAfterTheClear) {
+    vxk::adap::AENHandler* handler = vxk::adap::VexkitAdapter::getAENHandler();
+    ASSERT_NE(nullptr, handler);
+    // The event thread takes no report until the creations are answered.
+    HeldEvents held(handler);
+    ASSERT_TRUE(held.hold());
+    ASSERT_EQ("0", invoke(service(), "ClearConfiguration", {}));
+    std::string const empty = createPool("empty", {"252_0"});
+    std::string const used = createPool("used", {"252_10", "252_11"});
+    ASSERT_FALSE(empty.empty());
+    ASSERT_FALSE(used.empty());
+    Made const made[] = {createVolume(used, "one"), createVolume(used, "two")};
+    held.release();
+    settle();  // the clear's report among the events handled
+
+    auto expectKept = [&](long long jobState) {
+        for (const char* listing : {"names", "instances"}) {
+            SCOPED_TRACE(listing);
+            cimhost::Answer const pools =
+                std::string(listing) == "names" ? names("QVK_StoragePool") : instances("QVK_StoragePool");
+            ASSERT_EQ(0, pools.rc) << pools.message;
+            for (std::string const& pool : {empty, used})
+                EXPECT_FALSE(ctrltest::itemWith(pools.items, pool.substr(pool.find("InstanceID="))).empty())
+                    << pool << " in " << ::testing::PrintToString(pools.items);
+        }
+        for (Made const& m : made) {
+            SCOPED_TRACE(m.volume);
+            EXPECT_EQ(0, m_Host->getInstance(m.volume).rc);
+            StoredJob const job = storedInitialisation(m.jobId);
+            ASSERT_TRUE(job.found);
+            EXPECT_EQ(jobState, job.state);
+            EXPECT_NE("", job.element);
+        }
+        _QV_CONFIG_DATA* raw = nullptr;
+        vxk::adap::VexKitFacade* facade = vxk::adap::VexkitAdapter::getFacadeInstance(0);
+        ASSERT_NE(nullptr, facade);
+        ASSERT_EQ(0u, facade->getConfigurationData(0, raw, true, 0));
+        std::unique_ptr<uint8_t[]> const owned(reinterpret_cast<uint8_t*>(raw));
+        ASSERT_NE(nullptr, raw);
+        EXPECT_EQ(1u, raw->arrayCount) << "the card holds the used pool's array";
+        EXPECT_EQ(2u, raw->ldCount);
+    };
+    {
+        SCOPED_TRACE("the clear's report handled");
+        expectKept(4);
+    }
+    m_Host->cleanupAll(true);
+    ASSERT_EQ(0, cimtest::createMIsAfterTheirJobMonitorPass(*m_Host).rc);
+    {
+        SCOPED_TRACE("after a start");
+        expectKept(4);
+    }
+    clockTo(CLOCK + 4);
+    {
+        SCOPED_TRACE("the initialisations ended");
+        expectKept(7);
+    }
+}
+
+// A tool beside the provider clears the configuration (the card's command, not the method), and
+// the clear's report is handled before the card's reports of each deletion (as for a card that
+// reports the clear alone). The report removes all that the clear took away: the volumes (one of
+// them initialising), the arrays, the pools that stood on them and the spare; the jobs at work on
+// the volumes and the rebuild of an array's drive end killed, and no job names a volume that went.
+// A pool still waiting for its first volume, which the card never held, stays, and so do a drive
+// clear of an unconfigured drive and the controller's patrol read, whose operations the clear
+// leaves running.
+TEST_F(VolumeJobEndsTest, AClearByAToolRemovesWhatTheClearTookAwayAndNothingElse) {
+    Made const doomed = makeVolume("doomed");
+    std::string const waiting = createPool("waiting", {"252_10"});
+    ASSERT_FALSE(waiting.empty());
+    fwk::dtype::TopLevelSystem* system = controller0();
+    ASSERT_NE(nullptr, system);
+    using namespace vxk::dtype;
+    auto n = nextJob();
+    std::string const check = record(new CheckConsistencyJobComponent(n.first, n.second, 0, system, "pool"));
+    n = nextJob();
+    std::string const rebuild = record(new PdRebuildJobComponent(n.first, n.second, 3, system));
+    n = nextJob();
+    std::string const driveClear = record(new ForegroundInitializationJobComponent(
+        n.first, n.second, 11, system, ForegroundInitializationJobComponent::KIND_DRIVE));
+    n = nextJob();
+    std::string const patrolRead = record(new BadBlockScanJobComponent(n.first, n.second, 0, system));
+    n = nextJob();
+    auto* done = new LdReconstructionJobComponent(n.first, n.second, 1, system);
+    done->updateJobComponent(StorageJobComponent::STATE_COMPLETED, 100);
+    std::string const finished = record(done);
+    ASSERT_LT(0u, storedOf(typeid(Spare)));
+
+    vxk::adap::AENHandler* handler = vxk::adap::VexkitAdapter::getAENHandler();
+    vxk::adap::VexKitFacade* facade = vxk::adap::VexkitAdapter::getFacadeInstance(0);
+    ASSERT_NE(nullptr, handler);
+    ASSERT_NE(nullptr, facade);
+    // The card's own reports wait while the clear's is handled first.
+    HeldEvents held(handler);
+    ASSERT_TRUE(held.hold());
+    ASSERT_EQ(0u, facade->clearConfiguration(0));
+    _QV_EVT_LOG_INFO log{};
+    ASSERT_EQ(0u, facade->getEventSequenceInfo(0, log));
+    _VK_EVENT_DETAIL_T cleared{};
+    cleared.ctrlId = 0;
+    cleared.evtDetail.seqNum = log.newestSeqNum;
+    cleared.evtDetail.timeStamp = CLOCK;
+    cleared.evtDetail.code = QV_EVT_CFG_CLEARED;
+    cleared.evtDetail.classLocale = qvEvtClassLocale(0, 0x40);
+    std::strcpy(cleared.evtDetail.description, "Configuration cleared");
+    {
+        env::Lock serial(&InternalController::configurationMutex());
+        handler->processEvent(cleared);
+    }
+
+    auto expectCleared = [&] {
+        EXPECT_EQ(0u, storedOf(typeid(VirtualDisk)));
+        EXPECT_EQ(0u, storedOf(typeid(Array)));
+        EXPECT_EQ(0u, storedOf(typeid(Spare)));
+        cimhost::Answer const pools = names("QVK_StoragePool");
+        ASSERT_EQ(0, pools.rc) << pools.message;
+        std::vector<std::string> ofController0;
+        for (std::string const& pool : pools.items)
+            if (cimtest::contains(pool, "InstanceID=\"" + SAS0 + "_"))
+                ofController0.push_back(pool);
+        ASSERT_EQ(1u, ofController0.size()) << ::testing::PrintToString(pools.items);
+        EXPECT_TRUE(cimtest::contains(ofController0[0], waiting.substr(waiting.find("InstanceID="))))
+            << ofController0[0];
+        // A job on a volume names it no more, finished or not; one on a drive or the controller
+        // keeps its element.
+        struct Row {
+            const char* name;
+            const std::type_info& type;
+            std::string jobId;
+            long long state;
+            const char* element;
+        };
+        Row const rows[] = {
+            {"the initialising volume's", typeid(LdInitializationJobComponent), doomed.jobId, 9, ""},
+            {"a check of a volume", typeid(CheckConsistencyJobComponent), check, 9, ""},
+            {"a finished reconstruction of a volume", typeid(LdReconstructionJobComponent), finished, 7, ""},
+            {"a rebuild of an array's drive", typeid(PdRebuildJobComponent), rebuild, 9, "3"},
+            {"a clear of an unconfigured drive", typeid(ForegroundInitializationJobComponent), driveClear, 4,
+             "DiskExtent_0_11"},
+            {"the patrol read", typeid(BadBlockScanJobComponent), patrolRead, 4, "0"},
+        };
+        for (Row const& row : rows) {
+            SCOPED_TRACE(row.name);
+            StoredJob const job = storedJob(row.type, row.jobId);
+            ASSERT_TRUE(job.found);
+            EXPECT_EQ(row.state, job.state);
+            EXPECT_EQ(row.element, job.element);
+        }
+    };
+    {
+        SCOPED_TRACE("the clear's report handled");
+        expectCleared();
+    }
+    held.release();
+    settle();
+    {
+        SCOPED_TRACE("then the card's reports of each deletion and of the clear");
+        expectCleared();
+    }
 }
 
 // A restart after a kill: the repository comes back from the files the kill left, while the card
