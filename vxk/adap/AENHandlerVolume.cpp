@@ -689,6 +689,33 @@ void AENHandler::volumeGoneFromCard(unsigned ctrlId, VirtualDisk* volume) {
     refreshArrays(ctrlId, volume->getTopLevelSystem(), volume, 1, {});
 }
 
+void AENHandler::takeInVolumesGoneFromCard(unsigned ctrlId, fwk::dtype::TopLevelSystem* system) {
+    env::FunctionLogger fl("AENHandler::takeInVolumesGoneFromCard");
+    ConfigBuffer owner;
+    _QV_CONFIG_DATA* config = readConfig(VexkitAdapter::getFacadeInstance(ctrlId), ctrlId, owner);
+    if (config == nullptr || system == nullptr)
+        return;
+    std::map<long long, _QV_LD_CONFIG> held;
+    dtype::ctrl::ConfigView const view(config, configurationBytes(*config));
+    for (uint32_t i = 0; i < view.ldCount() && view.ld(i) != nullptr; ++i)
+        held[view.ld(i)->properties.targetId] = *view.ld(i);
+    List volumes = allOf(system, typeid(VirtualDisk));
+    if (!volumes)
+        return;
+    for (fwk::dtype::RepositoryObject* object : *volumes) {
+        auto* volume = dynamic_cast<VirtualDisk*>(object);
+        if (volume == nullptr || volume->isDeleted())
+            continue;
+        long long const target = intOr(volume, VirtualDisk::KEY_TARGET_ID, -1);
+        auto const on = held.find(target);
+        if (on != held.end() && sameArrays(volume, on->second))
+            continue;
+        env::Trace::traceInfoFormat("%s - volume %lld of controller %u is no longer on the card: it goes", fl.name(),
+                                    target, ctrlId);
+        volumeGoneFromCard(ctrlId, volume);
+    }
+}
+
 void AENHandler::refreshArrays(unsigned ctrlId, fwk::dtype::TopLevelSystem* system, VirtualDisk* volume, int mode,
                                std::function<Pool*()> const& poolOf) {
     env::FunctionLogger fl("AENHandler::refreshArrays");

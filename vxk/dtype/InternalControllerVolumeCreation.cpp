@@ -131,6 +131,12 @@ uint32_t InternalController::createVolume(std::string poolOid, StorageVolumeDesc
     // at once, and an event handled before the commit would store the volume first and make this
     // transaction fail on an object that already exists.
     env::Lock serial(&configurationMutex());
+    // The card may have deleted volumes by itself whose reports the event thread has not handled
+    // yet (it waits for this change), or that have not reached the provider yet: those go first,
+    // as their reports' handling takes them, so that the pool's arrays and free extents are the
+    // card's when the volume is placed.
+    adap::AENHandler* events = adap::VexkitAdapter::getAENHandler();
+    if (events != nullptr) events->takeInVolumesGoneFromCard(controllerId, this);
     if (place) {
         status = place(d);
         if (status != 0) return status;
@@ -142,14 +148,12 @@ uint32_t InternalController::createVolume(std::string poolOid, StorageVolumeDesc
     if (status != 0) return status;
 
     // The card gave the new volume its target id: a volume the repository still holds there is one
-    // the card has deleted since, whose report the event thread has not handled yet (it waits for
-    // this change). It goes first, as that report's handling takes it (its jobs ended, its arrays
-    // and pool in step with the card), so that the new volume takes its place; the report, handled
-    // later, finds the new one.
+    // the card deleted since the look above (a tool beside the provider at the same moment). It
+    // goes first too, so that the new volume takes its place; the report, handled later, finds the
+    // new one.
     {
         ctrl::ObjectList held = ctrl::objectsWithInt(this, targetId, VirtualDisk::KEY_TARGET_ID, typeid(VirtualDisk));
         auto* stale = held->empty() ? nullptr : dynamic_cast<VirtualDisk*>(held->front());
-        adap::AENHandler* events = adap::VexkitAdapter::getAENHandler();
         if (stale != nullptr && events != nullptr) {
             env::Trace::traceInfoFormat("%s - volume %d of controller %u the card deleted is still held: it goes",
                                         fl.name(), targetId, controllerId);

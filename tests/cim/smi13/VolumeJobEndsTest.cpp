@@ -39,6 +39,7 @@
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/JobComponents.h"
+#include "vxk/dtype/Pool.h"
 #include "vxk/dtype/Spare.h"
 #include "vxk/dtype/VirtualDisk.h"
 
@@ -353,7 +354,7 @@ protected:
         ASSERT_FALSE(m_Pool.empty());
         settle();
     }
-    enum class Deletion { CLIENT, CARD, CARD_EVENT_AFTER_CREATION };
+    enum class Deletion { CLIENT, CARD, CARD_EVENT_AFTER_CREATION, CARD_AT_THE_CREATIONS_COMMAND };
     void namesNoVolumeMadeLaterOnItsTarget(Deletion deletion, bool finishedFirst);
 
     std::string m_Pool;
@@ -491,6 +492,43 @@ void VolumeJobEndsTest::namesNoVolumeMadeLaterOnItsTarget(Deletion deletion, boo
         settle();
         next = makeVolume("next");
         break;
+    case Deletion::CARD_AT_THE_CREATIONS_COMMAND: {
+        // A tool deletes the volume at the creation's very turn, after the creation has looked at
+        // what the card holds and right before its command: the controller object's creation is
+        // called as the provider calls it, its placement step standing for that moment.
+        auto* controller = dynamic_cast<vxk::dtype::InternalController*>(controller0());
+        ASSERT_NE(nullptr, controller);
+        std::string poolOid;
+        {
+            fwk::rep::RepositoryReadLock hold;
+            fwk::rep::Repository::StoredValuesOnly values;
+            std::unique_ptr<fwk::rep::RepositoryObjectList> held(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(
+                controller, typeid(vxk::dtype::Pool)));
+            for (fwk::dtype::RepositoryObject* pool : *held)
+                if (cimtest::contains(m_Pool, pool->getValueAttributeStr(vxk::dtype::Pool::KEY_POOL_OID)))
+                    poolOid = pool->getValueAttributeStr(vxk::dtype::Pool::KEY_POOL_OID);
+        }
+        ASSERT_FALSE(poolOid.empty()) << m_Pool;
+        vxk::dtype::InternalController::StorageVolumeDescriptor d{};
+        d.volSize = 2097152;  // 1 GiB in blocks
+        d.useStripeSizeFromPool = true;
+        d.volName = "next";
+        int target = -1;
+        std::string jobId;
+        int deleted = -1;
+        EXPECT_EQ(0u, controller->createVolume(poolOid, d, target, jobId,
+                                               [&](vxk::dtype::InternalController::StorageVolumeDescriptor&) {
+                                                   deleted = ctrltest::cardDeletesVolume(0, 3);
+                                                   return 0u;
+                                               }));
+        ASSERT_EQ(0, deleted);
+        ASSERT_EQ(3, target);
+        next.volume = "root/qvk:QVK_StorageVolume.CreationClassName=\"QVK_StorageVolume\",DeviceID=\"" + SAS0 +
+                      "_3\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + SAS0 + "\"";
+        next.jobId = jobId;
+        next.job = "root/qvk:QVK_LdInitializationJob.InstanceID=\"" + jobId + "\"";
+        break;
+    }
     case Deletion::CARD_EVENT_AFTER_CREATION: {
         // The event thread lags: it takes the card's report only after the creation has answered.
         vxk::adap::AENHandler* events = vxk::adap::VexkitAdapter::getAENHandler();
@@ -601,33 +639,16 @@ TEST_F(VolumeJobEndsTest, AVolumeTheCardDeletesFromAPoolOfItsOwnLeavesThePoolAsT
     namesNoVolumeMadeLaterOnItsTarget(Deletion::CARD, false);
 }
 
-// Before that report is handled, the pool still names the array the card took away with the
-// volume: a creation in it is refused with nothing sent to the card, and once the report is
-// handled the same creation makes its volume.
-TEST_F(VolumeJobEndsTest, ACreationInAPoolWhoseOnlyArrayTheCardTookAwayIsRefusedUntilTheReportIsHandled) {
+TEST_F(VolumeJobEndsTest, ACreationInAPoolWhoseOnlyVolumeTheCardDeletedBeforeItsEventLeavesThePoolAsTheCardHoldsIt) {
     useLonePool();
-    Made const first = makeVolume("first");
-    ASSERT_TRUE(cimtest::contains(first.volume, "DeviceID=\"" + SAS0 + "_3\"")) << first.volume;
-    vxk::adap::AENHandler* events = vxk::adap::VexkitAdapter::getAENHandler();
-    ASSERT_NE(nullptr, events);
-    ASSERT_TRUE(events->holdEvents(std::chrono::steady_clock::now() + envtest::HANG_GUARD));
-    int const deleted = ctrltest::cardDeletesVolume(0, 3);
-    std::string const refused =
-        deleted != 0 ? "" : invoke(service(), "CreateOrModifyElementFromStoragePool",
-                                   {"InPool:ref=" + m_Pool, "ElementType:uint16=2", "Size:uint64=1073741824",
-                                    "ElementName=next"});
-    events->releaseEvents();
-    ASSERT_EQ(0, deleted);
-    EXPECT_EQ("4", refused);
-    settle();
-    EXPECT_EQ(9, storedInitialisation(first.jobId).state);
-    EXPECT_EQ("", storedInitialisation(first.jobId).element);
-    EXPECT_EQ(6, m_Host->getInstance(first.volume).rc) << "the volume the card deleted is gone";
+    namesNoVolumeMadeLaterOnItsTarget(Deletion::CARD_EVENT_AFTER_CREATION, false);
+}
 
-    Made const next = makeVolume("next");
-    ASSERT_TRUE(cimtest::contains(next.volume, "DeviceID=\"" + SAS0 + "_3\"")) << next.volume;
-    EXPECT_EQ("next", shown(next.volume, "ElementName"));
-    EXPECT_EQ("4", shown(next.job, "JobState"));
+// The card deletes the volume at the very moment of the creation, after the creation has looked
+// at what the card holds: the card gives the new volume the deleted one's target id, and the
+// creation takes that volume away before it stores its own, rather than failing on it.
+TEST_F(VolumeJobEndsTest, ACreationGivenTheTargetOfAVolumeTheCardDeletedAMomentBeforeTakesItsPlace) {
+    namesNoVolumeMadeLaterOnItsTarget(Deletion::CARD_AT_THE_CREATIONS_COMMAND, false);
 }
 
 // Clearing the configuration kills every running job of the controller through a change of its
