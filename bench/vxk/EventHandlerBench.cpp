@@ -18,6 +18,7 @@
 #include "bench/ServerTopology.h"
 #include "cardlib/records/AenRecords.h"
 #include "cardlib/records/Endian.h"
+#include "env/Lock.h"
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
 #include "fwk/dvapi/UpdateTransaction.h"
@@ -168,6 +169,33 @@ void events(benchmark::State& state, Kind kind) {
     state.counters["pools"] = pools;
 }
 
+// What a volume creation adds to look for volumes the card deleted by itself before it places the
+// new one (AENHandler::takeInVolumesGoneFromCard), when the card holds every stored volume, as it
+// does almost always: one configuration read and a look-up per volume.
+void cardDeletionsTakenIn(benchmark::State& state) {
+    int const pools = static_cast<int>(state.range(0));
+    adaptertest::AdapterSandbox sandbox(adaptertest::AdapterSandbox::CARD_ONLY);
+    if (adaptertest::SimCard::get().loadTopologyText(topology(pools).c_str()) != 0)
+        throw std::runtime_error(adaptertest::SimCard::get().lastError());
+    sandbox.startup();
+    vxk::adap::AENHandler* handler = vxk::adap::VexkitAdapter::getAENHandler();
+    handler->waitIdle();
+    fwk::dtype::TopLevelSystem* system =
+        findOne(typeid(vxk::dtype::VirtualDisk), vxk::dtype::VirtualDisk::KEY_TARGET_ID, 0)->getTopLevelSystem();
+    benchsupport::CardTraffic const before = benchsupport::CardTraffic::read(1);
+    for (auto _ : state) {
+        env::Lock const serial(&vxk::dtype::InternalController::configurationMutex());
+        handler->takeInVolumesGoneFromCard(0, system);
+    }
+    benchsupport::CardTraffic const used = benchsupport::CardTraffic::read(1).since(before);
+    double const calls = static_cast<double>(state.iterations());
+    state.counters["card_requests"] = static_cast<double>(used.requests) / calls;
+    state.counters["config_reads"] = static_cast<double>(used.configRequests) / 2.0 / calls;
+    state.counters["volumes"] = pools;
+    if (findOne(typeid(vxk::dtype::VirtualDisk), vxk::dtype::VirtualDisk::KEY_TARGET_ID, pools - 1) == nullptr)
+        state.SkipWithError("a volume the card holds was taken away");
+}
+
 void driveStateChange(benchmark::State& state) { events(state, STATE_CHANGE); }
 void volumeCreation(benchmark::State& state) { events(state, VOLUME_CREATION); }
 void driveRemoval(benchmark::State& state) { events(state, DRIVE_REMOVAL); }
@@ -175,6 +203,7 @@ void driveRemoval(benchmark::State& state) { events(state, DRIVE_REMOVAL); }
 BENCHMARK(driveStateChange)->Arg(8)->Arg(64)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(volumeCreation)->Arg(8)->Arg(64)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(driveRemoval)->Arg(8)->Arg(64)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(cardDeletionsTakenIn)->Arg(8)->Arg(64)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 
