@@ -469,7 +469,7 @@ void EventDistributor::applyEvents(ObjectEventSet& set, std::vector<AppliedEvent
             if (held != nullptr && held != obj) {
                 if (auto* component = dynamic_cast<fwk::dtype::Component*>(held)) {
                     result.oldCopy = component->deepCopy(false);
-                    QVK_VERIFY(result.oldCopy != nullptr, QVK_FUNCTION_NAME("processTransactionToRepository"),
+                    QVK_VERIFY(result.oldCopy != nullptr, QVK_FUNCTION_NAME("applyEvents"),
                                "Invalid copy of the stored object", result.oid.toStr(true));
                 }
             }
@@ -497,7 +497,7 @@ void EventDistributor::applyEvents(ObjectEventSet& set, std::vector<AppliedEvent
             RepositoryObject* stored = repository->findStored(result.oid);
             auto* component = dynamic_cast<fwk::dtype::Component*>(stored);
             fwk::dtype::Component* copy = component->deepCopy(false);
-            QVK_VERIFY(copy != nullptr, QVK_FUNCTION_NAME("processTransactionToRepository"),
+            QVK_VERIFY(copy != nullptr, QVK_FUNCTION_NAME("applyEvents"),
                        "Invalid newObject pointer, not a RepositoyObject");
             result.oldCopy = copy;
             result.stored = stored;
