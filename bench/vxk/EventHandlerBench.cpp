@@ -94,17 +94,27 @@ public:
     std::atomic<unsigned long> m_Fsyncs{0};
 };
 
+// The storage adapter started over one controller of `pools` pools (topology), its event
+// handler idle.
+struct StartedController {
+    explicit StartedController(int pools) : sandbox(adaptertest::AdapterSandbox::CARD_ONLY) {
+        if (adaptertest::SimCard::get().loadTopologyText(topology(pools).c_str()) != 0)
+            throw std::runtime_error(adaptertest::SimCard::get().lastError());
+        sandbox.startup();
+        handler = vxk::adap::VexkitAdapter::getAENHandler();
+        handler->waitIdle();
+    }
+    adaptertest::AdapterSandbox sandbox;
+    vxk::adap::AENHandler* handler = nullptr;
+};
+
 enum Kind { STATE_CHANGE, VOLUME_CREATION, DRIVE_REMOVAL };
 
 void events(benchmark::State& state, Kind kind) {
     int const pools = static_cast<int>(state.range(0));
-    adaptertest::AdapterSandbox sandbox(adaptertest::AdapterSandbox::CARD_ONLY);
-    if (adaptertest::SimCard::get().loadTopologyText(topology(pools).c_str()) != 0)
-        throw std::runtime_error(adaptertest::SimCard::get().lastError());
-    sandbox.startup();
-    vxk::adap::AENHandler* handler = vxk::adap::VexkitAdapter::getAENHandler();
+    StartedController const started(pools);
+    vxk::adap::AENHandler* handler = started.handler;
     vxk::adap::VexKitFacade* facade = vxk::adap::VexkitAdapter::getFacadeInstance(0);
-    handler->waitIdle();
     uint16_t const onlineDrive = 0;                          // a drive of array 0
     uint16_t const freeDrive = static_cast<uint16_t>(2 * pools);  // an unconfigured drive
     uint8_t const volume = static_cast<uint8_t>(pools / 2);
@@ -174,12 +184,8 @@ void events(benchmark::State& state, Kind kind) {
 // does almost always: one configuration read and a look-up per volume.
 void cardDeletionsTakenIn(benchmark::State& state) {
     int const pools = static_cast<int>(state.range(0));
-    adaptertest::AdapterSandbox sandbox(adaptertest::AdapterSandbox::CARD_ONLY);
-    if (adaptertest::SimCard::get().loadTopologyText(topology(pools).c_str()) != 0)
-        throw std::runtime_error(adaptertest::SimCard::get().lastError());
-    sandbox.startup();
-    vxk::adap::AENHandler* handler = vxk::adap::VexkitAdapter::getAENHandler();
-    handler->waitIdle();
+    StartedController const started(pools);
+    vxk::adap::AENHandler* handler = started.handler;
     fwk::dtype::TopLevelSystem* system =
         findOne(typeid(vxk::dtype::VirtualDisk), vxk::dtype::VirtualDisk::KEY_TARGET_ID, 0)->getTopLevelSystem();
     benchsupport::CardTraffic const before = benchsupport::CardTraffic::read(1);

@@ -324,34 +324,26 @@ RepositoryObjectList* Repository::getJobsImpl(TopLevelSystem* system) {
     return result.release();
 }
 
-namespace {
-
-// The jobs `byElement` files under `elementKey`, in their order; none for "".
-RepositoryObjectList* jobsUnder(std::unordered_map<std::string, std::vector<RepositoryObject*>> const& byElement,
-                                std::string const& elementKey) {
+RepositoryObjectList* Repository::jobsFiledUnder(TopLevelSystem* system, std::string const& elementKey,
+                                                JobsByElement SystemMap::*index) {
     std::unique_ptr<RepositoryObjectList> result(new RepositoryObjectList());
-    auto const jobs = elementKey.empty() ? byElement.end() : byElement.find(elementKey);
+    env::Lock lock(&m_MapMutex);
+    SystemMapMap::iterator entry = m_SystemMap.find(system);
+    if (entry == m_SystemMap.end() || elementKey.empty())
+        return result.release();
+    JobsByElement const& byElement = entry->second.*index;
+    auto const jobs = byElement.find(elementKey);
     if (jobs != byElement.end())
         result->assign(jobs->second.begin(), jobs->second.end());
     return result.release();
 }
 
-} // namespace
-
 RepositoryObjectList* Repository::getActiveJobsOfImpl(TopLevelSystem* system, std::string const& elementKey) {
-    env::Lock lock(&m_MapMutex);
-    SystemMapMap::iterator entry = m_SystemMap.find(system);
-    if (entry == m_SystemMap.end())
-        return new RepositoryObjectList();
-    return jobsUnder(entry->second.m_ActiveJobsByElement, elementKey);
+    return jobsFiledUnder(system, elementKey, &SystemMap::m_ActiveJobsByElement);
 }
 
 RepositoryObjectList* Repository::getJobsOfImpl(TopLevelSystem* system, std::string const& elementKey) {
-    env::Lock lock(&m_MapMutex);
-    SystemMapMap::iterator entry = m_SystemMap.find(system);
-    if (entry == m_SystemMap.end())
-        return new RepositoryObjectList();
-    return jobsUnder(entry->second.m_JobsByElement, elementKey);
+    return jobsFiledUnder(system, elementKey, &SystemMap::m_JobsByElement);
 }
 
 void Repository::getJobCensusImpl(TopLevelSystem* system, long long keptFrom, long long keptTo, std::size_t oldest,

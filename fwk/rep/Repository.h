@@ -90,6 +90,8 @@ public:
     };
 
     typedef std::map<std::string, fwk::dtype::OIDSet*> TypeMap;
+    // Job components by the key of an element, each key's in the order they took it.
+    typedef std::unordered_map<std::string, std::vector<fwk::dtype::RepositoryObject*>> JobsByElement;
     typedef std::map<IndexKey, Index*> IndexMap;
     typedef std::multimap<std::string, Index*> IndexTypeMap;
 
@@ -120,10 +122,10 @@ public:
         // The jobs at work by the key of the element each works on (JobComponent::activeElementKey:
         // finished jobs have none), each key's in the order they took it: an element's jobs at
         // work are found without walking every job kept.
-        std::unordered_map<std::string, std::vector<fwk::dtype::RepositoryObject*>> m_ActiveJobsByElement;
+        JobsByElement m_ActiveJobsByElement;
         // Every job by the key of the element it names (JobComponent::elementKey), at work or
         // finished, each key's in the order they took it.
-        std::unordered_map<std::string, std::vector<fwk::dtype::RepositoryObject*>> m_JobsByElement;
+        JobsByElement m_JobsByElement;
         // The census of the jobs (getJobCensus): those not finished and those finished by entered
         // order, and the finished ones with a start time by it, so that a job's creation finds
         // the oldest and the expired of them without walking every job kept.
@@ -479,6 +481,10 @@ private:
     void rekeyJob(SystemMap& entry, fwk::dtype::RepositoryObject* obj) QVK_REQUIRES(m_MapMutex);
     void uncountJob(SystemMap& entry, fwk::dtype::RepositoryObject* obj) QVK_REQUIRES(m_MapMutex);
     void recountJob(SystemMap& entry, fwk::dtype::RepositoryObject* obj) QVK_REQUIRES(m_MapMutex);
+    // The jobs of `system` that its `index` files under `elementKey`, in their order; none for ""
+    // or a system not held. Takes the map mutex.
+    RepositoryObjectList* jobsFiledUnder(fwk::dtype::TopLevelSystem* system, std::string const& elementKey,
+                                         JobsByElement SystemMap::*index);
     // The held object of the OID, or null (caller holds the map mutex). Constant time, so that a
     // lookup costs the same in a small and a large repository.
     fwk::dtype::ObjectIdentity* findHeld(fwk::dtype::OID const& oid) const QVK_REQUIRES(m_MapMutex);
