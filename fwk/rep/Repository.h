@@ -38,7 +38,6 @@
 #include <chrono>
 #include <cstdint>
 #include <ctime>
-#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -462,8 +461,11 @@ private:
     // the indexes of its system taken out before and put in again after, then gives a job whose
     // element, state or start time may have changed its place again. A change that throws
     // env::QelaException is traced (naming `context`) and the others still run.
+    // A template (defined where its callers are), so that a commit's merge calls no function
+    // object per attribute.
+    template <class Change>
     void changeAttributes(fwk::dtype::RepositoryObject* stored, std::vector<int> const& keys, char const* context,
-                          std::function<void(std::size_t, int)> const& change) QVK_REQUIRES(m_MapMutex);
+                          Change const& change) QVK_REQUIRES(m_MapMutex);
     // Index maintenance that never fails the caller: values that cannot be entered are traced.
     void indexPut(Index* index, fwk::dtype::RepositoryObject* obj);
     void indexRemove(Index* index, fwk::dtype::RepositoryObject* obj);

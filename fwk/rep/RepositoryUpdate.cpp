@@ -23,7 +23,6 @@
 #include "fwk/rep/Index.h"
 
 #include <algorithm>
-#include <functional>
 #include <set>
 #include <typeinfo>
 #include <utility>
@@ -77,6 +76,18 @@ void dropJobKey(std::unordered_map<std::string, std::vector<RepositoryObject*>>&
     members.erase(std::remove(members.begin(), members.end(), job), members.end());
     if (members.empty())
         byElement.erase(jobs);
+}
+
+// Files `job` under `now` in `byElement` when that is another key than `filed` ("" files it under
+// none), and `filed` becomes `now`.
+void refileJob(std::unordered_map<std::string, std::vector<RepositoryObject*>>& byElement, std::string& filed,
+               std::string now, RepositoryObject* job) {
+    if (now == filed)
+        return;
+    dropJobKey(byElement, filed, job);
+    if (!now.empty())
+        byElement[now].push_back(job);
+    filed = std::move(now);
 }
 
 } // namespace
@@ -207,8 +218,9 @@ void Repository::indexRemove(Index* index, RepositoryObject* obj) {
     }
 }
 
+template <class Change>
 void Repository::changeAttributes(RepositoryObject* stored, std::vector<int> const& keys, char const* context,
-                                  std::function<void(std::size_t, int)> const& change) {
+                                  Change const& change) {
     SystemMapMap::iterator system = m_SystemMap.find(stored->getTopLevelSystem());
     SystemMap* entry = system == m_SystemMap.end() ? nullptr : &system->second;
     std::string typeName = typeNameOf(stored);
@@ -477,18 +489,8 @@ void Repository::rekeyJob(SystemMap& entry, RepositoryObject* obj) {
         return;
     SystemMap::JobPlace& place = held->second;
     SystemMap::JobPlace now = jobPlaceOf(*static_cast<fwk::dtype::JobComponent*>(obj));
-    if (now.elementKey != place.elementKey) {
-        dropJobKey(entry.m_JobsByElement, place.elementKey, obj);
-        if (!now.elementKey.empty())
-            entry.m_JobsByElement[now.elementKey].push_back(obj);
-        place.elementKey = std::move(now.elementKey);
-    }
-    if (now.activeKey != place.activeKey) {
-        dropJobKey(entry.m_ActiveJobsByElement, place.activeKey, obj);
-        if (!now.activeKey.empty())
-            entry.m_ActiveJobsByElement[now.activeKey].push_back(obj);
-        place.activeKey = std::move(now.activeKey);
-    }
+    refileJob(entry.m_JobsByElement, place.elementKey, std::move(now.elementKey), obj);
+    refileJob(entry.m_ActiveJobsByElement, place.activeKey, std::move(now.activeKey), obj);
     if (now.finished == place.finished && now.timed == place.timed && (!now.timed || now.start == place.start))
         return;
     bool const counted = place.counted;

@@ -26,6 +26,7 @@
 #include "vxk/adap/VexKitFacade.h"
 #include "vxk/dtype/ComponentUtil.h"
 #include "vxk/dtype/Controller.h"
+#include "vxk/dtype/InternalControllerConfigView.h"
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/VirtualDisk.h"
 #include "vxk/dtype/VxkEvent.h"
@@ -90,6 +91,20 @@ bool sameArrays(fwk::dtype::RepositoryObject* volume, _QV_LD_CONFIG const& ld) {
         if (stored[k] != ld.span[k].arrayRef)
             return false;
     return true;
+}
+
+HeldVolumes configVolumes(_QV_CONFIG_DATA const* config) {
+    HeldVolumes held;
+    vxk::dtype::ctrl::ConfigView const view(config, configurationBytes(*config));
+    for (uint32_t i = 0; i < view.ldCount() && view.ld(i) != nullptr; ++i)
+        held[view.ld(i)->properties.targetId] = *view.ld(i);
+    return held;
+}
+
+bool goneFromCard(HeldVolumes const& held, fwk::dtype::RepositoryObject* volume) {
+    long long const target = intOr(volume, vxk::dtype::VirtualDisk::KEY_TARGET_ID, -1);
+    auto const on = held.find(target);
+    return target < 0 || on == held.end() || !sameArrays(volume, on->second);
 }
 
 vxk::dtype::Controller* findController(uint32_t ctrlId) {

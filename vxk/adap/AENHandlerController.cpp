@@ -439,7 +439,7 @@ namespace {
 // nothing, as the report says.
 struct HeldConfiguration {
     std::set<std::string> arrays;
-    std::map<uint8_t, _QV_LD_CONFIG> volumes;
+    HeldVolumes volumes;
     std::set<uint16_t> spares;
     std::set<uint16_t> arrayDrives;
 };
@@ -460,8 +460,7 @@ HeldConfiguration heldConfiguration(VexKitFacade* facade, uint32_t ctrlId, fwk::
         for (uint32_t row = 0; row < record.numDrives && row < QV_MAX_ARRAY_DRIVES; ++row)
             held.arrayDrives.insert(record.drives[row].deviceId);
     }
-    for (uint32_t i = 0; i < view.ldCount() && view.ld(i) != nullptr; ++i)
-        held.volumes[view.ld(i)->properties.targetId] = *view.ld(i);
+    held.volumes = configVolumes(raw);
     for (uint32_t i = 0; i < view.spareCount() && view.spare(i) != nullptr; ++i)
         held.spares.insert(view.spare(i)->deviceId);
     return held;
@@ -528,11 +527,7 @@ void AENHandler::processClearConfig(Controller* controller, uint32_t ctrlId) {
          }, plainly);
     // A volume goes with the end of its jobs in the same change, as with a client's deletion.
     removeGone(volumes, [](fwk::dtype::RepositoryObject* o) { return dynamic_cast<VirtualDisk*>(o) != nullptr; },
-         "Volume pointer is null", [&](fwk::dtype::RepositoryObject* o) {
-             long long const target = intOr(o, VirtualDisk::KEY_TARGET_ID, -1);
-             auto on = held.volumes.find(static_cast<uint8_t>(target));
-             return target < 0 || on == held.volumes.end() || !sameArrays(o, on->second);
-         }, [&](fwk::dtype::RepositoryObject* o) { deleteVolumeRepositoryObject(static_cast<VirtualDisk*>(o)); });
+         "Volume pointer is null", [&](fwk::dtype::RepositoryObject* o) { return goneFromCard(held.volumes, o); }, [&](fwk::dtype::RepositoryObject* o) { deleteVolumeRepositoryObject(static_cast<VirtualDisk*>(o)); });
     // A pool goes with the arrays it stood on; one that never had an array (made for a volume
     // still to come) is the provider's alone and stays, and so does a pool spanning pools that stay.
     std::set<std::string> poolsLeft;
@@ -575,7 +570,7 @@ void AENHandler::processClearConfig(Controller* controller, uint32_t ctrlId) {
     using vxk::dtype::StorageJobComponent;
     std::set<std::string> volumesGone;  // of every target id a volume can have (one byte)
     for (int target = 0; target <= std::numeric_limits<uint8_t>::max(); ++target)
-        if (held.volumes.count(static_cast<uint8_t>(target)) == 0)
+        if (held.volumes.count(target) == 0)
             volumesGone.insert(StorageJobComponent::volumeKey(target));
     std::set<std::string> arrayDrivesHeld;
     for (uint16_t drive : held.arrayDrives)

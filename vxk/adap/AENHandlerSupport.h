@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -113,6 +114,12 @@ bool sameArrays(fwk::dtype::RepositoryObject* volume, _QV_LD_CONFIG const& ld);
 inline bool sameArrays(fwk::dtype::RepositoryObject* volume, _QV_LD_INFO const& info) {
     return sameArrays(volume, info.ldConfig);
 }
+// The card's logical drives as a configuration record lists them, by target id.
+using HeldVolumes = std::map<long long, _QV_LD_CONFIG>;
+HeldVolumes configVolumes(_QV_CONFIG_DATA const* config);
+// Whether the stored volume `volume` is gone from the card whose logical drives `held` lists: none
+// on its target id, or one on other arrays (a volume made since on that target).
+bool goneFromCard(HeldVolumes const& held, fwk::dtype::RepositoryObject* volume);
 
 // An attribute read that answers `otherwise` when the attribute is absent or of another kind.
 long long intOr(fwk::dtype::RepositoryObject* object, int key, long long otherwise);

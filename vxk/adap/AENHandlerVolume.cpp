@@ -695,23 +695,16 @@ void AENHandler::takeInVolumesGoneFromCard(unsigned ctrlId, fwk::dtype::TopLevel
     _QV_CONFIG_DATA* config = readConfig(VexkitAdapter::getFacadeInstance(ctrlId), ctrlId, owner);
     if (config == nullptr || system == nullptr)
         return;
-    std::map<long long, _QV_LD_CONFIG> held;
-    dtype::ctrl::ConfigView const view(config, configurationBytes(*config));
-    for (uint32_t i = 0; i < view.ldCount() && view.ld(i) != nullptr; ++i)
-        held[view.ld(i)->properties.targetId] = *view.ld(i);
+    HeldVolumes const held = configVolumes(config);
     List volumes = allOf(system, typeid(VirtualDisk));
     if (!volumes)
         return;
     for (fwk::dtype::RepositoryObject* object : *volumes) {
         auto* volume = dynamic_cast<VirtualDisk*>(object);
-        if (volume == nullptr || volume->isDeleted())
-            continue;
-        long long const target = intOr(volume, VirtualDisk::KEY_TARGET_ID, -1);
-        auto const on = held.find(target);
-        if (on != held.end() && sameArrays(volume, on->second))
+        if (volume == nullptr || volume->isDeleted() || !goneFromCard(held, volume))
             continue;
         env::Trace::traceInfoFormat("%s - volume %lld of controller %u is no longer on the card: it goes", fl.name(),
-                                    target, ctrlId);
+                                    intOr(volume, VirtualDisk::KEY_TARGET_ID, -1), ctrlId);
         volumeGoneFromCard(ctrlId, volume);
     }
 }

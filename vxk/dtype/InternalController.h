@@ -26,6 +26,7 @@
 #include <functional>
 #include <list>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -497,9 +498,11 @@ public:
     // finished, has its affected element emptied to the form a refresh gives a vanished one; a
     // finished job keeps its state. The jobs are found without a walk of every job the controller
     // keeps, and none already marked deleted is touched. The OIDs of the jobs it changed are added
-    // to `ended` when it is given. Opens no transaction; reads no card but the clock.
+    // to `ended` when it is given. `clock`, when given, is the clock of the whole change: read into
+    // it at its first need only, so that a change ending the jobs of many volumes reads it once.
+    // Opens no transaction; reads no card but the clock.
     void deliverVolumeJobsEnded(fwk::dvapi::TransactionId transaction, int targetId,
-                                std::set<fwk::dtype::OID>* ended = nullptr);
+                                std::set<fwk::dtype::OID>* ended = nullptr, std::optional<uint32_t>* clock = nullptr);
     virtual uint32_t isAtomicitySupported();
     virtual uint32_t enableOrDisableAtomicWrite(int targetId, _QV_ATOMICITY_TYPE type);
     // The caller holds the repository read lock: this call takes none.

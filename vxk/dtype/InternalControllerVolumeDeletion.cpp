@@ -6,6 +6,7 @@
 // transaction of its own, and stored objects are only changed through the events it carries.
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -83,21 +84,18 @@ Array* arrayWithOid(std::string const& oid, char const* context, char const* mes
 }  // namespace
 
 void InternalController::deliverVolumeJobsEnded(fwk::dvapi::TransactionId transaction, int targetId,
-                                                std::set<fwk::dtype::OID>* ended) {
+                                                std::set<fwk::dtype::OID>* ended, std::optional<uint32_t>* clock) {
     ctrl::ObjectList const jobs =
         ctrl::ownedList(fwk::rep::RepositoryQueryIntf::getJobsOf(this, StorageJobComponent::volumeKey(targetId)));
-    bool clockRead = false;
-    uint32_t seconds = 0;
+    std::optional<uint32_t> own;
+    std::optional<uint32_t>& seconds = clock != nullptr ? *clock : own;
     for (fwk::dtype::RepositoryObject* object : *jobs) {
         auto* job = dynamic_cast<StorageJobComponent*>(object);
         if (job == nullptr || job->isDeleted()) continue;
         std::unique_ptr<StorageJobComponent> change;
         if (job->getValueAttributeInt(jobattr::JOB_STATE) <= JOB_LAST_LIVE_STATE) {
-            if (!clockRead) {
-                seconds = deletionTime(*this);
-                clockRead = true;
-            }
-            change = job->killedWithVolumesAt(seconds);
+            if (!seconds) seconds = deletionTime(*this);
+            change = job->killedWithVolumesAt(*seconds);
         } else {
             change = job->volumeVanished();
         }
@@ -189,11 +187,12 @@ uint32_t InternalController::deleteAllVolumes() {
         deleteAll(serv::VexKtRepositoryIntf::getSpares(this), false);
         // The jobs of each volume end with it, as with a deletion of the volume alone.
         std::set<fwk::dtype::OID> ended;
+        std::optional<uint32_t> clock;  // read once, for every job this clear ends
         {
             ctrl::ObjectList volumes = ctrl::ownedList(serv::VexKtRepositoryIntf::getVirtualDisks(this));
             for (fwk::dtype::RepositoryObject* volume : *volumes)
                 deliverVolumeJobsEnded(transaction, static_cast<int>(volume->getValueAttributeInt(VirtualDisk::KEY_TARGET_ID)),
-                                       &ended);
+                                       &ended, &clock);
         }
         deleteAll(serv::VexKtRepositoryIntf::getVirtualDisks(this), false);
         deleteAll(serv::VexKtRepositoryIntf::getArrays(this), false);
@@ -235,12 +234,10 @@ uint32_t InternalController::deleteAllVolumes() {
                 if (auto* storage = dynamic_cast<StorageJobComponent*>(job)) running.push_back(storage);
             }
         }
-        if (!running.empty()) {
-            uint32_t const seconds = deletionTime(*this);
-            for (StorageJobComponent* job : running)
-                fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction,
-                                                                         job->killedWithVolumesAt(seconds).release());
-        }
+        if (!running.empty() && !clock) clock = deletionTime(*this);
+        for (StorageJobComponent* job : running)
+            fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction,
+                                                                     job->killedWithVolumesAt(*clock).release());
         return 0u;
     });
 }

@@ -19,6 +19,7 @@
 
 #include "cardlib/records/AenRecords.h"
 #include "cardlib/records/EventCodes.h"
+#include "cardlib/records/Opcodes.h"
 #include "cim/adap/CimObjectPath.h"
 #include "env/Lock.h"
 #include "fwk/dtype/CollectionAttribute.h"
@@ -674,9 +675,21 @@ TEST_F(VolumeJobEndsTest, ClearingTheConfigurationKillsRunningJobsAndKeepsTheirM
                                                                       1, system);
     done->updateJobComponent(StorageJobComponent::STATE_COMPLETED, 100);
     std::string const finished = record(done);
+    auto const other = nextJob();
+    std::string const otherCheck =
+        record(new vxk::dtype::CheckConsistencyJobComponent(other.first, other.second, 2, system, "pool"));
     ctrltest::setFirmwareTime(0, CLOCK + 30);
 
-    EXPECT_EQ("0", invoke(service(), "ClearConfiguration", {}));
+    {
+        // The clear reads the controller's clock once for every job it ends, inside its
+        // transaction (the card's report of the clear waits).
+        HeldEvents held(vxk::adap::VexkitAdapter::getAENHandler());
+        ASSERT_TRUE(held.hold());
+        uint32_t const clockReads = ctrltest::dcmdCount(0, QV_DCMD_CTRL_FIRMWARE_TIME);
+        EXPECT_EQ("0", invoke(service(), "ClearConfiguration", {}));
+        EXPECT_EQ(clockReads + 1, ctrltest::dcmdCount(0, QV_DCMD_CTRL_FIRMWARE_TIME));
+    }
+    EXPECT_EQ(9, storedJob(typeid(vxk::dtype::CheckConsistencyJobComponent), otherCheck).state);
     StoredJob const killed = storedJob(typeid(vxk::dtype::CheckConsistencyJobComponent), jobId);
     EXPECT_EQ(9, killed.state);
     EXPECT_EQ("checkparity", killed.methodName);
