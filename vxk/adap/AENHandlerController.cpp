@@ -435,9 +435,10 @@ namespace {
 // files its objects by: each array by its OID (made from its drives, as discovery makes it), each
 // volume by its target id with the array references of its spans, each spare by its drive; and
 // the drives of its arrays. The clear emptied the configuration, so whatever it holds once the
-// clear's report is handled was made after the clear. A configuration that cannot be read holds
-// nothing, as the report says.
+// clear's report is handled was made after the clear. `read` is false when the configuration
+// could not be read: then nothing is known of it.
 struct HeldConfiguration {
+    bool read = false;
     std::set<std::string> arrays;
     HeldVolumes volumes;
     std::set<uint16_t> spares;
@@ -453,6 +454,7 @@ HeldConfiguration heldConfiguration(VexKitFacade* facade, uint32_t ctrlId, fwk::
     std::unique_ptr<uint8_t[]> const owned(reinterpret_cast<uint8_t*>(raw));
     if (status != 0 || raw == nullptr)
         return held;
+    held.read = true;
     vxk::dtype::ctrl::ConfigView const view(raw, configurationBytes(*raw));
     for (uint32_t i = 0; i < view.arrayCount() && view.array(i) != nullptr; ++i) {
         _QV_ARRAY record = *view.array(i);
@@ -509,6 +511,14 @@ void AENHandler::processClearConfig(Controller* controller, uint32_t ctrlId) {
     // removed; the lists are taken before the controller is read, so nothing made after the read
     // is in them. The controller is read with no repository hold taken.
     HeldConfiguration const held = heldConfiguration(VexkitAdapter::getFacadeInstance(ctrlId), ctrlId, tls);
+    // A configuration that cannot be read tells nothing of what the clear took away, and all the
+    // repository holds may have been made since: the method that cleared emptied it, and the
+    // controller reports each volume a clear of its own deletes before it reports the clear, the
+    // handling of those reports taking away the volume and the arrays and pool that went with it.
+    // Nothing is removed and no job ended; the next read of the configuration (an event's, a
+    // creation's, a start's) finds what the controller holds.
+    if (!held.read)
+        env::Trace::traceInfoFormat("%s - configuration of controller %u not read: nothing removed", fl.name(), ctrlId);
     // Deletes, in list order, each object of `list` that `gone` picks, by `remove`; `is` checks
     // its class.
     auto removeGone = [&](List const& list, auto is, char const* message, auto gone, auto remove) {
@@ -516,7 +526,7 @@ void AENHandler::processClearConfig(Controller* controller, uint32_t ctrlId) {
             return;
         for (fwk::dtype::RepositoryObject* object : *list) {
             QVK_VERIFY(is(object), fl.name(), message);
-            if (gone(object))
+            if (held.read && gone(object))
                 remove(object);
         }
     };
@@ -577,6 +587,8 @@ void AENHandler::processClearConfig(Controller* controller, uint32_t ctrlId) {
         arrayDrivesHeld.insert(StorageJobComponent::driveKey(drive));
     Gathered killed;
     for (ClearedJobRow const& row : CLEARED_JOBS) {
+        if (!held.read)
+            break;
         List jobs = byAttr(JOB_RUNNING, JOB_KEY_STATE, *row.type);
         if (!jobs)
             continue;

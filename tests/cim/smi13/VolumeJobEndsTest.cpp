@@ -25,6 +25,7 @@
 #include "fwk/dtype/CollectionAttribute.h"
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/StringValue.h"
+#include "fwk/dtype/TupleAttribute.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
 #include "fwk/dvapi/UpdateTransaction.h"
 #include "fwk/rep/Repository.h"
@@ -39,6 +40,7 @@
 #include "vxk/dtype/ComponentUtil.h"
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/InternalController.h"
+#include "vxk/dtype/InternalControllerConfigView.h"
 #include "vxk/dtype/JobComponents.h"
 #include "vxk/dtype/Pool.h"
 #include "vxk/dtype/Spare.h"
@@ -357,6 +359,109 @@ protected:
     }
     enum class Deletion { CLIENT, CARD, CARD_EVENT_AFTER_CREATION, CARD_AT_THE_CREATIONS_COMMAND };
     void namesNoVolumeMadeLaterOnItsTarget(Deletion deletion, bool finishedFirst);
+
+    // What controller 0 holds, each object named so that whoever built it names it alike: pools
+    // by InstanceID and volumes by DeviceID, as a client lists them (no card holds a pool); arrays
+    // ("<ref>:<device ids>") and spares (device ids), as the repository stores them or the card
+    // holds them. Sorted.
+    struct Holding {
+        std::vector<std::string> pools;
+        std::vector<std::string> volumes;
+        std::vector<std::string> arrays;
+        std::vector<std::string> spares;
+    };
+    // What the provider shows and stores of controller 0.
+    Holding shownByProvider() {
+        Holding shown;
+        auto keysOf = [this](const char* className, const char* key) {
+            std::vector<std::string> keys;
+            cimhost::Answer const listing = names(className);
+            EXPECT_EQ(0, listing.rc) << listing.message;
+            for (std::string const& item : listing.items) {
+                std::string const value =
+                    cim::adap::CimObjectPath(ctrltest::pathOf(item)).getKey(key).getValue();
+                if (value.compare(0, SAS0.size() + 1, SAS0 + "_") == 0)
+                    keys.push_back(value);
+            }
+            std::sort(keys.begin(), keys.end());
+            return keys;
+        };
+        shown.pools = keysOf("QVK_StoragePool", "InstanceID");
+        shown.volumes = keysOf("QVK_StorageVolume", "DeviceID");
+        fwk::dtype::TopLevelSystem* system = controller0();
+        EXPECT_NE(nullptr, system);
+        if (system == nullptr)
+            return shown;
+        fwk::rep::RepositoryReadLock hold;
+        fwk::rep::Repository::StoredValuesOnly values;
+        std::unique_ptr<fwk::rep::RepositoryObjectList> arrays(
+            fwk::rep::RepositoryQueryIntf::getAllObjectsByType(system, typeid(vxk::dtype::Array)));
+        for (fwk::dtype::RepositoryObject* array : *arrays) {
+            std::vector<long long> drives;
+            if (auto* pds = dynamic_cast<fwk::dtype::CollectionAttribute*>(array->getAttribute(vxk::dtype::Array::KEY_PD)))
+                for (auto it = pds->iterator(); it.hasNext();)
+                    if (fwk::dtype::TupleAttribute* pd = it.nextTuple())
+                        drives.push_back(pd->getIntValue(vxk::dtype::Array::KEY_PD_DEVICE_ID));
+            shown.arrays.push_back(arrayText(array->getValueAttributeInt(vxk::dtype::Array::KEY_ARRAY_REF), drives));
+        }
+        std::unique_ptr<fwk::rep::RepositoryObjectList> spares(
+            fwk::rep::RepositoryQueryIntf::getAllObjectsByType(system, typeid(vxk::dtype::Spare)));
+        for (fwk::dtype::RepositoryObject* spare : *spares)
+            shown.spares.push_back(std::to_string(spare->getValueAttributeInt(vxk::dtype::Spare::KEY_DEVICE_ID)));
+        std::sort(shown.arrays.begin(), shown.arrays.end());
+        std::sort(shown.spares.begin(), shown.spares.end());
+        return shown;
+    }
+    // What controller 0's card holds: its volumes, arrays and spares.
+    Holding heldByCard() {
+        Holding held;
+        vxk::adap::VexKitFacade* facade = vxk::adap::VexkitAdapter::getFacadeInstance(0);
+        EXPECT_NE(nullptr, facade);
+        _QV_CONFIG_DATA* raw = nullptr;
+        if (facade == nullptr || facade->getConfigurationData(0, raw, true, 0) != 0 || raw == nullptr) {
+            ADD_FAILURE() << "the card's configuration cannot be read";
+            return held;
+        }
+        std::unique_ptr<uint8_t[]> const owned(reinterpret_cast<uint8_t*>(raw));
+        vxk::dtype::ctrl::ConfigView const view(raw, vxk::adap::configurationBytes(*raw));
+        for (uint32_t i = 0; i < view.arrayCount() && view.array(i) != nullptr; ++i) {
+            _QV_ARRAY const& array = *view.array(i);
+            std::vector<long long> drives;
+            for (uint32_t row = 0; row < array.numDrives && row < QV_MAX_ARRAY_DRIVES; ++row)
+                drives.push_back(array.drives[row].deviceId);
+            held.arrays.push_back(arrayText(array.arrayRef, drives));
+        }
+        for (uint32_t i = 0; i < view.ldCount() && view.ld(i) != nullptr; ++i)
+            held.volumes.push_back(SAS0 + "_" + std::to_string(view.ld(i)->properties.targetId));
+        for (uint32_t i = 0; i < view.spareCount() && view.spare(i) != nullptr; ++i)
+            held.spares.push_back(std::to_string(view.spare(i)->deviceId));
+        std::sort(held.arrays.begin(), held.arrays.end());
+        std::sort(held.volumes.begin(), held.volumes.end());
+        std::sort(held.spares.begin(), held.spares.end());
+        return held;
+    }
+    static std::string arrayText(long long ref, std::vector<long long> drives) {
+        std::sort(drives.begin(), drives.end());
+        std::string text = std::to_string(ref) + ":";
+        for (std::size_t i = 0; i < drives.size(); ++i)
+            text += (i == 0 ? "" : ",") + std::to_string(drives[i]);
+        return text;
+    }
+    // The provider shows `pools` (InstanceIDs) and, of what the card holds, every volume, array
+    // and spare and nothing else.
+    void expectShowsTheCardWith(std::vector<std::string> pools) {
+        std::sort(pools.begin(), pools.end());
+        Holding const shown = shownByProvider();
+        Holding const held = heldByCard();
+        EXPECT_EQ(pools, shown.pools);
+        EXPECT_EQ(held.volumes, shown.volumes);
+        EXPECT_EQ(held.arrays, shown.arrays);
+        EXPECT_EQ(held.spares, shown.spares);
+    }
+    // The InstanceID a pool's path names.
+    static std::string poolId(const std::string& path) {
+        return cim::adap::CimObjectPath(path).getKey("InstanceID").getValue();
+    }
 
     std::string m_Pool;
 };
@@ -870,6 +975,41 @@ TEST_F(VolumeJobEndsTest, AClearByAToolRemovesWhatTheClearTookAwayAndNothingElse
         SCOPED_TRACE("then the card's reports of each deletion and of the clear");
         expectCleared();
     }
+}
+
+// The clear's report cannot read the card's configuration (an injected status fails every read
+// of it while the held reports are handled): it takes nothing away, since all the repository holds
+// then was made after the clear -- ClearConfiguration emptied it at its command, and the card
+// reports each volume of a clear of its own. A pool and a volume a client made before the report
+// was handled stay, and the volume's initialisation runs on to its end, before and after a start.
+TEST_F(VolumeJobEndsTest, AClearsReportThatCannotReadTheCardRemovesNothingMadeAfterTheClear) {
+    std::string pool;
+    Made made;
+    {
+        HeldEvents held(vxk::adap::VexkitAdapter::getAENHandler());
+        ASSERT_TRUE(held.hold());
+        ASSERT_EQ("0", invoke(service(), "ClearConfiguration", {}));
+        pool = createPool("since", {"252_10", "252_11"});
+        ASSERT_FALSE(pool.empty());
+        made = createVolume(pool, "since");
+        adaptertest::SimCard::get().injectStatus(0, QV_DCMD_CFG_READ, 0x03, -1);
+    }
+    settle();
+    adaptertest::SimCard::get().clearFaults();
+
+    for (const char* stage : {"the reports handled", "after a start"}) {
+        SCOPED_TRACE(stage);
+        if (std::string(stage) == "after a start") {
+            restartAfterKill(*m_Host, *m_Sandbox, [] {});
+            ASSERT_FALSE(HasFatalFailure());
+        }
+        expectShowsTheCardWith({poolId(pool)});
+        EXPECT_EQ(std::vector<std::string>{SAS0 + "_0"}, shownByProvider().volumes);
+        EXPECT_EQ("since", shown(made.volume, "ElementName"));
+        EXPECT_EQ("4", shown(made.job, "JobState"));
+    }
+    clockTo(CLOCK + 4);
+    EXPECT_EQ(7, storedInitialisation(made.jobId).state);
 }
 
 // A restart after a kill: the repository comes back from the files the kill left, while the card
