@@ -1,6 +1,7 @@
 // Controller, configuration and enclosure events: the controller object's attributes, the
 // patrol-read job, pinned cache, clearing and importing a configuration, and the enclosures.
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -468,6 +469,16 @@ HeldConfiguration heldConfiguration(VexKitFacade* facade, uint32_t ctrlId, fwk::
     return held;
 }
 
+// The texts of a collection of text values; none for a missing one.
+std::vector<std::string> textsOf(fwk::dtype::RepositoryObject* object, int key) {
+    std::vector<std::string> texts;
+    if (auto* list = dynamic_cast<fwk::dtype::CollectionAttribute*>(object->getAttribute(key)))
+        for (auto it = list->iterator(); it.hasNext();)
+            if (fwk::dtype::ValueAttribute* value = it.nextValue())
+                texts.push_back(value->getStrValue(false));
+    return texts;
+}
+
 // The job classes whose running jobs a clear may end, and whether the job works on a drive's
 // place in an array (a rebuild, a copyback), which ends with the array; the others work on a
 // volume (and end with it), on an unconfigured drive or on the controller.
@@ -538,31 +549,34 @@ void AENHandler::processClearConfig(Controller* controller, uint32_t ctrlId) {
     // A volume goes with the end of its jobs in the same change, as with a client's deletion.
     removeGone(volumes, [](fwk::dtype::RepositoryObject* o) { return dynamic_cast<VirtualDisk*>(o) != nullptr; },
          "Volume pointer is null", [&](fwk::dtype::RepositoryObject* o) { return goneFromCard(held.volumes, o); }, [&](fwk::dtype::RepositoryObject* o) { deleteVolumeRepositoryObject(static_cast<VirtualDisk*>(o)); });
-    // A pool goes with the arrays it stood on; one that never had an array (made for a volume
-    // still to come) is the provider's alone and stays, and so does a pool spanning pools that stay.
-    std::set<std::string> poolsLeft;
-    std::set<std::string> poolsLosing;
     removeGone(arrays, [](fwk::dtype::RepositoryObject* o) { return dynamic_cast<Array*>(o) != nullptr; },
          "Array pointer is null", [&](fwk::dtype::RepositoryObject* o) {
-             std::string const pool = strOr(o, Array::KEY_POOL_OID);
-             if (held.arrays.count(computl::Util::makeOidBuf(o->getOID())) != 0) {
-                 poolsLeft.insert(pool);
-                 return false;
-             }
-             poolsLosing.insert(pool);
-             return true;
+             return held.arrays.count(computl::Util::makeOidBuf(o->getOID())) == 0;
          }, plainly);
-    auto poolGoes = [&](std::string const& pool) { return poolsLosing.count(pool) != 0 && poolsLeft.count(pool) == 0; };
+    // A pool goes when none of the arrays it lists is held (the clear took them), or when it
+    // lists none and had arrays (the controller's reports of the clear's deletions took them
+    // before this one came). A pool that never had an array, made for a volume still to come,
+    // is the provider's alone and stays; so does a pool with an array held, made since. A pool
+    // spanning pools goes with any of them.
+    std::set<std::string> poolsGoing;
+    if (pools && held.read) {
+        for (fwk::dtype::RepositoryObject* pool : *pools) {
+            std::vector<std::string> const listed = textsOf(pool, Pool::KEY_ARRAY_REF);
+            bool const goes = listed.empty() ? intOr(pool, Pool::KEY_HAD_ARRAYS, 0) != 0
+                                             : std::none_of(listed.begin(), listed.end(), [&](std::string const& a) {
+                                                   return held.arrays.count(a) != 0;
+                                               });
+            if (goes)
+                poolsGoing.insert(strOr(pool, Pool::KEY_POOL_OID));
+        }
+        for (fwk::dtype::RepositoryObject* pool : *pools)
+            for (std::string const& part : textsOf(pool, Pool::KEY_POOL_REF))
+                if (poolsGoing.count(part) != 0)
+                    poolsGoing.insert(strOr(pool, Pool::KEY_POOL_OID));
+    }
     removeGone(pools, [](fwk::dtype::RepositoryObject* o) { return dynamic_cast<Pool*>(o) != nullptr; },
          "Pool pointer is null", [&](fwk::dtype::RepositoryObject* o) {
-             if (poolGoes(strOr(o, Pool::KEY_POOL_OID)))
-                 return true;
-             if (auto* parts = dynamic_cast<fwk::dtype::CollectionAttribute*>(o->getAttribute(Pool::KEY_POOL_REF)))
-                 for (auto it = parts->iterator(); it.hasNext();)
-                     if (fwk::dtype::ValueAttribute* part = it.nextValue())
-                         if (poolGoes(part->getStrValue(false)))
-                             return true;
-             return false;
+             return poolsGoing.count(strOr(o, Pool::KEY_POOL_OID)) != 0;
          }, plainly);
     if (drives) {
         for (fwk::dtype::RepositoryObject* object : *drives) {

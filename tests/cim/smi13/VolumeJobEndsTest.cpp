@@ -463,6 +463,23 @@ protected:
         return cim::adap::CimObjectPath(path).getKey("InstanceID").getValue();
     }
 
+    // The card's configuration cleared by a tool beside the provider: the card's own command, which
+    // logs each volume's deletion, then the clear.
+    void cardClears() {
+        vxk::adap::VexKitFacade* facade = vxk::adap::VexkitAdapter::getFacadeInstance(0);
+        ASSERT_NE(nullptr, facade);
+        ASSERT_EQ(0u, facade->clearConfiguration(0));
+    }
+    // Controller 0's drive `deviceId` ("<enclosure>_<slot>") made a global spare by a client.
+    void assignSpare(const std::string& deviceId) {
+        EXPECT_EQ("0", invoke("root/qvk:QVK_SpareConfigurationService.CreationClassName=\"QVK_SpareConfigurationService\","
+                              "Name=\"Spare Configuration Service\",SystemCreationClassName=\"QVK_QuorvanHBA\","
+                              "SystemName=\"" + SAS0 + "\"",
+                              "AssignSpares",
+                              {"InExtents:ref[]=root/qvk:QVK_DiskExtent.CreationClassName=\"QVK_DiskExtent\",DeviceID=\"" +
+                               deviceId + "\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + SAS0 + "\""}));
+    }
+
     std::string m_Pool;
 };
 
@@ -976,6 +993,126 @@ TEST_F(VolumeJobEndsTest, AClearByAToolRemovesWhatTheClearTookAwayAndNothingElse
         expectCleared();
     }
 }
+
+// The card's own clear (a tool beside the provider) and its reports handled in the order the card
+// logs them: each volume's deletion, then the clear. However many volumes an array held (the
+// first pool's three, one of them a client's; the second's two, one of them a client's; a pool of
+// its own around a client's volume, or left empty by the card's deletion of it before a start),
+// none of the pools, volumes, arrays and spares of before the clear is left, in the listings and
+// after a start, and their drives make a new pool and volume as on a fresh provider. A pool the
+// card never held an array of stays: one whose last volume a client returned before the clear,
+// and those a client made between the clear and its report (one still waiting for its first
+// volume, one with a volume whose initialisation runs on), and so does a spare assigned then.
+struct CardsOwnClearRow {
+    const char* name;
+    // A client's volume in a pool of the card or one of its own; one a client returned, which
+    // leaves its pool without arrays and the provider's alone; or one the card deleted by itself
+    // before a start, which leaves its pool without arrays and the card's.
+    enum Made {
+        IN_THE_FIRST_POOL,
+        IN_THE_SECOND_POOL,
+        IN_A_POOL_OF_ITS_OWN,
+        RETURNED_FROM_A_POOL_OF_ITS_OWN,
+        DELETED_BY_THE_CARD_BEFORE_A_START,
+    } made;
+    bool madeMeanwhile;  // a client makes pools, a volume and a spare before the reports are handled
+};
+
+void PrintTo(const CardsOwnClearRow& row, std::ostream* os) { *os << row.name; }
+
+class CardsOwnClearTest : public VolumeJobEndsTest, public ::testing::WithParamInterface<CardsOwnClearRow> {};
+
+TEST_P(CardsOwnClearTest, LeavesNothingOfBeforeTheClearAndAllAClientMadeSince) {
+    CardsOwnClearRow const& row = GetParam();
+    std::vector<std::string> const pools = shownByProvider().pools;
+    ASSERT_EQ(2u, pools.size()) << ::testing::PrintToString(pools);
+    std::string inPool;
+    switch (row.made) {
+    case CardsOwnClearRow::IN_THE_FIRST_POOL:
+    case CardsOwnClearRow::IN_THE_SECOND_POOL: {
+        // The first pool's array holds volumes 0 and 1, the second's volume 2.
+        std::string const id = pools[row.made == CardsOwnClearRow::IN_THE_FIRST_POOL ? 0 : 1];
+        inPool = "root/qvk:QVK_StoragePool.InstanceID=\"" + id + "\"";
+        break;
+    }
+    case CardsOwnClearRow::IN_A_POOL_OF_ITS_OWN:
+    case CardsOwnClearRow::RETURNED_FROM_A_POOL_OF_ITS_OWN:
+    case CardsOwnClearRow::DELETED_BY_THE_CARD_BEFORE_A_START:
+        useLonePool();
+        inPool = m_Pool;
+        break;
+    }
+    ASSERT_FALSE(HasFatalFailure());
+    Made const made = createVolume(inPool, "made");
+    settle();
+    std::vector<std::string> kept;  // the pools expected to stay
+    if (row.made == CardsOwnClearRow::RETURNED_FROM_A_POOL_OF_ITS_OWN) {
+        ASSERT_EQ("0", invoke(service(), "ReturnToStoragePool", {"TheElement:ref=" + made.volume}));
+        settle();
+        kept.push_back(poolId(inPool));
+    }
+    if (row.made == CardsOwnClearRow::DELETED_BY_THE_CARD_BEFORE_A_START) {
+        ASSERT_EQ(0, ctrltest::cardDeletesVolume(0, 3));
+        settle();
+        ASSERT_EQ(3u, shownByProvider().pools.size()) << "the pool stays, empty";
+        restartAfterKill(*m_Host, *m_Sandbox, [] {});
+        ASSERT_FALSE(HasFatalFailure());
+    }
+
+    Made since;
+    {
+        HeldEvents held(vxk::adap::VexkitAdapter::getAENHandler());
+        if (row.madeMeanwhile) {
+            ASSERT_TRUE(held.hold());
+        }
+        cardClears();
+        if (row.madeMeanwhile) {
+            std::string const waiting = createPool("waiting", {"252_6"});
+            std::string const used = createPool("used", {"252_11"});
+            ASSERT_FALSE(waiting.empty());
+            ASSERT_FALSE(used.empty());
+            since = createVolume(used, "since");
+            assignSpare("252_10");
+            kept.push_back(poolId(waiting));
+            kept.push_back(poolId(used));
+        }
+    }
+    settle();
+
+    for (const char* stage : {"the card's reports handled", "after a start"}) {
+        SCOPED_TRACE(stage);
+        if (std::string(stage) == "after a start") {
+            restartAfterKill(*m_Host, *m_Sandbox, [] {});
+            ASSERT_FALSE(HasFatalFailure());
+        }
+        expectShowsTheCardWith(kept);
+        if (row.madeMeanwhile) {
+            EXPECT_EQ(std::vector<std::string>{"10"}, heldByCard().spares);
+            EXPECT_EQ(1u, heldByCard().volumes.size());
+            EXPECT_EQ("4", shown(since.job, "JobState"));
+        }
+        StoredJob const ended = storedInitialisation(made.jobId);
+        ASSERT_TRUE(ended.found);
+        EXPECT_EQ(9, ended.state);
+        EXPECT_EQ("", ended.element);
+    }
+    // The drives of the second pool, free on the card, make a pool and a volume as they do on a
+    // provider that never saw them in a pool.
+    std::string const again = createPool("again", {"252_4", "252_5"});
+    ASSERT_FALSE(again.empty());
+    createVolume(again, "again");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arrays, CardsOwnClearTest,
+    ::testing::Values(CardsOwnClearRow{"AVolumeInTheFirstPool", CardsOwnClearRow::IN_THE_FIRST_POOL, false},
+                      CardsOwnClearRow{"AVolumeInTheSecondPool", CardsOwnClearRow::IN_THE_SECOND_POOL, false},
+                      CardsOwnClearRow{"AVolumeInAPoolOfItsOwn", CardsOwnClearRow::IN_A_POOL_OF_ITS_OWN, false},
+                      CardsOwnClearRow{"APoolOfItsOwnAClientEmptied", CardsOwnClearRow::RETURNED_FROM_A_POOL_OF_ITS_OWN, false},
+                      CardsOwnClearRow{"APoolOfItsOwnTheCardEmptiedBeforeAStart",
+                                       CardsOwnClearRow::DELETED_BY_THE_CARD_BEFORE_A_START, false},
+                      CardsOwnClearRow{"AClientsPoolsMadeBeforeTheReports", CardsOwnClearRow::IN_THE_SECOND_POOL, true}),
+    [](const ::testing::TestParamInfo<CardsOwnClearRow>& info) { return std::string(info.param.name); });
 
 // The clear's report cannot read the card's configuration (an injected status fails every read
 // of it while the held reports are handled): it takes nothing away, since all the repository holds
