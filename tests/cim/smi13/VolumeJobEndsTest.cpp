@@ -462,7 +462,6 @@ protected:
     static std::string poolId(const std::string& path) {
         return cim::adap::CimObjectPath(path).getKey("InstanceID").getValue();
     }
-
     // The card's configuration cleared by a tool beside the provider: the card's own command, which
     // logs each volume's deletion, then the clear.
     void cardClears() {
@@ -478,6 +477,25 @@ protected:
                               "AssignSpares",
                               {"InExtents:ref[]=root/qvk:QVK_DiskExtent.CreationClassName=\"QVK_DiskExtent\",DeviceID=\"" +
                                deviceId + "\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + SAS0 + "\""}));
+    }
+    // The card's report of the clear, handled on this thread now as the event thread handles a
+    // report (the thread held, its own reports wait): as for a card that reports the clear alone.
+    void handleTheClearsReportNow() {
+        vxk::adap::AENHandler* handler = vxk::adap::VexkitAdapter::getAENHandler();
+        vxk::adap::VexKitFacade* facade = vxk::adap::VexkitAdapter::getFacadeInstance(0);
+        ASSERT_NE(nullptr, handler);
+        ASSERT_NE(nullptr, facade);
+        _QV_EVT_LOG_INFO log{};
+        ASSERT_EQ(0u, facade->getEventSequenceInfo(0, log));
+        _VK_EVENT_DETAIL_T cleared{};
+        cleared.ctrlId = 0;
+        cleared.evtDetail.seqNum = log.newestSeqNum;
+        cleared.evtDetail.timeStamp = CLOCK;
+        cleared.evtDetail.code = QV_EVT_CFG_CLEARED;
+        cleared.evtDetail.classLocale = qvEvtClassLocale(0, 0x40);
+        std::strcpy(cleared.evtDetail.description, "Configuration cleared");
+        env::Lock serial(&vxk::dtype::InternalController::configurationMutex());
+        handler->processEvent(cleared);
     }
 
     std::string m_Pool;
@@ -928,20 +946,9 @@ TEST_F(VolumeJobEndsTest, AClearByAToolRemovesWhatTheClearTookAwayAndNothingElse
     // The card's own reports wait while the clear's is handled first.
     HeldEvents held(handler);
     ASSERT_TRUE(held.hold());
-    ASSERT_EQ(0u, facade->clearConfiguration(0));
-    _QV_EVT_LOG_INFO log{};
-    ASSERT_EQ(0u, facade->getEventSequenceInfo(0, log));
-    _VK_EVENT_DETAIL_T cleared{};
-    cleared.ctrlId = 0;
-    cleared.evtDetail.seqNum = log.newestSeqNum;
-    cleared.evtDetail.timeStamp = CLOCK;
-    cleared.evtDetail.code = QV_EVT_CFG_CLEARED;
-    cleared.evtDetail.classLocale = qvEvtClassLocale(0, 0x40);
-    std::strcpy(cleared.evtDetail.description, "Configuration cleared");
-    {
-        env::Lock serial(&InternalController::configurationMutex());
-        handler->processEvent(cleared);
-    }
+    cardClears();
+    handleTheClearsReportNow();
+    ASSERT_FALSE(HasFatalFailure());
 
     auto expectCleared = [&] {
         EXPECT_EQ(0u, storedOf(typeid(VirtualDisk)));
@@ -1147,6 +1154,82 @@ TEST_F(VolumeJobEndsTest, AClearsReportThatCannotReadTheCardRemovesNothingMadeAf
     }
     clockTo(CLOCK + 4);
     EXPECT_EQ(7, storedInitialisation(made.jobId).state);
+}
+
+// A pool spanning two pools goes with them when the card's own clear takes their arrays away;
+// one spanning two pools still waiting for their first volume stays with them. (The controller
+// object alone makes such pools, no method does; a start over a stored one is not tried here: the
+// start's check of the stored pools' array lists refuses a pool that lists none of its own.)
+TEST_F(VolumeJobEndsTest, APoolSpanningPoolsGoesWithThemWhenTheCardsClearTakesTheirArrays) {
+    auto* controller = dynamic_cast<vxk::dtype::InternalController*>(controller0());
+    ASSERT_NE(nullptr, controller);
+    auto poolOidOf = [](const std::string& path) {  // "<SAS>_Storage Pool_<pool OID>"
+        std::string const head = SAS0 + "_Storage Pool_";
+        std::string const id = poolId(path);
+        EXPECT_EQ(0u, id.find(head)) << id;
+        return id.substr(head.size());
+    };
+    std::string const usedA = createPool("usedA", {"252_10"});
+    std::string const usedB = createPool("usedB", {"252_11"});
+    std::string const waitingA = createPool("waitingA", {"252_6"});
+    std::string const waitingB = createPool("waitingB", {"252_8"});
+    createVolume(usedA, "a");
+    createVolume(usedB, "b");
+    settle();
+    std::string overUsed;
+    std::string overWaiting;
+    ASSERT_EQ(0u, controller->createSpannedStoragePool({poolOidOf(usedA), poolOidOf(usedB)}, overUsed));
+    ASSERT_EQ(0u, controller->createSpannedStoragePool({poolOidOf(waitingA), poolOidOf(waitingB)}, overWaiting));
+    auto storedPools = [&] {
+        std::vector<std::string> oids;
+        fwk::rep::RepositoryReadLock hold;
+        fwk::rep::Repository::StoredValuesOnly values;
+        std::unique_ptr<fwk::rep::RepositoryObjectList> stored(
+            fwk::rep::RepositoryQueryIntf::getAllObjectsByType(controller, typeid(vxk::dtype::Pool)));
+        for (fwk::dtype::RepositoryObject* each : *stored)
+            oids.push_back(each->getValueAttributeStr(vxk::dtype::Pool::KEY_POOL_OID));
+        std::sort(oids.begin(), oids.end());
+        return oids;
+    };
+    std::vector<std::string> kept = {poolOidOf(waitingA), poolOidOf(waitingB), overWaiting};
+    std::sort(kept.begin(), kept.end());
+    ASSERT_EQ(8u, storedPools().size());
+
+    cardClears();
+    settle();
+    EXPECT_EQ(kept, storedPools());
+}
+
+// A tool clears the card and makes volumes again at once, which the card gives the cleared
+// volumes' targets on arrays of their own, and a client assigns a spare; the clear's report is
+// handled before the card's other reports (a card that reports the clear alone). A stored volume
+// goes though the card holds a volume at its target, when that one lies on other arrays: here
+// volumes 1 and 2, whose arrays the card numbered 0 and 1 and numbers 1 and 2 now. (Volume 0's
+// array keeps its number, 0: no number tells it from the new one.) The spare stays. Once all
+// reports are in, the provider shows the card's volumes, arrays and spares, as after a start.
+TEST_F(VolumeJobEndsTest, AClearsReportTakesAwayAVolumeWhoseTargetTheCardGaveAVolumeOnOtherArrays) {
+    {
+        HeldEvents held(vxk::adap::VexkitAdapter::getAENHandler());
+        ASSERT_TRUE(held.hold());
+        cardClears();
+        for (uint16_t drive : {0, 1, 2})
+            ASSERT_EQ(drive, ctrltest::cardCreatesVolume(0, 0, {drive}));
+        ASSERT_EQ((std::vector<std::string>{"0:0", "1:1", "2:2"}), heldByCard().arrays);
+        assignSpare("252_10");
+        handleTheClearsReportNow();
+        ASSERT_FALSE(HasFatalFailure());
+        Holding const left = shownByProvider();
+        for (std::string const& gone : {SAS0 + "_1", SAS0 + "_2"})
+            EXPECT_EQ(0, std::count(left.volumes.begin(), left.volumes.end(), gone)) << gone;
+        EXPECT_EQ(std::vector<std::string>{"10"}, left.spares) << "the spare a client assigned after the clear stays";
+    }
+    settle();
+    Holding const reported = shownByProvider();
+    expectShowsTheCardWith(reported.pools);
+    restartAfterKill(*m_Host, *m_Sandbox, [] {});
+    ASSERT_FALSE(HasFatalFailure());
+    SCOPED_TRACE("after a start");
+    expectShowsTheCardWith(reported.pools);
 }
 
 // A restart after a kill: the repository comes back from the files the kill left, while the card
