@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -448,12 +447,9 @@ struct HeldConfiguration {
 
 HeldConfiguration heldConfiguration(VexKitFacade* facade, uint32_t ctrlId, fwk::dtype::TopLevelSystem* system) {
     HeldConfiguration held;
-    if (facade == nullptr)
-        return held;
-    _QV_CONFIG_DATA* raw = nullptr;
-    uint32_t const status = facade->getConfigurationData(ctrlId, raw, true, 0);
-    std::unique_ptr<uint8_t[]> const owned(reinterpret_cast<uint8_t*>(raw));
-    if (status != 0 || raw == nullptr)
+    ConfigBuffer owner;
+    _QV_CONFIG_DATA const* raw = readConfig(facade, ctrlId, owner);
+    if (raw == nullptr)
         return held;
     held.read = true;
     vxk::dtype::ctrl::ConfigView const view(raw, configurationBytes(*raw));
@@ -478,24 +474,6 @@ std::vector<std::string> textsOf(fwk::dtype::RepositoryObject* object, int key) 
                 texts.push_back(value->getStrValue(false));
     return texts;
 }
-
-// The job classes whose running jobs a clear may end, and whether the job works on a drive's
-// place in an array (a rebuild, a copyback), which ends with the array; the others work on a
-// volume (and end with it), on an unconfigured drive or on the controller.
-struct ClearedJobRow {
-    std::type_info const* type;
-    bool arrayWork;
-};
-ClearedJobRow const CLEARED_JOBS[] = {
-    {&typeid(vxk::dtype::BackgroundInitializationJobComponent), false},
-    {&typeid(vxk::dtype::BadBlockScanJobComponent), false},
-    {&typeid(vxk::dtype::CheckConsistencyJobComponent), false},
-    {&typeid(vxk::dtype::CopybackJobComponent), true},
-    {&typeid(vxk::dtype::ForegroundInitializationJobComponent), false},
-    {&typeid(vxk::dtype::LdInitializationJobComponent), false},
-    {&typeid(vxk::dtype::LdReconstructionJobComponent), false},
-    {&typeid(vxk::dtype::PdRebuildJobComponent), true},
-};
 
 }  // namespace
 
@@ -592,15 +570,11 @@ void AENHandler::processClearConfig(Controller* controller, uint32_t ctrlId) {
     // the controller, whose operation the clear leaves running and whose end the controller
     // reports.
     using vxk::dtype::StorageJobComponent;
-    std::set<std::string> volumesGone;  // of every target id a volume can have (one byte)
-    for (int target = 0; target <= std::numeric_limits<uint8_t>::max(); ++target)
-        if (held.volumes.count(target) == 0)
-            volumesGone.insert(StorageJobComponent::volumeKey(target));
     std::set<std::string> arrayDrivesHeld;
     for (uint16_t drive : held.arrayDrives)
         arrayDrivesHeld.insert(StorageJobComponent::driveKey(drive));
     Gathered killed;
-    for (ClearedJobRow const& row : CLEARED_JOBS) {
+    for (vxk::dtype::ClearedJobClass const& row : vxk::dtype::CLEARED_JOB_CLASSES) {
         if (!held.read)
             break;
         List jobs = byAttr(JOB_RUNNING, JOB_KEY_STATE, *row.type);
@@ -613,7 +587,10 @@ void AENHandler::processClearConfig(Controller* controller, uint32_t ctrlId) {
             if (owner == nullptr || owner->getControllerId() != ctrlId)
                 continue;
             std::string const element = job->activeElementKey();
-            if (volumesGone.count(element) == 0 && !(row.arrayWork && arrayDrivesHeld.count(element) == 0))
+            int const target = StorageJobComponent::volumeTargetOf(element);
+            bool const onVolumeGone = target >= 0 && held.volumes.count(target) == 0;
+            bool const onArrayGone = row.arrayWork && arrayDrivesHeld.count(element) == 0;
+            if (!onVolumeGone && !onArrayGone)
                 continue;
             std::unique_ptr<fwk::dtype::RepositoryObject> change(job->deepCopy(true));
             recordJobState(change.get(), JOB_KILLED, PERCENT_KEPT);

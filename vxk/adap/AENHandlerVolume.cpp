@@ -167,18 +167,6 @@ constexpr VolumeRow VOLUME_ROWS[] = {
 };
 static_assert(oneRowPerCode(VOLUME_ROWS), "one row per event code");
 
-using ConfigBuffer = std::unique_ptr<uint8_t[]>;
-
-// The controller's configuration, or null when it cannot be read.
-_QV_CONFIG_DATA* readConfig(VexKitFacade* facade, unsigned ctrlId, ConfigBuffer& owner) {
-    _QV_CONFIG_DATA* raw = nullptr;
-    if (facade == nullptr)
-        return nullptr;
-    uint32_t const status = facade->getConfigurationData(ctrlId, raw, true, 0);
-    owner.reset(reinterpret_cast<uint8_t*>(raw));
-    return status == 0 ? raw : nullptr;
-}
-
 // The array records of the configuration that lie inside it.
 std::vector<_QV_ARRAY> configArrays(_QV_CONFIG_DATA const* config) {
     std::vector<_QV_ARRAY> arrays;
