@@ -93,6 +93,15 @@ bool sameArrays(fwk::dtype::RepositoryObject* volume, _QV_LD_CONFIG const& ld) {
     return true;
 }
 
+_QV_CONFIG_DATA* readConfig(VexKitFacade* facade, unsigned ctrlId, ConfigBuffer& owner) {
+    _QV_CONFIG_DATA* raw = nullptr;
+    if (facade == nullptr)
+        return nullptr;
+    uint32_t const status = facade->getConfigurationData(ctrlId, raw, true, 0);
+    owner.reset(reinterpret_cast<uint8_t*>(raw));
+    return status == 0 ? raw : nullptr;
+}
+
 HeldVolumes configVolumes(_QV_CONFIG_DATA const* config) {
     HeldVolumes held;
     vxk::dtype::ctrl::ConfigView const view(config, configurationBytes(*config));

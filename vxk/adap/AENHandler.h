@@ -156,7 +156,10 @@ protected:
     int processConfigurationEvent(_VK_EVENT_DETAIL_T const& event);
     // The controller reports its configuration cleared, maybe long after the clear: removes the
     // spares, volumes, arrays and pools the repository holds and the controller no longer does,
-    // re-reads the drives, and ends the jobs on what went.
+    // re-reads the drives, and ends the jobs on what went. A pool without arrays goes only when the
+    // controller's reports of deleted volumes emptied it (Pool::KEY_HAD_ARRAYS); one made for a
+    // volume still to come stays. A configuration that cannot be read removes nothing and ends no
+    // job: all the repository then holds may have been made after the clear.
     void processClearConfig(vxk::dtype::Controller* controller, uint32_t ctrlId);
     int processEnclosureEvent(_VK_EVENT_DETAIL_T const& event);
     int processPhysicalDeviceEvent(_VK_EVENT_DETAIL_T const& event);

@@ -1,8 +1,8 @@
 // Controller, configuration and enclosure events: the controller object's attributes, the
 // patrol-read job, pinned cache, clearing and importing a configuration, and the enclosures.
 
+#include <algorithm>
 #include <cstring>
-#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -435,9 +435,10 @@ namespace {
 // files its objects by: each array by its OID (made from its drives, as discovery makes it), each
 // volume by its target id with the array references of its spans, each spare by its drive; and
 // the drives of its arrays. The clear emptied the configuration, so whatever it holds once the
-// clear's report is handled was made after the clear. A configuration that cannot be read holds
-// nothing, as the report says.
+// clear's report is handled was made after the clear. `read` is false when the configuration
+// could not be read: then nothing is known of it.
 struct HeldConfiguration {
+    bool read = false;
     std::set<std::string> arrays;
     HeldVolumes volumes;
     std::set<uint16_t> spares;
@@ -446,13 +447,11 @@ struct HeldConfiguration {
 
 HeldConfiguration heldConfiguration(VexKitFacade* facade, uint32_t ctrlId, fwk::dtype::TopLevelSystem* system) {
     HeldConfiguration held;
-    if (facade == nullptr)
+    ConfigBuffer owner;
+    _QV_CONFIG_DATA const* raw = readConfig(facade, ctrlId, owner);
+    if (raw == nullptr)
         return held;
-    _QV_CONFIG_DATA* raw = nullptr;
-    uint32_t const status = facade->getConfigurationData(ctrlId, raw, true, 0);
-    std::unique_ptr<uint8_t[]> const owned(reinterpret_cast<uint8_t*>(raw));
-    if (status != 0 || raw == nullptr)
-        return held;
+    held.read = true;
     vxk::dtype::ctrl::ConfigView const view(raw, configurationBytes(*raw));
     for (uint32_t i = 0; i < view.arrayCount() && view.array(i) != nullptr; ++i) {
         _QV_ARRAY record = *view.array(i);
@@ -466,23 +465,15 @@ HeldConfiguration heldConfiguration(VexKitFacade* facade, uint32_t ctrlId, fwk::
     return held;
 }
 
-// The job classes whose running jobs a clear may end, and whether the job works on a drive's
-// place in an array (a rebuild, a copyback), which ends with the array; the others work on a
-// volume (and end with it), on an unconfigured drive or on the controller.
-struct ClearedJobRow {
-    std::type_info const* type;
-    bool arrayWork;
-};
-ClearedJobRow const CLEARED_JOBS[] = {
-    {&typeid(vxk::dtype::BackgroundInitializationJobComponent), false},
-    {&typeid(vxk::dtype::BadBlockScanJobComponent), false},
-    {&typeid(vxk::dtype::CheckConsistencyJobComponent), false},
-    {&typeid(vxk::dtype::CopybackJobComponent), true},
-    {&typeid(vxk::dtype::ForegroundInitializationJobComponent), false},
-    {&typeid(vxk::dtype::LdInitializationJobComponent), false},
-    {&typeid(vxk::dtype::LdReconstructionJobComponent), false},
-    {&typeid(vxk::dtype::PdRebuildJobComponent), true},
-};
+// The texts of a collection of text values; none for a missing one.
+std::vector<std::string> textsOf(fwk::dtype::RepositoryObject* object, int key) {
+    std::vector<std::string> texts;
+    if (auto* list = dynamic_cast<fwk::dtype::CollectionAttribute*>(object->getAttribute(key)))
+        for (auto it = list->iterator(); it.hasNext();)
+            if (fwk::dtype::ValueAttribute* value = it.nextValue())
+                texts.push_back(value->getStrValue(false));
+    return texts;
+}
 
 }  // namespace
 
@@ -509,6 +500,14 @@ void AENHandler::processClearConfig(Controller* controller, uint32_t ctrlId) {
     // removed; the lists are taken before the controller is read, so nothing made after the read
     // is in them. The controller is read with no repository hold taken.
     HeldConfiguration const held = heldConfiguration(VexkitAdapter::getFacadeInstance(ctrlId), ctrlId, tls);
+    // A configuration that cannot be read tells nothing of what the clear took away, and all the
+    // repository holds may have been made since: the method that cleared emptied it, and the
+    // controller reports each volume a clear of its own deletes before it reports the clear, the
+    // handling of those reports taking away the volume and the arrays and pool that went with it.
+    // Nothing is removed and no job ended; the next read of the configuration (an event's, a
+    // creation's, a start's) finds what the controller holds.
+    if (!held.read)
+        env::Trace::traceInfoFormat("%s - configuration of controller %u not read: nothing removed", fl.name(), ctrlId);
     // Deletes, in list order, each object of `list` that `gone` picks, by `remove`; `is` checks
     // its class.
     auto removeGone = [&](List const& list, auto is, char const* message, auto gone, auto remove) {
@@ -516,7 +515,7 @@ void AENHandler::processClearConfig(Controller* controller, uint32_t ctrlId) {
             return;
         for (fwk::dtype::RepositoryObject* object : *list) {
             QVK_VERIFY(is(object), fl.name(), message);
-            if (gone(object))
+            if (held.read && gone(object))
                 remove(object);
         }
     };
@@ -528,31 +527,34 @@ void AENHandler::processClearConfig(Controller* controller, uint32_t ctrlId) {
     // A volume goes with the end of its jobs in the same change, as with a client's deletion.
     removeGone(volumes, [](fwk::dtype::RepositoryObject* o) { return dynamic_cast<VirtualDisk*>(o) != nullptr; },
          "Volume pointer is null", [&](fwk::dtype::RepositoryObject* o) { return goneFromCard(held.volumes, o); }, [&](fwk::dtype::RepositoryObject* o) { deleteVolumeRepositoryObject(static_cast<VirtualDisk*>(o)); });
-    // A pool goes with the arrays it stood on; one that never had an array (made for a volume
-    // still to come) is the provider's alone and stays, and so does a pool spanning pools that stay.
-    std::set<std::string> poolsLeft;
-    std::set<std::string> poolsLosing;
     removeGone(arrays, [](fwk::dtype::RepositoryObject* o) { return dynamic_cast<Array*>(o) != nullptr; },
          "Array pointer is null", [&](fwk::dtype::RepositoryObject* o) {
-             std::string const pool = strOr(o, Array::KEY_POOL_OID);
-             if (held.arrays.count(computl::Util::makeOidBuf(o->getOID())) != 0) {
-                 poolsLeft.insert(pool);
-                 return false;
-             }
-             poolsLosing.insert(pool);
-             return true;
+             return held.arrays.count(computl::Util::makeOidBuf(o->getOID())) == 0;
          }, plainly);
-    auto poolGoes = [&](std::string const& pool) { return poolsLosing.count(pool) != 0 && poolsLeft.count(pool) == 0; };
+    // A pool goes when none of the arrays it lists is held (the clear took them), or when it
+    // lists none and had arrays (the controller's reports of the clear's deletions took them
+    // before this one came). A pool that never had an array, made for a volume still to come,
+    // is the provider's alone and stays; so does a pool with an array held, made since. A pool
+    // spanning pools goes with any of them.
+    std::set<std::string> poolsGoing;
+    if (pools && held.read) {
+        for (fwk::dtype::RepositoryObject* pool : *pools) {
+            std::vector<std::string> const listed = textsOf(pool, Pool::KEY_ARRAY_REF);
+            bool const goes = listed.empty() ? intOr(pool, Pool::KEY_HAD_ARRAYS, 0) != 0
+                                             : std::none_of(listed.begin(), listed.end(), [&](std::string const& a) {
+                                                   return held.arrays.count(a) != 0;
+                                               });
+            if (goes)
+                poolsGoing.insert(strOr(pool, Pool::KEY_POOL_OID));
+        }
+        for (fwk::dtype::RepositoryObject* pool : *pools)
+            for (std::string const& part : textsOf(pool, Pool::KEY_POOL_REF))
+                if (poolsGoing.count(part) != 0)
+                    poolsGoing.insert(strOr(pool, Pool::KEY_POOL_OID));
+    }
     removeGone(pools, [](fwk::dtype::RepositoryObject* o) { return dynamic_cast<Pool*>(o) != nullptr; },
          "Pool pointer is null", [&](fwk::dtype::RepositoryObject* o) {
-             if (poolGoes(strOr(o, Pool::KEY_POOL_OID)))
-                 return true;
-             if (auto* parts = dynamic_cast<fwk::dtype::CollectionAttribute*>(o->getAttribute(Pool::KEY_POOL_REF)))
-                 for (auto it = parts->iterator(); it.hasNext();)
-                     if (fwk::dtype::ValueAttribute* part = it.nextValue())
-                         if (poolGoes(part->getStrValue(false)))
-                             return true;
-             return false;
+             return poolsGoing.count(strOr(o, Pool::KEY_POOL_OID)) != 0;
          }, plainly);
     if (drives) {
         for (fwk::dtype::RepositoryObject* object : *drives) {
@@ -568,15 +570,13 @@ void AENHandler::processClearConfig(Controller* controller, uint32_t ctrlId) {
     // the controller, whose operation the clear leaves running and whose end the controller
     // reports.
     using vxk::dtype::StorageJobComponent;
-    std::set<std::string> volumesGone;  // of every target id a volume can have (one byte)
-    for (int target = 0; target <= std::numeric_limits<uint8_t>::max(); ++target)
-        if (held.volumes.count(target) == 0)
-            volumesGone.insert(StorageJobComponent::volumeKey(target));
     std::set<std::string> arrayDrivesHeld;
     for (uint16_t drive : held.arrayDrives)
         arrayDrivesHeld.insert(StorageJobComponent::driveKey(drive));
     Gathered killed;
-    for (ClearedJobRow const& row : CLEARED_JOBS) {
+    for (vxk::dtype::ClearedJobClass const& row : vxk::dtype::CLEARED_JOB_CLASSES) {
+        if (!held.read)
+            break;
         List jobs = byAttr(JOB_RUNNING, JOB_KEY_STATE, *row.type);
         if (!jobs)
             continue;
@@ -587,7 +587,10 @@ void AENHandler::processClearConfig(Controller* controller, uint32_t ctrlId) {
             if (owner == nullptr || owner->getControllerId() != ctrlId)
                 continue;
             std::string const element = job->activeElementKey();
-            if (volumesGone.count(element) == 0 && !(row.arrayWork && arrayDrivesHeld.count(element) == 0))
+            int const target = StorageJobComponent::volumeTargetOf(element);
+            bool const onVolumeGone = target >= 0 && held.volumes.count(target) == 0;
+            bool const onArrayGone = row.arrayWork && arrayDrivesHeld.count(element) == 0;
+            if (!onVolumeGone && !onArrayGone)
                 continue;
             std::unique_ptr<fwk::dtype::RepositoryObject> change(job->deepCopy(true));
             recordJobState(change.get(), JOB_KILLED, PERCENT_KEPT);

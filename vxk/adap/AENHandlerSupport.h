@@ -114,6 +114,10 @@ bool sameArrays(fwk::dtype::RepositoryObject* volume, _QV_LD_CONFIG const& ld);
 inline bool sameArrays(fwk::dtype::RepositoryObject* volume, _QV_LD_INFO const& info) {
     return sameArrays(volume, info.ldConfig);
 }
+// The controller's configuration as the facade reads it: the buffer, owned by `owner`; null (with
+// `owner` holding what the read left, if anything) when there is no facade or the read fails.
+using ConfigBuffer = std::unique_ptr<uint8_t[]>;
+_QV_CONFIG_DATA* readConfig(VexKitFacade* facade, unsigned ctrlId, ConfigBuffer& owner);
 // The card's logical drives as a configuration record lists them, by target id.
 using HeldVolumes = std::map<long long, _QV_LD_CONFIG>;
 HeldVolumes configVolumes(_QV_CONFIG_DATA const* config);

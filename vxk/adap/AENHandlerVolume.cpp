@@ -47,6 +47,8 @@ constexpr int VD_ENCRYPTION = vxk::dtype::vdattr::ENCRYPTION_TYPE;
 constexpr int VD_PI_TYPE = vxk::dtype::vdattr::PI_TYPE;
 constexpr int C_MAX_SSC = vxk::dtype::ctrlattr::MAX_CONFIGURABLE_SSC_SIZE;
 constexpr int C_CURRENT_SSC = vxk::dtype::ctrlattr::CURRENT_SSC_SIZE;
+// The device id an array's row carries for a drive gone from the array (pulled).
+constexpr long long MISSING_DRIVE = 0xFFFF;
 
 // Where each accepted argument type keeps the volume's target id (argument offset).
 struct TargetRow {
@@ -164,18 +166,6 @@ constexpr VolumeRow VOLUME_ROWS[] = {
     {QV_EVT_LD_IS_NOT_USING_SSC_2, VolumeJob::NONE, NO_JOB, VolumeThen::REFRESH_WITH_CACHE_SIZES},
 };
 static_assert(oneRowPerCode(VOLUME_ROWS), "one row per event code");
-
-using ConfigBuffer = std::unique_ptr<uint8_t[]>;
-
-// The controller's configuration, or null when it cannot be read.
-_QV_CONFIG_DATA* readConfig(VexKitFacade* facade, unsigned ctrlId, ConfigBuffer& owner) {
-    _QV_CONFIG_DATA* raw = nullptr;
-    if (facade == nullptr)
-        return nullptr;
-    uint32_t const status = facade->getConfigurationData(ctrlId, raw, true, 0);
-    owner.reset(reinterpret_cast<uint8_t*>(raw));
-    return status == 0 ? raw : nullptr;
-}
 
 // The array records of the configuration that lie inside it.
 std::vector<_QV_ARRAY> configArrays(_QV_CONFIG_DATA const* config) {
@@ -924,36 +914,82 @@ void AENHandler::refreshArrays(unsigned ctrlId, fwk::dtype::TopLevelSystem* syst
         Pool* of = poolByOidText(strOr(object, Array::KEY_POOL_OID), fl.name(), "Pool List is NULL");
         if (of == nullptr)
             return;
-        if (intOr(object, Array::KEY_LD_COUNT, 0) > 1) {
-            env::Trace::traceDebugFormat("%s: OID matched", fl.name());
-            if (!rereadPoolArrays(of))
-                return;
-            continue;
+        // The card drops an array with its last volume. Which of the pool's arrays went is read
+        // from the configuration read above, not from the volume count the repository keeps: a
+        // report handled after the card deleted more volumes (its own clear deletes them all, then
+        // reports each deletion) finds that count behind the card, and an array the card dropped
+        // cannot be re-read. An array went when no array of the configuration holds one of its
+        // drives (a renumbered array, or one whose drive was replaced, still holds the others); one
+        // whose drives are all gone from it (pulled) is held when the configuration holds an array
+        // at its reference. An array the pool names and the repository no longer holds is named no
+        // more.
+        std::set<long long> configured;
+        std::set<long long> numbers;
+        for (_QV_ARRAY const& record : records) {
+            numbers.insert(record.arrayRef);
+            for (uint32_t row = 0; row < configDriveRows(record); ++row)
+                if (record.drives[row].deviceId != MISSING_DRIVE)
+                    configured.insert(record.drives[row].deviceId);
         }
-        env::Trace::traceDebugFormat("%s: Deletion operation for array/pool", fl.name());
+        auto held = [&](fwk::dtype::RepositoryObject* array) {
+            bool present = false;
+            if (fwk::dtype::CollectionAttribute* pds = array->getCollectionAttribute(Array::KEY_PD))
+                for (auto it = pds->iterator(); it.hasNext();)
+                    if (fwk::dtype::TupleAttribute* pd = it.nextTuple()) {
+                        long long const drive = pd->getIntValue(Array::KEY_PD_DEVICE_ID);
+                        if (drive == MISSING_DRIVE)
+                            continue;
+                        present = true;
+                        if (configured.count(drive) != 0)
+                            return true;
+                    }
+            return !present && numbers.count(intOr(array, Array::KEY_ARRAY_REF, -1)) != 0;
+        };
         fwk::dtype::CollectionAttribute* refs = of->getCollectionAttribute(Pool::KEY_ARRAY_REF);
         QVK_VERIFY(refs != nullptr, fl.name(), "getCollectionAttribute failed");
-        std::vector<std::string> oids;
+        std::vector<std::string> named;
         for (auto it = refs->iterator(); it.hasNext();)
             if (fwk::dtype::ValueAttribute* value = it.nextValue())
-                oids.push_back(value->getStrValue(false));
-        for (std::string const& text : oids) {
+                named.push_back(value->getStrValue(false));
+        std::vector<std::string> kept;
+        std::vector<fwk::dtype::RepositoryObject*> gone;
+        for (std::string const& text : named) {
             List arrays = byAttr(text, Array::KEY_ARRAY_OID, typeid(Array));
-            QVK_VERIFY(!empty(arrays) && dynamic_cast<Array*>(arrays->front()) != nullptr, fl.name(),
-                       "Array Object is NULL");
-            fwk::dtype::RepositoryObject* array = arrays->front();
-            long long const index = intOr(array, Array::KEY_ARRAY_REF, -1);
-            (void)index;
+            QVK_VERIFY(arrays != nullptr, fl.name(), "Array List is NULL");
+            if (arrays->empty())
+                continue;
+            QVK_VERIFY(dynamic_cast<Array*>(arrays->front()) != nullptr, fl.name(), "Array Object is NULL");
+            if (held(arrays->front()))
+                kept.push_back(text);
+            else
+                gone.push_back(arrays->front());
+        }
+        if (kept.size() == named.size()) {
+            env::Trace::traceDebugFormat("%s: OID matched", fl.name());
+            rereadPoolArrays(of);
+            return;
+        }
+        env::Trace::traceDebugFormat("%s: Deletion operation for array/pool", fl.name());
+        for (fwk::dtype::RepositoryObject* array : gone)
             deleteRepositoryObject(array);
-        }
-        renumberArrays(facade, ctrlId, system, records, fl.name());
-        if (of->didProviderDeleteVolume()) {
+        if (!gone.empty())
+            renumberArrays(facade, ctrlId, system, records, fl.name());
+        if (kept.empty() && of->didProviderDeleteVolume()) {
             deleteRepositoryObject(of);
-        } else {
-            std::unique_ptr<Pool> poolCopy = delta<Pool>(of);
-            poolCopy->addAttribute(Pool::KEY_ARRAY_REF, new fwk::dtype::CollectionAttribute());
-            modifyRepositoryObject(poolCopy.release());
+            return;
         }
+        std::unique_ptr<Pool> poolCopy = delta<Pool>(of);
+        auto* list = new fwk::dtype::CollectionAttribute();
+        for (std::string const& text : kept)
+            list->addElement(new fwk::dtype::StringValue(text.c_str()));
+        poolCopy->addAttribute(Pool::KEY_ARRAY_REF, list);
+        // A pool whose arrays all went stays, empty, as the card's: a clear of the card's
+        // configuration takes it away, as it does not take a pool made for a volume still to come.
+        if (kept.empty())
+            setInt(poolCopy.get(), Pool::KEY_HAD_ARRAYS, 1);
+        modifyRepositoryObject(poolCopy.release());
+        if (!kept.empty())
+            rereadPoolArrays(of);
         return;  // the pool's arrays are all handled
     }
 }

@@ -215,17 +215,12 @@ uint32_t InternalController::deleteAllVolumes() {
         raisePoolCounter(pools::nextPoolNumber(poolOids, fl.name()));
         keepPoolNumbers(transaction);
 
-        std::type_info const* const jobTypes[] = {
-            &typeid(BackgroundInitializationJobComponent), &typeid(BadBlockScanJobComponent),
-            &typeid(CheckConsistencyJobComponent),         &typeid(CopybackJobComponent),
-            &typeid(ForegroundInitializationJobComponent), &typeid(LdInitializationJobComponent),
-            &typeid(LdReconstructionJobComponent),         &typeid(PdRebuildJobComponent)};
         // Each other running job (on a drive, or on no volume held) is killed through a change of
         // its state, not by writing the stored job: the state, the time of the change under its
         // class's key and the completion time, as updateJobComponent(9, -1) leaves them.
         std::vector<StorageJobComponent*> running;
-        for (std::type_info const* type : jobTypes) {
-            ctrl::ObjectList jobs = ctrl::objectsWithInt(nullptr, JOB_STATE_RUNNING, jobattr::JOB_STATE, *type);
+        for (ClearedJobClass const& cleared : CLEARED_JOB_CLASSES) {
+            ctrl::ObjectList jobs = ctrl::objectsWithInt(nullptr, JOB_STATE_RUNNING, jobattr::JOB_STATE, *cleared.type);
             for (fwk::dtype::RepositoryObject* job : *jobs) {
                 QVK_VERIFY(job != nullptr, fl.name(), "Job pointer is null");
                 auto* owner = dynamic_cast<InternalController*>(job->getTopLevelSystem());

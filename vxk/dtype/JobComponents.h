@@ -197,6 +197,9 @@ public:
     // class, share volumeKey(its target id), at work (activeElementKey) or finished.
     std::string elementKey() override;
     static std::string volumeKey(int targetId);
+    // The target id whose volumeKey `key` is, or -1 when it is the key of no volume (a drive's,
+    // the controller's, "").
+    static int volumeTargetOf(std::string const& key);
     // The same for the jobs at work on drive `deviceId` (a rebuild, a copyback, a drive clear).
     static std::string driveKey(int deviceId);
     // Every key under which a job at work whose affected element is `element` may be filed,
@@ -588,6 +591,26 @@ public:
     using JobClass::JobClass;
     DiskDefaultDiagnosticJobComponent(fwk::dtype::OID oid, unsigned int jobNumber, unsigned short deviceId,
                                       fwk::dtype::TopLevelSystem* system, std::string testDuration);
+};
+
+// The job classes whose running jobs a cleared configuration may end, in the order they are
+// gathered, and whether the job works on a drive's place in an array (a rebuild, a copyback),
+// which ends with the array; the others work on a volume (and end with it), on an unconfigured
+// drive or on the controller. The other classes (secure erases, pool expansion, self check, drive
+// diagnostics) are left as they are by a clear.
+struct ClearedJobClass {
+    std::type_info const* type;
+    bool arrayWork;
+};
+inline ClearedJobClass const CLEARED_JOB_CLASSES[] = {
+    {&typeid(BackgroundInitializationJobComponent), false},
+    {&typeid(BadBlockScanJobComponent), false},
+    {&typeid(CheckConsistencyJobComponent), false},
+    {&typeid(CopybackJobComponent), true},
+    {&typeid(ForegroundInitializationJobComponent), false},
+    {&typeid(LdInitializationJobComponent), false},
+    {&typeid(LdReconstructionJobComponent), false},
+    {&typeid(PdRebuildJobComponent), true},
 };
 
 // The maker of the jobs that drive actions start (a rebuild, a drive clear), for

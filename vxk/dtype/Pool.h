@@ -67,6 +67,13 @@ public:
     static constexpr int KEY_POOL_ON_SSD = poolattr::POOL_ON_SSD;
     static constexpr int KEY_PI_TYPE = poolattr::PI_TYPE;
     static constexpr int KEY_POOL_ON_SSCDEC = poolattr::POOL_ON_SSCDEC;
+    // 1 on a pool the card's reports left without arrays (the card deleted the last volume of its
+    // arrays by itself): such a pool had arrays, and is told by it from one without arrays that a
+    // client made for a volume still to come, which never had any. It is written to the
+    // repository file with the other attributes (by its number, as they are), so that it outlasts
+    // a stop and a start. It is in no name table: no client reads it. A file written before it
+    // existed reads as pools that never had arrays, and a build before it restores it unread.
+    static constexpr int KEY_HAD_ARRAYS = poolattr::HAD_ARRAYS;
 
     static AttributeNameEntry const attributeNames[];
     static int const numAttributes;

@@ -22,6 +22,8 @@ inline constexpr int ENCRYPTION = 10;
 inline constexpr int POOL_ON_SSD = 11;
 inline constexpr int PI_TYPE = 12;
 inline constexpr int POOL_ON_SSCDEC = 13;
+// Not in the class's name table: a mark the event handler keeps (Pool::KEY_HAD_ARRAYS).
+inline constexpr int HAD_ARRAYS = 14;
 
 } // namespace vxk::dtype::poolattr
 

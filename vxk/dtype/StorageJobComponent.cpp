@@ -291,6 +291,15 @@ std::string StorageJobComponent::elementKey() {
 
 std::string StorageJobComponent::volumeKey(int targetId) { return jobElementKey(typeid(VirtualDisk), targetId); }
 
+int StorageJobComponent::volumeTargetOf(std::string const& key) {
+    std::string const head = jobElementKey(typeid(VirtualDisk), 0);  // "<class>:0"
+    std::size_t const digits = head.size() - 1;
+    if (key.size() <= digits || key.size() > digits + 3 || key.compare(0, digits, head, 0, digits) != 0 ||
+        !std::all_of(key.begin() + digits, key.end(), [](unsigned char c) { return std::isdigit(c) != 0; }))
+        return -1;
+    return std::stoi(key.substr(digits));
+}
+
 std::string StorageJobComponent::driveKey(int deviceId) { return jobElementKey(typeid(PhysicalDrive), deviceId); }
 
 std::vector<std::string> StorageJobComponent::activeKeysFor(std::string const& element) {

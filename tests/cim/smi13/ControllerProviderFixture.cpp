@@ -113,6 +113,12 @@ int cardDeletesVolume(uint32_t ctrlId, uint8_t targetId) {
     return fn(ctrlId, targetId);
 }
 
+int cardCreatesVolume(uint32_t ctrlId, uint8_t raidLevel, std::vector<uint16_t> const& deviceIds) {
+    using Fn = int (*)(uint32_t, uint8_t, uint16_t const*, uint32_t);
+    static Fn fn = reinterpret_cast<Fn>(loadedSymbol(QVK_DROVLIB_PATH, "DrovSimCreateVolume"));
+    return fn(ctrlId, raidLevel, deviceIds.data(), static_cast<uint32_t>(deviceIds.size()));
+}
+
 uint32_t tjPacketCount(uint8_t type, uint8_t cmd) {
     using Fn = uint32_t (*)(uint8_t, uint8_t, _VK_LIB_CMD_PARAM_T*);
     static Fn fn = reinterpret_cast<Fn>(loadedSymbol(QVK_VELTOLIBTJ_PATH, "VeltolibTjLastPacket"));

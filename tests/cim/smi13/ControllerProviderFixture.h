@@ -62,6 +62,9 @@ void setFirmwareTime(uint32_t ctrlId, uint32_t seconds);
 // The simulated controller deletes its volume of `targetId` by itself, as a tool beside the
 // provider would, and logs the deletion; 0 when it did.
 int cardDeletesVolume(uint32_t ctrlId, uint8_t targetId);
+// The same tool makes a volume of `raidLevel` (the firmware's numbering) over a new array of the
+// unconfigured drives `deviceIds` and the card logs it; its target id, or -1 when refused.
+int cardCreatesVolume(uint32_t ctrlId, uint8_t raidLevel, std::vector<uint16_t> const& deviceIds);
 // A patrol read the simulated controller starts stays active for `statusReads` status reads (0:
 // until it is stopped), the one running now included.
 void setPatrolReadWindow(uint32_t ctrlId, uint32_t statusReads);

@@ -25,6 +25,7 @@
 #include "fwk/dtype/CollectionAttribute.h"
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/StringValue.h"
+#include "fwk/dtype/TupleAttribute.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
 #include "fwk/dvapi/UpdateTransaction.h"
 #include "fwk/rep/Repository.h"
@@ -39,6 +40,7 @@
 #include "vxk/dtype/ComponentUtil.h"
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/InternalController.h"
+#include "vxk/dtype/InternalControllerConfigView.h"
 #include "vxk/dtype/JobComponents.h"
 #include "vxk/dtype/Pool.h"
 #include "vxk/dtype/Spare.h"
@@ -357,6 +359,144 @@ protected:
     }
     enum class Deletion { CLIENT, CARD, CARD_EVENT_AFTER_CREATION, CARD_AT_THE_CREATIONS_COMMAND };
     void namesNoVolumeMadeLaterOnItsTarget(Deletion deletion, bool finishedFirst);
+
+    // What controller 0 holds, each object named so that whoever built it names it alike: pools
+    // by InstanceID and volumes by DeviceID, as a client lists them (no card holds a pool); arrays
+    // ("<ref>:<device ids>") and spares (device ids), as the repository stores them or the card
+    // holds them. Sorted.
+    struct Holding {
+        std::vector<std::string> pools;
+        std::vector<std::string> volumes;
+        std::vector<std::string> arrays;
+        std::vector<std::string> spares;
+    };
+    // What the provider shows and stores of controller 0.
+    Holding shownByProvider() {
+        Holding shown;
+        auto keysOf = [this](const char* className, const char* key) {
+            std::vector<std::string> keys;
+            cimhost::Answer const listing = names(className);
+            EXPECT_EQ(0, listing.rc) << listing.message;
+            for (std::string const& item : listing.items) {
+                std::string const value =
+                    cim::adap::CimObjectPath(ctrltest::pathOf(item)).getKey(key).getValue();
+                if (value.compare(0, SAS0.size() + 1, SAS0 + "_") == 0)
+                    keys.push_back(value);
+            }
+            std::sort(keys.begin(), keys.end());
+            return keys;
+        };
+        shown.pools = keysOf("QVK_StoragePool", "InstanceID");
+        shown.volumes = keysOf("QVK_StorageVolume", "DeviceID");
+        fwk::dtype::TopLevelSystem* system = controller0();
+        EXPECT_NE(nullptr, system);
+        if (system == nullptr)
+            return shown;
+        fwk::rep::RepositoryReadLock hold;
+        fwk::rep::Repository::StoredValuesOnly values;
+        std::unique_ptr<fwk::rep::RepositoryObjectList> arrays(
+            fwk::rep::RepositoryQueryIntf::getAllObjectsByType(system, typeid(vxk::dtype::Array)));
+        for (fwk::dtype::RepositoryObject* array : *arrays) {
+            std::vector<long long> drives;
+            if (auto* pds = dynamic_cast<fwk::dtype::CollectionAttribute*>(array->getAttribute(vxk::dtype::Array::KEY_PD)))
+                for (auto it = pds->iterator(); it.hasNext();)
+                    if (fwk::dtype::TupleAttribute* pd = it.nextTuple())
+                        drives.push_back(pd->getIntValue(vxk::dtype::Array::KEY_PD_DEVICE_ID));
+            shown.arrays.push_back(arrayText(array->getValueAttributeInt(vxk::dtype::Array::KEY_ARRAY_REF), drives));
+        }
+        std::unique_ptr<fwk::rep::RepositoryObjectList> spares(
+            fwk::rep::RepositoryQueryIntf::getAllObjectsByType(system, typeid(vxk::dtype::Spare)));
+        for (fwk::dtype::RepositoryObject* spare : *spares)
+            shown.spares.push_back(std::to_string(spare->getValueAttributeInt(vxk::dtype::Spare::KEY_DEVICE_ID)));
+        std::sort(shown.arrays.begin(), shown.arrays.end());
+        std::sort(shown.spares.begin(), shown.spares.end());
+        return shown;
+    }
+    // What controller 0's card holds: its volumes, arrays and spares.
+    Holding heldByCard() {
+        Holding held;
+        vxk::adap::VexKitFacade* facade = vxk::adap::VexkitAdapter::getFacadeInstance(0);
+        EXPECT_NE(nullptr, facade);
+        _QV_CONFIG_DATA* raw = nullptr;
+        if (facade == nullptr || facade->getConfigurationData(0, raw, true, 0) != 0 || raw == nullptr) {
+            ADD_FAILURE() << "the card's configuration cannot be read";
+            return held;
+        }
+        std::unique_ptr<uint8_t[]> const owned(reinterpret_cast<uint8_t*>(raw));
+        vxk::dtype::ctrl::ConfigView const view(raw, vxk::adap::configurationBytes(*raw));
+        for (uint32_t i = 0; i < view.arrayCount() && view.array(i) != nullptr; ++i) {
+            _QV_ARRAY const& array = *view.array(i);
+            std::vector<long long> drives;
+            for (uint32_t row = 0; row < array.numDrives && row < QV_MAX_ARRAY_DRIVES; ++row)
+                drives.push_back(array.drives[row].deviceId);
+            held.arrays.push_back(arrayText(array.arrayRef, drives));
+        }
+        for (uint32_t i = 0; i < view.ldCount() && view.ld(i) != nullptr; ++i)
+            held.volumes.push_back(SAS0 + "_" + std::to_string(view.ld(i)->properties.targetId));
+        for (uint32_t i = 0; i < view.spareCount() && view.spare(i) != nullptr; ++i)
+            held.spares.push_back(std::to_string(view.spare(i)->deviceId));
+        std::sort(held.arrays.begin(), held.arrays.end());
+        std::sort(held.volumes.begin(), held.volumes.end());
+        std::sort(held.spares.begin(), held.spares.end());
+        return held;
+    }
+    static std::string arrayText(long long ref, std::vector<long long> drives) {
+        std::sort(drives.begin(), drives.end());
+        std::string text = std::to_string(ref) + ":";
+        for (std::size_t i = 0; i < drives.size(); ++i)
+            text += (i == 0 ? "" : ",") + std::to_string(drives[i]);
+        return text;
+    }
+    // The provider shows `pools` (InstanceIDs) and, of what the card holds, every volume, array
+    // and spare and nothing else.
+    void expectShowsTheCardWith(std::vector<std::string> pools) {
+        std::sort(pools.begin(), pools.end());
+        Holding const shown = shownByProvider();
+        Holding const held = heldByCard();
+        EXPECT_EQ(pools, shown.pools);
+        EXPECT_EQ(held.volumes, shown.volumes);
+        EXPECT_EQ(held.arrays, shown.arrays);
+        EXPECT_EQ(held.spares, shown.spares);
+    }
+    // The InstanceID a pool's path names.
+    static std::string poolId(const std::string& path) {
+        return cim::adap::CimObjectPath(path).getKey("InstanceID").getValue();
+    }
+    // The card's configuration cleared by a tool beside the provider: the card's own command, which
+    // logs each volume's deletion, then the clear.
+    void cardClears() {
+        vxk::adap::VexKitFacade* facade = vxk::adap::VexkitAdapter::getFacadeInstance(0);
+        ASSERT_NE(nullptr, facade);
+        ASSERT_EQ(0u, facade->clearConfiguration(0));
+    }
+    // Controller 0's drive `deviceId` ("<enclosure>_<slot>") made a global spare by a client.
+    void assignSpare(const std::string& deviceId) {
+        EXPECT_EQ("0", invoke("root/qvk:QVK_SpareConfigurationService.CreationClassName=\"QVK_SpareConfigurationService\","
+                              "Name=\"Spare Configuration Service\",SystemCreationClassName=\"QVK_QuorvanHBA\","
+                              "SystemName=\"" + SAS0 + "\"",
+                              "AssignSpares",
+                              {"InExtents:ref[]=root/qvk:QVK_DiskExtent.CreationClassName=\"QVK_DiskExtent\",DeviceID=\"" +
+                               deviceId + "\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + SAS0 + "\""}));
+    }
+    // The card's report of the clear, handled on this thread now as the event thread handles a
+    // report (the thread held, its own reports wait): as for a card that reports the clear alone.
+    void handleTheClearsReportNow() {
+        vxk::adap::AENHandler* handler = vxk::adap::VexkitAdapter::getAENHandler();
+        vxk::adap::VexKitFacade* facade = vxk::adap::VexkitAdapter::getFacadeInstance(0);
+        ASSERT_NE(nullptr, handler);
+        ASSERT_NE(nullptr, facade);
+        _QV_EVT_LOG_INFO log{};
+        ASSERT_EQ(0u, facade->getEventSequenceInfo(0, log));
+        _VK_EVENT_DETAIL_T cleared{};
+        cleared.ctrlId = 0;
+        cleared.evtDetail.seqNum = log.newestSeqNum;
+        cleared.evtDetail.timeStamp = CLOCK;
+        cleared.evtDetail.code = QV_EVT_CFG_CLEARED;
+        cleared.evtDetail.classLocale = qvEvtClassLocale(0, 0x40);
+        std::strcpy(cleared.evtDetail.description, "Configuration cleared");
+        env::Lock serial(&vxk::dtype::InternalController::configurationMutex());
+        handler->processEvent(cleared);
+    }
 
     std::string m_Pool;
 };
@@ -806,20 +946,9 @@ TEST_F(VolumeJobEndsTest, AClearByAToolRemovesWhatTheClearTookAwayAndNothingElse
     // The card's own reports wait while the clear's is handled first.
     HeldEvents held(handler);
     ASSERT_TRUE(held.hold());
-    ASSERT_EQ(0u, facade->clearConfiguration(0));
-    _QV_EVT_LOG_INFO log{};
-    ASSERT_EQ(0u, facade->getEventSequenceInfo(0, log));
-    _VK_EVENT_DETAIL_T cleared{};
-    cleared.ctrlId = 0;
-    cleared.evtDetail.seqNum = log.newestSeqNum;
-    cleared.evtDetail.timeStamp = CLOCK;
-    cleared.evtDetail.code = QV_EVT_CFG_CLEARED;
-    cleared.evtDetail.classLocale = qvEvtClassLocale(0, 0x40);
-    std::strcpy(cleared.evtDetail.description, "Configuration cleared");
-    {
-        env::Lock serial(&InternalController::configurationMutex());
-        handler->processEvent(cleared);
-    }
+    cardClears();
+    handleTheClearsReportNow();
+    ASSERT_FALSE(HasFatalFailure());
 
     auto expectCleared = [&] {
         EXPECT_EQ(0u, storedOf(typeid(VirtualDisk)));
@@ -870,6 +999,237 @@ TEST_F(VolumeJobEndsTest, AClearByAToolRemovesWhatTheClearTookAwayAndNothingElse
         SCOPED_TRACE("then the card's reports of each deletion and of the clear");
         expectCleared();
     }
+}
+
+// The card's own clear (a tool beside the provider) and its reports handled in the order the card
+// logs them: each volume's deletion, then the clear. However many volumes an array held (the
+// first pool's three, one of them a client's; the second's two, one of them a client's; a pool of
+// its own around a client's volume, or left empty by the card's deletion of it before a start),
+// none of the pools, volumes, arrays and spares of before the clear is left, in the listings and
+// after a start, and their drives make a new pool and volume as on a fresh provider. A pool the
+// card never held an array of stays: one whose last volume a client returned before the clear,
+// and those a client made between the clear and its report (one still waiting for its first
+// volume, one with a volume whose initialisation runs on), and so does a spare assigned then.
+struct CardsOwnClearRow {
+    const char* name;
+    // A client's volume in a pool of the card or one of its own; one a client returned, which
+    // leaves its pool without arrays and the provider's alone; or one the card deleted by itself
+    // before a start, which leaves its pool without arrays and the card's.
+    enum Made {
+        IN_THE_FIRST_POOL,
+        IN_THE_SECOND_POOL,
+        IN_A_POOL_OF_ITS_OWN,
+        RETURNED_FROM_A_POOL_OF_ITS_OWN,
+        DELETED_BY_THE_CARD_BEFORE_A_START,
+    } made;
+    bool madeMeanwhile;  // a client makes pools, a volume and a spare before the reports are handled
+};
+
+void PrintTo(const CardsOwnClearRow& row, std::ostream* os) { *os << row.name; }
+
+class CardsOwnClearTest : public VolumeJobEndsTest, public ::testing::WithParamInterface<CardsOwnClearRow> {};
+
+TEST_P(CardsOwnClearTest, LeavesNothingOfBeforeTheClearAndAllAClientMadeSince) {
+    CardsOwnClearRow const& row = GetParam();
+    std::vector<std::string> const pools = shownByProvider().pools;
+    ASSERT_EQ(2u, pools.size()) << ::testing::PrintToString(pools);
+    std::string inPool;
+    switch (row.made) {
+    case CardsOwnClearRow::IN_THE_FIRST_POOL:
+    case CardsOwnClearRow::IN_THE_SECOND_POOL: {
+        // The first pool's array holds volumes 0 and 1, the second's volume 2.
+        std::string const id = pools[row.made == CardsOwnClearRow::IN_THE_FIRST_POOL ? 0 : 1];
+        inPool = "root/qvk:QVK_StoragePool.InstanceID=\"" + id + "\"";
+        break;
+    }
+    case CardsOwnClearRow::IN_A_POOL_OF_ITS_OWN:
+    case CardsOwnClearRow::RETURNED_FROM_A_POOL_OF_ITS_OWN:
+    case CardsOwnClearRow::DELETED_BY_THE_CARD_BEFORE_A_START:
+        useLonePool();
+        inPool = m_Pool;
+        break;
+    }
+    ASSERT_FALSE(HasFatalFailure());
+    Made const made = createVolume(inPool, "made");
+    settle();
+    std::vector<std::string> kept;  // the pools expected to stay
+    if (row.made == CardsOwnClearRow::RETURNED_FROM_A_POOL_OF_ITS_OWN) {
+        ASSERT_EQ("0", invoke(service(), "ReturnToStoragePool", {"TheElement:ref=" + made.volume}));
+        settle();
+        kept.push_back(poolId(inPool));
+    }
+    if (row.made == CardsOwnClearRow::DELETED_BY_THE_CARD_BEFORE_A_START) {
+        ASSERT_EQ(0, ctrltest::cardDeletesVolume(0, 3));
+        settle();
+        ASSERT_EQ(3u, shownByProvider().pools.size()) << "the pool stays, empty";
+        restartAfterKill(*m_Host, *m_Sandbox, [] {});
+        ASSERT_FALSE(HasFatalFailure());
+    }
+
+    Made since;
+    {
+        HeldEvents held(vxk::adap::VexkitAdapter::getAENHandler());
+        if (row.madeMeanwhile) {
+            ASSERT_TRUE(held.hold());
+        }
+        cardClears();
+        if (row.madeMeanwhile) {
+            std::string const waiting = createPool("waiting", {"252_6"});
+            std::string const used = createPool("used", {"252_11"});
+            ASSERT_FALSE(waiting.empty());
+            ASSERT_FALSE(used.empty());
+            since = createVolume(used, "since");
+            assignSpare("252_10");
+            kept.push_back(poolId(waiting));
+            kept.push_back(poolId(used));
+        }
+    }
+    settle();
+
+    for (const char* stage : {"the card's reports handled", "after a start"}) {
+        SCOPED_TRACE(stage);
+        if (std::string(stage) == "after a start") {
+            restartAfterKill(*m_Host, *m_Sandbox, [] {});
+            ASSERT_FALSE(HasFatalFailure());
+        }
+        expectShowsTheCardWith(kept);
+        if (row.madeMeanwhile) {
+            EXPECT_EQ(std::vector<std::string>{"10"}, heldByCard().spares);
+            EXPECT_EQ(1u, heldByCard().volumes.size());
+            EXPECT_EQ("4", shown(since.job, "JobState"));
+        }
+        StoredJob const ended = storedInitialisation(made.jobId);
+        ASSERT_TRUE(ended.found);
+        EXPECT_EQ(9, ended.state);
+        EXPECT_EQ("", ended.element);
+    }
+    // The drives of the second pool, free on the card, make a pool and a volume as they do on a
+    // provider that never saw them in a pool.
+    std::string const again = createPool("again", {"252_4", "252_5"});
+    ASSERT_FALSE(again.empty());
+    createVolume(again, "again");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arrays, CardsOwnClearTest,
+    ::testing::Values(CardsOwnClearRow{"AVolumeInTheFirstPool", CardsOwnClearRow::IN_THE_FIRST_POOL, false},
+                      CardsOwnClearRow{"AVolumeInTheSecondPool", CardsOwnClearRow::IN_THE_SECOND_POOL, false},
+                      CardsOwnClearRow{"AVolumeInAPoolOfItsOwn", CardsOwnClearRow::IN_A_POOL_OF_ITS_OWN, false},
+                      CardsOwnClearRow{"APoolOfItsOwnAClientEmptied", CardsOwnClearRow::RETURNED_FROM_A_POOL_OF_ITS_OWN, false},
+                      CardsOwnClearRow{"APoolOfItsOwnTheCardEmptiedBeforeAStart",
+                                       CardsOwnClearRow::DELETED_BY_THE_CARD_BEFORE_A_START, false},
+                      CardsOwnClearRow{"AClientsPoolsMadeBeforeTheReports", CardsOwnClearRow::IN_THE_SECOND_POOL, true}),
+    [](const ::testing::TestParamInfo<CardsOwnClearRow>& info) { return std::string(info.param.name); });
+
+// The clear's report cannot read the card's configuration (an injected status fails every read
+// of it while the held reports are handled): it takes nothing away, since all the repository holds
+// then was made after the clear -- ClearConfiguration emptied it at its command, and the card
+// reports each volume of a clear of its own. A pool and a volume a client made before the report
+// was handled stay, and the volume's initialisation runs on to its end, before and after a start.
+TEST_F(VolumeJobEndsTest, AClearsReportThatCannotReadTheCardRemovesNothingMadeAfterTheClear) {
+    std::string pool;
+    Made made;
+    {
+        HeldEvents held(vxk::adap::VexkitAdapter::getAENHandler());
+        ASSERT_TRUE(held.hold());
+        ASSERT_EQ("0", invoke(service(), "ClearConfiguration", {}));
+        pool = createPool("since", {"252_10", "252_11"});
+        ASSERT_FALSE(pool.empty());
+        made = createVolume(pool, "since");
+        adaptertest::SimCard::get().injectStatus(0, QV_DCMD_CFG_READ, 0x03, -1);
+    }
+    settle();
+    adaptertest::SimCard::get().clearFaults();
+
+    for (const char* stage : {"the reports handled", "after a start"}) {
+        SCOPED_TRACE(stage);
+        if (std::string(stage) == "after a start") {
+            restartAfterKill(*m_Host, *m_Sandbox, [] {});
+            ASSERT_FALSE(HasFatalFailure());
+        }
+        expectShowsTheCardWith({poolId(pool)});
+        EXPECT_EQ(std::vector<std::string>{SAS0 + "_0"}, shownByProvider().volumes);
+        EXPECT_EQ("since", shown(made.volume, "ElementName"));
+        EXPECT_EQ("4", shown(made.job, "JobState"));
+    }
+    clockTo(CLOCK + 4);
+    EXPECT_EQ(7, storedInitialisation(made.jobId).state);
+}
+
+// A pool spanning two pools goes with them when the card's own clear takes their arrays away;
+// one spanning two pools still waiting for their first volume stays with them. (The controller
+// object alone makes such pools, no method does; a start over a stored one is not tried here: the
+// start's check of the stored pools' array lists refuses a pool that lists none of its own.)
+TEST_F(VolumeJobEndsTest, APoolSpanningPoolsGoesWithThemWhenTheCardsClearTakesTheirArrays) {
+    auto* controller = dynamic_cast<vxk::dtype::InternalController*>(controller0());
+    ASSERT_NE(nullptr, controller);
+    auto poolOidOf = [](const std::string& path) {  // "<SAS>_Storage Pool_<pool OID>"
+        std::string const head = SAS0 + "_Storage Pool_";
+        std::string const id = poolId(path);
+        EXPECT_EQ(0u, id.find(head)) << id;
+        return id.substr(head.size());
+    };
+    std::string const usedA = createPool("usedA", {"252_10"});
+    std::string const usedB = createPool("usedB", {"252_11"});
+    std::string const waitingA = createPool("waitingA", {"252_6"});
+    std::string const waitingB = createPool("waitingB", {"252_8"});
+    createVolume(usedA, "a");
+    createVolume(usedB, "b");
+    settle();
+    std::string overUsed;
+    std::string overWaiting;
+    ASSERT_EQ(0u, controller->createSpannedStoragePool({poolOidOf(usedA), poolOidOf(usedB)}, overUsed));
+    ASSERT_EQ(0u, controller->createSpannedStoragePool({poolOidOf(waitingA), poolOidOf(waitingB)}, overWaiting));
+    auto storedPools = [&] {
+        std::vector<std::string> oids;
+        fwk::rep::RepositoryReadLock hold;
+        fwk::rep::Repository::StoredValuesOnly values;
+        std::unique_ptr<fwk::rep::RepositoryObjectList> stored(
+            fwk::rep::RepositoryQueryIntf::getAllObjectsByType(controller, typeid(vxk::dtype::Pool)));
+        for (fwk::dtype::RepositoryObject* each : *stored)
+            oids.push_back(each->getValueAttributeStr(vxk::dtype::Pool::KEY_POOL_OID));
+        std::sort(oids.begin(), oids.end());
+        return oids;
+    };
+    std::vector<std::string> kept = {poolOidOf(waitingA), poolOidOf(waitingB), overWaiting};
+    std::sort(kept.begin(), kept.end());
+    ASSERT_EQ(8u, storedPools().size());
+
+    cardClears();
+    settle();
+    EXPECT_EQ(kept, storedPools());
+}
+
+// A tool clears the card and makes volumes again at once, which the card gives the cleared
+// volumes' targets on arrays of their own, and a client assigns a spare; the clear's report is
+// handled before the card's other reports (a card that reports the clear alone). A stored volume
+// goes though the card holds a volume at its target, when that one lies on other arrays: here
+// volumes 1 and 2, whose arrays the card numbered 0 and 1 and numbers 1 and 2 now. (Volume 0's
+// array keeps its number, 0: no number tells it from the new one.) The spare stays. Once all
+// reports are in, the provider shows the card's volumes, arrays and spares, as after a start.
+TEST_F(VolumeJobEndsTest, AClearsReportTakesAwayAVolumeWhoseTargetTheCardGaveAVolumeOnOtherArrays) {
+    {
+        HeldEvents held(vxk::adap::VexkitAdapter::getAENHandler());
+        ASSERT_TRUE(held.hold());
+        cardClears();
+        for (uint16_t drive : {0, 1, 2})
+            ASSERT_EQ(drive, ctrltest::cardCreatesVolume(0, 0, {drive}));
+        ASSERT_EQ((std::vector<std::string>{"0:0", "1:1", "2:2"}), heldByCard().arrays);
+        assignSpare("252_10");
+        handleTheClearsReportNow();
+        ASSERT_FALSE(HasFatalFailure());
+        Holding const left = shownByProvider();
+        for (std::string const& gone : {SAS0 + "_1", SAS0 + "_2"})
+            EXPECT_EQ(0, std::count(left.volumes.begin(), left.volumes.end(), gone)) << gone;
+        EXPECT_EQ(std::vector<std::string>{"10"}, left.spares) << "the spare a client assigned after the clear stays";
+    }
+    settle();
+    Holding const reported = shownByProvider();
+    expectShowsTheCardWith(reported.pools);
+    restartAfterKill(*m_Host, *m_Sandbox, [] {});
+    ASSERT_FALSE(HasFatalFailure());
+    SCOPED_TRACE("after a start");
+    expectShowsTheCardWith(reported.pools);
 }
 
 // A restart after a kill: the repository comes back from the files the kill left, while the card

@@ -398,6 +398,45 @@ TEST_F(JobLifeTest, ElementGoneEndsALiveJobAndOnlyClearsAFinishedOne) {
     EXPECT_EQ(9, num(live, 5));
 }
 
+// The target id a job's element key names, for a job at work on a volume of each kind of element
+// text (a target id; a volume's full initialisation, "StorageVolume_<ctrl>_<target>"), and none
+// for a job on a drive, the controller or no element, nor for a key that only begins like a
+// volume's.
+TEST_F(JobLifeTest, AVolumesJobKeyGivesItsTargetBackAndNoOtherKeyDoes) {
+    using vxk::dtype::ForegroundInitializationJobComponent;
+    struct Row {
+        char const* name;
+        std::string key;
+        int target;
+    };
+    Row const rows[] = {
+        {"a check of volume 3",
+         store(new vxk::dtype::CheckConsistencyJobComponent(oidOf(601), 601, 3, ctrl, "pool"))->activeElementKey(), 3},
+        {"a fast initialisation of volume 0",
+         store(new vxk::dtype::LdInitializationJobComponent(oidOf(602), 602, 0, ctrl))->activeElementKey(), 0},
+        {"a full initialisation of volume 255",
+         store(new ForegroundInitializationJobComponent(oidOf(603), 603, 255, ctrl,
+                                                        ForegroundInitializationJobComponent::KIND_VOLUME))
+             ->activeElementKey(),
+         255},
+        {"a clear of drive 3",
+         store(new ForegroundInitializationJobComponent(oidOf(604), 604, 3, ctrl,
+                                                        ForegroundInitializationJobComponent::KIND_DRIVE))
+             ->activeElementKey(),
+         -1},
+        {"a rebuild of drive 3", store(new vxk::dtype::PdRebuildJobComponent(oidOf(605), 605, 3, ctrl))->activeElementKey(),
+         -1},
+        {"the patrol read", store(new vxk::dtype::BadBlockScanJobComponent(oidOf(606), 606, 0, ctrl))->activeElementKey(), -1},
+        {"no element", "", -1},
+        {"a volume's key and more", StorageJobComponent::volumeKey(3) + "x", -1},
+        {"a volume's key cut short", StorageJobComponent::volumeKey(3).substr(0, StorageJobComponent::volumeKey(3).size() - 1), -1},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.target, StorageJobComponent::volumeTargetOf(row.key)) << row.key;
+    }
+}
+
 // ---- copyback ----
 
 TEST_F(JobLifeTest, CopybackFollowsTheDestinationDrive) {
