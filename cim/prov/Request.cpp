@@ -55,10 +55,11 @@ void Request::persistAnswered() {
         // boundary of the method outside that hold. Under a hold that no method's boundary encloses
         // (no binding makes one) it would reach the disk only with a later commit or fold, not
         // before this answer: traced.
-        env::Trace::traceWarnFormat("%s - called under a repository read hold: the record of %u answered objects "
+        env::Trace::traceWarnFormat("%s - called under a repository read hold: the record of %u answered object%s "
                                     "is left to the boundary outside it, without which it reaches the disk only "
                                     "with a later commit or fold",
-                                    "kit::Request::persistAnswered", static_cast<unsigned>(m_Answered.size()));
+                                    "kit::Request::persistAnswered", static_cast<unsigned>(m_Answered.size()),
+                                    m_Answered.size() == 1 ? "" : "s");
         return;
     }
     std::vector<fwk::dtype::OID> answered;

@@ -387,31 +387,43 @@ protected:
 // boundary encloses the hold, nothing would put it there before the answer, so the leaving is
 // traced; the boundary that takes it traces nothing.
 TEST_F(ProviderKitAnswered, ARecordNotedUnderAReadHoldIsTracedAndLeftToTheBoundaryOutsideIt) {
+    struct Row {
+        std::vector<std::string> answered;  // the pools the inner method answers about
+        const char* count;                  // how the trace counts them
+    } const rows[] = {
+        {{"P"}, "1 answered object is left"},
+        {{"Q", "R"}, "2 answered objects is left"},
+    };
     auto* system = new reptest::PersistentSystem(reptest::oidOf("S"));
     reptest::commitCreation(system);
-    fwk::dtype::OID const answered = reptest::oidOf("P");
-    reptest::commitCreation(new reptest::PersistentPool(answered, system));
-    const std::string leftText = "kit::Request::persistAnswered - called under a repository read hold: the record of "
-                                 "1 answered objects is left to the boundary outside it";
     env::Trace::setLevel(env::TRACE_WARN, env::DEVICE_ALL);
-    std::size_t const from = envtest::logLines().size();
-    {
-        kit::RequestScope outer;  // the outer method's boundary
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.count);
+        std::string const recorded = "the call recorded on " + row.answered.front();
+        for (std::string const& pool : row.answered)
+            reptest::commitCreation(new reptest::PersistentPool(reptest::oidOf(pool), system));
+        const std::string leftText = std::string("kit::Request::persistAnswered - called under a repository read "
+                                                 "hold: the record of ") + row.count + " to the boundary outside it";
+        std::size_t const from = envtest::logLines().size();
         {
-            kit::RequestScope inner;  // the method its provider calls
-            fwk::rep::RepositoryReadLock hold;
-            fwk::rep::RepositoryQueryIntf::getInstance(answered, false)
-                ->addAttribute(1, new fwk::dtype::StringValue("the recorded call"));
-            inner.request().noteAnswered(answered);
-            inner.request().persistAnswered();
+            kit::RequestScope outer;  // the outer method's boundary
+            {
+                kit::RequestScope inner;  // the method its provider calls
+                fwk::rep::RepositoryReadLock hold;
+                fwk::rep::RepositoryQueryIntf::getInstance(reptest::oidOf(row.answered.front()), false)
+                    ->addAttribute(1, new fwk::dtype::StringValue(recorded.c_str()));
+                for (std::string const& pool : row.answered)
+                    inner.request().noteAnswered(reptest::oidOf(pool));
+                inner.request().persistAnswered();
+            }
+            EXPECT_EQ(std::string::npos, onTheDisk().find(recorded)) << "written under the hold";
+            EXPECT_EQ(1u, tracedSince(from, leftText).size());
+            outer.request().persistAnswered();
         }
-        EXPECT_EQ(std::string::npos, onTheDisk().find("the recorded call")) << "written under the hold";
-        EXPECT_EQ(1u, tracedSince(from, leftText).size());
-        outer.request().persistAnswered();
+        EXPECT_NE(std::string::npos, onTheDisk().find(recorded)) << "the outer boundary did not write it";
+        EXPECT_EQ(1u, tracedSince(from, "kit::Request::persistAnswered").size());
     }
     env::Trace::setLevel(env::TRACE_OFF, env::DEVICE_ALL);
-    EXPECT_NE(std::string::npos, onTheDisk().find("the recorded call")) << "the outer boundary did not write it";
-    EXPECT_EQ(1u, tracedSince(from, "kit::Request::persistAnswered").size());
 }
 
 // A class whose instances no stored object stands for: holes, drawn from stored objects.

@@ -232,6 +232,18 @@ void AENHandler::registerControllerCallback(_VK_CTRL_LIST_T list, VexKitFacade* 
         std::memset(&info, 0, sizeof info);
         if (facade->getEventSequenceInfo(ctrlId, info) != 0)
             continue;
+        // What the controller logged so far is never delivered (the registration starts after it)
+        // and needs no handling: the start reads the card as it stands. A wait for it ends at once.
+        {
+            env::Lock instance(&instanceMutex());
+            if (AENHandler* handler = g_Instance) {
+                env::Lock lock(&handler->m_Mutex);
+                uint32_t& last = handler->m_LastSequence[ctrlId];
+                if (info.newestSeqNum > last)
+                    last = info.newestSeqNum;
+                handler->m_Idle.notifyAll();
+            }
+        }
         _VK_REG_AEN_INFO_T registration;
         std::memset(&registration, 0, sizeof registration);
         registration.ctrlId = ctrlId;

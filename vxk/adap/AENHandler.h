@@ -70,8 +70,9 @@ public:
 
     // Records `facade` as the handler's facade (a later call replaces it), then for each
     // controller of the list reads its newest event sequence number through the facade and
-    // registers the facade's library for every event from the next one on; a controller whose
-    // read fails is not registered.
+    // registers the facade's library for every event from the next one on, the handler (when one
+    // exists) counting the events up to that number as handled (waitForSequence); a controller
+    // whose read fails is not registered.
     static void registerControllerCallback(_VK_CTRL_LIST_T list, VexKitFacade* facade);
     // The libraries' event callback: copies the event into the queue and returns 0.
     static int handleEvent(_VK_EVENT_DETAIL_T* event);
@@ -97,9 +98,12 @@ public:
     bool holdEvents(std::chrono::steady_clock::time_point until);
     // Ends a hold: the thread goes on with the queued events. Nothing when none is held.
     void releaseEvents();
-    // Blocks until an event of the controller with a sequence number of at least `seqNum` has
-    // been processed, or `seconds` have passed; whether it was. Lets a caller that knows what the
-    // controller logged wait for its handling (tests, diagnostics) without polling.
+    // Blocks until the controller's events up to sequence number `seqNum` need no more handling,
+    // or `seconds` have passed; whether they do. They need none once an event of the controller
+    // numbered `seqNum` or later has been processed, or when the controller's log already reached
+    // `seqNum` as its registration read it (registerControllerCallback: those events are never
+    // delivered). Lets a caller that knows what the controller logged wait for its handling
+    // (tests, diagnostics) without polling, also when the controller logged nothing since.
     bool waitForSequence(uint32_t ctrlId, uint32_t seqNum, int seconds);
 
     // ---- the event record (stateless; public for the alert layer and tests) ----
@@ -204,7 +208,7 @@ private:
     bool m_Busy QVK_GUARDED_BY(m_Mutex) = false;  // an event is being processed
     bool m_Held QVK_GUARDED_BY(m_Mutex) = false;  // holdEvents: no further event is taken
     std::size_t m_Processed QVK_GUARDED_BY(m_Mutex) = 0;
-    // controller id -> highest processed sequence number
+    // controller id -> highest sequence number processed, or read at the registration
     std::map<uint32_t, uint32_t> m_LastSequence QVK_GUARDED_BY(m_Mutex);
     std::unique_ptr<env::Thread> m_Thread;
 };

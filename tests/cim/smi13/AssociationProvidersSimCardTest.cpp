@@ -648,10 +648,11 @@ TEST_F(AssociationProvidersSimCardTest, AssignedSpareProtectsTheSetsThatListIt) 
 // destination's extent gets effect 6, the source's effect 5, and no other extent is tied.
 TEST_F(AssociationProvidersSimCardTest, CopybackJobIsTiedToTheExtentsOfBothItsDrives) {
     EXPECT_TRUE(all("QVK_AffectedCopybackDrives").empty());
-    // The card takes the copyback; the controller's report of it becomes the job.
+    // The card takes the copyback; the controller's report of it, once handled, is its one job
+    // (the start records none).
     std::string jobId;
     ASSERT_EQ(0u, m_Controller->startCopyback(7, 11, jobId));
-    recordCopyback(1, 7, 11);
+    ASSERT_TRUE(adaptertest::settleControllerEvents(0));
     std::vector<std::string> const jobs = all("QVK_CopybackJob");
     ASSERT_EQ(1u, jobs.size());
     std::string const job = jobs[0];

@@ -6,6 +6,7 @@
 #include "tests/cim/DeliveredIndications.h"
 #include "cim/adap/CimText.h"
 #include "cim/adap/cmpi/CMPIAdapter.h"
+#include "env/Lock.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
 #include "fwk/dtype/CollectionAttribute.h"
@@ -21,6 +22,7 @@
 #include "tests/cim/smi13/StoredObjectEdits.h"
 #include "tests/env/EnvSandbox.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
+#include "vxk/adap/CardFunnel.h"
 #include "vxk/dtype/BBU.h"
 #include "vxk/dtype/ComponentUtil.h"
 #include "vxk/dtype/InternalController.h"
@@ -33,11 +35,15 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -75,6 +81,41 @@ Fn cardControl(const char* name) {
         throw std::runtime_error(std::string("the simulated card lacks ") + name);
     return reinterpret_cast<Fn>(symbol);
 }
+
+// The card's reports handled at each card request of a call: the call runs on a thread that sets
+// t_EventsTakeTurns, and the card funnel's observer (run on the sending thread, before the card
+// library is asked, so that the library can deliver events meanwhile) counts the call's card
+// requests and, before each, lets the event thread take its turn with what controller 0 logged so
+// far whenever it may take one there. The event thread takes the configuration mutex for each
+// event: when no one holds it, the reports are handled before the request goes on; when the call
+// holds it, they wait for the call.
+thread_local bool t_EventsTakeTurns = false;
+std::atomic<int> g_TurnsOffered{0};
+
+void eventsTakeTurns(const _VK_LIB_CMD_PARAM_T&) {
+    if (!t_EventsTakeTurns)
+        return;
+    ++g_TurnsOffered;
+    std::thread turn([] {
+        bool mayTakeOne = false;
+        {
+            env::TimedLock probe(&InternalController::configurationMutex(), std::chrono::steady_clock::now());
+            mayTakeOne = probe.owns();
+        }
+        if (mayTakeOne) {
+            EXPECT_TRUE(adaptertest::settleControllerEvents(0));
+        }
+    });
+    turn.join();
+}
+
+// Sets the observer for its life.
+struct EventsTakeTurnsObserver {
+    EventsTakeTurnsObserver() { vxk::adap::CardFunnel::setObserverForTesting(eventsTakeTurns); }
+    ~EventsTakeTurnsObserver() { vxk::adap::CardFunnel::setObserverForTesting(nullptr); }
+    EventsTakeTurnsObserver(EventsTakeTurnsObserver const&) = delete;
+    EventsTakeTurnsObserver& operator=(EventsTakeTurnsObserver const&) = delete;
+};
 
 class JobProvidersTest : public cimtest::SimCardHostTest {
 protected:
@@ -313,18 +354,14 @@ TEST_F(JobProvidersTest, RebuildTerminatedThroughTheHost) {
     std::string number;
     startRebuild(2, number);
     EXPECT_EQ("0", requestState("QVK_PdRebuildJob", number, "4"));
-    // The request records the job terminated; the firmware's "aborted by user" event that the stop
-    // logs may reach the job while it still runs and record it aborted instead. Either way the job
-    // has ended, and its status row is the one of the state it holds.
+    // The request records the job terminated before the firmware's "aborted by user" event that
+    // the stop logs is handled, which then finds the job ended and leaves it so.
     ASSERT_TRUE(adaptertest::settleControllerEvents(0));
     std::string const stopped = get("QVK_PdRebuildJob", number);
-    bool const terminated = prop(stopped, "JobState") == "8";
-    if (!terminated) {
-        EXPECT_EQ("9", prop(stopped, "JobState"));
-    }
-    EXPECT_EQ(terminated ? "{10}" : "{14}", prop(stopped, "OperationalStatus"));
-    EXPECT_EQ(terminated ? "{Stopped}" : "{Aborted}", prop(stopped, "StatusDescriptions"));
-    EXPECT_EQ(terminated ? "Terminated" : "Aborted", prop(stopped, "JobStatus"));
+    EXPECT_EQ("8", prop(stopped, "JobState"));
+    EXPECT_EQ("{10}", prop(stopped, "OperationalStatus"));
+    EXPECT_EQ("{Stopped}", prop(stopped, "StatusDescriptions"));
+    EXPECT_EQ("Terminated", prop(stopped, "JobStatus"));
 }
 
 // Suspend, then resume, through the host, for each kind of job whose operation the card can pause.
@@ -434,16 +471,71 @@ TEST_F(JobProvidersTest, ARequestOnAnEndedPatrolReadLeavesTheRunningOneAlone) {
         // The card's patrol read is as the running job shows it, so that job's request takes.
         EXPECT_EQ("0", requestState(kind.className, running, row.request));
         ASSERT_TRUE(adaptertest::settleControllerEvents(0));
+        // A stop's end event is handled once the request has recorded its state: it completes
+        // nothing.
         std::string const after = stateOf(running);
-        // A stop's end event may reach the job before the request records its state, and
-        // complete it instead: ended either way.
-        bool const stop = std::string(row.request) == "4" || std::string(row.request) == "5";
-        EXPECT_TRUE(after == row.after || (stop && after == "7")) << after;
+        EXPECT_EQ(row.after, after);
         if (after == "4" || after == "5") {
             EXPECT_EQ("0", requestState(kind.className, running, "5")) << "the running patrol read stopped for the next row";
             ASSERT_TRUE(adaptertest::settleControllerEvents(0));
         }
     }
+}
+
+// A patrol read whose job a client stops right after its start, while the card's reports of the
+// start and of the stop may be handled at any of the call's card requests: the job ends as the
+// request asks (terminated 8, killed 9) with the progress the card showed for it (none yet: 0),
+// never completed by the card's report of its own stop, in the running provider and after a
+// start; and the report of the start records no job of its own.
+TEST_F(JobProvidersTest, APatrolReadStoppedAtOnceEndsAsTheRequestAsksWithTheCardsProgress) {
+    struct Row {
+        const char* name;
+        const char* request;
+        const char* state;
+        bool startHandled;  // the card's report of the start is handled before the request
+    } const rows[] = {
+        {"terminated at once", "4", "8", false},
+        {"killed at once", "5", "9", false},
+        {"terminated once its start is handled", "4", "8", true},
+        {"killed once its start is handled", "5", "9", true},
+    };
+    ASSERT_EQ(0, cardControl<int (*)(uint32_t, uint32_t)>("DrovSimCmdSetPatrolReadWindow")(0, 0));  // runs until stopped
+    auto const expectEnded = [this](Row const& row, std::string const& number) {
+        std::string const job = get("QVK_BadBlockScanJob", number);
+        EXPECT_EQ(row.state, prop(job, "JobState"));
+        EXPECT_EQ("0", prop(job, "PercentComplete"));
+    };
+    std::vector<std::pair<Row const*, std::string>> stopped;
+    {
+        EventsTakeTurnsObserver const observer;
+        for (Row const& row : rows) {
+            SCOPED_TRACE(row.name);
+            std::string number;
+            ASSERT_EQ(0u, m_Ctrl->initiatePatrolReadAction(InternalController::PATROL_READ_START, true, number));
+            if (row.startHandled) {
+                ASSERT_TRUE(adaptertest::settleControllerEvents(0));
+            }
+            g_TurnsOffered = 0;
+            t_EventsTakeTurns = true;
+            std::string const answer = requestState("QVK_BadBlockScanJob", number, row.request);
+            t_EventsTakeTurns = false;
+            EXPECT_EQ("0", answer);
+            EXPECT_LT(0, g_TurnsOffered.load()) << "the request sent the card nothing from this thread";
+            ASSERT_TRUE(adaptertest::settleControllerEvents(0));
+            expectEnded(row, number);
+            stopped.emplace_back(&row, number);
+        }
+    }
+    m_Host->cleanupAll(true);
+    ASSERT_EQ(0, cimtest::createMIsAfterTheirJobMonitorPass(*m_Host).rc);
+    ASSERT_TRUE(adaptertest::settleControllerEvents(0));
+    for (auto const& one : stopped) {
+        SCOPED_TRACE(std::string(one.first->name) + ", after a start");
+        expectEnded(*one.first, one.second);
+    }
+    cimhost::Answer const jobs = enumerate("QVK_BadBlockScanJob");
+    ASSERT_EQ(0, jobs.rc) << jobs.message;
+    EXPECT_EQ(stopped.size(), jobs.items.size());
 }
 
 // A consistency check started through the controller object: remaining time and time of the last

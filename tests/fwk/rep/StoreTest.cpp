@@ -184,7 +184,7 @@ TEST_F(StoreTest, JobsAndExpiredObjects) {
 // A system's jobs naming one element (the key their affected element gives), and those of them at
 // work (their state below 7), are found without the others; the keys follow a committed change of
 // the element or of the state, and a deleted job leaves them.
-TEST_F(StoreTest, TheJobsAtWorkOnAnElementAreFoundByItsKey) {
+TEST_F(StoreTest, EveryJobNamingAnElementAndThoseAtWorkAreFoundByItsKey) {
     using fwk::dtype::JOB_AFFECTED_ELEMENT_KEY;
     using fwk::dtype::JOB_STATE_KEY;
     auto job = [](char const* oid, fwk::dtype::TopLevelSystem* system, char const* element, long long state) {

@@ -31,6 +31,7 @@
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "tests/env/EnvSandbox.h"
 #include "tests/vxk/adapter/AdapterSandbox.h"
+#include "vxk/adap/AENHandler.h"
 #include "vxk/adap/VexKitFacade.h"
 #include "vxk/adap/VexKitFacades.h"
 #include "vxk/adap/VexkitAdapter.h"
@@ -587,6 +588,26 @@ TEST_F(AdapterStartup, VolumeCreationSpinsThePoolsDrivesUpOnAControllerThatAsks)
     EXPECT_EQ(10, sent.data[10]);  // the device ids follow the list's 10-byte head
     EXPECT_EQ(11, sent.data[12]);
     VexKitFacade::setWaitTimes(saved);
+}
+
+// What a controller logged before the start is never delivered to the event thread (each
+// controller is registered for the events after it) and needs no handling: a wait for the
+// controller's events ends as soon as what it logged since the start is handled, at once when it
+// logged nothing, and an event it logs later is waited for until it has been handled.
+TEST_F(AdapterStartup, AWaitForAControllersEventsNeedsOnlyThoseLoggedSinceTheStart) {
+    adaptertest::SimCard& card = adaptertest::SimCard::get();
+    ASSERT_NE(0u, card.logEvent(0, 1000, 0, 0, "logged before the start"));
+    m_Sandbox.startup();
+    vxk::adap::AENHandler* handler = VexkitAdapter::getAENHandler();
+    ASSERT_NE(nullptr, handler);
+    for (uint32_t ctrlId : {0u, 1u, IR_ID, IT_ID}) {
+        SCOPED_TRACE(ctrlId);
+        EXPECT_TRUE(adaptertest::settleControllerEvents(ctrlId));
+    }
+    std::size_t const handled = handler->processedEvents();
+    ASSERT_NE(0u, card.logEvent(0, 1000, 0, 0, "logged after the start"));
+    EXPECT_TRUE(adaptertest::settleControllerEvents(0));
+    EXPECT_LT(handled, handler->processedEvents()) << "the event logged since the start is not handled yet";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
 #include "cim/prov/smi13/dod/jobcontrol/JobControlConstants.h"
 #include "env/FunctionLogger.h"
+#include "env/Lock.h"
 #include "env/QelaException.h"
 #include "env/System.h"
 #include "env/Trace.h"
@@ -252,6 +253,12 @@ CimValue JobProvider::requestStateChange(fwk::rep::RepositoryObjectList* objects
     env::FunctionLogger fl("JobProvider::requestStateChange");
     fwk::dtype::JobComponent* job =
         asJob(objects == nullptr || objects->empty() ? nullptr : objects->front(), fl.name(), "jcomp object is null");
+    // The card reports by events what the request's command does (a stop's end, a pause): the
+    // command and the job's record of it take their turn with the handling of the card's events,
+    // as configuration changes do, so that no such report is handled in between and taken for the
+    // card's own doing (the end event of a patrol read the request stopped would complete its job
+    // at 100 percent, and the request's record would then be refused or keep that progress).
+    env::Lock serial(&vxk::dtype::InternalController::configurationMutex());
     unsigned int status = 0;
     if (requestedState == KILL_STATE)
         status = job->cancelJob(vxk::dtype::InternalController::JOB_STATE_ENUM(9));

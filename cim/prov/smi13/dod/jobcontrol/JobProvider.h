@@ -111,7 +111,9 @@ public:
     std::unique_ptr<cim::adap::CimObjectPath> updateInstance(const cim::adap::CimObjectPath& path,
                                                              const cim::adap::CimInstance& instance) override;
     // Kill "5" / terminate "4": cancelJob(9 / 8); suspend "3" / resume "32770": suspendResumeJob.
-    // "4" when the job answers non-zero, else "0". Acts on the first object of `objects`.
+    // "4" when the job answers non-zero, else "0". Acts on the first object of `objects`. Holds
+    // InternalController::configurationMutex throughout, so the event thread handles the card's
+    // report of the command only once the job has recorded it; call it with no transaction open.
     virtual cim::adap::CimValue requestStateChange(fwk::rep::RepositoryObjectList* objects,
                                                    const std::string& requestedState);
 
