@@ -113,6 +113,12 @@ int cardDeletesVolume(uint32_t ctrlId, uint8_t targetId) {
     return fn(ctrlId, targetId);
 }
 
+void setTargetsHandedOut(uint32_t ctrlId, bool on) {
+    using Fn = int (*)(uint32_t, int);
+    static Fn fn = reinterpret_cast<Fn>(loadedSymbol(QVK_DROVLIB_PATH, "DrovSimCmdSetTargetsHandedOut"));
+    EXPECT_EQ(0, fn(ctrlId, on ? 1 : 0));
+}
+
 uint32_t tjPacketCount(uint8_t type, uint8_t cmd) {
     using Fn = uint32_t (*)(uint8_t, uint8_t, _VK_LIB_CMD_PARAM_T*);
     static Fn fn = reinterpret_cast<Fn>(loadedSymbol(QVK_VELTOLIBTJ_PATH, "VeltolibTjLastPacket"));

@@ -62,6 +62,9 @@ void setFirmwareTime(uint32_t ctrlId, uint32_t seconds);
 // The simulated controller deletes its volume of `targetId` by itself, as a tool beside the
 // provider would, and logs the deletion; 0 when it did.
 int cardDeletesVolume(uint32_t ctrlId, uint8_t targetId);
+// The simulated controller hands out the lowest free target id to a new volume whatever the add
+// command asks for (true), as some firmware does, or gives the asked one when it is free.
+void setTargetsHandedOut(uint32_t ctrlId, bool on);
 // A patrol read the simulated controller starts stays active for `statusReads` status reads (0:
 // until it is stopped), the one running now included.
 void setPatrolReadWindow(uint32_t ctrlId, uint32_t statusReads);

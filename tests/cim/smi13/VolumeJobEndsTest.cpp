@@ -236,6 +236,61 @@ void restartAfterKill(cimhost::Host& host, adaptertest::AdapterSandbox& sandbox,
     restartFrom(host, sandbox, filesNow(sandbox), meanwhile);
 }
 
+// The target id of controller 0's volume named `name` on the card; -1 when it holds none.
+int cardTargetNamed(const std::string& name) {
+    vxk::adap::VexKitFacade* facade = vxk::adap::VexkitAdapter::getFacadeInstance(0);
+    if (facade == nullptr)
+        return -1;
+    auto info = std::make_unique<_QV_LD_INFO>();
+    for (int target = 0; target < 64; ++target)
+        if (facade->getVirtualDiskInfo(0, static_cast<uint8_t>(target), *info) == 0 &&
+            std::string(info->ldConfig.properties.name, strnlen(info->ldConfig.properties.name, 16)) == name)
+            return target;
+    return -1;
+}
+
+// The card deletes volume 3 of controller 0 by itself (a tool beside the provider) at one request
+// of a call the test's thread makes while a DeletionAtRequest lives: its `at`-th request to
+// controller 0, or its first request of the key `atKey`. Requests of the provider's own threads
+// are not counted.
+class DeletionAtRequest {
+public:
+    DeletionAtRequest(int at, uint32_t atKey) {
+        t_Counting = true;
+        s_Requests = 0;
+        s_At = at;
+        s_AtKey = atKey;
+        s_Deleted = -1;
+        adaptertest::SimCard::get().setCommandHook(&atRequest);
+    }
+    ~DeletionAtRequest() {
+        adaptertest::SimCard::get().setCommandHook(nullptr);
+        t_Counting = false;
+    }
+    DeletionAtRequest(const DeletionAtRequest&) = delete;
+    DeletionAtRequest& operator=(const DeletionAtRequest&) = delete;
+    bool deleted() const { return s_Deleted == 0; }
+
+private:
+    static void atRequest(uint32_t ctrlId, uint32_t key) {
+        if (!t_Counting || ctrlId != 0 || s_Deleted == 0)
+            return;
+        ++s_Requests;
+        if (s_Requests == s_At || (s_AtKey != 0 && key == s_AtKey))
+            s_Deleted = ctrltest::cardDeletesVolume(0, 3);
+    }
+    static thread_local bool t_Counting;
+    static thread_local int s_Requests;
+    static thread_local int s_At;
+    static thread_local uint32_t s_AtKey;
+    static thread_local int s_Deleted;
+};
+thread_local bool DeletionAtRequest::t_Counting = false;
+thread_local int DeletionAtRequest::s_Requests = 0;
+thread_local int DeletionAtRequest::s_At = 0;
+thread_local uint32_t DeletionAtRequest::s_AtKey = 0;
+thread_local int DeletionAtRequest::s_Deleted = -1;
+
 // What the tests of both families share over their fixture `Base`: the volume made, the job as a
 // client reads it, and the story of a job that ends with no client read.
 template <class Base>
@@ -357,6 +412,17 @@ protected:
     }
     enum class Deletion { CLIENT, CARD, CARD_EVENT_AFTER_CREATION, CARD_AT_THE_CREATIONS_COMMAND };
     void namesNoVolumeMadeLaterOnItsTarget(Deletion deletion, bool finishedFirst);
+    // Controller 0's volume of target `target`, as a path.
+    static std::string volumeOn(int target) {
+        return "root/qvk:QVK_StorageVolume.CreationClassName=\"QVK_StorageVolume\",DeviceID=\"" + SAS0 + "_" +
+               std::to_string(target) + "\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + SAS0 + "\"";
+    }
+    // The initialisation jobs that the volume `path` lists as its own.
+    std::vector<std::string> initialisationsOf(const std::string& path);
+    // `made`, a creation's answer, is the card's volume named "next" with its running
+    // initialisation, the only job that volume lists; `victim`'s initialisation (its volume on
+    // target 3) was killed and names no volume when `deleted`, else it runs on naming target 3.
+    void madeAsTheCardMadeIt(const Made& made, const Made& victim, bool deleted);
 
     std::string m_Pool;
 };
@@ -1108,6 +1174,102 @@ TEST_F(VolumeJobEndsTest, ReportsOnAReusedTargetReachTheJobAtWorkOnItNow) {
     EXPECT_EQ(7, own.state);
     EXPECT_EQ(CLOCK + 10 + DAY, own.completed);
     EXPECT_EQ(before + 1, storedInitialisations());
+}
+
+std::vector<std::string> VolumeJobEndsTest::initialisationsOf(const std::string& path) {
+    cimhost::Answer const references = m_Host->referenceNames(path, "QVK_AffectedJobElement", nullptr);
+    EXPECT_EQ(0, references.rc) << references.message;
+    return initialisationJobsOf(references);
+}
+
+void VolumeJobEndsTest::madeAsTheCardMadeIt(const Made& made, const Made& victim, bool deleted) {
+    ASSERT_FALSE(made.volume.empty()) << "no volume answered";
+    int const target = cardTargetNamed("next");
+    ASSERT_LE(0, target) << "the card holds no volume made";
+    EXPECT_EQ(volumeOn(target), made.volume) << "the volume the card made";
+    EXPECT_EQ("next", shown(made.volume, "ElementName"));
+    StoredJob const job = storedInitialisation(made.jobId);
+    ASSERT_TRUE(job.found);
+    EXPECT_EQ(4, job.state);
+    EXPECT_EQ(std::to_string(target), job.element);
+    EXPECT_EQ(SAS0 + std::to_string(target), shown(made.job, "AffectedComponent"));
+    EXPECT_EQ(std::vector<std::string>{made.jobId}, initialisationsOf(made.volume));
+    StoredJob const other = storedInitialisation(victim.jobId);
+    ASSERT_TRUE(other.found);
+    EXPECT_EQ(deleted ? 9 : 4, other.state);
+    EXPECT_EQ(deleted ? "" : "3", other.element);
+    cimhost::Answer const all = names("QVK_AffectedJobElement");
+    ASSERT_EQ(0, all.rc) << all.message;
+    std::vector<std::string> const named = initialisationJobsOf(all);
+    EXPECT_EQ(1, std::count(named.begin(), named.end(), made.jobId));
+    EXPECT_EQ(deleted ? 0 : 1, std::count(named.begin(), named.end(), victim.jobId));
+}
+
+// Volumes on targets 3 to 6 (the one on 3 still initialising), and a fifth creation; the card
+// deletes volume 3 by itself at one request of the creation, at each of them in turn. The
+// creation asks for target 7, the first its read of the card found free; a card that gives the
+// asked target id makes the volume there, a card that hands out its own the lowest free one, 3
+// when the deletion came before the command. Either way the creation answers with the volume the
+// card made and its initialisation, which names that volume, the only job it lists; the deleted
+// volume's initialisation is killed and names no volume, and so after a start.
+TEST_F(VolumeJobEndsTest, ACreationAnswersWithTheVolumeTheCardMadeWhateverTheCardDeletesAtItsRequests) {
+    struct Row {
+        const char* name;
+        bool handsOut;
+    };
+    Row const rows[] = {
+        {"a card that gives the asked target id", false},
+        {"a card that hands out the lowest free target id", true},
+    };
+    Made victim = makeVolume("victim");
+    ASSERT_EQ(volumeOn(3), victim.volume);
+    for (int target = 4; target <= 6; ++target)
+        ASSERT_EQ(volumeOn(target), makeVolume("kept").volume);
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        ctrltest::setTargetsHandedOut(0, row.handsOut);
+        for (int at = 1;; ++at) {
+            SCOPED_TRACE("the card deletes volume 3 at the creation's request " + std::to_string(at));
+            ASSERT_GT(100, at) << "a creation of that many requests";
+            Made made;
+            bool deleted = false;
+            {
+                DeletionAtRequest const deletion(at, 0);
+                made = createVolume(m_Pool, "next");
+                deleted = deletion.deleted();
+            }
+            settle();
+            if (HasFatalFailure())
+                return;
+            madeAsTheCardMadeIt(made, victim, deleted);
+            ASSERT_EQ("0", invoke(service(), "ReturnToStoragePool", {"TheElement:ref=" + made.volume}));
+            if (!deleted)
+                break;  // past the creation's last request
+            victim = makeVolume("victim");
+            ASSERT_EQ(volumeOn(3), victim.volume);
+        }
+
+        // The deletion right at the creation's command, and a start after it.
+        Made made;
+        {
+            DeletionAtRequest const deletion(0, QV_DCMD_CFG_ADD);
+            made = createVolume(m_Pool, "next");
+            ASSERT_TRUE(deletion.deleted());
+        }
+        settle();
+        madeAsTheCardMadeIt(made, victim, true);
+        restartAfterKill(*m_Host, *m_Sandbox, [] {});
+        if (HasFatalFailure())
+            return;
+        {
+            SCOPED_TRACE("after a start");
+            madeAsTheCardMadeIt(made, victim, true);
+        }
+        ASSERT_EQ("0", invoke(service(), "ReturnToStoragePool", {"TheElement:ref=" + made.volume}));
+        victim = makeVolume("victim");
+        ASSERT_EQ(volumeOn(3), victim.volume);
+    }
+    ctrltest::setTargetsHandedOut(0, false);
 }
 
 // ---- the integrated-RAID family ----
