@@ -113,6 +113,12 @@ int cardDeletesVolume(uint32_t ctrlId, uint8_t targetId) {
     return fn(ctrlId, targetId);
 }
 
+int cardMakesVolumeInArray(uint32_t ctrlId, uint8_t raidLevel, uint16_t arrayRef, uint64_t blocksPerDrive) {
+    using Fn = int (*)(uint32_t, uint8_t, uint16_t, uint64_t);
+    static Fn fn = reinterpret_cast<Fn>(loadedSymbol(QVK_DROVLIB_PATH, "DrovSimCreateVolumeInArray"));
+    return fn(ctrlId, raidLevel, arrayRef, blocksPerDrive);
+}
+
 void setTargetsHandedOut(uint32_t ctrlId, bool on) {
     using Fn = int (*)(uint32_t, int);
     static Fn fn = reinterpret_cast<Fn>(loadedSymbol(QVK_DROVLIB_PATH, "DrovSimCmdSetTargetsHandedOut"));

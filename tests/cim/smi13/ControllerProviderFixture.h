@@ -62,6 +62,10 @@ void setFirmwareTime(uint32_t ctrlId, uint32_t seconds);
 // The simulated controller deletes its volume of `targetId` by itself, as a tool beside the
 // provider would, and logs the deletion; 0 when it did.
 int cardDeletesVolume(uint32_t ctrlId, uint8_t targetId);
+// The same tool makes a volume of `blocksPerDrive` blocks of each drive of the existing array
+// `arrayRef` (of `raidLevel`, the firmware's numbering) in its first stretch that holds them; the
+// new target id, or -1.
+int cardMakesVolumeInArray(uint32_t ctrlId, uint8_t raidLevel, uint16_t arrayRef, uint64_t blocksPerDrive);
 // The simulated controller hands out the lowest free target id to a new volume whatever the add
 // command asks for (true), as some firmware does, or gives the asked one when it is free.
 void setTargetsHandedOut(uint32_t ctrlId, bool on);

@@ -1272,6 +1272,54 @@ TEST_F(VolumeJobEndsTest, ACreationAnswersWithTheVolumeTheCardMadeWhateverTheCar
     ctrltest::setTargetsHandedOut(0, false);
 }
 
+// The card deletes volume 3, still initialising, and makes another in the hole it left, on the
+// same array and target (a tool beside the provider). Whether the event thread takes the card's
+// report of the deletion before the new volume is there or only after, the deleted volume's
+// initialisation is killed and names no volume, and the new volume lists no job; so after a start.
+TEST_F(VolumeJobEndsTest, AVolumeTheCardMakesInTheHoleOfOneItDeletedListsNoneOfTheDeletedOnesJobs) {
+    struct Row {
+        const char* name;
+        bool held;  // the reports wait until both changes are made
+    };
+    Row const rows[] = {
+        {"the reports taken as they come", false},
+        {"the reports taken once the new volume is there", true},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        Made const first = makeVolume("first");
+        ASSERT_EQ(volumeOn(3), first.volume);
+        {
+            HeldEvents held(vxk::adap::VexkitAdapter::getAENHandler());
+            if (row.held) {
+                ASSERT_TRUE(held.hold());
+            }
+            ASSERT_EQ(0, ctrltest::cardDeletesVolume(0, 3));
+            // The blocks per drive of a 1 GiB RAID 5 volume over the pool's four drives, in whole
+            // stripes: the stretch the deleted volume held.
+            ASSERT_EQ(3, ctrltest::cardMakesVolumeInArray(0, 5, 0, 699136));
+        }
+        settle();
+        for (const char* stage : {"as the reports left it", "after a start"}) {
+            SCOPED_TRACE(stage);
+            if (std::string(stage) == "after a start") {
+                restartAfterKill(*m_Host, *m_Sandbox, [] {});
+                if (HasFatalFailure())
+                    return;
+            }
+            StoredJob const ended = storedInitialisation(first.jobId);
+            ASSERT_TRUE(ended.found);
+            EXPECT_EQ(9, ended.state);
+            EXPECT_EQ(CLOCK, ended.completed);
+            EXPECT_EQ("", ended.element);
+            EXPECT_EQ(SAS0, shown(first.job, "AffectedComponent"));
+            EXPECT_EQ("tool", shown(volumeOn(3), "ElementName"));
+            EXPECT_TRUE(initialisationsOf(volumeOn(3)).empty());
+        }
+        ASSERT_EQ("0", invoke(service(), "ReturnToStoragePool", {"TheElement:ref=" + volumeOn(3)}));
+    }
+}
+
 // ---- the integrated-RAID family ----
 
 // The integrated-RAID controller's volumes over the library stand-in, whose clock each test holds
