@@ -236,6 +236,14 @@ void restartAfterKill(cimhost::Host& host, adaptertest::AdapterSandbox& sandbox,
     restartFrom(host, sandbox, filesNow(sandbox), meanwhile);
 }
 
+// A clean stop of the provider, `meanwhile` while no provider runs, and a start over the files
+// the stop left.
+void restartCleanly(cimhost::Host& host, std::function<void()> const& meanwhile) {
+    host.cleanupAll(true);
+    meanwhile();
+    ASSERT_EQ(0, cimtest::createMIsAfterTheirJobMonitorPass(host).rc);
+}
+
 // The target id of controller 0's volume named `name` on the card; -1 when it holds none.
 int cardTargetNamed(const std::string& name) {
     vxk::adap::VexKitFacade* facade = vxk::adap::VexkitAdapter::getFacadeInstance(0);
@@ -1320,6 +1328,84 @@ TEST_F(VolumeJobEndsTest, AVolumeTheCardMakesInTheHoleOfOneItDeletedListsNoneOfT
     }
 }
 
+// The provider stops with a volume's initialisation job on target 3; while no provider runs, a
+// tool deletes the volume and makes another on its target, in the hole it left; then a start. The
+// job names no volume, and the new volume lists none, whatever the job showed: the end the card
+// logged (the initialisation's own end, or the deletion), or the unknown state when the log cannot
+// tell (a deletion logged in the second of the job's start may be a volume's before it). Also when
+// the provider was killed with the card's report of the deletion still waiting, the new volume
+// made only after that.
+TEST_F(VolumeJobEndsTest, AfterAStartAJobNamesNoVolumeAToolMadeOnItsTargetWhileNoProviderRan) {
+    struct Row {
+        const char* name;
+        bool killed;         // with the deletion's report held, and the new volume made after the kill
+        bool finishedFirst;  // the job ended before the provider stopped
+        uint32_t after;      // seconds from the job's start to the tool's deletion
+        long long state;     // the job's after the start
+        uint32_t completed;  // its end, from its start
+    };
+    Row const rows[] = {
+        {"stopped; the tool in the job's second", false, false, 0, 11, 0},
+        {"stopped; the tool a second on", false, false, 1, 9, 1},
+        {"stopped; the tool two seconds on", false, false, 2, 9, 2},
+        {"stopped; the tool after the initialisation's end, logged as the clock went there", false, false, 5, 7, 5},
+        {"stopped with the job finished; the tool after", false, true, 5, 7, 4},
+        {"killed with the report waiting; the tool a second on", true, false, 1, 9, 1},
+        {"killed with the report waiting; the tool two seconds on", true, false, 2, 9, 2},
+    };
+    uint32_t base = CLOCK;
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        clockTo(base);
+        Made const first = makeVolume("first");
+        ASSERT_EQ(volumeOn(3), first.volume);
+        // A check of the volume as well, recorded as the provider's methods record one.
+        auto const n = nextJob();
+        std::string const check = record(new vxk::dtype::CheckConsistencyJobComponent(n.first, n.second, 3, controller0(), "pool"));
+        if (row.finishedFirst)
+            clockTo(base + 4);
+        auto tool = [&] {
+            ctrltest::setFirmwareTime(0, base + row.after);
+            if (!row.killed) {
+                ASSERT_EQ(0, ctrltest::cardDeletesVolume(0, 3));
+            }
+            ASSERT_EQ(3, ctrltest::cardMakesVolumeInArray(0, 5, 0, 699136));
+        };
+        if (row.killed) {
+            HeldEvents held(vxk::adap::VexkitAdapter::getAENHandler());
+            ASSERT_TRUE(held.hold());
+            ctrltest::setFirmwareTime(0, base + row.after);
+            ASSERT_EQ(0, ctrltest::cardDeletesVolume(0, 3));
+            KilledFiles const files = filesNow(*m_Sandbox);
+            held.release();
+            restartFrom(*m_Host, *m_Sandbox, files, tool);
+        } else {
+            restartCleanly(*m_Host, tool);
+        }
+        if (HasFatalFailure())
+            return;
+
+        StoredJob const job = storedInitialisation(first.jobId);
+        ASSERT_TRUE(job.found);
+        EXPECT_EQ(row.state, job.state);
+        EXPECT_EQ(base + row.completed, job.completed);
+        EXPECT_EQ("", job.element);
+        EXPECT_EQ(SAS0, shown(first.job, "AffectedComponent"));
+        StoredJob const checked = storedJob(typeid(vxk::dtype::CheckConsistencyJobComponent), check);
+        ASSERT_TRUE(checked.found);
+        EXPECT_EQ(11, checked.state) << "how the check went cannot be known";
+        EXPECT_EQ("", checked.element);
+        EXPECT_EQ("tool", shown(volumeOn(3), "ElementName"));
+        EXPECT_TRUE(initialisationsOf(volumeOn(3)).empty());
+        cimhost::Answer const volumeOfJob =
+            m_Host->associatorNames(first.job, "QVK_AffectedJobElement", nullptr, nullptr, nullptr);
+        ASSERT_EQ(0, volumeOfJob.rc) << volumeOfJob.message;
+        EXPECT_TRUE(volumeOfJob.items.empty()) << ::testing::PrintToString(volumeOfJob.items);
+        ASSERT_EQ("0", invoke(service(), "ReturnToStoragePool", {"TheElement:ref=" + volumeOn(3)}));
+        base += 10;
+    }
+}
+
 // ---- the integrated-RAID family ----
 
 // The integrated-RAID controller's volumes over the library stand-in, whose clock each test holds
@@ -1560,6 +1646,56 @@ TEST_F(IntegratedVolumeJobEndsTest, AfterARestartAJobShowsTheEndTheLibraryLogged
     StoredJob const ended = storedInitialisation(still.jobId);
     EXPECT_EQ(7, ended.state);
     EXPECT_EQ("Completed", shown(still.job, "JobStatus"));
+}
+
+// A volume initialising goes, and at once a volume is made on its target: the library logs no
+// deletion, only each volume's initialisation as it starts and ends. After a restart the new
+// volume's initialisation runs on, not taking the start of the one before it, and ends when the
+// library says so; the first one's job stays killed, naming no volume.
+TEST_F(IntegratedVolumeJobEndsTest, AfterARestartTheInitialisationOfAVolumeMadeAtOnceOnTheTargetOfTheOneBeforeRunsOn) {
+    struct Row {
+        const char* name;
+        bool returned;  // the volume returned to its pool (and the pool then deleted), else its pool deleted
+        uint32_t gap;   // seconds between the two creations
+    };
+    Row const rows[] = {
+        {"returned to its pool, the next made in the same second", true, 0},
+        {"returned to its pool, the next made two seconds on", true, 2},
+        {"its pool deleted, the next made a second on", false, 1},
+    };
+    uint32_t clock = m_Clock;
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        clockTo(clock);
+        Made const first = makeVolume("first");
+        clockTo(clock + row.gap);
+        if (row.returned) {
+            EXPECT_EQ("0", invoke(service(ctrltest::integrated::IR_SAS), "ReturnToStoragePool",
+                                  {"TheElement:ref=" + first.volume}));
+        }
+        removePool(first);
+        Made const next = makeVolume("next");
+        ASSERT_EQ(first.volume, next.volume) << "on the same target";
+        ASSERT_EQ(9, storedInitialisation(first.jobId).state);
+
+        restartAfterKill(*m_Host, *m_Sandbox, [] {});
+        if (HasFatalFailure())
+            return;
+        StoredJob const running = storedInitialisation(next.jobId);
+        ASSERT_TRUE(running.found);
+        EXPECT_EQ(4, running.state) << "not the end of the one before";
+        EXPECT_EQ("Starting/Running", shown(next.job, "JobStatus"));
+        StoredJob const killed = storedInitialisation(first.jobId);
+        EXPECT_EQ(9, killed.state);
+        EXPECT_EQ("", killed.element);
+
+        clockTo(clock + row.gap + 4);
+        StoredJob const ended = storedInitialisation(next.jobId);
+        EXPECT_EQ(7, ended.state);
+        EXPECT_EQ("Completed", shown(next.job, "JobStatus"));
+        removePool(next);
+        clock += 10;
+    }
 }
 
 // The library keeps a running initialisation and a running check in its state file, as the main
