@@ -112,6 +112,11 @@ DROV_EXPORT int DrovSimMakeForeign(uint32_t ctrlId, uint16_t arrayRef);
 // drive of `raidLevel` (the firmware's numbering) over all of it, logged as the firmware logs it.
 // The new target id, or -1 when the controller refuses.
 DROV_EXPORT int DrovSimCreateVolume(uint32_t ctrlId, uint8_t raidLevel, const uint16_t* deviceIds, uint32_t count);
+// The same tool creates a logical drive of `blocksPerDrive` blocks of each drive in the free space
+// of the existing array `arrayRef` (its first stretch that holds them: the hole a deleted logical
+// drive left, or after the last one), of `raidLevel`; the new target id, or -1.
+DROV_EXPORT int DrovSimCreateVolumeInArray(uint32_t ctrlId, uint8_t raidLevel, uint16_t arrayRef,
+                                           uint64_t blocksPerDrive);
 // The same tool deletes a logical drive through the firmware's delete command: 0, or -1.
 DROV_EXPORT int DrovSimDeleteVolume(uint32_t ctrlId, uint8_t targetId);
 

@@ -78,9 +78,12 @@ size_t ldsOnArray(const Controller& c, uint16_t ref) {
     return n;
 }
 
-// Adds the arrays, logical drives and spares of a _QV_CONFIG_DATA. Array references and
-// target ids in the request are provisional: the firmware hands out its own. Nothing changes
-// unless the whole request is valid.
+// Adds the arrays, logical drives and spares of a _QV_CONFIG_DATA. The array references of new
+// arrays in the request are provisional: the firmware hands out its own. A logical drive gets the
+// target id its record asks for when no logical drive holds it, else the lowest free one (always
+// the lowest free one on a controller that hands out its own, handsOutTargets), so that the
+// caller learns the target from the configuration. Nothing changes unless the whole request is
+// valid.
 uint8_t addConfig(DcmdContext& ctx) {
     if (!(ctx.direction & VK_DIR_TO_DEVICE) || ctx.data.size < sizeof(_QV_CONFIG_DATA)) return FW_INVALID_PARAMETER;
     const uint8_t* in = ctx.data.data;
@@ -175,7 +178,11 @@ uint8_t addConfig(DcmdContext& ctx) {
             blocks = asked == 0 ? usable - start : asked;
             if (blocks > usable - start) return FW_INVALID_PARAMETER;
         }
-        const int target = freeTargetId(work, newTargets);
+        const uint8_t askedTarget = r.properties.targetId;
+        bool askedFree =
+            !cmdState(work).handsOutTargets && askedTarget < work.maxLDs && newTargets.count(askedTarget) == 0;
+        for (const LogicalDrive& other : work.lds) askedFree = askedFree && other.targetId != askedTarget;
+        const int target = askedFree ? askedTarget : freeTargetId(work, newTargets);
         if (target < 0) return FW_INVALID_PARAMETER;
         ld.targetId = static_cast<uint8_t>(target);
         newTargets.insert(ld.targetId);
@@ -213,7 +220,14 @@ uint8_t addConfig(DcmdContext& ctx) {
     for (uint16_t id : onlined)
         logPdEvent(ctx.ctrl, evt::PD_STATE_CHANGE, id, CLASS_INFO,
                    "State change on PD " + std::to_string(id) + " from UNCONFIGURED_GOOD to ONLINE");
-    for (uint8_t t : created) logLdEvent(ctx.ctrl, evt::LD_CREATED, t, CLASS_INFO, "Created VD " + std::to_string(t));
+    for (uint8_t t : created) {
+        logLdEvent(ctx.ctrl, evt::LD_CREATED, t, CLASS_INFO, "Created VD " + std::to_string(t));
+        // The logical drive's identifier carries its creation's log entry.
+        if (LogicalDrive* ld = findLd(ctx.ctrl, t)) {
+            ld->createdAt = ctx.ctrl.events.back().timeStamp;
+            ld->createdSeq = ctx.ctrl.events.back().seqNum;
+        }
+    }
     // A new logical drive is fast-initialised, as the firmware does on creation: it runs on and
     // reports itself by events (SimCmdLd.cpp).
     for (uint8_t t : initialised) startFastInit(ctx.ctrl, t);

@@ -1,8 +1,10 @@
 #include "cardlib/records/Opcodes.h"
 #include "standins/drovlib/SimCmdControl.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "cardlib/records/DriveRecords.h"
@@ -70,6 +72,15 @@ int DrovSimCmdSetArrayGapsClosed(uint32_t ctrlId, int on) {
     Controller* c = model.controller(ctrlId);
     if (c == nullptr) return -1;
     drovsim::cmdState(*c).closesArrayGaps = on != 0;
+    return 0;
+}
+
+int DrovSimCmdSetTargetsHandedOut(uint32_t ctrlId, int on) {
+    Model& model = Model::instance();
+    std::lock_guard<std::mutex> lock(model.mutex());
+    Controller* c = model.controller(ctrlId);
+    if (c == nullptr) return -1;
+    drovsim::cmdState(*c).handsOutTargets = on != 0;
     return 0;
 }
 
@@ -319,6 +330,58 @@ int DrovSimCreateVolume(uint32_t ctrlId, uint8_t raidLevel, const uint16_t* devi
     std::lock_guard<std::mutex> lock(model.mutex());
     Controller* c = model.controller(ctrlId);
     if (c == nullptr) return -1;
+    uint8_t mbox[12] = {};
+    drovsim::DcmdContext ctx{*c, ctrlId, QV_DCMD_CFG_ADD, 0, mbox, VK_DIR_TO_DEVICE,
+                             drovsim::Span{record.data(), static_cast<uint32_t>(record.size())},
+                             static_cast<uint32_t>(record.size())};
+    if (add(ctx) != drovsim::FW_OK) return -1;
+    model.saveState();
+    return c->lds.back().targetId;
+}
+
+int DrovSimCreateVolumeInArray(uint32_t ctrlId, uint8_t raidLevel, uint16_t arrayRef, uint64_t blocksPerDrive) {
+    drovsim::DcmdHandler const add = drovsim::findDcmd(QV_DCMD_CFG_ADD);
+    if (add == nullptr || blocksPerDrive == 0) return -1;
+    Model& model = Model::instance();
+    std::lock_guard<std::mutex> lock(model.mutex());
+    Controller* c = model.controller(ctrlId);
+    const drovsim::Array* held = c != nullptr ? drovsim::findArray(*c, arrayRef) : nullptr;
+    if (held == nullptr || held->drives.size() > QV_MAX_ARRAY_DRIVES) return -1;
+    // The first stretch of the array that holds the blocks: the hole a deleted logical drive left,
+    // or after the last one.
+    std::vector<std::pair<uint64_t, uint64_t>> taken;
+    for (const drovsim::LogicalDrive& ld : c->lds)
+        if (std::find(ld.arrays.begin(), ld.arrays.end(), arrayRef) != ld.arrays.end())
+            taken.emplace_back(ld.startBlock, ld.startBlock + ld.blocksPerDrive);
+    std::sort(taken.begin(), taken.end());
+    uint64_t start = 0;
+    for (const auto& stretch : taken) {
+        if (stretch.first >= start + blocksPerDrive) break;
+        start = std::max(start, stretch.second);
+    }
+    std::vector<uint8_t> record(QV_CONFIG_HEADER_SIZE + QV_CONFIG_ARRAY_STRIDE + QV_CONFIG_LD_STRIDE, 0);
+    _QV_CONFIG_DATA head{};
+    head.size = static_cast<uint32_t>(record.size());
+    head.arrayCount = 1;
+    head.arraySize = QV_CONFIG_ARRAY_STRIDE;
+    head.ldCount = 1;
+    head.ldSize = QV_CONFIG_LD_STRIDE;
+    head.spareSize = QV_CONFIG_SPARE_STRIDE;
+    _QV_ARRAY array{};
+    array.arrayRef = arrayRef;
+    array.numDrives = static_cast<uint8_t>(held->drives.size());
+    for (size_t i = 0; i < held->drives.size(); ++i) array.drives[i].deviceId = held->drives[i];
+    _QV_LD_CONFIG ld{};
+    ld.primaryRaidLevel = raidLevel;
+    ld.spanDepth = 1;
+    ld.numDrives = array.numDrives;
+    ld.span[0].arrayRef = arrayRef;
+    ld.span[0].startBlock = start;
+    ld.span[0].numBlocks = blocksPerDrive;
+    std::memcpy(ld.properties.name, "tool", 4);
+    std::memcpy(record.data(), &head, sizeof head);
+    std::memcpy(record.data() + QV_CONFIG_HEADER_SIZE, &array, sizeof array);
+    std::memcpy(record.data() + QV_CONFIG_HEADER_SIZE + QV_CONFIG_ARRAY_STRIDE, &ld, sizeof ld);
     uint8_t mbox[12] = {};
     drovsim::DcmdContext ctx{*c, ctrlId, QV_DCMD_CFG_ADD, 0, mbox, VK_DIR_TO_DEVICE,
                              drovsim::Span{record.data(), static_cast<uint32_t>(record.size())},

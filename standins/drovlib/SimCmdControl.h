@@ -83,6 +83,11 @@ DROV_EXPORT int DrovSimCmdFinishOperations(uint32_t ctrlId);
 // firmware numbers its arrays; otherwise, as after loading a topology, the other arrays keep their
 // numbers. 0, or -1 for an unknown controller.
 DROV_EXPORT int DrovSimCmdSetArrayGapsClosed(uint32_t ctrlId, int on);
+// The controller's add command hands out the lowest free target id to a new logical drive
+// whatever its record asks for (non-zero `on`), as some firmware does; otherwise, as after loading
+// a topology, it gives the target id the record asks for when that one is free. 0, or -1 for an
+// unknown controller.
+DROV_EXPORT int DrovSimCmdSetTargetsHandedOut(uint32_t ctrlId, int on);
 // The drive's next self test reports "in progress" to `polls` sense requests, then its result
 // (a hardware error when `fails`). 0, or -1 for an unknown drive.
 DROV_EXPORT int DrovSimCmdSetSelfTest(uint32_t ctrlId, uint16_t deviceId, uint32_t polls, int fails);

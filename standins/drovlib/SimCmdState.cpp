@@ -261,10 +261,21 @@ void buildLdInfo(Controller& c, const LogicalDrive& ld, _QV_LD_INFO& info) {
     info.reconstructActive = ops.recon.active ? 1 : 0;
     // Bit 2: protection information may be switched off on this logical drive.
     if (c.protectionInfo && !cmdState(c).piDisabled[ld.targetId]) info.ldFeatureBits |= 0x04;
-    // Page 0x83 as the logical drive's INQUIRY answers it: one binary NAA identifier.
-    const uint8_t head[8] = {0x00, 0x83, 0x00, 0x0C, 0x01, 0x03, 0x00, 0x08};
-    std::memcpy(info.ldVpdPage83, head, sizeof head);
-    putBe64(info.ldVpdPage83, 8, (c.sasAddress | 0x0200000000000000ull) + ld.targetId);
+    buildLdPage83(c, ld, info.ldVpdPage83);
+}
+
+void buildLdPage83(const Controller& c, const LogicalDrive& ld, uint8_t (&page)[64]) {
+    std::memset(page, 0, sizeof page);
+    const bool made = ld.createdSeq != 0;
+    const uint8_t length = made ? 16 : 8;
+    const uint8_t head[8] = {0x00, 0x83, 0x00, static_cast<uint8_t>(4 + length), 0x01, 0x03, 0x00, length};
+    std::memcpy(page, head, sizeof head);
+    putBe64(page, 8, (c.sasAddress | 0x0200000000000000ull) + ld.targetId);
+    if (!made) return;
+    for (int i = 0; i < 4; ++i) {
+        page[16 + i] = static_cast<uint8_t>(ld.createdAt >> (24 - 8 * i));
+        page[20 + i] = static_cast<uint8_t>(ld.createdSeq >> (24 - 8 * i));
+    }
 }
 
 std::vector<uint8_t> buildConfig(Controller& c) {

@@ -143,6 +143,9 @@ struct CmdState {
     // The arrays behind one a deletion removes move down to close the gap, as some firmware
     // numbers them; otherwise they keep their numbers (dropUnusedArrays).
     bool closesArrayGaps = false;
+    // The add command hands out the lowest free target id whatever its record asks for, as some
+    // firmware does; otherwise it gives the record's target id when that one is free.
+    bool handsOutTargets = false;
 };
 
 // True when the drive belongs to a foreign configuration.
@@ -274,6 +277,11 @@ void dropUnusedArrays(Controller& c);
 // The logical-drive record (configuration form) and the logical-drive information.
 void buildLdRecord(Controller& c, const LogicalDrive& ld, _QV_LD_CONFIG& record);
 void buildLdInfo(Controller& c, const LogicalDrive& ld, _QV_LD_INFO& info);
+// The logical drive's VPD page 0x83 (64 bytes, as the information record holds it and its
+// INQUIRY answers it): one binary NAA identifier, of 8 bytes for a logical drive the topology
+// holds, of 16 for one a command made, whose last 8 bytes are its creation's time and sequence
+// number (big-endian), the first 4 of them the creation time the provider shows.
+void buildLdPage83(const Controller& c, const LogicalDrive& ld, uint8_t (&page)[64]);
 // The whole configuration (_QV_CONFIG_DATA).
 std::vector<uint8_t> buildConfig(Controller& c);
 // Copyback (SimCmdCopyback.cpp). Start: the destination, unconfigured good or a hot spare, goes

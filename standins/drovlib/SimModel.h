@@ -125,6 +125,12 @@ struct LogicalDrive {
     uint64_t startBlock = 0;  // per drive, in each array
     uint64_t blocksPerDrive = 0;
     uint8_t state = 3;  // QV_LD_STATE_*
+    // The logical drive's creation as the firmware logged it: the time stamp and sequence number
+    // of its "Created VD" event, both 0 for one the topology holds. Its page 0x83 identifier
+    // carries them (buildLdInfo), so that a logical drive made again on a target is told from
+    // the one deleted there, as a real controller's identifier tells them.
+    uint32_t createdAt = 0;
+    uint32_t createdSeq = 0;
 };
 
 struct Spare {

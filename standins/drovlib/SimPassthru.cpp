@@ -116,6 +116,11 @@ uint8_t inquiry(ScsiContext& ctx) {
         out[3] = static_cast<uint8_t>(std::min<size_t>(serial.size(), 40));
         std::memcpy(out + 4, serial.data(), out[3]);
         length = 4 + out[3];
+    } else if (page == 0x83 && !ctx.physical && findLd(ctx.ctrl, ctx.target) != nullptr) {
+        uint8_t ldPage[64];
+        buildLdPage83(ctx.ctrl, *findLd(ctx.ctrl, ctx.target), ldPage);
+        length = 4 + size_t(ldPage[3]);
+        std::memcpy(out, ldPage, length);
     } else if (page == 0x83) {
         out[1] = 0x83;
         out[3] = 12;

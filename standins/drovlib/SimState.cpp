@@ -103,11 +103,18 @@ json controllerState(const Controller& c) {
     for (const Array& a : c.arrays) arrays.push_back({{"ref", a.ref}, {"drives", a.drives}});
     j["arrays"] = arrays;
     json lds = json::array();
-    for (const LogicalDrive& ld : c.lds)
-        lds.push_back({{"targetId", ld.targetId}, {"seqNum", ld.seqNum}, {"name", ld.name},
-                       {"raidLevel", ld.raidLevel}, {"spanDepth", ld.spanDepth}, {"stripeSize", ld.stripeSize},
-                       {"arrays", ld.arrays}, {"startBlock", ld.startBlock}, {"blocksPerDrive", ld.blocksPerDrive},
-                       {"state", ld.state}});
+    for (const LogicalDrive& ld : c.lds) {
+        json entry = {{"targetId", ld.targetId}, {"seqNum", ld.seqNum}, {"name", ld.name},
+                      {"raidLevel", ld.raidLevel}, {"spanDepth", ld.spanDepth}, {"stripeSize", ld.stripeSize},
+                      {"arrays", ld.arrays}, {"startBlock", ld.startBlock}, {"blocksPerDrive", ld.blocksPerDrive},
+                      {"state", ld.state}};
+        // Only for one a command made: an older state, and a topology's logical drive, has none.
+        if (ld.createdSeq != 0) {
+            entry["createdAt"] = ld.createdAt;
+            entry["createdSeq"] = ld.createdSeq;
+        }
+        lds.push_back(entry);
+    }
     j["logicalDrives"] = lds;
     json spares = json::array();
     for (const Spare& s : c.spares) spares.push_back({{"deviceId", s.deviceId}, {"arrays", s.arrays}});
@@ -190,6 +197,10 @@ void applyController(const json& j, Controller& c, uint32_t ctrlId,
         ld.startBlock = l.at("startBlock").get<uint64_t>();
         ld.blocksPerDrive = l.at("blocksPerDrive").get<uint64_t>();
         ld.state = l.at("state").get<uint8_t>();
+        if (l.contains("createdSeq")) {
+            ld.createdAt = l.at("createdAt").get<uint32_t>();
+            ld.createdSeq = l.at("createdSeq").get<uint32_t>();
+        }
         c.lds.push_back(ld);
     }
     c.spares.clear();
@@ -326,6 +337,8 @@ void digestController(const Controller& c, DigestSink& out) {
         out.put(ld.startBlock);
         out.put(ld.blocksPerDrive);
         out.put(ld.state);
+        out.put(ld.createdAt);
+        out.put(ld.createdSeq);
     }
     out.put(c.spares.size());
     for (const Spare& s : c.spares) {
@@ -568,6 +581,10 @@ void writeController(const Controller& c, std::string& head, std::string& tail) 
         out.key("arrays");
         out.numbers(ld.arrays);
         out.member("blocksPerDrive", ld.blocksPerDrive);
+        if (ld.createdSeq != 0) {
+            out.member("createdAt", ld.createdAt);
+            out.member("createdSeq", ld.createdSeq);
+        }
         out.key("name");
         out.text(ld.name);
         out.member("raidLevel", ld.raidLevel);

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "cardlib/commands/CmdUtil.h"
 #include "cardlib/commands/CmdWorkers.h"
+#include "cardlib/records/PassthruRecords.h"
 #include "cardlib/records/VkStatus.h"
 #include "tests/cardlib/CmdTestSupport.h"
 
@@ -28,6 +30,7 @@ struct NewLd {
     uint8_t stripeCode = 7;
     uint8_t initState = 0;  // non-zero: the firmware fast-initialises the new logical drive
     uint64_t startBlock = 0;  // where the record places it on each of its arrays
+    uint8_t targetId = 0;     // the target id the record asks for
 };
 std::vector<uint8_t> configRequest(const std::vector<std::pair<uint16_t, std::vector<uint16_t>>>& arrays,
                                    const std::vector<NewLd>& lds) {
@@ -46,6 +49,7 @@ std::vector<uint8_t> configRequest(const std::vector<std::pair<uint16_t, std::ve
         l.primaryRaidLevel = lds[i].raid;
         l.stripeSize = lds[i].stripeCode;
         l.initState = lds[i].initState;
+        l.properties.targetId = lds[i].targetId;
         l.spanDepth = static_cast<uint8_t>(lds[i].arrayRefs.size());
         for (size_t s = 0; s < lds[i].arrayRefs.size(); ++s) {
             l.span[s].startBlock = lds[i].startBlock;
@@ -259,6 +263,113 @@ TEST_F(ConfigCommands, ANewLogicalDriveGoesWhereItsRecordPlacesIt) {
         }
         EXPECT_TRUE(found);
     }
+}
+
+// The target id of the logical drive named `name` in configuration `cfg`; -1 when none is.
+int targetNamed(const std::vector<uint8_t>& cfg, const char* name) {
+    for (uint16_t i = 0; i < cfgHeader(cfg).ldCount; ++i)
+        if (std::strcmp(cfgLd(cfg, i).properties.name, name) == 0) return cfgLd(cfg, i).properties.targetId;
+    return -1;
+}
+
+// A new logical drive takes the target id its record asks for when no logical drive holds it, else
+// the lowest free one; a controller that hands out its own gives the lowest free one whatever the
+// record asks for. The configuration read afterwards tells which it took.
+TEST_F(ConfigCommands, ANewLogicalDriveTakesTheTargetIdItsRecordAsksForWhenNoneHoldsIt) {
+    using HandOut = int (*)(uint32_t, int);
+    auto const handOut = reinterpret_cast<HandOut>(simSymbol("DrovSimCmdSetTargetsHandedOut"));
+    ASSERT_NE(nullptr, handOut);
+    struct Row {
+        const char* name;
+        uint8_t asked;
+        bool handsOut;
+        int given;
+    };
+    const Row rows[] = {
+        {"a free target id above the lowest", 9, false, 9},
+        {"the target id of a logical drive", 0, false, 1},
+        {"a target id past the controller's logical drives", 200, false, 1},
+        {"on a controller that hands out its own", 9, true, 1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        ASSERT_EQ(0u, send(4, 2, 1, nullptr, 0));
+        ASSERT_EQ(0, handOut(1, r.handsOut ? 1 : 0));
+        std::vector<uint8_t> req = configRequest({{0, {0, 1}}}, {{0, {0}, 8192, "a"}});
+        ASSERT_EQ(0u, send(4, 1, 1, req.data(), static_cast<uint32_t>(req.size())));
+        const uint16_t ref = cfgArray(readConfig(1), 0).arrayRef;
+        NewLd next{0, {ref}, 8192, "b"};
+        next.targetId = r.asked;
+        req = configRequest({{ref, {0, 1}}}, {next});
+        ASSERT_EQ(0u, send(4, 1, 1, req.data(), static_cast<uint32_t>(req.size())));
+        const std::vector<uint8_t> cfg = readConfig(1);
+        EXPECT_EQ(0, targetNamed(cfg, "a"));
+        EXPECT_EQ(r.given, targetNamed(cfg, "b"));
+    }
+    EXPECT_EQ(0, handOut(1, 0));
+    EXPECT_EQ(-1, handOut(7, 1)) << "no such controller";
+}
+
+// A logical drive a command made carries its creation in its page 0x83 identifier: after the 8
+// bytes a topology's logical drive has (the controller's SAS address with 0x02 on top, plus the
+// target id) the time and the sequence number of the event that logged its creation, so that one
+// made again on the same target, in the same second, has another identifier. Its INQUIRY answers
+// the same page, and the next process of the card (its state file) finds the same identifier.
+TEST_F(ConfigCommands, ALogicalDriveMadeAgainOnItsTargetHasAnotherIdentifier) {
+    constexpr uint32_t T0 = 0x30000000;
+    std::string const state = m_dir.file("card-state.json");
+    std::string const topology = "{\"stateFile\": \"" + state + "\"}";
+    ASSERT_EQ(0, sim().loadTopologyText(topology.c_str())) << sim().lastError();
+    ASSERT_EQ(0, simCmd().setFirmwareTime(1, T0));
+    auto page83 = [&](uint8_t target) {
+        _QV_LD_INFO const info = ldInfo(target, 1);
+        return std::vector<uint8_t>(info.ldVpdPage83, info.ldVpdPage83 + sizeof info.ldVpdPage83);
+    };
+    auto be32 = [](const std::vector<uint8_t>& page, size_t at) {
+        return uint32_t(page[at]) << 24 | uint32_t(page[at + 1]) << 16 | uint32_t(page[at + 2]) << 8 | page[at + 3];
+    };
+    auto make = [&](const char* name) {
+        std::vector<uint8_t> req = configRequest({{0, {0, 1}}}, {{0, {0}, 8192, name}});
+        EXPECT_EQ(0u, send(4, 1, 1, req.data(), static_cast<uint32_t>(req.size())));
+        return newestEvent(1);  // the creation is logged last
+    };
+
+    const uint32_t firstLogged = make("first");
+    const std::vector<uint8_t> first = page83(0);
+    EXPECT_EQ(0x83, first[1]);
+    EXPECT_EQ(20, first[3]) << "one designator of 16 bytes";
+    EXPECT_EQ(16, first[7]);
+    EXPECT_EQ(T0, be32(first, 16)) << "the creation's time, which the provider shows";
+    EXPECT_EQ(firstLogged, be32(first, 20)) << "the creation's sequence number";
+
+    ASSERT_EQ(0u, ldCmd(3, 0, ldInfo(0, 1).ldConfig.properties.seqNum, nullptr, 0, 0, 1));
+    const uint32_t againLogged = make("again");
+    const std::vector<uint8_t> again = page83(0);
+    EXPECT_EQ(0, std::memcmp(first.data() + 8, again.data() + 8, 8)) << "the same controller and target";
+    EXPECT_EQ(T0, be32(again, 16)) << "made in the same second";
+    EXPECT_EQ(againLogged, be32(again, 20));
+    EXPECT_NE(0, std::memcmp(first.data() + 8, again.data() + 8, 16)) << "yet another identifier";
+
+    // A topology's logical drive keeps its 8-byte identifier.
+    const _QV_LD_INFO topologyDrive = ldInfo(0, 0);
+    EXPECT_EQ(12, topologyDrive.ldVpdPage83[3]);
+    EXPECT_EQ(8, topologyDrive.ldVpdPage83[7]);
+
+    // The logical drive's INQUIRY of page 0x83.
+    std::vector<uint8_t> buffer(sizeof(_VK_SCSI_PASSTHRU_T) + 64, 0);
+    auto* request = reinterpret_cast<_VK_SCSI_PASSTHRU_T*>(buffer.data());
+    request->target = 0;
+    request->targetType = 0;  // a logical drive
+    request->direction = VK_DIR_FROM_DEVICE;
+    request->cdbLength = 6;
+    const uint8_t cdb[6] = {0x12, 0x01, 0x83, 0x00, 0x40, 0x00};
+    std::memcpy(request->cdb, cdb, sizeof cdb);
+    request->dataSize = 64;
+    ASSERT_EQ(0u, send(6, 0, 1, buffer.data(), static_cast<uint32_t>(buffer.size())));
+    EXPECT_EQ(0, std::memcmp(buffer.data() + sizeof(_VK_SCSI_PASSTHRU_T), again.data(), 24));
+
+    ASSERT_EQ(0, sim().loadTopologyText(topology.c_str())) << sim().lastError();
+    EXPECT_EQ(again, page83(0)) << "the next process of the card";
 }
 
 // The free-segment computation on hand-made configurations: one array (reference 5, two drives

@@ -135,6 +135,11 @@ public:
     // handled later, finds the volume made since. The caller holds
     // InternalController::configurationMutex and no update transaction; reads the card.
     void volumeGoneFromCard(unsigned ctrlId, vxk::dtype::VirtualDisk* volume);
+    // The card deleted `volume` (stored) and made another on its target and arrays: the deleted
+    // one's jobs end as with any deletion of a volume (InternalController::deliverVolumeJobsEnded,
+    // the clock read before the transaction), in a transaction of their own, and the stored
+    // object stays for the caller to bring in step with the new volume.
+    void endJobsOfReplacedVolume(vxk::dtype::VirtualDisk* volume);
     // Each stored volume of controller `ctrlId` (system `system`) that the card no longer holds --
     // its configuration, read once, lists no volume on the volume's target, or one on other
     // arrays -- goes as volumeGoneFromCard takes it. For a configuration change about to place a

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <memory>
+#include <optional>
 
 #include "cardlib/records/VkStatus.h"
 #include "vxk/dtype/InternalControllerPoolSupport.h"
@@ -339,11 +340,20 @@ int AENHandler::processVirtualDiskEvent(_VK_EVENT_DETAIL_T const& event) {
         // The report may be older than the repository: a volume made since on the same target
         // (and committed by the method that made it) is the card's now and stays, brought in
         // step with the card; only a volume the card no longer holds, or holds on other arrays,
-        // is deleted.
+        // is deleted. The card may also have made another volume on the target, on the same
+        // arrays, since the deletion reported here (a tool beside the provider): the stored one
+        // is the deleted one then, by its identity, and its jobs end, naming no volume, before
+        // the card's new volume takes its place.
         auto info = std::make_unique<_QV_LD_INFO>();
         if (facade->getVirtualDiskInfo(ctrlId, target8, *info) == 0 && sameArrays(volume, *info)) {
-            env::Trace::traceInfoFormat("%s - volume %u of controller %u deleted earlier is there again: refreshed",
-                                        fl.name(), target, ctrlId);
+            if (VirtualDisk::identityOf(*volume) != VirtualDisk::identityOf(*info)) {
+                env::Trace::traceInfoFormat("%s - volume %u of controller %u was made again: the deleted one's jobs end",
+                                            fl.name(), target, ctrlId);
+                endJobsOfReplacedVolume(volume);
+            } else {
+                env::Trace::traceInfoFormat("%s - volume %u of controller %u deleted earlier is there again: refreshed",
+                                            fl.name(), target, ctrlId);
+            }
             refreshVirtualDiskData(ctrlId, controller, target8, delta<VirtualDisk>(volume).release());
             return 0;
         }
@@ -673,6 +683,26 @@ void AENHandler::getPool(VirtualDisk* volume, Pool*& pool) {
             }
         }
     }
+}
+
+void AENHandler::endJobsOfReplacedVolume(VirtualDisk* volume) {
+    auto* owner = dynamic_cast<vxk::dtype::InternalController*>(volume->getTopLevelSystem());
+    if (owner == nullptr)
+        return;
+    int const target = static_cast<int>(intOr(volume, VirtualDisk::KEY_TARGET_ID, -1));
+    // The clock, read outside the transaction, for the jobs the deletion killed.
+    // (0 when it cannot be read, as a failed clock read gives the job family everywhere).
+    uint32_t seconds = 0;
+    try {
+        if (owner->getFirmwareTimeSeconds(seconds) != 0)
+            seconds = 0;
+    } catch (env::QelaException const&) {
+        seconds = 0;
+    }
+    std::optional<uint32_t> clock = seconds;
+    fwk::dvapi::UpdateTransaction transaction;
+    owner->deliverVolumeJobsEnded(transaction.id(), target, nullptr, &clock);
+    transaction.end();
 }
 
 void AENHandler::volumeGoneFromCard(unsigned ctrlId, VirtualDisk* volume) {

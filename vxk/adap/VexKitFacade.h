@@ -480,8 +480,10 @@ public:
     // built from the pool's drives, or placed in the free extent `freeSpaceIndex` of its arrays).
     // Returns 0 and the new target id, the library's status (target id 0 when the add command
     // failed), or one of the creation statuses (4097 to 4111, 1, 0xFFFFFFFF) with nothing sent
-    // and `targetId` untouched. A pool of more than 8 spans or 32 drives per array is refused.
-    // Changes nothing in the repository. `request` and `controller` are borrowed.
+    // and `targetId` untouched. The record asks for the lowest free target id, and the new one is
+    // the target id the card gave, as the configuration read after the command shows it (the
+    // asked one when that read fails). A pool of more than 8 spans or 32 drives per array is
+    // refused. Changes nothing in the repository. `request` and `controller` are borrowed.
     uint32_t addVirtualDisk(std::string poolOid, vxk::dtype::InternalController::StorageVolumeDescriptor* request,
                             vxk::dtype::InternalController* controller, int& targetId);
 

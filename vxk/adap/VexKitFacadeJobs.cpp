@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <typeinfo>
 #include <utility>
@@ -41,6 +42,7 @@
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/JobComponents.h"
 #include "vxk/dtype/PhysicalDrive.h"
+#include "vxk/dtype/VirtualDisk.h"
 
 namespace vxk::adap {
 
@@ -113,14 +115,19 @@ std::vector<VolumeEvent> fastInitEventsOf(VexKitFacade& facade, uint32_t ctrlId)
 // A controller's log, read once, and the logged start each of its fast initialisation jobs owns.
 struct ControllerLog {
     std::vector<VolumeEvent> events;
-    // By job (running or not): the index in `events` of its own start. The jobs, oldest start
-    // first, take in turn the first start of their volume's target logged from their own start on
-    // that no older job took, none logged before a deletion of a previous volume on the target
-    // and none logged after a deletion of their volume: a start an older job took is that job's
-    // (a clock that ran ahead of the job's lets a volume's start lie after the start of the next
-    // job on its target), one before the previous volume's deletion is that volume's or an older
-    // one's, and a later one, or one after the deletion, belongs to a volume made on the same
-    // target after this one went.
+    // By job (running or not): the index in `events` of its own start. On a controller that logs
+    // its volumes' deletions the jobs, oldest start first, take in turn the first start of their
+    // volume's target logged from their own start on that no older job took, none logged before a
+    // deletion of a previous volume on the target and none logged after a deletion of their
+    // volume: a start an older job took is that job's (a clock that ran ahead of the job's lets a
+    // volume's start lie after the start of the next job on its target), one before the previous
+    // volume's deletion is that volume's or an older one's, and a later one, or one after the
+    // deletion, belongs to a volume made on the same target after this one went. A controller that
+    // logs no deletion (the integrated-RAID family) fast-initialises a volume only as it is made:
+    // the newest start on a target is the init of the volume on it now, and the jobs, newest start
+    // first, take in turn the newest start of their target that no newer job took, none logged
+    // before their own start. A volume made in the seconds after the deletion of the one before
+    // on its target so takes its own start, not that of the volume before it.
     std::map<fwk::dtype::RepositoryObject const*, size_t> startOf;
 };
 
@@ -168,6 +175,20 @@ ControllerLog controllerLog(vxk::dtype::InternalController& controller) {
         return a.start != b.start ? a.start < b.start : a.number < b.number;
     });
     std::vector<bool> taken(log.events.size(), false);
+    if (!controller.isQVController()) {
+        for (auto job = jobs.rbegin(); job != jobs.rend(); ++job)
+            for (size_t i = log.events.size(); i-- > 0;) {
+                VolumeEvent const& e = log.events[i];
+                if (e.target != job->target || e.code != QV_EVT_LD_INIT_START_FAST || taken[i])
+                    continue;
+                if (static_cast<long long>(e.timeStamp) + START_SLACK_SECONDS >= job->start) {
+                    taken[i] = true;
+                    log.startOf.emplace(job->object, i);
+                }
+                break;
+            }
+        return log;
+    }
     for (Job const& job : jobs) {
         // A deletion of the target logged no later than the job's start is a previous volume's
         // (the previous volume went before the job's was made, on the clock the job's start was
@@ -219,6 +240,99 @@ void commitWhileRunning(std::unique_ptr<fwk::dtype::RepositoryObject> change) {
         fwk::dtype::ValueAttribute* value = stored.getValueAttributePermissive(dtype::jobattr::JOB_STATE);
         return value != nullptr && value->getIntValue() == JOB_RUNNING;
     });
+}
+
+// ---- jobs of a volume the card made anew on its target ----
+
+// Commits `change` to a restored job unless a commit moved it from `state`, or it names another
+// element than `element`, first.
+void commitUnlessMoved(std::unique_ptr<fwk::dtype::RepositoryObject> change, long long state,
+                       std::string const& element) {
+    fwk::rep::DeferredChanges::commitSoon(std::move(change), [state, element](fwk::dtype::RepositoryObject& stored) {
+        fwk::dtype::ValueAttribute* now = stored.getValueAttributePermissive(dtype::jobattr::JOB_STATE);
+        fwk::dtype::ValueAttribute* named = stored.getValueAttributePermissive(dtype::jobattr::AFFECTED_ELEMENT);
+        return now != nullptr && now->getIntValue() == state && named != nullptr &&
+               named->getKind() == fwk::dtype::ValueAttribute::KIND_STRING && named->getStrValue(false) == element;
+    });
+}
+
+// Whether `job`, a job on a volume of `controller`, was made for another volume than the one the
+// repository holds on its target now, as this start's discovery stored it from the card: the card
+// deleted the job's volume and made another on its target while no provider listened (a tool
+// beside the provider, or a provider whose repository a kill left from before). Told by the
+// identity the job keeps; a job that keeps none (stored before jobs kept it), that names no volume
+// any more, or whose target holds no volume (the volume went: a refresh ends the job) is not.
+bool madeForAnotherVolume(vxk::dtype::StorageJobComponent& job, vxk::dtype::InternalController& controller) {
+    std::string const identity = job.volumeIdentity();
+    int const target = vxk::dtype::StorageJobComponent::identityTarget(identity);
+    if (target < 0 || job.elementKey() != vxk::dtype::StorageJobComponent::volumeKey(target))
+        return false;
+    fwk::dtype::IntegralValue const wanted(static_cast<long long>(target));
+    std::unique_ptr<fwk::rep::RepositoryObjectList> held(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(
+        &controller, wanted, vxk::dtype::VirtualDisk::KEY_TARGET_ID, typeid(vxk::dtype::VirtualDisk)));
+    if (held == nullptr || held->empty())
+        return false;
+    return vxk::dtype::VirtualDisk::identityOf(*held->front()) != identity;
+}
+
+// Ends the restored jobs of every controller that were made for a volume the card no longer holds
+// on their target (madeForAnotherVolume), so that none of them names the volume made there since:
+// a finished one names no volume any more, keeping its end; one still at work takes the end the
+// card's log gives its fast initialisation (its own start and what followed it, as for any restored
+// job), or else the unknown state at the controller's clock, as how it went cannot be known; it
+// names no volume either. Returns the jobs it ended. `logs` keeps each controller's log once read.
+std::set<fwk::dtype::RepositoryObject const*> endJobsOfVolumesMadeAnew(std::map<uint32_t, ControllerLog>& logs,
+                                                                       char const* loggerName) {
+    std::set<fwk::dtype::RepositoryObject const*> ended;
+    std::unique_ptr<fwk::rep::RepositoryObjectList> systems(fwk::rep::RepositoryQueryIntf::getAllTopLevelSystems());
+    for (fwk::dtype::RepositoryObject* system : *systems) {
+        auto* controller = dynamic_cast<vxk::dtype::InternalController*>(system);
+        if (controller == nullptr)
+            continue;
+        std::unique_ptr<fwk::rep::RepositoryObjectList> jobs(fwk::rep::RepositoryQueryIntf::getJobs(controller));
+        if (jobs == nullptr)
+            continue;
+        for (fwk::dtype::RepositoryObject* object : *jobs) {
+            auto* job = dynamic_cast<vxk::dtype::StorageJobComponent*>(object);
+            if (job == nullptr || !madeForAnotherVolume(*job, *controller))
+                continue;
+            ended.insert(job);
+            std::string const element = job->getValueAttributeStr(dtype::jobattr::AFFECTED_ELEMENT);
+            long long const state = job->getValueAttributeInt(dtype::jobattr::JOB_STATE);
+            env::Trace::traceInfoFormat("%s -  job %s was made for a volume the card has made anew on target %s",
+                                        loggerName, job->getValueAttributeStr(dtype::jobattr::JOB_ID).c_str(),
+                                        element.c_str());
+            if (state >= JOB_COMPLETED) {
+                std::unique_ptr<vxk::dtype::StorageJobComponent> change = job->volumeVanished();
+                if (change)
+                    commitUnlessMoved(std::move(change), state, element);
+                continue;
+            }
+            long long end = JOB_UNKNOWN;
+            uint32_t at = 0;
+            if (typeid(*job) == typeid(vxk::dtype::LdInitializationJobComponent)) {
+                auto log = logs.find(controller->getControllerId());
+                if (log == logs.end())
+                    log = logs.emplace(controller->getControllerId(), controllerLog(*controller)).first;
+                auto const own = log->second.startOf.find(job);
+                if (own != log->second.startOf.end()) {
+                    end = loggedEnd(log->second.events, own->second, at);
+                    if (end == JOB_RUNNING)
+                        end = JOB_UNKNOWN;  // its volume is gone: it runs no more
+                }
+            }
+            if (end == JOB_UNKNOWN) {
+                try {
+                    if (controller->getFirmwareTimeSeconds(at) != 0)
+                        at = 0;
+                } catch (env::QelaException const&) {
+                    at = 0;
+                }
+            }
+            commitUnlessMoved(job->endedWithVolumeAt(end, end == JOB_COMPLETED ? 100 : -1, at), state, element);
+        }
+    }
+    return ended;
 }
 
 uint32_t traceProgressFailure(uint32_t status, char const* loggerName, char const* notFoundText) {
@@ -311,10 +425,13 @@ uint32_t VexKitFacade::syncJobObjects() {
     }
     // Each controller's log, read once for the fast initialisations found running.
     std::map<uint32_t, ControllerLog> logs;
+    std::set<fwk::dtype::RepositoryObject const*> const madeAnew = endJobsOfVolumesMadeAnew(logs, fl.name());
     uint32_t result = 0;
     for (fwk::dtype::RepositoryObject* object : jobs) {
         auto* job = dynamic_cast<fwk::dtype::JobComponent*>(object);
         QVK_VERIFY(job != nullptr, fl.name(), "Job pointer is null");
+        if (madeAnew.count(job) != 0)
+            continue;
         auto* storage = dynamic_cast<vxk::dtype::StorageJobComponent*>(job);
         if (typeid(*job) == typeid(vxk::dtype::LdInitializationJobComponent) && storage != nullptr) {
             syncFastInitialization(*storage, logs, fl.name());

@@ -50,6 +50,96 @@ constexpr uint32_t STATUS_REFUSED = 0xFFFFFFFF;
 // The exception code of a drive descriptor that no drive carries.
 constexpr int DESCRIPTOR_WITHOUT_DRIVE = 0x2001;
 
+// Whether logical-drive record `ld` of configuration `view` lies on the arrays the add command's
+// record sent, span for span: an array the configuration held by its reference, a new one by its
+// drives, which the card may give a reference of its own.
+bool onSentArrays(dtype::ctrl::ConfigView const& view, _QV_LD_CONFIG const& ld, std::vector<_QV_ARRAY> const& sent,
+                  bool newArrays) {
+    if (ld.spanDepth != sent.size() || sent.size() > QV_MAX_SPANS) return false;
+    for (size_t k = 0; k < sent.size(); ++k) {
+        uint16_t const ref = ld.span[k].arrayRef;
+        if (!newArrays) {
+            if (ref != sent[k].arrayRef) return false;
+            continue;
+        }
+        _QV_ARRAY const* held = nullptr;
+        for (uint32_t i = 0; i < view.arrayCount() && held == nullptr; ++i) {
+            _QV_ARRAY const* candidate = view.array(i);
+            if (candidate == nullptr) break;
+            if (candidate->arrayRef == ref) held = candidate;
+        }
+        if (held == nullptr || held->numDrives != sent[k].numDrives || held->numDrives > QV_MAX_ARRAY_DRIVES) return false;
+        for (uint32_t row = 0; row < held->numDrives; ++row)
+            if (held->drives[row].deviceId != sent[k].drives[row].deviceId) return false;
+    }
+    return true;
+}
+
+// Whether configuration `view` holds logical-drive record `ld` as it is: the same target id on
+// the same stretch of the same arrays.
+bool heldBefore(dtype::ctrl::ConfigView const& view, _QV_LD_CONFIG const& ld) {
+    for (uint32_t i = 0; i < view.ldCount(); ++i) {
+        _QV_LD_CONFIG const* old = view.ld(i);
+        if (old == nullptr) break;
+        if (old->properties.targetId != ld.properties.targetId || old->spanDepth != ld.spanDepth) continue;
+        bool same = true;
+        for (uint32_t k = 0; k < ld.spanDepth && k < QV_MAX_SPANS && same; ++k)
+            same = old->span[k].arrayRef == ld.span[k].arrayRef && old->span[k].startBlock == ld.span[k].startBlock &&
+                   old->span[k].numBlocks == ld.span[k].numBlocks;
+        if (same) return true;
+    }
+    return false;
+}
+
+// The target id the card gave the logical drive the add command's record `sent` (over `arrays`,
+// new ones with `newArrays`) asked for, as the configuration read after the command shows it:
+// a card places a new logical drive at the target id it chooses, which is not always the one
+// asked for (a tool beside the provider may have freed a lower one meanwhile), and the add
+// command's record does not come back. The configuration `before` the command tells the logical
+// drives the card held already. When the read fails, or shows no new logical drive there, the
+// asked target id, with an ERROR trace.
+int targetMade(VexKitFacade& facade, uint32_t ctrlId, dtype::ctrl::ConfigView const& before,
+               std::vector<_QV_ARRAY> const& arrays, bool newArrays, _QV_LD_CONFIG const& sent, char const* name) {
+    int const asked = sent.properties.targetId;
+    _QV_CONFIG_DATA* raw = nullptr;
+    uint32_t const status = facade.getConfigurationData(ctrlId, raw, true, 0);
+    dtype::ctrl::OwnedConfig after(raw);
+    if (status != 0 || after == nullptr) {
+        env::Trace::traceErrorFormat("%s: the configuration after the add is not read (0x%X): target id %d as asked",
+                                     name, status, asked);
+        return asked;
+    }
+    dtype::ctrl::ConfigView const view(after.get(), after->size);
+    // The logical drive the add made lies on the sent arrays: one the configuration before did not
+    // hold (of the asked target id before one on the sent stretch, before any other), or else the
+    // one on the sent stretch, where the card made it in the place, and on the target, of one it
+    // deleted after that configuration was read (two logical drives never share a stretch).
+    int found = -1;
+    int rank = 0;
+    for (uint32_t i = 0; i < view.ldCount(); ++i) {
+        _QV_LD_CONFIG const* ld = view.ld(i);
+        if (ld == nullptr) break;
+        if (!onSentArrays(view, *ld, arrays, newArrays)) continue;
+        bool const onStretch =
+            ld->span[0].startBlock == sent.span[0].startBlock && ld->span[0].numBlocks == sent.span[0].numBlocks;
+        int const score = !heldBefore(before, *ld) ? (ld->properties.targetId == asked ? 4 : onStretch ? 3 : 2)
+                          : onStretch              ? 1
+                                                   : 0;
+        if (score > rank) {
+            rank = score;
+            found = ld->properties.targetId;
+        }
+    }
+    if (found < 0) {
+        env::Trace::traceErrorFormat("%s: no new logical drive on the sent arrays: target id %d as asked", name, asked);
+        return asked;
+    }
+    if (found != asked)
+        env::Trace::traceInfoFormat("%s: the controller gave the new volume target id %d, not %d as asked", name, found,
+                                    asked);
+    return found;
+}
+
 // Target ids and array references the free lists cover.
 constexpr int ID_LIMIT = 256;
 // The logical-drive list query: its answer holds the count at byte 4 and the used target ids as
@@ -476,12 +566,13 @@ uint32_t VexKitFacade::addVirtualDisk(std::string poolOid, dtype::InternalContro
     _VK_LIB_CMD_PARAM_T p = facade::packet(VK_CONFIG_ADD, ctrlId, record.data(), total, false);
     status = fireVexkitCommand(p, name);
     if (status == 0) {
-        targetId = record[ldOffset];
+        targetId = targetMade(*this, ctrlId, currentView, arrays, facts.listed == 0, ld, name);
         env::Trace::traceDebugFormat("%s:  Created Volume with TargedID: %d", name, targetId);
     } else {
         targetId = 0;
     }
     return status;
 }
+
 
 }  // namespace vxk::adap

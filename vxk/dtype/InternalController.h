@@ -466,6 +466,8 @@ public:
     virtual uint32_t createSpannedStoragePool(std::list<std::string> childPoolOids, std::string& poolOid);
     virtual uint32_t modifyStoragePool(std::string poolOid, PoolDescriptor& request);
     virtual bool hasConcreteArray(fwk::dtype::Component* pool);
+    // Deletes the pool; one with arrays only with `deleteVolumes`, its volumes first, each with the
+    // end of its jobs (deliverVolumeJobsEnded, at the clock read before the transaction).
     virtual uint32_t deleteStoragePool(std::string poolOid, bool deleteVolumes);
     virtual uint32_t getStoragePool(std::string poolOid, PoolDescriptor& request);
     // Chooses where a new volume goes in its pool (the request's freeSpaceIndex) from the pool's

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -647,6 +648,15 @@ uint32_t InternalController::deleteStoragePool(std::string poolOid, bool deleteV
     uint32_t const controllerId = getControllerId();
     adap::VexKitFacade* facade = ctrl::facadeOf(controllerId, fl.name());
     if (facade == nullptr) return ctrl::NO_FACADE_STATUS;
+    // The controller's clock for the jobs the deletion of the pool's volumes kills, read before
+    // the transaction opens (0 when it cannot be read, as the job family has it everywhere).
+    uint32_t seconds = 0;
+    try {
+        if (getFirmwareTimeSeconds(seconds) != 0) seconds = 0;
+    } catch (env::QelaException const&) {
+        seconds = 0;
+    }
+    std::optional<uint32_t> clock = seconds;
     return runGuarded(fl.name(), [&](fwk::dvapi::TransactionId transaction) -> uint32_t {
         // The pool is looked up again: the transaction keeps it from changing from here on.
         Pool* pool = poolWithOid(nullptr, poolOid, fl.name(), "dynamic_cast on Pool failed");
@@ -664,6 +674,9 @@ uint32_t InternalController::deleteStoragePool(std::string poolOid, bool deleteV
                 break;
             }
             deletedOne = true;
+            // The card's operations on each volume end with it, as with a deletion of the volume
+            // alone: none of its jobs may name the next volume made on its target.
+            deliverVolumeJobsEnded(transaction, targetId, nullptr, &clock);
             fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(transaction, new VirtualDisk(vd->getOID(), this));
         }
         if (status != 0) {

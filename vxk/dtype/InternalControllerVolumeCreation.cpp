@@ -29,6 +29,7 @@
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/InternalControllerPoolSupport.h"
 #include "vxk/dtype/InternalControllerSupport.h"
+#include "vxk/dtype/JobComponents.h"
 #include "vxk/dtype/Pool.h"
 #include "vxk/dtype/VirtualDisk.h"
 
@@ -162,6 +163,10 @@ uint32_t InternalController::createVolume(std::string poolOid, StorageVolumeDesc
     }
 
     return runGuarded(fl.name(), [&](fwk::dvapi::TransactionId transaction) -> uint32_t {
+        // The new volume as the card holds it: its job keeps which volume it was made for.
+        std::unique_ptr<_QV_LD_INFO> ldInfo(new _QV_LD_INFO());
+        uint32_t const read = facade->getVirtualDiskInfo(controllerId, static_cast<uint8_t>(targetId), *ldInfo);
+
         // 8. The initialization job; committed even when the volume cannot be read back.
         if (d.typeOfVolume != VOLUME_WITHOUT_JOB) {
             if (g_VolumeJobFactory != nullptr) {
@@ -171,6 +176,8 @@ uint32_t InternalController::createVolume(std::string poolOid, StorageVolumeDesc
                     g_VolumeJobFactory(VolumeJobKind::INITIALIZATION, computl::Util::makeOid("", text.c_str()),
                                        static_cast<uint32_t>(number), static_cast<uint16_t>(targetId), this));
                 if (job) {
+                    auto* storage = dynamic_cast<StorageJobComponent*>(job.get());
+                    if (storage != nullptr && read == 0) storage->setVolumeIdentity(VirtualDisk::identityOf(*ldInfo));
                     jobId = job->getValueAttributeStr(fwk::dtype::JOB_ID_KEY);
                     fwk::dvapi::UpdateDeliveryIntf::deliverCreationEvent(transaction, job.release());
                 }
@@ -186,8 +193,6 @@ uint32_t InternalController::createVolume(std::string poolOid, StorageVolumeDesc
         QVK_VERIFY(pool != nullptr, fl.name(), "pool Object is NULL");
         fwk::dtype::CollectionAttribute* arrays = pools::collectionOf(*pool, Pool::KEY_ARRAY_REF);
         QVK_VERIFY(arrays != nullptr, fl.name(), "getCollectionAttribute failed");
-        std::unique_ptr<_QV_LD_INFO> ldInfo(new _QV_LD_INFO());
-        uint32_t const read = facade->getVirtualDiskInfo(controllerId, static_cast<uint8_t>(targetId), *ldInfo);
         if (read != 0) {
             env::Trace::traceDebugFormat("%s: Unable to retrieve virtual disk info: %i", fl.name(),
                                          static_cast<int>(read));

@@ -22,6 +22,11 @@ inline constexpr int COMPLETION_TIME = 2;
 inline constexpr int PERCENT_COMPLETE = 3;
 inline constexpr int AFFECTED_ELEMENT = fwk::dtype::JOB_AFFECTED_ELEMENT_KEY;
 inline constexpr int JOB_STATE = fwk::dtype::JOB_STATE_KEY;
+// Every class, on a job whose element is a volume: the identity of the volume it was made for
+// (VirtualDisk::identityOf), a text, so that a start tells it from a volume made later on the same
+// target id. Off every class's own layout, and without a name row; a job stored before jobs kept
+// it has none.
+inline constexpr int VOLUME_IDENTITY = 20;
 
 // The layout of the rebuild, bad-block scan, secure erase, initialisation, reconstruction and
 // pool expansion jobs; the remaining time is 12 in every class that keeps one.

@@ -124,6 +124,7 @@ public:
     static constexpr int KEY_PERCENT_COMPLETE = jobattr::PERCENT_COMPLETE;
     static constexpr int KEY_AFFECTED_ELEMENT = jobattr::AFFECTED_ELEMENT;
     static constexpr int KEY_JOB_STATE = jobattr::JOB_STATE;
+    static constexpr int KEY_VOLUME_IDENTITY = jobattr::VOLUME_IDENTITY;
     // Job states (the CIM JobState numbers); 7 and above are terminal.
     static constexpr long long STATE_RUNNING = 4;
     static constexpr long long STATE_SUSPENDED = 5;
@@ -182,6 +183,9 @@ public:
     // so that it names no volume made later on the same target id; a job on a drive or the
     // controller keeps its element. Reads no card; the caller delivers it as a modification.
     std::unique_ptr<StorageJobComponent> killedWithVolumesAt(uint32_t seconds);
+    // The same for any end, in `state` with `percent` (-1: unchanged) at firmware time `seconds`:
+    // for a job whose volume went, the end a start learns from the card's log.
+    std::unique_ptr<StorageJobComponent> endedWithVolumeAt(long long state, int percent, uint32_t seconds);
     // A bare change that only empties the affected element of this job on a volume, to the form a
     // refresh gives a vanished one, for a finished job whose volume a transaction deletes: its
     // state and times stay. Null for a job on a drive or the controller. Reads no card; the caller
@@ -192,6 +196,14 @@ public:
     // card read); false for an element already gone (the empty number). A foreground job whose
     // element is of neither kind counts as having one.
     bool elementStored();
+    // The identity of the volume this job was made for (KEY_VOLUME_IDENTITY), and the target id it
+    // names; "" for a job on a drive or the controller, and for one stored before jobs kept it.
+    // The target id is read from the identity, so it stays known once the job names no volume.
+    std::string volumeIdentity();
+    static int identityTarget(std::string const& identity);
+    // Records `identity` as that of the volume the job works on, for a job made before its volume
+    // is stored (a new volume's initialisation). On a job not yet handed to the repository.
+    void setVolumeIdentity(std::string const& identity);
     // The kind and number of the element its affected element names ("" when it names none: an
     // element gone, or a foreground job's of neither kind): the jobs on a volume, whatever their
     // class, share volumeKey(its target id), at work (activeElementKey) or finished.

@@ -117,6 +117,15 @@ void StorageJobComponent::fill(std::string const& element, unsigned int jobNumbe
     addAttribute(KEY_START_TIME, new fwk::dtype::IntegralValue(static_cast<long long>(start)));
     uint32_t const changed = oneClockRead ? start : firmwareNow(ctrl);
     addAttribute(m_Traits->lastStateChangeKey, new fwk::dtype::IntegralValue(static_cast<long long>(changed)));
+    // A job on a volume keeps which volume it was made for: the one the repository holds on its
+    // target id now.
+    if (elementType(element) == &typeid(VirtualDisk) && !jobDigitsOf(element, m_Traits->element == JobElement::FOREGROUND).empty()) {
+        ctrl::ObjectList held = ctrl::objectsWithInt(getTopLevelSystem(),
+                                                     elementNumber(element, m_Traits->element == JobElement::FOREGROUND),
+                                                     VirtualDisk::KEY_TARGET_ID, typeid(VirtualDisk));
+        std::string const identity = held->empty() ? std::string() : VirtualDisk::identityOf(*held->front());
+        if (!identity.empty()) setVolumeIdentity(identity);
+    }
     if (m_Traits->methodNameKey >= 0) {
         addAttribute(m_Traits->methodNameKey, computl::Util::makeStringValue(""));
         addAttribute(m_Traits->inParamKey, new fwk::dtype::CollectionAttribute());
@@ -248,11 +257,34 @@ std::unique_ptr<StorageJobComponent> StorageJobComponent::stateChangeAt(long lon
 }
 
 std::unique_ptr<StorageJobComponent> StorageJobComponent::killedWithVolumesAt(uint32_t seconds) {
-    std::unique_ptr<StorageJobComponent> change = stateChangeAt(STATE_KILLED, -1, seconds);
+    return endedWithVolumeAt(STATE_KILLED, -1, seconds);
+}
+
+std::unique_ptr<StorageJobComponent> StorageJobComponent::endedWithVolumeAt(long long state, int percent,
+                                                                            uint32_t seconds) {
+    std::unique_ptr<StorageJobComponent> change = stateChangeAt(state, percent, seconds);
     std::string const element = affectedElement();
     if (elementType(element) == &typeid(VirtualDisk))
         change->setText(KEY_AFFECTED_ELEMENT, vanishedElement(element));
     return change;
+}
+
+std::string StorageJobComponent::volumeIdentity() {
+    auto* value = dynamic_cast<fwk::dtype::ValueAttribute*>(getAttribute(KEY_VOLUME_IDENTITY));
+    return value == nullptr || value->getKind() != fwk::dtype::ValueAttribute::KIND_STRING ? std::string()
+                                                                                            : value->getStrValue(false);
+}
+
+int StorageJobComponent::identityTarget(std::string const& identity) {
+    std::string::size_type const end = identity.find_first_of(":#");
+    if (end == std::string::npos || end == 0) return -1;
+    for (std::string::size_type i = 0; i < end; ++i)
+        if (identity[i] < '0' || identity[i] > '9') return -1;
+    return env::System::stringToInt(identity.substr(0, end));
+}
+
+void StorageJobComponent::setVolumeIdentity(std::string const& identity) {
+    addAttribute(KEY_VOLUME_IDENTITY, computl::Util::makeStringValue(identity.c_str()));
 }
 
 std::unique_ptr<StorageJobComponent> StorageJobComponent::volumeVanished() {

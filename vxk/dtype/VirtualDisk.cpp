@@ -186,6 +186,44 @@ constexpr uint32_t LD_OPS_CACHE_BITS = LD_OPS_CACHE_BIT | (1u << 25);
 
 }  // namespace
 
+namespace {
+
+// The identity text of volume `target`: its 16-byte identifier in hexadecimal digits when it has a
+// non-zero one (`identifier` may be null), else its sequence number.
+std::string identityText(long long target, unsigned char const* identifier, size_t length, long long sequence) {
+    bool named = false;
+    for (size_t i = 0; identifier != nullptr && i < length; ++i) named = named || identifier[i] != 0;
+    std::string text = std::to_string(target) + (named ? ":" : "#");
+    if (!named) return text + std::to_string(sequence);
+    static char const DIGITS[] = "0123456789ABCDEF";
+    for (size_t i = 0; i < length; ++i) {
+        text += DIGITS[identifier[i] >> 4];
+        text += DIGITS[identifier[i] & 0x0F];
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string VirtualDisk::identityOf(_QV_LD_INFO const& info) {
+    BytesRow const& row = LD_VPD[0];
+    static_assert(sizeof(_QV_LD_INFO) >= offsetof(_QV_LD_INFO, ldVpdPage83) + 8 + 16, "the identifier lies in the record");
+    auto const* bytes = reinterpret_cast<unsigned char const*>(&info) + row.offset;
+    return identityText(info.ldConfig.properties.targetId, bytes, row.length, info.ldConfig.properties.seqNum);
+}
+
+std::string VirtualDisk::identityOf(fwk::dtype::RepositoryObject& volume) {
+    auto* target = dynamic_cast<fwk::dtype::ValueAttribute*>(volume.getAttribute(KEY_TARGET_ID));
+    auto* sequence = dynamic_cast<fwk::dtype::ValueAttribute*>(volume.getAttribute(vdattr::REF_SEQ_NUM));
+    auto* identifier = dynamic_cast<fwk::dtype::ValueAttribute*>(volume.getAttribute(vdattr::VPD_PAGE83));
+    if (target == nullptr || sequence == nullptr || target->getKind() != fwk::dtype::ValueAttribute::KIND_INTEGER ||
+        sequence->getKind() != fwk::dtype::ValueAttribute::KIND_INTEGER)
+        return std::string();
+    unsigned char const* bytes = identifier == nullptr ? nullptr : identifier->getStrPointer();
+    size_t const length = bytes == nullptr || identifier->getStrLen() < 0 ? 0 : static_cast<size_t>(identifier->getStrLen());
+    return identityText(target->getIntValue(), bytes, length, sequence->getIntValue());
+}
+
 VirtualDisk::VirtualDisk(fwk::dtype::OID oid, fwk::dtype::TopLevelSystem* system)
     : StorageComponent(oid, system) {}
 

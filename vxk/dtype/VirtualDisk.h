@@ -72,6 +72,17 @@ public:
     // change set of a properties refresh.
     void initializeVirtualDiskProperties(_QV_LD_PROPERTIES& properties);
 
+    // What tells this logical drive from another one made later on the same target id, as a card
+    // tells them: the target id, then the first identifier of the drive's VPD page 0x83 (16 bytes,
+    // whose bytes 8 to 11 are its creation time) when the card gives one, else, on a controller
+    // that gives none (the integrated-RAID family), the sequence number of the drive's reference,
+    // which such a controller hands out anew to each drive it makes. A card of the controller line
+    // moves its sequence numbers on with other changes too, which is why the identifier comes
+    // first. The same text for a record and for the stored volume made from it; empty for a
+    // stored object that lacks the attributes.
+    static std::string identityOf(_QV_LD_INFO const& info);
+    static std::string identityOf(fwk::dtype::RepositoryObject& volume);
+
     // Operational status of all logical drives of a controller, given its inventory object
     // (vxk::dtype::Controller): any offline drive "6", else any degraded one "3", else "2".
     static std::string getVirtualDriveStatus(fwk::dtype::RepositoryObject* controller);

@@ -119,6 +119,18 @@ int cardCreatesVolume(uint32_t ctrlId, uint8_t raidLevel, std::vector<uint16_t> 
     return fn(ctrlId, raidLevel, deviceIds.data(), static_cast<uint32_t>(deviceIds.size()));
 }
 
+int cardMakesVolumeInArray(uint32_t ctrlId, uint8_t raidLevel, uint16_t arrayRef, uint64_t blocksPerDrive) {
+    using Fn = int (*)(uint32_t, uint8_t, uint16_t, uint64_t);
+    static Fn fn = reinterpret_cast<Fn>(loadedSymbol(QVK_DROVLIB_PATH, "DrovSimCreateVolumeInArray"));
+    return fn(ctrlId, raidLevel, arrayRef, blocksPerDrive);
+}
+
+void setTargetsHandedOut(uint32_t ctrlId, bool on) {
+    using Fn = int (*)(uint32_t, int);
+    static Fn fn = reinterpret_cast<Fn>(loadedSymbol(QVK_DROVLIB_PATH, "DrovSimCmdSetTargetsHandedOut"));
+    EXPECT_EQ(0, fn(ctrlId, on ? 1 : 0));
+}
+
 uint32_t tjPacketCount(uint8_t type, uint8_t cmd) {
     using Fn = uint32_t (*)(uint8_t, uint8_t, _VK_LIB_CMD_PARAM_T*);
     static Fn fn = reinterpret_cast<Fn>(loadedSymbol(QVK_VELTOLIBTJ_PATH, "VeltolibTjLastPacket"));

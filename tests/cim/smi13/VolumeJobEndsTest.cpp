@@ -238,6 +238,69 @@ void restartAfterKill(cimhost::Host& host, adaptertest::AdapterSandbox& sandbox,
     restartFrom(host, sandbox, filesNow(sandbox), meanwhile);
 }
 
+// A clean stop of the provider, `meanwhile` while no provider runs, and a start over the files
+// the stop left.
+void restartCleanly(cimhost::Host& host, std::function<void()> const& meanwhile) {
+    host.cleanupAll(true);
+    meanwhile();
+    ASSERT_EQ(0, cimtest::createMIsAfterTheirJobMonitorPass(host).rc);
+}
+
+// The target id of controller 0's volume named `name` on the card; -1 when it holds none.
+int cardTargetNamed(const std::string& name) {
+    vxk::adap::VexKitFacade* facade = vxk::adap::VexkitAdapter::getFacadeInstance(0);
+    if (facade == nullptr)
+        return -1;
+    auto info = std::make_unique<_QV_LD_INFO>();
+    for (int target = 0; target < 64; ++target)
+        if (facade->getVirtualDiskInfo(0, static_cast<uint8_t>(target), *info) == 0 &&
+            std::string(info->ldConfig.properties.name, strnlen(info->ldConfig.properties.name, 16)) == name)
+            return target;
+    return -1;
+}
+
+// The card deletes volume 3 of controller 0 by itself (a tool beside the provider) at one request
+// of a call the test's thread makes while a DeletionAtRequest lives: its `at`-th request to
+// controller 0, or its first request of the key `atKey`. Requests of the provider's own threads
+// are not counted.
+class DeletionAtRequest {
+public:
+    DeletionAtRequest(int at, uint32_t atKey) {
+        t_Counting = true;
+        s_Requests = 0;
+        s_At = at;
+        s_AtKey = atKey;
+        s_Deleted = -1;
+        adaptertest::SimCard::get().setCommandHook(&atRequest);
+    }
+    ~DeletionAtRequest() {
+        adaptertest::SimCard::get().setCommandHook(nullptr);
+        t_Counting = false;
+    }
+    DeletionAtRequest(const DeletionAtRequest&) = delete;
+    DeletionAtRequest& operator=(const DeletionAtRequest&) = delete;
+    bool deleted() const { return s_Deleted == 0; }
+
+private:
+    static void atRequest(uint32_t ctrlId, uint32_t key) {
+        if (!t_Counting || ctrlId != 0 || s_Deleted == 0)
+            return;
+        ++s_Requests;
+        if (s_Requests == s_At || (s_AtKey != 0 && key == s_AtKey))
+            s_Deleted = ctrltest::cardDeletesVolume(0, 3);
+    }
+    static thread_local bool t_Counting;
+    static thread_local int s_Requests;
+    static thread_local int s_At;
+    static thread_local uint32_t s_AtKey;
+    static thread_local int s_Deleted;
+};
+thread_local bool DeletionAtRequest::t_Counting = false;
+thread_local int DeletionAtRequest::s_Requests = 0;
+thread_local int DeletionAtRequest::s_At = 0;
+thread_local uint32_t DeletionAtRequest::s_AtKey = 0;
+thread_local int DeletionAtRequest::s_Deleted = -1;
+
 // What the tests of both families share over their fixture `Base`: the volume made, the job as a
 // client reads it, and the story of a job that ends with no client read.
 template <class Base>
@@ -359,6 +422,17 @@ protected:
     }
     enum class Deletion { CLIENT, CARD, CARD_EVENT_AFTER_CREATION, CARD_AT_THE_CREATIONS_COMMAND };
     void namesNoVolumeMadeLaterOnItsTarget(Deletion deletion, bool finishedFirst);
+    // Controller 0's volume of target `target`, as a path.
+    static std::string volumeOn(int target) {
+        return "root/qvk:QVK_StorageVolume.CreationClassName=\"QVK_StorageVolume\",DeviceID=\"" + SAS0 + "_" +
+               std::to_string(target) + "\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + SAS0 + "\"";
+    }
+    // The initialisation jobs that the volume `path` lists as its own.
+    std::vector<std::string> initialisationsOf(const std::string& path);
+    // `made`, a creation's answer, is the card's volume named "next" with its running
+    // initialisation, the only job that volume lists; `victim`'s initialisation (its volume on
+    // target 3) was killed and names no volume when `deleted`, else it runs on naming target 3.
+    void madeAsTheCardMadeIt(const Made& made, const Made& victim, bool deleted);
 
     // What controller 0 holds, each object named so that whoever built it names it alike: pools
     // by InstanceID and volumes by DeviceID, as a client lists them (no card holds a pool); arrays
@@ -1470,6 +1544,228 @@ TEST_F(VolumeJobEndsTest, ReportsOnAReusedTargetReachTheJobAtWorkOnItNow) {
     EXPECT_EQ(before + 1, storedInitialisations());
 }
 
+std::vector<std::string> VolumeJobEndsTest::initialisationsOf(const std::string& path) {
+    cimhost::Answer const references = m_Host->referenceNames(path, "QVK_AffectedJobElement", nullptr);
+    EXPECT_EQ(0, references.rc) << references.message;
+    return initialisationJobsOf(references);
+}
+
+void VolumeJobEndsTest::madeAsTheCardMadeIt(const Made& made, const Made& victim, bool deleted) {
+    ASSERT_FALSE(made.volume.empty()) << "no volume answered";
+    int const target = cardTargetNamed("next");
+    ASSERT_LE(0, target) << "the card holds no volume made";
+    EXPECT_EQ(volumeOn(target), made.volume) << "the volume the card made";
+    EXPECT_EQ("next", shown(made.volume, "ElementName"));
+    StoredJob const job = storedInitialisation(made.jobId);
+    ASSERT_TRUE(job.found);
+    EXPECT_EQ(4, job.state);
+    EXPECT_EQ(std::to_string(target), job.element);
+    EXPECT_EQ(SAS0 + std::to_string(target), shown(made.job, "AffectedComponent"));
+    EXPECT_EQ(std::vector<std::string>{made.jobId}, initialisationsOf(made.volume));
+    StoredJob const other = storedInitialisation(victim.jobId);
+    ASSERT_TRUE(other.found);
+    EXPECT_EQ(deleted ? 9 : 4, other.state);
+    EXPECT_EQ(deleted ? "" : "3", other.element);
+    cimhost::Answer const all = names("QVK_AffectedJobElement");
+    ASSERT_EQ(0, all.rc) << all.message;
+    std::vector<std::string> const named = initialisationJobsOf(all);
+    EXPECT_EQ(1, std::count(named.begin(), named.end(), made.jobId));
+    EXPECT_EQ(deleted ? 0 : 1, std::count(named.begin(), named.end(), victim.jobId));
+}
+
+// Volumes on targets 3 to 6 (the one on 3 still initialising), and a fifth creation; the card
+// deletes volume 3 by itself at one request of the creation, at each of them in turn. The
+// creation asks for target 7, the first its read of the card found free; a card that gives the
+// asked target id makes the volume there, a card that hands out its own the lowest free one, 3
+// when the deletion came before the command. Either way the creation answers with the volume the
+// card made and its initialisation, which names that volume, the only job it lists; the deleted
+// volume's initialisation is killed and names no volume, and so after a start.
+TEST_F(VolumeJobEndsTest, ACreationAnswersWithTheVolumeTheCardMadeWhateverTheCardDeletesAtItsRequests) {
+    struct Row {
+        const char* name;
+        bool handsOut;
+    };
+    Row const rows[] = {
+        {"a card that gives the asked target id", false},
+        {"a card that hands out the lowest free target id", true},
+    };
+    Made victim = makeVolume("victim");
+    ASSERT_EQ(volumeOn(3), victim.volume);
+    for (int target = 4; target <= 6; ++target)
+        ASSERT_EQ(volumeOn(target), makeVolume("kept").volume);
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        ctrltest::setTargetsHandedOut(0, row.handsOut);
+        for (int at = 1;; ++at) {
+            SCOPED_TRACE("the card deletes volume 3 at the creation's request " + std::to_string(at));
+            ASSERT_GT(100, at) << "a creation of that many requests";
+            Made made;
+            bool deleted = false;
+            {
+                DeletionAtRequest const deletion(at, 0);
+                made = createVolume(m_Pool, "next");
+                deleted = deletion.deleted();
+            }
+            settle();
+            if (HasFatalFailure())
+                return;
+            madeAsTheCardMadeIt(made, victim, deleted);
+            ASSERT_EQ("0", invoke(service(), "ReturnToStoragePool", {"TheElement:ref=" + made.volume}));
+            if (!deleted)
+                break;  // past the creation's last request
+            victim = makeVolume("victim");
+            ASSERT_EQ(volumeOn(3), victim.volume);
+        }
+
+        // The deletion right at the creation's command, and a start after it.
+        Made made;
+        {
+            DeletionAtRequest const deletion(0, QV_DCMD_CFG_ADD);
+            made = createVolume(m_Pool, "next");
+            ASSERT_TRUE(deletion.deleted());
+        }
+        settle();
+        madeAsTheCardMadeIt(made, victim, true);
+        restartAfterKill(*m_Host, *m_Sandbox, [] {});
+        if (HasFatalFailure())
+            return;
+        {
+            SCOPED_TRACE("after a start");
+            madeAsTheCardMadeIt(made, victim, true);
+        }
+        ASSERT_EQ("0", invoke(service(), "ReturnToStoragePool", {"TheElement:ref=" + made.volume}));
+        victim = makeVolume("victim");
+        ASSERT_EQ(volumeOn(3), victim.volume);
+    }
+    ctrltest::setTargetsHandedOut(0, false);
+}
+
+// The card deletes volume 3, still initialising, and makes another in the hole it left, on the
+// same array and target (a tool beside the provider). Whether the event thread takes the card's
+// report of the deletion before the new volume is there or only after, the deleted volume's
+// initialisation is killed and names no volume, and the new volume lists no job; so after a start.
+TEST_F(VolumeJobEndsTest, AVolumeTheCardMakesInTheHoleOfOneItDeletedListsNoneOfTheDeletedOnesJobs) {
+    struct Row {
+        const char* name;
+        bool held;  // the reports wait until both changes are made
+    };
+    Row const rows[] = {
+        {"the reports taken as they come", false},
+        {"the reports taken once the new volume is there", true},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        Made const first = makeVolume("first");
+        ASSERT_EQ(volumeOn(3), first.volume);
+        {
+            HeldEvents held(vxk::adap::VexkitAdapter::getAENHandler());
+            if (row.held) {
+                ASSERT_TRUE(held.hold());
+            }
+            ASSERT_EQ(0, ctrltest::cardDeletesVolume(0, 3));
+            // The blocks per drive of a 1 GiB RAID 5 volume over the pool's four drives, in whole
+            // stripes: the stretch the deleted volume held.
+            ASSERT_EQ(3, ctrltest::cardMakesVolumeInArray(0, 5, 0, 699136));
+        }
+        settle();
+        for (const char* stage : {"as the reports left it", "after a start"}) {
+            SCOPED_TRACE(stage);
+            if (std::string(stage) == "after a start") {
+                restartAfterKill(*m_Host, *m_Sandbox, [] {});
+                if (HasFatalFailure())
+                    return;
+            }
+            StoredJob const ended = storedInitialisation(first.jobId);
+            ASSERT_TRUE(ended.found);
+            EXPECT_EQ(9, ended.state);
+            EXPECT_EQ(CLOCK, ended.completed);
+            EXPECT_EQ("", ended.element);
+            EXPECT_EQ(SAS0, shown(first.job, "AffectedComponent"));
+            EXPECT_EQ("tool", shown(volumeOn(3), "ElementName"));
+            EXPECT_TRUE(initialisationsOf(volumeOn(3)).empty());
+        }
+        ASSERT_EQ("0", invoke(service(), "ReturnToStoragePool", {"TheElement:ref=" + volumeOn(3)}));
+    }
+}
+
+// The provider stops with a volume's initialisation job on target 3; while no provider runs, a
+// tool deletes the volume and makes another on its target, in the hole it left; then a start. The
+// job names no volume, and the new volume lists none, whatever the job showed: the end the card
+// logged (the initialisation's own end, or the deletion), or the unknown state when the log cannot
+// tell (a deletion logged in the second of the job's start may be a volume's before it). Also when
+// the provider was killed with the card's report of the deletion still waiting, the new volume
+// made only after that.
+TEST_F(VolumeJobEndsTest, AfterAStartAJobNamesNoVolumeAToolMadeOnItsTargetWhileNoProviderRan) {
+    struct Row {
+        const char* name;
+        bool killed;         // with the deletion's report held, and the new volume made after the kill
+        bool finishedFirst;  // the job ended before the provider stopped
+        uint32_t after;      // seconds from the job's start to the tool's deletion
+        long long state;     // the job's after the start
+        uint32_t completed;  // its end, from its start
+    };
+    Row const rows[] = {
+        {"stopped; the tool in the job's second", false, false, 0, 11, 0},
+        {"stopped; the tool a second on", false, false, 1, 9, 1},
+        {"stopped; the tool two seconds on", false, false, 2, 9, 2},
+        {"stopped; the tool after the initialisation's end, logged as the clock went there", false, false, 5, 7, 5},
+        {"stopped with the job finished; the tool after", false, true, 5, 7, 4},
+        {"killed with the report waiting; the tool a second on", true, false, 1, 9, 1},
+        {"killed with the report waiting; the tool two seconds on", true, false, 2, 9, 2},
+    };
+    uint32_t base = CLOCK;
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        clockTo(base);
+        Made const first = makeVolume("first");
+        ASSERT_EQ(volumeOn(3), first.volume);
+        // A check of the volume as well, recorded as the provider's methods record one.
+        auto const n = nextJob();
+        std::string const check = record(new vxk::dtype::CheckConsistencyJobComponent(n.first, n.second, 3, controller0(), "pool"));
+        if (row.finishedFirst)
+            clockTo(base + 4);
+        auto tool = [&] {
+            ctrltest::setFirmwareTime(0, base + row.after);
+            if (!row.killed) {
+                ASSERT_EQ(0, ctrltest::cardDeletesVolume(0, 3));
+            }
+            ASSERT_EQ(3, ctrltest::cardMakesVolumeInArray(0, 5, 0, 699136));
+        };
+        if (row.killed) {
+            HeldEvents held(vxk::adap::VexkitAdapter::getAENHandler());
+            ASSERT_TRUE(held.hold());
+            ctrltest::setFirmwareTime(0, base + row.after);
+            ASSERT_EQ(0, ctrltest::cardDeletesVolume(0, 3));
+            KilledFiles const files = filesNow(*m_Sandbox);
+            held.release();
+            restartFrom(*m_Host, *m_Sandbox, files, tool);
+        } else {
+            restartCleanly(*m_Host, tool);
+        }
+        if (HasFatalFailure())
+            return;
+
+        StoredJob const job = storedInitialisation(first.jobId);
+        ASSERT_TRUE(job.found);
+        EXPECT_EQ(row.state, job.state);
+        EXPECT_EQ(base + row.completed, job.completed);
+        EXPECT_EQ("", job.element);
+        EXPECT_EQ(SAS0, shown(first.job, "AffectedComponent"));
+        StoredJob const checked = storedJob(typeid(vxk::dtype::CheckConsistencyJobComponent), check);
+        ASSERT_TRUE(checked.found);
+        EXPECT_EQ(11, checked.state) << "how the check went cannot be known";
+        EXPECT_EQ("", checked.element);
+        EXPECT_EQ("tool", shown(volumeOn(3), "ElementName"));
+        EXPECT_TRUE(initialisationsOf(volumeOn(3)).empty());
+        cimhost::Answer const volumeOfJob =
+            m_Host->associatorNames(first.job, "QVK_AffectedJobElement", nullptr, nullptr, nullptr);
+        ASSERT_EQ(0, volumeOfJob.rc) << volumeOfJob.message;
+        EXPECT_TRUE(volumeOfJob.items.empty()) << ::testing::PrintToString(volumeOfJob.items);
+        ASSERT_EQ("0", invoke(service(), "ReturnToStoragePool", {"TheElement:ref=" + volumeOn(3)}));
+        base += 10;
+    }
+}
+
 // ---- the integrated-RAID family ----
 
 // The integrated-RAID controller's volumes over the library stand-in, whose clock each test holds
@@ -1710,6 +2006,56 @@ TEST_F(IntegratedVolumeJobEndsTest, AfterARestartAJobShowsTheEndTheLibraryLogged
     StoredJob const ended = storedInitialisation(still.jobId);
     EXPECT_EQ(7, ended.state);
     EXPECT_EQ("Completed", shown(still.job, "JobStatus"));
+}
+
+// A volume initialising goes, and at once a volume is made on its target: the library logs no
+// deletion, only each volume's initialisation as it starts and ends. After a restart the new
+// volume's initialisation runs on, not taking the start of the one before it, and ends when the
+// library says so; the first one's job stays killed, naming no volume.
+TEST_F(IntegratedVolumeJobEndsTest, AfterARestartTheInitialisationOfAVolumeMadeAtOnceOnTheTargetOfTheOneBeforeRunsOn) {
+    struct Row {
+        const char* name;
+        bool returned;  // the volume returned to its pool (and the pool then deleted), else its pool deleted
+        uint32_t gap;   // seconds between the two creations
+    };
+    Row const rows[] = {
+        {"returned to its pool, the next made in the same second", true, 0},
+        {"returned to its pool, the next made two seconds on", true, 2},
+        {"its pool deleted, the next made a second on", false, 1},
+    };
+    uint32_t clock = m_Clock;
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        clockTo(clock);
+        Made const first = makeVolume("first");
+        clockTo(clock + row.gap);
+        if (row.returned) {
+            EXPECT_EQ("0", invoke(service(ctrltest::integrated::IR_SAS), "ReturnToStoragePool",
+                                  {"TheElement:ref=" + first.volume}));
+        }
+        removePool(first);
+        Made const next = makeVolume("next");
+        ASSERT_EQ(first.volume, next.volume) << "on the same target";
+        ASSERT_EQ(9, storedInitialisation(first.jobId).state);
+
+        restartAfterKill(*m_Host, *m_Sandbox, [] {});
+        if (HasFatalFailure())
+            return;
+        StoredJob const running = storedInitialisation(next.jobId);
+        ASSERT_TRUE(running.found);
+        EXPECT_EQ(4, running.state) << "not the end of the one before";
+        EXPECT_EQ("Starting/Running", shown(next.job, "JobStatus"));
+        StoredJob const killed = storedInitialisation(first.jobId);
+        EXPECT_EQ(9, killed.state);
+        EXPECT_EQ("", killed.element);
+
+        clockTo(clock + row.gap + 4);
+        StoredJob const ended = storedInitialisation(next.jobId);
+        EXPECT_EQ(7, ended.state);
+        EXPECT_EQ("Completed", shown(next.job, "JobStatus"));
+        removePool(next);
+        clock += 10;
+    }
 }
 
 // The library keeps a running initialisation and a running check in its state file, as the main
