@@ -133,10 +133,11 @@ public:
     void volumeGoneFromCard(unsigned ctrlId, vxk::dtype::VirtualDisk* volume);
     // Each stored volume of controller `ctrlId` (system `system`) that the card no longer holds --
     // its configuration, read once, lists no volume on the volume's target, or one on other
-    // arrays -- goes as volumeGoneFromCard takes it. For a configuration change about to place a
-    // volume while the card's reports of what it deleted by itself may still wait (or not have
-    // reached the provider yet): the pools' arrays and free extents are then the card's. Nothing
-    // when the configuration cannot be read. The caller holds
+    // arrays -- goes as volumeGoneFromCard takes it. For a volume creation, before its checks and
+    // again before it places the volume, while the card's reports of what it deleted by itself may
+    // still wait (or not have reached the provider yet): the pools' remaining space, arrays, free
+    // extents and volume counts are then the card's (InternalController::takeInVolumesGoneFromCard).
+    // Nothing when the configuration cannot be read. The caller holds
     // InternalController::configurationMutex and no update transaction; reads the card.
     void takeInVolumesGoneFromCard(unsigned ctrlId, fwk::dtype::TopLevelSystem* system);
 

@@ -470,15 +470,29 @@ public:
     virtual uint32_t getStoragePool(std::string poolOid, PoolDescriptor& request);
     // Chooses where a new volume goes in its pool (the request's freeSpaceIndex) from the pool's
     // free extents as the repository holds them. createVolume runs it with configurationMutex
-    // held, right before the add command, so that no other configuration change (another
-    // creation, a deletion, a handled event) moves the free extents between the choice and the
-    // card's answer. A non-zero answer is createVolume's own, and nothing is sent to the card.
+    // held, right after it has taken in what the card deleted by itself and right before the add
+    // command, so that no other configuration change (another creation, a deletion, a handled
+    // event) moves the free extents between the choice and the card's answer. A non-zero answer
+    // is createVolume's own, and nothing is sent to the card.
     using VolumePlacement = std::function<uint32_t(StorageVolumeDescriptor& request)>;
-    // Creates a volume in the pool: the pool's volume counts checked against the controller's
-    // limits, its drives spun up when the controller wants them so, then, serialised with every
-    // other configuration change, `place` (when given) and the add command, and the commit of the
-    // new volume, its job and its arrays. 0 on success, with the volume's target id and its
-    // initialization job's id; otherwise the status of the step that failed.
+    // Brings the repository in step with what the card deleted by itself and has not reported
+    // yet (or whose report waits for a configuration change): the card's configuration is read
+    // once, and each stored volume of this controller it no longer holds goes as the handling of
+    // the card's report takes it (adap::AENHandler::takeInVolumesGoneFromCard: its jobs end, its
+    // arrays, pool and dedicated spares follow the card). Serialised with every other
+    // configuration change and the event thread (configurationMutex, held for this call only).
+    // A volume creation calls it before any of its checks, so that the pool's remaining space,
+    // free extents and volume counts are the card's and the creation answers as it does in a
+    // provider started over the same card. Nothing changes when the configuration cannot be read
+    // or no event handler runs. Reads the card: no read hold or transaction may be held.
+    void takeInVolumesGoneFromCard();
+    // Creates a volume in the pool: its drives spun up when the controller wants them so, then,
+    // serialised with every other configuration change, what the card deleted by itself and has
+    // not reported yet taken in (as takeInVolumesGoneFromCard does), the pool's volume counts
+    // checked against the controller's limits, `place` (when given) run and the add command sent,
+    // and the new volume, its job and its arrays committed. 0 on success, with the volume's
+    // target id and its initialization job's id; otherwise the status of the step that failed. A
+    // caller with checks of its own takes in first (takeInVolumesGoneFromCard).
     virtual uint32_t createVolume(std::string poolOid, StorageVolumeDescriptor& request, int& targetId,
                                   std::string& jobId, VolumePlacement const& place = nullptr);
     virtual uint32_t setVirtualDiskProperties(int targetId, StorageVolumeDescriptor& request);
