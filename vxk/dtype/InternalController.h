@@ -490,9 +490,10 @@ public:
     // serialised with every other configuration change, what the card deleted by itself and has
     // not reported yet taken in (as takeInVolumesGoneFromCard does), the pool's volume counts
     // checked against the controller's limits, `place` (when given) run and the add command sent,
-    // and the new volume, its job and its arrays committed. 0 on success, with the volume's
-    // target id and its initialization job's id; otherwise the status of the step that failed. A
-    // caller with checks of its own takes in first (takeInVolumesGoneFromCard).
+    // and the new volume, its job and its arrays committed; a pool's first volume also gives the
+    // pool the SSD flags a start reads from its first drive and that volume. 0 on success, with
+    // the volume's target id and its initialization job's id; otherwise the status of the step
+    // that failed. A caller with checks of its own takes in first (takeInVolumesGoneFromCard).
     virtual uint32_t createVolume(std::string poolOid, StorageVolumeDescriptor& request, int& targetId,
                                   std::string& jobId, VolumePlacement const& place = nullptr);
     virtual uint32_t setVirtualDiskProperties(int targetId, StorageVolumeDescriptor& request);

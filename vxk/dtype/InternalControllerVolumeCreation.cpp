@@ -1,7 +1,7 @@
 // Volume creation: what the card deleted by itself and has not reported yet taken in, the drives
 // spun up, the logical drive created by the facade, and then, in one update transaction, its
 // initialization job, the VirtualDisk, the Array objects of a pool's first volume, the pool's
-// array list and the member drives.
+// array list and SSD flags, and the member drives.
 //
 // A creation first reads the card's configuration and takes away the volumes the card no longer
 // holds (takeInVolumesGoneFromCard): the storage configuration service does so before its own
@@ -22,6 +22,7 @@
 #include "env/System.h"
 #include "env/Trace.h"
 #include "fwk/dtype/CollectionAttribute.h"
+#include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/JobComponent.h"
 #include "fwk/dtype/TupleAttribute.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
@@ -34,6 +35,7 @@
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/InternalControllerPoolSupport.h"
 #include "vxk/dtype/InternalControllerSupport.h"
+#include "vxk/dtype/PhysicalDrive.h"
 #include "vxk/dtype/Pool.h"
 #include "vxk/dtype/VirtualDisk.h"
 
@@ -288,12 +290,14 @@ fwk::rep::RepositoryObjectList* InternalController::createRepositoryArray(uint8_
     std::unique_ptr<_VK_ARRAY_INFO_T> arrayInfo(new _VK_ARRAY_INFO_T());
     uint32_t const spans =
         info->ldConfig.spanDepth < QV_MAX_SPANS ? info->ldConfig.spanDepth : QV_MAX_SPANS;
+    int mediaDrive = -1;  // the first drive of the first array: its media are the pool's
     for (uint32_t i = 0; i < spans; ++i) {
         if (facade->getArrayInformation(controllerId, info->ldConfig.span[i].arrayRef, *arrayInfo) != 0) {
             // The arrays made so far stay the caller's; the pool keeps its array list.
             newArrays = made.release();
             return result.release();
         }
+        if (i == 0 && arrayInfo->array.numDrives > 0) mediaDrive = arrayInfo->array.drives[0].deviceId;
         fwk::dtype::OID const oid = facade->getArrayOid(controllerId, this, arrayInfo->array);
         std::unique_ptr<Array> array(new Array(oid, this, pool->getOID(), arrayInfo->array, *arrayInfo));
         oids->addElement(computl::Util::makeOidStringValue(array->getOID()));
@@ -301,6 +305,20 @@ fwk::rep::RepositoryObjectList* InternalController::createRepositoryArray(uint8_
     }
     std::unique_ptr<Pool> change(new Pool(pool->getOID(), this));
     change->addAttribute(Pool::KEY_ARRAY_REF, oids.release());
+    // The pool is on SSD as a start reads it (and the first volume's report, handled later, again):
+    // when the first drive of its first array is a solid-state one, on the SSD cache as well when
+    // that array's first volume, this one, is a cache one. Known here, the next creation in the
+    // pool makes the kind of volume it would make after a start, however soon it comes. The drive
+    // is read from the repository: no card request inside the transaction. A drive not stored
+    // changes nothing.
+    ctrl::ObjectList media = ctrl::objectsWithInt(this, mediaDrive, PhysicalDrive::KEY_DEVICE_ID, typeid(PhysicalDrive));
+    if (mediaDrive >= 0 && !media->empty()) {
+        long long const type = media->front()->getValueAttributeInt(PhysicalDrive::KEY_MEDIA_TYPE);
+        bool const onSsd = type == 1 || type == 2;
+        change->addAttribute(Pool::KEY_POOL_ON_SSD, new fwk::dtype::IntegralValue(onSsd ? 1LL : 0LL));
+        change->addAttribute(Pool::KEY_POOL_ON_SSCDEC,
+                             new fwk::dtype::IntegralValue(onSsd && info->ldConfig.sscdType == 2 ? 1LL : 0LL));
+    }
     if (pools::textOr(*pool, Pool::KEY_POOL_NAME, std::string()) == Pool::POOL_NAME_DEFAULT) {
         std::string const name = Pool::getAvailablePoolName();
         env::Trace::traceDebugFormat("%s: Pool Name: %s ", fl.name(), name.c_str());

@@ -1,8 +1,9 @@
 // A volume creation that comes at once after the card changed its configuration while the event
-// thread has not handled the report yet (a tool beside the provider deleted a volume) answers as a
-// provider started over the same card and repository answers it: its checks (the pool's remaining
-// space, the free extent the volume fits in, the volumes a pool may hold) read the pool as the
-// card holds it.
+// thread has not handled the report yet (a tool beside the provider deleted a volume; a client
+// cleared the configuration or made a pool's first volume a moment ago) answers as a provider
+// started over the same card and repository answers it: its checks (the pool's remaining space,
+// the free extent the volume fits in, the volumes a pool may hold) and the kind of volume it makes
+// read the pool as the card holds it.
 //
 // Each shape runs twice from the same start (the built-in card, the controllers' clocks held
 // still): once on the running provider with its event thread held from the first call of the
@@ -155,6 +156,23 @@ public:
         return "return " + answer + " element " + outOf(out, "TheElement") + " size " + outOf(out, "Size") + " job " +
                job.substr(0, job.find('.'));
     }
+    // A RAID 0 pool of controller 0 over its drive `deviceId` (slot of enclosure 252), kept as
+    // the pool of the volumes made next (m_Own): "pool", or "no pool" with a failed expectation.
+    std::string createPool(uint16_t deviceId) {
+        std::vector<std::string> out;
+        EXPECT_EQ("0", invoke(serviceOf(0), "CreateOrModifyStoragePool",
+                              {"Goal:ref=root/qvk:QVK_PottedStorageSetting.InstanceID=\"" + sas(0) +
+                                   "_RAID 0 Default Storage Setting\"",
+                               "ElementName=own", "InExtents:ref[]=root/qvk:QVK_DiskExtent.CreationClassName=\"QVK_DiskExtent\","
+                                                  "DeviceID=\"252_" + std::to_string(deviceId) +
+                                   "\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + sas(0) + "\""},
+                              &out));
+        std::string const path = outOf(out, "Pool");
+        std::string::size_type const at = path.find("QVK_");
+        m_Own = at == std::string::npos ? path : "root/qvk:" + path.substr(at);
+        return m_Own.empty() ? "no pool" : "pool";
+    }
+    std::string createVolumeInOwn(long long bytes) { return createVolume(0, m_Own, bytes); }
     std::string deleteVolume(uint32_t ctrlId, int targetId) {
         return "return " + invoke(serviceOf(ctrlId), "ReturnToStoragePool", {"TheElement:ref=" + volumePath(ctrlId, targetId)});
     }
@@ -226,6 +244,7 @@ public:
         return running;
     }
 
+    std::string m_Own;  // the pool createPool made
     std::vector<uint32_t> m_LoggedAtStart;  // of controllers 0 and 1, at the provider's start
 };
 
@@ -271,7 +290,9 @@ TEST_F(CreationAfterTheCardTest, ACreationRightAfterTheCardDeletesAVolumeChecksT
 
 // The shapes of sequences that parted: a tool's volume, the whole of its array, deleted by the
 // tool and a volume made at once in its pool (on a controller of its own, and over a drive that
-// failed, after a clear).
+// failed, after a clear); a clear, then at once a RAID 0 pool over one SSD and two volumes in it
+// (a pool's first volume tells its media: the second is a cache volume, answered 0); and the same
+// pool without the clear.
 TEST_F(CreationAfterTheCardTest, SequencesThatFollowedTheCardOnlyAfterAStartAnswerAsAfterAStart) {
     struct Row {
         Shape shape;
@@ -294,6 +315,17 @@ TEST_F(CreationAfterTheCardTest, SequencesThatFollowedTheCardOnlyAfterAStartAnsw
           {[](CreationAfterTheCardTest& t) { return t.toolDeletes(0, 0); },
            [](CreationAfterTheCardTest& t) { return t.createVolume(0, t.pool(0), GIB); }}},
          {"tool 0", "return 4 "}},
+        {{"a clear, then at once a RAID 0 pool over one SSD and two volumes in it", [](CreationAfterTheCardTest&) {},
+          {[](CreationAfterTheCardTest& t) { return t.clear(0); },
+           [](CreationAfterTheCardTest& t) { return t.createPool(9); },
+           [](CreationAfterTheCardTest& t) { return t.createVolumeInOwn(GIB); },
+           [](CreationAfterTheCardTest& t) { return t.createVolumeInOwn(GIB); }}},
+         {"return 0", "pool", "return 4096 element", "return 0 element  size  job "}},
+        {{"a RAID 0 pool over one SSD and at once two volumes in it", [](CreationAfterTheCardTest&) {},
+          {[](CreationAfterTheCardTest& t) { return t.createPool(8); },
+           [](CreationAfterTheCardTest& t) { return t.createVolumeInOwn(GIB); },
+           [](CreationAfterTheCardTest& t) { return t.createVolumeInOwn(GIB); }}},
+         {"pool", "return 4096 element", "return 0 element  size  job "}},
     };
     for (Row const& row : rows) {
         SCOPED_TRACE(row.shape.name);
