@@ -120,7 +120,9 @@ public:
     // `object` is the stored object to delete.
     static void deleteRepositoryObject(fwk::dtype::RepositoryObject* object);
     // `volume` is the stored volume to delete; the end of its jobs goes in the same transaction
-    // (InternalController::deliverVolumeJobsEnded), as with any deletion of a volume.
+    // (InternalController::deliverVolumeJobsEnded), as with any deletion of a volume, at the
+    // controller's clock read before the transaction opens (only when a job is at work on it).
+    // No read hold or transaction may be held.
     static void deleteVolumeRepositoryObject(vxk::dtype::VirtualDisk* volume);
 
     // The stored volume `volume` of controller `ctrlId`, which the card no longer holds, goes from

@@ -505,19 +505,26 @@ public:
     virtual uint32_t startVolumeInitialization(int targetId, InitType type, std::string& jobId);
     virtual uint32_t disableVolumePIState(int targetId);
     virtual uint32_t deleteVolume(int targetId);
+    // The controller's clock for a change about to end the jobs on this controller's volumes of
+    // `targetIds`: read now, once, when one of those jobs is still at work (state 6 or less), else
+    // empty. A change that ends jobs reads it so before its transaction opens, since a card
+    // request inside the transaction holds every other commit until the card answers. The look
+    // takes a read hold of its own, released before the read; no read hold or transaction may be
+    // held.
+    std::optional<uint32_t> clockForJobsOn(std::vector<int> const& targetIds);
     // Into `transaction`, which deletes this controller's volume of `targetId` (whoever deleted it:
     // a client, the clear of the configuration, the card by itself): the end of the jobs on it.
     // The card gives a deleted volume's target id to the next volume made, so no job may go on
-    // naming it: each one still at work (state 6 or less) is killed (state 9) at the controller's
-    // clock, read once and only when there is one, and every job on the volume, at work or
-    // finished, has its affected element emptied to the form a refresh gives a vanished one; a
-    // finished job keeps its state. The jobs are found without a walk of every job the controller
-    // keeps, and none already marked deleted is touched. The OIDs of the jobs it changed are added
-    // to `ended` when it is given. `clock`, when given, is the clock of the whole change: read into
-    // it at its first need only, so that a change ending the jobs of many volumes reads it once.
-    // Opens no transaction; reads no card but the clock.
+    // naming it: each one still at work (state 6 or less) is killed (state 9) at `clock`, the
+    // controller's clock the caller read before the transaction opened (clockForJobsOn), or at
+    // the job's own start when that is later or no clock was read (a job started after the
+    // look: its maker read the clock since); and every job on the volume, at work or finished,
+    // has its affected element emptied to the form a refresh gives a vanished one; a finished job
+    // keeps its state. The jobs are found without a walk of every job the controller keeps, and
+    // none already marked deleted is touched. The OIDs of the jobs it changed are added to
+    // `ended` when it is given. Opens no transaction and reads no card.
     void deliverVolumeJobsEnded(fwk::dvapi::TransactionId transaction, int targetId,
-                                std::set<fwk::dtype::OID>* ended = nullptr, std::optional<uint32_t>* clock = nullptr);
+                                std::optional<uint32_t> const& clock, std::set<fwk::dtype::OID>* ended = nullptr);
     virtual uint32_t isAtomicitySupported();
     virtual uint32_t enableOrDisableAtomicWrite(int targetId, _QV_ATOMICITY_TYPE type);
     // The caller holds the repository read lock: this call takes none.

@@ -3,7 +3,8 @@
 // cleared the configuration or made a pool's first volume a moment ago) answers as a provider
 // started over the same card and repository answers it: its checks (the pool's remaining space,
 // the free extent the volume fits in, the volumes a pool may hold) and the kind of volume it makes
-// read the pool as the card holds it.
+// read the pool as the card holds it. And a change that ends jobs reads the controller's clock
+// before its transaction opens, so that a stalled read holds no other client's commit.
 //
 // Each shape runs twice from the same start (the built-in card, the controllers' clocks held
 // still): once on the running provider with its event thread held from the first call of the
@@ -17,7 +18,10 @@
 
 #include "tests/cim/smi13/ControllerProviderFixture.h"
 
+#include "cardlib/records/Opcodes.h"
 #include "fwk/dtype/IntegralValue.h"
+#include "fwk/dtype/StringValue.h"
+#include "fwk/dvapi/UpdateTransaction.h"
 #include "fwk/rep/Repository.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
 #include "tests/env/Eventually.h"
@@ -26,6 +30,7 @@
 #include "vxk/adap/VexkitAdapter.h"
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/InternalController.h"
+#include "vxk/dtype/JobComponents.h"
 #include "vxk/dtype/Pool.h"
 
 #include <gtest/gtest.h>
@@ -36,8 +41,10 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -48,6 +55,7 @@ using ctrltest::prop;
 
 constexpr uint32_t CLOCK = 0x30000000;  // both controllers' clocks, held still
 constexpr long long GIB = 1073741824LL;
+constexpr int HOLD_WAIT_MS = 60000;  // a hang guard only
 
 std::string sas(uint32_t ctrlId) { return ctrlId == 0 ? "500605B000000000" : "500605B000010000"; }
 
@@ -153,6 +161,7 @@ public:
                                            "Size:uint64=" + std::to_string(bytes)},
                                           &out);
         std::string const job = outOf(out, "Job");
+        m_LastJob = job.empty() ? job : job.substr(job.find("QVK_"));
         return "return " + answer + " element " + outOf(out, "TheElement") + " size " + outOf(out, "Size") + " job " +
                job.substr(0, job.find('.'));
     }
@@ -244,7 +253,8 @@ public:
         return running;
     }
 
-    std::string m_Own;  // the pool createPool made
+    std::string m_Own;      // the pool createPool made
+    std::string m_LastJob;  // the job of the last volume createVolume made, its path in root/qvk
     std::vector<uint32_t> m_LoggedAtStart;  // of controllers 0 and 1, at the provider's start
 };
 
@@ -377,6 +387,132 @@ TEST_F(CreationAfterTheCardTest, TheControllersCreationCountsThePoolsVolumesAsTh
     EXPECT_FALSE(jobId.empty());
     settle();
     EXPECT_EQ(0, getStatus(volumePath(0, 7).substr(std::string("root/qvk:").size())));
+}
+
+// A change that ends the jobs of a volume reads the controller's clock (the time they end at)
+// before its transaction opens: while that read is stalled on the card, another client's change
+// that only commits (a pool made on the other controller, no card request of controller 0) goes
+// through. Whoever ends the jobs: a client deleting the volume, the card's report of its own
+// deletion, a creation that takes in that deletion first, a clear of the configuration.
+TEST_F(CreationAfterTheCardTest, AStalledClockReadOfAChangeEndingJobsHoldsNoOtherClientsCommit) {
+    struct Row {
+        const char* name;
+        // Starts the change (on a thread of its own when it is a client's call); `held` holds the
+        // event thread for a creation that takes the deletion in itself.
+        std::function<std::future<std::string>(CreationAfterTheCardTest&)> change;
+        bool eventsHeld;
+    };
+    auto const async = [](std::function<std::string()> call) { return std::async(std::launch::async, std::move(call)); };
+    Row const rows[] = {
+        {"a client's deletion",
+         [=](CreationAfterTheCardTest& t) { return async([&t] { return t.deleteVolume(0, 3); }); }, false},
+        {"the card's report of its deletion",
+         [](CreationAfterTheCardTest& t) {
+             std::promise<std::string> done;
+             done.set_value(t.toolDeletes(0, 3));
+             return done.get_future();
+         },
+         false},
+        {"a creation taking in the card's deletion",
+         [=](CreationAfterTheCardTest& t) {
+             EXPECT_EQ("tool 0", t.toolDeletes(0, 3));
+             return async([&t] { return t.createVolume(0, t.pool(0, 0), GIB).substr(0, 11); });
+         },
+         true},
+        {"a clear", [=](CreationAfterTheCardTest& t) { return async([&t] { return t.clear(0); }); }, false},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        startAfresh();
+        ASSERT_TRUE(ctrltest::contains(createVolume(0, pool(0, 0), GIB), "_3\""));
+        std::string const job = m_LastJob;
+        settle();
+        ASSERT_EQ("4", prop(get(job), "JobState"));
+        std::string extent;
+        for (std::string const& item : names("QVK_DiskExtent").items)
+            if (extent.empty() && ctrltest::contains(item, "SystemName=\"" + sas(1) + "\""))
+                extent = item;
+        ASSERT_FALSE(extent.empty());
+
+        vxk::adap::AENHandler* events = vxk::adap::VexkitAdapter::getAENHandler();
+        ASSERT_NE(nullptr, events);
+        if (row.eventsHeld) {
+            ASSERT_TRUE(events->holdEvents(std::chrono::steady_clock::now() + envtest::HANG_GUARD));
+        }
+        adaptertest::SimCard::get().holdRequest(0, QV_DCMD_CTRL_FIRMWARE_TIME);
+        std::future<std::string> change = row.change(*this);
+        ASSERT_EQ(0, adaptertest::SimCard::get().waitHeld(HOLD_WAIT_MS));
+        std::future<std::string> pool = std::async(std::launch::async, [&] {
+            return invoke(serviceOf(1), "CreateOrModifyStoragePool",
+                          {"Goal:ref=root/qvk:QVK_PottedStorageSetting.InstanceID=\"" + sas(1) +
+                               "_RAID 0 Default Storage Setting\"",
+                           "ElementName=meanwhile", "InExtents:ref[]=" + extent});
+        });
+        bool const committed = pool.wait_for(std::chrono::milliseconds(HOLD_WAIT_MS)) == std::future_status::ready;
+        EXPECT_TRUE(committed) << "the other client's pool waited for the stalled clock read";
+        adaptertest::SimCard::get().releaseRequest();
+        EXPECT_EQ("0", pool.get());
+        std::string const answered = change.get();
+        if (row.eventsHeld)
+            events->releaseEvents();
+        settle();
+        EXPECT_TRUE(answered == "return 0" || answered == "tool 0" || answered == "return 4096") << answered;
+        EXPECT_EQ("9", prop(get(job), "JobState")) << "the job ends with its volume";
+    }
+}
+
+// The time a job at work on a deleted volume ends at: the clock read before the transaction, or
+// the job's own start when the job started after that read or no read was made (no job was at
+// work at the look): never a time before the job's start, and never the card's clock read in the
+// transaction.
+TEST_F(CreationAfterTheCardTest, AJobEndsWithItsVolumeAtTheClockReadBeforeOrAtItsOwnLaterStart) {
+    struct Row {
+        const char* name;
+        std::optional<uint32_t> clock;
+        long long ended;
+    };
+    // The volume's initialisation starts at CLOCK and runs on the card until CLOCK + 4; the card's
+    // clock reads CLOCK + 2 meanwhile, which a read in the transaction would give.
+    Row const rows[] = {
+        {"the clock read before the transaction", CLOCK + 1, CLOCK + 1},
+        {"a job started after the clock was read", CLOCK - 5, CLOCK},
+        {"no clock read", std::nullopt, CLOCK},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        startAfresh();
+        ASSERT_TRUE(ctrltest::contains(createVolume(0, pool(0, 0), GIB), "_3\""));
+        settle();
+        std::string const job = m_LastJob;
+        vxk::dtype::InternalController* controller = nullptr;
+        {
+            fwk::rep::RepositoryReadLock hold;
+            fwk::dtype::IntegralValue const zero(0LL);
+            std::unique_ptr<fwk::rep::RepositoryObjectList> found(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(
+                zero, vxk::dtype::Controller::KEY_CONTROLLER_ID, typeid(vxk::dtype::Controller)));
+            ASSERT_TRUE(found != nullptr && !found->empty());
+            controller = dynamic_cast<vxk::dtype::InternalController*>(found->front()->getTopLevelSystem());
+        }
+        ASSERT_NE(nullptr, controller);
+        ctrltest::setFirmwareTime(0, CLOCK + 2);
+        {
+            fwk::dvapi::UpdateTransaction transaction;
+            controller->deliverVolumeJobsEnded(transaction.id(), 3, row.clock);
+            transaction.end();
+        }
+        std::string const shown = get(job);
+        EXPECT_EQ("9", prop(shown, "JobState"));
+        std::unique_ptr<fwk::rep::RepositoryObjectList> jobs;
+        {
+            fwk::rep::RepositoryReadLock hold;
+            fwk::rep::Repository::StoredValuesOnly values;
+            fwk::dtype::StringValue const id(job.substr(job.find('"') + 1, job.rfind('"') - job.find('"') - 1).c_str());
+            jobs.reset(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(
+                id, vxk::dtype::StorageJobComponent::KEY_JOB_ID, typeid(vxk::dtype::LdInitializationJobComponent)));
+            ASSERT_TRUE(jobs != nullptr && jobs->size() == 1u);
+            EXPECT_EQ(row.ended, jobs->front()->getValueAttributeInt(vxk::dtype::StorageJobComponent::KEY_COMPLETION_TIME));
+        }
+    }
 }
 
 }  // namespace
