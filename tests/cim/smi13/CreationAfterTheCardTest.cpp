@@ -103,8 +103,7 @@ protected:
     }
 
 public:
-    // What the shapes below do, each step answering a text.
-
+    // Both controllers' clocks held still, and the events they logged so far noted.
     void holdClocks() {
         ctrltest::setFirmwareTime(0, CLOCK);
         ctrltest::setFirmwareTime(1, CLOCK);
@@ -150,8 +149,15 @@ public:
         return "";
     }
     std::string clear(uint32_t ctrlId) { return "return " + invoke(serviceOf(ctrlId), "ClearConfiguration", {}); }
-    // A volume of `bytes` in `poolPath`, as the client reads the answer: the return value, the
-    // volume, its size and the class of its job (a job's number depends on what came before).
+    // A creation's answer as the client reads it: the return value, the volume, its size and the
+    // class of its job (a job's number depends on what came before); the job is kept in m_LastJob.
+    std::string creationAnswer(const std::string& answer, const std::vector<std::string>& out) {
+        std::string const job = outOf(out, "Job");
+        m_LastJob = job.empty() ? job : job.substr(job.find("QVK_"));
+        return "return " + answer + " element " + outOf(out, "TheElement") + " size " + outOf(out, "Size") + " job " +
+               job.substr(0, job.find('.'));
+    }
+    // A volume of `bytes` in `poolPath`.
     std::string createVolume(uint32_t ctrlId, const std::string& poolPath, long long bytes) {
         if (poolPath.empty())
             return "no pool";
@@ -160,10 +166,7 @@ public:
                                           {"InPool:ref=" + poolPath, "ElementType:uint16=2",
                                            "Size:uint64=" + std::to_string(bytes)},
                                           &out);
-        std::string const job = outOf(out, "Job");
-        m_LastJob = job.empty() ? job : job.substr(job.find("QVK_"));
-        return "return " + answer + " element " + outOf(out, "TheElement") + " size " + outOf(out, "Size") + " job " +
-               job.substr(0, job.find('.'));
+        return creationAnswer(answer, out);
     }
     // A RAID 0 pool of controller 0 over its drive `deviceId` (slot of enclosure 252), kept as
     // the pool of the volumes made next (m_Own): "pool", or "no pool" with a failed expectation.
@@ -182,6 +185,22 @@ public:
         return m_Own.empty() ? "no pool" : "pool";
     }
     std::string createVolumeInOwn(long long bytes) { return createVolume(0, m_Own, bytes); }
+    // A volume of `bytes` in the free extent `index` of `poolPath` (CreateOrModifyElementFromElements).
+    std::string createVolumeInExtent(uint32_t ctrlId, const std::string& poolPath, int index, long long bytes) {
+        std::string const head = "_Storage Pool_";
+        std::string::size_type const at = poolPath.find(head);
+        if (at == std::string::npos)
+            return "no pool";
+        std::string const poolOid = poolPath.substr(at + head.size(), poolPath.rfind('"') - at - head.size());
+        std::vector<std::string> out;
+        std::string const answer = invoke(
+            serviceOf(ctrlId), "CreateOrModifyElementFromElements",
+            {"InElements:ref[]=root/qvk:QVK_FreeExtent.DeviceID=\"StoragePool_" + poolOid + "_" + std::to_string(index) +
+                 "\",SystemName=\"" + sas(ctrlId) + "\"",
+             "ElementType:uint16=2", "Size:uint64=" + std::to_string(bytes)},
+            &out);
+        return creationAnswer(answer, out);
+    }
     std::string deleteVolume(uint32_t ctrlId, int targetId) {
         return "return " + invoke(serviceOf(ctrlId), "ReturnToStoragePool", {"TheElement:ref=" + volumePath(ctrlId, targetId)});
     }
@@ -278,6 +297,12 @@ TEST_F(CreationAfterTheCardTest, ACreationRightAfterTheCardDeletesAVolumeChecksT
          },
          {[](CreationAfterTheCardTest& t) { return t.toolDeletes(0, 1); },
           [=](CreationAfterTheCardTest& t) { return t.createVolume(0, pool0(t), 500 * GIB); }}},
+        // A free extent the client names by its place among the pool's: stored, the first is the
+        // 300 GiB after volume 1; once volume 0 went, the 400 GiB hole before it.
+        {"the free extent the client names",
+         [](CreationAfterTheCardTest&) {},
+         {[](CreationAfterTheCardTest& t) { return t.toolDeletes(0, 0); },
+          [=](CreationAfterTheCardTest& t) { return t.createVolumeInExtent(0, pool0(t), 0, 350 * GIB); }}},
         // The volumes an array holds (16): 16 stored, 15 once volume 5 went.
         {"the volumes the pool may hold",
          [=](CreationAfterTheCardTest& t) {
