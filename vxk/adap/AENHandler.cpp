@@ -8,6 +8,7 @@
 #include <cstring>
 #include <exception>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "env/FunctionLogger.h"
@@ -457,10 +458,13 @@ void AENHandler::deleteRepositoryObject(fwk::dtype::RepositoryObject* object) {
 void AENHandler::deleteVolumeRepositoryObject(vxk::dtype::VirtualDisk* volume) {
     env::FunctionLogger fl("AENHandler::deleteVolumeRepositoryObject");
     env::Trace::traceDebugFormat("%s: Deleting object OID %s", fl.name(), volume->getOID().toStr(false).c_str());
+    auto* owner = dynamic_cast<vxk::dtype::InternalController*>(volume->getTopLevelSystem());
+    int const target = static_cast<int>(aen::intOr(volume, vxk::dtype::VirtualDisk::KEY_TARGET_ID, -1));
+    // The clock the jobs end at is read before the transaction opens: no commit waits for the card.
+    std::optional<uint32_t> const clock = owner == nullptr ? std::nullopt : owner->clockForJobsOn({target});
     fwk::dvapi::UpdateTransaction transaction;
-    if (auto* owner = dynamic_cast<vxk::dtype::InternalController*>(volume->getTopLevelSystem()))
-        owner->deliverVolumeJobsEnded(transaction.id(),
-                                      static_cast<int>(aen::intOr(volume, vxk::dtype::VirtualDisk::KEY_TARGET_ID, -1)));
+    if (owner != nullptr)
+        owner->deliverVolumeJobsEnded(transaction.id(), target, clock);
     fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(transaction.id(), volume);
     transaction.end();
 }

@@ -124,7 +124,9 @@ public:
     // `object` is the stored object to delete.
     static void deleteRepositoryObject(fwk::dtype::RepositoryObject* object);
     // `volume` is the stored volume to delete; the end of its jobs goes in the same transaction
-    // (InternalController::deliverVolumeJobsEnded), as with any deletion of a volume.
+    // (InternalController::deliverVolumeJobsEnded), as with any deletion of a volume, at the
+    // controller's clock read before the transaction opens (only when a job is at work on it).
+    // No read hold or transaction may be held.
     static void deleteVolumeRepositoryObject(vxk::dtype::VirtualDisk* volume);
 
     // The stored volume `volume` of controller `ctrlId`, which the card no longer holds, goes from
@@ -142,10 +144,11 @@ public:
     void endJobsOfReplacedVolume(vxk::dtype::VirtualDisk* volume);
     // Each stored volume of controller `ctrlId` (system `system`) that the card no longer holds --
     // its configuration, read once, lists no volume on the volume's target, or one on other
-    // arrays -- goes as volumeGoneFromCard takes it. For a configuration change about to place a
-    // volume while the card's reports of what it deleted by itself may still wait (or not have
-    // reached the provider yet): the pools' arrays and free extents are then the card's. Nothing
-    // when the configuration cannot be read. The caller holds
+    // arrays -- goes as volumeGoneFromCard takes it. For a volume creation, before its checks and
+    // again before it places the volume, while the card's reports of what it deleted by itself may
+    // still wait (or not have reached the provider yet): the pools' remaining space, arrays, free
+    // extents and volume counts are then the card's (InternalController::takeInVolumesGoneFromCard).
+    // Nothing when the configuration cannot be read. The caller holds
     // InternalController::configurationMutex and no update transaction; reads the card.
     void takeInVolumesGoneFromCard(unsigned ctrlId, fwk::dtype::TopLevelSystem* system);
 

@@ -690,18 +690,10 @@ void AENHandler::endJobsOfReplacedVolume(VirtualDisk* volume) {
     if (owner == nullptr)
         return;
     int const target = static_cast<int>(intOr(volume, VirtualDisk::KEY_TARGET_ID, -1));
-    // The clock, read outside the transaction, for the jobs the deletion killed.
-    // (0 when it cannot be read, as a failed clock read gives the job family everywhere).
-    uint32_t seconds = 0;
-    try {
-        if (owner->getFirmwareTimeSeconds(seconds) != 0)
-            seconds = 0;
-    } catch (env::QelaException const&) {
-        seconds = 0;
-    }
-    std::optional<uint32_t> clock = seconds;
+    // The clock for the jobs the deletion kills, read before the transaction opens.
+    std::optional<uint32_t> const clock = owner->clockForJobsOn({target});
     fwk::dvapi::UpdateTransaction transaction;
-    owner->deliverVolumeJobsEnded(transaction.id(), target, nullptr, &clock);
+    owner->deliverVolumeJobsEnded(transaction.id(), target, clock);
     transaction.end();
 }
 

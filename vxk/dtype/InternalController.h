@@ -472,15 +472,30 @@ public:
     virtual uint32_t getStoragePool(std::string poolOid, PoolDescriptor& request);
     // Chooses where a new volume goes in its pool (the request's freeSpaceIndex) from the pool's
     // free extents as the repository holds them. createVolume runs it with configurationMutex
-    // held, right before the add command, so that no other configuration change (another
-    // creation, a deletion, a handled event) moves the free extents between the choice and the
-    // card's answer. A non-zero answer is createVolume's own, and nothing is sent to the card.
+    // held, right after it has taken in what the card deleted by itself and right before the add
+    // command, so that no other configuration change (another creation, a deletion, a handled
+    // event) moves the free extents between the choice and the card's answer. A non-zero answer
+    // is createVolume's own, and nothing is sent to the card.
     using VolumePlacement = std::function<uint32_t(StorageVolumeDescriptor& request)>;
-    // Creates a volume in the pool: the pool's volume counts checked against the controller's
-    // limits, its drives spun up when the controller wants them so, then, serialised with every
-    // other configuration change, `place` (when given) and the add command, and the commit of the
-    // new volume, its job and its arrays. 0 on success, with the volume's target id and its
-    // initialization job's id; otherwise the status of the step that failed.
+    // Brings the repository in step with what the card deleted by itself and has not reported
+    // yet (or whose report waits for a configuration change): the card's configuration is read
+    // once, and each stored volume of this controller it no longer holds goes as the handling of
+    // the card's report takes it (adap::AENHandler::takeInVolumesGoneFromCard: its jobs end, its
+    // arrays, pool and dedicated spares follow the card). Serialised with every other
+    // configuration change and the event thread (configurationMutex, held for this call only).
+    // A volume creation calls it before any of its checks, so that the pool's remaining space,
+    // free extents and volume counts are the card's and the creation answers as it does in a
+    // provider started over the same card. Nothing changes when the configuration cannot be read
+    // or no event handler runs. Reads the card: no read hold or transaction may be held.
+    void takeInVolumesGoneFromCard();
+    // Creates a volume in the pool: its drives spun up when the controller wants them so, then,
+    // serialised with every other configuration change, what the card deleted by itself and has
+    // not reported yet taken in (as takeInVolumesGoneFromCard does), the pool's volume counts
+    // checked against the controller's limits, `place` (when given) run and the add command sent,
+    // and the new volume, its job and its arrays committed; a pool's first volume also gives the
+    // pool the SSD flags a start reads from its first drive and that volume. 0 on success, with
+    // the volume's target id and its initialization job's id; otherwise the status of the step
+    // that failed. A caller with checks of its own takes in first (takeInVolumesGoneFromCard).
     virtual uint32_t createVolume(std::string poolOid, StorageVolumeDescriptor& request, int& targetId,
                                   std::string& jobId, VolumePlacement const& place = nullptr);
     virtual uint32_t setVirtualDiskProperties(int targetId, StorageVolumeDescriptor& request);
@@ -492,19 +507,26 @@ public:
     virtual uint32_t startVolumeInitialization(int targetId, InitType type, std::string& jobId);
     virtual uint32_t disableVolumePIState(int targetId);
     virtual uint32_t deleteVolume(int targetId);
+    // The controller's clock for a change about to end the jobs on this controller's volumes of
+    // `targetIds`: read now, once, when one of those jobs is still at work (state 6 or less), else
+    // empty. A change that ends jobs reads it so before its transaction opens, since a card
+    // request inside the transaction holds every other commit until the card answers. The look
+    // takes a read hold of its own, released before the read; no read hold or transaction may be
+    // held.
+    std::optional<uint32_t> clockForJobsOn(std::vector<int> const& targetIds);
     // Into `transaction`, which deletes this controller's volume of `targetId` (whoever deleted it:
     // a client, the clear of the configuration, the card by itself): the end of the jobs on it.
     // The card gives a deleted volume's target id to the next volume made, so no job may go on
-    // naming it: each one still at work (state 6 or less) is killed (state 9) at the controller's
-    // clock, read once and only when there is one, and every job on the volume, at work or
-    // finished, has its affected element emptied to the form a refresh gives a vanished one; a
-    // finished job keeps its state. The jobs are found without a walk of every job the controller
-    // keeps, and none already marked deleted is touched. The OIDs of the jobs it changed are added
-    // to `ended` when it is given. `clock`, when given, is the clock of the whole change: read into
-    // it at its first need only, so that a change ending the jobs of many volumes reads it once.
-    // Opens no transaction; reads no card but the clock.
+    // naming it: each one still at work (state 6 or less) is killed (state 9) at `clock`, the
+    // controller's clock the caller read before the transaction opened (clockForJobsOn), or at
+    // the job's own start when that is later or no clock was read (a job started after the
+    // look: its maker read the clock since); and every job on the volume, at work or finished,
+    // has its affected element emptied to the form a refresh gives a vanished one; a finished job
+    // keeps its state. The jobs are found without a walk of every job the controller keeps, and
+    // none already marked deleted is touched. The OIDs of the jobs it changed are added to
+    // `ended` when it is given. Opens no transaction and reads no card.
     void deliverVolumeJobsEnded(fwk::dvapi::TransactionId transaction, int targetId,
-                                std::set<fwk::dtype::OID>* ended = nullptr, std::optional<uint32_t>* clock = nullptr);
+                                std::optional<uint32_t> const& clock, std::set<fwk::dtype::OID>* ended = nullptr);
     virtual uint32_t isAtomicitySupported();
     virtual uint32_t enableOrDisableAtomicWrite(int targetId, _QV_ATOMICITY_TYPE type);
     // The caller holds the repository read lock: this call takes none.

@@ -626,6 +626,7 @@ uint32_t InternalController::deleteStoragePool(std::string poolOid, bool deleteV
     bool concrete = false;
     fwk::dtype::OID oid;
     fwk::dtype::TopLevelSystem* poolSystem = nullptr;
+    std::vector<int> targets;  // of the pool's volumes, for the clock of the jobs their deletion ends
     {
         fwk::rep::RepositoryReadLock lock;
         ctrl::ObjectList list = ctrl::objectsWithText(nullptr, poolOid, Pool::KEY_POOL_OID, typeid(Pool));
@@ -638,6 +639,8 @@ uint32_t InternalController::deleteStoragePool(std::string poolOid, bool deleteV
         concrete = hasConcreteArray(pool);
         oid = pool->getOID();
         poolSystem = pool->getTopLevelSystem();
+        for (VirtualDisk* vd : *pool->getLdList())
+            if (vd != nullptr) targets.push_back(static_cast<int>(vd->getValueAttributeInt(VirtualDisk::KEY_TARGET_ID)));
     }
     if (!concrete) {
         deleteRepositoryObject(new Pool(oid, poolSystem));
@@ -649,14 +652,8 @@ uint32_t InternalController::deleteStoragePool(std::string poolOid, bool deleteV
     adap::VexKitFacade* facade = ctrl::facadeOf(controllerId, fl.name());
     if (facade == nullptr) return ctrl::NO_FACADE_STATUS;
     // The controller's clock for the jobs the deletion of the pool's volumes kills, read before
-    // the transaction opens (0 when it cannot be read, as the job family has it everywhere).
-    uint32_t seconds = 0;
-    try {
-        if (getFirmwareTimeSeconds(seconds) != 0) seconds = 0;
-    } catch (env::QelaException const&) {
-        seconds = 0;
-    }
-    std::optional<uint32_t> clock = seconds;
+    // the transaction opens and only when one of them has a job at work.
+    std::optional<uint32_t> const clock = clockForJobsOn(targets);
     return runGuarded(fl.name(), [&](fwk::dvapi::TransactionId transaction) -> uint32_t {
         // The pool is looked up again: the transaction keeps it from changing from here on.
         Pool* pool = poolWithOid(nullptr, poolOid, fl.name(), "dynamic_cast on Pool failed");
@@ -676,7 +673,7 @@ uint32_t InternalController::deleteStoragePool(std::string poolOid, bool deleteV
             deletedOne = true;
             // The card's operations on each volume end with it, as with a deletion of the volume
             // alone: none of its jobs may name the next volume made on its target.
-            deliverVolumeJobsEnded(transaction, targetId, nullptr, &clock);
+            deliverVolumeJobsEnded(transaction, targetId, clock);
             fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(transaction, new VirtualDisk(vd->getOID(), this));
         }
         if (status != 0) {

@@ -1,12 +1,17 @@
-// Volume creation: the drives spun up, the logical drive created by the facade, and then, in one
-// update transaction, its initialization job, the VirtualDisk, the Array objects of a pool's first
-// volume, the pool's array list and the member drives.
+// Volume creation: what the card deleted by itself and has not reported yet taken in, the drives
+// spun up, the logical drive created by the facade, and then, in one update transaction, its
+// initialization job, the VirtualDisk, the Array objects of a pool's first volume, the pool's
+// array list and SSD flags, and the member drives.
 //
-// The firmware work (spin-up, which may wait 15 s, and the add command) runs before the
+// A creation first reads the card's configuration and takes away the volumes the card no longer
+// holds (takeInVolumesGoneFromCard): the storage configuration service does so before its own
+// checks, and createVolume again, serialised with the event thread, before it counts the pool's
+// volumes and places the new one, so that it answers as a provider started over the same card
+// does. The firmware work (spin-up, which may wait 15 s, and the add command) runs before the
 // transaction opens, so that no other update transaction waits for the controller meanwhile; the
-// spin-up runs before configurationMutex is taken, and from the choice of the free extent (the
-// caller's placement) and the add command on every other configuration change and the event
-// thread wait.
+// spin-up runs before configurationMutex is taken, and from that second look through the volume
+// counts, the choice of the free extent (the caller's placement) and the add command every other
+// configuration change and the event thread wait.
 
 #include <list>
 #include <memory>
@@ -17,6 +22,7 @@
 #include "env/System.h"
 #include "env/Trace.h"
 #include "fwk/dtype/CollectionAttribute.h"
+#include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/JobComponent.h"
 #include "fwk/dtype/TupleAttribute.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
@@ -30,6 +36,7 @@
 #include "vxk/dtype/InternalControllerPoolSupport.h"
 #include "vxk/dtype/InternalControllerSupport.h"
 #include "vxk/dtype/JobComponents.h"
+#include "vxk/dtype/PhysicalDrive.h"
 #include "vxk/dtype/Pool.h"
 #include "vxk/dtype/VirtualDisk.h"
 
@@ -47,15 +54,33 @@ InternalController::SpinUpHook g_SpinUpHook = nullptr;
 // What createVolume learns of the pool before it sends anything.
 struct PoolCheck {
     bool found = false;
-    size_t poolVolumes = 0;
-    size_t controllerVolumes = 0;
     std::list<int> spinUp;  // device ids of the pool's drives, when the controller wants them spun up
 };
+
+// The volumes of the pool and of its controller, read under a read lock of its own; false when
+// the pool is gone.
+bool countVolumes(std::string const& poolOid, size_t& poolVolumes, size_t& controllerVolumes, char const* context) {
+    fwk::rep::RepositoryReadLock lock;
+    ctrl::ObjectList pools = ctrl::objectsWithText(nullptr, poolOid, Pool::KEY_POOL_OID, typeid(Pool));
+    if (pools->empty()) return false;
+    auto* pool = dynamic_cast<Pool*>(pools->front());
+    QVK_VERIFY(pool != nullptr, context, "pool Object is NULL");
+    poolVolumes = pool->getLdList()->size();
+    controllerVolumes = ctrl::objectsOfType(pool->getTopLevelSystem(), typeid(VirtualDisk))->size();
+    return true;
+}
 
 }  // namespace
 
 void InternalController::setVolumeJobFactory(VolumeJobFactory factory) { g_VolumeJobFactory = factory; }
 void InternalController::setSpinUpHook(SpinUpHook hook) { g_SpinUpHook = hook; }
+
+void InternalController::takeInVolumesGoneFromCard() {
+    adap::AENHandler* events = adap::VexkitAdapter::getAENHandler();
+    if (events == nullptr) return;
+    env::Lock serial(&configurationMutex());
+    events->takeInVolumesGoneFromCard(getControllerId(), this);
+}
 
 uint32_t InternalController::createVolume(std::string poolOid, StorageVolumeDescriptor& d, int& targetId,
                                           std::string& jobId, VolumePlacement const& place) {
@@ -70,8 +95,8 @@ uint32_t InternalController::createVolume(std::string poolOid, StorageVolumeDesc
     adap::VexKitFacade* facade = ctrl::facadeOf(controllerId, fl.name());
     if (facade == nullptr) return ctrl::NO_FACADE_STATUS;
 
-    // 3, 5, 6: the pool, the volume counts and the drives to spin up, read under a read lock that
-    // ends before any command.
+    // 3, 6: the pool and the drives to spin up, read under a read lock that ends before any
+    // command.
     PoolCheck check;
     {
         fwk::rep::RepositoryReadLock lock;
@@ -80,8 +105,6 @@ uint32_t InternalController::createVolume(std::string poolOid, StorageVolumeDesc
             auto* pool = dynamic_cast<Pool*>(pools->front());
             QVK_VERIFY(pool != nullptr, fl.name(), "pool Object is NULL");
             check.found = true;
-            check.poolVolumes = pool->getLdList()->size();
-            check.controllerVolumes = ctrl::objectsOfType(pool->getTopLevelSystem(), typeid(VirtualDisk))->size();
             fwk::dtype::CollectionAttribute* drives = pools::collectionOf(*pool, Pool::KEY_DRIVES);
             QVK_VERIFY(drives != nullptr, fl.name(), "drives Object is NULL");
             for (std::string const& descriptor : pools::textsOf(drives)) {
@@ -104,20 +127,12 @@ uint32_t InternalController::createVolume(std::string poolOid, StorageVolumeDesc
         return ctrl::RESULT_POOL_NOT_FOUND;
     }
 
-    // 4-5.
+    // 4: the controller's limits, checked below against the volumes the card holds.
     std::unique_ptr<_QV_CTRL_INFO> info(new _QV_CTRL_INFO());
     uint32_t status = facade->getControllerInfo(controllerId, *info);
     if (status != 0) {
         env::Trace::traceDebugFormat("%s: Unable to retrieve controller info: %i", fl.name(), static_cast<int>(status));
         return status;
-    }
-    if (check.poolVolumes >= info->maxLdsPerArray || check.controllerVolumes >= info->maxLDs) {
-        env::Trace::traceDebugFormat(
-            "%s: cannot create volume. Error: MAX number of volume configuredldCountInPool: %u, maxLdsPerArray: %u, "
-            "ldCountInController:%u, maxLDs: %u",
-            fl.name(), static_cast<unsigned>(check.poolVolumes), static_cast<unsigned>(info->maxLdsPerArray),
-            static_cast<unsigned>(check.controllerVolumes), static_cast<unsigned>(info->maxLDs));
-        return RESULT_NO_TARGET_ID;
     }
 
     // 6. A failed spin-up does not stop the creation.
@@ -126,18 +141,34 @@ uint32_t InternalController::createVolume(std::string poolOid, StorageVolumeDesc
         env::Trace::traceDebugFormat("%s spinUpDrives method retv = %d", fl.name(), static_cast<int>(spun));
     }
 
-    // 7. From the choice of the free extent to the commit every other configuration change and
-    // the event thread wait: the index names an extent of the free extents as they stand, which
-    // another creation or a deletion would move; and the controller reports the new logical drive
-    // at once, and an event handled before the commit would store the volume first and make this
-    // transaction fail on an object that already exists.
+    // 7. From here to the commit every other configuration change and the event thread wait: the
+    // index names an extent of the free extents as they stand, which another creation or a
+    // deletion would move; and the controller reports the new logical drive at once, and an
+    // event handled before the commit would store the volume first and make this transaction
+    // fail on an object that already exists.
     env::Lock serial(&configurationMutex());
     // The card may have deleted volumes by itself whose reports the event thread has not handled
     // yet (it waits for this change), or that have not reached the provider yet: those go first,
-    // as their reports' handling takes them, so that the pool's arrays and free extents are the
-    // card's when the volume is placed.
+    // as their reports' handling takes them, so that the volume counts, the pool's arrays and its
+    // free extents are the card's when the volume is counted and placed.
+    takeInVolumesGoneFromCard();
     adap::AENHandler* events = adap::VexkitAdapter::getAENHandler();
-    if (events != nullptr) events->takeInVolumesGoneFromCard(controllerId, this);
+
+    // 5.
+    size_t poolVolumes = 0;
+    size_t controllerVolumes = 0;
+    if (!countVolumes(poolOid, poolVolumes, controllerVolumes, fl.name())) {
+        env::Trace::traceDebugFormat("%s: Pool List is null or empty", fl.name());
+        return ctrl::RESULT_POOL_NOT_FOUND;
+    }
+    if (poolVolumes >= info->maxLdsPerArray || controllerVolumes >= info->maxLDs) {
+        env::Trace::traceDebugFormat(
+            "%s: cannot create volume. Error: MAX number of volume configuredldCountInPool: %u, maxLdsPerArray: %u, "
+            "ldCountInController:%u, maxLDs: %u",
+            fl.name(), static_cast<unsigned>(poolVolumes), static_cast<unsigned>(info->maxLdsPerArray),
+            static_cast<unsigned>(controllerVolumes), static_cast<unsigned>(info->maxLDs));
+        return RESULT_NO_TARGET_ID;
+    }
     if (place) {
         status = place(d);
         if (status != 0) return status;
@@ -264,12 +295,14 @@ fwk::rep::RepositoryObjectList* InternalController::createRepositoryArray(uint8_
     std::unique_ptr<_VK_ARRAY_INFO_T> arrayInfo(new _VK_ARRAY_INFO_T());
     uint32_t const spans =
         info->ldConfig.spanDepth < QV_MAX_SPANS ? info->ldConfig.spanDepth : QV_MAX_SPANS;
+    int mediaDrive = -1;  // the first drive of the first array: its media are the pool's
     for (uint32_t i = 0; i < spans; ++i) {
         if (facade->getArrayInformation(controllerId, info->ldConfig.span[i].arrayRef, *arrayInfo) != 0) {
             // The arrays made so far stay the caller's; the pool keeps its array list.
             newArrays = made.release();
             return result.release();
         }
+        if (i == 0 && arrayInfo->array.numDrives > 0) mediaDrive = arrayInfo->array.drives[0].deviceId;
         fwk::dtype::OID const oid = facade->getArrayOid(controllerId, this, arrayInfo->array);
         std::unique_ptr<Array> array(new Array(oid, this, pool->getOID(), arrayInfo->array, *arrayInfo));
         oids->addElement(computl::Util::makeOidStringValue(array->getOID()));
@@ -277,6 +310,20 @@ fwk::rep::RepositoryObjectList* InternalController::createRepositoryArray(uint8_
     }
     std::unique_ptr<Pool> change(new Pool(pool->getOID(), this));
     change->addAttribute(Pool::KEY_ARRAY_REF, oids.release());
+    // The pool is on SSD as a start reads it (and the first volume's report, handled later, again):
+    // when the first drive of its first array is a solid-state one, on the SSD cache as well when
+    // that array's first volume, this one, is a cache one. Known here, the next creation in the
+    // pool makes the kind of volume it would make after a start, however soon it comes. The drive
+    // is read from the repository: no card request inside the transaction. A drive not stored
+    // changes nothing.
+    ctrl::ObjectList media = ctrl::objectsWithInt(this, mediaDrive, PhysicalDrive::KEY_DEVICE_ID, typeid(PhysicalDrive));
+    if (mediaDrive >= 0 && !media->empty()) {
+        long long const type = media->front()->getValueAttributeInt(PhysicalDrive::KEY_MEDIA_TYPE);
+        bool const onSsd = type == 1 || type == 2;
+        change->addAttribute(Pool::KEY_POOL_ON_SSD, new fwk::dtype::IntegralValue(onSsd ? 1LL : 0LL));
+        change->addAttribute(Pool::KEY_POOL_ON_SSCDEC,
+                             new fwk::dtype::IntegralValue(onSsd && info->ldConfig.sscdType == 2 ? 1LL : 0LL));
+    }
     if (pools::textOr(*pool, Pool::KEY_POOL_NAME, std::string()) == Pool::POOL_NAME_DEFAULT) {
         std::string const name = Pool::getAvailablePoolName();
         env::Trace::traceDebugFormat("%s: Pool Name: %s ", fl.name(), name.c_str());

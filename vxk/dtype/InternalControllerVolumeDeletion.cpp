@@ -3,7 +3,9 @@
 //
 // The transaction stays open across the deletion command (a short one that never waits) so that
 // nothing commits between the controller's change and the repository's. Nothing in it opens a
-// transaction of its own, and stored objects are only changed through the events it carries.
+// transaction of its own, and stored objects are only changed through the events it carries. The
+// controller's clock, at which the jobs of what went end, is read before the transaction opens:
+// read inside it, a stalled read would hold every other commit.
 
 #include <memory>
 #include <optional>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "env/FunctionLogger.h"
+#include "env/Lock.h"
 #include "env/QelaException.h"
 #include "env/Trace.h"
 #include "fwk/dtype/CollectionAttribute.h"
@@ -74,6 +77,16 @@ uint32_t deletionTime(InternalController& controller) {
     return seconds;
 }
 
+// The time a job at work ends at when what it works on goes: `clock`, the controller's clock read
+// before the change's transaction opened, or the job's own start when that is later or no clock
+// was read. A job the look before the transaction did not see started after it, and its maker
+// read the clock then: its start is the latest time known without asking the card.
+uint32_t endTimeOf(StorageJobComponent& job, std::optional<uint32_t> const& clock) {
+    long long start = 0;
+    uint32_t const own = job.startTime(start) && start > 0 ? static_cast<uint32_t>(start) : 0;
+    return clock && *clock > own ? *clock : own;
+}
+
 Array* arrayWithOid(std::string const& oid, char const* context, char const* message) {
     ctrl::ObjectList found = ctrl::objectsWithText(nullptr, oid, Array::KEY_ARRAY_OID, typeid(Array));
     auto* array = found->empty() ? nullptr : dynamic_cast<Array*>(found->front());
@@ -83,19 +96,35 @@ Array* arrayWithOid(std::string const& oid, char const* context, char const* mes
 
 }  // namespace
 
+std::optional<uint32_t> InternalController::clockForJobsOn(std::vector<int> const& targetIds) {
+    bool atWork = false;
+    {
+        fwk::rep::RepositoryReadLock hold;
+        for (int targetId : targetIds) {
+            ctrl::ObjectList const jobs =
+                ctrl::ownedList(fwk::rep::RepositoryQueryIntf::getJobsOf(this, StorageJobComponent::volumeKey(targetId)));
+            for (fwk::dtype::RepositoryObject* object : *jobs) {
+                auto* job = dynamic_cast<StorageJobComponent*>(object);
+                if (job != nullptr && !job->isDeleted() && job->getValueAttributeInt(jobattr::JOB_STATE) <= JOB_LAST_LIVE_STATE)
+                    atWork = true;
+            }
+            if (atWork) break;
+        }
+    }
+    if (!atWork) return std::nullopt;
+    return deletionTime(*this);
+}
+
 void InternalController::deliverVolumeJobsEnded(fwk::dvapi::TransactionId transaction, int targetId,
-                                                std::set<fwk::dtype::OID>* ended, std::optional<uint32_t>* clock) {
+                                                std::optional<uint32_t> const& clock, std::set<fwk::dtype::OID>* ended) {
     ctrl::ObjectList const jobs =
         ctrl::ownedList(fwk::rep::RepositoryQueryIntf::getJobsOf(this, StorageJobComponent::volumeKey(targetId)));
-    std::optional<uint32_t> own;
-    std::optional<uint32_t>& seconds = clock != nullptr ? *clock : own;
     for (fwk::dtype::RepositoryObject* object : *jobs) {
         auto* job = dynamic_cast<StorageJobComponent*>(object);
         if (job == nullptr || job->isDeleted()) continue;
         std::unique_ptr<StorageJobComponent> change;
         if (job->getValueAttributeInt(jobattr::JOB_STATE) <= JOB_LAST_LIVE_STATE) {
-            if (!seconds) seconds = deletionTime(*this);
-            change = job->killedWithVolumesAt(*seconds);
+            change = job->killedWithVolumesAt(endTimeOf(*job, clock));
         } else {
             change = job->volumeVanished();
         }
@@ -110,6 +139,10 @@ uint32_t InternalController::deleteVolume(int targetId) {
     uint32_t const controllerId = getControllerId();
     adap::VexKitFacade* facade = ctrl::facadeOf(controllerId, fl.name());
     if (facade == nullptr) return ctrl::NO_FACADE_STATUS;
+    // The clock for the jobs the deletion ends is read before the transaction opens, and in the
+    // same turn as it, so that no handled report starts a job between the look and the change.
+    env::Lock serial(&configurationMutex());
+    std::optional<uint32_t> const clock = clockForJobsOn({targetId});
     return runGuarded(fl.name(), [&](fwk::dvapi::TransactionId transaction) -> uint32_t {
         uint32_t const status = facade->deleteLD(controllerId, static_cast<uint8_t>(targetId));
         if (status != 0) return mapDeletionStatus(status);
@@ -157,7 +190,7 @@ uint32_t InternalController::deleteVolume(int targetId) {
         numbers.deliver(transaction, this);
         pools::deliverSpares(transaction, this, spares);
         // The card's operations on the volume end with it, in the transaction that deletes it.
-        deliverVolumeJobsEnded(transaction, targetId);
+        deliverVolumeJobsEnded(transaction, targetId, clock);
         for (std::unique_ptr<fwk::dtype::RepositoryObject>& object : deletions)
             fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(transaction, object.release());
         return 0u;
@@ -169,6 +202,11 @@ uint32_t InternalController::deleteAllVolumes() {
     uint32_t const controllerId = getControllerId();
     adap::VexKitFacade* facade = ctrl::facadeOf(controllerId, fl.name());
     if (facade == nullptr) return ctrl::NO_FACADE_STATUS;
+    // The clock for every job the clear ends, read once before its transaction opens: the clear
+    // ends every job at work on the controller's volumes and arrays, which only the transaction
+    // finds, and one read costs less than a look for them all.
+    env::Lock serial(&configurationMutex());
+    std::optional<uint32_t> const clock = deletionTime(*this);
     return runGuarded(fl.name(), [&](fwk::dvapi::TransactionId transaction) -> uint32_t {
         uint32_t const status = facade->clearConfiguration(controllerId);
         if (status != 0) return status;
@@ -187,12 +225,11 @@ uint32_t InternalController::deleteAllVolumes() {
         deleteAll(serv::VexKtRepositoryIntf::getSpares(this), false);
         // The jobs of each volume end with it, as with a deletion of the volume alone.
         std::set<fwk::dtype::OID> ended;
-        std::optional<uint32_t> clock;  // read once, for every job this clear ends
         {
             ctrl::ObjectList volumes = ctrl::ownedList(serv::VexKtRepositoryIntf::getVirtualDisks(this));
             for (fwk::dtype::RepositoryObject* volume : *volumes)
                 deliverVolumeJobsEnded(transaction, static_cast<int>(volume->getValueAttributeInt(VirtualDisk::KEY_TARGET_ID)),
-                                       &ended, &clock);
+                                       clock, &ended);
         }
         deleteAll(serv::VexKtRepositoryIntf::getVirtualDisks(this), false);
         deleteAll(serv::VexKtRepositoryIntf::getArrays(this), false);
@@ -229,10 +266,9 @@ uint32_t InternalController::deleteAllVolumes() {
                 if (auto* storage = dynamic_cast<StorageJobComponent*>(job)) running.push_back(storage);
             }
         }
-        if (!running.empty() && !clock) clock = deletionTime(*this);
         for (StorageJobComponent* job : running)
             fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction,
-                                                                     job->killedWithVolumesAt(*clock).release());
+                                                                     job->killedWithVolumesAt(endTimeOf(*job, clock)).release());
         return 0u;
     });
 }

@@ -895,8 +895,8 @@ TEST_F(VolumeJobEndsTest, ClearingTheConfigurationKillsRunningJobsAndKeepsTheirM
     ctrltest::setFirmwareTime(0, CLOCK + 30);
 
     {
-        // The clear reads the controller's clock once for every job it ends, inside its
-        // transaction (the card's report of the clear waits).
+        // The clear reads the controller's clock once for every job it ends, before its
+        // transaction opens (the card's report of the clear waits).
         HeldEvents held(vxk::adap::VexkitAdapter::getAENHandler());
         ASSERT_TRUE(held.hold());
         uint32_t const clockReads = ctrltest::dcmdCount(0, QV_DCMD_CTRL_FIRMWARE_TIME);

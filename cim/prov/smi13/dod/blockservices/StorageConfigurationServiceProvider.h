@@ -177,6 +177,14 @@ private:
                               int targetId, fwk::dtype::TopLevelSystem* system);
 
     // ---- volumes ----
+    // A volume creation's first step, before any of its checks: the controller of the pool the
+    // request names (by "InPool", or by the free extents of "InElements") takes in what its card
+    // deleted by itself and has not reported yet (InternalController::takeInVolumesGoneFromCard),
+    // so that the checks read the pool's space, extents and volumes as the card holds them, as in
+    // a provider started over the same card. Nothing when the request names no stored pool (its
+    // reader then refuses it); a failure is traced and leaves the repository as it was. Takes its
+    // own read hold; no hold may be held.
+    void takeInBeforeCreation(const cim::adap::CimPropertyMap& inArgs);
     // The request readers: 0 when the request passes, else 5 (4097: a size beyond the free
     // extent). They take their own read holds; no hold may be held.
     std::uint32_t verifyInputParamsForCreateOrModifyElementFromPool(const cim::adap::CimPropertyMap& inArgs,

@@ -21,6 +21,7 @@
 #include "cim/prov/smi13/dod/blockservices/StorageConfigurationSupport.h"
 #include "cim/prov/smi13/dod/blockservices/VolumeSupport.h"
 #include "cim/prov/smi13/dod/diskdrivelite/DriveSupport.h"
+#include "env/CatchConvention.h"
 #include "env/Constants.h"
 #include "env/FunctionLogger.h"
 #include "env/QelaException.h"
@@ -144,6 +145,16 @@ unsigned volumeCacheOfSetting(const cim::adap::CimInstance& setting, CacheSettin
     return 5;
 }
 
+// The OID text of the pool a free extent's DeviceID names ("<system>_<pool OID>_<index>"); empty
+// for a malformed one.
+std::string volumePoolOfExtent(const std::string& deviceId) {
+    std::size_t const first = deviceId.find('_');
+    std::size_t const last = deviceId.rfind('_');
+    if (first == std::string::npos || first == last)
+        return std::string();
+    return deviceId.substr(first + 1, last - first - 1);
+}
+
 // The number of elements of a collection attribute; -1 when the object has none.
 long long volumeCountOf(fwk::dtype::RepositoryObject* object, int key) {
     fwk::dtype::CollectionAttribute* collection = object->getCollectionAttribute(key);
@@ -152,11 +163,49 @@ long long volumeCountOf(fwk::dtype::RepositoryObject* object, int key) {
 
 } // namespace
 
+// ---- what the card deleted, before a creation's checks ----
+
+void Service::takeInBeforeCreation(const cim::adap::CimPropertyMap& inArgs) {
+    env::FunctionLogger fl("StorageConfigurationServiceProvider::takeInBeforeCreation");
+    env::catchAndTrace(fl.name(), [&]() {
+        vxk::dtype::InternalController* controller = nullptr;
+        {
+            fwk::rep::RepositoryReadLock hold;
+            Pool* pool = nullptr;
+            if (const CimValue* inPool = poolGiven(inArgs, INPOOL)) {
+                CimObjectPath const path(inPool->getValue());
+                if (poolIsClass(path, "_StoragePool"))
+                    getPoolObjectFromPath(pool, path);
+            } else if (const CimValue* elements = poolGiven(inArgs, INELEMENTS)) {
+                for (std::string const& text : elements->getValueCollection()) {
+                    CimObjectPath const path(text);
+                    if (!poolIsClass(path, "_FreeExtent"))
+                        continue;
+                    dl::ObjectList const pools = dl::objectsWithText(nullptr, volumePoolOfExtent(path.getKey(DEVICEID).getValue()),
+                                                                     Pool::KEY_POOL_OID, typeid(Pool));
+                    if (!pools->empty()) {
+                        pool = dynamic_cast<Pool*>(pools->front());
+                        break;
+                    }
+                }
+            }
+            if (pool != nullptr)
+                controller = dynamic_cast<vxk::dtype::InternalController*>(pool->getTopLevelSystem());
+        }
+        if (controller != nullptr)
+            controller->takeInVolumesGoneFromCard();
+    });
+}
+
 // ---- CreateOrModifyElementFromStoragePool ----
 
 CimValue Service::createOrModifyElementFromStoragePool(Call& call) {
     const char* const step = call.name;
     return converted(step, VOLUME_FROM_POOL_REST, [&]() -> CimValue {
+        // A creation's checks read the pool as the card holds it; a rename or growth names its
+        // volume (TheElement) and takes nothing in.
+        if (poolGiven(call.inArgs, THEELEMENT) == nullptr)
+            takeInBeforeCreation(call.inArgs);
         std::string name;
         Pool* pool = nullptr;
         CimObjectPath goal;
@@ -449,6 +498,7 @@ CimValue Service::modifyVolume(Call& call, const CimObjectPath& element, const C
 
 CimValue Service::createOrModifyElementFromElements(Call& call) {
     const char* const step = call.name;
+    takeInBeforeCreation(call.inArgs);
     std::string name;
     Pool* pool = nullptr;
     CimObjectPath goal;
@@ -673,11 +723,9 @@ std::uint32_t Service::verifyInputParamsForCreateOrModifyElementFromElements(con
         if (size == 0)
             size = capacity;
         std::string const deviceId = poolPropertyText(*chosen, DEVICEID);
-        std::size_t const first = deviceId.find('_');
-        std::size_t const last = deviceId.rfind('_');
-        if (first == std::string::npos || first == last)
+        std::string const poolOid = volumePoolOfExtent(deviceId);
+        if (poolOid.empty())
             volumeFail(fl.name(), "Malformed DEVICEID ", __LINE__);
-        std::string const poolOid = deviceId.substr(first + 1, last - first - 1);
         fwk::rep::RepositoryReadLock hold;
         dl::ObjectList pools = dl::objectsWithText(nullptr, poolOid, Pool::KEY_POOL_OID, typeid(Pool));
         if (pools->empty()) {
@@ -691,7 +739,7 @@ std::uint32_t Service::verifyInputParamsForCreateOrModifyElementFromElements(con
             env::Trace::traceErrorFormat("%s -  Pool is degraded, can't create volume", fl.name());
             return 5;
         }
-        freeExtentIndex = static_cast<unsigned int>(env::System::stringToLongLong(deviceId.substr(last + 1)));
+        freeExtentIndex = static_cast<unsigned int>(env::System::stringToLongLong(deviceId.substr(deviceId.rfind('_') + 1)));
         if (const CimValue* given = poolGiven(inArgs, GOAL))
             goal = CimObjectPath(given->getValue());
         return 0;

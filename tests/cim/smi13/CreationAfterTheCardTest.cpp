@@ -1,0 +1,543 @@
+// A volume creation that comes at once after the card changed its configuration while the event
+// thread has not handled the report yet (a tool beside the provider deleted a volume; a client
+// cleared the configuration or made a pool's first volume a moment ago) answers as a provider
+// started over the same card and repository answers it: its checks (the pool's remaining space,
+// the free extent the volume fits in, the volumes a pool may hold) and the kind of volume it makes
+// read the pool as the card holds it. And a change that ends jobs reads the controller's clock
+// before its transaction opens, so that a stalled read holds no other client's commit.
+//
+// Each shape runs twice from the same start (the built-in card, the controllers' clocks held
+// still): once on the running provider with its event thread held from the first call of the
+// step to the last, once with the provider started again over the card and the repository right
+// before the step's last call. The answers and then the pools and volumes listed must agree.
+//
+// The built-in card: controller 0 (500605B000000000) holds array 0 (drives 0-3, RAID 5, 900 GiB
+// usable) with volume 0 (400 GiB) and then volume 1 (200 GiB), array 1 with volume 2, SSDs 8 and 9
+// and unconfigured drives 10 and 11; controller 1 (500605B000010000) four unconfigured 500 GiB
+// drives 0-3.
+
+#include "tests/cim/smi13/ControllerProviderFixture.h"
+
+#include "cardlib/records/Opcodes.h"
+#include "fwk/dtype/IntegralValue.h"
+#include "fwk/dtype/StringValue.h"
+#include "fwk/dvapi/UpdateTransaction.h"
+#include "fwk/rep/Repository.h"
+#include "fwk/rep/RepositoryQueryIntf.h"
+#include "tests/env/Eventually.h"
+#include "vxk/adap/AENHandler.h"
+#include "vxk/adap/VexKitFacade.h"
+#include "vxk/adap/VexkitAdapter.h"
+#include "vxk/dtype/Controller.h"
+#include "vxk/dtype/InternalController.h"
+#include "vxk/dtype/JobComponents.h"
+#include "vxk/dtype/Pool.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using ctrltest::prop;
+
+constexpr uint32_t CLOCK = 0x30000000;  // both controllers' clocks, held still
+constexpr long long GIB = 1073741824LL;
+constexpr int HOLD_WAIT_MS = 60000;  // a hang guard only
+
+std::string sas(uint32_t ctrlId) { return ctrlId == 0 ? "500605B000000000" : "500605B000010000"; }
+
+std::string serviceOf(uint32_t ctrlId) {
+    return "root/qvk:QVK_StorageConfigurationService.CreationClassName=\"QVK_StorageConfigurationService\",Name=\"" +
+           sas(ctrlId) + "_StorageConfigurationService\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" +
+           sas(ctrlId) + "\"";
+}
+
+std::string volumePath(uint32_t ctrlId, int targetId) {
+    return "root/qvk:QVK_StorageVolume.CreationClassName=\"QVK_StorageVolume\",DeviceID=\"" + sas(ctrlId) + "_" +
+           std::to_string(targetId) + "\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + sas(ctrlId) + "\"";
+}
+
+// The text after "out <name> = " among a method's answer items; "" when there is none.
+std::string outOf(const std::vector<std::string>& items, const std::string& name) {
+    std::string const head = "out " + name + " = ";
+    for (std::string const& item : items)
+        if (item.compare(0, head.size(), head) == 0)
+            return item.substr(head.size());
+    return "";
+}
+
+template <class Fn>
+Fn simSymbol(const char* name) {
+    void* handle = dlopen(QVK_DROVLIB_PATH, RTLD_NOW | RTLD_NOLOAD);
+    void* symbol = handle == nullptr ? nullptr : dlsym(handle, name);
+    if (symbol == nullptr)
+        throw std::runtime_error(std::string("the simulated card lacks ") + name);
+    return reinterpret_cast<Fn>(symbol);
+}
+
+// A tool beside the provider makes a volume over the whole of `drives` (a new array): its target
+// id, or -1 when the card refuses.
+int toolMakesVolume(uint32_t ctrlId, uint8_t raidLevel, std::vector<uint16_t> const& drives) {
+    static auto const make = simSymbol<int (*)(uint32_t, uint8_t, const uint16_t*, uint32_t)>("DrovSimCreateVolume");
+    return make(ctrlId, raidLevel, drives.data(), static_cast<uint32_t>(drives.size()));
+}
+
+class CreationAfterTheCardTest : public ctrltest::ControllerProviderTest {
+protected:
+    void SetUp() override {
+        ControllerProviderTest::SetUp();
+        holdClocks();
+    }
+
+public:
+    // Both controllers' clocks held still, and the events they logged so far noted.
+    void holdClocks() {
+        ctrltest::setFirmwareTime(0, CLOCK);
+        ctrltest::setFirmwareTime(1, CLOCK);
+        m_LoggedAtStart = {newestLogged(0), newestLogged(1)};
+    }
+    // A provider started afresh over a card reset to its built-in topology.
+    void startAfresh() {
+        stopHost();
+        m_Sandbox.reset();
+        m_Sandbox = std::make_unique<adaptertest::AdapterSandbox>();
+        startHost();
+        holdClocks();
+    }
+    // The provider stopped and started again over the card and the repository as they are.
+    void restart() {
+        m_Host->cleanupAll(true);
+        ASSERT_EQ(0, cimtest::createMIsAfterTheirJobMonitorPass(*m_Host).rc);
+        m_LoggedAtStart = {newestLogged(0), newestLogged(1)};
+    }
+    // The newest event the controller logged.
+    static uint32_t newestLogged(uint32_t ctrlId) {
+        vxk::adap::VexKitFacade* facade = vxk::adap::VexkitAdapter::getFacadeInstance(ctrlId);
+        _QV_EVT_LOG_INFO info{};
+        return facade != nullptr && facade->getEventSequenceInfo(ctrlId, info) == 0 ? info.newestSeqNum : 0;
+    }
+    // What the controllers logged since the provider's start is handled (a handler that has
+    // handled nothing since its start cannot tell, and nothing is waited for then).
+    void settle() {
+        for (uint32_t ctrlId : {0u, 1u}) {
+            if (newestLogged(ctrlId) != m_LoggedAtStart[ctrlId]) {
+                ASSERT_TRUE(adaptertest::settleControllerEvents(ctrlId)) << "controller " << ctrlId;
+            }
+        }
+    }
+
+    // The path of a pool of controller `ctrlId` (the first listed), or of the one whose
+    // InstanceID ends in ":Pool:<number>"; "" when there is none.
+    std::string pool(uint32_t ctrlId, int number = -1) {
+        std::string const tail = number < 0 ? std::string(":Pool:") : ":Pool:" + std::to_string(number) + "\"";
+        for (std::string const& item : names("QVK_StoragePool").items)
+            if (ctrltest::contains(item, sas(ctrlId) + "_") && ctrltest::contains(item, tail))
+                return item;
+        return "";
+    }
+    std::string clear(uint32_t ctrlId) { return "return " + invoke(serviceOf(ctrlId), "ClearConfiguration", {}); }
+    // A creation's answer as the client reads it: the return value, the volume, its size and the
+    // class of its job (a job's number depends on what came before); the job is kept in m_LastJob.
+    std::string creationAnswer(const std::string& answer, const std::vector<std::string>& out) {
+        std::string const job = outOf(out, "Job");
+        m_LastJob = job.empty() ? job : job.substr(job.find("QVK_"));
+        return "return " + answer + " element " + outOf(out, "TheElement") + " size " + outOf(out, "Size") + " job " +
+               job.substr(0, job.find('.'));
+    }
+    // A volume of `bytes` in `poolPath`.
+    std::string createVolume(uint32_t ctrlId, const std::string& poolPath, long long bytes) {
+        if (poolPath.empty())
+            return "no pool";
+        std::vector<std::string> out;
+        std::string const answer = invoke(serviceOf(ctrlId), "CreateOrModifyElementFromStoragePool",
+                                          {"InPool:ref=" + poolPath, "ElementType:uint16=2",
+                                           "Size:uint64=" + std::to_string(bytes)},
+                                          &out);
+        return creationAnswer(answer, out);
+    }
+    // A RAID 0 pool of controller 0 over its drive `deviceId` (slot of enclosure 252), kept as
+    // the pool of the volumes made next (m_Own): "pool", or "no pool" with a failed expectation.
+    std::string createPool(uint16_t deviceId) {
+        std::vector<std::string> out;
+        EXPECT_EQ("0", invoke(serviceOf(0), "CreateOrModifyStoragePool",
+                              {"Goal:ref=root/qvk:QVK_PottedStorageSetting.InstanceID=\"" + sas(0) +
+                                   "_RAID 0 Default Storage Setting\"",
+                               "ElementName=own", "InExtents:ref[]=root/qvk:QVK_DiskExtent.CreationClassName=\"QVK_DiskExtent\","
+                                                  "DeviceID=\"252_" + std::to_string(deviceId) +
+                                   "\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + sas(0) + "\""},
+                              &out));
+        std::string const path = outOf(out, "Pool");
+        std::string::size_type const at = path.find("QVK_");
+        m_Own = at == std::string::npos ? path : "root/qvk:" + path.substr(at);
+        return m_Own.empty() ? "no pool" : "pool";
+    }
+    std::string createVolumeInOwn(long long bytes) { return createVolume(0, m_Own, bytes); }
+    // A volume of `bytes` in the free extent `index` of `poolPath` (CreateOrModifyElementFromElements).
+    std::string createVolumeInExtent(uint32_t ctrlId, const std::string& poolPath, int index, long long bytes) {
+        std::string const head = "_Storage Pool_";
+        std::string::size_type const at = poolPath.find(head);
+        if (at == std::string::npos)
+            return "no pool";
+        std::string const poolOid = poolPath.substr(at + head.size(), poolPath.rfind('"') - at - head.size());
+        std::vector<std::string> out;
+        std::string const answer = invoke(
+            serviceOf(ctrlId), "CreateOrModifyElementFromElements",
+            {"InElements:ref[]=root/qvk:QVK_FreeExtent.DeviceID=\"StoragePool_" + poolOid + "_" + std::to_string(index) +
+                 "\",SystemName=\"" + sas(ctrlId) + "\"",
+             "ElementType:uint16=2", "Size:uint64=" + std::to_string(bytes)},
+            &out);
+        return creationAnswer(answer, out);
+    }
+    std::string deleteVolume(uint32_t ctrlId, int targetId) {
+        return "return " + invoke(serviceOf(ctrlId), "ReturnToStoragePool", {"TheElement:ref=" + volumePath(ctrlId, targetId)});
+    }
+    std::string toolDeletes(uint32_t ctrlId, uint8_t targetId) {
+        return "tool " + std::to_string(ctrltest::cardDeletesVolume(ctrlId, targetId));
+    }
+
+    // The pools and volumes a client lists, as sets: an enumeration's order is not part of it.
+    std::vector<std::string> listing() {
+        std::vector<std::string> all;
+        for (const char* className : {"QVK_StoragePool", "QVK_StorageVolume"}) {
+            cimhost::Answer const a = instances(className);
+            EXPECT_EQ(0, a.rc) << a.message;
+            all.insert(all.end(), a.items.begin(), a.items.end());
+        }
+        std::sort(all.begin(), all.end());
+        return all;
+    }
+
+    // The items of sorted `a` that sorted `b` lacks.
+    static std::vector<std::string> onlyIn(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+        std::vector<std::string> missing;
+        std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(missing));
+        return missing;
+    }
+
+    // A step of calls and card actions back to back, each answering a text.
+    using Call = std::function<std::string(CreationAfterTheCardTest&)>;
+    struct Shape {
+        const char* name;
+        std::function<void(CreationAfterTheCardTest&)> before;  // made, its events handled
+        std::vector<Call> step;
+    };
+    // Runs `shape` on the running provider, its event thread held through the step, and again
+    // from the same start with the provider started anew before the step's last call; both
+    // answer alike and list the same pools and volumes. The running provider's answers.
+    std::vector<std::string> answersAsAfterAStart(const Shape& shape) {
+        SCOPED_TRACE(shape.name);
+        std::vector<std::string> running;
+        std::vector<std::string> started;
+        std::vector<std::string> runningListing;
+        startAfresh();
+        shape.before(*this);
+        settle();
+        {
+            vxk::adap::AENHandler* events = vxk::adap::VexkitAdapter::getAENHandler();
+            EXPECT_TRUE(events != nullptr && events->holdEvents(std::chrono::steady_clock::now() + envtest::HANG_GUARD));
+            for (Call const& call : shape.step)
+                running.push_back(call(*this));
+            if (events != nullptr)
+                events->releaseEvents();
+        }
+        settle();
+        runningListing = listing();
+
+        startAfresh();
+        shape.before(*this);
+        settle();
+        for (std::size_t i = 0; i + 1 < shape.step.size(); ++i)
+            started.push_back(shape.step[i](*this));
+        settle();
+        restart();
+        started.push_back(shape.step.back()(*this));
+        settle();
+        EXPECT_EQ(started, running);
+        std::vector<std::string> const startedListing = listing();
+        EXPECT_EQ(std::vector<std::string>(), onlyIn(startedListing, runningListing)) << "listed after a start only";
+        EXPECT_EQ(std::vector<std::string>(), onlyIn(runningListing, startedListing)) << "listed by the running one only";
+        return running;
+    }
+
+    std::string m_Own;      // the pool createPool made
+    std::string m_LastJob;  // the job of the last volume createVolume made, its path in root/qvk
+    std::vector<uint32_t> m_LoggedAtStart;  // of controllers 0 and 1, at the provider's start
+};
+
+// The card deletes a volume by itself and a client makes one at once in the same pool, with a
+// size that needs the space the card freed: every check the creation makes before it sends
+// anything reads the pool as the card holds it.
+TEST_F(CreationAfterTheCardTest, ACreationRightAfterTheCardDeletesAVolumeChecksThePoolAsTheCardHoldsIt) {
+    auto const pool0 = [](CreationAfterTheCardTest& t) { return t.pool(0, 0); };
+    Shape const shapes[] = {
+        // The remaining space: 300 GiB stored, 700 GiB once volume 0 went, in a 400 GiB hole.
+        {"the pool's remaining space", [](CreationAfterTheCardTest&) {},
+         {[](CreationAfterTheCardTest& t) { return t.toolDeletes(0, 0); },
+          [=](CreationAfterTheCardTest& t) { return t.createVolume(0, pool0(t), 350 * GIB); }}},
+        // The free extent that fits: holes of 400 and 200 GiB stored (600 GiB in all), one of
+        // 600 once volume 1 went; volume 3 keeps the array on the card.
+        {"the free extent the volume fits in",
+         [=](CreationAfterTheCardTest& t) {
+             EXPECT_TRUE(ctrltest::contains(t.createVolume(0, pool0(t), 100 * GIB), "return 4096"));
+             t.settle();
+             EXPECT_EQ("return 0", t.deleteVolume(0, 0));
+         },
+         {[](CreationAfterTheCardTest& t) { return t.toolDeletes(0, 1); },
+          [=](CreationAfterTheCardTest& t) { return t.createVolume(0, pool0(t), 500 * GIB); }}},
+        // A free extent the client names by its place among the pool's: stored, the first is the
+        // 300 GiB after volume 1; once volume 0 went, the 400 GiB hole before it.
+        {"the free extent the client names",
+         [](CreationAfterTheCardTest&) {},
+         {[](CreationAfterTheCardTest& t) { return t.toolDeletes(0, 0); },
+          [=](CreationAfterTheCardTest& t) { return t.createVolumeInExtent(0, pool0(t), 0, 350 * GIB); }}},
+        // The volumes an array holds (16): 16 stored, 15 once volume 5 went.
+        {"the volumes the pool may hold",
+         [=](CreationAfterTheCardTest& t) {
+             for (int i = 0; i < 14; ++i)
+                 EXPECT_TRUE(ctrltest::contains(t.createVolume(0, pool0(t), GIB), "return 4096")) << i;
+             EXPECT_EQ("return 4", t.createVolume(0, pool0(t), GIB).substr(0, 8)) << "the pool is full";
+         },
+         {[](CreationAfterTheCardTest& t) { return t.toolDeletes(0, 5); },
+          [=](CreationAfterTheCardTest& t) { return t.createVolume(0, pool0(t), GIB); }}},
+    };
+    for (Shape const& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        std::vector<std::string> const answers = answersAsAfterAStart(shape);
+        ASSERT_EQ(2u, answers.size());
+        EXPECT_EQ("tool 0", answers[0]);
+        EXPECT_TRUE(ctrltest::contains(answers[1], "return 4096 element")) << answers[1];
+        EXPECT_TRUE(ctrltest::contains(answers[1], "job root/QVK:QVK_LdInitializationJob")) << answers[1];
+    }
+}
+
+// The shapes of sequences that parted: a tool's volume, the whole of its array, deleted by the
+// tool and a volume made at once in its pool (on a controller of its own, and over a drive that
+// failed, after a clear); a clear, then at once a RAID 0 pool over one SSD and two volumes in it
+// (a pool's first volume tells its media: the second is a cache volume, answered 0); and the same
+// pool without the clear.
+TEST_F(CreationAfterTheCardTest, SequencesThatFollowedTheCardOnlyAfterAStartAnswerAsAfterAStart) {
+    struct Row {
+        Shape shape;
+        std::vector<std::string> answers;  // prefixes of the answers a start gives
+    };
+    Row const rows[] = {
+        {{"a tool's volume deleted on a controller of its own, then one made in its pool",
+          [](CreationAfterTheCardTest&) { EXPECT_EQ(0, toolMakesVolume(1, 0, {3, 1})); },
+          {[](CreationAfterTheCardTest& t) { return t.toolDeletes(1, 0); },
+           [](CreationAfterTheCardTest& t) { return t.createVolume(1, t.pool(1, 0), 10 * GIB); }}},
+         {"tool 0", "return 4096 element"}},
+        {{"a tool's volume over a failed drive deleted after a clear, then one made in its pool",
+          [](CreationAfterTheCardTest& t) {
+              EXPECT_EQ("return 0", t.clear(0));
+              t.settle();
+              EXPECT_EQ(0, toolMakesVolume(0, 0, {3}));
+              t.settle();
+              EXPECT_EQ(0, adaptertest::SimCard::get().failDrive(0, 3));
+          },
+          {[](CreationAfterTheCardTest& t) { return t.toolDeletes(0, 0); },
+           [](CreationAfterTheCardTest& t) { return t.createVolume(0, t.pool(0), GIB); }}},
+         {"tool 0", "return 4 "}},
+        {{"a clear, then at once a RAID 0 pool over one SSD and two volumes in it", [](CreationAfterTheCardTest&) {},
+          {[](CreationAfterTheCardTest& t) { return t.clear(0); },
+           [](CreationAfterTheCardTest& t) { return t.createPool(9); },
+           [](CreationAfterTheCardTest& t) { return t.createVolumeInOwn(GIB); },
+           [](CreationAfterTheCardTest& t) { return t.createVolumeInOwn(GIB); }}},
+         {"return 0", "pool", "return 4096 element", "return 0 element  size  job "}},
+        {{"a RAID 0 pool over one SSD and at once two volumes in it", [](CreationAfterTheCardTest&) {},
+          {[](CreationAfterTheCardTest& t) { return t.createPool(8); },
+           [](CreationAfterTheCardTest& t) { return t.createVolumeInOwn(GIB); },
+           [](CreationAfterTheCardTest& t) { return t.createVolumeInOwn(GIB); }}},
+         {"pool", "return 4096 element", "return 0 element  size  job "}},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.shape.name);
+        std::vector<std::string> const answers = answersAsAfterAStart(row.shape);
+        ASSERT_EQ(row.answers.size(), answers.size());
+        for (std::size_t i = 0; i < answers.size(); ++i)
+            EXPECT_EQ(row.answers[i], answers[i].substr(0, row.answers[i].size())) << answers[i];
+    }
+}
+
+// The controller object's creation, called as the service calls it, counts the volumes of the
+// pool only once it has taken in what the card deleted: a pool full when the card deleted one of
+// its volumes by itself takes the new volume at once, the card's report still waiting.
+TEST_F(CreationAfterTheCardTest, TheControllersCreationCountsThePoolsVolumesAsTheCardHoldsThem) {
+    for (int i = 0; i < 14; ++i)
+        ASSERT_TRUE(ctrltest::contains(createVolume(0, pool(0, 0), GIB), "return 4096")) << i;
+    settle();
+    ASSERT_EQ("return 4", createVolume(0, pool(0, 0), GIB).substr(0, 8)) << "16 volumes fill an array";
+    vxk::dtype::InternalController* controller = nullptr;
+    std::string const path = pool(0, 0);
+    std::string poolOid;
+    {
+        fwk::rep::RepositoryReadLock hold;
+        fwk::dtype::IntegralValue const zero(0LL);
+        std::unique_ptr<fwk::rep::RepositoryObjectList> found(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(
+            zero, vxk::dtype::Controller::KEY_CONTROLLER_ID, typeid(vxk::dtype::Controller)));
+        ASSERT_TRUE(found != nullptr && !found->empty());
+        controller = dynamic_cast<vxk::dtype::InternalController*>(found->front()->getTopLevelSystem());
+        ASSERT_NE(nullptr, controller);
+        std::unique_ptr<fwk::rep::RepositoryObjectList> pools(
+            fwk::rep::RepositoryQueryIntf::getAllObjectsByType(controller, typeid(vxk::dtype::Pool)));
+        for (fwk::dtype::RepositoryObject* each : *pools)
+            if (ctrltest::contains(path, each->getValueAttributeStr(vxk::dtype::Pool::KEY_POOL_OID) + "\""))
+                poolOid = each->getValueAttributeStr(vxk::dtype::Pool::KEY_POOL_OID);
+    }
+    ASSERT_FALSE(poolOid.empty());
+
+    vxk::adap::AENHandler* events = vxk::adap::VexkitAdapter::getAENHandler();
+    ASSERT_TRUE(events != nullptr && events->holdEvents(std::chrono::steady_clock::now() + envtest::HANG_GUARD));
+    ASSERT_EQ(0, ctrltest::cardDeletesVolume(0, 7));
+    vxk::dtype::InternalController::StorageVolumeDescriptor d{};
+    d.volSize = 2097152;  // 1 GiB in blocks
+    d.useStripeSizeFromPool = true;
+    int target = -1;
+    std::string jobId;
+    EXPECT_EQ(0u, controller->createVolume(poolOid, d, target, jobId));
+    events->releaseEvents();
+    EXPECT_EQ(7, target) << "the card gives the new volume the target id it freed";
+    EXPECT_FALSE(jobId.empty());
+    settle();
+    EXPECT_EQ(0, getStatus(volumePath(0, 7).substr(std::string("root/qvk:").size())));
+}
+
+// A change that ends the jobs of a volume reads the controller's clock (the time they end at)
+// before its transaction opens: while that read is stalled on the card, another client's change
+// that only commits (a pool made on the other controller, no card request of controller 0) goes
+// through. Whoever ends the jobs: a client deleting the volume, the card's report of its own
+// deletion, a creation that takes in that deletion first, a clear of the configuration.
+TEST_F(CreationAfterTheCardTest, AStalledClockReadOfAChangeEndingJobsHoldsNoOtherClientsCommit) {
+    struct Row {
+        const char* name;
+        // Starts the change (on a thread of its own when it is a client's call); `held` holds the
+        // event thread for a creation that takes the deletion in itself.
+        std::function<std::future<std::string>(CreationAfterTheCardTest&)> change;
+        bool eventsHeld;
+    };
+    auto const async = [](std::function<std::string()> call) { return std::async(std::launch::async, std::move(call)); };
+    Row const rows[] = {
+        {"a client's deletion",
+         [=](CreationAfterTheCardTest& t) { return async([&t] { return t.deleteVolume(0, 3); }); }, false},
+        {"the card's report of its deletion",
+         [](CreationAfterTheCardTest& t) {
+             std::promise<std::string> done;
+             done.set_value(t.toolDeletes(0, 3));
+             return done.get_future();
+         },
+         false},
+        {"a creation taking in the card's deletion",
+         [=](CreationAfterTheCardTest& t) {
+             EXPECT_EQ("tool 0", t.toolDeletes(0, 3));
+             return async([&t] { return t.createVolume(0, t.pool(0, 0), GIB).substr(0, 11); });
+         },
+         true},
+        {"a clear", [=](CreationAfterTheCardTest& t) { return async([&t] { return t.clear(0); }); }, false},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        startAfresh();
+        ASSERT_TRUE(ctrltest::contains(createVolume(0, pool(0, 0), GIB), "_3\""));
+        std::string const job = m_LastJob;
+        settle();
+        ASSERT_EQ("4", prop(get(job), "JobState"));
+        std::string extent;
+        for (std::string const& item : names("QVK_DiskExtent").items)
+            if (extent.empty() && ctrltest::contains(item, "SystemName=\"" + sas(1) + "\""))
+                extent = item;
+        ASSERT_FALSE(extent.empty());
+
+        vxk::adap::AENHandler* events = vxk::adap::VexkitAdapter::getAENHandler();
+        ASSERT_NE(nullptr, events);
+        if (row.eventsHeld) {
+            ASSERT_TRUE(events->holdEvents(std::chrono::steady_clock::now() + envtest::HANG_GUARD));
+        }
+        adaptertest::SimCard::get().holdRequest(0, QV_DCMD_CTRL_FIRMWARE_TIME);
+        std::future<std::string> change = row.change(*this);
+        ASSERT_EQ(0, adaptertest::SimCard::get().waitHeld(HOLD_WAIT_MS));
+        std::future<std::string> pool = std::async(std::launch::async, [&] {
+            return invoke(serviceOf(1), "CreateOrModifyStoragePool",
+                          {"Goal:ref=root/qvk:QVK_PottedStorageSetting.InstanceID=\"" + sas(1) +
+                               "_RAID 0 Default Storage Setting\"",
+                           "ElementName=meanwhile", "InExtents:ref[]=" + extent});
+        });
+        bool const committed = pool.wait_for(std::chrono::milliseconds(HOLD_WAIT_MS)) == std::future_status::ready;
+        EXPECT_TRUE(committed) << "the other client's pool waited for the stalled clock read";
+        adaptertest::SimCard::get().releaseRequest();
+        EXPECT_EQ("0", pool.get());
+        std::string const answered = change.get();
+        if (row.eventsHeld)
+            events->releaseEvents();
+        settle();
+        EXPECT_TRUE(answered == "return 0" || answered == "tool 0" || answered == "return 4096") << answered;
+        EXPECT_EQ("9", prop(get(job), "JobState")) << "the job ends with its volume";
+    }
+}
+
+// The time a job at work on a deleted volume ends at: the clock read before the transaction, or
+// the job's own start when the job started after that read or no read was made (no job was at
+// work at the look): never a time before the job's start, and never the card's clock read in the
+// transaction.
+TEST_F(CreationAfterTheCardTest, AJobEndsWithItsVolumeAtTheClockReadBeforeOrAtItsOwnLaterStart) {
+    struct Row {
+        const char* name;
+        std::optional<uint32_t> clock;
+        long long ended;
+    };
+    // The volume's initialisation starts at CLOCK and runs on the card until CLOCK + 4; the card's
+    // clock reads CLOCK + 2 meanwhile, which a read in the transaction would give.
+    Row const rows[] = {
+        {"the clock read before the transaction", CLOCK + 1, CLOCK + 1},
+        {"a job started after the clock was read", CLOCK - 5, CLOCK},
+        {"no clock read", std::nullopt, CLOCK},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        startAfresh();
+        ASSERT_TRUE(ctrltest::contains(createVolume(0, pool(0, 0), GIB), "_3\""));
+        settle();
+        std::string const job = m_LastJob;
+        vxk::dtype::InternalController* controller = nullptr;
+        {
+            fwk::rep::RepositoryReadLock hold;
+            fwk::dtype::IntegralValue const zero(0LL);
+            std::unique_ptr<fwk::rep::RepositoryObjectList> found(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(
+                zero, vxk::dtype::Controller::KEY_CONTROLLER_ID, typeid(vxk::dtype::Controller)));
+            ASSERT_TRUE(found != nullptr && !found->empty());
+            controller = dynamic_cast<vxk::dtype::InternalController*>(found->front()->getTopLevelSystem());
+        }
+        ASSERT_NE(nullptr, controller);
+        ctrltest::setFirmwareTime(0, CLOCK + 2);
+        {
+            fwk::dvapi::UpdateTransaction transaction;
+            controller->deliverVolumeJobsEnded(transaction.id(), 3, row.clock);
+            transaction.end();
+        }
+        std::string const shown = get(job);
+        EXPECT_EQ("9", prop(shown, "JobState"));
+        std::unique_ptr<fwk::rep::RepositoryObjectList> jobs;
+        {
+            fwk::rep::RepositoryReadLock hold;
+            fwk::rep::Repository::StoredValuesOnly values;
+            fwk::dtype::StringValue const id(job.substr(job.find('"') + 1, job.rfind('"') - job.find('"') - 1).c_str());
+            jobs.reset(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(
+                id, vxk::dtype::StorageJobComponent::KEY_JOB_ID, typeid(vxk::dtype::LdInitializationJobComponent)));
+            ASSERT_TRUE(jobs != nullptr && jobs->size() == 1u);
+            EXPECT_EQ(row.ended, jobs->front()->getValueAttributeInt(vxk::dtype::StorageJobComponent::KEY_COMPLETION_TIME));
+        }
+    }
+}
+
+}  // namespace
