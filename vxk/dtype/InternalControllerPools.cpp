@@ -639,7 +639,8 @@ uint32_t InternalController::deleteStoragePool(std::string poolOid, bool deleteV
         concrete = hasConcreteArray(pool);
         oid = pool->getOID();
         poolSystem = pool->getTopLevelSystem();
-        for (VirtualDisk* vd : *pool->getLdList())
+        std::unique_ptr<std::list<VirtualDisk*>> const volumes = pool->getLdList();
+        for (VirtualDisk* vd : *volumes)
             if (vd != nullptr) targets.push_back(static_cast<int>(vd->getValueAttributeInt(VirtualDisk::KEY_TARGET_ID)));
     }
     if (!concrete) {
