@@ -68,7 +68,8 @@ enum StateFileStep {
 // Test hook: called before each step of every write with the step (a StateFileStep) and the name
 // it works on ("<path>.new" for the write and its flush, `path` for the rename, the directory for
 // its flush; borrowed for the call). 0 lets the step run; an errno fails it with that errno, as if
-// the call had. The hook runs on the writer's thread, inside the stand-in's own lock.
+// the call had. The hook runs on the writer's thread, with whatever lock the stand-in holds while
+// it writes (the simulated card writes outside its card-wide lock).
 using StateFileHook = int (*)(int step, char const* name);
 // Installs `hook` for the later writes of this copy of the code (each stand-in has its own, so its
 // test control installs it); null, the default, takes it away. Safe to call while a write runs.
