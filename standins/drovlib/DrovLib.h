@@ -43,9 +43,12 @@ DROV_EXPORT const char* DrovSimLastError(void);
 DROV_EXPORT void DrovSimFailStateFile(int readError, int moveError);
 // `hook` is called before each step of every later write of the state file (the text into
 // "<name>.new", its flush to the disk, its rename over the state file, the flush of the directory:
-// steps 1 to 4) with the name the step works on, on the thread of the request that changed the
-// card, inside the card's lock; 0 lets the step run, an errno fails it (the write's failure is
-// then in DrovSimLastError, and the next request writes again). Null: none.
+// steps 1 to 4) with the name the step works on, on the thread of a request whose change the write
+// takes (the one that found no write running), outside the card's lock: other requests go on
+// meanwhile, and those that change the card wait for the write after it (so the hook itself must
+// change nothing: its change would wait for the write that called it). 0 lets the step run, an
+// errno fails it (the write's failure is then in DrovSimLastError, and the next request writes
+// again). Null: none.
 DROV_EXPORT void DrovSimStateFileHook(int (*hook)(int step, const char* name));
 DROV_EXPORT uint32_t DrovSimControllerCount(void);
 

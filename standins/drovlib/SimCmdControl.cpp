@@ -97,7 +97,7 @@ int DrovSimCmdSetPatrolReadWindow(uint32_t ctrlId, uint32_t statusReads) {
 
 int DrovSimCmdFinishOperations(uint32_t ctrlId) {
     Model& model = Model::instance();
-    std::lock_guard<std::mutex> lock(model.mutex());
+    std::unique_lock<std::mutex> lock(model.mutex());
     Controller* c = model.controller(ctrlId);
     if (c == nullptr) return -1;
     drovsim::CmdState& s = drovsim::cmdState(*c);
@@ -126,7 +126,7 @@ int DrovSimCmdFinishOperations(uint32_t ctrlId) {
         drovsim::logCtrlEvent(*c, drovsim::evt::PR_DONE, drovsim::LOCALE_CTRL, "Patrol Read complete");
         ++finished;
     }
-    model.saveState();
+    model.saveState(std::move(lock));
     return finished;
 }
 
@@ -236,14 +236,14 @@ int DrovSimCmdSetPinnedCache(uint32_t ctrlId, uint64_t pinned) {
 
 int DrovSimCmdSetFirmwareTime(uint32_t ctrlId, uint32_t seconds) {
     Model& model = Model::instance();
-    std::lock_guard<std::mutex> lock(model.mutex());
+    std::unique_lock<std::mutex> lock(model.mutex());
     Controller* c = model.controller(ctrlId);
     if (c == nullptr) return -1;
     c->firmwareClock = seconds;
     // What runs on the clock moves on to its new time at once, as the firmware's own clock would
     // have taken it there.
     drovsim::advanceFastInits(*c);
-    model.saveState();
+    model.saveState(std::move(lock));
     return 0;
 }
 
@@ -327,7 +327,7 @@ int DrovSimCreateVolume(uint32_t ctrlId, uint8_t raidLevel, const uint16_t* devi
     std::memcpy(record.data() + QV_CONFIG_HEADER_SIZE + QV_CONFIG_ARRAY_STRIDE, &ld, sizeof ld);
 
     Model& model = Model::instance();
-    std::lock_guard<std::mutex> lock(model.mutex());
+    std::unique_lock<std::mutex> lock(model.mutex());
     Controller* c = model.controller(ctrlId);
     if (c == nullptr) return -1;
     uint8_t mbox[12] = {};
@@ -335,15 +335,17 @@ int DrovSimCreateVolume(uint32_t ctrlId, uint8_t raidLevel, const uint16_t* devi
                              drovsim::Span{record.data(), static_cast<uint32_t>(record.size())},
                              static_cast<uint32_t>(record.size())};
     if (add(ctx) != drovsim::FW_OK) return -1;
-    model.saveState();
-    return c->lds.back().targetId;
+    // Read before the lock goes with the state's write: another request may change the card then.
+    int const targetId = c->lds.back().targetId;
+    model.saveState(std::move(lock));
+    return targetId;
 }
 
 int DrovSimCreateVolumeInArray(uint32_t ctrlId, uint8_t raidLevel, uint16_t arrayRef, uint64_t blocksPerDrive) {
     drovsim::DcmdHandler const add = drovsim::findDcmd(QV_DCMD_CFG_ADD);
     if (add == nullptr || blocksPerDrive == 0) return -1;
     Model& model = Model::instance();
-    std::lock_guard<std::mutex> lock(model.mutex());
+    std::unique_lock<std::mutex> lock(model.mutex());
     Controller* c = model.controller(ctrlId);
     const drovsim::Array* held = c != nullptr ? drovsim::findArray(*c, arrayRef) : nullptr;
     if (held == nullptr || held->drives.size() > QV_MAX_ARRAY_DRIVES) return -1;
@@ -387,15 +389,17 @@ int DrovSimCreateVolumeInArray(uint32_t ctrlId, uint8_t raidLevel, uint16_t arra
                              drovsim::Span{record.data(), static_cast<uint32_t>(record.size())},
                              static_cast<uint32_t>(record.size())};
     if (add(ctx) != drovsim::FW_OK) return -1;
-    model.saveState();
-    return c->lds.back().targetId;
+    // Read before the lock goes with the state's write: another request may change the card then.
+    int const targetId = c->lds.back().targetId;
+    model.saveState(std::move(lock));
+    return targetId;
 }
 
 int DrovSimDeleteVolume(uint32_t ctrlId, uint8_t targetId) {
     drovsim::DcmdHandler const remove = drovsim::findDcmd(QV_DCMD_LD_DELETE);
     if (remove == nullptr) return -1;
     Model& model = Model::instance();
-    std::lock_guard<std::mutex> lock(model.mutex());
+    std::unique_lock<std::mutex> lock(model.mutex());
     Controller* c = model.controller(ctrlId);
     drovsim::LogicalDrive* ld = c != nullptr ? drovsim::findLd(*c, targetId) : nullptr;
     if (ld == nullptr) return -1;
@@ -405,7 +409,7 @@ int DrovSimDeleteVolume(uint32_t ctrlId, uint8_t targetId) {
     qvSetLe16(mbox, 2, ld->seqNum);
     drovsim::DcmdContext ctx{*c, ctrlId, QV_DCMD_LD_DELETE, 0, mbox, 0, drovsim::Span{}, 0};
     if (remove(ctx) != drovsim::FW_OK) return -1;
-    model.saveState();
+    model.saveState(std::move(lock));
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "cardlib/records/DriveRecords.h"
 #include "cardlib/records/Opcodes.h"
@@ -360,10 +361,10 @@ bool advanceFastInits(Controller& c) {
 
 bool advanceTimedOperations() {
     Model& model = Model::instance();
-    std::lock_guard<std::mutex> lock(model.mutex());
+    std::unique_lock<std::mutex> lock(model.mutex());
     bool running = false;
     for (Controller& c : model.controllers()) running = advanceFastInits(c) || running;
-    model.saveState();
+    model.saveState(std::move(lock));
     return running;
 }
 

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <utility>
 
 #include "cardlib/records/VkStatus.h"
 #include "cardlib/records/DriveRecords.h"
@@ -241,7 +242,7 @@ uint32_t SimSendIoctl(uint32_t ctrlId, _QFI_IOCTL* request, uint32_t requestSize
         hook(ctrlId, key);
     waitIfHeld(ctrlId, key);
     Model& model = Model::instance();
-    std::lock_guard<std::mutex> lock(model.mutex());
+    std::unique_lock<std::mutex> lock(model.mutex());
     Controller* c = model.controller(ctrlId);
     if (c == nullptr) return STATUS_INVALID_CTRL;
     ++c->commandCounts[key];
@@ -264,7 +265,7 @@ uint32_t SimSendIoctl(uint32_t ctrlId, _QFI_IOCTL* request, uint32_t requestSize
         }
     }
     hdr->cmdStatus = status;
-    model.saveState();
+    model.saveState(std::move(lock));
     return status;
 }
 
@@ -285,11 +286,13 @@ int DrovSimLoadTopologyText(const char* json) {
     std::string stateFile;
     const bool ok = parseTopology(json, parsed, err, &stateFile);
     Model& model = Model::instance();
-    std::lock_guard<std::mutex> lock(model.mutex());
+    std::unique_lock<std::mutex> lock(model.mutex());
     if (!ok) {
         model.lastError = err;
         return -1;
     }
+    // No write of the state before lands after the load has read the file.
+    model.finishWrites(lock);
     // Cleared first: a state file the load set aside leaves its message.
     model.lastError.clear();
     model.replace(std::move(parsed), stateFile);
@@ -313,7 +316,8 @@ void DrovSimReset(void) {
     drovsim::setAenRoutine(nullptr);
     std::vector<Controller> fresh = defaultTopology();
     Model& model = Model::instance();
-    std::lock_guard<std::mutex> lock(model.mutex());
+    std::unique_lock<std::mutex> lock(model.mutex());
+    model.finishWrites(lock);
     model.replace(std::move(fresh));
     model.aenRoutine = nullptr;
     model.lastError.clear();
@@ -363,7 +367,7 @@ void DrovSimClearFaults(void) {
 
 int DrovSimFailDrive(uint32_t ctrlId, uint16_t deviceId) {
     Model& model = Model::instance();
-    std::lock_guard<std::mutex> lock(model.mutex());
+    std::unique_lock<std::mutex> lock(model.mutex());
     Controller* c = model.controller(ctrlId);
     Drive* d = c != nullptr ? findDrive(*c, deviceId) : nullptr;
     if (d == nullptr) return -1;
@@ -382,13 +386,13 @@ int DrovSimFailDrive(uint32_t ctrlId, uint16_t deviceId) {
         qvSetLe32(e.args, 4, before[ld.targetId]);
         qvSetLe32(e.args, 8, ld.state);
     }
-    model.saveState();
+    model.saveState(std::move(lock));
     return 0;
 }
 
 int DrovSimPullDrive(uint32_t ctrlId, uint16_t deviceId) {
     Model& model = Model::instance();
-    std::lock_guard<std::mutex> lock(model.mutex());
+    std::unique_lock<std::mutex> lock(model.mutex());
     Controller* c = model.controller(ctrlId);
     if (c == nullptr || findDrive(*c, deviceId) == nullptr) return -1;
     logPdEvent(*c, evt::PD_REMOVED, deviceId, CLASS_WARNING, "Removed: PD " + std::to_string(deviceId));
@@ -404,26 +408,26 @@ int DrovSimPullDrive(uint32_t ctrlId, uint16_t deviceId) {
                                    [deviceId](const Spare& s) { return s.deviceId == deviceId; }),
                     c->spares.end());
     recomputeLdStates(*c);
-    model.saveState();
+    model.saveState(std::move(lock));
     return 0;
 }
 
 int DrovSimReinsertDrive(uint32_t ctrlId, uint16_t deviceId) {
     Model& model = Model::instance();
-    std::lock_guard<std::mutex> lock(model.mutex());
+    std::unique_lock<std::mutex> lock(model.mutex());
     Controller* c = model.controller(ctrlId);
     auto pulled = pulledDrives().find({ctrlId, deviceId});
     if (c == nullptr || pulled == pulledDrives().end() || findDrive(*c, deviceId) != nullptr) return -1;
     c->drives.push_back(pulled->second);
     pulledDrives().erase(pulled);
     logPdEvent(*c, evt::PD_INSERTED, deviceId, CLASS_INFO, "Inserted: PD " + std::to_string(deviceId));
-    model.saveState();
+    model.saveState(std::move(lock));
     return 0;
 }
 
 int DrovSimLoseEnclosure(uint32_t ctrlId, uint16_t enclDeviceId) {
     Model& model = Model::instance();
-    std::lock_guard<std::mutex> lock(model.mutex());
+    std::unique_lock<std::mutex> lock(model.mutex());
     Controller* c = model.controller(ctrlId);
     if (c == nullptr) return -1;
     auto enclosure = std::find_if(c->enclosures.begin(), c->enclosures.end(),
@@ -437,7 +441,7 @@ int DrovSimLoseEnclosure(uint32_t ctrlId, uint16_t enclDeviceId) {
     Event& e = c->events.back();
     e.argType = ARGS_PD;
     qvSetLe16(e.args, 0, enclDeviceId);
-    model.saveState();
+    model.saveState(std::move(lock));
     return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -125,19 +126,78 @@ void Model::replace(std::vector<Controller> controllers, std::string stateFile) 
     m_loaded = true;
 }
 
-void Model::saveState() {
+void Model::saveState(std::unique_lock<std::mutex> lock) {
     if (m_stateFile.empty() || !m_writer.changed(m_controllers)) return;
     const std::string& text = m_writer.text(m_controllers);
-    if (!m_savedState.empty() && text == m_savedState) {
-        m_writer.written();
+    m_writer.written();
+    if (!m_savedState.empty() && text == m_savedState) {  // the file holds it since the load
         m_savedState.clear();
         return;
     }
-    // Written beside and renamed over the old file, never through a link (standin::writeStateFile).
-    if (!standin::writeStateFile(m_stateFile, text, lastError)) return;
-    m_writer.written();
     m_savedState.clear();
-    ++m_stateWrites;
+    // A copy: the writer's text is made afresh by the next change, while this one is written.
+    m_handed = HandedState{std::make_shared<const std::string>(text), m_stateFile, ++m_lastHanded};
+    writeUpTo(lock, m_lastHanded);
+}
+
+void Model::finishWrites(std::unique_lock<std::mutex>& lock) { writeUpTo(lock, m_lastHanded); }
+
+namespace {
+
+// Releases a held lock for its life, and takes it again at its end (an exception included).
+class Unlocked {
+public:
+    explicit Unlocked(std::unique_lock<std::mutex>& lock) : m_lock(lock) { m_lock.unlock(); }
+    ~Unlocked() { m_lock.lock(); }
+    Unlocked(const Unlocked&) = delete;
+    Unlocked& operator=(const Unlocked&) = delete;
+
+private:
+    std::unique_lock<std::mutex>& m_lock;
+};
+
+}  // namespace
+
+void Model::writeUpTo(std::unique_lock<std::mutex>& lock, uint64_t number) {
+    while (m_lastWritten < number) {
+        if (m_writing) {
+            m_writeEnded.wait(lock);
+            continue;
+        }
+        // No write runs, and the newest state handed over (m_lastHanded, past m_lastWritten) waits
+        // in m_handed: this thread writes it, for itself and every command that handed an older one.
+        const HandedState state = std::move(m_handed);
+        m_handed = HandedState{};
+        m_writing = true;
+        bool written = false;
+        std::string error;
+        {
+            // Whatever the write comes to, an exception included (it throws only for memory), it
+            // ends for its waiters, with the lock held again, and a state it did not write is
+            // written by the next call, unless a newer state waits for a write already.
+            struct EndOfWrite {
+                Model& model;
+                const uint64_t number;
+                const bool& written;
+                ~EndOfWrite() {
+                    model.m_lastWritten = number;
+                    if (!written && number == model.m_lastHanded) model.m_writer.unwritten();
+                    model.m_writing = false;
+                    model.m_writeEnded.notify_all();
+                }
+            } const end{*this, state.number, written};
+            {
+                Unlocked unlocked(lock);
+                // Written beside and renamed over the old file, never through a link
+                // (standin::writeStateFile).
+                written = standin::writeStateFile(state.path, *state.text, error);
+            }
+            if (written)
+                ++m_stateWrites;
+            else
+                lastError = error;
+        }
+    }
 }
 
 Controller* Model::controller(uint32_t ctrlId) {

@@ -2,10 +2,12 @@
 // drives, enclosures (element status for the SES pages), arrays, logical drives, spares,
 // battery, event log and properties.
 //
-// Threads: Model::instance() is shared; every read or change holds Model::mutex(). Command
-// handlers (SimRegistry.h) run with it held and must not call back into the control interface.
+// Threads: Model::instance() is shared; every read or change holds Model::mutex(), which the
+// state file's write leaves free (Model::saveState). Command handlers (SimRegistry.h) run with it
+// held and must not call back into the control interface.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -286,8 +288,11 @@ public:
     // The text of the state the last changed() looked at (the controllers unchanged since), valid
     // until the next call.
     const std::string& text(const std::vector<Controller>& controllers);
-    // That state is the one the file holds.
+    // That state is the one the file holds, or the one handed to the write that puts it there.
     void written();
+    // The file may not hold the state last marked written() (its write failed): changed() is true
+    // next, whatever the digests say.
+    void unwritten() { m_known = false; }
     // Forgets every state and text (a topology loaded): changed() is true next.
     void clear() {
         m_pieces.clear();
@@ -334,17 +339,30 @@ public:
     // The controllers; loaded from the topology on first use (caller holds mutex()). The next
     // saveState() looks at every controller handed out here or by controller() for a change.
     std::vector<Controller>& controllers();
-    // Replaces the controllers; clears faults (caller holds mutex()). With a state file, the
-    // controllers take the state that file holds (when it holds one for this topology), and from
-    // then on saveState() writes their state there.
+    // Replaces the controllers; clears faults (caller holds mutex(), and no write of the state file
+    // is left: finishWrites()). With a state file, the controllers take the state that file holds
+    // (when it holds one for this topology), and from then on saveState() writes their state there.
     void replace(std::vector<Controller> controllers, std::string stateFile = std::string());
     // Writes the controllers' state to the state file when it changed since it was last read or
-    // written, flushed to the disk before it returns; nothing without a state file (caller holds
-    // mutex()). A failed write (its flushes included) is kept in lastError, and the next call
-    // tries again. A command that changed nothing, a read, costs
-    // the digests of StateWriter, not a serialisation of the state with its event log. Called
-    // after every command and every change a test makes.
-    void saveState();
+    // handed to a write, and returns once it is on the disk; nothing without a state file. Takes
+    // over `lock`, which holds mutex(), and ends it: the state is taken as one text while the lock
+    // is held, a snapshot of every controller, and written (flushed to the disk, renamed, its
+    // directory flushed) with the lock released, so that other requests, reads above all, go on
+    // while it reaches the disk. One write runs at a time, and it takes the newest state handed
+    // over when it begins: the changes of the commands that came while a write ran share the next
+    // one, and an older state never lands after a newer one. The call returns once a write that
+    // began after its state was taken has ended (a thread that finds none running writes it
+    // itself); a call that finds no change returns at once, waiting for no write. A failed write
+    // (its flushes included) is kept in lastError, the call returns, and the next call writes the
+    // state again. A command that changed nothing, a read, costs the digests of StateWriter, not a
+    // serialisation of the state with its event log. Called after every command and every change
+    // a test makes, as its last use of the model.
+    void saveState(std::unique_lock<std::mutex> lock);
+    // Returns once every state handed to a write has been written or has failed, writing what no
+    // thread writes yet (`lock` holds mutex(), and holds it again on return; it is released while
+    // a write runs). Called before replace(), so that no write of the old state lands after the
+    // load has read the file.
+    void finishWrites(std::unique_lock<std::mutex>& lock);
     // The times the state file has been written since the library was loaded (caller holds
     // mutex()): tests tell from it that a read left the file alone.
     uint64_t stateWrites() const { return m_stateWrites; }
@@ -392,6 +410,21 @@ private:
     // save, m_savedState tells it instead (the file may hold a state of an older form).
     StateWriter m_writer;
     uint64_t m_stateWrites = 0;
+    // The state handed over last, for the next write to take; a state's number counts the states
+    // handed over since the library was loaded (never reset: a load leaves the numbers of the
+    // commands still waiting valid).
+    struct HandedState {
+        std::shared_ptr<const std::string> text;  // null once a write took it
+        std::string path;
+        uint64_t number = 0;
+    };
+    HandedState m_handed;        // these five guarded by mutex()
+    uint64_t m_lastHanded = 0;   // the number of the newest state handed over
+    uint64_t m_lastWritten = 0;  // the number of the state of the last write that ended, well or not
+    bool m_writing = false;      // a write runs, with mutex() released
+    std::condition_variable m_writeEnded;  // a write ended (with mutex())
+    // Returns once the write of state `number` or of a later one has ended (see finishWrites).
+    void writeUpTo(std::unique_lock<std::mutex>& lock, uint64_t number);
     struct Countdown {
         uint32_t left = 0;  // requests until the failing one, 0 when none is armed
         uint8_t status = 0;

@@ -30,6 +30,22 @@ namespace {
 
 enum class Kind { REGULAR, MISSING, DIRECTORY, OTHER, FAILED };
 
+// The test hooks of writeStateFile (setStateFileHookForTest, setStateFileFlushHookForTest);
+// null: none.
+std::atomic<StateFileHook> g_hook{nullptr};
+std::atomic<StateFileFlushHook> g_flushHook{nullptr};
+
+// Shows the flush of `fd` to the test hook, once it ran with `result`; errno stays as the flush
+// left it.
+int flushed(int fd, int result) {
+    if (StateFileFlushHook const hook = g_flushHook.load(std::memory_order_acquire)) {
+        int const error = errno;
+        hook(fd, result);
+        errno = error;
+    }
+    return result;
+}
+
 // The platform's calls: the kind by name and on the open descriptor, an open that follows no link
 // and waits for no writer, reads, the exclusive taking of a free name, and the flushes of a file
 // and of a directory to the disk.
@@ -59,9 +75,9 @@ long writeSome(int fd, char const* data, unsigned size) { return ::_write(fd, da
 int flushFile(int fd) {
     HANDLE const file = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
     if (file != INVALID_HANDLE_VALUE && ::FlushFileBuffers(file))
-        return 0;
+        return flushed(fd, 0);
     errno = EIO;
-    return -1;
+    return flushed(fd, -1);
 }
 int closeChecked(int fd) { return ::_close(fd); }
 // The C runtime's rename refuses an existing target; the move replaces it in one step, and is on
@@ -133,7 +149,7 @@ long writeSome(int fd, char const* data, unsigned size) {
     } while (n < 0 && errno == EINTR);
     return static_cast<long>(n);
 }
-int flushFile(int fd) { return ::fsync(fd); }
+int flushFile(int fd) { return flushed(fd, ::fsync(fd)); }
 int closeChecked(int fd) { return ::close(fd); }
 int replaceFile(std::string const& from, std::string const& to) { return std::rename(from.c_str(), to.c_str()); }
 // The rename reaches the disk with the directory that holds the name.
@@ -144,16 +160,13 @@ int flushDirectory(std::string const& directory) {
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return -1;
-    int const flushed = ::fsync(fd);
+    int const result = flushed(fd, ::fsync(fd));
     int const error = errno;
     ::close(fd);
     errno = error;
-    return flushed;
+    return result;
 }
 #endif
-
-// The test hook of writeStateFile (setStateFileHookForTest); null: none.
-std::atomic<StateFileHook> g_hook{nullptr};
 
 // Runs `step` on `name` (its result: 0, else below 0 with errno set) unless the test hook fails it
 // first, as the call would have failed.
@@ -301,6 +314,8 @@ bool writeStateFile(std::string const& path, std::string const& text, std::strin
 }
 
 void setStateFileHookForTest(StateFileHook hook) { g_hook.store(hook, std::memory_order_release); }
+
+void setStateFileFlushHookForTest(StateFileFlushHook hook) { g_flushHook.store(hook, std::memory_order_release); }
 
 StateFileRead readStateFile(std::string const& path, char const* who, StateFileFaults faults) {
     StateFileRead result;

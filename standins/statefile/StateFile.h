@@ -68,11 +68,22 @@ enum StateFileStep {
 // Test hook: called before each step of every write with the step (a StateFileStep) and the name
 // it works on ("<path>.new" for the write and its flush, `path` for the rename, the directory for
 // its flush; borrowed for the call). 0 lets the step run; an errno fails it with that errno, as if
-// the call had. The hook runs on the writer's thread, inside the stand-in's own lock.
+// the call had. The hook runs on the writer's thread, with whatever lock the stand-in holds while
+// it writes (the simulated card writes outside its card-wide lock).
 using StateFileHook = int (*)(int step, char const* name);
 // Installs `hook` for the later writes of this copy of the code (each stand-in has its own, so its
 // test control installs it); null, the default, takes it away. Safe to call while a write runs.
 void setStateFileHookForTest(StateFileHook hook);
+
+// Test hook: called right after each flush to the disk that a write makes, with the descriptor
+// it flushed (still open: the hook may look at what it names) and the flush's result (0, else -1
+// with errno set). A write flushes "<path>.new" and then the directory that holds `path` (on
+// Windows the file alone: its rename is written through). Where the step hook sees that a step
+// came, this one sees what the flush reached. Runs on the writer's thread.
+using StateFileFlushHook = void (*)(int fd, int result);
+// Installs `hook` for the later writes of this copy of the code; null, the default, takes it
+// away. Safe to call while a write runs.
+void setStateFileFlushHookForTest(StateFileFlushHook hook);
 
 // Reads the state file at `path` (see above). `who` prefixes the message that also goes to the
 // standard error ("libdrovlib: ..."). Never throws but for memory.

@@ -6,7 +6,7 @@
 // starts from its topology, and its first change writes a regular file in its place.
 // And their writes: a change is on the disk before its command answers (the new file flushed
 // before its rename, the directory after it), and a step of the write that fails is the write's
-// failure.
+// failure. The write itself (this program's own copy of it) flushes the descriptors it should.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -519,6 +519,80 @@ TEST_F(StandinStateFileTest, AFailedStepOfTheWriteIsItsFailureAndTheNextCommandW
             standin.start(path);
             EXPECT_TRUE(standin.changed()) << "the state file holds the change";
         }
+    }
+}
+
+// What one flush of a write reached, as the flush hook sees it on the descriptor.
+struct Flushed {
+    std::string kind;  // "file", "directory" or "other"
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;  // of a file
+    int result = -1;
+};
+std::vector<Flushed> g_flushed;  // the hook below runs on the test's own thread
+
+void recordFlush(int fd, int result) {
+    struct stat info {};
+    Flushed flushed;
+    if (::fstat(fd, &info) == 0) {
+        flushed.kind = S_ISREG(info.st_mode) ? "file" : S_ISDIR(info.st_mode) ? "directory" : "other";
+        flushed.device = info.st_dev;
+        flushed.inode = info.st_ino;
+        flushed.size = S_ISREG(info.st_mode) ? info.st_size : 0;
+    }
+    flushed.result = result;
+    g_flushed.push_back(flushed);
+}
+
+// A write flushes to the disk, through the platform's own flush, the file it wrote, holding the
+// whole text, which then takes the state file's name, and after the rename the directory that
+// holds it: two flushes, of those two descriptors, in that order. The step hook sees only that a
+// flush step came; the flush hook sees which descriptor the flush reached.
+TEST_F(StandinStateFileTest, AWriteFlushesTheFileItRenamesIntoPlaceAndThenItsDirectory) {
+    struct Row {
+        const char* name;
+        bool existing;     // a state file stands there before the write
+        size_t textSize;   // of the text written
+    } const rows[] = {
+        {"a first state file", false, 9 * 1024},
+        {"over a state file", true, 9 * 1024},
+        {"an empty text", true, 0},
+        {"a text of 3 MB", true, 3 * 1024 * 1024 + 17},
+    };
+    struct Unhook {
+        ~Unhook() { standin::setStateFileFlushHookForTest(nullptr); }
+    } const unhook;
+
+    int round = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = m_dir.file("flushed" + std::to_string(++round));
+        if (row.existing) writeText(path, NO_STATE);
+        std::string text(row.textSize, 'x');
+        for (size_t i = 0; i < text.size(); i += 4096) text[i] = static_cast<char>('a' + i / 4096 % 26);
+
+        g_flushed.clear();
+        standin::setStateFileFlushHookForTest(&recordFlush);
+        std::string error;
+        const bool written = standin::writeStateFile(path, text, error);
+        standin::setStateFileFlushHookForTest(nullptr);
+        ASSERT_TRUE(written) << error;
+        EXPECT_EQ(text, fileText(path));
+
+        struct stat file {}, directory {};
+        ASSERT_EQ(0, ::stat(path.c_str(), &file));
+        ASSERT_EQ(0, ::stat(m_dir.path().c_str(), &directory));
+        ASSERT_EQ(2u, g_flushed.size()) << "a flush of the file and one of the directory";
+        EXPECT_EQ("file", g_flushed[0].kind);
+        EXPECT_EQ(file.st_dev, g_flushed[0].device);
+        EXPECT_EQ(file.st_ino, g_flushed[0].inode) << "the file flushed is the one renamed into place";
+        EXPECT_EQ(static_cast<off_t>(text.size()), g_flushed[0].size) << "flushed before the text was whole";
+        EXPECT_EQ(0, g_flushed[0].result);
+        EXPECT_EQ("directory", g_flushed[1].kind);
+        EXPECT_EQ(directory.st_dev, g_flushed[1].device);
+        EXPECT_EQ(directory.st_ino, g_flushed[1].inode) << "the directory flushed holds the state file";
+        EXPECT_EQ(0, g_flushed[1].result);
     }
 }
 
