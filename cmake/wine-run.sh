@@ -11,9 +11,10 @@
 # heap at random in the gigabyte above the loader (0x7d000000), and there it may cover the fixed
 # address of the Windows shared user data page (0x7ffe0000), which this wine, built without its
 # preloader, cannot keep free ("failed to map the shared user data: c0000018", one of wine's
-# traces, which are off). That hit about one program start in ten thousand, a listing of a test
-# program's cases or a run of tests alike. With randomisation off the heap starts right after
-# the loader, 48 MiB below that page, always at the same place.
+# traces, which are off). That hit a listing of a test program's cases and a run of tests alike,
+# 7 of 26,003 starts, up to four at a time beside a loaded machine. With randomisation off the
+# heap starts right after the loader, 48 MiB below that page, always at the same place: none of
+# 52,000 starts so failed.
 #
 # Where the kernel refuses to turn it off (a container whose system-call filter forbids that
 # personality), wine64 runs as it is, and there a listing (--gtest_list_tests, which ctest's
