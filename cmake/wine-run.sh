@@ -5,16 +5,23 @@
 # engines are not installed into a new prefix. Start a server for the prefix (wineserver -p) and
 # wineboot before running many programs: without one each program waits for wine's services.
 #
-# A listing of a test program's cases (--gtest_list_tests, which ctest's discovery sends when it
-# starts) that answers 1 with nothing at all on its standard output is run again, at most twice,
-# each time said on standard error. Now and then wine ends a program so before it runs: the
-# kernel places the loader's heap at random in the gigabyte above the loader (0x7d000000), and
-# there it may cover the fixed address of the Windows shared user data page (0x7ffe0000), which
-# this wine, built without its preloader, cannot keep free ("failed to map the shared user data:
-# c0000018", one of wine's traces, which are off). It hits about one program start in ten
-# thousand (2 of 24,470 listings, up to four at a time beside a loaded machine); a listing that
-# fails so would stop ctest with "Error running test executable". Any other answer of a listing,
-# and every run of a test, is passed on as it comes.
+# wine64 runs with the kernel's address-space randomisation off (setarch -R, from util-linux,
+# which every Debian has), and so does every program it starts. With it on, wine now and then
+# ends a program with status 1 before it runs, printing nothing: the kernel places the loader's
+# heap at random in the gigabyte above the loader (0x7d000000), and there it may cover the fixed
+# address of the Windows shared user data page (0x7ffe0000), which this wine, built without its
+# preloader, cannot keep free ("failed to map the shared user data: c0000018", one of wine's
+# traces, which are off). That hit a listing of a test program's cases and a run of tests alike,
+# 7 of 26,003 starts, up to four at a time beside a loaded machine. With randomisation off the
+# heap starts right after the loader, 48 MiB below that page, always at the same place: none of
+# 52,000 starts so failed.
+#
+# Where the kernel refuses to turn it off (a container whose system-call filter forbids that
+# personality), wine64 runs as it is, and there a listing (--gtest_list_tests, which ctest's
+# discovery sends when it starts) that answers 1 with nothing on its standard output is run
+# again, at most twice, each time said on standard error: a listing that failed so would stop
+# ctest with "Error running test executable". Any other answer of a listing, and every run of
+# tests, is passed on as it comes.
 #
 # QVK_WINE_DIR names the folder of wine64 and wineserver (default /usr/lib/wine).
 set -e
@@ -24,6 +31,10 @@ wine_dir=${QVK_WINE_DIR:-/usr/lib/wine}
 mkdir -p "$prefix"
 unset DISPLAY WAYLAND_DISPLAY
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINESERVER="$wine_dir/wineserver"
+
+if setarch -R true > /dev/null 2>&1; then
+  exec setarch -R "$wine_dir/wine64" "$@"
+fi
 
 listing=false
 for argument in "$@"; do

@@ -56,7 +56,8 @@ win_tree build/win32 toolchain-mingw-i686.cmake -DQVK_BUILD_TESTS=OFF
 
 # One wine server for the prefix of build/win64, kept up (-p) for the whole run: without it each
 # test program waits for wine's services to end. wineboot starts them once, before the tests
-# (a program that started them itself would leave them holding ctest's pipes).
+# (a program that started them itself would leave them holding ctest's pipes); it runs through
+# the tests' emulator, as they do, with address-space randomisation off.
 run_tests() {
   export WINEPREFIX=$PWD/build/win64/wineprefix
   export WINEDEBUG=-all
@@ -65,7 +66,11 @@ run_tests() {
   trap stop_wine EXIT
   mkdir -p "$WINEPREFIX"
   "$wine_dir/wineserver" -p
-  "$wine_dir/wine64" wineboot.exe < /dev/null > /dev/null 2>&1
+  QVK_WINE_DIR=$wine_dir cmake/wine-run.sh "$WINEPREFIX" wineboot.exe < /dev/null > /dev/null 2>&1
+  if ! setarch -R true > /dev/null 2>&1; then
+    echo "note: this kernel refuses to turn address-space randomisation off; wine64 runs with it," \
+         "and now and then a test may end with status 1 before it runs (cmake/wine-run.sh)"
+  fi
   ctest --test-dir build/win64 --output-on-failure -j "$jobs" --timeout 300 ${QVK_WIN_CTEST_ARGS:-}
 }
 stop_wine() {
