@@ -16,9 +16,10 @@
 // every class: what the provider keeps of its own (jobs, method results, settings) must outlive
 // the stop as the card's objects do.
 //
-// The firmware clocks of both cards, and the integrated-RAID library's clock, are set to the same
-// time before each step and held still between, so that the events' stamps and the jobs' times
-// agree and a volume's fast initialisation ends between two steps. Every class is compared by its
+// The firmware clocks of both cards, the integrated-RAID library's clock and the host's clock the
+// provider reads (an integrated-RAID controller's time) are set to the same time before each step
+// and held still between, so that the events' stamps and the jobs' times agree and a volume's fast
+// initialisation ends between two steps. Every class is compared by its
 // instance names and its instances whole, associations among them, date-times included; left out
 // are the properties of LEFT_OUT (a value stamped with the host's clock, kept by its presence; a
 // value a start cannot read again, whole), the class of `kept()`, and the state a start gives a
@@ -43,7 +44,9 @@
 // draws the same steps as from the first table alone. Where the running
 // provider's answer hangs on events it has not handled yet (the creation in the space the tool
 // freed), the fresh one starts again between the tool's action and the call, over the card the
-// action left, and the running one must answer as it does.
+// action left, and the running one must answer as it does; after the integrated-RAID steps the
+// fresh one starts again at once, while the second volume initialises, and must tell its job
+// from the first one's as the running one does.
 //
 // Once the events of calls back to back are handled, both providers must show what they made, its
 // jobs running or completed, and the jobs of what they deleted no longer running nor naming the
@@ -73,6 +76,7 @@
 #include "cim/prov/smi13/ProviderRows.h"
 #include "cim/prov/smi13/VantrelInternalDispatcher.h"
 #include "env/Constants.h"
+#include "env/System.h"
 #include "env/Trace.h"
 #include "fwk/dtype/JobStates.h"
 #include "standins/drovlib/SimCmdControl.h"
@@ -90,6 +94,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstring>
@@ -336,6 +341,7 @@ protected:
     void TearDown() override {
         if (m_In < 0)
             return;
+        env::System::setClockForTesting(nullptr);
         ::unsetenv("VELTOLIBTJ_STATE");
         integrated::tjControl<void (*)()>("VeltolibTjReset")();
         ControllerProviderTest::TearDown();
@@ -426,14 +432,20 @@ protected:
                 m_StartSequence[ctrl] = info.newestSeqNum;
         }
     }
-    // The cards' firmware clocks and the integrated-RAID library's clock read `seconds`, held
-    // there: the library's fast initialisation (4 s of its clock) then ends between two steps on
-    // both sides alike, and its events carry the same stamps.
+    // The cards' firmware clocks, the integrated-RAID library's clock and the host's clock the
+    // provider reads read `seconds` (from 2000-01-01, local time), held there. The provider takes
+    // an integrated-RAID controller's time from the host's clock, as the library stamps its
+    // events: both agree, as they do on a real host, so that a start matches the library's log
+    // to the jobs as it would; and the library's fast initialisation (4 s of its clock) ends
+    // between two steps on both sides alike.
     void setClocks(uint32_t seconds) {
         m_Seconds = seconds;
         for (uint32_t ctrl = 0; ctrl < 2; ++ctrl)
             setFirmwareTime(ctrl, seconds);
         integrated::tjControl<void (*)(uint32_t)>("VeltolibTjHoldClock")(seconds);
+        static unsigned long long const since2000 = env::System::getTimeMillis(2000, env::JANUARY, 1, 0, 0, 0, 0);
+        s_HostMillis.store(since2000 + 1000ULL * seconds);
+        env::System::setClockForTesting([] { return s_HostMillis.load(); });
     }
     // Runs the operations the progress reads move on to their end and waits until every
     // controller's events are handled (the integrated-RAID library's work runs on its clock).
@@ -659,6 +671,8 @@ protected:
 
     // The controllers whose events the agent waits for: the two cards and the integrated-RAID one.
     static constexpr uint32_t CONTROLLERS[] = {0, 1, IR_ID};
+    // The host's clock as setClocks holds it, in milliseconds.
+    static inline std::atomic<unsigned long long> s_HostMillis{0};
 
     int m_In = -1;
     int m_Out = -1;
@@ -1799,6 +1813,11 @@ private:
             step.kind = kind::INTEGRATED_CLEARED;
         }
         step.command = backToBack(commands);
+        // The fresh provider starts again at once, while the second volume initialises: a start
+        // tells it from the first, whose job ended, as the running provider, which saw the
+        // library's events, does.
+        commands.push_back("restart");
+        step.fresh = backToBack(commands);
         return true;
     }
 
