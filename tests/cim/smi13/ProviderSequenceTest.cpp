@@ -1998,10 +1998,21 @@ public:
                 m_Ledger.poolsBefore(poolsWithVolumes(m_Running));
                 break;
             }
-        if (!step.fresh.empty())
+        if (!step.fresh.empty()) {
+            // Both cards come to rest first, as before a checkpoint's start: the fresh card's
+            // start reads it, the running one's is not read so, and the operations those reads
+            // move on would part the two.
+            for (Agent* agent : {&m_Running, &m_Fresh})
+                agent->send("settle");
+            for (Agent* agent : {&m_Running, &m_Fresh}) {
+                std::string const settled = agent->receive();
+                if (settled != "settled")
+                    return "step " + std::to_string(number) + ": " + agent->name() + " " + settled;
+            }
             // A job the fresh side shows running now may end on the card before its start finds it.
             for (std::string const& path : lines(m_Fresh.call("running jobs")))
                 m_RunningAtAStop.insert(path);
+        }
         m_Running.send(step.command);
         m_Fresh.send(step.fresh.empty() ? step.command : step.fresh);
         std::string const a = m_Running.receive();
