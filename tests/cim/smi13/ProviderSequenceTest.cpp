@@ -46,7 +46,8 @@
 // freed), the fresh one starts again between the tool's action and the call, over the card the
 // action left, and the running one must answer as it does; after the integrated-RAID steps the
 // fresh one starts again at once, while the second volume initialises, and must tell its job
-// from the first one's as the running one does.
+// from the first one's as the running one does. Both cards are brought to rest before such a
+// step, as before a checkpoint.
 //
 // Once the events of calls back to back are handled, both providers must show what they made, its
 // jobs running or completed, and the jobs of what they deleted no longer running nor naming the
