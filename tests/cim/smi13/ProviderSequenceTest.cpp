@@ -2096,6 +2096,8 @@ public:
                     components[cimtest::property(agent->call("look\t" + path), "AffectedComponent")] = keyOf(path, "DeviceID");
             for (std::string const& job : made.ended) {
                 std::string const seen = agent->call("look\t" + job);
+                if (seen.compare(0, 5, "rc 0\n") != 0)
+                    continue;  // a job a client deleted before: it names nothing
                 std::string const state = cimtest::property(seen, "JobState");
                 if (state == "4")
                     found += "  " + agent->name() + ": " + job + " of a volume deleted shows running (JobState 4)\n";
