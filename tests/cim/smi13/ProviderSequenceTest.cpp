@@ -58,8 +58,8 @@
 // none that no call made; and that no pool that held a volume when the card cleared its controller
 // is listed again.
 //
-// QVK_SEQ_SEEDS (comma-separated seeds and ranges such as 5-9, default 4,15), QVK_SEQ_STEPS (steps
-// per seed, default 20), QVK_SEQ_EVERY (steps between checkpoints, default 10; 1 restarts the
+// QVK_SEQ_SEEDS (comma-separated seeds and ranges such as 5-9, default 4), QVK_SEQ_STEPS (steps
+// per seed, default 32), QVK_SEQ_EVERY (steps between checkpoints, default 8; 1 restarts the
 // fresh provider at every step) and QVK_SEQ_SECOND (a step in so many from the second table,
 // default 2; 0 for none) set the run. The test prints how many steps of each kind it ran, and
 // checks that the default run reaches every kind of the second table twice at least. To look into
@@ -1518,7 +1518,7 @@ private:
                 step.kind = "a client clears the integrated-RAID controller";
                 return true;
             }
-            return clientClears(m_Draw, ctrl, tag, true, step);
+            return clientClears(m_Draw, ctrl, tag, AfterAClear::FIRST_TABLE, step);
         }
         }
     }
@@ -1559,23 +1559,29 @@ private:
         step.kind = kind::MADE_DELETED_MADE;
         return true;
     }
-    // A client clears a controller's configuration, and at once makes a pool and volumes in it
-    // (or, where `mayBeAlone`, a quarter of the time nothing more); drawn from `draw`.
-    bool clientClears(Draw& draw, uint32_t ctrl, const std::string& tag, bool mayBeAlone, Step& step) {
+    // What follows a clear at once: as the first table draws it (nothing a quarter of the time,
+    // else a pool and up to two volumes in it), a pool and one or two volumes in it, or nothing a
+    // quarter of the time and else a pool and one or two volumes. The second table's clears leave
+    // a volume where they make a pool, for its kinds that need one to delete.
+    enum class AfterAClear { FIRST_TABLE, POOL_AND_VOLUMES, ALONE_OR_POOL_AND_VOLUMES };
+
+    // A client clears a controller's configuration, and at once makes what `then` draws; drawn
+    // from `draw`.
+    bool clientClears(Draw& draw, uint32_t ctrl, const std::string& tag, AfterAClear then, Step& step) {
         std::string const& sas = SAS[ctrl];
         step.text = "clear the configuration of " + sas;
         std::vector<std::string> commands = {invoke(configurationService(sas), "ClearConfiguration", {})};
-        bool const pool = poolAfterAClear(draw, ctrl, tag, mayBeAlone, commands, step.text);
+        bool const pool = poolAfterAClear(draw, ctrl, tag, then, commands, step.text);
         step.command = pool ? backToBack(commands) : commands[0];
         step.kind = pool ? kind::CLEARED_THEN_POOL : "a client clears a controller";
         return true;
     }
 
-    // After the clear that `commands` holds, drawn from `draw`: where `mayBeAlone`, nothing more a
-    // quarter of the time; else at once a pool over one to three of the drives the clear freed
-    // (all but the failed and the pulled ones) and up to two volumes in it, added to `commands`
-    // and told in `text`. True when a pool follows.
-    bool poolAfterAClear(Draw& draw, uint32_t ctrl, const std::string& tag, bool mayBeAlone,
+    // After the clear that `commands` holds, drawn from `draw` as `then` says: nothing more, or
+    // at once a pool over one to three of the drives the clear freed (all but the failed and the
+    // pulled ones) and volumes in it, added to `commands` and told in `text`. True when a pool
+    // follows.
+    bool poolAfterAClear(Draw& draw, uint32_t ctrl, const std::string& tag, AfterAClear then,
                          std::vector<std::string>& commands, std::string& text) {
         std::string const& sas = SAS[ctrl];
         std::vector<std::string> drives;
@@ -1586,7 +1592,10 @@ private:
                 drives.push_back(path);
         }
         // 0: the clear alone; else a pool and made - 1 volumes in it
-        uint32_t const made = mayBeAlone ? draw.below(4) : 1 + draw.below(3);
+        uint32_t const made = then == AfterAClear::FIRST_TABLE        ? draw.below(4)
+                              : then == AfterAClear::POOL_AND_VOLUMES ? 2 + draw.below(2)
+                              : draw.below(4) == 0                    ? 0
+                                                                      : 2 + draw.below(2);
         if (made == 0 || drives.empty())
             return false;
         uint32_t const count = 1 + draw.below(std::min<uint32_t>(3, static_cast<uint32_t>(drives.size())));
@@ -1628,6 +1637,12 @@ private:
                     round[i] = i;
                 for (std::size_t i = kinds - 1; i > 0; --i)
                     std::swap(round[i], round[m_Second.below(static_cast<uint32_t>(i + 1))]);
+                // The clears of a card controller come last in their round: the kinds that need a
+                // volume to delete find one before a clear takes them all.
+                std::stable_partition(round.begin(), round.end(), [](std::size_t i) {
+                    return kind::BACK_TO_BACK[i] != std::string(kind::CLEARED_THEN_POOL) &&
+                           kind::BACK_TO_BACK[i] != std::string(kind::CARD_CLEARS);
+                });
                 m_Deck.insert(m_Deck.end(), round.begin(), round.end());
             } else if (dealt) {
                 return false;
@@ -1651,7 +1666,7 @@ private:
         for (uint32_t ctrl : {first, 1 - first}) {
             bool const done = made == kind::DELETED_THEN_MADE   ? deletedThenMade(m_Second, ctrl, tag, step)
                               : made == kind::MADE_DELETED_MADE ? madeDeletedMade(m_Second, ctrl, tag, step)
-                              : made == kind::CLEARED_THEN_POOL ? clientClears(m_Second, ctrl, tag, false, step)
+                              : made == kind::CLEARED_THEN_POOL ? clientClears(m_Second, ctrl, tag, AfterAClear::POOL_AND_VOLUMES, step)
                               : made == kind::FREED_THEN_MADE   ? freedThenMade(ctrl, tag, step)
                               : made == kind::CARD_CLEARS       ? cardClears(ctrl, tag, step)
                                                                 : whileStopped(ctrl, step);
@@ -1683,18 +1698,37 @@ private:
             for (auto const& pair : placed)
                 if (keyOf(pair.first, "DeviceID") == keyOf(path, "DeviceID"))
                     withJobs.push_back(pair);
-        auto const& [volume, pool] = !withJobs.empty() && m_Second.below(2) == 0 ? m_Second.pick(withJobs) : m_Second.pick(placed);
-        std::string const seen = probe(volume);
-        unsigned long long const freed = std::stoull("0" + cimtest::property(seen, "NumberOfBlocks")) *
-                                         std::stoull("0" + cimtest::property(seen, "BlockSize"));
-        unsigned long long const remaining = std::stoull("0" + cimtest::property(probe(pool), "RemainingManagedSpace"));
+        // Half the time one a client made with its job, when there is one; else, and when that one
+        // frees too little, the others in an order drawn.
+        std::vector<std::pair<std::string, std::string>> order;
+        if (!withJobs.empty() && m_Second.below(2) == 0)
+            order.push_back(m_Second.pick(withJobs));
+        while (!placed.empty()) {
+            uint32_t const at = m_Second.below(static_cast<uint32_t>(placed.size()));
+            order.push_back(placed[at]);
+            placed.erase(placed.begin() + at);
+        }
         constexpr unsigned long long GIB = 1ULL << 30;
-        unsigned long long const most = (freed > remaining ? freed : remaining + freed) / GIB;
-        unsigned long long const least = remaining / GIB + 1;
-        if (freed == 0 || least > most)
-            return false;
-        std::string const size =
-            std::to_string(GIB * (least + m_Second.below(static_cast<uint32_t>(std::min<unsigned long long>(most - least + 1, 1u << 20)))));
+        for (auto const& [volume, pool] : order) {
+            std::string const seen = probe(volume);
+            unsigned long long const freed = std::stoull("0" + cimtest::property(seen, "NumberOfBlocks")) *
+                                             std::stoull("0" + cimtest::property(seen, "BlockSize"));
+            unsigned long long const remaining = std::stoull("0" + cimtest::property(probe(pool), "RemainingManagedSpace"));
+            unsigned long long const most = (freed > remaining ? freed : remaining + freed) / GIB;
+            unsigned long long const least = remaining / GIB + 1;
+            if (freed == 0 || least > most)
+                continue;
+            std::string const size = std::to_string(
+                GIB * (least + m_Second.below(static_cast<uint32_t>(std::min<unsigned long long>(most - least + 1, 1u << 20)))));
+            freedThenMadeOf(ctrl, volume, pool, freed, remaining, size, tag, step);
+            return true;
+        }
+        return false;
+    }
+    // freedThenMade's step for `volume` of `pool`, the creation of `size` bytes.
+    void freedThenMadeOf(uint32_t ctrl, const std::string& volume, const std::string& pool, unsigned long long freed,
+                         unsigned long long remaining, const std::string& size, const std::string& tag, Step& step) {
+        std::string const& sas = SAS[ctrl];
         std::string const id = keyOf(volume, "DeviceID");
         std::string const target = id.substr(id.find('_') + 1);
         std::string const deletion = "card\tdelete\t" + std::to_string(ctrl) + "\t" + target + "\tnow";
@@ -1706,7 +1740,6 @@ private:
                     size + " bytes made in " + pool + " (remaining " + std::to_string(remaining) + ", freed " +
                     std::to_string(freed) + ")";
         step.kind = kind::FREED_THEN_MADE;
-        return true;
     }
 
     // The card clears a controller's configuration by itself (a tool beside the provider sends the
@@ -1718,7 +1751,7 @@ private:
         step.kind = kind::CARD_CLEARS;
         step.text = "the tool clears the configuration of " + SAS[ctrl];
         std::vector<std::string> commands = {command + "\tnow"};
-        if (poolAfterAClear(m_Second, ctrl, tag, true, commands, step.text)) {
+        if (poolAfterAClear(m_Second, ctrl, tag, AfterAClear::ALONE_OR_POOL_AND_VOLUMES, commands, step.text)) {
             step.text += " (the clear answered before its events are handled)";
             step.command = backToBack(commands);
         } else {
@@ -1729,8 +1762,9 @@ private:
 
     // The provider stopped as a server stops; the tool deletes a volume (half the time, when there
     // is one, one a client made with its job) and makes another over unconfigured drives, which
-    // the card gives the deleted one's target id (the lowest free: every lower one is held); then
-    // the provider starts.
+    // the card gives the deleted one's target id (the lowest free: every lower one is held; where
+    // no volume's is, it deletes any, and the card gives the new one a lower target id); then the
+    // provider starts.
     bool whileStopped(uint32_t ctrl, Step& step) {
         std::string const& sas = SAS[ctrl];
         std::vector<std::string> const volumes = ofSystem(names("QVK_StorageVolume"), sas);
@@ -1753,6 +1787,8 @@ private:
                 cimtest::property(probe(path), "DiskStatus") == "0")
                 unconfigured.push_back(device);
         }
+        if (lowest.empty())
+            lowest = volumes;
         if (lowest.empty() || unconfigured.empty())
             return false;
         std::vector<std::string> withJobs;
@@ -2762,16 +2798,19 @@ TEST(ProviderSequence, TheFreshSidesStartsAreLeftOutOfTheComparison) {
     EXPECT_EQ("", Sequence::withoutStarts(command, joined({"card 0", "start failed 1", "rc 0\nreturn = 4096"}, THEN_ANSWER)));
 }
 
-// The default run: its seeds, steps, checkpoints and second-table steps. Each seed's second-table
-// steps deal one whole round of kind::BACK_TO_BACK and more, so that the run reaches each kind
-// DEFAULT_REACHED times at least, which the test checks.
-constexpr char DEFAULT_SEEDS[] = "4,15";
-constexpr int DEFAULT_STEPS = 20;
-constexpr int DEFAULT_EVERY = 10;
+// The default run: its seed, steps, checkpoints and second-table steps. Its second-table steps
+// deal DEFAULT_REACHED whole rounds of kind::BACK_TO_BACK, so that the run reaches each kind that
+// often (a kind that cannot be made at its turn is made at a later second-table step), which the
+// test checks. One seed of 32 steps with a checkpoint every 8 keeps the run's time in CI near that
+// of 40 steps with a checkpoint every 5: the starts within the second table's steps cost about
+// what the fewer checkpoints save.
+constexpr char DEFAULT_SEEDS[] = "4";
+constexpr int DEFAULT_STEPS = 32;
+constexpr int DEFAULT_EVERY = 8;
 constexpr int DEFAULT_SECOND = 2;
 constexpr int DEFAULT_REACHED = 2;
-static_assert(std::size(kind::BACK_TO_BACK) * DEFAULT_SECOND <= DEFAULT_STEPS,
-              "each seed of the default run deals a whole round of the second table");
+static_assert(std::size(kind::BACK_TO_BACK) * DEFAULT_REACHED * DEFAULT_SECOND <= DEFAULT_STEPS,
+              "the default run deals DEFAULT_REACHED whole rounds of the second table");
 
 TEST(ProviderSequence, SeededSequencesAgreeWithAFreshProvider) {
     std::vector<uint32_t> seeds;
