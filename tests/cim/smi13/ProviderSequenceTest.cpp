@@ -19,35 +19,34 @@
 // The firmware clocks of both cards, the integrated-RAID library's clock and the host's clock the
 // provider reads (an integrated-RAID controller's time) are set to the same time before each step
 // and held still between, so that the events' stamps and the jobs' times agree and a volume's fast
-// initialisation ends between two steps. Every class is compared by its
-// instance names and its instances whole, associations among them, date-times included; left out
-// are the properties of LEFT_OUT (a value stamped with the host's clock, kept by its presence; a
-// value a start cannot read again, whole), the class of `kept()`, and the state a start gives a
-// job it finds ended while it was stopped (`allowJobsEndedWhileStopped`, kept by its presence).
+// initialisation ends between two steps. Every class is compared by its instance names and its
+// instances whole, associations among them, date-times included; left out are the properties of
+// LEFT_OUT (a value stamped with the host's clock, kept by its presence; a value a start cannot
+// read again, whole), the class of `kept()`, and the state a start gives a job it finds ended while
+// it was stopped (`allowJobsEndedWhileStopped`, kept by its presence).
 //
 // The steps come from two tables, each drawn from a generator of its own seeded by the seed. The
-// first draws single calls and card events, and a few kinds of calls back to back. The second
-// holds every kind of calls back to back, with no wait for the card's events between them as a
-// client that calls again at once, and of the card or the library acting beside a client's calls
-// or while the provider is down (kind::BACK_TO_BACK): a volume deleted (by a client, or by a
-// management tool beside the provider) and another made at once, which the card gives the same
-// target id; a volume made, deleted while its job runs and another made; a controller's
-// configuration cleared by a client and a pool and volumes made at once; the tool deleting a
-// volume and a client making one at once in its pool, of a size only the space it freed holds;
-// the tool clearing a controller's configuration (the card's own clear, its events handled in the
-// card's order), alone or with a client's pool and volumes made at once; the provider stopped as
-// a server stops, the tool deleting a volume and making another at its target id, and a start;
-// on the integrated-RAID controller, a volume made and, while it initialises, returned to its pool
-// or cleared with the configuration, and another made at once at its target id. The second table
-// deals its kinds as from a deck, each once a round in an order drawn anew, so that a short run
-// reaches every kind; its steps come every QVK_SEQ_SECOND-th step, and with none of them a seed
-// draws the same steps as from the first table alone. Where the running
-// provider's answer hangs on events it has not handled yet (the creation in the space the tool
-// freed), the fresh one starts again between the tool's action and the call, over the card the
-// action left, and the running one must answer as it does; after the integrated-RAID steps the
-// fresh one starts again at once, while the second volume initialises, and must tell its job
-// from the first one's as the running one does. Both cards are brought to rest before such a
-// step, as before a checkpoint.
+// first draws single calls and card events, and a few kinds of calls back to back. The second holds
+// every kind of calls back to back, with no wait for the card's events between them as a client
+// that calls again at once, and of the card or the library acting beside a client's calls or while
+// the provider is down (kind::BACK_TO_BACK): a volume deleted (by a client, or by a management tool
+// beside the provider) and another made at once, which the card gives the same target id; a volume
+// made, deleted while its job runs and another made; a controller's configuration cleared by a
+// client and a pool and volumes made at once; the tool deleting a volume and a client making one at
+// once in its pool, of a size only the space it freed holds; the tool clearing a controller's
+// configuration (the card's own clear, its events handled in the card's order), alone or with a
+// client's pool and volumes made at once; the provider stopped as a server stops, the tool deleting
+// a volume and making another at its target id, and a start; on the integrated-RAID controller, a
+// volume made and, while it initialises, returned to its pool or cleared with the configuration,
+// and another made at once at its target id. The second table deals its kinds as from a deck, each
+// once a round in an order drawn anew, so that a short run reaches every kind; its steps come every
+// QVK_SEQ_SECOND-th step, and with none of them a seed draws the same steps as from the first table
+// alone. Where the running provider's answer hangs on events it has not handled yet (the creation
+// in the space the tool freed), the fresh one starts again between the tool's action and the call,
+// over the card the action left, and the running one must answer as it does; after the
+// integrated-RAID steps the fresh one starts again at once, while the second volume initialises,
+// and must tell its job from the first one's as the running one does. Both cards are brought to
+// rest before such a step, as before a checkpoint.
 //
 // Once the events of calls back to back are handled, both providers must show what they made, its
 // jobs running or completed, and the jobs of what they deleted no longer running nor naming the
