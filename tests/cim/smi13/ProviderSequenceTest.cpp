@@ -396,6 +396,14 @@ protected:
         for (uint32_t ctrl = 0; ctrl < 2; ++ctrl)
             for (uint16_t device = 0; device < 256; ++device)
                 selfTest(ctrl, device, 0, 0);
+        // A patrol read runs until a checkpoint brings the card to rest, not for the two status
+        // reads a card gives it by default: how often a provider reads it within a step hangs on
+        // the event thread's timing, and a patrol read started just before a checkpoint ended on
+        // one side within its step and on the other at the checkpoint, a job's end five seconds
+        // apart.
+        auto const window = card<int (*)(uint32_t, uint32_t)>("DrovSimCmdSetPatrolReadWindow");
+        for (uint32_t ctrl = 0; ctrl < 2; ++ctrl)
+            window(ctrl, PATROL_READ_WINDOW);
         setClocks(m_Seconds);
         int const rc = cimtest::createMIsAfterTheirJobMonitorPass(*m_Host).rc;
         markStart();
@@ -669,6 +677,9 @@ protected:
         return "unknown command " + f[0];
     }
 
+    // Status reads of a patrol read before it ends by itself: more than any steps between two
+    // checkpoints make.
+    static constexpr uint32_t PATROL_READ_WINDOW = 100000;
     // The controllers whose events the agent waits for: the two cards and the integrated-RAID one.
     static constexpr uint32_t CONTROLLERS[] = {0, 1, IR_ID};
     // The host's clock as setClocks holds it, in milliseconds.
