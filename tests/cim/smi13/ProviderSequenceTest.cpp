@@ -16,32 +16,57 @@
 // every class: what the provider keeps of its own (jobs, method results, settings) must outlive
 // the stop as the card's objects do.
 //
-// The firmware clocks of both cards are set to the same time before each step and held still
-// between, so that the events' stamps and the jobs' times agree and a volume's fast
+// The firmware clocks of both cards, the integrated-RAID library's clock and the host's clock the
+// provider reads (an integrated-RAID controller's time) are set to the same time before each step
+// and held still between, so that the events' stamps and the jobs' times agree and a volume's fast
 // initialisation ends between two steps. Every class is compared by its instance names and its
 // instances whole, associations among them, date-times included; left out are the properties of
 // LEFT_OUT (a value stamped with the host's clock, kept by its presence; a value a start cannot
-// read again, whole), the class of `kept()`, and the state a start gives a job it finds ended
-// while it was stopped (`allowJobsEndedWhileStopped`, kept by its presence).
+// read again, whole), the class of `kept()`, and the state a start gives a job it finds ended while
+// it was stopped (`allowJobsEndedWhileStopped`, kept by its presence).
 //
-// Some steps are calls back to back, with no wait for the card's events between them, as a client
-// that calls again at once: a volume deleted (by a client, or by a management tool beside the
-// provider) and another made at once, which the card gives the same target id; a volume made,
-// deleted while its job runs and another made; a controller's configuration cleared and a pool
-// and volumes made at once. Once the events of such a step are handled, both providers must show
-// what it made, its jobs running or completed, and the jobs of what it deleted no longer running.
-// Beside the comparison, which cannot see a fault both providers share, a ledger of what the
-// sequence made and deleted (`Ledger`) checks at every checkpoint, on both providers, that each
-// job names only the volume it was made for, never a later one on the same target id, whichever
-// way a client looks; that every volume no call deleted is listed, and none that no call made.
+// The steps come from two tables, each drawn from a generator of its own seeded by the seed. The
+// first draws single calls and card events, and a few kinds of calls back to back. The second holds
+// every kind of calls back to back, with no wait for the card's events between them as a client
+// that calls again at once, and of the card or the library acting beside a client's calls or while
+// the provider is down (kind::BACK_TO_BACK): a volume deleted (by a client, or by a management tool
+// beside the provider) and another made at once, which the card gives the same target id; a volume
+// made, deleted while its job runs and another made; a controller's configuration cleared by a
+// client and a pool and volumes made at once; the tool deleting a volume and a client making one at
+// once in its pool, of a size only the space it freed holds; the tool clearing a controller's
+// configuration (the card's own clear, its events handled in the card's order), alone or with a
+// client's pool and volumes made at once; the provider stopped as a server stops, the tool deleting
+// a volume and making another at its target id, and a start; on the integrated-RAID controller, a
+// volume made and, while it initialises, returned to its pool or cleared with the configuration,
+// and another made at once at its target id. The second table deals its kinds as from a deck, each
+// once a round in an order drawn anew, so that a short run reaches every kind; its steps come every
+// QVK_SEQ_SECOND-th step, and with none of them a seed draws the same steps as from the first table
+// alone. Where the running provider's answer hangs on events it has not handled yet (the creation
+// in the space the tool freed), the fresh one starts again between the tool's action and the call,
+// over the card the action left, and the running one must answer as it does; after the
+// integrated-RAID steps the fresh one starts again at once, while the second volume initialises,
+// and must tell its job from the first one's as the running one does. Both cards are brought to
+// rest before such a step, as before a checkpoint.
 //
-// QVK_SEQ_SEEDS (comma-separated seeds and ranges such as 5-9, default 4,15), QVK_SEQ_STEPS (steps per seed, default 20)
-// and QVK_SEQ_EVERY (steps between checkpoints, default 5; 1 restarts the fresh provider at every
-// step) set the run. To look into a
-// parting: QVK_SEQ_VERBOSE prints each step and its answer, QVK_SEQ_DUMP=<path> writes both listings of the
-// parting checkpoint to <path>.running and <path>.fresh, and QVK_SEQ_IGNORE=<p1,p2,...> leaves
-// more properties out, to look past a parting already known; QVK_SEQ_TRACE=<path> keeps both
-// providers' debug traces of a parting in <path>.running and <path>.fresh.
+// Once the events of calls back to back are handled, both providers must show what they made, its
+// jobs running or completed, and the jobs of what they deleted no longer running nor naming the
+// volumes made on their target ids. Beside the comparison, which cannot see a fault both providers
+// share, a ledger of what the sequence made and deleted (`Ledger`) checks at every checkpoint, on
+// both providers, that each job names only the volume it was made for, never a later one on the
+// same target id, whichever way a client looks; that every volume no call deleted is listed, and
+// none that no call made; and that no pool that held a volume when the card cleared its controller
+// is listed again.
+//
+// QVK_SEQ_SEEDS (comma-separated seeds and ranges such as 5-9, default 4), QVK_SEQ_STEPS (steps
+// per seed, default 32), QVK_SEQ_EVERY (steps between checkpoints, default 8; 1 restarts the
+// fresh provider at every step) and QVK_SEQ_SECOND (a step in so many from the second table,
+// default 2; 0 for none) set the run. The test prints how many steps of each kind it ran, and
+// checks that the default run reaches every kind of the second table twice at least. To look into
+// a parting: QVK_SEQ_VERBOSE prints each step and its answer, QVK_SEQ_DUMP=<path> writes both
+// listings of the parting checkpoint to <path>.running and <path>.fresh, and
+// QVK_SEQ_IGNORE=<p1,p2,...> leaves more properties out, to look past a parting already known;
+// QVK_SEQ_TRACE=<path> keeps both providers' debug traces of a parting in <path>.running and
+// <path>.fresh.
 
 #include "tests/cim/smi13/ControllerProviderFixture.h"
 #include "tests/cim/smi13/IntegratedRaidFixture.h"
@@ -51,6 +76,7 @@
 #include "cim/prov/smi13/ProviderRows.h"
 #include "cim/prov/smi13/VantrelInternalDispatcher.h"
 #include "env/Constants.h"
+#include "env/System.h"
 #include "env/Trace.h"
 #include "fwk/dtype/JobStates.h"
 #include "standins/drovlib/SimCmdControl.h"
@@ -68,6 +94,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstring>
@@ -82,6 +109,7 @@
 #include <sstream>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
@@ -313,6 +341,7 @@ protected:
     void TearDown() override {
         if (m_In < 0)
             return;
+        env::System::setClockForTesting(nullptr);
         ::unsetenv("VELTOLIBTJ_STATE");
         integrated::tjControl<void (*)()>("VeltolibTjReset")();
         ControllerProviderTest::TearDown();
@@ -350,9 +379,12 @@ protected:
         return reinterpret_cast<Fn>(symbol);
     }
 
-    // The provider started afresh over the state files of `dir`.
+    // The provider started afresh over the state files of `dir`; after a stop, started again.
     std::string start(const std::string& dir) {
-        m_Host->cleanupAll(true);
+        if (!m_Stopped)
+            m_Host->cleanupAll(true);
+        m_Stopped = false;
+        m_Dir = dir;
         ::setenv("VELTOLIBTJ_STATE", (dir + "/veltolibtj-state.txt").c_str(), 1);
         std::string const topology = "{\"stateFile\": \"" + dir + "/simcard-state.json\"}";
         if (adaptertest::SimCard::get().loadTopologyText(topology.c_str()) != 0)
@@ -364,6 +396,14 @@ protected:
         for (uint32_t ctrl = 0; ctrl < 2; ++ctrl)
             for (uint16_t device = 0; device < 256; ++device)
                 selfTest(ctrl, device, 0, 0);
+        // A patrol read runs until a checkpoint brings the card to rest, not for the two status
+        // reads a card gives it by default: how often a provider reads it within a step hangs on
+        // the event thread's timing, and a patrol read started just before a checkpoint ended on
+        // one side within its step and on the other at the checkpoint, a job's end five seconds
+        // apart.
+        auto const window = card<int (*)(uint32_t, uint32_t)>("DrovSimCmdSetPatrolReadWindow");
+        for (uint32_t ctrl = 0; ctrl < 2; ++ctrl)
+            window(ctrl, PATROL_READ_WINDOW);
         setClocks(m_Seconds);
         int const rc = cimtest::createMIsAfterTheirJobMonitorPass(*m_Host).rc;
         markStart();
@@ -383,8 +423,15 @@ protected:
         uint32_t const newest = info.newestSeqNum > m_StartSequence[ctrl] ? info.newestSeqNum : 0;
         return handler->waitForSequence(ctrl, newest, 30);
     }
+    // Every controller's events handled (the two cards' and the integrated-RAID one's).
+    bool allSettled() {
+        bool handled = true;
+        for (uint32_t ctrl : CONTROLLERS)
+            handled = settled(ctrl) && handled;
+        return handled;
+    }
     void markStart() {
-        for (uint32_t ctrl = 0; ctrl < 2; ++ctrl) {
+        for (uint32_t ctrl : CONTROLLERS) {
             m_StartSequence[ctrl] = 0;
             vxk::adap::VexKitFacade* facade = vxk::adap::VexkitAdapter::getFacadeInstance(ctrl);
             _QV_EVT_LOG_INFO info;
@@ -393,18 +440,29 @@ protected:
                 m_StartSequence[ctrl] = info.newestSeqNum;
         }
     }
+    // The cards' firmware clocks, the integrated-RAID library's clock and the host's clock the
+    // provider reads read `seconds` (from 2000-01-01, local time), held there. The provider takes
+    // an integrated-RAID controller's time from the host's clock, as the library stamps its
+    // events: both agree, as they do on a real host, so that a start matches the library's log
+    // to the jobs as it would; and the library's fast initialisation (4 s of its clock) ends
+    // between two steps on both sides alike.
     void setClocks(uint32_t seconds) {
         m_Seconds = seconds;
         for (uint32_t ctrl = 0; ctrl < 2; ++ctrl)
             setFirmwareTime(ctrl, seconds);
+        integrated::tjControl<void (*)(uint32_t)>("VeltolibTjHoldClock")(seconds);
+        static unsigned long long const since2000 = env::System::getTimeMillis(2000, env::JANUARY, 1, 0, 0, 0, 0);
+        s_HostMillis.store(since2000 + 1000ULL * seconds);
+        env::System::setClockForTesting([] { return s_HostMillis.load(); });
     }
-    // Runs the operations the progress reads move on to their end and waits until both
-    // controllers' events are handled.
+    // Runs the operations the progress reads move on to their end and waits until every
+    // controller's events are handled (the integrated-RAID library's work runs on its clock).
     std::string settle() {
         auto finish = card<int (*)(uint32_t)>("DrovSimCmdFinishOperations");
         std::string result;
-        for (uint32_t ctrl = 0; ctrl < 2; ++ctrl) {
-            finish(ctrl);
+        for (uint32_t ctrl : CONTROLLERS) {
+            if (ctrl < 2)
+                finish(ctrl);
             if (!settled(ctrl))
                 result += "controller " + std::to_string(ctrl) + " events not settled; ";
         }
@@ -469,8 +527,9 @@ protected:
         }
         return text;
     }
-    // A card's own action, then its events handled; a deletion followed by "now" answers at once,
-    // its events left to the thread that handles them.
+    // A card's own action, then its events handled; a tool's creation, deletion or clear followed
+    // by "now" answers at once, its events left to the thread that handles them (or, while the
+    // provider is stopped, to its next start).
     std::string cardAction(const std::vector<std::string>& f) {
         uint32_t const ctrl = static_cast<uint32_t>(std::stoul(f.at(2)));
         int rc = -2;
@@ -487,9 +546,17 @@ protected:
                 drives.push_back(static_cast<uint16_t>(std::stoul(d)));
             rc = card<int (*)(uint32_t, uint8_t, const uint16_t*, uint32_t)>("DrovSimCreateVolume")(
                 ctrl, static_cast<uint8_t>(std::stoul(f.at(3))), drives.data(), static_cast<uint32_t>(drives.size()));
+            wait = f.size() < 6 || f[5] != "now";
         } else if (f[1] == "delete") {
             rc = card<int (*)(uint32_t, uint8_t)>("DrovSimDeleteVolume")(ctrl, static_cast<uint8_t>(std::stoul(f.at(3))));
             wait = f.size() < 5 || f[4] != "now";
+        } else if (f[1] == "clear") {
+            // The card's clear command through the card library, as a tool beside the provider
+            // sends it: the card reports each volume's deletion, then the clear, and the event
+            // thread handles them in that order.
+            vxk::adap::VexKitFacade* facade = vxk::adap::VexkitAdapter::getFacadeInstance(ctrl);
+            rc = facade == nullptr ? -1 : static_cast<int>(facade->clearConfiguration(ctrl));
+            wait = f.size() < 4 || f[3] != "now";
         }
         if (!wait)
             return "card " + std::to_string(rc);
@@ -535,33 +602,44 @@ protected:
         std::vector<std::string> const f = split(line, '\t');
         if (f[0] == "start")
             return start(f.at(1));
+        if (f[0] == "restart")
+            return start(m_Dir);
+        if (f[0] == "stop") {
+            // The provider ends as a server's stop ends it, and stays down until a start.
+            m_Host->cleanupAll(true);
+            m_Stopped = true;
+            return "stopped";
+        }
         if (f[0] == "clock") {
             // The last step's events are handled before the clock moves on, on the clock they were
             // logged at: a job that an event ends takes the controller's clock at the handling as
             // its end, and a clock moved on meanwhile gave it the next step's time on one side and
             // the last one's on the other, as the event thread came. Then the events of what the
             // clock moved on (a fast initialisation's end) are handled before the next step runs.
-            bool moved = true;
-            for (uint32_t ctrl = 0; ctrl < 2; ++ctrl)
-                moved = settled(ctrl) && moved;
+            bool moved = allSettled();
             setClocks(static_cast<uint32_t>(std::stoul(f.at(1))));
-            for (uint32_t ctrl = 0; ctrl < 2; ++ctrl)
-                moved = settled(ctrl) && moved;
+            moved = allSettled() && moved;
             return moved ? "clock" : "clock (events not settled)";
         }
         if (f[0] == "settle")
             return settle();
         if (f[0] == "events") {
             // The events the card logged so far handled, on the clock they were logged at.
-            bool handled = true;
-            for (uint32_t ctrl = 0; ctrl < 2; ++ctrl)
-                handled = settled(ctrl) && handled;
-            return handled ? "settled" : "events not settled";
+            return allSettled() ? "settled" : "events not settled";
         }
         if (f[0] == "look")
             return canonical(m_Host->getInstance(f.at(1)));
         if (f[0] == "named volumes")
             return namedVolumes();
+        if (f[0] == "associators") {
+            cimhost::Answer const a = m_Host->associatorNames(f.at(1), f.at(2).c_str(), nullptr, nullptr, nullptr);
+            if (a.rc != 0)
+                return "rc " + std::to_string(a.rc) + " " + a.message;
+            std::vector<std::string> paths;
+            for (std::string const& item : a.items)
+                paths.push_back(cimtest::pathOf(item));
+            return joined(paths, "\n");
+        }
         if (f[0] == "snap")
             return snapshot();
         if (f[0] == "running jobs") {
@@ -599,10 +677,20 @@ protected:
         return "unknown command " + f[0];
     }
 
+    // Status reads of a patrol read before it ends by itself: more than any steps between two
+    // checkpoints make.
+    static constexpr uint32_t PATROL_READ_WINDOW = 100000;
+    // The controllers whose events the agent waits for: the two cards and the integrated-RAID one.
+    static constexpr uint32_t CONTROLLERS[] = {0, 1, IR_ID};
+    // The host's clock as setClocks holds it, in milliseconds.
+    static inline std::atomic<unsigned long long> s_HostMillis{0};
+
     int m_In = -1;
     int m_Out = -1;
     uint32_t m_Seconds = FIRST_SECONDS;
-    uint32_t m_StartSequence[2] = {0, 0};
+    std::map<uint32_t, uint32_t> m_StartSequence;  // by controller: the newest event at the start
+    std::string m_Dir;                             // the state files' directory of the last start
+    bool m_Stopped = false;                        // ended by "stop", not started again yet
 };
 
 TEST_F(SequenceAgent, Serve) {
@@ -861,20 +949,27 @@ public:
         Made made;
         if (!isBackToBack(command)) {
             recordOne(step, command, answer, made);
-            return made;
+        } else {
+            std::vector<std::string> const commands = commandsOf(command);
+            std::vector<std::string> const answers = answersOf(answer);
+            std::vector<std::string> before;
+            for (std::size_t i = 0; i < commands.size() && i < answers.size(); ++i) {
+                if (std::optional<std::string> const now = resolved(commands[i], before))
+                    recordOne(step, *now, answers[i], made);
+                before.push_back(answers[i]);
+            }
+            std::vector<std::string> const last = split(commands.back(), '\t');
+            made.look = (last.size() > 2 && last[0] == "invoke" && last[2].compare(0, 8, "CreateOr") == 0) ||
+                        last[0] == "restart";
         }
-        std::vector<std::string> const commands = commandsOf(command);
-        std::vector<std::string> const answers = answersOf(answer);
-        std::vector<std::string> before;
-        for (std::size_t i = 0; i < commands.size() && i < answers.size(); ++i) {
-            if (std::optional<std::string> const now = resolved(commands[i], before))
-                recordOne(step, *now, answers[i], made);
-            before.push_back(answers[i]);
-        }
-        std::vector<std::string> const last = split(commands.back(), '\t');
-        made.look = last.size() > 2 && last[0] == "invoke" && last[2].compare(0, 8, "CreateOr") == 0;
+        m_PoolsBefore.clear();
         return made;
     }
+
+    // The pools that hold a volume right before the step taken in next (their paths), as the
+    // running provider lists them: a clear by the card in that step takes their arrays, and
+    // with them the pools.
+    void poolsBefore(const std::vector<std::string>& pools) { m_PoolsBefore = pools; }
 
     // Takes in what checkpoint `step`'s running listing shows first: a job not seen before, seen
     // now; a volume no answer made, made now. Answers each such volume: a creation that answered a
@@ -915,6 +1010,12 @@ public:
         for (auto const& [id, volume] : m_Volumes)
             if (listed.count(id) == 0)
                 found += "  " + side + ": volume " + id + " " + madeAt(volume.made) + " is not listed, though no call deleted it\n";
+        for (std::string const& path : namesOf(listing, "qvk_storagepool")) {
+            auto const cleared = m_Cleared.find(keyOf(path, "InstanceID"));
+            if (cleared != m_Cleared.end())
+                found += "  " + side + ": pool " + cleared->first + ", which held a volume when the card cleared its controller at step " +
+                         std::to_string(cleared->second) + ", is listed\n";
+        }
 
         // (job, volume) -> the ways a client sees the job name the volume.
         std::map<std::pair<std::string, std::string>, std::set<std::string>> named;
@@ -1063,13 +1164,26 @@ private:
                     gone(id, made);
                 made.kept.clear();
             }
-        } else if (f[0] == "card" && f.size() > 3 && answer.compare(0, 5, "card ") == 0) {
+        } else if (f[0] == "card" && f.size() > 2 && answer.compare(0, 5, "card ") == 0) {
             uint32_t const ctrl = static_cast<uint32_t>(std::stoul(f[2]));
             int const rc = std::atoi(answer.c_str() + 5);
-            if (f[1] == "delete" && rc == 0)
+            if (f[1] == "delete" && rc == 0) {
                 gone(SAS[ctrl] + "_" + f[3], made);
-            else if (f[1] == "create" && rc >= 0)
+            } else if (f[1] == "create" && rc >= 0) {
                 m_Volumes[SAS[ctrl] + "_" + std::to_string(rc)] = Volume{step, volumePath(SAS[ctrl], rc), ""};
+                made.kept.push_back(volumePath(SAS[ctrl], rc));
+            } else if (f[1] == "clear" && rc == 0) {
+                std::vector<std::string> cleared;
+                for (auto const& [id, volume] : m_Volumes)
+                    if (keyOf(volume.path, "SystemName") == SAS[ctrl])
+                        cleared.push_back(id);
+                for (std::string const& id : cleared)
+                    gone(id, made);
+                for (std::string const& pool : m_PoolsBefore)
+                    if (cimtest::contains(pool, "\"" + SAS[ctrl] + "_"))
+                        m_Cleared.emplace(keyOf(pool, "InstanceID"), step);
+                made.kept.clear();
+            }
         }
     }
     // Volume `id` deleted: its job, if any, ends with it.
@@ -1090,6 +1204,10 @@ private:
 
     std::map<std::string, Volume> m_Volumes;  // by DeviceID
     std::map<std::string, Job> m_Jobs;        // by jobKey
+    std::vector<std::string> m_PoolsBefore;   // poolsBefore's, for the next step
+    // The pools that held a volume when the card cleared their controller, by InstanceID, with the
+    // step of the clear. A pool's number is never another pool's, so none of them is listed again.
+    std::map<std::string, int> m_Cleared;
     // By controller (its SAS address): the steps of the creations answered with no element (cache
     // volumes) whose volume no listing has shown yet.
     std::map<std::string, std::vector<int>> m_Unnamed;
@@ -1100,14 +1218,42 @@ struct Step {
     std::string command;
     std::string text;
     bool checkpoint = true;  // in an explicit list: compare the listings after it
+    std::string kind = "";   // what kind of step a draw made, as the figures count them
+    // The fresh agent's command where it differs: the step's calls with starts of its provider
+    // among them ("restart"), whose answers are left out of the comparison. "": `command`.
+    std::string fresh = "";
 };
+
+// The kinds of steps of calls back to back, or of what the card or the library does beside a
+// client's calls or while the provider is down, that a run's figures tell (and the default run
+// must reach several times each).
+namespace kind {
+constexpr char DELETED_THEN_MADE[] = "a volume deleted, then at once another made";
+constexpr char MADE_DELETED_MADE[] = "a volume made, deleted while its job runs and another made, at once";
+constexpr char CLEARED_THEN_POOL[] = "a client clears a controller, then at once a pool";
+constexpr char FREED_THEN_MADE[] = "the tool deletes a volume, then at once one in the space it freed";
+constexpr char CARD_CLEARS[] = "the tool clears a controller";
+constexpr char WHILE_STOPPED[] = "the tool deletes and makes a volume while the provider is stopped";
+constexpr char INTEGRATED_RETURNED[] = "an integrated-RAID volume returned, then at once another";
+constexpr char INTEGRATED_CLEARED[] = "an integrated-RAID volume cleared, then at once another";
+const char* const BACK_TO_BACK[] = {DELETED_THEN_MADE, MADE_DELETED_MADE,  CLEARED_THEN_POOL,   FREED_THEN_MADE,
+                                    CARD_CLEARS,       WHILE_STOPPED,      INTEGRATED_RETURNED, INTEGRATED_CLEARED};
+} // namespace kind
 
 // Draws the next step from what the running provider lists now.
 class StepMaker {
 public:
-    StepMaker(uint32_t seed, Agent& view, const Ledger& ledger) : m_Draw(seed), m_View(view), m_Ledger(ledger) {}
+    // Draws from `view`'s listings (the running agent); every `every`-th step (none for 0) comes
+    // from the second table when it can make one then, the others from the first.
+    StepMaker(uint32_t seed, int every, Agent& view, Agent& beside, const Ledger& ledger)
+        : m_Draw(seed), m_Second(seed ^ 0x9E3779B9u), m_Every(every), m_View(view), m_Beside(beside), m_Ledger(ledger) {}
 
     Step next(int number) {
+        if (m_Every > 0 && number % m_Every == 0) {
+            Step step;
+            if (makeSecond(number, step))
+                return step;
+        }
         while (true) {
             Step step;
             if (make(number, step))
@@ -1130,9 +1276,9 @@ private:
         return ids;
     }
 
-    // A volume of system `sas` to delete: half the time, when there is one, one a client made with
-    // its job; "" when the system has none.
-    std::string volumeToDelete(const std::string& sas) {
+    // A volume of system `sas` to delete, drawn from `draw`: half the time, when there is one, one
+    // a client made with its job; "" when the system has none.
+    std::string volumeToDelete(Draw& draw, const std::string& sas) {
         std::vector<std::string> const volumes = ofSystem(names("QVK_StorageVolume"), sas);
         if (volumes.empty())
             return "";
@@ -1141,14 +1287,16 @@ private:
             for (std::string const& listed : volumes)
                 if (keyOf(listed, "DeviceID") == keyOf(path, "DeviceID"))
                     withJobs.push_back(listed);
-        if (!withJobs.empty() && m_Draw.below(2) == 0)
-            return m_Draw.pick(withJobs);
-        return m_Draw.pick(volumes);
+        if (!withJobs.empty() && draw.below(2) == 0)
+            return draw.pick(withJobs);
+        return draw.pick(volumes);
     }
-    // A deletion of `volume` (its path, or $TheElement, and its target id, or $Target), drawn: by a
-    // client, by the tool, or by the tool answered before its events are handled; `text` says which.
-    std::string deletionOf(uint32_t ctrl, const std::string& volume, const std::string& target, std::string& text) {
-        switch (m_Draw.below(3)) {
+    // A deletion of `volume` (its path, or $TheElement, and its target id, or $Target), drawn from
+    // `draw`: by a client, by the tool, or by the tool answered before its events are handled;
+    // `text` says which.
+    static std::string deletionOf(Draw& draw, uint32_t ctrl, const std::string& volume, const std::string& target,
+                                  std::string& text) {
+        switch (draw.below(3)) {
         case 0:
             text = "a client deletes it";
             return invoke(configurationService(SAS[ctrl]), "ReturnToStoragePool", {"TheElement:ref=" + volume});
@@ -1160,9 +1308,13 @@ private:
             return "card\tdelete\t" + std::to_string(ctrl) + "\t" + target + "\tnow";
         }
     }
-    std::string volumeCreation(const std::string& sas, const std::string& pool, const std::string& name, std::string& size) {
+    static std::string volumeCreation(Draw& draw, const std::string& sas, const std::string& pool, const std::string& name,
+                                      std::string& size) {
         static const char* const sizes[] = {"1073741824", "10737418240", "107374182400", "536870912000"};
-        size = sizes[m_Draw.below(4)];
+        size = sizes[draw.below(4)];
+        return creationIn(sas, pool, name, size);
+    }
+    static std::string creationIn(const std::string& sas, const std::string& pool, const std::string& name, const std::string& size) {
         return invoke(configurationService(sas), "CreateOrModifyElementFromStoragePool",
                       {"InPool:ref=" + pool, "ElementType:uint16=2", "Size:uint64=" + size, "ElementName=" + name});
     }
@@ -1180,8 +1332,9 @@ private:
                 return false;
             std::string const& pool = m_Draw.pick(pools);
             std::string size;
-            step.command = volumeCreation(sas, pool, tag, size);
+            step.command = volumeCreation(m_Draw, sas, pool, tag, size);
             step.text = "create a volume of " + size + " bytes in " + pool;
+            step.kind = "a volume made";
             return true;
         }
         case 3:
@@ -1192,6 +1345,7 @@ private:
             std::string const& volume = m_Draw.pick(volumes);
             step.command = invoke(configurationService(sas), "ReturnToStoragePool", {"TheElement:ref=" + volume});
             step.text = "delete " + volume;
+            step.kind = "a volume deleted";
             return true;
         }
         case 5: {  // a volume renamed
@@ -1202,6 +1356,7 @@ private:
             step.command = invoke(configurationService(sas), "CreateOrModifyElementFromStoragePool",
                                   {"TheElement:ref=" + volume, "ElementType:uint16=2", "Size:uint64=1", "ElementName=r" + tag});
             step.text = "rename " + volume;
+            step.kind = "a volume renamed";
             return true;
         }
         case 6:
@@ -1226,6 +1381,7 @@ private:
             step.command = invoke(spareService(system, integrated ? "QVK_IntegratedRAID" : "QVK_QuorvanHBA"),
                                   assign ? "AssignSpares" : "UnassignSpares", args);
             step.text = std::string(assign ? "assign " : "unassign ") + extent + where;
+            step.kind = "a spare assigned or unassigned";
             return true;
         }
         case 8: {  // patrol read set, read or checked
@@ -1247,11 +1403,13 @@ private:
                                       {"CheckType:uint16=3", "CheckMode:uint16=1", target});
                 step.text = "patrol read started on " + sas;
             }
+            step.kind = "patrol read";
             return true;
         }
         case 9:  // a self-check
             step.command = invoke(selfCheck(sas), "RunDiagnostic", {});
             step.text = "self-check of " + sas;
+            step.kind = "a self-check";
             return true;
         case 10:
         case 11: {  // a drive fails or is pulled
@@ -1263,6 +1421,7 @@ private:
             (pull ? m_Pulled : m_Failed)[ctrl].insert(drive);
             step.command = std::string("card\t") + (pull ? "pull" : "fail") + "\t" + std::to_string(ctrl) + "\t" + drive;
             step.text = std::string(pull ? "pull" : "fail") + " drive " + drive + " of controller " + std::to_string(ctrl);
+            step.kind = "a drive failed or pulled";
             return true;
         }
         case 12: {  // a pulled drive inserted again
@@ -1273,6 +1432,7 @@ private:
             m_Pulled[ctrl].erase(drive);
             step.command = "card\tinsert\t" + std::to_string(ctrl) + "\t" + drive;
             step.text = "insert drive " + drive + " of controller " + std::to_string(ctrl);
+            step.kind = "a drive inserted";
             return true;
         }
         case 13:
@@ -1291,6 +1451,7 @@ private:
             step.command = "card\tcreate\t" + std::to_string(ctrl) + "\t" + raid + "\t" + joined(chosen, ",");
             step.text = "a tool makes a RAID " + raid + " volume over drives " + joined(chosen, ",") + " of controller " +
                         std::to_string(ctrl);
+            step.kind = "the tool makes a volume";
             return true;
         }
         case 16: {  // a storage setting generated from a pool's capabilities
@@ -1301,6 +1462,7 @@ private:
             std::string const type = m_Draw.below(2) == 0 ? "2" : "3";
             step.command = invoke(capability, "CreateSetting", {"SettingType:uint16=" + type});
             step.text = "a setting of type " + type + " generated from " + capability;
+            step.kind = "a setting generated";
             return true;
         }
         case 17: {  // a client deletes a generated setting
@@ -1310,6 +1472,7 @@ private:
             std::string const& path = m_Draw.pick(made);
             step.command = "delete\t" + path;
             step.text = "delete " + path;
+            step.kind = "a setting deleted";
             return true;
         }
         case 18: {  // a drive's default diagnostic
@@ -1319,6 +1482,7 @@ private:
             std::string const drive = m_Draw.pick(drives);
             step.command = invoke(diskDiagnostic(sas), "RunDiagnostic", {"ManagedElement:ref=" + drive});
             step.text = "the default diagnostic of " + drive;
+            step.kind = "a drive's diagnostic";
             return true;
         }
         case 19: {  // a client suspends, resumes, terminates, kills or deletes a job
@@ -1338,97 +1502,393 @@ private:
                 step.command = invoke(job, "RequestStateChange", {std::string("RequestedState:uint16=") + states[choice]});
                 step.text = std::string("state ") + states[choice] + " asked of " + job;
             }
+            step.kind = "a job's state changed or the job deleted";
             return true;
         }
         case 15: {  // the tool deletes a volume
-            std::string const volume = volumeToDelete(sas);
+            std::string const volume = volumeToDelete(m_Draw, sas);
             if (volume.empty())
                 return false;
             std::string const id = keyOf(volume, "DeviceID");
             std::string const target = id.substr(id.find('_') + 1);
             step.command = "card\tdelete\t" + std::to_string(ctrl) + "\t" + target;
             step.text = "a tool deletes volume " + target + " of controller " + std::to_string(ctrl);
+            step.kind = "the tool deletes a volume";
             return true;
         }
         case 20:
-        case 21: {  // a volume deleted, then at once another made, which the card gives its target id
-            std::vector<std::string> const pools = ofSystem(names("QVK_StoragePool"), sas);
-            std::string const volume = volumeToDelete(sas);
-            if (pools.empty() || volume.empty())
-                return false;
-            std::string const id = keyOf(volume, "DeviceID");
-            std::string how;
-            std::string const deletion = deletionOf(ctrl, volume, id.substr(id.find('_') + 1), how);
-            std::string const& pool = m_Draw.pick(pools);
-            std::string size;
-            step.command = backToBack({deletion, volumeCreation(sas, pool, tag, size)});
-            step.text = "volume " + id + " deleted (" + how + "), then at once a volume of " + size + " bytes made in " + pool;
-            return true;
-        }
-        case 22: {  // a volume made, deleted at once while its job runs, and at once another made
-            std::vector<std::string> const pools = ofSystem(names("QVK_StoragePool"), sas);
-            if (pools.empty())
-                return false;
-            std::string const& pool = m_Draw.pick(pools);
-            std::string size;
-            std::string next;
-            std::string const first = volumeCreation(sas, pool, tag + "a", size);
-            std::string how;
-            std::string const deletion = deletionOf(ctrl, "$TheElement", "$Target", how);
-            step.command = backToBack({first, deletion, volumeCreation(sas, pool, tag + "b", next)});
-            step.text = "a volume of " + size + " bytes made in " + pool + ", at once " + how + ", and at once a volume of " +
-                        next + " bytes made there";
-            return true;
-        }
+        case 21:
+            return deletedThenMade(m_Draw, ctrl, tag, step);
+        case 22:
+            return madeDeletedMade(m_Draw, ctrl, tag, step);
         default: {  // a client clears a controller's configuration, and at once makes a pool and volumes in it
             if (m_Draw.below(4) == 0) {
                 step.command = invoke(integratedService(integrated::IR_SAS), "ClearConfiguration", {});
                 step.text = "clear the configuration of " + integrated::IR_SAS;
+                step.kind = "a client clears the integrated-RAID controller";
                 return true;
             }
-            std::string const clear = invoke(configurationService(sas), "ClearConfiguration", {});
-            step.text = "clear the configuration of " + sas;
-            // The drives the clear leaves unconfigured: all but the failed and the pulled ones.
-            std::vector<std::string> drives;
-            for (std::string const& path : ofSystem(names("QVK_DiskExtent"), sas)) {
-                std::string const id = keyOf(path, "DeviceID");
-                std::string const device = id.substr(id.find('_') + 1);
-                if (m_Failed[ctrl].count(device) == 0 && m_Pulled[ctrl].count(device) == 0)
-                    drives.push_back(path);
-            }
-            uint32_t const made = m_Draw.below(4);  // 0: the clear alone; else a pool and made - 1 volumes in it
-            if (made == 0 || drives.empty()) {
-                step.command = clear;
-                return true;
-            }
-            uint32_t const count = 1 + m_Draw.below(std::min<uint32_t>(3, static_cast<uint32_t>(drives.size())));
-            std::vector<std::string> chosen;
-            for (uint32_t i = 0; i < count; ++i) {
-                uint32_t const at = m_Draw.below(static_cast<uint32_t>(drives.size()));
-                chosen.push_back(drives[at]);
-                drives.erase(drives.begin() + at);
-            }
-            std::string const raid = count == 2 && m_Draw.below(2) == 0 ? "1" : count == 3 ? "5" : "0";
-            std::vector<std::string> commands = {
-                clear, invoke(configurationService(sas), "CreateOrModifyStoragePool",
-                              {"Goal:ref=" + pottedGoal(sas, raid), "ElementName=" + tag + "p", "InExtents:ref[]=" + joined(chosen, "|")})};
-            step.text += ", then at once a RAID " + raid + " pool over " + std::to_string(count) + " drives";
-            for (uint32_t i = 1; i < made; ++i) {
-                static const char* const sizes[] = {"1073741824", "10737418240"};
-                std::string const size = sizes[m_Draw.below(2)];
-                commands.push_back(invoke(configurationService(sas), "CreateOrModifyElementFromStoragePool",
-                                          {"InPool:ref=$Pool", "ElementType:uint16=2", "Size:uint64=" + size,
-                                           "ElementName=" + tag + "v" + std::to_string(i)}));
-                step.text += ", a volume of " + size + " bytes in it";
-            }
-            step.command = backToBack(commands);
-            return true;
+            return clientClears(m_Draw, ctrl, tag, AfterAClear::FIRST_TABLE, step);
         }
         }
     }
 
+    // A volume of the controller deleted, then at once another made, which the card gives its
+    // target id; drawn from `draw`.
+    bool deletedThenMade(Draw& draw, uint32_t ctrl, const std::string& tag, Step& step) {
+        std::string const& sas = SAS[ctrl];
+        std::vector<std::string> const pools = ofSystem(names("QVK_StoragePool"), sas);
+        std::string const volume = volumeToDelete(draw, sas);
+        if (pools.empty() || volume.empty())
+            return false;
+        std::string const id = keyOf(volume, "DeviceID");
+        std::string how;
+        std::string const deletion = deletionOf(draw, ctrl, volume, id.substr(id.find('_') + 1), how);
+        std::string const& pool = draw.pick(pools);
+        std::string size;
+        step.command = backToBack({deletion, volumeCreation(draw, sas, pool, tag, size)});
+        step.text = "volume " + id + " deleted (" + how + "), then at once a volume of " + size + " bytes made in " + pool;
+        step.kind = kind::DELETED_THEN_MADE;
+        return true;
+    }
+    // A volume made, deleted at once while its job runs, and at once another made; drawn from `draw`.
+    bool madeDeletedMade(Draw& draw, uint32_t ctrl, const std::string& tag, Step& step) {
+        std::string const& sas = SAS[ctrl];
+        std::vector<std::string> const pools = ofSystem(names("QVK_StoragePool"), sas);
+        if (pools.empty())
+            return false;
+        std::string const& pool = draw.pick(pools);
+        std::string size;
+        std::string next;
+        std::string const first = volumeCreation(draw, sas, pool, tag + "a", size);
+        std::string how;
+        std::string const deletion = deletionOf(draw, ctrl, "$TheElement", "$Target", how);
+        step.command = backToBack({first, deletion, volumeCreation(draw, sas, pool, tag + "b", next)});
+        step.text = "a volume of " + size + " bytes made in " + pool + ", at once " + how + ", and at once a volume of " +
+                    next + " bytes made there";
+        step.kind = kind::MADE_DELETED_MADE;
+        return true;
+    }
+    // What follows a clear at once: as the first table draws it (nothing a quarter of the time,
+    // else a pool and up to two volumes in it), a pool and one or two volumes in it, or nothing a
+    // quarter of the time and else a pool and one or two volumes. The second table's clears leave
+    // a volume where they make a pool, for its kinds that need one to delete.
+    enum class AfterAClear { FIRST_TABLE, POOL_AND_VOLUMES, ALONE_OR_POOL_AND_VOLUMES };
+
+    // A client clears a controller's configuration, and at once makes what `then` draws; drawn
+    // from `draw`.
+    bool clientClears(Draw& draw, uint32_t ctrl, const std::string& tag, AfterAClear then, Step& step) {
+        std::string const& sas = SAS[ctrl];
+        step.text = "clear the configuration of " + sas;
+        std::vector<std::string> commands = {invoke(configurationService(sas), "ClearConfiguration", {})};
+        bool const pool = poolAfterAClear(draw, ctrl, tag, then, commands, step.text);
+        step.command = pool ? backToBack(commands) : commands[0];
+        step.kind = pool ? kind::CLEARED_THEN_POOL : "a client clears a controller";
+        return true;
+    }
+
+    // After the clear that `commands` holds, drawn from `draw` as `then` says: nothing more, or
+    // at once a pool over one to three of the drives the clear freed (all but the failed and the
+    // pulled ones) and volumes in it, added to `commands` and told in `text`. True when a pool
+    // follows.
+    bool poolAfterAClear(Draw& draw, uint32_t ctrl, const std::string& tag, AfterAClear then,
+                         std::vector<std::string>& commands, std::string& text) {
+        std::string const& sas = SAS[ctrl];
+        std::vector<std::string> drives;
+        for (std::string const& path : ofSystem(names("QVK_DiskExtent"), sas)) {
+            std::string const id = keyOf(path, "DeviceID");
+            std::string const device = id.substr(id.find('_') + 1);
+            if (m_Failed[ctrl].count(device) == 0 && m_Pulled[ctrl].count(device) == 0)
+                drives.push_back(path);
+        }
+        // 0: the clear alone; else a pool and made - 1 volumes in it
+        uint32_t const made = then == AfterAClear::FIRST_TABLE        ? draw.below(4)
+                              : then == AfterAClear::POOL_AND_VOLUMES ? 2 + draw.below(2)
+                              : draw.below(4) == 0                    ? 0
+                                                                      : 2 + draw.below(2);
+        if (made == 0 || drives.empty())
+            return false;
+        uint32_t const count = 1 + draw.below(std::min<uint32_t>(3, static_cast<uint32_t>(drives.size())));
+        std::vector<std::string> chosen;
+        for (uint32_t i = 0; i < count; ++i) {
+            uint32_t const at = draw.below(static_cast<uint32_t>(drives.size()));
+            chosen.push_back(drives[at]);
+            drives.erase(drives.begin() + at);
+        }
+        std::string const raid = count == 2 && draw.below(2) == 0 ? "1" : count == 3 ? "5" : "0";
+        commands.push_back(invoke(configurationService(sas), "CreateOrModifyStoragePool",
+                                  {"Goal:ref=" + pottedGoal(sas, raid), "ElementName=" + tag + "p",
+                                   "InExtents:ref[]=" + joined(chosen, "|")}));
+        text += ", then at once a RAID " + raid + " pool over " + std::to_string(count) + " drives";
+        for (uint32_t i = 1; i < made; ++i) {
+            static const char* const sizes[] = {"1073741824", "10737418240"};
+            std::string const size = sizes[draw.below(2)];
+            commands.push_back(invoke(configurationService(sas), "CreateOrModifyElementFromStoragePool",
+                                      {"InPool:ref=$Pool", "ElementType:uint16=2", "Size:uint64=" + size,
+                                       "ElementName=" + tag + "v" + std::to_string(i)}));
+            text += ", a volume of " + size + " bytes in it";
+        }
+        return true;
+    }
+
+    // The second table: every kind of calls back to back, and of the card or the library acting
+    // beside a client's calls or while the provider is down (those of kind::BACK_TO_BACK), dealt as
+    // from a deck: each round holds every kind once, in an order drawn anew, and a kind
+    // that cannot be made now (no volume to delete, say) stays for a later step, so that any
+    // stretch of second-table steps reaches every kind about as often. Drawn from a generator of
+    // its own, so that the first table draws alike whether or not a run takes steps from this one.
+    // False when no kind left in the round, nor any of a new one, can be made now.
+    bool makeSecond(int number, Step& step) {
+        std::size_t const kinds = std::size(kind::BACK_TO_BACK);
+        for (bool dealt = false;; dealt = true) {
+            if (m_Deck.empty() || (dealt && m_Deck.size() < kinds)) {
+                std::vector<std::size_t> round(kinds);
+                for (std::size_t i = 0; i < kinds; ++i)
+                    round[i] = i;
+                for (std::size_t i = kinds - 1; i > 0; --i)
+                    std::swap(round[i], round[m_Second.below(static_cast<uint32_t>(i + 1))]);
+                // The clears of a card controller come last in their round: the kinds that need a
+                // volume to delete find one before a clear takes them all.
+                std::stable_partition(round.begin(), round.end(), [](std::size_t i) {
+                    return kind::BACK_TO_BACK[i] != std::string(kind::CLEARED_THEN_POOL) &&
+                           kind::BACK_TO_BACK[i] != std::string(kind::CARD_CLEARS);
+                });
+                m_Deck.insert(m_Deck.end(), round.begin(), round.end());
+            } else if (dealt) {
+                return false;
+            }
+            for (std::size_t i = 0; i < m_Deck.size(); ++i)
+                if (makeKind(m_Deck[i], number, step)) {
+                    m_Deck.erase(m_Deck.begin() + static_cast<std::ptrdiff_t>(i));
+                    return true;
+                }
+        }
+    }
+    // Kind kind::BACK_TO_BACK[index] made as step `number` on one of the two card controllers,
+    // drawn from the second table's generator, or on the other when it cannot be made there;
+    // false when it cannot be made now.
+    bool makeKind(std::size_t index, int number, Step& step) {
+        uint32_t const first = m_Second.below(2);
+        std::string const tag = "s" + std::to_string(number);
+        std::string const made = kind::BACK_TO_BACK[index];
+        if (made == kind::INTEGRATED_RETURNED || made == kind::INTEGRATED_CLEARED)
+            return integratedBackToBack(tag, made == kind::INTEGRATED_CLEARED, step);
+        for (uint32_t ctrl : {first, 1 - first}) {
+            bool const done = made == kind::DELETED_THEN_MADE   ? deletedThenMade(m_Second, ctrl, tag, step)
+                              : made == kind::MADE_DELETED_MADE ? madeDeletedMade(m_Second, ctrl, tag, step)
+                              : made == kind::CLEARED_THEN_POOL ? clientClears(m_Second, ctrl, tag, AfterAClear::POOL_AND_VOLUMES, step)
+                              : made == kind::FREED_THEN_MADE   ? freedThenMade(ctrl, tag, step)
+                              : made == kind::CARD_CLEARS       ? cardClears(ctrl, tag, step)
+                                                                : whileStopped(ctrl, step);
+            if (done)
+                return true;
+        }
+        return false;
+    }
+
+    // The tool deletes a volume, answered before its events are handled, and at once a client
+    // makes a volume in the pool the deleted one was in, of a size only the space it freed holds:
+    // above the pool's remaining space, and at most the deleted volume's size where that is
+    // more, else at most the two together (which the freed extent holds where it meets the free
+    // space after it). In whole GiB.
+    bool freedThenMade(uint32_t ctrl, const std::string& tag, Step& step) {
+        std::string const& sas = SAS[ctrl];
+        std::vector<std::pair<std::string, std::string>> placed;  // (volume, its pool)
+        for (std::string const& path : names("QVK_AllocatedFromStoragePool")) {
+            std::string const pool = keyOf(path, "Antecedent");
+            std::string const volume = keyOf(path, "Dependent");
+            if (classOf(pool) == "qvk_storagepool" && classOf(volume) == "qvk_storagevolume" &&
+                keyOf(volume, "SystemName") == sas)
+                placed.emplace_back(volume, pool);
+        }
+        if (placed.empty())
+            return false;
+        std::vector<std::pair<std::string, std::string>> withJobs;
+        for (std::string const& path : m_Ledger.volumesWithJobs(sas))
+            for (auto const& pair : placed)
+                if (keyOf(pair.first, "DeviceID") == keyOf(path, "DeviceID"))
+                    withJobs.push_back(pair);
+        // Half the time one a client made with its job, when there is one; else, and when that one
+        // frees too little, the others in an order drawn.
+        std::vector<std::pair<std::string, std::string>> order;
+        if (!withJobs.empty() && m_Second.below(2) == 0)
+            order.push_back(m_Second.pick(withJobs));
+        while (!placed.empty()) {
+            uint32_t const at = m_Second.below(static_cast<uint32_t>(placed.size()));
+            order.push_back(placed[at]);
+            placed.erase(placed.begin() + at);
+        }
+        constexpr unsigned long long GIB = 1ULL << 30;
+        for (auto const& [volume, pool] : order) {
+            std::string const seen = probe(volume);
+            unsigned long long const freed = std::stoull("0" + cimtest::property(seen, "NumberOfBlocks")) *
+                                             std::stoull("0" + cimtest::property(seen, "BlockSize"));
+            unsigned long long const remaining = std::stoull("0" + cimtest::property(probe(pool), "RemainingManagedSpace"));
+            unsigned long long const most = (freed > remaining ? freed : remaining + freed) / GIB;
+            unsigned long long const least = remaining / GIB + 1;
+            if (freed == 0 || least > most)
+                continue;
+            std::string const size = std::to_string(
+                GIB * (least + m_Second.below(static_cast<uint32_t>(std::min<unsigned long long>(most - least + 1, 1u << 20)))));
+            freedThenMadeOf(ctrl, volume, pool, freed, remaining, size, tag, step);
+            return true;
+        }
+        return false;
+    }
+    // freedThenMade's step for `volume` of `pool`, the creation of `size` bytes.
+    void freedThenMadeOf(uint32_t ctrl, const std::string& volume, const std::string& pool, unsigned long long freed,
+                         unsigned long long remaining, const std::string& size, const std::string& tag, Step& step) {
+        std::string const& sas = SAS[ctrl];
+        std::string const id = keyOf(volume, "DeviceID");
+        std::string const target = id.substr(id.find('_') + 1);
+        std::string const deletion = "card\tdelete\t" + std::to_string(ctrl) + "\t" + target + "\tnow";
+        step.command = backToBack({deletion, creationIn(sas, pool, tag, size)});
+        // The fresh provider starts again between the two, over the card the deletion left: it
+        // answers the creation as the card now holds the pool, which the running one must match.
+        step.fresh = backToBack({deletion, "restart", creationIn(sas, pool, tag, size)});
+        step.text = "the tool deletes volume " + id + ", answered before its events are handled, then at once a volume of " +
+                    size + " bytes made in " + pool + " (remaining " + std::to_string(remaining) + ", freed " +
+                    std::to_string(freed) + ")";
+        step.kind = kind::FREED_THEN_MADE;
+    }
+
+    // The card clears a controller's configuration by itself (a tool beside the provider sends the
+    // card's clear command), its events handled in the card's order; or, answered before they
+    // are handled, followed at once by a client's pool over drives it freed, with up to two
+    // volumes in it.
+    bool cardClears(uint32_t ctrl, const std::string& tag, Step& step) {
+        std::string const command = "card\tclear\t" + std::to_string(ctrl);
+        step.kind = kind::CARD_CLEARS;
+        step.text = "the tool clears the configuration of " + SAS[ctrl];
+        std::vector<std::string> commands = {command + "\tnow"};
+        if (poolAfterAClear(m_Second, ctrl, tag, AfterAClear::ALONE_OR_POOL_AND_VOLUMES, commands, step.text)) {
+            step.text += " (the clear answered before its events are handled)";
+            step.command = backToBack(commands);
+        } else {
+            step.command = command;
+        }
+        return true;
+    }
+
+    // The provider stopped as a server stops; the tool deletes a volume (half the time, when there
+    // is one, one a client made with its job) and makes another over unconfigured drives, which
+    // the card gives the deleted one's target id (the lowest free: every lower one is held; where
+    // no volume's is, it deletes any, and the card gives the new one a lower target id); then the
+    // provider starts.
+    bool whileStopped(uint32_t ctrl, Step& step) {
+        std::string const& sas = SAS[ctrl];
+        std::vector<std::string> const volumes = ofSystem(names("QVK_StorageVolume"), sas);
+        std::set<int> held;
+        for (std::string const& path : volumes)
+            held.insert(std::stoi(targetOf(path)));
+        std::vector<std::string> lowest;  // the volumes whose target id the card gives the next one once they go
+        for (std::string const& path : volumes) {
+            int const target = std::stoi(targetOf(path));
+            bool below = true;
+            for (int t = 0; t < target && below; ++t)
+                below = held.count(t) != 0;
+            if (below)
+                lowest.push_back(path);
+        }
+        std::vector<std::string> unconfigured;
+        for (std::string const& path : ofSystem(names("QVK_DiskDrive"), sas)) {
+            std::string const device = targetOf(path);
+            if (m_Failed[ctrl].count(device) == 0 && m_Pulled[ctrl].count(device) == 0 &&
+                cimtest::property(probe(path), "DiskStatus") == "0")
+                unconfigured.push_back(device);
+        }
+        if (lowest.empty())
+            lowest = volumes;
+        if (lowest.empty() || unconfigured.empty())
+            return false;
+        std::vector<std::string> withJobs;
+        for (std::string const& path : m_Ledger.volumesWithJobs(sas))
+            for (std::string const& listed : lowest)
+                if (keyOf(listed, "DeviceID") == keyOf(path, "DeviceID"))
+                    withJobs.push_back(listed);
+        std::string const volume = !withJobs.empty() && m_Second.below(2) == 0 ? m_Second.pick(withJobs) : m_Second.pick(lowest);
+        uint32_t const count = 1 + m_Second.below(std::min<uint32_t>(3, static_cast<uint32_t>(unconfigured.size())));
+        std::vector<std::string> chosen;
+        for (uint32_t i = 0; i < count; ++i) {
+            uint32_t const at = m_Second.below(static_cast<uint32_t>(unconfigured.size()));
+            chosen.push_back(unconfigured[at]);
+            unconfigured.erase(unconfigured.begin() + at);
+        }
+        std::string const raid = count == 2 && m_Second.below(2) == 0 ? "1" : count == 3 ? "5" : "0";
+        std::string const c = std::to_string(ctrl);
+        step.command = backToBack({"stop", "card\tdelete\t" + c + "\t" + targetOf(volume) + "\tnow",
+                                   "card\tcreate\t" + c + "\t" + raid + "\t" + joined(chosen, ",") + "\tnow", "restart"});
+        step.text = "the provider stopped, the tool deletes volume " + keyOf(volume, "DeviceID") + " and makes a RAID " + raid +
+                    " volume over drives " + joined(chosen, ",") + ", then a start";
+        step.kind = kind::WHILE_STOPPED;
+        return true;
+    }
+
+    // On the integrated-RAID controller: its configuration cleared, a pool over two of its drives
+    // and a volume in it, whose initialisation runs; at once the volume returned to its pool and
+    // another made there, or the configuration cleared again, a pool over the same drives and a
+    // volume in it. The library gives the second volume the target id of the first.
+    bool integratedBackToBack(const std::string& tag, bool again, Step& step) {
+        std::vector<std::string> drives = ofSystem(names("QVK_DiskExtent"), integrated::IR_SAS);
+        if (drives.size() < 2)
+            return false;
+        std::vector<std::string> chosen;
+        for (int i = 0; i < 2; ++i) {
+            uint32_t const at = m_Second.below(static_cast<uint32_t>(drives.size()));
+            chosen.push_back(drives[at]);
+            drives.erase(drives.begin() + at);
+        }
+        std::string const raid = m_Second.below(2) == 0 ? "0" : "1";
+        std::string const service = integratedService(integrated::IR_SAS);
+        auto pool = [&](const std::string& name) {
+            return invoke(service, "CreateOrModifyStoragePool",
+                          {"Goal:ref=" + pottedGoal(integrated::IR_SAS, raid), "ElementName=" + name,
+                           "InExtents:ref[]=" + joined(chosen, "|")});
+        };
+        std::string const clear = invoke(service, "ClearConfiguration", {});
+        std::string const volume = invoke(service, "CreateOrModifyElementFromStoragePool",
+                                          {"InPool:ref=$Pool", "ElementType:uint16=2", "Size:uint64=1073741824"});
+        std::vector<std::string> commands = {clear, pool(tag + "i"), volume};
+        step.text = "clear the configuration of " + integrated::IR_SAS + ", a RAID " + raid + " pool over two drives and a volume in it, then at once ";
+        if (!again) {
+            commands.insert(commands.end(), {invoke(service, "ReturnToStoragePool", {"TheElement:ref=$TheElement"}), volume});
+            step.text += "the volume returned and another made there";
+            step.kind = kind::INTEGRATED_RETURNED;
+        } else {
+            commands.insert(commands.end(), {clear, pool(tag + "j"), volume});
+            step.text += "the configuration cleared again, a pool over the same drives and a volume in it";
+            step.kind = kind::INTEGRATED_CLEARED;
+        }
+        step.command = backToBack(commands);
+        // The fresh provider starts again at once, while the second volume initialises: a start
+        // tells it from the first, whose job ended, as the running provider, which saw the
+        // library's events, does.
+        commands.push_back("restart");
+        step.fresh = backToBack(commands);
+        return true;
+    }
+
+    // What both agents answer for `path`, the running one's answer: the reads a draw makes are
+    // made on both sides alike.
+    std::string probe(const std::string& path) {
+        m_View.send("look\t" + path);
+        m_Beside.send("look\t" + path);
+        std::string const seen = m_View.receive();
+        m_Beside.receive();
+        return seen;
+    }
+    // The part of a DeviceID key after its first '_': a volume's target id, a drive's device id.
+    static std::string targetOf(const std::string& path) {
+        std::string const id = keyOf(path, "DeviceID");
+        return id.substr(id.find('_') + 1);
+    }
+
     Draw m_Draw;
+    Draw m_Second;                  // the second table's
+    int m_Every;                    // a step in so many from the second table (0: none)
+    std::vector<std::size_t> m_Deck;  // the second table's kinds left in its round, by index
     Agent& m_View;
+    Agent& m_Beside;  // the other agent, which probe reads as well
     const Ledger& m_Ledger;
     std::set<std::string> m_Pulled[2];
     std::set<std::string> m_Failed[2];
@@ -1568,13 +2028,48 @@ public:
     // Runs one step on both agents; "" when they answered alike.
     std::string run(int number, const Step& step) {
         std::string const clock = "clock\t" + std::to_string(FIRST_SECONDS + STEP_SECONDS * static_cast<uint32_t>(number));
+        // Each agent has a card of its own: both run the step at once.
+        for (Agent* agent : {&m_Running, &m_Fresh})
+            agent->send(clock);
+        std::string moved;
         for (Agent* agent : {&m_Running, &m_Fresh}) {
-            std::string const moved = agent->call(clock);
-            if (moved != "clock")
-                return "step " + std::to_string(number) + ": " + agent->name() + " " + moved;
+            std::string const answer = agent->receive();
+            if (answer != "clock" && moved.empty())
+                moved = "step " + std::to_string(number) + ": " + agent->name() + " " + answer;
         }
-        std::string const a = m_Running.call(step.command);
-        std::string const b = m_Fresh.call(step.command);
+        if (!moved.empty())
+            return moved;
+        for (std::string const& command : isBackToBack(step.command) ? commandsOf(step.command)
+                                                                     : std::vector<std::string>{step.command})
+            if (command.compare(0, 11, "card\tclear\t") == 0) {
+                m_Ledger.poolsBefore(poolsWithVolumes(m_Running));
+                break;
+            }
+        if (!step.fresh.empty()) {
+            // Both cards come to rest first, as before a checkpoint's start: the fresh card's
+            // start reads it, the running one's is not read so, and the operations those reads
+            // move on would part the two.
+            for (Agent* agent : {&m_Running, &m_Fresh})
+                agent->send("settle");
+            for (Agent* agent : {&m_Running, &m_Fresh}) {
+                std::string const settled = agent->receive();
+                if (settled != "settled")
+                    return "step " + std::to_string(number) + ": " + agent->name() + " " + settled;
+            }
+            // A job the fresh side shows running now may end on the card before its start finds it.
+            for (std::string const& path : lines(m_Fresh.call("running jobs")))
+                m_RunningAtAStop.insert(path);
+        }
+        m_Running.send(step.command);
+        m_Fresh.send(step.fresh.empty() ? step.command : step.fresh);
+        std::string const a = m_Running.receive();
+        std::string b = m_Fresh.receive();
+        if (!step.fresh.empty()) {
+            std::string const started = withoutStarts(step.fresh, b);
+            if (started.empty())
+                return "step " + std::to_string(number) + " (" + step.text + "): the fresh provider did not start again\n" + b;
+            b = started;
+        }
         if (std::getenv("QVK_SEQ_VERBOSE") != nullptr)
             std::fprintf(stderr, "  step %d answered: %s\n", number, joined(lines(a), " | ").substr(0, 3000).c_str());
         if (a != b) {
@@ -1590,12 +2085,39 @@ public:
         keepTraces();
         return "step " + std::to_string(number) + " (" + step.text + "), once its events are handled:\n" + found;
     }
-    // After calls back to back that end in a creation, once the card's events about them are
-    // handled, on both providers: what they made is there, the jobs of the volumes they made are
-    // running or completed, and those of the volumes they deleted no longer run. Only after steps
-    // that end in a creation: a look after a deletion would read the deleted volume's job before
-    // the next step's creation, and that read refreshes it, hiding a job the deletion left naming
-    // its target id.
+    // The answer of calls back to back `command` with the answers of its starts ("restart") left
+    // out; "" when one of them did not start.
+    static std::string withoutStarts(const std::string& command, const std::string& answer) {
+        std::vector<std::string> const commands = commandsOf(command);
+        std::vector<std::string> const answers = answersOf(answer);
+        std::vector<std::string> kept;
+        for (std::size_t i = 0; i < answers.size(); ++i) {
+            if (i < commands.size() && commands[i] == "restart") {
+                if (answers[i] != "started")
+                    return "";
+                continue;
+            }
+            kept.push_back(answers[i]);
+        }
+        return joined(kept, THEN_ANSWER);
+    }
+    // The pools `agent` lists that hold a volume, by their paths.
+    static std::vector<std::string> poolsWithVolumes(Agent& agent) {
+        std::set<std::string> pools;
+        for (std::string const& path : lines(agent.call("names\tQVK_AllocatedFromStoragePool"))) {
+            std::string const pool = keyOf(path, "Antecedent");
+            if (classOf(pool) == "qvk_storagepool" && classOf(keyOf(path, "Dependent")) == "qvk_storagevolume")
+                pools.insert(pool);
+        }
+        return {pools.begin(), pools.end()};
+    }
+    // After calls back to back that end in a creation or a start, once the card's events about
+    // them are handled, on both providers: what they made is there, the jobs of the volumes they
+    // made are running or completed, and those of the volumes they deleted no longer run and name
+    // none of the volumes the step made (on their target ids), by their AffectedComponent or
+    // their associators. Only after steps that end in a creation or a start: a look after a
+    // deletion would read the deleted volume's job before the next step's creation, and that read
+    // refreshes it, hiding a job the deletion left naming its target id.
     std::string madeOutlivesItsEvents(const Ledger::Made& made) {
         std::string found;
         for (Agent* agent : {&m_Running, &m_Fresh}) {
@@ -1614,10 +2136,29 @@ public:
                 if (state != "4" && state != "7")
                     found += "  " + agent->name() + ": " + job + " of a volume made shows JobState " + state + "\n";
             }
+            std::map<std::string, std::string> components;  // a volume made's AffectedComponent -> its DeviceID
+            for (std::string const& path : made.kept)
+                if (classOf(path) == "qvk_storagevolume")
+                    components[cimtest::property(agent->call("look\t" + path), "AffectedComponent")] = keyOf(path, "DeviceID");
             for (std::string const& job : made.ended) {
-                std::string const state = cimtest::property(agent->call("look\t" + job), "JobState");
+                std::string const seen = agent->call("look\t" + job);
+                if (seen.compare(0, 5, "rc 0\n") != 0)
+                    continue;  // a job a client deleted before: it names nothing
+                std::string const state = cimtest::property(seen, "JobState");
                 if (state == "4")
                     found += "  " + agent->name() + ": " + job + " of a volume deleted shows running (JobState 4)\n";
+                auto const named = components.find(cimtest::property(seen, "AffectedComponent"));
+                if (named != components.end() && !named->first.empty())
+                    found += "  " + agent->name() + ": " + job + " of a volume deleted names volume " + named->second +
+                             ", made by the step (its AffectedComponent)\n";
+                std::string const associators = agent->call("associators\t" + job + "\tQVK_AffectedJobElement");
+                if (associators.compare(0, 3, "rc ") == 0)
+                    found += "  " + agent->name() + ": the associators of " + job + " answered " + associators + "\n";
+                for (std::string const& volume : lines(associators))
+                    for (std::string const& path : made.kept)
+                        if (classOf(path) == "qvk_storagevolume" && keyOf(volume, "DeviceID") == keyOf(path, "DeviceID"))
+                            found += "  " + agent->name() + ": " + job + " of a volume deleted names volume " +
+                                     keyOf(path, "DeviceID") + ", made by the step (its associators)\n";
             }
         }
         return found;
@@ -1692,6 +2233,7 @@ public:
                 agent->call("log\t" + std::string(path) + "." + agent->name());
     }
     Agent& running() { return m_Running; }
+    Agent& fresh() { return m_Fresh; }
     const Ledger& ledger() const { return m_Ledger; }
     int checkpoints() const { return m_Checkpoints; }
     // The checkpoints' allowed jobs (allowJobsEndedWhileStopped), counted at every checkpoint.
@@ -1724,6 +2266,7 @@ struct Figures {
     int checkpoints = 0;
     int allowedTimes = 0;                     // allowed jobs, counted at every checkpoint
     std::map<std::string, int> allowedKinds;  // allowed jobs by class and running-side state
+    std::map<std::string, int> drawn;         // the steps run, by Step::kind
 };
 
 // Runs steps on both providers over a fresh directory until they part or `next` gives no more:
@@ -1744,6 +2287,8 @@ std::string replaySteps(const NextStep& next, Figures& figures) {
                 break;
             found = sequence.run(n, step->first);
             ++figures.steps;
+            if (!step->first.kind.empty())
+                ++figures.drawn[step->first.kind];
             if (found.empty() && step->second)
                 found = sequence.checkpoint(n, "step " + std::to_string(n) + " (" + step->first.text + ")");
         }
@@ -1758,16 +2303,17 @@ std::string replaySteps(const NextStep& next, Figures& figures) {
     return found;
 }
 
-// Replays `steps` steps of `seed`, a checkpoint every `every` steps and after the last; "" when
-// both providers agreed throughout, else the seed and the first step where they parted.
-std::string replay(uint32_t seed, int steps, int every, Figures& figures) {
+// Replays `steps` steps of `seed`, every `second`-th from the second table (none for 0), a
+// checkpoint every `every` steps and after the last; "" when both providers agreed throughout,
+// else the seed and the first step where they parted.
+std::string replay(uint32_t seed, int steps, int every, int second, Figures& figures) {
     std::optional<StepMaker> maker;
     std::string const found = replaySteps(
         [&](int n, Sequence& sequence) -> std::optional<std::pair<Step, bool>> {
             if (n > steps)
                 return std::nullopt;
             if (!maker)
-                maker.emplace(seed, sequence.running(), sequence.ledger());
+                maker.emplace(seed, second, sequence.running(), sequence.fresh(), sequence.ledger());
             Step step = maker->next(n);
             if (std::getenv("QVK_SEQ_VERBOSE") != nullptr)
                 std::fprintf(stderr, "seed %u step %d: %s\n", seed, n, step.text.c_str());
@@ -2188,21 +2734,114 @@ TEST(ProviderSequence, CallsBackToBackAreLookedAtForWhatTheyMadeAndDeleted) {
         ledger.record(3, backToBack({inThatPool, "card\tdelete\t0\t$Target"}), joined({made(4, 3), "card 0"}, THEN_ANSWER));
     EXPECT_EQ(std::vector<std::string>{job(4)}, deleted.ended);
     EXPECT_FALSE(deleted.look);
-    EXPECT_FALSE(ledger.record(4, "card\tdelete\t0\t1", "card 0").look);
+
+    // The tool's deletion and creation while the provider is stopped are looked at once it has
+    // started again: the volume the tool made is there, and the job of the one it deleted, whose
+    // target id the new one has, ends.
+    Ledger::Made const stopped = ledger.record(
+        4, backToBack({"stop", "card\tdelete\t0\t2\tnow", "card\tcreate\t0\t0\t10\tnow", "restart"}),
+        joined({"stopped", "card 0", "card 2", "started"}, THEN_ANSWER));
+    EXPECT_TRUE(stopped.look);
+    EXPECT_EQ(std::vector<std::string>{volumePath(SAS[0], 2)}, stopped.kept);
+    EXPECT_TRUE(stopped.jobs.empty());
+    EXPECT_EQ(std::vector<std::string>{job(3)}, stopped.ended);
+
+    // The card's own clear ends the jobs of every volume of its controller, the tool's volume
+    // among them; the pool and volume made at once after it are there.
+    Ledger::Made const byTheCard = ledger.record(
+        5, backToBack({"card\tclear\t0\tnow", newPool, inPool}),
+        joined({"card 0", "rc 0\nreturn = 0\nout Pool = " + pool, made(5, 0)}, THEN_ANSWER));
+    EXPECT_TRUE(byTheCard.look);
+    EXPECT_EQ((std::vector<std::string>{pool, volumePath(SAS[0], 0)}), byTheCard.kept);
+    EXPECT_EQ(std::vector<std::string>{job(5)}, byTheCard.jobs);
+    EXPECT_EQ((std::vector<std::string>{job(0), job(1)}), byTheCard.ended);
+    // A clear the card refused takes nothing away.
+    EXPECT_TRUE(ledger.record(6, "card\tclear\t0", "card -1").ended.empty());
+    EXPECT_EQ(std::vector<std::string>{job(5)}, ledger.record(7, "card\tclear\t0", "card 0").ended);
+    EXPECT_FALSE(ledger.record(8, "card\tdelete\t0\t1", "card 0").look);
 }
+
+// A clear by the card takes the arrays of the pools that held a volume, and those pools with
+// them: a listing that shows one of them again is told, on either side. A pool made since (a
+// pool's number is never another's), one that held no volume and one of the other controller are
+// not; nor is anything after a clear the card refused.
+TEST(ProviderSequence, TheLedgerTellsAPoolTheCardsClearTookFromOneMadeSince) {
+    auto listing = [](const std::vector<std::string>& pools) {
+        std::string text = "== QVK_storagepool names rc 0\n";
+        for (std::string const& pool : pools)
+            text += pool + "\n";
+        return text + "== QVK_storagevolume names rc 0\n" + volumePath(SAS[1], 0) + "\n";
+    };
+    std::string const after = listing({poolPath(SAS[0], 0), poolPath(SAS[0], 1), poolPath(SAS[0], 2), poolPath(SAS[1], 0)});
+    struct Row {
+        const char* name;
+        std::string answer;  // the card's answer to the clear
+        bool told;
+    };
+    Row const rows[] = {{"the clear taken", "card 0", true}, {"the clear refused", "card -1", false}};
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        Ledger ledger;
+        ledger.begin({volumePath(SAS[0], 0), volumePath(SAS[1], 0)});
+        // Pool 1 of controller 0 held no volume; pool 2 comes after the clear.
+        ledger.poolsBefore({poolPath(SAS[0], 0), poolPath(SAS[1], 0)});
+        ledger.record(1, "card\tclear\t0", row.answer);
+        std::string const told = ledger.check("fresh", parsed(after), "");
+        std::string const taken = "fresh: pool " + keyOf(poolPath(SAS[0], 0), "InstanceID") +
+                                  ", which held a volume when the card cleared its controller at step 1, is listed\n";
+        if (row.told) {
+            EXPECT_EQ("  " + taken, told);
+            EXPECT_EQ("", ledger.check("fresh", parsed(listing({poolPath(SAS[0], 1), poolPath(SAS[0], 2), poolPath(SAS[1], 0)})), ""));
+        } else {
+            // The volume the clear would have taken is still the sequence's.
+            EXPECT_EQ("  fresh: volume " + SAS[0] + "_0 there from the start is not listed, though no call deleted it\n", told);
+        }
+    }
+}
+
+// What the comparison takes of the fresh side's answer to calls back to back among which its
+// provider starts again: every answer but the starts', and nothing when a start failed.
+TEST(ProviderSequence, TheFreshSidesStartsAreLeftOutOfTheComparison) {
+    std::string const command = backToBack({"card\tdelete\t0\t3\tnow", "restart", "invoke\ta\tb"});
+    EXPECT_EQ(joined({"card 0", "rc 0\nreturn = 4096"}, THEN_ANSWER),
+              Sequence::withoutStarts(command, joined({"card 0", "started", "rc 0\nreturn = 4096"}, THEN_ANSWER)));
+    EXPECT_EQ("", Sequence::withoutStarts(command, joined({"card 0", "start failed 1", "rc 0\nreturn = 4096"}, THEN_ANSWER)));
+}
+
+// The default run: its seed, steps, checkpoints and second-table steps. Its second-table steps
+// deal DEFAULT_REACHED whole rounds of kind::BACK_TO_BACK, so that the run reaches each kind that
+// often (a kind that cannot be made at its turn is made at a later second-table step), which the
+// test checks. One seed of 32 steps with a checkpoint every 8 keeps the run's time in CI near that
+// of 40 steps with a checkpoint every 5: the starts within the second table's steps cost about
+// what the fewer checkpoints save.
+constexpr char DEFAULT_SEEDS[] = "4";
+constexpr int DEFAULT_STEPS = 32;
+constexpr int DEFAULT_EVERY = 8;
+constexpr int DEFAULT_SECOND = 2;
+constexpr int DEFAULT_REACHED = 2;
+static_assert(std::size(kind::BACK_TO_BACK) * DEFAULT_REACHED * DEFAULT_SECOND <= DEFAULT_STEPS,
+              "the default run deals DEFAULT_REACHED whole rounds of the second table");
 
 TEST(ProviderSequence, SeededSequencesAgreeWithAFreshProvider) {
     std::vector<uint32_t> seeds;
     const char* seedText = std::getenv("QVK_SEQ_SEEDS");
     std::string why;
-    ASSERT_TRUE(seedsFrom(seedText != nullptr ? seedText : "4,15", seeds, why)) << "QVK_SEQ_SEEDS: " << why;
-    int const steps = numberFrom("QVK_SEQ_STEPS", 20);
-    int const every = numberFrom("QVK_SEQ_EVERY", 5);
+    ASSERT_TRUE(seedsFrom(seedText != nullptr ? seedText : DEFAULT_SEEDS, seeds, why)) << "QVK_SEQ_SEEDS: " << why;
+    int const steps = numberFrom("QVK_SEQ_STEPS", DEFAULT_STEPS);
+    int const every = numberFrom("QVK_SEQ_EVERY", DEFAULT_EVERY);
+    int second = DEFAULT_SECOND;
+    if (const char* text = std::getenv("QVK_SEQ_SECOND")) {
+        unsigned long value = 0;
+        if (wholeNumber(text, value))
+            second = static_cast<int>(value);
+        else
+            ADD_FAILURE() << "QVK_SEQ_SECOND=\"" << text << "\" is not a whole number";
+    }
     Figures figures;
     auto const began = std::chrono::steady_clock::now();
     int parted = 0;
     for (uint32_t seed : seeds) {
-        std::string const found = replay(seed, steps, every, figures);
+        std::string const found = replay(seed, steps, every, second, figures);
         if (!found.empty()) {
             ++parted;
             ADD_FAILURE() << found;
@@ -2217,6 +2856,19 @@ TEST(ProviderSequence, SeededSequencesAgreeWithAFreshProvider) {
         kinds += (kinds.empty() ? "" : ", ") + kind + " ended: " + std::to_string(count);
     std::printf("jobs a start found ended: %d at checkpoints (%s)\n", figures.allowedTimes,
                 kinds.empty() ? "none" : kinds.c_str());
+    std::printf("steps drawn by kind:\n");
+    for (auto const& [name, count] : figures.drawn)
+        std::printf("  %4d %s\n", count, name.c_str());
+    // The default run reaches every kind of calls back to back, and of the card acting beside a
+    // client or a stopped provider, several times: a change of the draws that loses one fails
+    // here rather than leaving it untried. (A run that parted stopped early; it failed above.)
+    bool const byDefault = seedText == nullptr && std::getenv("QVK_SEQ_STEPS") == nullptr &&
+                           std::getenv("QVK_SEQ_SECOND") == nullptr;
+    if (byDefault && parted == 0)
+        for (const char* name : kind::BACK_TO_BACK) {
+            auto const drawn = figures.drawn.find(name);
+            EXPECT_LE(DEFAULT_REACHED, drawn == figures.drawn.end() ? 0 : drawn->second) << name;
+        }
 }
 
 std::string deletion(const std::string& sas, int target) {
