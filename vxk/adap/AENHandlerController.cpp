@@ -465,16 +465,6 @@ HeldConfiguration heldConfiguration(VexKitFacade* facade, uint32_t ctrlId, fwk::
     return held;
 }
 
-// The texts of a collection of text values; none for a missing one.
-std::vector<std::string> textsOf(fwk::dtype::RepositoryObject* object, int key) {
-    std::vector<std::string> texts;
-    if (auto* list = dynamic_cast<fwk::dtype::CollectionAttribute*>(object->getAttribute(key)))
-        for (auto it = list->iterator(); it.hasNext();)
-            if (fwk::dtype::ValueAttribute* value = it.nextValue())
-                texts.push_back(value->getStrValue(false));
-    return texts;
-}
-
 }  // namespace
 
 void AENHandler::processClearConfig(Controller* controller, uint32_t ctrlId) {

@@ -1000,13 +1000,38 @@ void AENHandler::refreshArrays(unsigned ctrlId, fwk::dtype::TopLevelSystem* syst
             deleteRepositoryObject(of);
             return;
         }
+        // A controller left with no array at all is taken as cleared, as a start over it takes
+        // it (VexKitFacade::cleanupInvalidPersistedPool cannot tell the card's clear from its
+        // deletion of the last volumes): the pool goes, and with it every pool the card's
+        // deletions emptied before; a pool made for a volume still to come stays.
+        if (kept.empty() && records.empty()) {
+            std::set<std::string> going = {strOr(of, Pool::KEY_POOL_OID)};
+            List pools = allOf(tls, typeid(Pool));
+            if (pools) {
+                for (fwk::dtype::RepositoryObject* pool : *pools)
+                    if (intOr(pool, Pool::KEY_HAD_ARRAYS, 0) != 0 && textsOf(pool, Pool::KEY_ARRAY_REF).empty())
+                        going.insert(strOr(pool, Pool::KEY_POOL_OID));
+                // A pool spanning pools goes with any of them.
+                for (fwk::dtype::RepositoryObject* pool : *pools)
+                    for (std::string const& part : textsOf(pool, Pool::KEY_POOL_REF))
+                        if (going.count(part) != 0)
+                            going.insert(strOr(pool, Pool::KEY_POOL_OID));
+                for (fwk::dtype::RepositoryObject* pool : *pools)
+                    if (strOr(pool, Pool::KEY_POOL_OID) != strOr(of, Pool::KEY_POOL_OID) &&
+                        going.count(strOr(pool, Pool::KEY_POOL_OID)) != 0)
+                        deleteRepositoryObject(pool);
+            }
+            deleteRepositoryObject(of);
+            return;
+        }
         std::unique_ptr<Pool> poolCopy = delta<Pool>(of);
         auto* list = new fwk::dtype::CollectionAttribute();
         for (std::string const& text : kept)
             list->addElement(new fwk::dtype::StringValue(text.c_str()));
         poolCopy->addAttribute(Pool::KEY_ARRAY_REF, list);
-        // A pool whose arrays all went stays, empty, as the card's: a clear of the card's
-        // configuration takes it away, as it does not take a pool made for a volume still to come.
+        // A pool whose arrays all went while the controller holds others stays, empty, as a start
+        // keeps it: a clear of the card's configuration takes it away, as it does not take a pool
+        // made for a volume still to come.
         if (kept.empty())
             setInt(poolCopy.get(), Pool::KEY_HAD_ARRAYS, 1);
         modifyRepositoryObject(poolCopy.release());

@@ -20,6 +20,7 @@
 #include "fwk/dvapi/UpdateTransaction.h"
 #include "fwk/rep/ObjectLists.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
+#include "vxk/adap/AENHandlerSupport.h"
 #include "vxk/dtype/Array.h"
 #include "vxk/dtype/ComponentUtil.h"
 #include "vxk/dtype/Controller.h"
@@ -402,6 +403,35 @@ void VexKitFacade::updateRepositoryPool(unsigned ctrlId, fwk::dtype::TopLevelSys
     });
 }
 
+namespace {
+
+// The drive descriptors of every array the repository holds for `system`.
+std::set<std::string> arrayDriveDescriptors(fwk::dtype::TopLevelSystem* system, std::size_t& arrayCount) {
+    std::set<std::string> descriptors;
+    auto arrays = fwk::rep::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(system, typeid(vxk::dtype::Array)));
+    arrayCount = arrays->size();
+    for (fwk::dtype::RepositoryObject* object : *arrays) {
+        auto* pds = dynamic_cast<fwk::dtype::CollectionAttribute*>(object->getAttribute(vxk::dtype::Array::KEY_PD));
+        if (pds == nullptr)
+            continue;
+        for (fwk::dtype::CollectionIterator it = pds->iterator(); it.hasNext();)
+            if (fwk::dtype::TupleAttribute* pd = it.nextTuple())
+                if (std::unique_ptr<std::string> d = vxk::dtype::Pool::getDriveDescriptor(
+                        static_cast<uint16_t>(pd->getIntValue(vxk::dtype::Array::KEY_PD_DEVICE_ID)), system))
+                    descriptors.insert(*d);
+    }
+    return descriptors;
+}
+
+bool sharesDrive(vxk::dtype::Pool* pool, std::set<std::string> const& descriptors) {
+    for (std::string const& drive : aen::textsOf(pool, vxk::dtype::Pool::KEY_DRIVES))
+        if (descriptors.count(drive) != 0)
+            return true;
+    return false;
+}
+
+}  // namespace
+
 void VexKitFacade::cleanupInvalidPersistedPool() {
     env::FunctionLogger fl("VexKitFacade::cleanupInvalidPersistedPool");
     std::unique_ptr<RepositoryObjectList> pools(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::Pool)));
@@ -418,12 +448,16 @@ void VexKitFacade::cleanupInvalidPersistedPool() {
                 fwk::rep::RepositoryQueryIntf::getAllObjectsByType(system, typeid(vxk::dtype::Controller)));
             keep = !controllers->empty();
         }
+        std::size_t listed = 0;
+        std::size_t found = 0;
+        bool const controllerPresent = keep;
         if (keep) {
             fwk::dtype::CollectionAttribute* refs = pool->getCollectionAttribute(vxk::dtype::Pool::KEY_ARRAY_REF);
             QVK_VERIFY(refs != nullptr, fl.name(), "getCollectionAttribute failed");
             fwk::dtype::CollectionIterator it = refs->iterator();
-            while (it.hasNext() && keep) {
+            while (it.hasNext()) {
                 fwk::dtype::ValueAttribute* ref = it.nextValue();
+                ++listed;
                 std::string const refText = ref == nullptr ? std::string() : ref->getStrValue(false);
                 env::Trace::traceDebugFormat("arrayRef %s", refText.c_str());
                 fwk::dtype::StringValue value(refText.c_str());
@@ -431,13 +465,41 @@ void VexKitFacade::cleanupInvalidPersistedPool() {
                     value, vxk::dtype::Array::KEY_ARRAY_OID, typeid(vxk::dtype::Array)));
                 if (arrays->empty()) {
                     keep = false;
-                    break;
+                    continue;
                 }
+                ++found;
                 auto* array = dynamic_cast<vxk::dtype::Array*>(arrays->front());
                 QVK_VERIFY(array != nullptr, fl.name(), "tarrayComp Object is NULL");
                 env::Trace::traceDebugFormat("ldcount %d",
                                              static_cast<int>(array->getValueAttributeInt(vxk::dtype::Array::KEY_LD_COUNT)));
             }
+        }
+        // The card dropped the pool's arrays while nobody took in its reports: with its last
+        // volumes deleted, the pool stays, empty, as the event handler keeps it, when the
+        // controller still holds other arrays and none over the pool's drives. A controller
+        // with no array at all is taken as cleared, as the handler of the card's clear takes it:
+        // the pools it gave go, those the deletions emptied before too.
+        bool emptied = false;
+        if (controllerPresent && found == 0 && (listed > 0 || aen::intOr(pool, vxk::dtype::Pool::KEY_HAD_ARRAYS, 0) != 0)) {
+            std::size_t arrayCount = 0;
+            std::set<std::string> const inArrays = arrayDriveDescriptors(system, arrayCount);
+            if (arrayCount == 0) {
+                keep = false;
+            } else if (listed > 0 && !sharesDrive(pool, inArrays)) {
+                keep = true;
+                emptied = true;
+            }
+        }
+        if (emptied) {
+            env::Trace::traceDebugFormat("%s - persisted Pool %s lost its arrays: kept without arrays", fl.name(),
+                                         pool->getOID().toStr(false).c_str());
+            auto copy = std::make_unique<vxk::dtype::Pool>(pool->getOID(), system);
+            copy->addAttribute(vxk::dtype::Pool::KEY_ARRAY_REF, new fwk::dtype::CollectionAttribute());
+            copy->addAttribute(vxk::dtype::Pool::KEY_HAD_ARRAYS, new fwk::dtype::IntegralValue(1LL));
+            fwk::dvapi::UpdateTransaction transaction;
+            fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction.id(), copy.release());
+            transaction.end();
+            continue;
         }
         if (keep)
             continue;

@@ -325,7 +325,7 @@ TEST_F(CreationAfterTheCardTest, ACreationRightAfterTheCardDeletesAVolumeChecksT
 
 // The shapes of sequences that parted: a tool's volume, the whole of its array, deleted by the
 // tool and a volume made at once in its pool (on a controller of its own, and over a drive that
-// failed, after a clear); a clear, then at once a RAID 0 pool over one SSD and two volumes in it
+// failed, after a clear; another of the tool's volumes keeps an array on the controller); a clear, then at once a RAID 0 pool over one SSD and two volumes in it
 // (a pool's first volume tells its media: the second is a cache volume, answered 0); and the same
 // pool without the clear.
 TEST_F(CreationAfterTheCardTest, SequencesThatFollowedTheCardOnlyAfterAStartAnswerAsAfterAStart) {
@@ -335,20 +335,24 @@ TEST_F(CreationAfterTheCardTest, SequencesThatFollowedTheCardOnlyAfterAStartAnsw
     };
     Row const rows[] = {
         {{"a tool's volume deleted on a controller of its own, then one made in its pool",
-          [](CreationAfterTheCardTest&) { EXPECT_EQ(0, toolMakesVolume(1, 0, {3, 1})); },
-          {[](CreationAfterTheCardTest& t) { return t.toolDeletes(1, 0); },
-           [](CreationAfterTheCardTest& t) { return t.createVolume(1, t.pool(1, 0), 10 * GIB); }}},
+          [](CreationAfterTheCardTest&) {
+              EXPECT_EQ(0, toolMakesVolume(1, 0, {2}));
+              EXPECT_EQ(1, toolMakesVolume(1, 0, {3, 1}));
+          },
+          {[](CreationAfterTheCardTest& t) { return t.toolDeletes(1, 1); },
+           [](CreationAfterTheCardTest& t) { return t.createVolume(1, t.pool(1, 1), 10 * GIB); }}},
          {"tool 0", "return 4096 element"}},
         {{"a tool's volume over a failed drive deleted after a clear, then one made in its pool",
           [](CreationAfterTheCardTest& t) {
               EXPECT_EQ("return 0", t.clear(0));
               t.settle();
-              EXPECT_EQ(0, toolMakesVolume(0, 0, {3}));
+              EXPECT_EQ(0, toolMakesVolume(0, 0, {10}));
+              EXPECT_EQ(1, toolMakesVolume(0, 0, {3}));
               t.settle();
               EXPECT_EQ(0, adaptertest::SimCard::get().failDrive(0, 3));
           },
-          {[](CreationAfterTheCardTest& t) { return t.toolDeletes(0, 0); },
-           [](CreationAfterTheCardTest& t) { return t.createVolume(0, t.pool(0), GIB); }}},
+          {[](CreationAfterTheCardTest& t) { return t.toolDeletes(0, 1); },
+           [](CreationAfterTheCardTest& t) { return t.createVolume(0, t.pool(0, 3), GIB); }}},
          {"tool 0", "return 4 "}},
         {{"a clear, then at once a RAID 0 pool over one SSD and two volumes in it", [](CreationAfterTheCardTest&) {},
           {[](CreationAfterTheCardTest& t) { return t.clear(0); },
@@ -368,6 +372,60 @@ TEST_F(CreationAfterTheCardTest, SequencesThatFollowedTheCardOnlyAfterAStartAnsw
         ASSERT_EQ(row.answers.size(), answers.size());
         for (std::size_t i = 0; i < answers.size(); ++i)
             EXPECT_EQ(row.answers[i], answers[i].substr(0, row.answers[i].size())) << answers[i];
+    }
+}
+
+// The card deletes the last volume of a pool by itself (a tool beside the provider): the provider
+// that handles its report and one started over the card before the report was handled hold the
+// pool alike. While the controller holds other arrays, the pool stays, empty, and takes a volume
+// at once; a controller left with no array is taken as cleared, and the pool goes (a start cannot
+// tell the one from the other). The creation comes right after the deletion on the running
+// provider, its events held, and after a start on the other.
+TEST_F(CreationAfterTheCardTest, TheCardsDeletionOfAPoolsLastVolumeLeavesThePoolAsAStartFindsIt) {
+    struct Row {
+        const char* name;
+        uint32_t ctrlId;
+        std::vector<uint16_t> drives;  // of the tool's RAID 1 volume, on an array of its own
+        const char* answer;            // the creation's, as a start gives it
+    };
+    Row const rows[] = {
+        {"the controller keeps other arrays", 0, {10, 11}, "return 4096 element"},
+        {"the controller is left with no array", 1, {3, 1}, "return 5 "},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> answers;
+        std::vector<std::vector<std::string>> listings;
+        for (bool const startedBetween : {false, true}) {
+            startAfresh();
+            std::vector<std::string> const poolsBefore = names("QVK_StoragePool").items;
+            int const target = toolMakesVolume(row.ctrlId, 1, row.drives);
+            ASSERT_LE(0, target);
+            settle();
+            std::string made;
+            for (std::string const& item : names("QVK_StoragePool").items)
+                if (std::find(poolsBefore.begin(), poolsBefore.end(), item) == poolsBefore.end())
+                    made = item;
+            ASSERT_FALSE(made.empty()) << "the tool's volume has a pool of its own";
+
+            vxk::adap::AENHandler* events = vxk::adap::VexkitAdapter::getAENHandler();
+            ASSERT_TRUE(events != nullptr && events->holdEvents(std::chrono::steady_clock::now() + envtest::HANG_GUARD));
+            ASSERT_EQ("tool 0", toolDeletes(row.ctrlId, static_cast<uint8_t>(target)));
+            if (startedBetween) {
+                // Stopped while held, the provider drops the report unhandled.
+                restart();
+                answers.push_back(createVolume(row.ctrlId, made, 10 * GIB));
+            } else {
+                answers.push_back(createVolume(row.ctrlId, made, 10 * GIB));
+                events->releaseEvents();
+            }
+            settle();
+            listings.push_back(listing());
+        }
+        EXPECT_EQ(answers[1], answers[0]);
+        EXPECT_EQ(row.answer, answers[1].substr(0, std::string(row.answer).size())) << answers[1];
+        EXPECT_EQ(std::vector<std::string>(), onlyIn(listings[1], listings[0])) << "listed after a start only";
+        EXPECT_EQ(std::vector<std::string>(), onlyIn(listings[0], listings[1])) << "listed by the running one only";
     }
 }
 
