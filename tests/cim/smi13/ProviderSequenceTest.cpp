@@ -446,14 +446,16 @@ protected:
     // events: both agree, as they do on a real host, so that a start matches the library's log
     // to the jobs as it would; and the library's fast initialisation (4 s of its clock) ends
     // between two steps on both sides alike.
+    // The host's clock moves first: the library's work that the new time ends reports it at once,
+    // on the library's thread, and the provider stamps what it handles with the host's clock then.
     void setClocks(uint32_t seconds) {
         m_Seconds = seconds;
-        for (uint32_t ctrl = 0; ctrl < 2; ++ctrl)
-            setFirmwareTime(ctrl, seconds);
-        integrated::tjControl<void (*)(uint32_t)>("VeltolibTjHoldClock")(seconds);
         static unsigned long long const since2000 = env::System::getTimeMillis(2000, env::JANUARY, 1, 0, 0, 0, 0);
         s_HostMillis.store(since2000 + 1000ULL * seconds);
         env::System::setClockForTesting([] { return s_HostMillis.load(); });
+        for (uint32_t ctrl = 0; ctrl < 2; ++ctrl)
+            setFirmwareTime(ctrl, seconds);
+        integrated::tjControl<void (*)(uint32_t)>("VeltolibTjHoldClock")(seconds);
     }
     // Runs the operations the progress reads move on to their end and waits until every
     // controller's events are handled (the integrated-RAID library's work runs on its clock).
