@@ -179,6 +179,9 @@ uint32_t InternalController::deleteVolume(int targetId) {
             }
             auto emptied = std::make_unique<Pool>(pool->getOID(), pool->getTopLevelSystem());
             emptied->addAttribute(Pool::KEY_ARRAY_REF, new fwk::dtype::CollectionAttribute());
+            // Emptied by a client, the pool is the provider's alone again, whatever the card
+            // emptied before: neither the card's clear nor a start takes it.
+            emptied->addAttribute(Pool::KEY_HAD_ARRAYS, new fwk::dtype::IntegralValue(0LL));
             modified->push_back(emptied.release());
             ctrl::OwnedObjects drives(modifyDrivesForPool(pool));
             modified->splice(modified->end(), *drives);

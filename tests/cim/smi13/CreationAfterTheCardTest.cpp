@@ -429,6 +429,34 @@ TEST_F(CreationAfterTheCardTest, TheCardsDeletionOfAPoolsLastVolumeLeavesThePool
     }
 }
 
+// A pool the card emptied, then a client filled and emptied again, is the client's: when the card
+// later deletes the controller's last volume by itself, leaving it no array, the pool stays, on
+// the running provider and after a start.
+TEST_F(CreationAfterTheCardTest, APoolAClientEmptiedStaysWhenTheCardLeavesItsControllerNoArray) {
+    ASSERT_EQ(0, toolMakesVolume(1, 0, {2}));
+    ASSERT_EQ(1, toolMakesVolume(1, 0, {3, 1}));
+    settle();
+    std::string const emptied = pool(1, 1);
+    ASSERT_FALSE(emptied.empty());
+    ASSERT_EQ("tool 0", toolDeletes(1, 1));
+    settle();
+    std::string const made = createVolume(1, emptied, 10 * GIB);
+    ASSERT_TRUE(ctrltest::contains(made, "return 4096 element")) << made;
+    settle();
+    std::string const head = "DeviceID=\"" + sas(1) + "_";
+    std::string::size_type const at = made.find(head);
+    ASSERT_NE(std::string::npos, at);
+    ASSERT_EQ("return 0", deleteVolume(1, std::stoi(made.substr(at + head.size()))));
+    settle();
+    ASSERT_EQ("tool 0", toolDeletes(1, 0));
+    settle();
+    EXPECT_EQ(emptied, pool(1, 1)) << "on the running provider";
+    EXPECT_EQ("", pool(1, 0)) << "the card's own pool goes";
+    restart();
+    EXPECT_EQ(emptied, pool(1, 1)) << "after a start";
+    EXPECT_EQ("", pool(1, 0));
+}
+
 // The controller object's creation, called as the service calls it, counts the volumes of the
 // pool only once it has taken in what the card deleted: a pool full when the card deleted one of
 // its volumes by itself takes the new volume at once, the card's report still waiting.
