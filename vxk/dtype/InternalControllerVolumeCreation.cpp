@@ -75,11 +75,12 @@ bool countVolumes(std::string const& poolOid, size_t& poolVolumes, size_t& contr
 void InternalController::setVolumeJobFactory(VolumeJobFactory factory) { g_VolumeJobFactory = factory; }
 void InternalController::setSpinUpHook(SpinUpHook hook) { g_SpinUpHook = hook; }
 
-void InternalController::takeInVolumesGoneFromCard() {
+void InternalController::takeInVolumesGoneFromCard(std::vector<fwk::dtype::RepositoryObject*> const& drives) {
     adap::AENHandler* events = adap::VexkitAdapter::getAENHandler();
     if (events == nullptr) return;
     env::Lock serial(&configurationMutex());
-    events->takeInVolumesGoneFromCard(getControllerId(), this);
+    if (!events->takeInVolumesGoneFromCard(getControllerId(), this)) return;
+    for (fwk::dtype::RepositoryObject* drive : drives) getPdInfoAndUpdateObject(drive, nullptr);
 }
 
 uint32_t InternalController::createVolume(std::string poolOid, StorageVolumeDescriptor& d, int& targetId,

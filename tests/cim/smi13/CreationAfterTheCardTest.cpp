@@ -207,6 +207,11 @@ public:
     std::string toolDeletes(uint32_t ctrlId, uint8_t targetId) {
         return "tool " + std::to_string(ctrltest::cardDeletesVolume(ctrlId, targetId));
     }
+    // The card's configuration cleared by a tool beside the provider: the card's own command.
+    std::string toolClears(uint32_t ctrlId) {
+        vxk::adap::VexKitFacade* facade = vxk::adap::VexkitAdapter::getFacadeInstance(ctrlId);
+        return facade == nullptr ? "no facade" : "tool " + std::to_string(facade->clearConfiguration(ctrlId));
+    }
 
     // The pools and volumes a client lists, as sets: an enumeration's order is not part of it.
     std::vector<std::string> listing() {
@@ -325,9 +330,10 @@ TEST_F(CreationAfterTheCardTest, ACreationRightAfterTheCardDeletesAVolumeChecksT
 
 // The shapes of sequences that parted: a tool's volume, the whole of its array, deleted by the
 // tool and a volume made at once in its pool (on a controller of its own, and over a drive that
-// failed, after a clear; another of the tool's volumes keeps an array on the controller); a clear, then at once a RAID 0 pool over one SSD and two volumes in it
-// (a pool's first volume tells its media: the second is a cache volume, answered 0); and the same
-// pool without the clear.
+// failed, after a clear; another of the tool's volumes keeps an array on the controller); a
+// clear, then at once a RAID 0 pool over one SSD and two volumes in it (a pool's first volume
+// tells its media: the second is a cache volume, answered 0); the tool's clear, then at once a
+// pool over a drive it freed; and the same SSD pool without the clear.
 TEST_F(CreationAfterTheCardTest, SequencesThatFollowedTheCardOnlyAfterAStartAnswerAsAfterAStart) {
     struct Row {
         Shape shape;
@@ -360,6 +366,10 @@ TEST_F(CreationAfterTheCardTest, SequencesThatFollowedTheCardOnlyAfterAStartAnsw
            [](CreationAfterTheCardTest& t) { return t.createVolumeInOwn(GIB); },
            [](CreationAfterTheCardTest& t) { return t.createVolumeInOwn(GIB); }}},
          {"return 0", "pool", "return 4096 element", "return 0 element  size  job "}},
+        {{"the tool clears the card, then at once a pool over a drive the clear freed", [](CreationAfterTheCardTest&) {},
+          {[](CreationAfterTheCardTest& t) { return t.toolClears(0); },
+           [](CreationAfterTheCardTest& t) { return t.createPool(0); }}},
+         {"tool 0", "pool"}},
         {{"a RAID 0 pool over one SSD and at once two volumes in it", [](CreationAfterTheCardTest&) {},
           {[](CreationAfterTheCardTest& t) { return t.createPool(8); },
            [](CreationAfterTheCardTest& t) { return t.createVolumeInOwn(GIB); },

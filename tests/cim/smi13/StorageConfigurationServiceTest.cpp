@@ -6,6 +6,7 @@
 // volumes 0 and 1), array 1 (drives 4-5, RAID 1 volume 2), hot spare 7 and unconfigured drives in
 // enclosure 252; controller 1 (500605B000010000) four unconfigured, directly attached drives.
 
+#include "cardlib/records/Opcodes.h"
 #include "cim/adap/CimText.h"
 #include "fwk/dtype/Attribute.h"
 #include "fwk/dtype/CollectionAttribute.h"
@@ -1710,13 +1711,16 @@ TEST_F(StorageConfigurationServiceTest, ADriveNamedTwiceOrTakenByAPoolIsRefusedB
     for (Row const& row : rows) {
         SCOPED_TRACE(row.name);
         std::size_t const pools = objectsOf<Pool>().size();
-        uint32_t const sent0 = card.commandTotal(0);
-        uint32_t const sent1 = card.commandTotal(1);
+        // A drive on an array may have been freed by the card unreported: the configuration is
+        // read to tell, and nothing else is sent.
+        auto const sent = [&](uint32_t ctrl) { return card.commandTotal(ctrl) - card.commandCount(ctrl, QV_DCMD_CFG_READ); };
+        uint32_t const sent0 = sent(0);
+        uint32_t const sent1 = sent(1);
         cimhost::Answer const a = invoke(row.sas, "CreateOrModifyStoragePool", row.args);
         EXPECT_EQ("return = 5", code(a)) << ::testing::PrintToString(a.items);
         EXPECT_EQ(pools, objectsOf<Pool>().size());
-        EXPECT_EQ(sent0, card.commandTotal(0));
-        EXPECT_EQ(sent1, card.commandTotal(1));
+        EXPECT_EQ(sent0, sent(0));
+        EXPECT_EQ(sent1, sent(1));
     }
     // The pool holds what it held.
     EXPECT_EQ(space, out(invoke(SAS1, "CreateOrModifyStoragePool", {"Pool:ref=" + heldPath, raid1}), "Size"));

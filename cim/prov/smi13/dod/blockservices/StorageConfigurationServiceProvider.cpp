@@ -21,6 +21,7 @@
 #include "env/QelaException.h"
 #include "env/System.h"
 #include "env/Trace.h"
+#include "fwk/dtype/CollectionAttribute.h"
 #include "fwk/dtype/JobComponent.h"
 #include "fwk/rep/EventListenerRegistrationIntf.h"
 #include "fwk/rep/Repository.h"
@@ -467,9 +468,50 @@ bool Service::namesOnlyItsOwn(Call& call, fwk::dtype::TopLevelSystem* own, fwk::
     return true;
 }
 
+void Service::takeInBeforePoolChange(const CimObjectPath& target, const cim::adap::CimPropertyMap& inArgs) {
+    env::FunctionLogger fl("StorageConfigurationServiceProvider::takeInBeforePoolChange");
+    env::catchAndTrace(fl.name(), [&]() {
+        vxk::dtype::InternalController* controller = nullptr;
+        std::vector<fwk::dtype::RepositoryObject*> drives;
+        {
+            fwk::rep::RepositoryReadLock hold;
+            std::unique_ptr<fwk::rep::RepositoryObjectList> list = getMappedObjectList(&target);
+            if (list != nullptr && !list->empty())
+                controller = dynamic_cast<vxk::dtype::InternalController*>(list->front()->getTopLevelSystem());
+            auto const extents = inArgs.find(INEXTENTS);
+            if (controller != nullptr && extents != inArgs.end() && !extents->second.isNul())
+                for (std::string const& text : extents->second.getValueCollection()) {
+                    vxk::dtype::PhysicalDrive* drive = nullptr;
+                    getDriveObjectFromPath(drive, CimObjectPath(text));
+                    if (drive != nullptr && drive->getTopLevelSystem() == controller)
+                        drives.push_back(drive);
+                }
+        }
+        // Only a drive on an array the repository holds may have been freed by the card
+        // unreported (a pool without arrays is the provider's alone): a request over other drives
+        // reads no card, and waits for no other configuration change.
+        bool held = false;
+        {
+            fwk::rep::RepositoryReadLock hold;
+            for (fwk::dtype::RepositoryObject* drive : drives) {
+                vxk::dtype::Pool* pool = vxk::dtype::Pool::getPoolForDrive(
+                    drive->getValueAttributeStr(dl::pdattr::DRIVE_DESCRIPTOR), controller);
+                auto* arrays = pool == nullptr ? nullptr
+                                               : dynamic_cast<fwk::dtype::CollectionAttribute*>(
+                                                     pool->getAttribute(vxk::dtype::Pool::KEY_ARRAY_REF));
+                held = held || (arrays != nullptr && arrays->numElements() > 0);
+            }
+        }
+        if (controller != nullptr && held)
+            controller->takeInVolumesGoneFromCard(drives);
+    });
+}
+
 CimValue Service::createOrModifyStoragePool(Call& call) {
     const char* const step = call.name;
     return converted(step, POOL_METHOD_CONVERSION, [&]() -> CimValue {
+        // The checks read the drives and pools as the card holds them.
+        takeInBeforePoolChange(call.target, call.inArgs);
         // What the request checks hand back.
         std::string elementName;
         vxk::dtype::Pool* pool = nullptr;

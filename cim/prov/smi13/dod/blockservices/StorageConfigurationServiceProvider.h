@@ -185,6 +185,10 @@ private:
     // reader then refuses it); a failure is traced and leaves the repository as it was. Takes its
     // own read hold; no hold may be held.
     void takeInBeforeCreation(const cim::adap::CimPropertyMap& inArgs);
+    // The same for a pool request of the service's own controller (`target`, the service's path)
+    // that names a drive a stored pool holds: the drives a card's clear or deletion freed are
+    // free to its checks, as after a start. A request over free drives reads no card.
+    void takeInBeforePoolChange(const cim::adap::CimObjectPath& target, const cim::adap::CimPropertyMap& inArgs);
     // The request readers: 0 when the request passes, else 5 (4097: a size beyond the free
     // extent). They take their own read holds; no hold may be held.
     std::uint32_t verifyInputParamsForCreateOrModifyElementFromPool(const cim::adap::CimPropertyMap& inArgs,
