@@ -4,9 +4,11 @@
 #include "vxk/adap/VexKitFacade.h"
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <set>
 #include <typeinfo>
+#include <vector>
 
 #include "env/FunctionLogger.h"
 #include "env/QelaException.h"
@@ -438,62 +440,83 @@ void VexKitFacade::cleanupInvalidPersistedPool() {
     if (!pools)
         pools.reset(new RepositoryObjectList());
     env::Trace::traceDebugFormat("%s - pool count: %d ", fl.name(), static_cast<int>(pools->size()));
+    // What each pool lists and what of it the card still holds, before anything changes.
+    struct Look {
+        vxk::dtype::Pool* pool;
+        fwk::dtype::TopLevelSystem* system;
+        bool controllerPresent;
+        std::size_t listed;
+        std::size_t found;
+    };
+    std::vector<Look> looks;
     for (fwk::dtype::RepositoryObject* object : *pools) {
         auto* pool = dynamic_cast<vxk::dtype::Pool*>(object);
         QVK_VERIFY(pool != nullptr, fl.name(), "dynamic_cast on Pool failed");
-        fwk::dtype::TopLevelSystem* system = pool->getTopLevelSystem();
-        bool keep = false;
-        if (system != nullptr) {
+        Look look{pool, pool->getTopLevelSystem(), false, 0, 0};
+        if (look.system != nullptr) {
             auto controllers = fwk::rep::ownedList(
-                fwk::rep::RepositoryQueryIntf::getAllObjectsByType(system, typeid(vxk::dtype::Controller)));
-            keep = !controllers->empty();
+                fwk::rep::RepositoryQueryIntf::getAllObjectsByType(look.system, typeid(vxk::dtype::Controller)));
+            look.controllerPresent = !controllers->empty();
         }
-        std::size_t listed = 0;
-        std::size_t found = 0;
-        bool const controllerPresent = keep;
-        if (keep) {
+        if (look.controllerPresent) {
             fwk::dtype::CollectionAttribute* refs = pool->getCollectionAttribute(vxk::dtype::Pool::KEY_ARRAY_REF);
             QVK_VERIFY(refs != nullptr, fl.name(), "getCollectionAttribute failed");
-            fwk::dtype::CollectionIterator it = refs->iterator();
-            while (it.hasNext()) {
+            for (fwk::dtype::CollectionIterator it = refs->iterator(); it.hasNext();) {
                 fwk::dtype::ValueAttribute* ref = it.nextValue();
-                ++listed;
+                ++look.listed;
                 std::string const refText = ref == nullptr ? std::string() : ref->getStrValue(false);
                 env::Trace::traceDebugFormat("arrayRef %s", refText.c_str());
                 fwk::dtype::StringValue value(refText.c_str());
                 auto arrays = fwk::rep::ownedList(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(
                     value, vxk::dtype::Array::KEY_ARRAY_OID, typeid(vxk::dtype::Array)));
-                if (arrays->empty()) {
-                    keep = false;
+                if (arrays->empty())
                     continue;
-                }
-                ++found;
+                ++look.found;
                 auto* array = dynamic_cast<vxk::dtype::Array*>(arrays->front());
                 QVK_VERIFY(array != nullptr, fl.name(), "tarrayComp Object is NULL");
                 env::Trace::traceDebugFormat("ldcount %d",
                                              static_cast<int>(array->getValueAttributeInt(vxk::dtype::Array::KEY_LD_COUNT)));
             }
         }
-        // The card dropped the pool's arrays while nobody took in its reports: with its last
-        // volumes deleted, the pool stays, empty, as the event handler keeps it, when the
-        // controller still holds other arrays and none over the pool's drives. A controller
-        // with no array at all is taken as cleared, as the handler of the card's clear takes it:
-        // the pools it gave go, those the deletions emptied before too.
+        looks.push_back(look);
+    }
+    // The card dropped a pool's arrays while nobody took in its reports. A controller that holds
+    // no array at all, with a pool whose arrays all went, is taken as cleared, as the handling of
+    // the card's clear (or of its deletion of the controller's last volume) takes it: the pools it
+    // gave go, with those its deletions emptied before (Pool::KEY_HAD_ARRAYS). Otherwise such a
+    // pool, its last volumes deleted, stays empty as the event handler keeps it, when none of its
+    // drives is on an array now; a pool that lost only some of its arrays goes, as one whose
+    // drives another array took.
+    std::map<fwk::dtype::TopLevelSystem*, std::pair<std::size_t, std::set<std::string>>> held;  // arrays, their drives
+    auto heldOn = [&](fwk::dtype::TopLevelSystem* system) -> std::pair<std::size_t, std::set<std::string>> const& {
+        auto it = held.find(system);
+        if (it == held.end()) {
+            std::size_t count = 0;
+            std::set<std::string> drives = arrayDriveDescriptors(system, count);
+            it = held.emplace(system, std::make_pair(count, std::move(drives))).first;
+        }
+        return it->second;
+    };
+    std::set<fwk::dtype::TopLevelSystem*> cleared;
+    for (Look const& look : looks)
+        if (look.controllerPresent && look.listed > 0 && look.found == 0 && heldOn(look.system).first == 0)
+            cleared.insert(look.system);
+    for (Look const& look : looks) {
+        vxk::dtype::Pool* pool = look.pool;
+        bool keep = look.controllerPresent && look.found == look.listed;
         bool emptied = false;
-        if (controllerPresent && found == 0 && (listed > 0 || aen::intOr(pool, vxk::dtype::Pool::KEY_HAD_ARRAYS, 0) != 0)) {
-            std::size_t arrayCount = 0;
-            std::set<std::string> const inArrays = arrayDriveDescriptors(system, arrayCount);
-            if (arrayCount == 0) {
+        if (look.controllerPresent && cleared.count(look.system) != 0) {
+            if (look.listed > 0 || aen::intOr(pool, vxk::dtype::Pool::KEY_HAD_ARRAYS, 0) != 0)
                 keep = false;
-            } else if (listed > 0 && !sharesDrive(pool, inArrays)) {
-                keep = true;
-                emptied = true;
-            }
+        } else if (look.controllerPresent && look.listed > 0 && look.found == 0 &&
+                   !sharesDrive(pool, heldOn(look.system).second)) {
+            keep = true;
+            emptied = true;
         }
         if (emptied) {
             env::Trace::traceDebugFormat("%s - persisted Pool %s lost its arrays: kept without arrays", fl.name(),
                                          pool->getOID().toStr(false).c_str());
-            auto copy = std::make_unique<vxk::dtype::Pool>(pool->getOID(), system);
+            auto copy = std::make_unique<vxk::dtype::Pool>(pool->getOID(), look.system);
             copy->addAttribute(vxk::dtype::Pool::KEY_ARRAY_REF, new fwk::dtype::CollectionAttribute());
             copy->addAttribute(vxk::dtype::Pool::KEY_HAD_ARRAYS, new fwk::dtype::IntegralValue(1LL));
             fwk::dvapi::UpdateTransaction transaction;
@@ -505,7 +528,7 @@ void VexKitFacade::cleanupInvalidPersistedPool() {
             continue;
         env::Trace::traceDebugFormat("%s - removing persisted Pool: %s, toplevelsystem: %s ", fl.name(),
                                      pool->getOID().toStr(false).c_str(),
-                                     system == nullptr ? "" : system->getOID().toStr(false).c_str());
+                                     look.system == nullptr ? "" : look.system->getOID().toStr(false).c_str());
         fwk::dvapi::UpdateTransaction transaction;
         fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(transaction.id(), pool);
         transaction.end();

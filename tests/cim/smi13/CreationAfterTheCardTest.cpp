@@ -467,6 +467,27 @@ TEST_F(CreationAfterTheCardTest, APoolAClientEmptiedStaysWhenTheCardLeavesItsCon
     EXPECT_EQ("", pool(1, 0));
 }
 
+// A pool the card emptied stays when a client deletes the controller's last volume, leaving it no
+// array: the client's deletion is no clear, for the running provider and for a start after it.
+TEST_F(CreationAfterTheCardTest, APoolTheCardEmptiedStaysWhenAClientDeletesTheControllersLastVolume) {
+    ASSERT_EQ(0, toolMakesVolume(1, 0, {2}));
+    ASSERT_EQ(1, toolMakesVolume(1, 0, {3, 1}));
+    settle();
+    std::string const emptied = pool(1, 1);
+    ASSERT_FALSE(emptied.empty());
+    ASSERT_EQ("tool 0", toolDeletes(1, 1));
+    settle();
+    ASSERT_EQ("return 0", deleteVolume(1, 0));
+    settle();
+    EXPECT_EQ(emptied, pool(1, 1)) << "on the running provider";
+    std::vector<std::string> const running = listing();
+    restart();
+    EXPECT_EQ(emptied, pool(1, 1)) << "after a start";
+    std::vector<std::string> const started = listing();
+    EXPECT_EQ(std::vector<std::string>(), onlyIn(started, running)) << "listed after a start only";
+    EXPECT_EQ(std::vector<std::string>(), onlyIn(running, started)) << "listed by the running one only";
+}
+
 // The controller object's creation, called as the service calls it, counts the volumes of the
 // pool only once it has taken in what the card deleted: a pool full when the card deleted one of
 // its volumes by itself takes the new volume at once, the card's report still waiting.
