@@ -486,10 +486,11 @@ public:
     // A volume creation calls it before any of its checks, so that the pool's remaining space,
     // free extents and volume counts are the card's and the creation answers as it does in a
     // provider started over the same card. Nothing changes when the configuration cannot be read
-    // or no event handler runs. When a volume went, each of `drives` (stored drives of this
-    // controller that a pool request names) is read again from the card in the same turn, so
-    // that the drives the card freed are free to the request's checks. Reads the card: no read
-    // hold or transaction may be held.
+    // or no event handler runs. Then each of `drives` (stored drives of this controller that a
+    // pool request names) has its state read again from the card in the same turn, so that the
+    // drives the card freed are free to the request's checks, whether or not their reports were
+    // handled.
+    // Reads the card: no read hold or transaction may be held.
     void takeInVolumesGoneFromCard(std::vector<fwk::dtype::RepositoryObject*> const& drives = {});
     // Creates a volume in the pool: its drives spun up when the controller wants them so, then,
     // serialised with every other configuration change, what the card deleted by itself and has

@@ -26,6 +26,7 @@
 #include "fwk/dtype/JobComponent.h"
 #include "fwk/dtype/TupleAttribute.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
+#include "fwk/dvapi/UpdateTransaction.h"
 #include "vxk/adap/AENHandler.h"
 #include "vxk/adap/VexKitFacade.h"
 #include "vxk/adap/VexkitAdapter.h"
@@ -79,8 +80,23 @@ void InternalController::takeInVolumesGoneFromCard(std::vector<fwk::dtype::Repos
     adap::AENHandler* events = adap::VexkitAdapter::getAENHandler();
     if (events == nullptr) return;
     env::Lock serial(&configurationMutex());
-    if (!events->takeInVolumesGoneFromCard(getControllerId(), this)) return;
-    for (fwk::dtype::RepositoryObject* drive : drives) getPdInfoAndUpdateObject(drive, nullptr);
+    events->takeInVolumesGoneFromCard(getControllerId(), this);
+    // The drives' states only, from their information records: the card's reports bring the
+    // rest, and a request that reads no more sends the card nothing but reads.
+    adap::VexKitFacade* facade = adap::VexkitAdapter::getFacadeInstance(getControllerId());
+    if (facade == nullptr) return;
+    for (fwk::dtype::RepositoryObject* drive : drives) {
+        _QV_PD_INFO info{};
+        auto const deviceId = static_cast<uint16_t>(drive->getValueAttributeInt(PhysicalDrive::KEY_DEVICE_ID));
+        if (facade->getPhysicalDeviceInfo(getControllerId(), deviceId, info) != 0 ||
+            drive->getValueAttributeInt(PhysicalDrive::KEY_FW_STATE) == info.fwState)
+            continue;
+        auto state = std::make_unique<PhysicalDrive>(drive->getOID(), this);
+        state->addAttribute(PhysicalDrive::KEY_FW_STATE, new fwk::dtype::IntegralValue(static_cast<long long>(info.fwState)));
+        fwk::dvapi::UpdateTransaction transaction;
+        fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction.id(), state.release());
+        transaction.end();
+    }
 }
 
 uint32_t InternalController::createVolume(std::string poolOid, StorageVolumeDescriptor& d, int& targetId,

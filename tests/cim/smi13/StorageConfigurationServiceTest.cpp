@@ -34,6 +34,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <dlfcn.h>
 
 #include <cctype>
@@ -1711,16 +1713,24 @@ TEST_F(StorageConfigurationServiceTest, ADriveNamedTwiceOrTakenByAPoolIsRefusedB
     for (Row const& row : rows) {
         SCOPED_TRACE(row.name);
         std::size_t const pools = objectsOf<Pool>().size();
-        // A drive on an array may have been freed by the card unreported: the configuration is
-        // read to tell, and nothing else is sent.
-        auto const sent = [&](uint32_t ctrl) { return card.commandTotal(ctrl) - card.commandCount(ctrl, QV_DCMD_CFG_READ); };
-        uint32_t const sent0 = sent(0);
-        uint32_t const sent1 = sent(1);
+        // A drive on an array may have been freed by the card unreported: the configuration and
+        // the drive are read to tell, and nothing that changes the card is sent.
+        static std::atomic<uint32_t> changes{0};
+        changes = 0;
+        card.setCommandHook([](uint32_t, uint32_t key) {
+            bool const frame = (key & 0xFF000000u) == 0xFF000000u;  // a SCSI frame: the drive's pages
+            if (!frame && !qvDcmdOnlyReads(key))
+                ++changes;
+        });
+        uint32_t const sent1 = card.commandTotal(1);
         cimhost::Answer const a = invoke(row.sas, "CreateOrModifyStoragePool", row.args);
+        card.setCommandHook(nullptr);
         EXPECT_EQ("return = 5", code(a)) << ::testing::PrintToString(a.items);
         EXPECT_EQ(pools, objectsOf<Pool>().size());
-        EXPECT_EQ(sent0, sent(0));
-        EXPECT_EQ(sent1, sent(1));
+        EXPECT_EQ(0u, changes.load());
+        if (row.sas == SAS1) {
+            EXPECT_EQ(sent1, card.commandTotal(1)) << "free drives and a pool without arrays read nothing";
+        }
     }
     // The pool holds what it held.
     EXPECT_EQ(space, out(invoke(SAS1, "CreateOrModifyStoragePool", {"Pool:ref=" + heldPath, raid1}), "Size"));

@@ -487,10 +487,11 @@ void Service::takeInBeforePoolChange(const CimObjectPath& target, const cim::ada
                         drives.push_back(drive);
                 }
         }
-        // Only a drive on an array the repository holds may have been freed by the card
-        // unreported (a pool without arrays is the provider's alone): a request over other drives
-        // reads no card, and waits for no other configuration change.
-        bool held = false;
+        // Only a drive stored as configured (on an array, a spare) or on a stored pool's array may
+        // have been freed by the card unreported (a pool without arrays is the provider's alone):
+        // those are read again, and a request over other drives reads no card and waits for no
+        // other configuration change.
+        std::vector<fwk::dtype::RepositoryObject*> stale;
         {
             fwk::rep::RepositoryReadLock hold;
             for (fwk::dtype::RepositoryObject* drive : drives) {
@@ -499,11 +500,14 @@ void Service::takeInBeforePoolChange(const CimObjectPath& target, const cim::ada
                 auto* arrays = pool == nullptr ? nullptr
                                                : dynamic_cast<fwk::dtype::CollectionAttribute*>(
                                                      pool->getAttribute(vxk::dtype::Pool::KEY_ARRAY_REF));
-                held = held || (arrays != nullptr && arrays->numElements() > 0);
+                bool const configured =
+                    drive->getValueAttributeInt(vxk::dtype::PhysicalDrive::KEY_FW_STATE) != QV_PD_STATE_UNCONFIGURED_GOOD;
+                if (configured || (arrays != nullptr && arrays->numElements() > 0))
+                    stale.push_back(drive);
             }
         }
-        if (controller != nullptr && held)
-            controller->takeInVolumesGoneFromCard(drives);
+        if (controller != nullptr && !stale.empty())
+            controller->takeInVolumesGoneFromCard(stale);
     });
 }
 
