@@ -122,6 +122,10 @@ DROV_EXPORT int DrovSimCreateVolumeInArray(uint32_t ctrlId, uint8_t raidLevel, u
                                            uint64_t blocksPerDrive);
 // The same tool deletes a logical drive through the firmware's delete command: 0, or -1.
 DROV_EXPORT int DrovSimDeleteVolume(uint32_t ctrlId, uint8_t targetId);
+// The same tool clears the controller's configuration through the firmware's clear command,
+// logged as the firmware logs it (each logical drive's deletion, then the clear), whatever a
+// request of the card library holds meanwhile: 0, or -1.
+DROV_EXPORT int DrovSimClearConfiguration(uint32_t ctrlId);
 
 // The state of the card as the state file of its topology holds it, serialised afresh from the
 // model whether or not it changed, into `out` (cut at `size` - 1 characters, terminated when

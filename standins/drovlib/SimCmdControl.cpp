@@ -413,4 +413,18 @@ int DrovSimDeleteVolume(uint32_t ctrlId, uint8_t targetId) {
     return 0;
 }
 
+int DrovSimClearConfiguration(uint32_t ctrlId) {
+    drovsim::DcmdHandler const clear = drovsim::findDcmd(QV_DCMD_CFG_CLEAR);
+    if (clear == nullptr) return -1;
+    Model& model = Model::instance();
+    std::unique_lock<std::mutex> lock(model.mutex());
+    Controller* c = model.controller(ctrlId);
+    if (c == nullptr) return -1;
+    uint8_t mbox[12] = {};
+    drovsim::DcmdContext ctx{*c, ctrlId, QV_DCMD_CFG_CLEAR, 0, mbox, 0, drovsim::Span{}, 0};
+    if (clear(ctx) != drovsim::FW_OK) return -1;
+    model.saveState(std::move(lock));
+    return 0;
+}
+
 }  // extern "C"

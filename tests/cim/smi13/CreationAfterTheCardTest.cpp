@@ -207,10 +207,11 @@ public:
     std::string toolDeletes(uint32_t ctrlId, uint8_t targetId) {
         return "tool " + std::to_string(ctrltest::cardDeletesVolume(ctrlId, targetId));
     }
-    // The card's configuration cleared by a tool beside the provider: the card's own command.
+    // The card's configuration cleared by a tool beside the provider: the card's own command, sent
+    // past the card library, which a request of the provider's may hold meanwhile.
     std::string toolClears(uint32_t ctrlId) {
-        vxk::adap::VexKitFacade* facade = vxk::adap::VexkitAdapter::getFacadeInstance(ctrlId);
-        return facade == nullptr ? "no facade" : "tool " + std::to_string(facade->clearConfiguration(ctrlId));
+        static auto const clear = simSymbol<int (*)(uint32_t)>("DrovSimClearConfiguration");
+        return "tool " + std::to_string(clear(ctrlId));
     }
 
     // The pools and volumes a client lists, as sets: an enumeration's order is not part of it.
@@ -486,6 +487,76 @@ TEST_F(CreationAfterTheCardTest, APoolTheCardEmptiedStaysWhenAClientDeletesTheCo
     std::vector<std::string> const started = listing();
     EXPECT_EQ(std::vector<std::string>(), onlyIn(started, running)) << "listed after a start only";
     EXPECT_EQ(std::vector<std::string>(), onlyIn(running, started)) << "listed by the running one only";
+}
+
+// A pool over a drive of a stored array, the tool clearing the card before the request or at each
+// card request the request sends (its events held meanwhile, as when the event thread is behind):
+// once the reports are handled, the provider lists what a start over the card lists, and the pool
+// is made whenever the clear came before the request.
+TEST_F(CreationAfterTheCardTest, APoolRequestWithTheToolsClearAtEachOfItsCardRequestsEndsAsAStartFindsIt) {
+    // The keys the request sends when the clear came first, in their order, once each.
+    static thread_local bool t_Recording = false;
+    static std::vector<uint32_t>* s_Keys = new std::vector<uint32_t>();
+    s_Keys->clear();
+    vxk::adap::AENHandler* events = vxk::adap::VexkitAdapter::getAENHandler();
+    ASSERT_TRUE(events != nullptr && events->holdEvents(std::chrono::steady_clock::now() + envtest::HANG_GUARD));
+    ASSERT_EQ("tool 0", toolClears(0));
+    adaptertest::SimCard::get().setCommandHook([](uint32_t ctrlId, uint32_t key) {
+        if (t_Recording && ctrlId == 0 && std::find(s_Keys->begin(), s_Keys->end(), key) == s_Keys->end())
+            s_Keys->push_back(key);
+    });
+    t_Recording = true;
+    EXPECT_EQ("pool", createPool(0)) << "the clear came first";
+    t_Recording = false;
+    adaptertest::SimCard::get().setCommandHook(nullptr);
+    events->releaseEvents();
+    settle();
+    ASSERT_FALSE(s_Keys->empty()) << "the request reads the card";
+    std::vector<uint32_t> const keys = *s_Keys;
+
+    for (std::size_t at = 0; at <= keys.size(); ++at) {
+        SCOPED_TRACE(at == 0 ? std::string("the clear before the request")
+                             : "the clear at the request's first request of key " + std::to_string(keys[at - 1]));
+        startAfresh();
+        events = vxk::adap::VexkitAdapter::getAENHandler();
+        ASSERT_TRUE(events != nullptr && events->holdEvents(std::chrono::steady_clock::now() + envtest::HANG_GUARD));
+        std::string answer;
+        if (at == 0) {
+            ASSERT_EQ("tool 0", toolClears(0));
+            answer = createPool(0);
+            EXPECT_EQ("pool", answer);
+        } else {
+            adaptertest::SimCard::get().holdRequest(0, keys[at - 1]);
+            std::future<std::string> request = std::async(std::launch::async, [this] {
+                std::vector<std::string> out;
+                invoke(serviceOf(0), "CreateOrModifyStoragePool",
+                       {"Goal:ref=root/qvk:QVK_PottedStorageSetting.InstanceID=\"" + sas(0) + "_RAID 0 Default Storage Setting\"",
+                        "ElementName=own", "InExtents:ref[]=root/qvk:QVK_DiskExtent.CreationClassName=\"QVK_DiskExtent\","
+                                           "DeviceID=\"252_0\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" +
+                                               sas(0) + "\""},
+                       &out);
+                return outOf(out, "Pool");
+            });
+            // A request the clear reached no further (a drive still on its array) ends before it
+            // sends the later keys: the tool clears after it then.
+            bool held = false;
+            auto const until = std::chrono::steady_clock::now() + std::chrono::milliseconds(HOLD_WAIT_MS);
+            while (!held && request.wait_for(std::chrono::seconds(0)) != std::future_status::ready &&
+                   std::chrono::steady_clock::now() < until)
+                held = adaptertest::SimCard::get().waitHeld(20) == 0;
+            EXPECT_EQ("tool 0", toolClears(0));
+            adaptertest::SimCard::get().releaseRequest();
+            answer = request.get();
+        }
+        events->releaseEvents();
+        settle();
+        std::vector<std::string> const running = listing();
+        restart();
+        settle();
+        std::vector<std::string> const started = listing();
+        EXPECT_EQ(std::vector<std::string>(), onlyIn(started, running)) << "listed after a start only";
+        EXPECT_EQ(std::vector<std::string>(), onlyIn(running, started)) << "listed by the running one only";
+    }
 }
 
 // The controller object's creation, called as the service calls it, counts the volumes of the
