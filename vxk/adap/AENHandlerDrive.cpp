@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <typeinfo>
+#include <vector>
 
 #include "cardlib/records/VkStatus.h"
 #include "env/FunctionLogger.h"
@@ -239,6 +240,24 @@ namespace {
 // The outcome of refreshing the drive's volume.
 enum VolumeOutcome { NO_LIST, NO_VOLUME, REFRESHED };
 
+// The jobs of a drive that went name no drive from then on, as a look at them or a start leaves
+// them (a job's refresh finds its drive gone: it names none, and one still at work is killed), so
+// that what a client sees does not hang on whether anyone looked while the drive was out. Reads
+// the card for a job still at work; no read hold or transaction may be held.
+void refreshJobsOfGoneDrive(fwk::dtype::TopLevelSystem* tls, uint16_t deviceId) {
+    List jobs = fwk::rep::ownedList(fwk::rep::RepositoryQueryIntf::getJobs(tls));
+    if (!jobs)
+        return;
+    std::string const key = vxk::dtype::StorageJobComponent::driveKey(deviceId);
+    std::vector<vxk::dtype::StorageJobComponent*> named;
+    for (fwk::dtype::RepositoryObject* object : *jobs)
+        if (auto* job = dynamic_cast<vxk::dtype::StorageJobComponent*>(object))
+            if (job->elementKey() == key)
+                named.push_back(job);
+    for (vxk::dtype::StorageJobComponent* job : named)
+        job->refresh();
+}
+
 }  // namespace
 
 // ---- the frame ----
@@ -459,6 +478,7 @@ int AENHandler::processPhysicalDeviceEvent(_VK_EVENT_DETAIL_T const& event) {
                     // the provider no longer has once it starts again.
                     VexKitFacade::removeArraylessPoolsSharing({descriptor}, tls, fwk::dtype::OID(), fl.name());
                     deleteRepositoryObject(drive);
+                    refreshJobsOfGoneDrive(tls, args.deviceId);
                     return 0;
                 }
             }
@@ -582,6 +602,7 @@ int AENHandler::processPhysicalDeviceEvent(_VK_EVENT_DETAIL_T const& event) {
                 }
             }
             deleteRepositoryObject(drive);
+            refreshJobsOfGoneDrive(tls, args.deviceId);
             return 0;
         }
         case DriveThen::STATE_CHANGE: {

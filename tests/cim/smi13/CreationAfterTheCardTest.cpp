@@ -559,6 +559,34 @@ TEST_F(CreationAfterTheCardTest, APoolRequestWithTheToolsClearAtEachOfItsCardReq
     }
 }
 
+// A drive's finished diagnostic job names no drive once the drive was pulled, whether or not a
+// client looked at the job while the drive was out: put back, the drive is not the job's again,
+// on the running provider as after a start.
+TEST_F(CreationAfterTheCardTest, ADrivesJobNamesNoDriveOnceTheDriveWasPulledWhoeverLooked) {
+    std::string const drive = "root/qvk:QVK_DiskDrive.CreationClassName=\"QVK_DiskDrive\",DeviceID=\"252_6\","
+                              "SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + sas(0) + "\"";
+    std::vector<std::string> out;
+    EXPECT_EQ("0", invoke("root/qvk:QVK_DiskDefaultDiagnostic.CreationClassName=\"QVK_DiskDefaultDiagnostic\","
+                          "Name=\"QVK:DiskDefaultDiagnostic\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" +
+                              sas(0) + "\"",
+                          "RunDiagnostic", {"ManagedElement:ref=" + drive}, &out));
+    std::string job = outOf(out, "Job");
+    ASSERT_FALSE(job.empty());
+    job = job.substr(job.find("QVK_"));
+    settle();
+    ASSERT_EQ("252_6", prop(get(job), "DriveID")) << "the job names its drive";
+
+    static auto const pull = simSymbol<int (*)(uint32_t, uint16_t)>("DrovSimPullDrive");
+    static auto const reinsert = simSymbol<int (*)(uint32_t, uint16_t)>("DrovSimReinsertDrive");
+    ASSERT_EQ(0, pull(0, 6));
+    settle();
+    ASSERT_EQ(0, reinsert(0, 6));
+    settle();
+    EXPECT_EQ("<absent>", prop(get(job), "DriveID")) << "on the running provider";
+    restart();
+    EXPECT_EQ("<absent>", prop(get(job), "DriveID")) << "after a start";
+}
+
 // The controller object's creation, called as the service calls it, counts the volumes of the
 // pool only once it has taken in what the card deleted: a pool full when the card deleted one of
 // its volumes by itself takes the new volume at once, the card's report still waiting.
