@@ -214,6 +214,20 @@ public:
         return "tool " + std::to_string(clear(ctrlId));
     }
 
+    // Controller 1 with two of the tool's volumes, each on an array and a pool of its own (over
+    // drive 2, target 0; over drives 3 and 1, target 1), the second deleted by the tool: the path
+    // of the pool the card emptied (Pool:1), or "" with a failed expectation.
+    std::string poolTheCardEmptied() {
+        EXPECT_EQ(0, toolMakesVolume(1, 0, {2}));
+        EXPECT_EQ(1, toolMakesVolume(1, 0, {3, 1}));
+        settle();
+        std::string const emptied = pool(1, 1);
+        EXPECT_FALSE(emptied.empty());
+        EXPECT_EQ("tool 0", toolDeletes(1, 1));
+        settle();
+        return emptied;
+    }
+
     // The pools and volumes a client lists, as sets: an enumeration's order is not part of it.
     std::vector<std::string> listing() {
         std::vector<std::string> all;
@@ -444,13 +458,8 @@ TEST_F(CreationAfterTheCardTest, TheCardsDeletionOfAPoolsLastVolumeLeavesThePool
 // later deletes the controller's last volume by itself, leaving it no array, the pool stays, on
 // the running provider and after a start.
 TEST_F(CreationAfterTheCardTest, APoolAClientEmptiedStaysWhenTheCardLeavesItsControllerNoArray) {
-    ASSERT_EQ(0, toolMakesVolume(1, 0, {2}));
-    ASSERT_EQ(1, toolMakesVolume(1, 0, {3, 1}));
-    settle();
-    std::string const emptied = pool(1, 1);
+    std::string const emptied = poolTheCardEmptied();
     ASSERT_FALSE(emptied.empty());
-    ASSERT_EQ("tool 0", toolDeletes(1, 1));
-    settle();
     std::string const made = createVolume(1, emptied, 10 * GIB);
     ASSERT_TRUE(ctrltest::contains(made, "return 4096 element")) << made;
     settle();
@@ -471,13 +480,8 @@ TEST_F(CreationAfterTheCardTest, APoolAClientEmptiedStaysWhenTheCardLeavesItsCon
 // A pool the card emptied stays when a client deletes the controller's last volume, leaving it no
 // array: the client's deletion is no clear, for the running provider and for a start after it.
 TEST_F(CreationAfterTheCardTest, APoolTheCardEmptiedStaysWhenAClientDeletesTheControllersLastVolume) {
-    ASSERT_EQ(0, toolMakesVolume(1, 0, {2}));
-    ASSERT_EQ(1, toolMakesVolume(1, 0, {3, 1}));
-    settle();
-    std::string const emptied = pool(1, 1);
+    std::string const emptied = poolTheCardEmptied();
     ASSERT_FALSE(emptied.empty());
-    ASSERT_EQ("tool 0", toolDeletes(1, 1));
-    settle();
     ASSERT_EQ("return 0", deleteVolume(1, 0));
     settle();
     EXPECT_EQ(emptied, pool(1, 1)) << "on the running provider";
