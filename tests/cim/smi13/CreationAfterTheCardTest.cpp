@@ -170,14 +170,15 @@ public:
     }
     // A RAID 0 pool of controller 0 over its drive `deviceId` (slot of enclosure 252), kept as
     // the pool of the volumes made next (m_Own): "pool", or "no pool" with a failed expectation.
-    std::string createPool(uint16_t deviceId) {
+    std::string createPool(uint16_t deviceId, uint32_t ctrlId = 0) {
         std::vector<std::string> out;
-        EXPECT_EQ("0", invoke(serviceOf(0), "CreateOrModifyStoragePool",
-                              {"Goal:ref=root/qvk:QVK_PottedStorageSetting.InstanceID=\"" + sas(0) +
+        std::string const drive = (ctrlId == 0 ? "252_" : "65535_") + std::to_string(deviceId);
+        EXPECT_EQ("0", invoke(serviceOf(ctrlId), "CreateOrModifyStoragePool",
+                              {"Goal:ref=root/qvk:QVK_PottedStorageSetting.InstanceID=\"" + sas(ctrlId) +
                                    "_RAID 0 Default Storage Setting\"",
                                "ElementName=own", "InExtents:ref[]=root/qvk:QVK_DiskExtent.CreationClassName=\"QVK_DiskExtent\","
-                                                  "DeviceID=\"252_" + std::to_string(deviceId) +
-                                   "\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + sas(0) + "\""},
+                                                  "DeviceID=\"" + drive +
+                                   "\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + sas(ctrlId) + "\""},
                               &out));
         std::string const path = outOf(out, "Pool");
         std::string::size_type const at = path.find("QVK_");
@@ -348,7 +349,8 @@ TEST_F(CreationAfterTheCardTest, ACreationRightAfterTheCardDeletesAVolumeChecksT
 // failed, after a clear; another of the tool's volumes keeps an array on the controller); a
 // clear, then at once a RAID 0 pool over one SSD and two volumes in it (a pool's first volume
 // tells its media: the second is a cache volume, answered 0); the tool's clear, then at once a
-// pool over a drive it freed; and the same SSD pool without the clear.
+// pool over a drive it freed, or over one of a pool the card emptied before; and the same SSD
+// pool without the clear.
 TEST_F(CreationAfterTheCardTest, SequencesThatFollowedTheCardOnlyAfterAStartAnswerAsAfterAStart) {
     struct Row {
         Shape shape;
@@ -384,6 +386,11 @@ TEST_F(CreationAfterTheCardTest, SequencesThatFollowedTheCardOnlyAfterAStartAnsw
         {{"the tool clears the card, then at once a pool over a drive the clear freed", [](CreationAfterTheCardTest&) {},
           {[](CreationAfterTheCardTest& t) { return t.toolClears(0); },
            [](CreationAfterTheCardTest& t) { return t.createPool(0); }}},
+         {"tool 0", "pool"}},
+        {{"the tool clears the card, then at once a pool over a drive of a pool the card emptied before",
+          [](CreationAfterTheCardTest& t) { EXPECT_FALSE(t.poolTheCardEmptied().empty()); },
+          {[](CreationAfterTheCardTest& t) { return t.toolClears(1); },
+           [](CreationAfterTheCardTest& t) { return t.createPool(3, 1); }}},
          {"tool 0", "pool"}},
         {{"a RAID 0 pool over one SSD and at once two volumes in it", [](CreationAfterTheCardTest&) {},
           {[](CreationAfterTheCardTest& t) { return t.createPool(8); },

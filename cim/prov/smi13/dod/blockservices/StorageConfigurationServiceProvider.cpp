@@ -487,10 +487,10 @@ void Service::takeInBeforePoolChange(const CimObjectPath& target, const cim::ada
                         drives.push_back(drive);
                 }
         }
-        // Only a drive stored as configured (on an array, a spare) or on a stored pool's array may
-        // have been freed by the card unreported (a pool without arrays is the provider's alone):
-        // those are read again, and a request over other drives reads no card and waits for no
-        // other configuration change.
+        // Only a drive stored as configured (on an array, a spare), on a stored pool's array or in
+        // a pool the card emptied may have been freed by the card unreported (a pool made for a
+        // volume still to come is the provider's alone): those are read again, and a request over
+        // other drives reads no card and waits for no other configuration change.
         std::vector<fwk::dtype::RepositoryObject*> stale;
         {
             fwk::rep::RepositoryReadLock hold;
@@ -502,7 +502,10 @@ void Service::takeInBeforePoolChange(const CimObjectPath& target, const cim::ada
                                                      pool->getAttribute(vxk::dtype::Pool::KEY_ARRAY_REF));
                 bool const configured =
                     drive->getValueAttributeInt(vxk::dtype::PhysicalDrive::KEY_FW_STATE) != QV_PD_STATE_UNCONFIGURED_GOOD;
-                if (configured || (arrays != nullptr && arrays->numElements() > 0))
+                bool const emptiedByCard =
+                    pool != nullptr && pool->getValueAttributePermissive(vxk::dtype::Pool::KEY_HAD_ARRAYS) != nullptr &&
+                    pool->getValueAttributeInt(vxk::dtype::Pool::KEY_HAD_ARRAYS) != 0;
+                if (configured || emptiedByCard || (arrays != nullptr && arrays->numElements() > 0))
                     stale.push_back(drive);
             }
         }
