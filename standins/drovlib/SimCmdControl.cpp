@@ -23,6 +23,53 @@ const drovsim::Enclosure* findEnclosure(const Controller& c, uint16_t id) {
     return nullptr;
 }
 
+// A tool's configuration record of one array and one logical drive named "tool" on it: the drives
+// of the array, and the stretch of each drive the logical drive takes (numBlocks 0: all of it).
+std::vector<uint8_t> toolVolumeRecord(uint8_t raidLevel, uint16_t arrayRef, const uint16_t* deviceIds,
+                                      size_t count, uint64_t startBlock, uint64_t numBlocks) {
+    std::vector<uint8_t> record(QV_CONFIG_HEADER_SIZE + QV_CONFIG_ARRAY_STRIDE + QV_CONFIG_LD_STRIDE, 0);
+    _QV_CONFIG_DATA head{};
+    head.size = static_cast<uint32_t>(record.size());
+    head.arrayCount = 1;
+    head.arraySize = QV_CONFIG_ARRAY_STRIDE;
+    head.ldCount = 1;
+    head.ldSize = QV_CONFIG_LD_STRIDE;
+    head.spareSize = QV_CONFIG_SPARE_STRIDE;
+    _QV_ARRAY array{};
+    array.arrayRef = arrayRef;
+    array.numDrives = static_cast<uint8_t>(count);
+    for (size_t i = 0; i < count; ++i) array.drives[i].deviceId = deviceIds[i];
+    _QV_LD_CONFIG ld{};
+    ld.primaryRaidLevel = raidLevel;
+    ld.spanDepth = 1;
+    ld.numDrives = array.numDrives;
+    ld.span[0].arrayRef = arrayRef;
+    ld.span[0].startBlock = startBlock;
+    ld.span[0].numBlocks = numBlocks;
+    std::memcpy(ld.properties.name, "tool", 4);
+    std::memcpy(record.data(), &head, sizeof head);
+    std::memcpy(record.data() + QV_CONFIG_HEADER_SIZE, &array, sizeof array);
+    std::memcpy(record.data() + QV_CONFIG_HEADER_SIZE + QV_CONFIG_ARRAY_STRIDE, &ld, sizeof ld);
+    return record;
+}
+
+// Adds the tool's record to controller c as the firmware's own command does, and writes the
+// card's state. Answers the new logical drive's target id, or -1 when the firmware refused it.
+int addToolVolume(Model& model, std::unique_lock<std::mutex> lock, Controller& c, uint32_t ctrlId,
+                  std::vector<uint8_t>& record) {
+    drovsim::DcmdHandler const add = drovsim::findDcmd(QV_DCMD_CFG_ADD);
+    if (add == nullptr) return -1;
+    uint8_t mbox[12] = {};
+    drovsim::DcmdContext ctx{c, ctrlId, QV_DCMD_CFG_ADD, 0, mbox, VK_DIR_TO_DEVICE,
+                             drovsim::Span{record.data(), static_cast<uint32_t>(record.size())},
+                             static_cast<uint32_t>(record.size())};
+    if (add(ctx) != drovsim::FW_OK) return -1;
+    // Read before the lock goes with the state's write: another request may change the card then.
+    int const targetId = c.lds.back().targetId;
+    model.saveState(std::move(lock));
+    return targetId;
+}
+
 }  // namespace
 
 extern "C" {
@@ -300,50 +347,18 @@ int DrovSimCmdSetSelfTest(uint32_t ctrlId, uint16_t deviceId, uint32_t polls, in
 
 int DrovSimCreateVolume(uint32_t ctrlId, uint8_t raidLevel, const uint16_t* deviceIds, uint32_t count) {
     if (deviceIds == nullptr || count == 0 || count > QV_MAX_ARRAY_DRIVES) return -1;
-    drovsim::DcmdHandler const add = drovsim::findDcmd(QV_DCMD_CFG_ADD);
-    if (add == nullptr) return -1;
     // One new array of the drives (a reference no array has: the firmware hands out its own) and
     // one logical drive over all of it.
-    std::vector<uint8_t> record(QV_CONFIG_HEADER_SIZE + QV_CONFIG_ARRAY_STRIDE + QV_CONFIG_LD_STRIDE, 0);
-    _QV_CONFIG_DATA head{};
-    head.size = static_cast<uint32_t>(record.size());
-    head.arrayCount = 1;
-    head.arraySize = QV_CONFIG_ARRAY_STRIDE;
-    head.ldCount = 1;
-    head.ldSize = QV_CONFIG_LD_STRIDE;
-    head.spareSize = QV_CONFIG_SPARE_STRIDE;
-    _QV_ARRAY array{};
-    array.arrayRef = 0xFFFE;
-    array.numDrives = static_cast<uint8_t>(count);
-    for (uint32_t i = 0; i < count; ++i) array.drives[i].deviceId = deviceIds[i];
-    _QV_LD_CONFIG ld{};
-    ld.primaryRaidLevel = raidLevel;
-    ld.spanDepth = 1;
-    ld.numDrives = static_cast<uint8_t>(count);
-    ld.span[0].arrayRef = array.arrayRef;
-    std::memcpy(ld.properties.name, "tool", 4);
-    std::memcpy(record.data(), &head, sizeof head);
-    std::memcpy(record.data() + QV_CONFIG_HEADER_SIZE, &array, sizeof array);
-    std::memcpy(record.data() + QV_CONFIG_HEADER_SIZE + QV_CONFIG_ARRAY_STRIDE, &ld, sizeof ld);
-
+    std::vector<uint8_t> record = toolVolumeRecord(raidLevel, 0xFFFE, deviceIds, count, 0, 0);
     Model& model = Model::instance();
     std::unique_lock<std::mutex> lock(model.mutex());
     Controller* c = model.controller(ctrlId);
     if (c == nullptr) return -1;
-    uint8_t mbox[12] = {};
-    drovsim::DcmdContext ctx{*c, ctrlId, QV_DCMD_CFG_ADD, 0, mbox, VK_DIR_TO_DEVICE,
-                             drovsim::Span{record.data(), static_cast<uint32_t>(record.size())},
-                             static_cast<uint32_t>(record.size())};
-    if (add(ctx) != drovsim::FW_OK) return -1;
-    // Read before the lock goes with the state's write: another request may change the card then.
-    int const targetId = c->lds.back().targetId;
-    model.saveState(std::move(lock));
-    return targetId;
+    return addToolVolume(model, std::move(lock), *c, ctrlId, record);
 }
 
 int DrovSimCreateVolumeInArray(uint32_t ctrlId, uint8_t raidLevel, uint16_t arrayRef, uint64_t blocksPerDrive) {
-    drovsim::DcmdHandler const add = drovsim::findDcmd(QV_DCMD_CFG_ADD);
-    if (add == nullptr || blocksPerDrive == 0) return -1;
+    if (blocksPerDrive == 0) return -1;
     Model& model = Model::instance();
     std::unique_lock<std::mutex> lock(model.mutex());
     Controller* c = model.controller(ctrlId);
@@ -361,38 +376,9 @@ int DrovSimCreateVolumeInArray(uint32_t ctrlId, uint8_t raidLevel, uint16_t arra
         if (stretch.first >= start + blocksPerDrive) break;
         start = std::max(start, stretch.second);
     }
-    std::vector<uint8_t> record(QV_CONFIG_HEADER_SIZE + QV_CONFIG_ARRAY_STRIDE + QV_CONFIG_LD_STRIDE, 0);
-    _QV_CONFIG_DATA head{};
-    head.size = static_cast<uint32_t>(record.size());
-    head.arrayCount = 1;
-    head.arraySize = QV_CONFIG_ARRAY_STRIDE;
-    head.ldCount = 1;
-    head.ldSize = QV_CONFIG_LD_STRIDE;
-    head.spareSize = QV_CONFIG_SPARE_STRIDE;
-    _QV_ARRAY array{};
-    array.arrayRef = arrayRef;
-    array.numDrives = static_cast<uint8_t>(held->drives.size());
-    for (size_t i = 0; i < held->drives.size(); ++i) array.drives[i].deviceId = held->drives[i];
-    _QV_LD_CONFIG ld{};
-    ld.primaryRaidLevel = raidLevel;
-    ld.spanDepth = 1;
-    ld.numDrives = array.numDrives;
-    ld.span[0].arrayRef = arrayRef;
-    ld.span[0].startBlock = start;
-    ld.span[0].numBlocks = blocksPerDrive;
-    std::memcpy(ld.properties.name, "tool", 4);
-    std::memcpy(record.data(), &head, sizeof head);
-    std::memcpy(record.data() + QV_CONFIG_HEADER_SIZE, &array, sizeof array);
-    std::memcpy(record.data() + QV_CONFIG_HEADER_SIZE + QV_CONFIG_ARRAY_STRIDE, &ld, sizeof ld);
-    uint8_t mbox[12] = {};
-    drovsim::DcmdContext ctx{*c, ctrlId, QV_DCMD_CFG_ADD, 0, mbox, VK_DIR_TO_DEVICE,
-                             drovsim::Span{record.data(), static_cast<uint32_t>(record.size())},
-                             static_cast<uint32_t>(record.size())};
-    if (add(ctx) != drovsim::FW_OK) return -1;
-    // Read before the lock goes with the state's write: another request may change the card then.
-    int const targetId = c->lds.back().targetId;
-    model.saveState(std::move(lock));
-    return targetId;
+    std::vector<uint8_t> record = toolVolumeRecord(raidLevel, arrayRef, held->drives.data(),
+                                                   held->drives.size(), start, blocksPerDrive);
+    return addToolVolume(model, std::move(lock), *c, ctrlId, record);
 }
 
 int DrovSimDeleteVolume(uint32_t ctrlId, uint8_t targetId) {

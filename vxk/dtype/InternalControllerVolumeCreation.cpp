@@ -15,6 +15,7 @@
 
 #include <list>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "env/FunctionLogger.h"
@@ -85,7 +86,12 @@ void InternalController::takeInVolumesGoneFromCard(std::vector<fwk::dtype::Repos
     // rest, and a request that reads no more sends the card nothing but reads.
     adap::VexKitFacade* facade = adap::VexkitAdapter::getFacadeInstance(getControllerId());
     if (facade == nullptr) return;
+    // Every card read comes before the one transaction that takes the changed states in; a drive
+    // named twice is read once.
+    std::vector<std::unique_ptr<PhysicalDrive>> changed;
+    std::set<fwk::dtype::RepositoryObject*> read;
     for (fwk::dtype::RepositoryObject* drive : drives) {
+        if (!read.insert(drive).second) continue;
         _QV_PD_INFO info{};
         auto const deviceId = static_cast<uint16_t>(drive->getValueAttributeInt(PhysicalDrive::KEY_DEVICE_ID));
         if (facade->getPhysicalDeviceInfo(getControllerId(), deviceId, info) != 0 ||
@@ -93,10 +99,13 @@ void InternalController::takeInVolumesGoneFromCard(std::vector<fwk::dtype::Repos
             continue;
         auto state = std::make_unique<PhysicalDrive>(drive->getOID(), this);
         state->addAttribute(PhysicalDrive::KEY_FW_STATE, new fwk::dtype::IntegralValue(static_cast<long long>(info.fwState)));
-        fwk::dvapi::UpdateTransaction transaction;
-        fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction.id(), state.release());
-        transaction.end();
+        changed.push_back(std::move(state));
     }
+    if (changed.empty()) return;
+    fwk::dvapi::UpdateTransaction transaction;
+    for (std::unique_ptr<PhysicalDrive>& state : changed)
+        fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction.id(), state.release());
+    transaction.end();
 }
 
 uint32_t InternalController::createVolume(std::string poolOid, StorageVolumeDescriptor& d, int& targetId,

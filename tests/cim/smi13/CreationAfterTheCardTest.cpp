@@ -168,19 +168,28 @@ public:
                                           &out);
         return creationAnswer(answer, out);
     }
+    // Asks for a RAID 0 pool over the drive `deviceId` of controller `ctrlId` (a slot of enclosure
+    // 252 on controller 0): the method's return value, and the new pool's path in *poolPath (empty:
+    // none was made).
+    std::string requestPool(uint16_t deviceId, uint32_t ctrlId, std::string* poolPath) {
+        std::vector<std::string> out;
+        std::string const drive = (ctrlId == 0 ? "252_" : "65535_") + std::to_string(deviceId);
+        std::string const answer =
+            invoke(serviceOf(ctrlId), "CreateOrModifyStoragePool",
+                   {"Goal:ref=root/qvk:QVK_PottedStorageSetting.InstanceID=\"" + sas(ctrlId) +
+                        "_RAID 0 Default Storage Setting\"",
+                    "ElementName=own", "InExtents:ref[]=root/qvk:QVK_DiskExtent.CreationClassName=\"QVK_DiskExtent\","
+                                       "DeviceID=\"" + drive +
+                        "\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + sas(ctrlId) + "\""},
+                   &out);
+        *poolPath = outOf(out, "Pool");
+        return answer;
+    }
     // A RAID 0 pool of controller 0 over its drive `deviceId` (slot of enclosure 252), kept as
     // the pool of the volumes made next (m_Own): "pool", or "no pool" with a failed expectation.
     std::string createPool(uint16_t deviceId, uint32_t ctrlId = 0) {
-        std::vector<std::string> out;
-        std::string const drive = (ctrlId == 0 ? "252_" : "65535_") + std::to_string(deviceId);
-        EXPECT_EQ("0", invoke(serviceOf(ctrlId), "CreateOrModifyStoragePool",
-                              {"Goal:ref=root/qvk:QVK_PottedStorageSetting.InstanceID=\"" + sas(ctrlId) +
-                                   "_RAID 0 Default Storage Setting\"",
-                               "ElementName=own", "InExtents:ref[]=root/qvk:QVK_DiskExtent.CreationClassName=\"QVK_DiskExtent\","
-                                                  "DeviceID=\"" + drive +
-                                   "\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + sas(ctrlId) + "\""},
-                              &out));
-        std::string const path = outOf(out, "Pool");
+        std::string path;
+        EXPECT_EQ("0", requestPool(deviceId, ctrlId, &path));
         std::string::size_type const at = path.find("QVK_");
         m_Own = at == std::string::npos ? path : "root/qvk:" + path.substr(at);
         return m_Own.empty() ? "no pool" : "pool";
@@ -539,14 +548,9 @@ TEST_F(CreationAfterTheCardTest, APoolRequestWithTheToolsClearAtEachOfItsCardReq
         } else {
             adaptertest::SimCard::get().holdRequest(0, keys[at - 1]);
             std::future<std::string> request = std::async(std::launch::async, [this] {
-                std::vector<std::string> out;
-                invoke(serviceOf(0), "CreateOrModifyStoragePool",
-                       {"Goal:ref=root/qvk:QVK_PottedStorageSetting.InstanceID=\"" + sas(0) + "_RAID 0 Default Storage Setting\"",
-                        "ElementName=own", "InExtents:ref[]=root/qvk:QVK_DiskExtent.CreationClassName=\"QVK_DiskExtent\","
-                                           "DeviceID=\"252_0\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" +
-                                               sas(0) + "\""},
-                       &out);
-                return outOf(out, "Pool");
+                std::string path;
+                requestPool(0, 0, &path);
+                return path;
             });
             // A request the clear reached no further (a drive still on its array) ends before it
             // sends the later keys: the tool clears after it then.

@@ -471,8 +471,12 @@ bool Service::namesOnlyItsOwn(Call& call, fwk::dtype::TopLevelSystem* own, fwk::
 void Service::takeInBeforePoolChange(const CimObjectPath& target, const cim::adap::CimPropertyMap& inArgs) {
     env::FunctionLogger fl("StorageConfigurationServiceProvider::takeInBeforePoolChange");
     env::catchAndTrace(fl.name(), [&]() {
+        // Only a drive stored as configured (on an array, a spare), on a stored pool's array or in
+        // a pool the card emptied may have been freed by the card unreported (a pool made for a
+        // volume still to come is the provider's alone): those are read again, and a request over
+        // other drives reads no card and waits for no other configuration change.
         vxk::dtype::InternalController* controller = nullptr;
-        std::vector<fwk::dtype::RepositoryObject*> drives;
+        std::vector<fwk::dtype::RepositoryObject*> stale;
         {
             fwk::rep::RepositoryReadLock hold;
             std::unique_ptr<fwk::rep::RepositoryObjectList> list = getMappedObjectList(&target);
@@ -483,31 +487,21 @@ void Service::takeInBeforePoolChange(const CimObjectPath& target, const cim::ada
                 for (std::string const& text : extents->second.getValueCollection()) {
                     vxk::dtype::PhysicalDrive* drive = nullptr;
                     getDriveObjectFromPath(drive, CimObjectPath(text));
-                    if (drive != nullptr && drive->getTopLevelSystem() == controller)
-                        drives.push_back(drive);
+                    if (drive == nullptr || drive->getTopLevelSystem() != controller)
+                        continue;
+                    vxk::dtype::Pool* pool = vxk::dtype::Pool::getPoolForDrive(
+                        drive->getValueAttributeStr(dl::pdattr::DRIVE_DESCRIPTOR), controller);
+                    auto* arrays = pool == nullptr ? nullptr
+                                                   : dynamic_cast<fwk::dtype::CollectionAttribute*>(
+                                                         pool->getAttribute(vxk::dtype::Pool::KEY_ARRAY_REF));
+                    bool const configured =
+                        drive->getValueAttributeInt(vxk::dtype::PhysicalDrive::KEY_FW_STATE) != QV_PD_STATE_UNCONFIGURED_GOOD;
+                    bool const emptiedByCard =
+                        pool != nullptr && pool->getValueAttributePermissive(vxk::dtype::Pool::KEY_HAD_ARRAYS) != nullptr &&
+                        pool->getValueAttributeInt(vxk::dtype::Pool::KEY_HAD_ARRAYS) != 0;
+                    if (configured || emptiedByCard || (arrays != nullptr && arrays->numElements() > 0))
+                        stale.push_back(drive);
                 }
-        }
-        // Only a drive stored as configured (on an array, a spare), on a stored pool's array or in
-        // a pool the card emptied may have been freed by the card unreported (a pool made for a
-        // volume still to come is the provider's alone): those are read again, and a request over
-        // other drives reads no card and waits for no other configuration change.
-        std::vector<fwk::dtype::RepositoryObject*> stale;
-        {
-            fwk::rep::RepositoryReadLock hold;
-            for (fwk::dtype::RepositoryObject* drive : drives) {
-                vxk::dtype::Pool* pool = vxk::dtype::Pool::getPoolForDrive(
-                    drive->getValueAttributeStr(dl::pdattr::DRIVE_DESCRIPTOR), controller);
-                auto* arrays = pool == nullptr ? nullptr
-                                               : dynamic_cast<fwk::dtype::CollectionAttribute*>(
-                                                     pool->getAttribute(vxk::dtype::Pool::KEY_ARRAY_REF));
-                bool const configured =
-                    drive->getValueAttributeInt(vxk::dtype::PhysicalDrive::KEY_FW_STATE) != QV_PD_STATE_UNCONFIGURED_GOOD;
-                bool const emptiedByCard =
-                    pool != nullptr && pool->getValueAttributePermissive(vxk::dtype::Pool::KEY_HAD_ARRAYS) != nullptr &&
-                    pool->getValueAttributeInt(vxk::dtype::Pool::KEY_HAD_ARRAYS) != 0;
-                if (configured || emptiedByCard || (arrays != nullptr && arrays->numElements() > 0))
-                    stale.push_back(drive);
-            }
         }
         if (controller != nullptr && !stale.empty())
             controller->takeInVolumesGoneFromCard(stale);
