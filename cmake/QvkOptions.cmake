@@ -88,10 +88,11 @@ endif()
 # Windows trees) builds every test program again. Its product code keeps the deliverables' flags
 # (-O3), which is what the tree is there for; the test programs' own code, straight-line
 # assertions, gets QVK_TEST_PROGRAM_CODEGEN after the build type's flags. A cim test took 1.9 times as long to
-# compile at -O3 as at -O1 (gcc 12), for nothing the tests need; -O1 keeps the warnings gcc only
-# gives with optimisation.
+# compile at -O3 as at -O1 (gcc 12), for nothing the tests need, and at -Og a quarter less again
+# (the test objects of the gcc tree: a sixth less); -Og still keeps the warnings gcc only gives
+# with optimisation (-Wmaybe-uninitialized and the like), which -O0 would lose.
 if(NOT QVK_SANITIZE)
-  set(QVK_TEST_PROGRAM_CODEGEN "-O1" CACHE STRING
+  set(QVK_TEST_PROGRAM_CODEGEN "-Og" CACHE STRING
       "Optimisation flags of the test programs in a tree without sanitizers (empty: the build type's)")
 endif()
 
