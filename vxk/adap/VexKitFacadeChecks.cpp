@@ -23,6 +23,7 @@
 #include "vxk/dtype/ComponentUtil.h"
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/JobAttributes.h"
+#include "vxk/dtype/JobComponents.h"
 #include "vxk/dtype/PhysicalDrive.h"
 
 namespace vxk::adap {
@@ -31,7 +32,6 @@ namespace {
 
 // The self check's work buffer, bytes.
 constexpr uint32_t SELF_CHECK_BUFFER_SIZE = 204800;
-constexpr long long JOB_COMPLETED = 7;
 constexpr int SELF_CHECK_WINDOW_REFUSED = 1;
 constexpr long long LIBTYPE_CONTROLLER_LINE = 0;
 
@@ -141,7 +141,7 @@ uint32_t VexKitFacadeQV::runSelfCheckTest(uint32_t ctrlId, std::string testDurat
         return SELF_CHECK_WINDOW_REFUSED;
     job->addAttribute(dtype::jobattr::selfcheck::SEQ_NUM, results.release());
     env::Trace::traceDebugFormat("%s - to add more attributes to job 2.", fl.name());
-    job->updateJobComponent(JOB_COMPLETED, 100);
+    job->updateJobComponent(dtype::StorageJobComponent::STATE_COMPLETED, 100);
     recordJob(std::move(job), jobId);
     return status;
 }

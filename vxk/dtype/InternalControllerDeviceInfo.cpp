@@ -44,7 +44,7 @@ constexpr int INTERFACE_SAS = 2;
 constexpr int INTERFACE_SATA = 3;
 
 constexpr uint32_t LD_NAME_MAX_LEN = 15;
-constexpr uint32_t RESULT_NO_DEFAULTS = 4113;
+using ctrl::RESULT_NO_DEFAULTS;
 constexpr uint32_t RESULT_STRINGS_NOT_READ = 1;
 
 // The drive information's path connector indexes (0xFF: no path) and the other-path device id.

@@ -48,6 +48,8 @@ constexpr int UNEXPECTED = 1;
 constexpr uint32_t RESULT_LIBRARY_12 = 4098;
 constexpr uint32_t RESULT_POOL_NOT_FOUND = 4101;
 constexpr uint32_t RESULT_LIBRARY_24 = 4112;
+// A volume's settings asked of a pool or controller that has no default ones.
+constexpr uint32_t RESULT_NO_DEFAULTS = 4113;
 
 inline adap::VexKitFacade* facadeOf(uint32_t controllerId, char const* context) {
     adap::VexKitFacade* facade = adap::VexkitAdapter::getFacadeInstance(controllerId);

@@ -21,7 +21,7 @@ namespace {
 using ctrl::RESULT_LIBRARY_12;
 constexpr uint32_t RESULT_NAME_TOO_LONG = 4103;
 constexpr uint32_t RESULT_CACHE_POLICY = 4110;
-constexpr uint32_t RESULT_NO_DEFAULTS = 4113;
+using ctrl::RESULT_NO_DEFAULTS;
 // Volume names are at most 15 characters: the properties hold 16 bytes.
 constexpr size_t MAX_NAME = sizeof(_QV_LD_PROPERTIES::name) - 1;
 
