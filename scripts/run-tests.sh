@@ -19,6 +19,8 @@
 # Settings (environment):
 #   QVK_FUZZ_BUDGET  seconds of fuzzing over all targets together, split evenly, at least 15 s
 #                    per target (default 240); raise it for a longer run
+#   QVK_TEST_JOBS    tests run at once by each Linux ctest run (default: twice the number of
+#                    processors); the Windows tests gained nothing so and keep one per processor
 #   QVK_CCACHE_DIR   compiler cache directory (default $CCACHE_DIR, else ~/.cache/ccache), used
 #                    when ccache is installed and the directory exists; nothing depends on it
 #   QVK_STAGE_TIMES  a file to which each stage appends "<stage> <seconds>" (time-tests.sh)
@@ -27,6 +29,12 @@ cd "$(dirname "$0")/.."
 
 fuzz_budget=${QVK_FUZZ_BUDGET:-240}
 jobs=$(nproc)
+# Tests run twice as many at once as there are processors: much of a test's time is spent waiting
+# (on the disk, where every answer's state is written through first; on the event thread; on a
+# server process it started), and on two cores the three Linux test runs took 14% (ASan), 31%
+# (gcc) and 39% (TSan) less time so than one test per processor. The Windows tests took as long
+# either way under their one wine server.
+test_jobs=${QVK_TEST_JOBS:-$((jobs * 2))}
 
 # Every stage runs whatever failed before it. A test run that fails is noted and the script goes
 # on, so that every tree is tested and the closing line counts every failure; the script fails at
@@ -91,7 +99,7 @@ build_tree() {
 run_ctest() {
   local log
   log=$(mktemp)
-  ctest "$@" --output-on-failure -j "$jobs" --timeout 300 | tee "$log" || tests_failed=1
+  ctest "$@" --output-on-failure -j "$test_jobs" --timeout 300 | tee "$log" || tests_failed=1
   cat "$log" >> "$summary"
   grep -q 'tests passed, [0-9]* tests failed out of' "$log" || count_failure "ctest $* (no summary)"
   rm -f "$log"
