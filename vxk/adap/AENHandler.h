@@ -148,9 +148,9 @@ public:
     // again before it places the volume, while the card's reports of what it deleted by itself may
     // still wait (or not have reached the provider yet): the pools' remaining space, arrays, free
     // extents and volume counts are then the card's (InternalController::takeInVolumesGoneFromCard).
-    // Nothing when the configuration cannot be read. Whether a volume went. The caller holds
+    // Nothing when the configuration cannot be read. The caller holds
     // InternalController::configurationMutex and no update transaction; reads the card.
-    bool takeInVolumesGoneFromCard(unsigned ctrlId, fwk::dtype::TopLevelSystem* system);
+    void takeInVolumesGoneFromCard(unsigned ctrlId, fwk::dtype::TopLevelSystem* system);
 
     // Works on one event, on the event thread: system log, informational event, handlers.
     // Returns the result of the last handler that ran, or 0. Exceptions pass to the caller.

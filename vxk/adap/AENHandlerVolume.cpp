@@ -701,17 +701,16 @@ void AENHandler::volumeGoneFromCard(unsigned ctrlId, VirtualDisk* volume) {
     refreshArrays(ctrlId, volume->getTopLevelSystem(), volume, 1, {});
 }
 
-bool AENHandler::takeInVolumesGoneFromCard(unsigned ctrlId, fwk::dtype::TopLevelSystem* system) {
+void AENHandler::takeInVolumesGoneFromCard(unsigned ctrlId, fwk::dtype::TopLevelSystem* system) {
     env::FunctionLogger fl("AENHandler::takeInVolumesGoneFromCard");
     ConfigBuffer owner;
     _QV_CONFIG_DATA* config = readConfig(VexkitAdapter::getFacadeInstance(ctrlId), ctrlId, owner);
     if (config == nullptr || system == nullptr)
-        return false;
+        return;
     HeldVolumes const held = configVolumes(config);
     List volumes = allOf(system, typeid(VirtualDisk));
     if (!volumes)
-        return false;
-    bool took = false;
+        return;
     for (fwk::dtype::RepositoryObject* object : *volumes) {
         auto* volume = dynamic_cast<VirtualDisk*>(object);
         if (volume == nullptr || volume->isDeleted() || !goneFromCard(held, volume))
@@ -719,9 +718,7 @@ bool AENHandler::takeInVolumesGoneFromCard(unsigned ctrlId, fwk::dtype::TopLevel
         env::Trace::traceInfoFormat("%s - volume %lld of controller %u is no longer on the card: it goes", fl.name(),
                                     intOr(volume, VirtualDisk::KEY_TARGET_ID, -1), ctrlId);
         volumeGoneFromCard(ctrlId, volume);
-        took = true;
     }
-    return took;
 }
 
 void AENHandler::refreshArrays(unsigned ctrlId, fwk::dtype::TopLevelSystem* system, VirtualDisk* volume, int mode,

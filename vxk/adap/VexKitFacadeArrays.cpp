@@ -447,6 +447,8 @@ void VexKitFacade::cleanupInvalidPersistedPool() {
         bool controllerPresent;
         std::size_t listed;
         std::size_t found;
+        // The card holds none of the arrays the pool lists.
+        bool lostAll() const { return controllerPresent && listed > 0 && found == 0; }
     };
     std::vector<Look> looks;
     for (fwk::dtype::RepositoryObject* object : *pools) {
@@ -487,29 +489,27 @@ void VexKitFacade::cleanupInvalidPersistedPool() {
     // pool, its last volumes deleted, stays empty as the event handler keeps it, when none of its
     // drives is on an array now; a pool that lost only some of its arrays goes, as one whose
     // drives another array took.
-    std::map<fwk::dtype::TopLevelSystem*, std::pair<std::size_t, std::set<std::string>>> held;  // arrays, their drives
-    auto heldOn = [&](fwk::dtype::TopLevelSystem* system) -> std::pair<std::size_t, std::set<std::string>> const& {
-        auto it = held.find(system);
-        if (it == held.end()) {
-            std::size_t count = 0;
-            std::set<std::string> drives = arrayDriveDescriptors(system, count);
-            it = held.emplace(system, std::make_pair(count, std::move(drives))).first;
-        }
-        return it->second;
+    // What the card holds now on each controller with such a pool: its arrays, and their drives.
+    struct Held {
+        std::size_t arrays = 0;
+        std::set<std::string> drives;
     };
-    std::set<fwk::dtype::TopLevelSystem*> cleared;
+    std::map<fwk::dtype::TopLevelSystem*, Held> held;
     for (Look const& look : looks)
-        if (look.controllerPresent && look.listed > 0 && look.found == 0 && heldOn(look.system).first == 0)
-            cleared.insert(look.system);
+        if (look.lostAll() && held.count(look.system) == 0) {
+            Held& now = held[look.system];
+            now.drives = arrayDriveDescriptors(look.system, now.arrays);
+        }
     for (Look const& look : looks) {
         vxk::dtype::Pool* pool = look.pool;
+        auto const now = held.find(look.system);
+        bool const cleared = now != held.end() && now->second.arrays == 0;
         bool keep = look.controllerPresent && look.found == look.listed;
         bool emptied = false;
-        if (look.controllerPresent && cleared.count(look.system) != 0) {
-            if (look.listed > 0 || aen::intOr(pool, vxk::dtype::Pool::KEY_HAD_ARRAYS, 0) != 0)
+        if (cleared) {
+            if (look.listed > 0 || pool->hadArrays())
                 keep = false;
-        } else if (look.controllerPresent && look.listed > 0 && look.found == 0 &&
-                   !sharesDrive(pool, heldOn(look.system).second)) {
+        } else if (look.lostAll() && !sharesDrive(pool, now->second.drives)) {
             keep = true;
             emptied = true;
         }

@@ -215,6 +215,17 @@ void Pool::initializePool(_POOL_DATA_CONTAINER& entry, bool poolOnSSD, bool pool
     });
 }
 
+bool Pool::hadArrays() {
+    fwk::dtype::ValueAttribute* mark = getValueAttributePermissive(KEY_HAD_ARRAYS);
+    if (mark == nullptr)
+        return false;
+    try {
+        return mark->getIntValue() != 0;
+    } catch (env::QelaException&) {
+        return false;
+    }
+}
+
 std::unique_ptr<std::list<VirtualDisk*>> Pool::getLdList() {
     env::FunctionLogger fl("Pool::getLdList");
     std::unique_ptr<std::list<VirtualDisk*>> result(new std::list<VirtualDisk*>());

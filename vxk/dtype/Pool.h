@@ -112,6 +112,9 @@ public:
     // The logical drives (repository objects) that lie on this pool: a new list, never null,
     // owned by the caller; its objects stay the repository's.
     std::unique_ptr<std::list<VirtualDisk*>> getLdList();
+    // Whether the card's reports left the pool without arrays (KEY_HAD_ARRAYS is 1); false for a
+    // pool without the mark.
+    bool hadArrays();
 
     // The pool whose drives list holds exactly `descriptor`, or null.
     static Pool* getPoolForDrive(std::string descriptor);

@@ -540,17 +540,14 @@ TEST_F(CreationAfterTheCardTest, APoolRequestWithTheToolsClearAtEachOfItsCardReq
         startAfresh();
         events = vxk::adap::VexkitAdapter::getAENHandler();
         ASSERT_TRUE(events != nullptr && events->holdEvents(std::chrono::steady_clock::now() + envtest::HANG_GUARD));
-        std::string answer;
         if (at == 0) {
             ASSERT_EQ("tool 0", toolClears(0));
-            answer = createPool(0);
-            EXPECT_EQ("pool", answer);
+            EXPECT_EQ("pool", createPool(0));
         } else {
             adaptertest::SimCard::get().holdRequest(0, keys[at - 1]);
-            std::future<std::string> request = std::async(std::launch::async, [this] {
+            std::future<void> request = std::async(std::launch::async, [this] {
                 std::string path;
                 requestPool(0, 0, &path);
-                return path;
             });
             // A request the clear reached no further (a drive still on its array) ends before it
             // sends the later keys: the tool clears after it then.
@@ -561,7 +558,7 @@ TEST_F(CreationAfterTheCardTest, APoolRequestWithTheToolsClearAtEachOfItsCardReq
                 held = adaptertest::SimCard::get().waitHeld(20) == 0;
             EXPECT_EQ("tool 0", toolClears(0));
             adaptertest::SimCard::get().releaseRequest();
-            answer = request.get();
+            request.get();
         }
         events->releaseEvents();
         settle();

@@ -1718,7 +1718,7 @@ TEST_F(StorageConfigurationServiceTest, ADriveNamedTwiceOrTakenByAPoolIsRefusedB
         static std::atomic<uint32_t> changes{0};
         changes = 0;
         card.setCommandHook([](uint32_t, uint32_t key) {
-            bool const frame = (key & 0xFF000000u) == 0xFF000000u;  // a SCSI frame: the drive's pages
+            bool const frame = (key & DROV_FRAME_KEY(0)) == DROV_FRAME_KEY(0);  // a SCSI frame: the drive's pages
             if (!frame && !qvDcmdOnlyReads(key))
                 ++changes;
         });

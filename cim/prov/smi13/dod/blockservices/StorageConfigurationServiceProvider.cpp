@@ -496,10 +496,8 @@ void Service::takeInBeforePoolChange(const CimObjectPath& target, const cim::ada
                                                          pool->getAttribute(vxk::dtype::Pool::KEY_ARRAY_REF));
                     bool const configured =
                         drive->getValueAttributeInt(vxk::dtype::PhysicalDrive::KEY_FW_STATE) != QV_PD_STATE_UNCONFIGURED_GOOD;
-                    bool const emptiedByCard =
-                        pool != nullptr && pool->getValueAttributePermissive(vxk::dtype::Pool::KEY_HAD_ARRAYS) != nullptr &&
-                        pool->getValueAttributeInt(vxk::dtype::Pool::KEY_HAD_ARRAYS) != 0;
-                    if (configured || emptiedByCard || (arrays != nullptr && arrays->numElements() > 0))
+                    if (configured || (pool != nullptr && pool->hadArrays()) ||
+                        (arrays != nullptr && arrays->numElements() > 0))
                         stale.push_back(drive);
                 }
         }
