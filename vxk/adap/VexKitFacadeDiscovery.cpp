@@ -455,12 +455,14 @@ void VexKitFacade::discoverOneController(int position, bool withConfig, bool wit
             config.reset();
         }
 
-        if (withBattery)
-            discoverBBU(ctrlId, tls);
-        discoverConnectorData(ctrlId, tls);
+        // What the controller holds is read: the battery and connector steps after it (a family
+        // without a battery refuses its step) tell nothing of what the repository keeps of it.
         if (whole)
             if (auto* root = dynamic_cast<vxk::dtype::InternalController*>(tls))
                 root->markReadFromCard();
+        if (withBattery)
+            discoverBBU(ctrlId, tls);
+        discoverConnectorData(ctrlId, tls);
     } catch (env::QelaException& e) {
         std::stringstream text;
         text << e.getErrorString() << " ; Error code = " << e.getErrorCode();
