@@ -13,9 +13,10 @@
 // agent holds the card library loaded across the unload (the library is then started again
 // within one load, as in an agent whose provider module was unloaded and loaded again).
 //
-// What is compared: every pool's path as a client lists it, each stored job's class, id, affected
-// element and state, the call it records, and each method result whole; none of these moves with
-// the clock (the self-checks end at once, and the card's clock runs only as the requests read it).
+// What is compared: every pool's path as a client lists it, each stored job's class, id and
+// affected element, the call it records, and each method result whole, none of which moves with
+// the card's clock; and each job's state, which a start that does not read the card keeps, while
+// the volume's initialisation may end on the card between two starts that read it.
 
 #include "fwk/rep/Repository.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
@@ -162,8 +163,8 @@ private:
     }
 
     // "<head>pool <path>" for every pool a client lists, "<head>stored pool <oid>" for every pool
-    // the repository holds, "<head>job <class> <id> <element> <state>" and the "<head>record ..."
-    // of every stored job that records its call, "<head>result <instance>" for every method result,
+    // the repository holds, "<head>job <class> <id> <element>", "<head>state <id> <state>" and the
+    // "<head>record ..." of every stored job that records its call, "<head>result <instance>" for every method result,
     // then "<head>listed". A start that reads no card lists no pool and no result of it.
     void list(const std::string& head) {
         cimhost::Answer const pools = host().enumerateInstanceNames("root/qvk:QVK_StoragePool");
@@ -180,9 +181,10 @@ private:
                     say(head + "stored pool " + pool->getOID().toStr(false));
             recordedcalls::forEachStoredJob([&](vxk::dtype::StorageJobComponent& job) {
                 using Job = vxk::dtype::StorageJobComponent;
-                say(head + "job " + job.traits().className + " " + job.getValueAttributeStr(Job::KEY_JOB_ID) + " " +
-                    job.getValueAttributeStr(Job::KEY_AFFECTED_ELEMENT) + " " +
-                    std::to_string(job.getValueAttributeInt(Job::KEY_JOB_STATE)));
+                std::string const id = job.getValueAttributeStr(Job::KEY_JOB_ID);
+                say(head + "job " + job.traits().className + " " + id + " " +
+                    job.getValueAttributeStr(Job::KEY_AFFECTED_ELEMENT));
+                say(head + "state " + id + " " + std::to_string(job.getValueAttributeInt(Job::KEY_JOB_STATE)));
             });
         }
         for (recordedcalls::StoredCall const& call : recordedcalls::storedCalls())
@@ -259,11 +261,16 @@ TEST(StartsOverAStoredRepository, AStartThatCannotReadTheCardKeepsWhatIsStoredFo
         {"every card command fails", &everyCommandFails},
         {"controller 0's configuration cannot be read", &configurationUnread},
     };
+    // The jobs' states as the last start that read the card left them: the volume's initialisation
+    // may end on the card between two starts that read it (its clock runs), never in a start that
+    // does not.
+    std::vector<std::string> states = linesOf(first.report, "state ");
     for (Row const& row : rows) {
         SCOPED_TRACE(row.name);
         ChildRun const unread = runChild(place, [&](Child& child) { child.startAndStop(row.cardReady); });
         EXPECT_EQ(stored, linesOf(unread.report, "stored pool ")) << "the stored pools";
-        EXPECT_EQ(jobs, linesOf(unread.report, "job ")) << "the stored jobs";
+        EXPECT_EQ(jobs, linesOf(unread.report, "job ")) << "the stored jobs and their elements";
+        EXPECT_EQ(states, linesOf(unread.report, "state ")) << "the stored jobs' states";
         EXPECT_EQ(records, linesOf(unread.report, "record ")) << "the calls the jobs record";
 
         ChildRun const read = runChild(place, [](Child& child) { child.startAndStop(nullptr); });
@@ -272,6 +279,8 @@ TEST(StartsOverAStoredRepository, AStartThatCannotReadTheCardKeepsWhatIsStoredFo
         EXPECT_EQ(jobs, linesOf(read.report, "job "));
         EXPECT_EQ(records, linesOf(read.report, "record "));
         EXPECT_EQ(results, linesOf(read.report, "result ")) << "the method results a client was answered";
+        states = linesOf(read.report, "state ");
+        EXPECT_EQ(jobs.size(), states.size());
     }
 }
 
