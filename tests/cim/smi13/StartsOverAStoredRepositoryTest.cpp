@@ -82,31 +82,25 @@ public:
 
     // The first run: a volume and three self-checks, listed; then the server's stop.
     [[noreturn]] void makeAndStop() {
-        try {
+        thenStop("the first run failed: ", [this] {
             start();
             makeVolumeAndSelfChecks();
             list("");
-        } catch (std::exception const& e) {
-            fail(std::string("the first run failed: ") + e.what());
-        }
-        stop();
+        });
     }
 
     // A start over the card as `cardReady` shapes it, its stored objects listed; then the stop.
     [[noreturn]] void startAndStop(void (*cardReady)()) {
-        try {
+        thenStop("the start failed: ", [this, cardReady] {
             start(cardReady);
             list("");
-        } catch (std::exception const& e) {
-            fail(std::string("the start failed: ") + e.what());
-        }
-        stop();
+        });
     }
 
     // The agent's order in one process (see the top); reports the listings before the unload
     // ("") and after the provider's second start and its requests ("again ").
     [[noreturn]] void startAgainInTheSameProcess() {
-        try {
+        thenStop("the run failed: ", [this] {
             start();
             makeVolumeAndSelfChecks();
             list("");
@@ -133,13 +127,21 @@ public:
                 fail("the second start found no controller 0");
             runSelfCheck(paths);
             list("again ");
+        });
+    }
+
+private:
+    // Runs `body`, a failure reported after `what`; then the server's stop.
+    template <typename Body>
+    [[noreturn]] void thenStop(const char* what, Body body) {
+        try {
+            body();
         } catch (std::exception const& e) {
-            fail(std::string("the run failed: ") + e.what());
+            fail(std::string(what) + e.what());
         }
         stop();
     }
 
-private:
     void makeVolumeAndSelfChecks() {
         Paths const paths{vxk::dtype::InternalController::getControllerSasAddress(0)};
         std::string const pool = recordedcalls::poolIdOfVolume(paths.sas, 0, host());
