@@ -167,8 +167,18 @@ void PrintVersions() {
 uint32_t InitLib(_VK_CTRL_LIST_T* list) {
     std::memset(list, 0, sizeof(*list));
     if (gVKSystem.isInitialised()) {
-        gVKSystem.FillCtrlList(list);
-        return VK_SUCCESS;
+        if (gExitLib.load() == 0) {
+            gVKSystem.FillCtrlList(list);
+            return VK_SUCCESS;
+        }
+        // Started again after ExitLib in the same load (a provider unloaded and started again in
+        // its process, whose library was never unloaded): ExitLib emptied the controller table and
+        // destroyed the locks, so the current list would be empty. Every step runs again, as at the
+        // first start: the caller finds the card again or is answered the failure, never success
+        // with no controller. Until the steps succeed the library is not initialised, and a failed
+        // start may be repeated as a first one may.
+        gVKSystem.initialised.store(0, std::memory_order_release);
+        gExitLib.store(0);
     }
     uint32_t status = gVKDebug.Initialize();
     if (status != VK_SUCCESS) return status;

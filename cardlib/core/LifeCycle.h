@@ -2,7 +2,8 @@
 //
 // InitLib and ExitLib run on the caller's thread; the first InitLib must complete before other
 // threads send controller commands. A second InitLib on an initialised library only returns the
-// current controller list. The unload hook, which also runs at a process's end, cleans up without
+// current controller list; an InitLib after ExitLib, in the same load, brings the library up again
+// with every step of the first (it finds the controllers again or fails). The unload hook, which also runs at a process's end, cleans up without
 // ExitLib only when no thread is inside the library (LibraryUse.h); else it leaves everything to
 // the process's end.
 #pragma once
@@ -13,10 +14,12 @@
 
 namespace __QVK_VELTOLIB__ {
 
-// Brings the library up and writes the controller list (the whole 260 bytes) to list.
-// Returns 0 or the first failing step's status (0x8018, 0x8028, 0x8029, 0x8002, ...).
+// Brings the library up and writes the controller list (the whole 260 bytes) to list; after
+// ExitLib, up again from the start. Returns 0 or the first failing step's status (0x8018, 0x8028,
+// 0x8029, 0x8002, ...); after a failure the library is not initialised.
 uint32_t InitLib(_VK_CTRL_LIST_T* list);
-// Cleans up; always 0. The initialised flag stays set.
+// Cleans up; always 0. The initialised flag stays set: system commands are still answered, and
+// the next InitLib starts the library again.
 uint32_t ExitLib();
 // Event registry, controller table, debug log, the passes' kept records and simulator library,
 // once. With `retryBusy` false a registration whose callback still runs is left at once instead

@@ -82,6 +82,9 @@ DROV_EXPORT void DrovSimReleaseRequest(void);
 // locks the sender holds while it talks to the card.
 typedef void (*DrovCommandHook)(uint32_t ctrlId, uint32_t key);
 DROV_EXPORT void DrovSimSetCommandHook(DrovCommandHook hook);
+// The card is taken out of the machine (0) or put back (1, as after DrovSimReset): while it is
+// out, SimInitLib lists no controller and every request answers 0x800A; its state stays as it was.
+DROV_EXPORT void DrovSimSetCardPresent(int present);
 // A drive fails (state failed, its logical drives degrade) and the controller logs the state
 // change; 0, or -1 when it does not exist.
 DROV_EXPORT int DrovSimFailDrive(uint32_t ctrlId, uint16_t deviceId);

@@ -191,6 +191,8 @@ void waitIfHeld(uint32_t ctrlId, uint32_t key) {
 
 // The test's command hook (DrovSimSetCommandHook); null: none.
 std::atomic<DrovCommandHook> g_commandHook{nullptr};
+// False while the card is out of the machine (DrovSimSetCardPresent).
+std::atomic<bool> g_cardPresent{true};
 
 void releaseHold() {
     RequestHold& hold = requestHold();
@@ -223,11 +225,13 @@ void DrovSimReleaseRequest(void) { releaseHold(); }
 
 void DrovSimSetCommandHook(DrovCommandHook hook) { g_commandHook.store(hook); }
 
+void DrovSimSetCardPresent(int present) { g_cardPresent.store(present != 0); }
+
 uint32_t SimInitLib(_VK_CTRL_LIST_T* list) {
     if (list == nullptr) return 0x800B;
     Model& model = Model::instance();
     std::lock_guard<std::mutex> lock(model.mutex());
-    const size_t n = std::min<size_t>(model.controllers().size(), 64);
+    const size_t n = g_cardPresent.load() ? std::min<size_t>(model.controllers().size(), 64) : 0;
     list->count = static_cast<uint16_t>(n);
     for (size_t i = 0; i < 64; ++i) list->ctrlIds[i] = i < n ? static_cast<uint32_t>(i) : 0;
     return 0;
@@ -241,6 +245,7 @@ uint32_t SimSendIoctl(uint32_t ctrlId, _QFI_IOCTL* request, uint32_t requestSize
     if (DrovCommandHook hook = g_commandHook.load())
         hook(ctrlId, key);
     waitIfHeld(ctrlId, key);
+    if (!g_cardPresent.load()) return STATUS_INVALID_CTRL;
     Model& model = Model::instance();
     std::unique_lock<std::mutex> lock(model.mutex());
     Controller* c = model.controller(ctrlId);
@@ -314,6 +319,7 @@ int DrovSimLoadTopologyFile(const char* path) {
 
 void DrovSimReset(void) {
     drovsim::setAenRoutine(nullptr);
+    g_cardPresent.store(true);
     std::vector<Controller> fresh = defaultTopology();
     Model& model = Model::instance();
     std::unique_lock<std::mutex> lock(model.mutex());

@@ -303,6 +303,46 @@ TEST_F(SimCardTest, ExitLibLeavesSystemCommandsAndRefusesControllers) {
     EXPECT_EQ(0u, send(0, 9, 0, nullptr, 0)) << "a second exit does nothing";
 }
 
+// A library started again after its ExitLib within one load (a provider started again in its
+// process over a library that was never unloaded) finds its controllers again, which answer, or
+// fails and stays uninitialised; it never answers success with an empty list. A failed start may be
+// repeated, and an exit after a second start ends that start too.
+TEST_F(SimCardTest, InitLibAfterExitLibStartsTheLibraryAgain) {
+    struct Row {
+        const char* name;
+        const char* simulator;  // the simulator the start after ExitLib loads ("" the build tree's)
+        uint32_t status;
+        uint16_t count;
+    };
+    const Row rows[] = {
+        {"the card is there", "", VK_SUCCESS, 2},
+        {"the simulator cannot be loaded", "libdrovlib-missing.so", VK_ERR_SIM_LOAD_FAILED, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        ASSERT_EQ(0u, send(0, 9, 0, nullptr, 0));
+        setSimulatorLibraryForTest(r.simulator);
+        _VK_CTRL_LIST_T list;
+        std::memset(&list, 0xEE, sizeof(list));
+        EXPECT_EQ(r.status, send(0, 0, 0, &list, sizeof(list)));
+        EXPECT_EQ(r.count, list.count);
+        uint8_t info[sizeof(_QV_CTRL_INFO)];
+        _VK_CTRL_LIST_T now;
+        if (r.status == VK_SUCCESS) {
+            EXPECT_EQ(VK_SUCCESS, dcmd(1, 0x01010000, 2, info, sizeof(info))) << "the controllers answer again";
+            ASSERT_EQ(0u, send(0, 3, 0, &now, sizeof(now)));
+            EXPECT_EQ(2, now.count);
+        } else {
+            EXPECT_EQ(VK_ERR_CMD_REJECTED, dcmd(1, 0x01010000, 2, info, sizeof(info)));
+            EXPECT_EQ(VK_ERR_CMD_REJECTED, send(0, 3, 0, &now, sizeof(now))) << "not initialised";
+        }
+        setSimulatorLibraryForTest("");
+        std::memset(&list, 0, sizeof(list));
+        ASSERT_EQ(0u, send(0, 0, 0, &list, sizeof(list))) << "started once the simulator is there";
+        EXPECT_EQ(2, list.count);
+    }
+}
+
 TEST_F(SimCardTest, ExitLibWritesNoExitLine) {
     const std::string before = logText();
     EXPECT_EQ(0u, send(0, 9, 0, nullptr, 0));

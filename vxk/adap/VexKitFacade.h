@@ -191,7 +191,9 @@ public:
     virtual uint32_t clearPinnedCache(uint32_t ctrlId, uint32_t mode, uint32_t targetId);
     virtual uint32_t getPinnedCacheList(uint32_t ctrlId, uint64_t& list);
     virtual uint32_t clearCurrentAccessPolicy(uint32_t ctrlId, uint32_t targetId);
-    virtual void discoverPhysicalDiskData(unsigned ctrlId, unsigned short deviceId, unsigned char enclIndex,
+    // Stores the drive's object when the device is a disk, tape or optical drive; false when the
+    // drive's record could not be read (nothing stored).
+    virtual bool discoverPhysicalDiskData(unsigned ctrlId, unsigned short deviceId, unsigned char enclIndex,
                                           unsigned char slotNumber, fwk::dtype::TopLevelSystem* tls);
     // Security operations; the texts are secrets and are never traced.
     virtual uint32_t initiateSecurity(uint32_t ctrlId, std::string& newKey, std::string& keyId, std::string& currentKey,
@@ -421,7 +423,8 @@ public:
     void discoverControllerData(unsigned ctrlId, fwk::dtype::TopLevelSystem* tls);
     void discoverEnclosureData(unsigned ctrlId, _QV_ENCL_INFO& entry, fwk::dtype::TopLevelSystem* tls);
     void discoverEnclosureDataExt(unsigned ctrlId, _QV_ENCL_INFO_EXT& entry, fwk::dtype::TopLevelSystem* tls);
-    void discoverLogicalDiskData(unsigned ctrlId, unsigned char targetId, fwk::dtype::TopLevelSystem* tls);
+    // Stores the volume's object; false when its record could not be read (nothing stored).
+    bool discoverLogicalDiskData(unsigned ctrlId, unsigned char targetId, fwk::dtype::TopLevelSystem* tls);
     void discoverPoolAndArrayData(unsigned ctrlId, _QV_CONFIG_DATA* config, fwk::dtype::TopLevelSystem* tls);
     void discoverNewPoolAndArrayData(unsigned ctrlId, _QV_ARRAY& array, fwk::dtype::TopLevelSystem* tls,
                                      vxk::dtype::Pool*& pool, PoolDataMap& poolData);
@@ -451,16 +454,26 @@ public:
     void updateRepositoryPool(unsigned ctrlId, fwk::dtype::TopLevelSystem* tls, PoolDataMap::iterator entry,
                               vxk::dtype::Pool*& poolOut);
     fwk::dtype::OID getArrayOid(unsigned ctrlId, fwk::dtype::TopLevelSystem* tls, _QV_ARRAY& array);
-    // Deletes persisted pools whose controller or arrays were not rediscovered.
+    // The start's clean-up of the stored pools, by what the card it read holds. The pools of a
+    // controller this start did not read (InternalController::readFromCard) stay as stored. Of the
+    // others, a pool whose controller object is not there, or that lost some of its arrays, is
+    // deleted. One that lost all its arrays is deleted with its controller's others, those the
+    // card emptied before included, when the controller holds no array any more (a clear); else
+    // it stays without arrays, marked as emptied by the card, unless one of its drives is on an
+    // array now.
     static void cleanupInvalidPersistedPool();
     bool matchArrayVsPool(vxk::dtype::Pool* pool, vxk::dtype::Array* array);
 
     // ---- jobs ----
 
-    // Marks restored running jobs whose operation the card no longer runs (state 11), and takes
+    // First ends the restored jobs made for a volume the card has since deleted and made anew on
+    // their target (a finished one names no volume any more; one at work takes the end the card's
+    // log gives it, else state 11 at the controller's clock, and names no volume either). Then
+    // marks restored running jobs whose operation the card no longer runs (state 11), and takes
     // for a restored running fast initialisation, which the card reports by events alone, the end
     // its event log shows (none yet: it stays running; neither start nor end logged: state 11, as
-    // how it went cannot be known); returns the last query status.
+    // how it went cannot be known). The jobs of a controller this start did not read
+    // (InternalController::readFromCard) stay as restored. Returns the last query status.
     static uint32_t syncJobObjects();
     // Progress of a logical drive's (3/8) and a drive's (2/7) operations.
     uint32_t getLDJobStatus(unsigned ctrlId, unsigned targetId, _QV_LD_PROGRESS& progress);
@@ -666,7 +679,10 @@ protected:
     // Shared step of discovery: one controller, whose position in the list is `position`.
     // `withConfig` reads and discovers the configuration (arrays, pools, logical drives, spares)
     // and the extended enclosure list when the controller offers it; `withBattery` runs the
-    // battery step before the connector step.
+    // battery step before the connector step. A discovery that read the controller, its
+    // configuration (with `withConfig`), its drive list and every drive and volume listed marks
+    // the controller's root read from the card (InternalController::markReadFromCard); one that
+    // could not read any of them leaves the mark as it was.
     void discoverOneController(int position, bool withConfig, bool withBattery, char const* loggerName);
 
     // The first job of `type` of the controller on the element (as getJob names it), in the

@@ -455,6 +455,15 @@ void VexKitFacade::cleanupInvalidPersistedPool() {
         auto* pool = dynamic_cast<vxk::dtype::Pool*>(object);
         QVK_VERIFY(pool != nullptr, fl.name(), "dynamic_cast on Pool failed");
         Look look{pool, pool->getTopLevelSystem(), false, 0, 0};
+        // What the card holds is known only for a controller this start read: the pools of one it
+        // did not read (no card, its commands failing, a read it could not make) stay as stored,
+        // with their paths and numbers, for the start that reads it.
+        auto const* root = dynamic_cast<vxk::dtype::InternalController const*>(look.system);
+        if (root != nullptr && !root->readFromCard()) {
+            env::Trace::traceDebugFormat("%s - persisted Pool %s kept: its controller was not read", fl.name(),
+                                         pool->getOID().toStr(false).c_str());
+            continue;
+        }
         if (look.system != nullptr) {
             auto controllers = fwk::rep::ownedList(
                 fwk::rep::RepositoryQueryIntf::getAllObjectsByType(look.system, typeid(vxk::dtype::Controller)));

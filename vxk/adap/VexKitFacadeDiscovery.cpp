@@ -336,12 +336,20 @@ void VexKitFacade::discoverOneController(int position, bool withConfig, bool wit
         env::Trace::traceDebugFormat("%s - discovering controller data", loggerName);
         discoverControllerData(ctrlId, tls);
 
+        // Whether every read that tells what the controller holds answered: only then may what
+        // the repository holds beyond it be taken as gone from the card.
+        bool whole = true;
         env::Trace::traceDebugFormat("%s - geting PD list", loggerName);
         {
             _QV_PD_LIST* raw = nullptr;
-            getPhysicalDevicesList(ctrlId, raw);
+            uint32_t const listed = getPhysicalDevicesList(ctrlId, raw);
             std::unique_ptr<_QV_PD_LIST, ArrayDeleter> list(raw);
             QVK_VERIFY(list != nullptr, loggerName, "pdList assert failed");
+            // A list the card did not answer holds nothing that was read.
+            if (listed != 0) {
+                whole = false;
+                list->header.count = 0;
+            }
             uint32_t count = list->header.count;
             uint32_t const room = sizeof list->entries / sizeof list->entries[0];
             if (count > room)
@@ -352,7 +360,8 @@ void VexKitFacade::discoverOneController(int position, bool withConfig, bool wit
                 _QV_PD_LIST_ENTRY const& entry = list->entries[j];
                 env::Trace::traceDebugFormat("%s - %d getting PD data for disk id 0x%x in controller %d", loggerName,
                                              static_cast<int>(j), entry.deviceId, position);
-                discoverPhysicalDiskData(ctrlId, entry.deviceId, entry.enclPosition, entry.slotNumber, tls);
+                if (!discoverPhysicalDiskData(ctrlId, entry.deviceId, entry.enclPosition, entry.slotNumber, tls))
+                    whole = false;
             }
         }
 
@@ -434,7 +443,8 @@ void VexKitFacade::discoverOneController(int position, bool withConfig, bool wit
                 if (ld == nullptr) break;
                 env::Trace::traceDebugFormat("%s - getting LD data for volume %d in controller %d", loggerName,
                                              static_cast<int>(k), position);
-                discoverLogicalDiskData(ctrlId, ld->properties.targetId, tls);
+                if (!discoverLogicalDiskData(ctrlId, ld->properties.targetId, tls))
+                    whole = false;
             }
             for (uint32_t k = 0; k < view.spareCount(); ++k) {
                 _QV_SPARE const* record = view.spare(k);
@@ -445,6 +455,11 @@ void VexKitFacade::discoverOneController(int position, bool withConfig, bool wit
             config.reset();
         }
 
+        // What the controller holds is read: the battery and connector steps after it (a family
+        // without a battery refuses its step) tell nothing of what the repository keeps of it.
+        if (whole)
+            if (auto* root = dynamic_cast<vxk::dtype::InternalController*>(tls))
+                root->markReadFromCard();
         if (withBattery)
             discoverBBU(ctrlId, tls);
         discoverConnectorData(ctrlId, tls);
@@ -467,20 +482,21 @@ void VexKitFacade::discoverControllerData(unsigned ctrlId, fwk::dtype::TopLevelS
     updateRepositoryController(ctrlId, *info, tls);
 }
 
-void VexKitFacade::discoverPhysicalDiskData(unsigned ctrlId, unsigned short deviceId, unsigned char enclIndex,
+bool VexKitFacade::discoverPhysicalDiskData(unsigned ctrlId, unsigned short deviceId, unsigned char enclIndex,
                                             unsigned char slotNumber, fwk::dtype::TopLevelSystem* tls) {
     env::FunctionLogger fl("VexKitFacade::DiscoverPhysicalDiskData()");
     QVK_VERIFY(tls != nullptr, fl.name(), "tls assert failed");
     auto info = std::make_unique<_QV_PD_INFO>();
     if (getPhysicalDeviceInfo(ctrlId, deviceId, *info) != 0)
-        return;
+        return false;
     env::Trace::traceDebugFormat("%s: DBG Scsi Type%d ", fl.name(), info->scsiDevType);
     // Disks, tapes and optical drives; enclosure services devices and the rest make no drive.
     if (info->scsiDevType != 0 && info->scsiDevType != 1 && info->scsiDevType != 5)
-        return;
+        return true;
     info->slotNumber = slotNumber;
     info->enclPosition = enclIndex;
     updateRepositoryPhysicalDevice(ctrlId, *info, tls);
+    return true;
 }
 
 void VexKitFacade::discoverEnclosureData(unsigned ctrlId, _QV_ENCL_INFO& entry, fwk::dtype::TopLevelSystem* tls) {
@@ -504,13 +520,14 @@ void VexKitFacade::discoverEnclosureDataExt(unsigned ctrlId, _QV_ENCL_INFO_EXT& 
         updateRepositoryEnclosureExt(ctrlId, *container, tls);
 }
 
-void VexKitFacade::discoverLogicalDiskData(unsigned ctrlId, unsigned char targetId, fwk::dtype::TopLevelSystem* tls) {
+bool VexKitFacade::discoverLogicalDiskData(unsigned ctrlId, unsigned char targetId, fwk::dtype::TopLevelSystem* tls) {
     env::FunctionLogger fl("VexKitFacade::discoverLogicalDiskData");
     QVK_VERIFY(tls != nullptr, fl.name(), "tls assert failed");
     auto info = std::make_unique<_QV_LD_INFO>();
     if (getVirtualDiskInfo(ctrlId, targetId, *info) != 0)
-        return;
+        return false;
     updateRepositoryLogicalDevice(ctrlId, *info, tls);
+    return true;
 }
 
 void VexKitFacade::discoverPoolAndArrayData(unsigned ctrlId, _QV_CONFIG_DATA* config, fwk::dtype::TopLevelSystem* tls) {

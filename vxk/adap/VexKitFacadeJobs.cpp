@@ -287,7 +287,8 @@ std::set<fwk::dtype::RepositoryObject const*> endJobsOfVolumesMadeAnew(std::map<
     std::unique_ptr<fwk::rep::RepositoryObjectList> systems(fwk::rep::RepositoryQueryIntf::getAllTopLevelSystems());
     for (fwk::dtype::RepositoryObject* system : *systems) {
         auto* controller = dynamic_cast<vxk::dtype::InternalController*>(system);
-        if (controller == nullptr)
+        // A controller this start did not read holds no volume the card is known to have made.
+        if (controller == nullptr || !controller->readFromCard())
             continue;
         std::unique_ptr<fwk::rep::RepositoryObjectList> jobs(fwk::rep::RepositoryQueryIntf::getJobs(controller));
         if (jobs == nullptr)
@@ -432,6 +433,14 @@ uint32_t VexKitFacade::syncJobObjects() {
         QVK_VERIFY(job != nullptr, fl.name(), "Job pointer is null");
         if (madeAnew.count(job) != 0)
             continue;
+        // The job of a controller this start did not read stays as restored: how its operation
+        // stands on the card is not known.
+        auto const* root = dynamic_cast<vxk::dtype::InternalController const*>(job->getTopLevelSystem());
+        if (root != nullptr && !root->readFromCard()) {
+            env::Trace::traceDebugFormat("%s -  job %s kept as restored: its controller was not read", fl.name(),
+                                         job->getValueAttributeStr(dtype::jobattr::JOB_ID).c_str());
+            continue;
+        }
         auto* storage = dynamic_cast<vxk::dtype::StorageJobComponent*>(job);
         if (typeid(*job) == typeid(vxk::dtype::LdInitializationJobComponent) && storage != nullptr) {
             syncFastInitialization(*storage, logs, fl.name());

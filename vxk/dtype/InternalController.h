@@ -604,6 +604,15 @@ public:
     // The controller id stored under KEY_CONTROLLER_ID; a missing one throws the code-1 lookup
     // failure of getValueAttributeInt.
     uint32_t getControllerId();
+    // Whether this process read the controller whole from the card since its repository was made
+    // (the facade's discovery marks it: the controller, its configuration, its drive list and
+    // every drive and volume listed answered). Only then is what the repository holds of it and
+    // the card no longer shows taken as gone: the start's clean-ups of stored pools and jobs, and
+    // a job's refresh, leave what is stored for a controller no discovery read (restored from the
+    // repository file by a start that saw no card, whose card commands failed, or that could not
+    // read this controller) as it was stored. Safe on any thread.
+    bool readFromCard() const { return m_ReadFromCard.load(); }
+    void markReadFromCard() { m_ReadFromCard.store(true); }
     // The SAS address text of the Controller object of that controller id; empty when none.
     // The caller holds the repository read lock (or runs where no commit can free objects, as
     // event delivery does): this call takes none.
@@ -797,6 +806,8 @@ protected:
     std::atomic<uint64_t> m_PoolCounter{0};
     // Raises m_PoolCounter to `atLeast` when it is lower; never lowers it.
     void raisePoolCounter(uint64_t atLeast);
+    // See readFromCard; only ever set.
+    std::atomic<bool> m_ReadFromCard{false};
 
 private:
     uint32_t setPIPropertyBit(_QV_CTRL_PROP& work, uint8_t bit, bool on, char const* failureText, char const* name);

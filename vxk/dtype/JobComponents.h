@@ -145,7 +145,8 @@ public:
     std::vector<int> getPersistedAttributeKeys() override { return std::vector<int>(); }
     bool isVolatile() override { return true; }
     // True when the state is 7 or above and at least 86400 s of firmware time have passed since
-    // startTime (the difference taken unsigned, so a clock that went back expires it at once).
+    // startTime (the difference taken unsigned, so a clock that went back expires it at once);
+    // false when the controller's clock cannot be read.
     // A system that is not an InternalController fails "InternalController is NULL" (code 1).
     bool isExpired() override;
     // The class table's name of the key; null when no row has it.
@@ -153,8 +154,9 @@ public:
     // The attribute under the first row named `name` (case-sensitive); null when none.
     fwk::dtype::Attribute* getAttributeByName(char const* name) override;
 
-    // Family refresh: job counter, affected element still there, progress while running,
-    // completion time once stopped. Returns this job. Failures of the checks throw
+    // Family refresh: job counter, affected element still there (on a controller read from the
+    // card: InternalController::readFromCard), progress while running, completion time once
+    // stopped. Returns this job. Failures of the checks throw
     // env::QelaException code 1; a failed firmware read only traces.
     fwk::dtype::RepositoryObject* refresh() override;
 

@@ -196,7 +196,10 @@ bool StorageJobComponent::isExpired() {
     unsigned long long delay = fwk::dtype::TIME_BEFORE_REMOVAL;
     if (delay > 999) delay /= 1000;  // the delay is kept in milliseconds; firmware time counts seconds
     InternalController& ctrl = controller(fl.name(), "InternalController is NULL");
-    long long const now = firmwareNow(ctrl);
+    // A clock that cannot be read (no card, a command that failed) tells no time: the job stays.
+    uint32_t seconds = 0;
+    if (ctrl.getFirmwareTimeSeconds(seconds) != 0) return false;
+    long long const now = seconds;
     if (static_cast<unsigned long long>(now - start) >= delay) {
         env::Trace::traceDebugFormat("%s: job time expired", fl.name());
         return true;
@@ -523,6 +526,9 @@ fwk::dtype::RepositoryObject* StorageJobComponent::refresh() {
     std::type_info const* type = elementType(element);
     if (type == nullptr) return this;
     if (!holdsElement(element, *type)) {
+        // A controller no discovery read holds none of its elements in the repository: that tells
+        // nothing of the card, and the job stays as stored.
+        if (!ctrl.readFromCard()) return this;
         trace("%s -  Invalid AffectedElement. Setting it to NULL...");
         std::unique_ptr<StorageJobComponent> change = changeCarrier();
         change->addAttribute(KEY_AFFECTED_ELEMENT, computl::Util::makeStringValue(vanishedElement(element).c_str()));

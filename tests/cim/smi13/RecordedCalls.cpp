@@ -170,10 +170,12 @@ std::vector<StoredCall> storedCalls() {
 ProviderChild::ProviderChild(const RunPlace& place, int report)
     : m_DataDir(place.dataDir()), m_Topology(place.topology()), m_Report(report) {}
 
-void ProviderChild::start() {
+void ProviderChild::start(const std::function<void()>& cardReady) {
     g_Sandbox = new adaptertest::AdapterSandbox(adaptertest::AdapterSandbox::BOTH, m_DataDir);
     if (adaptertest::SimCard::get().loadTopologyText(m_Topology.c_str()) != 0)
         fail(std::string("the topology is refused: ") + adaptertest::SimCard::get().lastError());
+    if (cardReady)
+        cardReady();
     g_Host = new cimhost::Host(cimtest::linkedProvider());
     unsigned long const passes = cimtest::jobMonitorPassesMade();
     cimhost::Answer const started = g_Host->createMIs();

@@ -121,8 +121,10 @@ public:
 
 protected:
     // Starts the provider over the data directory and the card, and returns once the job
-    // monitor's start-up pass has ended (it refreshes every job from the card).
-    void start();
+    // monitor's start-up pass has ended (it refreshes every job from the card). `cardReady`, when
+    // given, is called once the card is loaded, before the provider starts (to shape the card the
+    // start meets).
+    void start(const std::function<void()>& cardReady = nullptr);
     // The CIM host the provider runs in (after start), for every thread of the child.
     static cimhost::Host& host();
     void say(const std::string& line) const;
