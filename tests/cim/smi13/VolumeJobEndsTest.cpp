@@ -2214,6 +2214,65 @@ TEST_F(IntegratedVolumeJobEndsTest, AfterARestartTheInitialisationOfAVolumeMadeA
     }
 }
 
+// Two initialisation jobs name one target of the integrated-RAID controller, whose library logs no
+// deletion: a volume's job, and the job of the volume made before it on that target, which still
+// runs and names the target as a repository holds it when the end of the first volume's deletion
+// never reached the disk (the process killed between the library's command and its commit) and
+// the next volume came before a refresh ended the job. After a start each job takes its own start
+// of the library's log, the newest job the newest start: the new volume's initialisation runs on,
+// the only job it lists, and the older job ends as its volume did, naming none.
+TEST_F(IntegratedVolumeJobEndsTest, AfterARestartTwoJobsNamingOneTargetEachTakeTheirOwnInitialisation) {
+    uint32_t const clock = m_Clock;
+    clockTo(clock);
+    Made const first = makeVolume("first");
+    EXPECT_EQ("0", invoke(service(ctrltest::integrated::IR_SAS), "ReturnToStoragePool", {"TheElement:ref=" + first.volume}));
+    removePool(first);
+    clockTo(clock + 5);  // past the start slack of the first job
+    Made const next = makeVolume("next");
+    ASSERT_EQ(first.volume, next.volume) << "on the same target";
+    StoredJob const named = storedInitialisation(next.jobId);
+    ASSERT_FALSE(named.element.empty());
+    {
+        fwk::dtype::TopLevelSystem* const controller = controllerSystem(ctrltest::IR_ID);
+        ASSERT_NE(nullptr, controller);
+        fwk::dtype::OID oid;
+        {
+            fwk::rep::RepositoryReadLock hold;
+            fwk::dtype::StringValue const id(first.jobId.c_str());
+            std::unique_ptr<fwk::rep::RepositoryObjectList> found(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(
+                id, StorageJobComponent::KEY_JOB_ID, typeid(vxk::dtype::LdInitializationJobComponent)));
+            ASSERT_TRUE(found != nullptr && found->size() == 1u);
+            oid = found->front()->getOID();
+        }
+        auto unended = std::make_unique<vxk::dtype::LdInitializationJobComponent>(oid, controller);
+        unended->addAttribute(StorageJobComponent::KEY_JOB_STATE, new fwk::dtype::IntegralValue(4LL));
+        unended->addAttribute(StorageJobComponent::KEY_COMPLETION_TIME, new fwk::dtype::IntegralValue(0LL));
+        unended->addAttribute(StorageJobComponent::KEY_AFFECTED_ELEMENT,
+                              computl::Util::makeStringValue(named.element.c_str()));
+        fwk::dvapi::UpdateTransaction transaction;
+        fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction.id(), unended.release());
+        transaction.end();
+    }
+    ASSERT_EQ(named.element, storedInitialisation(first.jobId).element);
+
+    restartAfterKill(*m_Host, *m_Sandbox, [] {});
+    if (HasFatalFailure())
+        return;
+    StoredJob const running = storedInitialisation(next.jobId);
+    ASSERT_TRUE(running.found);
+    EXPECT_EQ(4, running.state) << "the newest job's start is the newest one";
+    EXPECT_EQ(named.element, running.element);
+    StoredJob const ended = storedInitialisation(first.jobId);
+    ASSERT_TRUE(ended.found);
+    EXPECT_EQ(9, ended.state) << "its volume went";
+    EXPECT_EQ("", ended.element);
+    EXPECT_EQ(std::vector<std::string>{next.jobId}, initialisationJobsOf(m_Host->referenceNames(next.volume, "QVK_AffectedJobElement", nullptr)));
+
+    clockTo(clock + 5 + 4);
+    EXPECT_EQ(7, storedInitialisation(next.jobId).state);
+    removePool(next);
+}
+
 // The library keeps a running initialisation and a running check in its state file, as the main
 // job's calls need: a new process of the library takes each on where the clock has taken it, and
 // its job ends there when the library says so.
