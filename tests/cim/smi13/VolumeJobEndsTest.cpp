@@ -266,16 +266,25 @@ struct CardVolume {
     uint64_t blocksPerDrive = 0;
 };
 
-// Controller 0's volumes as its card holds them, by target id; none when it cannot be read.
-std::map<int, CardVolume> cardVolumes() {
-    std::map<int, CardVolume> held;
+// Controller 0's configuration record as its card holds it now; null, with a failure added, when
+// it cannot be read.
+std::unique_ptr<uint8_t[]> cardConfiguration() {
     vxk::adap::VexKitFacade* facade = vxk::adap::VexkitAdapter::getFacadeInstance(0);
     _QV_CONFIG_DATA* raw = nullptr;
     if (facade == nullptr || facade->getConfigurationData(0, raw, true, 0) != 0 || raw == nullptr) {
         ADD_FAILURE() << "the card's configuration cannot be read";
-        return held;
+        return nullptr;
     }
-    std::unique_ptr<uint8_t[]> const owned(reinterpret_cast<uint8_t*>(raw));
+    return std::unique_ptr<uint8_t[]>(reinterpret_cast<uint8_t*>(raw));
+}
+
+// Controller 0's volumes as its card holds them, by target id; none when it cannot be read.
+std::map<int, CardVolume> cardVolumes() {
+    std::map<int, CardVolume> held;
+    std::unique_ptr<uint8_t[]> const owned = cardConfiguration();
+    if (owned == nullptr)
+        return held;
+    auto const* raw = reinterpret_cast<_QV_CONFIG_DATA const*>(owned.get());
     vxk::dtype::ctrl::ConfigView const view(raw, vxk::adap::configurationBytes(*raw));
     for (uint32_t i = 0; i < view.ldCount() && view.ld(i) != nullptr; ++i) {
         _QV_LD_CONFIG const& ld = *view.ld(i);
@@ -530,14 +539,10 @@ protected:
     // What controller 0's card holds: its volumes, arrays and spares.
     Holding heldByCard() {
         Holding held;
-        vxk::adap::VexKitFacade* facade = vxk::adap::VexkitAdapter::getFacadeInstance(0);
-        EXPECT_NE(nullptr, facade);
-        _QV_CONFIG_DATA* raw = nullptr;
-        if (facade == nullptr || facade->getConfigurationData(0, raw, true, 0) != 0 || raw == nullptr) {
-            ADD_FAILURE() << "the card's configuration cannot be read";
+        std::unique_ptr<uint8_t[]> const owned = cardConfiguration();
+        if (owned == nullptr)
             return held;
-        }
-        std::unique_ptr<uint8_t[]> const owned(reinterpret_cast<uint8_t*>(raw));
+        auto const* raw = reinterpret_cast<_QV_CONFIG_DATA const*>(owned.get());
         vxk::dtype::ctrl::ConfigView const view(raw, vxk::adap::configurationBytes(*raw));
         for (uint32_t i = 0; i < view.arrayCount() && view.array(i) != nullptr; ++i) {
             _QV_ARRAY const& array = *view.array(i);
