@@ -32,13 +32,17 @@ struct ServerShape {
     int controllers;
     int drives = SERVER_DRIVES;
     bool enclosureElements = false;
+    // Logical drives per controller: 0 for the rule above; else that many (one per array, then
+    // one more on each array from the first on), at most SERVER_LOGICAL_DRIVES.
+    int logicalDrives = 0;
 };
 
 // The card's topology text for `shape`.
 inline std::string serverTopology(ServerShape const& shape) {
     int const enclosures = shape.drives / SERVER_SLOTS;
     int const arrays = shape.drives / 4;
-    int const logicalDrives = arrays + 4 < SERVER_LOGICAL_DRIVES ? arrays + 4 : SERVER_LOGICAL_DRIVES;
+    int const asked = shape.logicalDrives != 0 ? shape.logicalDrives : arrays + 4;
+    int const logicalDrives = asked < SERVER_LOGICAL_DRIVES ? asked : SERVER_LOGICAL_DRIVES;
     std::ostringstream json;
     json << "{\"controllers\":[";
     for (int c = 0; c < shape.controllers; ++c) {

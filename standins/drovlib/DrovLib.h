@@ -123,6 +123,9 @@ DROV_EXPORT int DrovSimCreateVolume(uint32_t ctrlId, uint8_t raidLevel, const ui
 // drive left, or after the last one), of `raidLevel`; the new target id, or -1.
 DROV_EXPORT int DrovSimCreateVolumeInArray(uint32_t ctrlId, uint8_t raidLevel, uint16_t arrayRef,
                                            uint64_t blocksPerDrive);
+// The same, the logical drive named `name` (at most its first 15 characters) instead of "tool".
+DROV_EXPORT int DrovSimCreateNamedVolumeInArray(uint32_t ctrlId, uint8_t raidLevel, uint16_t arrayRef,
+                                                uint64_t blocksPerDrive, const char* name);
 // The same tool deletes a logical drive through the firmware's delete command: 0, or -1.
 DROV_EXPORT int DrovSimDeleteVolume(uint32_t ctrlId, uint8_t targetId);
 // The same tool clears the controller's configuration through the firmware's clear command,

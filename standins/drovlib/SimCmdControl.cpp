@@ -23,10 +23,14 @@ const drovsim::Enclosure* findEnclosure(const Controller& c, uint16_t id) {
     return nullptr;
 }
 
-// A tool's configuration record of one array and one logical drive named "tool" on it: the drives
-// of the array, and the stretch of each drive the logical drive takes (numBlocks 0: all of it).
+// The name a tool gives the logical drives it makes unless it is given one.
+constexpr char TOOL_VOLUME_NAME[] = "tool";
+
+// A tool's configuration record of one array and one logical drive named `name` (at most 15
+// characters are kept) on it: the drives of the array, and the stretch of each drive the logical
+// drive takes (numBlocks 0: all of it).
 std::vector<uint8_t> toolVolumeRecord(uint8_t raidLevel, uint16_t arrayRef, const uint16_t* deviceIds,
-                                      size_t count, uint64_t startBlock, uint64_t numBlocks) {
+                                      size_t count, uint64_t startBlock, uint64_t numBlocks, const char* name) {
     std::vector<uint8_t> record(QV_CONFIG_HEADER_SIZE + QV_CONFIG_ARRAY_STRIDE + QV_CONFIG_LD_STRIDE, 0);
     _QV_CONFIG_DATA head{};
     head.size = static_cast<uint32_t>(record.size());
@@ -46,7 +50,7 @@ std::vector<uint8_t> toolVolumeRecord(uint8_t raidLevel, uint16_t arrayRef, cons
     ld.span[0].arrayRef = arrayRef;
     ld.span[0].startBlock = startBlock;
     ld.span[0].numBlocks = numBlocks;
-    std::memcpy(ld.properties.name, "tool", 4);
+    std::memcpy(ld.properties.name, name, strnlen(name, sizeof ld.properties.name - 1));
     std::memcpy(record.data(), &head, sizeof head);
     std::memcpy(record.data() + QV_CONFIG_HEADER_SIZE, &array, sizeof array);
     std::memcpy(record.data() + QV_CONFIG_HEADER_SIZE + QV_CONFIG_ARRAY_STRIDE, &ld, sizeof ld);
@@ -349,7 +353,7 @@ int DrovSimCreateVolume(uint32_t ctrlId, uint8_t raidLevel, const uint16_t* devi
     if (deviceIds == nullptr || count == 0 || count > QV_MAX_ARRAY_DRIVES) return -1;
     // One new array of the drives (a reference no array has: the firmware hands out its own) and
     // one logical drive over all of it.
-    std::vector<uint8_t> record = toolVolumeRecord(raidLevel, 0xFFFE, deviceIds, count, 0, 0);
+    std::vector<uint8_t> record = toolVolumeRecord(raidLevel, 0xFFFE, deviceIds, count, 0, 0, TOOL_VOLUME_NAME);
     Model& model = Model::instance();
     std::unique_lock<std::mutex> lock(model.mutex());
     Controller* c = model.controller(ctrlId);
@@ -358,7 +362,12 @@ int DrovSimCreateVolume(uint32_t ctrlId, uint8_t raidLevel, const uint16_t* devi
 }
 
 int DrovSimCreateVolumeInArray(uint32_t ctrlId, uint8_t raidLevel, uint16_t arrayRef, uint64_t blocksPerDrive) {
-    if (blocksPerDrive == 0) return -1;
+    return DrovSimCreateNamedVolumeInArray(ctrlId, raidLevel, arrayRef, blocksPerDrive, TOOL_VOLUME_NAME);
+}
+
+int DrovSimCreateNamedVolumeInArray(uint32_t ctrlId, uint8_t raidLevel, uint16_t arrayRef, uint64_t blocksPerDrive,
+                                    const char* name) {
+    if (blocksPerDrive == 0 || name == nullptr) return -1;
     Model& model = Model::instance();
     std::unique_lock<std::mutex> lock(model.mutex());
     Controller* c = model.controller(ctrlId);
@@ -377,7 +386,7 @@ int DrovSimCreateVolumeInArray(uint32_t ctrlId, uint8_t raidLevel, uint16_t arra
         start = std::max(start, stretch.second);
     }
     std::vector<uint8_t> record = toolVolumeRecord(raidLevel, arrayRef, held->drives.data(),
-                                                   held->drives.size(), start, blocksPerDrive);
+                                                   held->drives.size(), start, blocksPerDrive, name);
     return addToolVolume(model, std::move(lock), *c, ctrlId, record);
 }
 

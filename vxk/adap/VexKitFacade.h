@@ -494,9 +494,12 @@ public:
     // Returns 0 and the new target id, the library's status (target id 0 when the add command
     // failed), or one of the creation statuses (4097 to 4111, 1, 0xFFFFFFFF) with nothing sent
     // and `targetId` untouched. The record asks for the lowest free target id, and the new one is
-    // the target id the card gave, as the configuration read after the command shows it (the
-    // asked one when that read fails). A pool of more than 8 spans or 32 drives per array is
-    // refused. Changes nothing in the repository. `request` and `controller` are borrowed.
+    // the target id the card gave, as the configuration read after the command shows it: of the
+    // logical drive on the sent arrays with the sent name and span sizes, new to the card, on the
+    // sent stretch before at the asked target id, so that one a tool beside the provider made at
+    // the same moment is not taken for it (the asked one when that read fails or shows none). A
+    // pool of more than 8 spans or 32 drives per array is refused. Changes nothing in the
+    // repository. `request` and `controller` are borrowed.
     uint32_t addVirtualDisk(std::string poolOid, vxk::dtype::InternalController::StorageVolumeDescriptor* request,
                             vxk::dtype::InternalController* controller, int& targetId);
 

@@ -91,13 +91,26 @@ bool heldBefore(dtype::ctrl::ConfigView const& view, _QV_LD_CONFIG const& ld) {
     return false;
 }
 
+// Whether logical-drive record `ld` carries the name and, span for span, the size of the add
+// command's record `sent` (the spans' arrays are onSentArrays' to compare).
+bool asSent(_QV_LD_CONFIG const& ld, _QV_LD_CONFIG const& sent) {
+    size_t const length = strnlen(ld.properties.name, sizeof ld.properties.name);
+    if (length != strnlen(sent.properties.name, sizeof sent.properties.name) ||
+        std::memcmp(ld.properties.name, sent.properties.name, length) != 0 || ld.spanDepth != sent.spanDepth)
+        return false;
+    for (uint32_t k = 0; k < sent.spanDepth && k < QV_MAX_SPANS; ++k)
+        if (ld.span[k].numBlocks != sent.span[k].numBlocks) return false;
+    return true;
+}
+
 // The target id the card gave the logical drive the add command's record `sent` (over `arrays`,
 // new ones with `newArrays`) asked for, as the configuration read after the command shows it:
 // a card places a new logical drive at the target id it chooses, which is not always the one
-// asked for (a tool beside the provider may have freed a lower one meanwhile), and the add
-// command's record does not come back. The configuration `before` the command tells the logical
-// drives the card held already. When the read fails, or shows no new logical drive there, the
-// asked target id, with an ERROR trace.
+// asked for (a tool beside the provider may have freed a lower one, or taken the asked one,
+// meanwhile), and where it chooses (the sent stretch, or after the arrays' last logical drive
+// when the stretch was taken), and the add command's record does not come back. The configuration
+// `before` the command tells the logical drives the card held already. When the read fails, or
+// shows no logical drive on the sent arrays, the asked target id, with an ERROR trace.
 int targetMade(VexKitFacade& facade, uint32_t ctrlId, dtype::ctrl::ConfigView const& before,
                std::vector<_QV_ARRAY> const& arrays, bool newArrays, _QV_LD_CONFIG const& sent, char const* name) {
     int const asked = sent.properties.targetId;
@@ -110,21 +123,27 @@ int targetMade(VexKitFacade& facade, uint32_t ctrlId, dtype::ctrl::ConfigView co
         return asked;
     }
     dtype::ctrl::ConfigView const view(after.get(), after->size);
-    // The logical drive the add made lies on the sent arrays: one the configuration before did not
-    // hold (of the asked target id before one on the sent stretch, before any other), or else the
-    // one on the sent stretch, where the card made it in the place, and on the target, of one it
-    // deleted after that configuration was read (two logical drives never share a stretch).
+    // The logical drive the add made lies on the sent arrays, and the card shows it with the sent
+    // name and size, which a tool's logical drive made meanwhile need not carry: first what it
+    // sent, then that the configuration before did not hold it, then where it lies, on the sent
+    // stretch before the asked target id. The asked target id alone tells nothing: a tool's logical
+    // drive made at the same moment takes the lowest free one, which is the one asked for. One the
+    // configuration before held as it is counts only on the sent stretch, where the card made it in
+    // the place, and on the target, of one it deleted after that configuration was read (two
+    // logical drives never share a stretch). Two new logical drives of the sent name and size on
+    // the sent arrays are told apart by their place alone.
     int found = -1;
     int rank = 0;
     for (uint32_t i = 0; i < view.ldCount(); ++i) {
         _QV_LD_CONFIG const* ld = view.ld(i);
         if (ld == nullptr) break;
         if (!onSentArrays(view, *ld, arrays, newArrays)) continue;
+        bool const fresh = !heldBefore(before, *ld);
         bool const onStretch =
             ld->span[0].startBlock == sent.span[0].startBlock && ld->span[0].numBlocks == sent.span[0].numBlocks;
-        int const score = !heldBefore(before, *ld) ? (ld->properties.targetId == asked ? 4 : onStretch ? 3 : 2)
-                          : onStretch              ? 1
-                                                   : 0;
+        if (!fresh && !onStretch) continue;
+        int const score = 1 + (asSent(*ld, sent) ? 8 : 0) + (fresh ? 4 : 0) + (onStretch ? 2 : 0) +
+                          (ld->properties.targetId == asked ? 1 : 0);
         if (score > rank) {
             rank = score;
             found = ld->properties.targetId;

@@ -494,14 +494,19 @@ public:
     void takeInVolumesGoneFromCard(std::vector<fwk::dtype::RepositoryObject*> const& drives = {});
     // Creates a volume in the pool: its drives spun up when the controller wants them so, then,
     // serialised with every other configuration change, what the card deleted by itself and has
-    // not reported yet taken in (as takeInVolumesGoneFromCard does), the pool's volume counts
-    // checked against the controller's limits, `place` (when given) run and the add command sent,
-    // and the new volume, its job and its arrays committed; a pool's first volume also gives the
-    // pool the SSD flags a start reads from its first drive and that volume. 0 on success, with
-    // the volume's target id and its initialization job's id; otherwise the status of the step
-    // that failed. A caller with checks of its own takes in first (takeInVolumesGoneFromCard).
+    // not reported yet taken in (as takeInVolumesGoneFromCard does) unless `cardTakenIn`, the
+    // pool's volume counts checked against the controller's limits, `place` (when given) run and
+    // the add command sent, and the new volume, its job and its arrays committed; a pool's first
+    // volume also gives the pool the SSD flags a start reads from its first drive and that volume.
+    // 0 on success, with the volume's target id and its initialization job's id; otherwise the
+    // status of the step that failed. A caller with checks of its own takes in first
+    // (takeInVolumesGoneFromCard) and says so with `cardTakenIn`: the card's configuration is read
+    // and the volumes walked once per creation. What the card deletes by itself after that look is
+    // met as at the add command: a volume still stored on the target the card gives the new one
+    // goes first, and the card's report takes the rest.
     virtual uint32_t createVolume(std::string poolOid, StorageVolumeDescriptor& request, int& targetId,
-                                  std::string& jobId, VolumePlacement const& place = nullptr);
+                                  std::string& jobId, VolumePlacement const& place = nullptr,
+                                  bool cardTakenIn = false);
     virtual uint32_t setVirtualDiskProperties(int targetId, StorageVolumeDescriptor& request);
     virtual uint32_t modifyVolumeName(int targetId, std::string name);
     virtual uint32_t startVolumeReconstruction(int targetId, ReconstructionType type, RAIDLevel level,

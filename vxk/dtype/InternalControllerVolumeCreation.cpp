@@ -4,14 +4,14 @@
 // array list and SSD flags, and the member drives.
 //
 // A creation first reads the card's configuration and takes away the volumes the card no longer
-// holds (takeInVolumesGoneFromCard): the storage configuration service does so before its own
-// checks, and createVolume again, serialised with the event thread, before it counts the pool's
-// volumes and places the new one, so that it answers as a provider started over the same card
-// does. The firmware work (spin-up, which may wait 15 s, and the add command) runs before the
-// transaction opens, so that no other update transaction waits for the controller meanwhile; the
-// spin-up runs before configurationMutex is taken, and from that second look through the volume
-// counts, the choice of the free extent (the caller's placement) and the add command every other
-// configuration change and the event thread wait.
+// holds (takeInVolumesGoneFromCard), once: the storage configuration service does so before its
+// own checks, and createVolume, serialised with the event thread, before it counts the pool's
+// volumes and places the new one when its caller did not, so that it answers as a provider
+// started over the same card does. The firmware work (spin-up, which may wait 15 s, and the add
+// command) runs before the transaction opens, so that no other update transaction waits for the
+// controller meanwhile; the spin-up runs before configurationMutex is taken, and from there
+// through the volume counts, the choice of the free extent (the caller's placement) and the add
+// command every other configuration change and the event thread wait.
 
 #include <list>
 #include <memory>
@@ -109,7 +109,7 @@ void InternalController::takeInVolumesGoneFromCard(std::vector<fwk::dtype::Repos
 }
 
 uint32_t InternalController::createVolume(std::string poolOid, StorageVolumeDescriptor& d, int& targetId,
-                                          std::string& jobId, VolumePlacement const& place) {
+                                          std::string& jobId, VolumePlacement const& place, bool cardTakenIn) {
     env::FunctionLogger fl("InternalController::createVolume");
     std::string const size = env::System::unsignedLongLongToString(d.volSize);
     env::Trace::traceDebugFormat(
@@ -176,8 +176,9 @@ uint32_t InternalController::createVolume(std::string poolOid, StorageVolumeDesc
     // The card may have deleted volumes by itself whose reports the event thread has not handled
     // yet (it waits for this change), or that have not reached the provider yet: those go first,
     // as their reports' handling takes them, so that the volume counts, the pool's arrays and its
-    // free extents are the card's when the volume is counted and placed.
-    takeInVolumesGoneFromCard();
+    // free extents are the card's when the volume is counted and placed; unless the caller took
+    // them in right before its own checks.
+    if (!cardTakenIn) takeInVolumesGoneFromCard();
     adap::AENHandler* events = adap::VexkitAdapter::getAENHandler();
 
     // 5.
@@ -206,7 +207,7 @@ uint32_t InternalController::createVolume(std::string poolOid, StorageVolumeDesc
     if (status != 0) return status;
 
     // The card gave the new volume its target id: a volume the repository still holds there is one
-    // the card deleted since the look above (a tool beside the provider at the same moment). It
+    // the card deleted since the look (a tool beside the provider at the same moment). It
     // goes first too, so that the new volume takes its place; the report, handled later, finds the
     // new one.
     {

@@ -139,9 +139,10 @@ uint32_t InternalController::deleteVolume(int targetId) {
     uint32_t const controllerId = getControllerId();
     adap::VexKitFacade* facade = ctrl::facadeOf(controllerId, fl.name());
     if (facade == nullptr) return ctrl::NO_FACADE_STATUS;
-    // The clock for the jobs the deletion ends is read before the transaction opens, and in the
-    // same turn as it, so that no handled report starts a job between the look and the change.
-    env::Lock serial(&configurationMutex());
+    // The clock for the jobs the deletion ends is read before the transaction opens, with no lock
+    // held, so that a stalled read holds neither the event thread nor any other configuration
+    // change. A job the card's report starts on the volume between the look and the transaction
+    // (which takes configurationMutex) ends at its own start, as every job the look did not see.
     std::optional<uint32_t> const clock = clockForJobsOn({targetId});
     return runGuarded(fl.name(), [&](fwk::dvapi::TransactionId transaction) -> uint32_t {
         uint32_t const status = facade->deleteLD(controllerId, static_cast<uint8_t>(targetId));

@@ -119,10 +119,11 @@ int cardCreatesVolume(uint32_t ctrlId, uint8_t raidLevel, std::vector<uint16_t> 
     return fn(ctrlId, raidLevel, deviceIds.data(), static_cast<uint32_t>(deviceIds.size()));
 }
 
-int cardMakesVolumeInArray(uint32_t ctrlId, uint8_t raidLevel, uint16_t arrayRef, uint64_t blocksPerDrive) {
-    using Fn = int (*)(uint32_t, uint8_t, uint16_t, uint64_t);
-    static Fn fn = reinterpret_cast<Fn>(loadedSymbol(QVK_DROVLIB_PATH, "DrovSimCreateVolumeInArray"));
-    return fn(ctrlId, raidLevel, arrayRef, blocksPerDrive);
+int cardMakesVolumeInArray(uint32_t ctrlId, uint8_t raidLevel, uint16_t arrayRef, uint64_t blocksPerDrive,
+                           const char* name) {
+    using Fn = int (*)(uint32_t, uint8_t, uint16_t, uint64_t, const char*);
+    static Fn fn = reinterpret_cast<Fn>(loadedSymbol(QVK_DROVLIB_PATH, "DrovSimCreateNamedVolumeInArray"));
+    return fn(ctrlId, raidLevel, arrayRef, blocksPerDrive, name);
 }
 
 void setTargetsHandedOut(uint32_t ctrlId, bool on) {

@@ -66,9 +66,10 @@ int cardDeletesVolume(uint32_t ctrlId, uint8_t targetId);
 // unconfigured drives `deviceIds` and the card logs it; its target id, or -1 when refused.
 int cardCreatesVolume(uint32_t ctrlId, uint8_t raidLevel, std::vector<uint16_t> const& deviceIds);
 // The same tool makes a volume of `blocksPerDrive` blocks of each drive of the existing array
-// `arrayRef` (of `raidLevel`, the firmware's numbering) in its first stretch that holds them; the
-// new target id, or -1.
-int cardMakesVolumeInArray(uint32_t ctrlId, uint8_t raidLevel, uint16_t arrayRef, uint64_t blocksPerDrive);
+// `arrayRef` (of `raidLevel`, the firmware's numbering) in its first stretch that holds them, named
+// `name`; the new target id, or -1.
+int cardMakesVolumeInArray(uint32_t ctrlId, uint8_t raidLevel, uint16_t arrayRef, uint64_t blocksPerDrive,
+                           const char* name = "tool");
 // The simulated controller hands out the lowest free target id to a new volume whatever the add
 // command asks for (true), as some firmware does, or gives the asked one when it is free.
 void setTargetsHandedOut(uint32_t ctrlId, bool on);

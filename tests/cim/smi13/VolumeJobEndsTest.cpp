@@ -56,6 +56,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -259,47 +260,95 @@ int cardTargetNamed(const std::string& name) {
     return -1;
 }
 
-// The card deletes volume 3 of controller 0 by itself (a tool beside the provider) at one request
-// of a call the test's thread makes while a DeletionAtRequest lives: its `at`-th request to
-// controller 0, or its first request of the key `atKey`. Requests of the provider's own threads
-// are not counted.
-class DeletionAtRequest {
+// A volume of controller 0 as its card holds it: its name and the blocks of each drive it takes.
+struct CardVolume {
+    std::string name;
+    uint64_t blocksPerDrive = 0;
+};
+
+// Controller 0's configuration record as its card holds it now; null, with a failure added, when
+// it cannot be read.
+std::unique_ptr<uint8_t[]> cardConfiguration() {
+    vxk::adap::VexKitFacade* facade = vxk::adap::VexkitAdapter::getFacadeInstance(0);
+    _QV_CONFIG_DATA* raw = nullptr;
+    if (facade == nullptr || facade->getConfigurationData(0, raw, true, 0) != 0 || raw == nullptr) {
+        ADD_FAILURE() << "the card's configuration cannot be read";
+        return nullptr;
+    }
+    return std::unique_ptr<uint8_t[]>(reinterpret_cast<uint8_t*>(raw));
+}
+
+// Controller 0's volumes as its card holds them, by target id; none when it cannot be read.
+std::map<int, CardVolume> cardVolumes() {
+    std::map<int, CardVolume> held;
+    std::unique_ptr<uint8_t[]> const owned = cardConfiguration();
+    if (owned == nullptr)
+        return held;
+    auto const* raw = reinterpret_cast<_QV_CONFIG_DATA const*>(owned.get());
+    vxk::dtype::ctrl::ConfigView const view(raw, vxk::adap::configurationBytes(*raw));
+    for (uint32_t i = 0; i < view.ldCount() && view.ld(i) != nullptr; ++i) {
+        _QV_LD_CONFIG const& ld = *view.ld(i);
+        held[ld.properties.targetId] =
+            CardVolume{std::string(ld.properties.name, strnlen(ld.properties.name, sizeof ld.properties.name)),
+                       ld.span[0].numBlocks};
+    }
+    return held;
+}
+
+// A tool beside the provider changes controller 0 by itself (`act`, which answers 0 when it did)
+// at one request of a call the test's thread makes while a ToolAtRequest lives: its `at`-th
+// request to controller 0, or its first request of the key `atKey`; once. Requests of the
+// provider's own threads are not counted.
+class ToolAtRequest {
 public:
-    DeletionAtRequest(int at, uint32_t atKey) {
+    ToolAtRequest(int at, uint32_t atKey, std::function<int()> act) : m_Act(std::move(act)) {
         t_Counting = true;
         s_Requests = 0;
         s_At = at;
         s_AtKey = atKey;
-        s_Deleted = -1;
+        s_Acted = -1;
+        s_Act = &m_Act;
         adaptertest::SimCard::get().setCommandHook(&atRequest);
     }
-    ~DeletionAtRequest() {
+    ~ToolAtRequest() {
         adaptertest::SimCard::get().setCommandHook(nullptr);
         t_Counting = false;
+        s_Act = nullptr;
     }
-    DeletionAtRequest(const DeletionAtRequest&) = delete;
-    DeletionAtRequest& operator=(const DeletionAtRequest&) = delete;
-    bool deleted() const { return s_Deleted == 0; }
+    ToolAtRequest(const ToolAtRequest&) = delete;
+    ToolAtRequest& operator=(const ToolAtRequest&) = delete;
+    bool acted() const { return s_Acted == 0; }
+    bool reached() const { return s_Acted != -1; }
 
 private:
     static void atRequest(uint32_t ctrlId, uint32_t key) {
-        if (!t_Counting || ctrlId != 0 || s_Deleted == 0)
+        if (!t_Counting || ctrlId != 0 || s_Acted != -1 || s_Act == nullptr)
             return;
         ++s_Requests;
         if (s_Requests == s_At || (s_AtKey != 0 && key == s_AtKey))
-            s_Deleted = ctrltest::cardDeletesVolume(0, 3);
+            s_Acted = (*s_Act)() == 0 ? 0 : 1;
     }
+    std::function<int()> m_Act;
     static thread_local bool t_Counting;
     static thread_local int s_Requests;
     static thread_local int s_At;
     static thread_local uint32_t s_AtKey;
-    static thread_local int s_Deleted;
+    static thread_local int s_Acted;  // -1 before the request, then 0 when the tool did what it was to
+    static thread_local std::function<int()>* s_Act;
 };
-thread_local bool DeletionAtRequest::t_Counting = false;
-thread_local int DeletionAtRequest::s_Requests = 0;
-thread_local int DeletionAtRequest::s_At = 0;
-thread_local uint32_t DeletionAtRequest::s_AtKey = 0;
-thread_local int DeletionAtRequest::s_Deleted = -1;
+thread_local bool ToolAtRequest::t_Counting = false;
+thread_local int ToolAtRequest::s_Requests = 0;
+thread_local int ToolAtRequest::s_At = 0;
+thread_local uint32_t ToolAtRequest::s_AtKey = 0;
+thread_local int ToolAtRequest::s_Acted = -1;
+thread_local std::function<int()>* ToolAtRequest::s_Act = nullptr;
+
+// The card deletes volume 3 of controller 0 by itself at one request of the test thread's call.
+class DeletionAtRequest : public ToolAtRequest {
+public:
+    DeletionAtRequest(int at, uint32_t atKey) : ToolAtRequest(at, atKey, [] { return ctrltest::cardDeletesVolume(0, 3); }) {}
+    bool deleted() const { return acted(); }
+};
 
 // What the tests of both families share over their fixture `Base`: the volume made, the job as a
 // client reads it, and the story of a job that ends with no client read.
@@ -384,12 +433,13 @@ protected:
         settle();
         return m;
     }
-    // A 1 GiB volume in `pool`, as answered; the controller's events about it may still be queued.
-    Made createVolume(const std::string& pool, const std::string& name) {
+    // A volume of `bytes` (1 GiB unless said) in `pool`, as answered; the controller's events
+    // about it may still be queued.
+    Made createVolume(const std::string& pool, const std::string& name, long long bytes = 1073741824) {
         std::vector<std::string> out;
         std::string const answer = invoke(service(), "CreateOrModifyElementFromStoragePool",
-                                          {"InPool:ref=" + pool, "ElementType:uint16=2", "Size:uint64=1073741824",
-                                           "ElementName=" + name},
+                                          {"InPool:ref=" + pool, "ElementType:uint16=2",
+                                           "Size:uint64=" + std::to_string(bytes), "ElementName=" + name},
                                           &out);
         return answered(answer, out);
     }
@@ -489,14 +539,10 @@ protected:
     // What controller 0's card holds: its volumes, arrays and spares.
     Holding heldByCard() {
         Holding held;
-        vxk::adap::VexKitFacade* facade = vxk::adap::VexkitAdapter::getFacadeInstance(0);
-        EXPECT_NE(nullptr, facade);
-        _QV_CONFIG_DATA* raw = nullptr;
-        if (facade == nullptr || facade->getConfigurationData(0, raw, true, 0) != 0 || raw == nullptr) {
-            ADD_FAILURE() << "the card's configuration cannot be read";
+        std::unique_ptr<uint8_t[]> const owned = cardConfiguration();
+        if (owned == nullptr)
             return held;
-        }
-        std::unique_ptr<uint8_t[]> const owned(reinterpret_cast<uint8_t*>(raw));
+        auto const* raw = reinterpret_cast<_QV_CONFIG_DATA const*>(owned.get());
         vxk::dtype::ctrl::ConfigView const view(raw, vxk::adap::configurationBytes(*raw));
         for (uint32_t i = 0; i < view.arrayCount() && view.array(i) != nullptr; ++i) {
             _QV_ARRAY const& array = *view.array(i);
@@ -1640,6 +1686,121 @@ TEST_F(VolumeJobEndsTest, ACreationAnswersWithTheVolumeTheCardMadeWhateverTheCar
     ctrltest::setTargetsHandedOut(0, false);
 }
 
+// A tool beside the provider makes volumes of its own on controller 0 at the moment a creation
+// sends its add command, after the creation read the card: the client asked for 2 GiB named "next"
+// in the 2 GiB hole a returned volume left on target 3, the first free one, and the card places
+// the client's volume where it asked when the tool left that stretch free, else after the
+// array's last volume, on the lowest target id free. The creation answers with the volume the card
+// made for it, found by what it sent (name, size, arrays, then place), its initialisation job
+// names that volume, and each volume of the tool's lists no job; so after a start; and the client
+// that returns the volume it was given deletes its own, not the tool's. Where the card shows two
+// new volumes alike in name, size and arrays, nothing tells them apart but their place: the
+// creation answers with one of them, its job names that one, and the other lists none.
+TEST_F(VolumeJobEndsTest, ACreationAnswersWithItsOwnVolumeWhateverAToolMakesAtItsAddCommand) {
+    constexpr long long GIB = 1073741824LL;
+    Made const hole = createVolume(m_Pool, "hole", 2 * GIB);
+    ASSERT_EQ(volumeOn(3), hole.volume);
+    ASSERT_EQ(volumeOn(4), makeVolume("kept").volume);
+    settle();
+    std::map<int, CardVolume> const before = cardVolumes();
+    ASSERT_EQ(1u, before.count(3));
+    uint64_t const twoGiB = before.at(3).blocksPerDrive;  // of each of the array's drives
+    uint64_t const oneGiB = before.at(4).blocksPerDrive;
+    std::string const blocks = shown(hole.volume, "NumberOfBlocks");
+    ASSERT_EQ("0", invoke(service(), "ReturnToStoragePool", {"TheElement:ref=" + hole.volume}));
+    settle();
+
+    struct Row {
+        const char* name;
+        std::function<int()> tool;  // the tool's acts at the add: 0 when it made what it was to
+        bool alike;                 // the tool's volume carries the client's name and size
+    };
+    auto inPoolArray = [](uint64_t blocksPerDrive, const char* name) {
+        return ctrltest::cardMakesVolumeInArray(0, 5, 0, blocksPerDrive, name) < 0 ? -1 : 0;
+    };
+    Row const rows[] = {
+        {"a smaller volume in the hole, at the asked target", [&] { return inPoolArray(oneGiB, "tool"); }, false},
+        {"a volume on the sent stretch, at the asked target", [&] { return inPoolArray(twoGiB, "tool"); }, false},
+        {"a volume on the sent stretch, another of the tool's on new drives at the asked target",
+         [&] { return ctrltest::cardCreatesVolume(0, 0, {10}) < 0 ? -1 : inPoolArray(twoGiB, "tool"); }, false},
+        {"a volume too large for the hole, after the array's last one, at the asked target",
+         [&] { return inPoolArray(twoGiB + oneGiB, "tool"); }, false},
+        {"a smaller volume in the hole with the client's name", [&] { return inPoolArray(oneGiB, "next"); }, false},
+        {"a volume of the client's name and size on the sent stretch", [&] { return inPoolArray(twoGiB, "next"); },
+         true},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        Made made;
+        {
+            ToolAtRequest const tool(0, QV_DCMD_CFG_ADD, row.tool);
+            made = createVolume(m_Pool, "next", 2 * GIB);
+            ASSERT_TRUE(tool.acted()) << "the tool made its volumes at the add";
+        }
+        settle();
+        // The volumes the card holds now and did not before: the client's and the tool's.
+        std::vector<int> fresh;
+        for (auto const& held : cardVolumes())
+            if (before.count(held.first) == 0 || held.first == 3)
+                fresh.push_back(held.first);
+        ASSERT_LE(2u, fresh.size());
+        for (const char* stage : {"as answered", "after a start"}) {
+            SCOPED_TRACE(stage);
+            if (std::string(stage) == "after a start") {
+                restartAfterKill(*m_Host, *m_Sandbox, [] {});
+                if (HasFatalFailure())
+                    return;
+            }
+            std::map<int, CardVolume> const card = cardVolumes();
+            int own = -1;  // the volume answered, among those the card made
+            for (int target : fresh)
+                if (volumeOn(target) == made.volume)
+                    own = target;
+            ASSERT_LE(0, own) << made.volume << " is no volume the card made";
+            EXPECT_EQ("next", card.at(own).name);
+            EXPECT_EQ(twoGiB, card.at(own).blocksPerDrive);
+            EXPECT_EQ("next", shown(made.volume, "ElementName"));
+            EXPECT_EQ(blocks, shown(made.volume, "NumberOfBlocks"));
+            if (!row.alike) {
+                // The card's one volume of the client's name and size is the one answered.
+                for (int target : fresh)
+                    EXPECT_TRUE(target == own || card.at(target).name != "next" ||
+                                card.at(target).blocksPerDrive != twoGiB)
+                        << "target " << target;
+            }
+            StoredJob const job = storedInitialisation(made.jobId);
+            ASSERT_TRUE(job.found);
+            EXPECT_EQ(std::to_string(own), job.element);
+            EXPECT_EQ(std::vector<std::string>{made.jobId}, initialisationsOf(made.volume));
+            for (int target : fresh) {
+                if (target == own)
+                    continue;
+                std::vector<std::string> const listed = initialisationsOf(volumeOn(target));
+                EXPECT_EQ(0, std::count(listed.begin(), listed.end(), made.jobId)) << "target " << target;
+                // Of two alike, the card initialises the one its add made, answered or not, and the
+                // report of that initialisation may bring a job of the card's own.
+                if (!row.alike) {
+                    EXPECT_TRUE(listed.empty()) << "the tool's volume " << target;
+                }
+            }
+            if (!row.alike) {
+                EXPECT_EQ(4, job.state) << "the card initialises the volume it made for the creation";
+            }
+        }
+        ASSERT_EQ("0", invoke(service(), "ReturnToStoragePool", {"TheElement:ref=" + made.volume}));
+        settle();
+        std::map<int, CardVolume> const left = cardVolumes();
+        for (int target : fresh) {
+            bool const answered = volumeOn(target) == made.volume;
+            EXPECT_EQ(answered ? 0u : 1u, left.count(target)) << "target " << target << " after the return";
+            if (!answered) {
+                EXPECT_EQ("0", invoke(service(), "ReturnToStoragePool", {"TheElement:ref=" + volumeOn(target)}));
+            }
+        }
+        settle();
+    }
+}
+
 // The card deletes volume 3, still initialising, and makes another in the hole it left, on the
 // same array and target (a tool beside the provider). Whether the event thread takes the card's
 // report of the deletion before the new volume is there or only after, the deleted volume's
@@ -2056,6 +2217,65 @@ TEST_F(IntegratedVolumeJobEndsTest, AfterARestartTheInitialisationOfAVolumeMadeA
         removePool(next);
         clock += 10;
     }
+}
+
+// Two initialisation jobs name one target of the integrated-RAID controller, whose library logs no
+// deletion: a volume's job, and the job of the volume made before it on that target, which still
+// runs and names the target as a repository holds it when the end of the first volume's deletion
+// never reached the disk (the process killed between the library's command and its commit) and
+// the next volume came before a refresh ended the job. After a start each job takes its own start
+// of the library's log, the newest job the newest start: the new volume's initialisation runs on,
+// the only job it lists, and the older job ends as its volume did, naming none.
+TEST_F(IntegratedVolumeJobEndsTest, AfterARestartTwoJobsNamingOneTargetEachTakeTheirOwnInitialisation) {
+    uint32_t const clock = m_Clock;
+    clockTo(clock);
+    Made const first = makeVolume("first");
+    EXPECT_EQ("0", invoke(service(ctrltest::integrated::IR_SAS), "ReturnToStoragePool", {"TheElement:ref=" + first.volume}));
+    removePool(first);
+    clockTo(clock + 5);  // past the start slack of the first job
+    Made const next = makeVolume("next");
+    ASSERT_EQ(first.volume, next.volume) << "on the same target";
+    StoredJob const named = storedInitialisation(next.jobId);
+    ASSERT_FALSE(named.element.empty());
+    {
+        fwk::dtype::TopLevelSystem* const controller = controllerSystem(ctrltest::IR_ID);
+        ASSERT_NE(nullptr, controller);
+        fwk::dtype::OID oid;
+        {
+            fwk::rep::RepositoryReadLock hold;
+            fwk::dtype::StringValue const id(first.jobId.c_str());
+            std::unique_ptr<fwk::rep::RepositoryObjectList> found(fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(
+                id, StorageJobComponent::KEY_JOB_ID, typeid(vxk::dtype::LdInitializationJobComponent)));
+            ASSERT_TRUE(found != nullptr && found->size() == 1u);
+            oid = found->front()->getOID();
+        }
+        auto unended = std::make_unique<vxk::dtype::LdInitializationJobComponent>(oid, controller);
+        unended->addAttribute(StorageJobComponent::KEY_JOB_STATE, new fwk::dtype::IntegralValue(4LL));
+        unended->addAttribute(StorageJobComponent::KEY_COMPLETION_TIME, new fwk::dtype::IntegralValue(0LL));
+        unended->addAttribute(StorageJobComponent::KEY_AFFECTED_ELEMENT,
+                              computl::Util::makeStringValue(named.element.c_str()));
+        fwk::dvapi::UpdateTransaction transaction;
+        fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction.id(), unended.release());
+        transaction.end();
+    }
+    ASSERT_EQ(named.element, storedInitialisation(first.jobId).element);
+
+    restartAfterKill(*m_Host, *m_Sandbox, [] {});
+    if (HasFatalFailure())
+        return;
+    StoredJob const running = storedInitialisation(next.jobId);
+    ASSERT_TRUE(running.found);
+    EXPECT_EQ(4, running.state) << "the newest job's start is the newest one";
+    EXPECT_EQ(named.element, running.element);
+    StoredJob const ended = storedInitialisation(first.jobId);
+    ASSERT_TRUE(ended.found);
+    EXPECT_EQ(9, ended.state) << "its volume went";
+    EXPECT_EQ("", ended.element);
+    EXPECT_EQ(std::vector<std::string>{next.jobId}, initialisationJobsOf(m_Host->referenceNames(next.volume, "QVK_AffectedJobElement", nullptr)));
+
+    clockTo(clock + 5 + 4);
+    EXPECT_EQ(7, storedInitialisation(next.jobId).state);
+    removePool(next);
 }
 
 // The library keeps a running initialisation and a running check in its state file, as the main

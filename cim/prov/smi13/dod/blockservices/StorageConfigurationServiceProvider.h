@@ -206,7 +206,9 @@ private:
     std::uint32_t validateGoalParameter(const cim::adap::CimObjectPath& goal, vxk::dtype::Pool*& pool);
     static bool getValueFromPropertyMap(const cim::adap::CimPropertyMap& properties, const std::string& name,
                                         std::string& value);
-    // Builds the volume on the controller: 0, or 4, 5, 4097. No hold may be held (it sends commands).
+    // Builds the volume on the controller: 0, or 4, 5, 4097. The caller took in what the card
+    // deleted by itself before its checks (takeInBeforeCreation): the controller does not again.
+    // No hold may be held (it sends commands).
     std::uint32_t createVolume(vxk::dtype::Pool* pool, long long size, int& targetId, std::string name,
                                CacheSettings cache, long long stripeSize, std::string& jobId,
                                unsigned int freeExtentIndex, int typeOfVolume);

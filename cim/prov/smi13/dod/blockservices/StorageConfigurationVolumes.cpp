@@ -982,8 +982,10 @@ std::uint32_t Service::createVolume(Pool* pool, long long size, int& targetId, s
         refusal = choose(request.freeSpaceIndex);
         return refusal;
     };
+    // Both creation methods took in what the card deleted by itself before their checks
+    // (takeInBeforeCreation): the controller does not look again.
     std::uint32_t const status = converted(fl.name(), VOLUME_CREATE_CALL, [&]() {
-        return controller->createVolume(poolOid, descriptor, targetId, jobId, place);
+        return controller->createVolume(poolOid, descriptor, targetId, jobId, place, true);
     });
     if (refusal != 0)
         return refusal;
