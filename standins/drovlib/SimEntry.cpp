@@ -243,7 +243,9 @@ uint32_t SimSendIoctl(uint32_t ctrlId, _QFI_IOCTL* request, uint32_t requestSize
     waitIfHeld(ctrlId, key);
     Model& model = Model::instance();
     std::unique_lock<std::mutex> lock(model.mutex());
-    Controller* c = model.controller(ctrlId);
+    // A change of the controller still on its way to the disk is waited for: the request answers
+    // from what the card keeps.
+    Controller* c = model.settledController(lock, ctrlId);
     if (c == nullptr) return STATUS_INVALID_CTRL;
     ++c->commandCounts[key];
     ++c->commandTotal;
@@ -264,8 +266,9 @@ uint32_t SimSendIoctl(uint32_t ctrlId, _QFI_IOCTL* request, uint32_t requestSize
             default: status = FW_INVALID_OPCODE; break;
         }
     }
+    // A change the card could not keep is not made: the command answers the card's failure.
+    if (!model.saveState(std::move(lock))) status = FW_STATE_NOT_KEPT;
     hdr->cmdStatus = status;
-    model.saveState(std::move(lock));
     return status;
 }
 
@@ -368,7 +371,7 @@ void DrovSimClearFaults(void) {
 int DrovSimFailDrive(uint32_t ctrlId, uint16_t deviceId) {
     Model& model = Model::instance();
     std::unique_lock<std::mutex> lock(model.mutex());
-    Controller* c = model.controller(ctrlId);
+    Controller* c = model.settledController(lock, ctrlId);
     Drive* d = c != nullptr ? findDrive(*c, deviceId) : nullptr;
     if (d == nullptr) return -1;
     uint16_t const from = d->fwState;
@@ -386,14 +389,13 @@ int DrovSimFailDrive(uint32_t ctrlId, uint16_t deviceId) {
         qvSetLe32(e.args, 4, before[ld.targetId]);
         qvSetLe32(e.args, 8, ld.state);
     }
-    model.saveState(std::move(lock));
-    return 0;
+    return model.saveState(std::move(lock)) ? 0 : -1;
 }
 
 int DrovSimPullDrive(uint32_t ctrlId, uint16_t deviceId) {
     Model& model = Model::instance();
     std::unique_lock<std::mutex> lock(model.mutex());
-    Controller* c = model.controller(ctrlId);
+    Controller* c = model.settledController(lock, ctrlId);
     if (c == nullptr || findDrive(*c, deviceId) == nullptr) return -1;
     logPdEvent(*c, evt::PD_REMOVED, deviceId, CLASS_WARNING, "Removed: PD " + std::to_string(deviceId));
     Drive pulled = *findDrive(*c, deviceId);
@@ -408,27 +410,25 @@ int DrovSimPullDrive(uint32_t ctrlId, uint16_t deviceId) {
                                    [deviceId](const Spare& s) { return s.deviceId == deviceId; }),
                     c->spares.end());
     recomputeLdStates(*c);
-    model.saveState(std::move(lock));
-    return 0;
+    return model.saveState(std::move(lock)) ? 0 : -1;
 }
 
 int DrovSimReinsertDrive(uint32_t ctrlId, uint16_t deviceId) {
     Model& model = Model::instance();
     std::unique_lock<std::mutex> lock(model.mutex());
-    Controller* c = model.controller(ctrlId);
+    Controller* c = model.settledController(lock, ctrlId);
     auto pulled = pulledDrives().find({ctrlId, deviceId});
     if (c == nullptr || pulled == pulledDrives().end() || findDrive(*c, deviceId) != nullptr) return -1;
     c->drives.push_back(pulled->second);
     pulledDrives().erase(pulled);
     logPdEvent(*c, evt::PD_INSERTED, deviceId, CLASS_INFO, "Inserted: PD " + std::to_string(deviceId));
-    model.saveState(std::move(lock));
-    return 0;
+    return model.saveState(std::move(lock)) ? 0 : -1;
 }
 
 int DrovSimLoseEnclosure(uint32_t ctrlId, uint16_t enclDeviceId) {
     Model& model = Model::instance();
     std::unique_lock<std::mutex> lock(model.mutex());
-    Controller* c = model.controller(ctrlId);
+    Controller* c = model.settledController(lock, ctrlId);
     if (c == nullptr) return -1;
     auto enclosure = std::find_if(c->enclosures.begin(), c->enclosures.end(),
                                   [enclDeviceId](const Enclosure& e) { return e.deviceId == enclDeviceId; });
@@ -441,8 +441,7 @@ int DrovSimLoseEnclosure(uint32_t ctrlId, uint16_t enclDeviceId) {
     Event& e = c->events.back();
     e.argType = ARGS_PD;
     qvSetLe16(e.args, 0, enclDeviceId);
-    model.saveState(std::move(lock));
-    return 0;
+    return model.saveState(std::move(lock)) ? 0 : -1;
 }
 
 int DrovSimSetSilent(uint32_t ctrlId, int silent) {
@@ -472,8 +471,8 @@ uint32_t DrovSimCommandTotal(uint32_t ctrlId) {
 
 uint32_t DrovSimStateText(char* out, uint32_t size) {
     Model& model = Model::instance();
-    std::lock_guard<std::mutex> lock(model.mutex());
-    const std::string text = stateText(model.controllers());
+    std::unique_lock<std::mutex> lock(model.mutex());
+    const std::string text = stateText(model.settledControllers(lock));
     if (size != 0) {
         const size_t n = std::min<size_t>(text.size(), size - 1);
         std::memcpy(out, text.data(), n);
