@@ -252,8 +252,16 @@ uint32_t SimSendIoctl(uint32_t ctrlId, _QFI_IOCTL* request, uint32_t requestSize
     record(*c, key, request, requestSize);
     if (c->silent) return STATUS_NOT_ANSWERING;
     // The firmware's background work is where its clock has taken it before it answers (also
-    // after a state file brought a fast initialisation in).
+    // after a state file brought a fast initialisation in). What it did is kept apart from the
+    // command, which answers for its own change only: work that could not be kept is taken back,
+    // and moves on again with a later request.
+    const uint32_t loggedBefore = c->nextEventSeq;
     if (advanceFastInits(*c)) timedWorkStarted();
+    if (c->nextEventSeq != loggedBefore) {
+        model.keepState(lock);
+        c = model.settledController(lock, ctrlId);
+        if (c == nullptr) return STATUS_INVALID_CTRL;
+    }
     uint8_t status = FW_OK;
     const Area area{qfiData(request), requestSize - static_cast<uint32_t>(QFI_DATA_OFFSET)};
     if (!model.takeCountdownFault(status) && !model.takeFault(ctrlId, key, status)) {

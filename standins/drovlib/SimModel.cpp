@@ -141,7 +141,9 @@ void Model::replace(std::vector<Controller> controllers, std::string stateFile) 
     m_loaded = true;
 }
 
-bool Model::saveState(std::unique_lock<std::mutex> lock) {
+bool Model::saveState(std::unique_lock<std::mutex> lock) { return keepState(lock); }
+
+bool Model::keepState(std::unique_lock<std::mutex>& lock) {
     if (m_stateFile.empty() || !m_writer.changed(m_controllers)) return true;
     const std::vector<size_t> changed = m_writer.moved();
     const std::string& text = m_writer.text(m_controllers);

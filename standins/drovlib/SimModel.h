@@ -372,6 +372,10 @@ public:
     // state with its event log. Called after every command and every change a test makes, as its
     // last use of the model.
     bool saveState(std::unique_lock<std::mutex> lock);
+    // The same, `lock` held again on return (it is released while a write runs): for what the
+    // firmware did by itself before a command, kept apart from the command's own change. A
+    // controller pointer taken before may be stale: take it again (settledController).
+    bool keepState(std::unique_lock<std::mutex>& lock);
     // Returns once no write of the state file is handed over or running, writing what no thread
     // writes yet (`lock` holds mutex(), and holds it again on return; it is released while a write
     // runs). Called before replace(), so that no write of the old state lands after the load has

@@ -1304,8 +1304,20 @@ extern "C" QVK_TJ_EXPORT uint32_t ProcessLibCommandIR2(_VK_LIB_CMD_PARAM_T* p) {
         // The controllers' background work is where the clock has taken it before they answer
         // (also after a state file brought a fast initialisation in, or an ExitLib stopped the
         // notifier while one ran).
+        // What the controllers did by themselves (each step of it logs an event) is kept apart from
+        // the command, which answers for its own change only: work that could not be kept is taken
+        // back, and moves on again later.
+        auto const logged = [] {
+            uint64_t n = 0;
+            for (auto const& entry : tj::models())
+                n += entry.second.nextEventSeq;
+            return n;
+        };
+        uint64_t const loggedBefore = logged();
         if (advanceAll())
             tj::timedWorkStarted();
+        if (logged() != loggedBefore)
+            tj::saveState(tj::models());
         status = runCommand(p);
         // A change the controller could not keep is not made: the command answers its failure.
         if (!tj::saveState(tj::models()))
