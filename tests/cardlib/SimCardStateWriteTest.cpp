@@ -405,6 +405,18 @@ TEST_F(SimCardStateWriteTest, ManyChangesAtOnceAreEachOnTheDiskWhenTheyAnswerAnd
 // holds after it, as a card never lets a command see what it can still lose. The file still holds
 // the volume and the events before its deletion.
 TEST_F(SimCardStateWriteTest, ARequestDuringAWriteHeldUntilAKillAnswersNothingTheFileLacks) {
+#if defined(__SANITIZE_THREAD__)
+#define QVK_KILL_TEST_UNDER_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QVK_KILL_TEST_UNDER_TSAN 1
+#endif
+#endif
+#ifdef QVK_KILL_TEST_UNDER_TSAN
+    // ThreadSanitizer lets a child forked from a process with threads start none: the kill runs in
+    // the other trees, and the waits it shows run here in the tests above.
+    GTEST_SKIP() << "no threads in a forked child under ThreadSanitizer";
+#endif
     auto const createVolume =
         reinterpret_cast<int (*)(uint32_t, uint8_t, const uint16_t*, uint32_t)>(simSymbol("DrovSimCreateVolume"));
     auto const deleteVolume = reinterpret_cast<int (*)(uint32_t, uint8_t)>(simSymbol("DrovSimDeleteVolume"));
