@@ -222,8 +222,8 @@ TEST_F(CardStateHostTest, ACallWhoseCardStateWriteFailsAnswersAnErrorAndChangesN
     auto const listing = [&] {
         for (uint32_t ctrl : {0u, 1u}) EXPECT_TRUE(adaptertest::settleControllerEvents(ctrl, 120)) << ctrl;
         std::vector<std::string> all = volumeNames();
-        for (std::string const& cls : {"QVK_LdInitializationJob", "QVK_SelfCheckJob"})
-            for (std::string const& item : instances(cls).items) all.push_back(cls + " " + prop(item, "InstanceID"));
+        for (char const* cls : {"QVK_LdInitializationJob", "QVK_SelfCheckJob"})
+            for (std::string const& item : instances(cls).items) all.push_back(std::string(cls) + " " + prop(item, "InstanceID"));
         for (std::string const& id : {SAS0 + "_Global", ir + "_Global"}) {
             cimhost::Answer const set = m_Host->getInstance("root/qvk:QVK_StorageRedundancySet.InstanceID=\"" + id + "\"");
             all.push_back(id + " " + (set.rc == 0 ? prop(set.items.at(0), "OtherInstanceId") : "none"));
@@ -283,7 +283,9 @@ TEST_F(CardStateHostTest, ACallWhoseCardStateWriteFailsAnswersAnErrorAndChangesN
         std::vector<std::string> done;
         ASSERT_EQ(row.done, invoke(row.path, row.method, row.args, &done)) << "the disk has room again";
         std::string const job = integrated::outOf(done, "Job");
-        if (job != "<absent>") EXPECT_TRUE(jobs.insert(job).second) << "job given twice: " << job;
+        if (job != "<absent>") {
+            EXPECT_TRUE(jobs.insert(job).second) << "job given twice: " << job;
+        }
         std::vector<std::string> const after = listing();
         EXPECT_NE(before, after) << "the call changed nothing";
         nextRun(topology);
