@@ -10,9 +10,11 @@
 //     answers: changes_per_s, the changes over the steady-clock time of all of them, and
 //     writes_per_change, the card's writes of its file per change (below 1 where changes shared
 //     a write).
-//   read/changing:<0|1>: the information of a drive of controller 1 read READS times, READ_PAUSE
-//     apart (so that the reads come at every point of the writes), alone or while a thread makes
-//     changes on controller 0 without a pause: read_median_us, read_p99_us and read_max_us, of each
+//   read/changing:<0|1|2>: the information of drive 1 of controller 1 read READS times, READ_PAUSE
+//     apart (so that the reads come at every point of the writes), alone (0) or while a thread makes
+//     changes without a pause, on drive 0 of controller 0 (1: another controller's, whose writes
+//     the read does not wait for) or of controller 1 (2: its own controller's, whose change on its
+//     way to the disk the read waits for): read_median_us, read_p99_us and read_max_us, of each
 //     read's steady-clock time, and the changes made meanwhile.
 // Run in a Release build without sanitizers.
 
@@ -178,6 +180,7 @@ void read(benchmark::State& state) {
         return;
     }
     bool const changing = state.range(0) != 0;
+    uint32_t const changed = state.range(0) == 2 ? 1 : 0;  // the controller whose drive 0 changes
     std::atomic<bool> stop{false};
     std::atomic<int> failed{0};
     std::atomic<uint64_t> made{0};
@@ -185,7 +188,7 @@ void read(benchmark::State& state) {
     if (changing)
         changer = std::thread([&] {
             for (int i = 0; !stop.load(); ++i) {
-                failed += setSpare(0, i % 2 == 0) == 0 ? 0 : 1;
+                failed += setSpare(changed, i % 2 == 0) == 0 ? 0 : 1;
                 ++made;
             }
         });
@@ -214,7 +217,7 @@ void read(benchmark::State& state) {
 }
 
 BENCHMARK(changes)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(read)->ArgName("changing")->Arg(0)->Arg(1)->Iterations(READS)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(read)->ArgName("changing")->Arg(0)->Arg(1)->Arg(2)->Iterations(READS)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -43,13 +43,20 @@ DROV_EXPORT const char* DrovSimLastError(void);
 DROV_EXPORT void DrovSimFailStateFile(int readError, int moveError);
 // `hook` is called before each step of every later write of the state file (the text into
 // "<name>.new", its flush to the disk, its rename over the state file, the flush of the directory:
-// steps 1 to 4) with the name the step works on, on the thread of a request whose change the write
-// takes (the one that found no write running), outside the card's lock: other requests go on
-// meanwhile, and those that change the card wait for the write after it (so the hook itself must
-// change nothing: its change would wait for the write that called it). 0 lets the step run, an
-// errno fails it (the write's failure is then in DrovSimLastError, and the next request writes
-// again). Null: none.
+// steps 1 to 4) with the name the step works on, on the thread of a request that waits for the
+// write (the one that found no write running), outside the card's lock: requests to the other
+// controllers go on meanwhile, a change among them waits for the write after it, and a request to a
+// controller whose change the write carries waits for its end (so the hook itself must send no
+// request to such a controller). 0 lets the step run, an errno fails it: the write's failure is then
+// in DrovSimLastError, every change the write carried is taken back (each of its controllers as the
+// state file holds it, in memory and on the disk), each command that made one answers 0x0F, a tool's
+// call -1, and the next request writes again. Null: none.
 DROV_EXPORT void DrovSimStateFileHook(int (*hook)(int step, const char* name));
+// The disk that holds the state file fills at the `fromWrite`-th write of the state file from now
+// on (1: the next): that write and every later one fail with ENOSPC at their text, as a full disk
+// fails them, with what a failed write does (above); 0 gives the disk room again, and the next
+// request writes the state once more.
+DROV_EXPORT void DrovSimStateFileDiskFull(uint32_t fromWrite);
 DROV_EXPORT uint32_t DrovSimControllerCount(void);
 
 // Keys for injected statuses: a direct-command opcode, or DROV_FRAME_KEY(frame command) for the
@@ -85,6 +92,11 @@ DROV_EXPORT void DrovSimSetCommandHook(DrovCommandHook hook);
 // The card is taken out of the machine (0) or put back (1, as after DrovSimReset): while it is
 // out, SimInitLib lists no controller and every request answers 0x800A; its state stays as it was.
 DROV_EXPORT void DrovSimSetCardPresent(int present);
+// The card acting on its own or through a tool beside the provider (the drive and enclosure
+// controls below, the tool's volumes and clear, DrovSimLogEvent and the event-number controls)
+// acts as a command does: it waits for the writes of changes to its controller handed before it,
+// and answers once the state file holds what it changed; -1 (0 for DrovSimLogEvent) when that
+// could not be written, the change then taken back.
 // A drive fails (state failed, its logical drives degrade) and the controller logs the state
 // change; 0, or -1 when it does not exist.
 DROV_EXPORT int DrovSimFailDrive(uint32_t ctrlId, uint16_t deviceId);
@@ -133,8 +145,8 @@ DROV_EXPORT int DrovSimDeleteVolume(uint32_t ctrlId, uint8_t targetId);
 // request of the card library holds meanwhile: 0, or -1.
 DROV_EXPORT int DrovSimClearConfiguration(uint32_t ctrlId);
 
-// The state of the card as the state file of its topology holds it, serialised afresh from the
-// model whether or not it changed, into `out` (cut at `size` - 1 characters, terminated when
+// The state of the card as the state file of its topology holds it, once no write of it is handed
+// over or running, serialised afresh from the model whether or not it changed, into `out` (cut at `size` - 1 characters, terminated when
 // size != 0): a test compares it with what the file holds. The length of the whole text.
 DROV_EXPORT uint32_t DrovSimStateText(char* out, uint32_t size);
 // The times the card has written its state file since the library was loaded.

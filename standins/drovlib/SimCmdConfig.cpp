@@ -419,8 +419,8 @@ bool isForeignDrive(Controller& c, uint16_t deviceId) {
 extern "C" int DrovSimMakeForeign(uint32_t ctrlId, uint16_t arrayRef) {
     using namespace drovsim;
     Model& model = Model::instance();
-    std::lock_guard<std::mutex> lock(model.mutex());
-    Controller* c = model.controller(ctrlId);
+    std::unique_lock<std::mutex> lock(model.mutex());
+    Controller* c = model.settledController(lock, ctrlId);
     if (c == nullptr || findArray(*c, arrayRef) == nullptr) return -1;
     // The array, the logical drives on it and the arrays those span, until nothing more joins.
     std::set<uint16_t> refs{arrayRef};
@@ -462,5 +462,13 @@ extern "C" int DrovSimMakeForeign(uint32_t ctrlId, uint16_t arrayRef) {
         it = c->arrays.erase(it);
     }
     s.foreign.push_back(f);
-    return 0;
+    if (model.saveState(std::move(lock))) return 0;
+    // The card could not keep the arrays' going, and has them again: the foreign configuration
+    // made of them goes.
+    std::lock_guard<std::mutex> again(model.mutex());
+    if (Controller* kept = model.controller(ctrlId)) {
+        std::vector<ForeignConfig>& foreign = cmdState(*kept).foreign;
+        if (!foreign.empty()) foreign.pop_back();
+    }
+    return -1;
 }

@@ -70,8 +70,7 @@ int addToolVolume(Model& model, std::unique_lock<std::mutex> lock, Controller& c
     if (add(ctx) != drovsim::FW_OK) return -1;
     // Read before the lock goes with the state's write: another request may change the card then.
     int const targetId = c.lds.back().targetId;
-    model.saveState(std::move(lock));
-    return targetId;
+    return model.saveState(std::move(lock)) ? targetId : -1;
 }
 
 }  // namespace
@@ -149,7 +148,7 @@ int DrovSimCmdSetPatrolReadWindow(uint32_t ctrlId, uint32_t statusReads) {
 int DrovSimCmdFinishOperations(uint32_t ctrlId) {
     Model& model = Model::instance();
     std::unique_lock<std::mutex> lock(model.mutex());
-    Controller* c = model.controller(ctrlId);
+    Controller* c = model.settledController(lock, ctrlId);
     if (c == nullptr) return -1;
     drovsim::CmdState& s = drovsim::cmdState(*c);
     using drovsim::runs;
@@ -177,8 +176,7 @@ int DrovSimCmdFinishOperations(uint32_t ctrlId) {
         drovsim::logCtrlEvent(*c, drovsim::evt::PR_DONE, drovsim::LOCALE_CTRL, "Patrol Read complete");
         ++finished;
     }
-    model.saveState(std::move(lock));
-    return finished;
+    return model.saveState(std::move(lock)) ? finished : -1;
 }
 
 int DrovSimCmdGetThresholds(uint32_t ctrlId, uint16_t enclDeviceId, uint32_t sensor, uint8_t out[4]) {
@@ -288,14 +286,13 @@ int DrovSimCmdSetPinnedCache(uint32_t ctrlId, uint64_t pinned) {
 int DrovSimCmdSetFirmwareTime(uint32_t ctrlId, uint32_t seconds) {
     Model& model = Model::instance();
     std::unique_lock<std::mutex> lock(model.mutex());
-    Controller* c = model.controller(ctrlId);
+    Controller* c = model.settledController(lock, ctrlId);
     if (c == nullptr) return -1;
     c->firmwareClock = seconds;
     // What runs on the clock moves on to its new time at once, as the firmware's own clock would
     // have taken it there.
     drovsim::advanceFastInits(*c);
-    model.saveState(std::move(lock));
-    return 0;
+    return model.saveState(std::move(lock)) ? 0 : -1;
 }
 
 int DrovSimCmdSetAccessBlocked(uint32_t ctrlId, uint8_t targetId, int on) {
@@ -356,7 +353,7 @@ int DrovSimCreateVolume(uint32_t ctrlId, uint8_t raidLevel, const uint16_t* devi
     std::vector<uint8_t> record = toolVolumeRecord(raidLevel, 0xFFFE, deviceIds, count, 0, 0, TOOL_VOLUME_NAME);
     Model& model = Model::instance();
     std::unique_lock<std::mutex> lock(model.mutex());
-    Controller* c = model.controller(ctrlId);
+    Controller* c = model.settledController(lock, ctrlId);
     if (c == nullptr) return -1;
     return addToolVolume(model, std::move(lock), *c, ctrlId, record);
 }
@@ -370,7 +367,7 @@ int DrovSimCreateNamedVolumeInArray(uint32_t ctrlId, uint8_t raidLevel, uint16_t
     if (blocksPerDrive == 0 || name == nullptr) return -1;
     Model& model = Model::instance();
     std::unique_lock<std::mutex> lock(model.mutex());
-    Controller* c = model.controller(ctrlId);
+    Controller* c = model.settledController(lock, ctrlId);
     const drovsim::Array* held = c != nullptr ? drovsim::findArray(*c, arrayRef) : nullptr;
     if (held == nullptr || held->drives.size() > QV_MAX_ARRAY_DRIVES) return -1;
     // The first stretch of the array that holds the blocks: the hole a deleted logical drive left,
@@ -395,7 +392,7 @@ int DrovSimDeleteVolume(uint32_t ctrlId, uint8_t targetId) {
     if (remove == nullptr) return -1;
     Model& model = Model::instance();
     std::unique_lock<std::mutex> lock(model.mutex());
-    Controller* c = model.controller(ctrlId);
+    Controller* c = model.settledController(lock, ctrlId);
     drovsim::LogicalDrive* ld = c != nullptr ? drovsim::findLd(*c, targetId) : nullptr;
     if (ld == nullptr) return -1;
     // The mailbox names the logical drive by target id and sequence number.
@@ -404,8 +401,7 @@ int DrovSimDeleteVolume(uint32_t ctrlId, uint8_t targetId) {
     qvSetLe16(mbox, 2, ld->seqNum);
     drovsim::DcmdContext ctx{*c, ctrlId, QV_DCMD_LD_DELETE, 0, mbox, 0, drovsim::Span{}, 0};
     if (remove(ctx) != drovsim::FW_OK) return -1;
-    model.saveState(std::move(lock));
-    return 0;
+    return model.saveState(std::move(lock)) ? 0 : -1;
 }
 
 int DrovSimClearConfiguration(uint32_t ctrlId) {
@@ -413,13 +409,12 @@ int DrovSimClearConfiguration(uint32_t ctrlId) {
     if (clear == nullptr) return -1;
     Model& model = Model::instance();
     std::unique_lock<std::mutex> lock(model.mutex());
-    Controller* c = model.controller(ctrlId);
+    Controller* c = model.settledController(lock, ctrlId);
     if (c == nullptr) return -1;
     uint8_t mbox[12] = {};
     drovsim::DcmdContext ctx{*c, ctrlId, QV_DCMD_CFG_CLEAR, 0, mbox, 0, drovsim::Span{}, 0};
     if (clear(ctx) != drovsim::FW_OK) return -1;
-    model.saveState(std::move(lock));
-    return 0;
+    return model.saveState(std::move(lock)) ? 0 : -1;
 }
 
 }  // extern "C"

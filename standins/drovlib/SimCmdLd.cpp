@@ -363,8 +363,17 @@ bool advanceTimedOperations() {
     Model& model = Model::instance();
     std::unique_lock<std::mutex> lock(model.mutex());
     bool running = false;
-    for (Controller& c : model.controllers()) running = advanceFastInits(c) || running;
-    model.saveState(std::move(lock));
+    const size_t count = model.controllers().size();
+    for (size_t i = 0; i < count; ++i) {
+        // A controller whose change is on its way to the disk moves on at the next tick, after it.
+        if (model.writePending(i)) {
+            running = true;
+            continue;
+        }
+        running = advanceFastInits(*model.controller(static_cast<uint32_t>(i))) || running;
+    }
+    // What could not be kept is taken back and moves on again at the next tick.
+    if (!model.saveState(std::move(lock))) running = true;
     return running;
 }
 

@@ -18,6 +18,7 @@
 #include "cardlib/records/EnclBbuRecords.h"
 #include "cardlib/records/Endian.h"
 #include "cardlib/records/EventCodes.h"
+#include "standins/drovlib/SimEvents.h"
 #include "standins/drovlib/SimModel.h"
 #include "standins/drovlib/SimRegistry.h"
 

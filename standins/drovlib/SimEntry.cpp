@@ -248,15 +248,25 @@ uint32_t SimSendIoctl(uint32_t ctrlId, _QFI_IOCTL* request, uint32_t requestSize
     if (!g_cardPresent.load()) return STATUS_INVALID_CTRL;
     Model& model = Model::instance();
     std::unique_lock<std::mutex> lock(model.mutex());
-    Controller* c = model.controller(ctrlId);
+    // A change of the controller still on its way to the disk is waited for: the request answers
+    // from what the card keeps.
+    Controller* c = model.settledController(lock, ctrlId);
     if (c == nullptr) return STATUS_INVALID_CTRL;
     ++c->commandCounts[key];
     ++c->commandTotal;
     record(*c, key, request, requestSize);
     if (c->silent) return STATUS_NOT_ANSWERING;
     // The firmware's background work is where its clock has taken it before it answers (also
-    // after a state file brought a fast initialisation in).
+    // after a state file brought a fast initialisation in). What it did is kept apart from the
+    // command, which answers for its own change only: work that could not be kept is taken back,
+    // and moves on again with a later request.
+    const uint32_t loggedBefore = c->nextEventSeq;
     if (advanceFastInits(*c)) timedWorkStarted();
+    if (c->nextEventSeq != loggedBefore) {
+        model.keepState(lock);
+        c = model.settledController(lock, ctrlId);
+        if (c == nullptr) return STATUS_INVALID_CTRL;
+    }
     uint8_t status = FW_OK;
     const Area area{qfiData(request), requestSize - static_cast<uint32_t>(QFI_DATA_OFFSET)};
     if (!model.takeCountdownFault(status) && !model.takeFault(ctrlId, key, status)) {
@@ -269,8 +279,9 @@ uint32_t SimSendIoctl(uint32_t ctrlId, _QFI_IOCTL* request, uint32_t requestSize
             default: status = FW_INVALID_OPCODE; break;
         }
     }
+    // A change the card could not keep is not made: the command answers the card's failure.
+    if (!model.saveState(std::move(lock))) status = FW_STATE_NOT_KEPT;
     hdr->cmdStatus = status;
-    model.saveState(std::move(lock));
     return status;
 }
 
@@ -374,7 +385,7 @@ void DrovSimClearFaults(void) {
 int DrovSimFailDrive(uint32_t ctrlId, uint16_t deviceId) {
     Model& model = Model::instance();
     std::unique_lock<std::mutex> lock(model.mutex());
-    Controller* c = model.controller(ctrlId);
+    Controller* c = model.settledController(lock, ctrlId);
     Drive* d = c != nullptr ? findDrive(*c, deviceId) : nullptr;
     if (d == nullptr) return -1;
     uint16_t const from = d->fwState;
@@ -392,14 +403,13 @@ int DrovSimFailDrive(uint32_t ctrlId, uint16_t deviceId) {
         qvSetLe32(e.args, 4, before[ld.targetId]);
         qvSetLe32(e.args, 8, ld.state);
     }
-    model.saveState(std::move(lock));
-    return 0;
+    return model.saveState(std::move(lock)) ? 0 : -1;
 }
 
 int DrovSimPullDrive(uint32_t ctrlId, uint16_t deviceId) {
     Model& model = Model::instance();
     std::unique_lock<std::mutex> lock(model.mutex());
-    Controller* c = model.controller(ctrlId);
+    Controller* c = model.settledController(lock, ctrlId);
     if (c == nullptr || findDrive(*c, deviceId) == nullptr) return -1;
     logPdEvent(*c, evt::PD_REMOVED, deviceId, CLASS_WARNING, "Removed: PD " + std::to_string(deviceId));
     Drive pulled = *findDrive(*c, deviceId);
@@ -414,27 +424,25 @@ int DrovSimPullDrive(uint32_t ctrlId, uint16_t deviceId) {
                                    [deviceId](const Spare& s) { return s.deviceId == deviceId; }),
                     c->spares.end());
     recomputeLdStates(*c);
-    model.saveState(std::move(lock));
-    return 0;
+    return model.saveState(std::move(lock)) ? 0 : -1;
 }
 
 int DrovSimReinsertDrive(uint32_t ctrlId, uint16_t deviceId) {
     Model& model = Model::instance();
     std::unique_lock<std::mutex> lock(model.mutex());
-    Controller* c = model.controller(ctrlId);
+    Controller* c = model.settledController(lock, ctrlId);
     auto pulled = pulledDrives().find({ctrlId, deviceId});
     if (c == nullptr || pulled == pulledDrives().end() || findDrive(*c, deviceId) != nullptr) return -1;
     c->drives.push_back(pulled->second);
     pulledDrives().erase(pulled);
     logPdEvent(*c, evt::PD_INSERTED, deviceId, CLASS_INFO, "Inserted: PD " + std::to_string(deviceId));
-    model.saveState(std::move(lock));
-    return 0;
+    return model.saveState(std::move(lock)) ? 0 : -1;
 }
 
 int DrovSimLoseEnclosure(uint32_t ctrlId, uint16_t enclDeviceId) {
     Model& model = Model::instance();
     std::unique_lock<std::mutex> lock(model.mutex());
-    Controller* c = model.controller(ctrlId);
+    Controller* c = model.settledController(lock, ctrlId);
     if (c == nullptr) return -1;
     auto enclosure = std::find_if(c->enclosures.begin(), c->enclosures.end(),
                                   [enclDeviceId](const Enclosure& e) { return e.deviceId == enclDeviceId; });
@@ -447,8 +455,7 @@ int DrovSimLoseEnclosure(uint32_t ctrlId, uint16_t enclDeviceId) {
     Event& e = c->events.back();
     e.argType = ARGS_PD;
     qvSetLe16(e.args, 0, enclDeviceId);
-    model.saveState(std::move(lock));
-    return 0;
+    return model.saveState(std::move(lock)) ? 0 : -1;
 }
 
 int DrovSimSetSilent(uint32_t ctrlId, int silent) {
@@ -478,8 +485,8 @@ uint32_t DrovSimCommandTotal(uint32_t ctrlId) {
 
 uint32_t DrovSimStateText(char* out, uint32_t size) {
     Model& model = Model::instance();
-    std::lock_guard<std::mutex> lock(model.mutex());
-    const std::string text = stateText(model.controllers());
+    std::unique_lock<std::mutex> lock(model.mutex());
+    const std::string text = stateText(model.settledControllers(lock));
     if (size != 0) {
         const size_t n = std::min<size_t>(text.size(), size - 1);
         std::memcpy(out, text.data(), n);

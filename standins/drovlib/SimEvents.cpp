@@ -149,17 +149,21 @@ private:
     std::chrono::steady_clock::time_point m_nextTick;  // while ticking: when to move them on
 };
 
-void notifyLogged() { Notifier::instance().eventLogged(); }
-
-// The model's logEvent hook: set before any request or test control can log an event.
-struct HookInstaller {
-    HookInstaller() { Model::instance().eventLogged = &notifyLogged; }
-};
-const HookInstaller HOOK_INSTALLER;
-
 }  // namespace
 
-void eventLogged() { notifyLogged(); }
+uint32_t logEvent(Controller& c, uint16_t code, uint16_t locale, int8_t eventClass, const std::string& text) {
+    Event e;
+    e.seqNum = c.nextEventSeq++;
+    e.timeStamp = firmwareTimeOf(c);
+    e.code = code;
+    e.locale = locale;
+    e.eventClass = eventClass;
+    e.description = text;
+    c.events.push_back(e);
+    if (c.events.size() > EVENT_LOG_CAPACITY) c.events.pop_front();
+    Notifier::instance().eventLogged();
+    return e.seqNum;
+}
 
 void timedWorkStarted() { Notifier::instance().timedWorkStarted(); }
 
@@ -172,36 +176,37 @@ extern "C" {
 uint32_t DrovSimLogEvent(uint32_t ctrlId, uint16_t code, uint16_t locale, int8_t eventClass, const char* text)
 {
     drovsim::Model& model = drovsim::Model::instance();
-    std::lock_guard<std::mutex> lock(model.mutex());
-    drovsim::Controller* c = model.controller(ctrlId);
+    std::unique_lock<std::mutex> lock(model.mutex());
+    drovsim::Controller* c = model.settledController(lock, ctrlId);
     if (c == nullptr) {
         return 0;
     }
-    return drovsim::logEvent(*c, code, locale, eventClass, text != nullptr ? text : "");
+    uint32_t const seqNum = drovsim::logEvent(*c, code, locale, eventClass, text != nullptr ? text : "");
+    return model.saveState(std::move(lock)) ? seqNum : 0;
 }
 
 int DrovSimSetNextEventSeq(uint32_t ctrlId, uint32_t seqNum)
 {
     drovsim::Model& model = drovsim::Model::instance();
-    std::lock_guard<std::mutex> lock(model.mutex());
-    drovsim::Controller* c = model.controller(ctrlId);
+    std::unique_lock<std::mutex> lock(model.mutex());
+    drovsim::Controller* c = model.settledController(lock, ctrlId);
     if (c == nullptr) {
         return -1;
     }
     c->nextEventSeq = seqNum;
-    return 0;
+    return model.saveState(std::move(lock)) ? 0 : -1;
 }
 
 int DrovSimSetBootEventSeq(uint32_t ctrlId, uint32_t seqNum)
 {
     drovsim::Model& model = drovsim::Model::instance();
-    std::lock_guard<std::mutex> lock(model.mutex());
-    drovsim::Controller* c = model.controller(ctrlId);
+    std::unique_lock<std::mutex> lock(model.mutex());
+    drovsim::Controller* c = model.settledController(lock, ctrlId);
     if (c == nullptr) {
         return -1;
     }
     drovsim::cmdState(*c).bootEventSeq = seqNum;
-    return 0;
+    return model.saveState(std::move(lock)) ? 0 : -1;
 }
 
 void DrovSimWaitEventsNotified(void) { drovsim::Notifier::instance().waitNotified(); }

@@ -13,6 +13,7 @@
 #include "cardlib/records/DriveRecords.h"
 #include "env/NoDestroy.h"
 #include "standins/drovlib/DrovLib.h"
+#include "standins/drovlib/SimCmdState.h"
 #include "standins/statefile/StateFile.h"
 
 namespace drovsim {
@@ -98,6 +99,11 @@ void Model::replace(std::vector<Controller> controllers, std::string stateFile) 
         if (c.props.seqNum == 0) c.props = defaultProps();
         if (c.dlc) c.props.propFlags3 |= 0x80;  // the controller supports DLC
     }
+    // What a start makes before it reads the file, for a failed write to take its changes back to.
+    m_topology = controllers;
+    for (Controller& c : m_topology)
+        if (c.cmdState) c.cmdState = std::make_shared<CmdState>(*c.cmdState);
+    m_durable.reset();
     pulledDrives.clear();
     m_savedState.clear();
     if (!stateFile.empty()) {
@@ -112,35 +118,94 @@ void Model::replace(std::vector<Controller> controllers, std::string stateFile) 
             std::string err;
             // A state of another topology (or a damaged file) is left behind: the topology starts
             // afresh and overwrites it with its first change.
-            if (applyState(read.text, controllers, pulledDrives, err)) m_savedState = read.text;
+            if (applyState(read.text, controllers, pulledDrives, err)) {
+                m_savedState = read.text;
+                m_durable = std::make_shared<const std::string>(read.text);
+            }
         } else if (!read.message.empty()) {
             lastError = read.message;
         }
         if (read.outcome == standin::StateFileRead::LEFT_IN_PLACE) stateFile.clear();
     }
-    for (Controller& c : controllers) recomputeLdStates(c);
+    for (Controller& c : controllers) {
+        recomputeLdStates(c);
+        // Made now, not by the first command that looks at it: a read never changes the state.
+        cmdState(c);
+    }
     m_controllers = std::move(controllers);
     m_writer.clear();
+    m_writer.changed(m_controllers);  // what the first command changes is told from this state
+    m_pending.assign(m_controllers.size(), nullptr);
     m_stateFile = std::move(stateFile);
     clearFaults();
     m_loaded = true;
 }
 
-void Model::saveState(std::unique_lock<std::mutex> lock) {
-    if (m_stateFile.empty() || !m_writer.changed(m_controllers)) return;
+bool Model::saveState(std::unique_lock<std::mutex> lock) { return keepState(lock); }
+
+bool Model::keepState(std::unique_lock<std::mutex>& lock) {
+    if (m_stateFile.empty() || !m_writer.changed(m_controllers)) return true;
+    const std::vector<size_t> changed = m_writer.moved();
     const std::string& text = m_writer.text(m_controllers);
     m_writer.written();
     if (!m_savedState.empty() && text == m_savedState) {  // the file holds it since the load
         m_savedState.clear();
-        return;
+        return true;
     }
     m_savedState.clear();
-    // A copy: the writer's text is made afresh by the next change, while this one is written.
-    m_handed = HandedState{std::make_shared<const std::string>(text), m_stateFile, ++m_lastHanded};
-    writeUpTo(lock, m_lastHanded);
+    const std::shared_ptr<Write> write = hand(text, changed);
+    awaitWrite(lock, write);
+    return changed.empty() || write->written;
 }
 
-void Model::finishWrites(std::unique_lock<std::mutex>& lock) { writeUpTo(lock, m_lastHanded); }
+void Model::finishWrites(std::unique_lock<std::mutex>& lock) {
+    // A state handed over while this waits is waited for too: no write of the old controllers may
+    // land after the caller has read the file.
+    while (m_writing || m_handed.text) {
+        if (m_writing)
+            m_writeEnded.wait(lock);
+        else
+            writeHanded(lock);
+    }
+}
+
+Controller* Model::settledController(std::unique_lock<std::mutex>& lock, uint32_t ctrlId) {
+    loaded();
+    while (writePending(ctrlId)) {
+        const std::shared_ptr<Write> write = m_pending[ctrlId];
+        awaitWrite(lock, write);
+    }
+    return controller(ctrlId);
+}
+
+std::vector<Controller>& Model::settledControllers(std::unique_lock<std::mutex>& lock) {
+    loaded();
+    finishWrites(lock);
+    return controllers();
+}
+
+std::shared_ptr<Model::Write> Model::hand(const std::string& text, const std::vector<size_t>& changed) {
+    // A copy: the writer's text is made afresh by the next change, while this one is written.
+    m_handed = HandedState{std::make_shared<const std::string>(text), m_stateFile};
+    if (!m_nextWrite) m_nextWrite = std::make_shared<Write>();
+    for (size_t index : changed) {
+        std::vector<size_t>& carried = m_nextWrite->controllers;
+        if (std::find(carried.begin(), carried.end(), index) == carried.end()) carried.push_back(index);
+        if (index < m_pending.size()) m_pending[index] = m_nextWrite;
+    }
+    return m_nextWrite;
+}
+
+void Model::awaitWrite(std::unique_lock<std::mutex>& lock, const std::shared_ptr<Write>& write) {
+    while (!write->done) {
+        if (m_writing)
+            m_writeEnded.wait(lock);
+        else if (m_handed.text)
+            writeHanded(lock);
+        else
+            break;  // not reached: a write not ended is running or handed over
+    }
+}
 
 namespace {
 
@@ -158,44 +223,84 @@ private:
 
 }  // namespace
 
-void Model::writeUpTo(std::unique_lock<std::mutex>& lock, uint64_t number) {
-    while (m_lastWritten < number) {
-        if (m_writing) {
-            m_writeEnded.wait(lock);
-            continue;
+void Model::writeHanded(std::unique_lock<std::mutex>& lock) {
+    // No write runs, and the newest state handed over waits in m_handed: this thread writes it,
+    // for every command whose change it carries.
+    const HandedState state = std::move(m_handed);
+    m_handed = HandedState{};
+    const std::shared_ptr<Write> write = std::move(m_nextWrite);
+    m_nextWrite = nullptr;
+    m_writing = true;
+    bool written = false;
+    // Whatever the write comes to, an exception included (it throws only for memory), it ends for
+    // its waiters, with the lock held again: a request to one of its controllers goes on then.
+    struct EndOfWrite {
+        Model& model;
+        Write& write;
+        const bool& written;
+        ~EndOfWrite() {
+            write.done = true;
+            write.written = written;
+            for (size_t index : write.controllers)
+                if (index < model.m_pending.size() && model.m_pending[index].get() == &write)
+                    model.m_pending[index] = nullptr;
+            model.m_writing = false;
+            model.m_writeEnded.notify_all();
         }
-        // No write runs, and the newest state handed over (m_lastHanded, past m_lastWritten) waits
-        // in m_handed: this thread writes it, for itself and every command that handed an older one.
-        const HandedState state = std::move(m_handed);
-        m_handed = HandedState{};
-        m_writing = true;
-        bool written = false;
-        std::string error;
+    } const end{*this, *write, written};
+    bool replaced = false;
+    std::string error;
+    {
+        Unlocked unlocked(lock);
+        // Written beside and renamed over the old file, never through a link
+        // (standin::writeStateFile).
+        written = standin::writeStateFile(state.path, *state.text, error, &replaced);
+    }
+    if (written) {
+        ++m_stateWrites;
+        m_durable = state.text;
+        return;
+    }
+    lastError = error;
+    takeBack(lock, *write, replaced, state.path);
+}
+
+void Model::takeBack(std::unique_lock<std::mutex>& lock, const Write& write, bool replaced, const std::string& path) {
+    for (size_t index : write.controllers) {
+        std::string err;
+        // The text is one this library wrote or applied: it is a state of these controllers.
+        if (restoreController(m_durable.get(), m_topology, m_controllers, index, pulledDrives, err))
+            m_writer.touch(index);
+        else
+            lastError += "; " + err;
+    }
+    // Their digests as they are now, so that the next command's changes are told from them; the
+    // file may not hold what the digests say, so the next call writes, whatever it changes.
+    m_writer.changed(m_controllers);
+    m_writer.unwritten();
+    if (m_handed.text) {
+        // A state handed over since holds the changes taken back: it is made afresh from the
+        // controllers as they are now, with the changes it was handed for.
+        m_writer.changed(m_controllers);
+        m_handed.text = std::make_shared<const std::string>(m_writer.text(m_controllers));
+        m_writer.written();
+    } else if (replaced) {
+        // The file holds the state taken back, and only its directory's flush failed: the state as
+        // it is now goes in its place at once, before any command can answer from it.
+        m_writer.changed(m_controllers);
+        const std::shared_ptr<const std::string> text = std::make_shared<const std::string>(m_writer.text(m_controllers));
+        m_writer.written();
+        bool rewritten = false;
+        std::string ignored;
         {
-            // Whatever the write comes to, an exception included (it throws only for memory), it
-            // ends for its waiters, with the lock held again, and a state it did not write is
-            // written by the next call, unless a newer state waits for a write already.
-            struct EndOfWrite {
-                Model& model;
-                const uint64_t number;
-                const bool& written;
-                ~EndOfWrite() {
-                    model.m_lastWritten = number;
-                    if (!written && number == model.m_lastHanded) model.m_writer.unwritten();
-                    model.m_writing = false;
-                    model.m_writeEnded.notify_all();
-                }
-            } const end{*this, state.number, written};
-            {
-                Unlocked unlocked(lock);
-                // Written beside and renamed over the old file, never through a link
-                // (standin::writeStateFile).
-                written = standin::writeStateFile(state.path, *state.text, error);
-            }
-            if (written)
-                ++m_stateWrites;
-            else
-                lastError = error;
+            Unlocked unlocked(lock);
+            rewritten = standin::writeStateFile(path, *text, ignored);
+        }
+        if (rewritten) {
+            ++m_stateWrites;
+            m_durable = text;
+        } else {
+            m_writer.unwritten();
         }
     }
 }
@@ -300,20 +405,6 @@ void commitConfiguration(Controller& c, Controller&& work) {
     c = std::move(work);
 }
 
-uint32_t logEvent(Controller& c, uint16_t code, uint16_t locale, int8_t eventClass, const std::string& text) {
-    Event e;
-    e.seqNum = c.nextEventSeq++;
-    e.timeStamp = firmwareTimeOf(c);
-    e.code = code;
-    e.locale = locale;
-    e.eventClass = eventClass;
-    e.description = text;
-    c.events.push_back(e);
-    if (c.events.size() > EVENT_LOG_CAPACITY) c.events.pop_front();
-    if (Model::instance().eventLogged != nullptr) Model::instance().eventLogged();
-    return e.seqNum;
-}
-
 void buildCtrlInfo(const Controller& c, _QV_CTRL_INFO& info) {
     std::memset(&info, 0, sizeof(info));
     info.pciVendorId = c.pciVendorId;
@@ -409,3 +500,5 @@ void DrovSimFailStateFile(int readError, int moveError) {
 }
 
 void DrovSimStateFileHook(int (*hook)(int step, const char* name)) { standin::setStateFileHookForTest(hook); }
+
+void DrovSimStateFileDiskFull(uint32_t fromWrite) { standin::setStateFileDiskFullForTest(fromWrite); }

@@ -3,8 +3,9 @@
 // battery, event log and properties.
 //
 // Threads: Model::instance() is shared; every read or change holds Model::mutex(), which the
-// state file's write leaves free (Model::saveState). Command handlers (SimRegistry.h) run with it
-// held and must not call back into the control interface.
+// state file's write leaves free (Model::saveState); a request to a controller whose change is on
+// its way to the disk waits for it (Model::settledController). Command handlers (SimRegistry.h)
+// run with it held and must not call back into the control interface.
 #pragma once
 
 #include <condition_variable>
@@ -285,6 +286,9 @@ public:
     // True when the controllers' state differs from the one last marked written(), or none was.
     // Only the controllers touched since the last call are looked at: another one is as it was.
     bool changed(const std::vector<Controller>& controllers);
+    // The controllers whose state the last changed() found changed since the call before it, by
+    // index (a digest that moved): those the work between the two calls changed.
+    const std::vector<size_t>& moved() const { return m_moved; }
     // The text of the state the last changed() looked at (the controllers unchanged since), valid
     // until the next call.
     const std::string& text(const std::vector<Controller>& controllers);
@@ -312,6 +316,7 @@ private:
     // One controller's part of the state's text: its object, two deep.
     struct Piece {
         std::string digest;       // of its state as changed() last saw it
+        std::string previous;     // as the call before saw it (its buffer kept for the next)
         std::string savedDigest;  // of its state as the file holds it (m_known)
         // Of the state its texts hold; empty until they are whole (a digest is never empty).
         std::string builtDigest;
@@ -325,6 +330,7 @@ private:
     // did not hold.
     static void keepEvents(const Controller& c, EventTexts& kept);
     std::vector<Piece> m_pieces;  // per controller
+    std::vector<size_t> m_moved;  // moved()
     bool m_known = false;         // whether the savedDigests are those of the file
     bool m_allTouched = true;
     std::string m_text;           // the last text (its buffer reused)
@@ -337,7 +343,9 @@ public:
     std::mutex& mutex() { return m_mutex; }
 
     // The controllers; loaded from the topology on first use (caller holds mutex()). The next
-    // saveState() looks at every controller handed out here or by controller() for a change.
+    // saveState() looks at every controller handed out here or by controller() for a change. A
+    // change of one may still be on its way to the disk: what reads or changes the card's state
+    // takes them through settledControllers() or settledController() instead.
     std::vector<Controller>& controllers();
     // Replaces the controllers; clears faults (caller holds mutex(), and no write of the state file
     // is left: finishWrites()). With a state file, the controllers take the state that file holds
@@ -347,27 +355,48 @@ public:
     // handed to a write, and returns once it is on the disk; nothing without a state file. Takes
     // over `lock`, which holds mutex(), and ends it: the state is taken as one text while the lock
     // is held, a snapshot of every controller, and written (flushed to the disk, renamed, its
-    // directory flushed) with the lock released, so that other requests, reads above all, go on
-    // while it reaches the disk. One write runs at a time, and it takes the newest state handed
-    // over when it begins: the changes of the commands that came while a write ran share the next
-    // one, and an older state never lands after a newer one. The call returns once a write that
-    // began after its state was taken has ended (a thread that finds none running writes it
-    // itself); a call that finds no change returns at once, waiting for no write. A failed write
-    // (its flushes included) is kept in lastError, the call returns, and the next call writes the
-    // state again. A command that changed nothing, a read, costs the digests of StateWriter, not a
-    // serialisation of the state with its event log. Called after every command and every change
-    // a test makes, as its last use of the model.
-    void saveState(std::unique_lock<std::mutex> lock);
-    // Returns once every state handed to a write has been written or has failed, writing what no
-    // thread writes yet (`lock` holds mutex(), and holds it again on return; it is released while
-    // a write runs). Called before replace(), so that no write of the old state lands after the
-    // load has read the file.
+    // directory flushed) with the lock released, so that requests to the other controllers, reads
+    // above all, go on while it reaches the disk; a request to a controller whose change the write
+    // carries waits for its end (settledController), so that nothing sees a change the disk may
+    // still lose. One write runs at a time, and it takes the newest state handed over when it
+    // begins: the changes of the commands that came while a write ran share the next one, each
+    // learns its outcome, and an older state never lands after a newer one. The call returns once
+    // a write that began after its state was taken has ended (a thread that finds none running
+    // writes it itself); a call that finds no change returns at once, waiting for no write. True
+    // unless this call changed a controller and the write that carried the change failed (its
+    // flushes included): every controller whose change that write carried is then as the state
+    // file holds it again (the last state written, else the topology's), the failure is in
+    // lastError, and the call's command answers the card's failure (FW_STATE_NOT_KEPT). A write
+    // that failed is made again by the next call, whether or not it changes anything. A command
+    // that changed nothing, a read, costs the digests of StateWriter, not a serialisation of the
+    // state with its event log. Called after every command and every change a test makes, as its
+    // last use of the model.
+    bool saveState(std::unique_lock<std::mutex> lock);
+    // The same, `lock` held again on return (it is released while a write runs): for what the
+    // firmware did by itself before a command, kept apart from the command's own change. A
+    // controller pointer taken before may be stale: take it again (settledController).
+    bool keepState(std::unique_lock<std::mutex>& lock);
+    // Returns once no write of the state file is handed over or running, writing what no thread
+    // writes yet (`lock` holds mutex(), and holds it again on return; it is released while a write
+    // runs). Called before replace(), so that no write of the old state lands after the load has
+    // read the file, also one handed over while the load waited.
     void finishWrites(std::unique_lock<std::mutex>& lock);
     // The times the state file has been written since the library was loaded (caller holds
     // mutex()): tests tell from it that a read left the file alone.
     uint64_t stateWrites() const { return m_stateWrites; }
     // Controller `ctrlId`, or null (caller holds mutex()); the next saveState() looks at it.
     Controller* controller(uint32_t ctrlId);
+    // The same for a request that reads or changes the controller's state: returns once no write
+    // that carries a change of it is handed over or running (`lock` holds mutex(), released while
+    // it waits and held again on return), so that the request sees only what is on the disk. The
+    // pointer is valid while the lock is held.
+    Controller* settledController(std::unique_lock<std::mutex>& lock, uint32_t ctrlId);
+    // Every controller, once no write is handed over or running (finishWrites), for what looks at
+    // all of them.
+    std::vector<Controller>& settledControllers(std::unique_lock<std::mutex>& lock);
+    // True while a write that carries a change of controller `index` is handed over or running
+    // (caller holds mutex()).
+    bool writePending(size_t index) const { return index < m_pending.size() && m_pending[index] != nullptr; }
 
     // Takes an injected status for the key when one is armed (caller holds mutex()).
     bool takeFault(uint32_t ctrlId, uint32_t key, uint8_t& status);
@@ -393,9 +422,6 @@ public:
     std::map<std::pair<uint32_t, uint16_t>, Drive> pulledDrives;
     // The card library's new-event routine (SimSetupAENHandler). Never called with mutex() held.
     void (*aenRoutine)(void) = nullptr;
-    // Called by logEvent with mutex() held, after an event was appended: a family that delivers
-    // events (a notifier thread calling aenRoutine) sets it; it must only signal, not block.
-    void (*eventLogged)(void) = nullptr;
 
 private:
     // The controllers, loaded on first use, without touching any.
@@ -410,21 +436,40 @@ private:
     // save, m_savedState tells it instead (the file may hold a state of an older form).
     StateWriter m_writer;
     uint64_t m_stateWrites = 0;
-    // The state handed over last, for the next write to take; a state's number counts the states
-    // handed over since the library was loaded (never reset: a load leaves the numbers of the
-    // commands still waiting valid).
+    // One write of the state file, as the commands whose changes it carries learn its end and its
+    // outcome (shared by them and the write; guarded by mutex()).
+    struct Write {
+        bool done = false;
+        bool written = false;
+        std::vector<size_t> controllers;  // whose changes it carries: taken back when it fails
+    };
+    // The state handed over last, for the next write to take (the write it joins: m_nextWrite).
     struct HandedState {
         std::shared_ptr<const std::string> text;  // null once a write took it
         std::string path;
-        uint64_t number = 0;
     };
-    HandedState m_handed;        // these five guarded by mutex()
-    uint64_t m_lastHanded = 0;   // the number of the newest state handed over
-    uint64_t m_lastWritten = 0;  // the number of the state of the last write that ended, well or not
-    bool m_writing = false;      // a write runs, with mutex() released
-    std::condition_variable m_writeEnded;  // a write ended (with mutex())
-    // Returns once the write of state `number` or of a later one has ended (see finishWrites).
-    void writeUpTo(std::unique_lock<std::mutex>& lock, uint64_t number);
+    HandedState m_handed;                    // these guarded by mutex()
+    std::shared_ptr<Write> m_nextWrite;      // the write the state handed over goes with
+    std::vector<std::shared_ptr<Write>> m_pending;  // per controller: the write of its change, until it ends
+    bool m_writing = false;                  // a write runs, with mutex() released
+    std::condition_variable m_writeEnded;    // a write ended (with mutex())
+    // What a start finds: the controllers as the topology made them, before any state (each with
+    // a command state of its own), and the text the state file holds (the state last written or
+    // the one the load applied; null: the file holds none of this topology's, and a start makes
+    // the topology's controllers). A failed write takes its changes back to them.
+    std::vector<Controller> m_topology;
+    std::shared_ptr<const std::string> m_durable;
+    // Hands `text` over for the next write, with the changes of `changed` among those it carries;
+    // the write it goes with.
+    std::shared_ptr<Write> hand(const std::string& text, const std::vector<size_t>& changed);
+    // Returns once `write` has ended, writing what is handed over when no write runs.
+    void awaitWrite(std::unique_lock<std::mutex>& lock, const std::shared_ptr<Write>& write);
+    // Takes the state handed over and writes it, the lock released meanwhile; ends its write.
+    void writeHanded(std::unique_lock<std::mutex>& lock);
+    // After `write` failed: its controllers as the file holds them, the state handed over since
+    // made afresh without their changes, and, where the failed write had put its text in place
+    // (`replaced`), the state as it is now written there at once.
+    void takeBack(std::unique_lock<std::mutex>& lock, const Write& write, bool replaced, const std::string& path);
     struct Countdown {
         uint32_t left = 0;  // requests until the failing one, 0 when none is armed
         uint8_t status = 0;
@@ -459,6 +504,14 @@ uint32_t firmwareNow();
 // A controller's clock: the time a test set, else firmwareNow(). Events are stamped with it, and the
 // firmware-time command and the controller information answer it.
 uint32_t firmwareTimeOf(const Controller& c);
+// Takes controller `index` of `controllers` back to the state that `text` (the state file's text;
+// null: none) holds for it, as a start over that text finds it from `topology` (the controllers
+// as the topology made them): every value the state file keeps, the drives present and those
+// pulled (in `pulled`) included; what the commands keep beside the state stays. False with `err`
+// set, and nothing changed, when `text` is no state of these controllers.
+bool restoreController(const std::string* text, const std::vector<Controller>& topology,
+                       std::vector<Controller>& controllers, size_t index,
+                       std::map<std::pair<uint32_t, uint16_t>, Drive>& pulled, std::string& err);
 // A copy of `c` for a configuration command to work on: all of it but its event log, which such a
 // command neither reads nor changes while it works (a change logs its events once it is
 // committed). Copying the log too would make every creation cost as much as the log holds, up to
@@ -467,9 +520,6 @@ uint32_t firmwareTimeOf(const Controller& c);
 Controller configurationCopy(Controller& c);
 // Makes `work`, a configurationCopy of `c` with its changes, the state of `c`; `c` keeps its log.
 void commitConfiguration(Controller& c, Controller&& work);
-// Appends an event to the controller's log (dropping its oldest when the log holds
-// EVENT_LOG_CAPACITY) and returns its sequence number.
-uint32_t logEvent(Controller& c, uint16_t code, uint16_t locale, int8_t eventClass, const std::string& text);
 // Fills the 2048-byte controller information from the model.
 void buildCtrlInfo(const Controller& c, _QV_CTRL_INFO& info);
 

@@ -29,6 +29,9 @@ constexpr uint8_t FW_SCSI_DONE_WITH_ERROR = 0x2D;
 // The object or operation a command addresses is not in the state the command needs: a suspend of
 // an operation that does not run, a resume of one that is not paused.
 constexpr uint8_t FW_WRONG_STATE = 0x32;
+// The controller could not keep the change a command made in its configuration memory (the state
+// file could not be written): the command is not carried out, and the card is as before it.
+constexpr uint8_t FW_STATE_NOT_KEPT = 0x0F;
 
 // A bounded view of one data area of the request.
 struct Span {

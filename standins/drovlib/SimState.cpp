@@ -12,7 +12,8 @@
 //                   the command families' state: running operations with their progress (a fast
 //                   initialisation with its start on the controller's clock; a paused operation,
 //                   the patrol read too, marked so), stored logical-drive properties, array sizes,
-//                   patrol read, battery properties
+//                   patrol read, battery properties; an operations entry that holds nothing (what
+//                   a first read of its drive makes) is left out, as none is the same
 // What the topology describes (drives' kinds and sizes, enclosures, the battery) comes from the
 // topology, and what only tests set (faults, foreign configurations, the firmware clock) is not
 // kept. Key identifiers are never written. The text is nlohmann's dump(1) of that JSON (stateText);
@@ -23,6 +24,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <stdexcept>
 #include <type_traits>
 
@@ -79,6 +82,25 @@ OpProgress opFrom(const json& j) {
     return op;
 }
 
+// Whether an operation's entry holds anything: one that does not is what the first look at it
+// makes (a read of a drive's or a logical drive's progress makes its entry), the same as none, and
+// the state leaves it out, so that a read that made one changes no state and writes no file.
+bool idle(const OpProgress& op) { return !op.active && op.progress == 0 && op.elapsed == 0 && !op.paused; }
+bool kept(const LdOps& ops) {
+    return !idle(ops.cc) || !idle(ops.bgi) || !idle(ops.fgi) || !idle(ops.recon) || ops.fast.active ||
+           ops.fast.started != 0 || ops.fast.quarters != 0;
+}
+bool kept(const PdOps& ops) {
+    return !idle(ops.rebuild) || !idle(ops.patrol) || !idle(ops.clear) || !idle(ops.copyback) ||
+           ops.copybackSource != NO_DEVICE || ops.locate || ops.preparedForRemoval;
+}
+template <typename Map>
+size_t keptCount(const Map& map) {
+    size_t n = 0;
+    for (const auto& entry : map) n += kept(entry.second) ? 1 : 0;
+    return n;
+}
+
 // The file keeps the whole log, as the card holds it: the next process finds the log this one
 // shows, with the same oldest event and count. A log is never longer than its capacity (logEvent
 // drops the oldest beyond it, a loaded one is cut to it); the bound only guards the file's size.
@@ -129,12 +151,14 @@ json controllerState(const Controller& c) {
     const CmdState& s = *c.cmdState;
     json ldOps = json::object();
     for (const auto& [target, ops] : s.ldOps)
-        ldOps[std::to_string(target)] = json::array({opOf(ops.cc), opOf(ops.bgi), opOf(ops.fgi), opOf(ops.recon),
+        if (kept(ops))
+            ldOps[std::to_string(target)] = json::array({opOf(ops.cc), opOf(ops.bgi), opOf(ops.fgi), opOf(ops.recon),
                                                      json::array({ops.fast.active, ops.fast.started, ops.fast.quarters})});
     j["ldOps"] = ldOps;
     json pdOps = json::object();
     for (const auto& [device, ops] : s.pdOps)
-        pdOps[std::to_string(device)] = {{"rebuild", opOf(ops.rebuild)}, {"patrol", opOf(ops.patrol)},
+        if (kept(ops))
+            pdOps[std::to_string(device)] = {{"rebuild", opOf(ops.rebuild)}, {"patrol", opOf(ops.patrol)},
                                          {"clear", opOf(ops.clear)}, {"copyback", opOf(ops.copyback)},
                                          {"copybackSource", ops.copybackSource}, {"locate", ops.locate},
                                          {"preparedForRemoval", ops.preparedForRemoval}};
@@ -354,8 +378,9 @@ void digestController(const Controller& c, DigestSink& out) {
     out.put(static_cast<bool>(c.cmdState));
     if (!c.cmdState) return;
     const CmdState& s = *c.cmdState;
-    out.put(s.ldOps.size());
+    out.put(keptCount(s.ldOps));
     for (const auto& [target, ops] : s.ldOps) {
+        if (!kept(ops)) continue;
         out.put(target);
         out.put(ops.cc);
         out.put(ops.bgi);
@@ -365,8 +390,9 @@ void digestController(const Controller& c, DigestSink& out) {
         out.put(ops.fast.started);
         out.put(ops.fast.quarters);
     }
-    out.put(s.pdOps.size());
+    out.put(keptCount(s.pdOps));
     for (const auto& [device, ops] : s.pdOps) {
+        if (!kept(ops)) continue;
         out.put(device);
         out.put(ops.rebuild);
         out.put(ops.patrol);
@@ -550,6 +576,7 @@ void writeController(const Controller& c, std::string& head, std::string& tail) 
         out.open('{');
         for (const auto& [name, it] : byName(s->ldOps)) {
             const LdOps& ops = it->second;
+            if (!kept(ops)) continue;
             out.key(name);
             out.open('[');
             for (const OpProgress* o : {&ops.cc, &ops.bgi, &ops.fgi, &ops.recon}) {
@@ -612,6 +639,7 @@ void writeController(const Controller& c, std::string& head, std::string& tail) 
         out.open('{');
         for (const auto& [name, it] : byName(s->pdOps)) {
             const PdOps& ops = it->second;
+            if (!kept(ops)) continue;
             out.key(name);
             out.open('{');
             out.key("clear");
@@ -678,11 +706,16 @@ bool StateWriter::changed(const std::vector<Controller>& controllers) {
         m_allTouched = true;
     }
     bool changed = !m_known;
+    m_moved.clear();
     for (size_t i = 0; i < controllers.size(); ++i) {
         Piece& p = m_pieces[i];
         if (p.touched || m_allTouched) {
-            DigestSink sink(p.digest);
-            digestController(controllers[i], sink);
+            p.previous.swap(p.digest);
+            {
+                DigestSink sink(p.digest);
+                digestController(controllers[i], sink);
+            }
+            if (p.digest != p.previous) m_moved.push_back(i);
         }
         p.touched = false;
         changed = changed || p.digest != p.savedDigest;
@@ -776,6 +809,56 @@ bool applyState(const std::string& text, std::vector<Controller>& controllers,
         err = std::string("state file: ") + e.what();
         return false;
     }
+}
+
+bool restoreController(const std::string* text, const std::vector<Controller>& topology,
+                       std::vector<Controller>& controllers, size_t index,
+                       std::map<std::pair<uint32_t, uint16_t>, Drive>& pulled, std::string& err) {
+    if (index >= controllers.size() || topology.size() != controllers.size()) {
+        err = "state file: no such controller";
+        return false;
+    }
+    // The controllers as a start over `text` makes them: the topology's, each with a command state
+    // of its own, and the state applied.
+    std::vector<Controller> fresh = topology;
+    for (Controller& c : fresh)
+        if (c.cmdState) c.cmdState = std::make_shared<CmdState>(*c.cmdState);
+    std::map<std::pair<uint32_t, uint16_t>, Drive> gone;
+    if (text != nullptr && !applyState(*text, fresh, gone, err)) return false;
+    Controller& from = fresh[index];
+    recomputeLdStates(from);
+    cmdState(from);
+    // Every value controllerState keeps, and nothing else: what the commands keep beside the state
+    // (enclosure settings, a flash session, foreign configurations, the tests' counts) stays.
+    Controller& to = controllers[index];
+    to.drives = std::move(from.drives);
+    to.arrays = std::move(from.arrays);
+    to.lds = std::move(from.lds);
+    to.spares = std::move(from.spares);
+    to.props = from.props;
+    to.imagePending = from.imagePending;
+    to.nextEventSeq = from.nextEventSeq;
+    to.events = std::move(from.events);
+    const CmdState& f = *from.cmdState;
+    CmdState& s = cmdState(to);
+    s.ldOps = f.ldOps;
+    s.pdOps = f.pdOps;
+    s.ldProps = f.ldProps;
+    s.arrayUsable = f.arrayUsable;
+    s.prProps = f.prProps;
+    s.prState = f.prState;
+    s.prPaused = f.prPaused;
+    s.prIterations = f.prIterations;
+    s.prReadsLeft = f.prReadsLeft;
+    s.bbuProps = f.bbuProps;
+    s.bootEventSeq = f.bootEventSeq;
+    s.clearEventSeq = f.clearEventSeq;
+    const uint32_t id = static_cast<uint32_t>(index);
+    for (auto it = pulled.begin(); it != pulled.end();) it = it->first.first == id ? pulled.erase(it) : std::next(it);
+    for (auto& [key, drive] : gone)
+        if (key.first == id) pulled[key] = drive;
+    err.clear();
+    return true;
 }
 
 }  // namespace drovsim

@@ -30,21 +30,30 @@ namespace {
 
 enum class Kind { REGULAR, MISSING, DIRECTORY, OTHER, FAILED };
 
-// The test hooks of writeStateFile (setStateFileHookForTest, setStateFileFlushHookForTest);
-// null: none.
+// The test hook of writeStateFile (setStateFileHookForTest); null: none.
 std::atomic<StateFileHook> g_hook{nullptr};
-std::atomic<StateFileFlushHook> g_flushHook{nullptr};
 
-// Shows the flush of `fd` to the test hook, once it ran with `result`; errno stays as the flush
-// left it.
-int flushed(int fd, int result) {
-    if (StateFileFlushHook const hook = g_flushHook.load(std::memory_order_acquire)) {
-        int const error = errno;
-        hook(fd, result);
-        errno = error;
+// The calls that reach the disk (setStateFileDiskForTest); null: the platform's.
+std::atomic<long (*)(int, char const*, unsigned)> g_diskWrite{nullptr};
+std::atomic<int (*)(int)> g_diskFlush{nullptr};
+
+// The full disk of setStateFileDiskFullForTest: the writes of a text still to come before it is
+// full (counting this one down to 1), 0 while it has room; and whether it is full.
+std::atomic<unsigned> g_writesBeforeFull{0};
+std::atomic<bool> g_diskFull{false};
+
+// True when the disk is full for the write of a text that begins now.
+bool diskFullNow() {
+    unsigned left = g_writesBeforeFull.load(std::memory_order_acquire);
+    while (left != 0 && !g_writesBeforeFull.compare_exchange_weak(left, left - 1, std::memory_order_acq_rel)) {
     }
-    return result;
+    if (left == 1)
+        g_diskFull.store(true, std::memory_order_release);
+    return g_diskFull.load(std::memory_order_acquire);
 }
+
+// A descriptor's file put on the disk, through the seam (below, after the platform's calls).
+int flushFile(int fd);
 
 // The platform's calls: the kind by name and on the open descriptor, an open that follows no link
 // and waits for no writer, reads, the exclusive taking of a free name, and the flushes of a file
@@ -71,13 +80,13 @@ void giveUpName(std::string const&, bool) {}
 int createNew(std::string const& path) {
     return ::_open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
 }
-long writeSome(int fd, char const* data, unsigned size) { return ::_write(fd, data, size); }
-int flushFile(int fd) {
+long platformWrite(int fd, char const* data, unsigned size) { return ::_write(fd, data, size); }
+int platformFlush(int fd) {
     HANDLE const file = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
     if (file != INVALID_HANDLE_VALUE && ::FlushFileBuffers(file))
-        return flushed(fd, 0);
+        return 0;
     errno = EIO;
-    return flushed(fd, -1);
+    return -1;
 }
 int closeChecked(int fd) { return ::_close(fd); }
 // The C runtime's rename refuses an existing target; the move replaces it in one step, and is on
@@ -142,14 +151,14 @@ int createNew(std::string const& path) {
     } while (fd < 0 && errno == EINTR);
     return fd;
 }
-long writeSome(int fd, char const* data, unsigned size) {
+long platformWrite(int fd, char const* data, unsigned size) {
     ssize_t n;
     do {
         n = ::write(fd, data, size);
     } while (n < 0 && errno == EINTR);
     return static_cast<long>(n);
 }
-int flushFile(int fd) { return flushed(fd, ::fsync(fd)); }
+int platformFlush(int fd) { return ::fsync(fd); }
 int closeChecked(int fd) { return ::close(fd); }
 int replaceFile(std::string const& from, std::string const& to) { return std::rename(from.c_str(), to.c_str()); }
 // The rename reaches the disk with the directory that holds the name.
@@ -160,13 +169,23 @@ int flushDirectory(std::string const& directory) {
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return -1;
-    int const result = flushed(fd, ::fsync(fd));
+    int const result = flushFile(fd);
     int const error = errno;
     ::close(fd);
     errno = error;
     return result;
 }
 #endif
+
+// Some bytes of the text into `fd`, and `fd` put on the disk, through the seam.
+long writeSome(int fd, char const* data, unsigned size) {
+    long (*const write)(int, char const*, unsigned) = g_diskWrite.load(std::memory_order_acquire);
+    return write != nullptr ? write(fd, data, size) : platformWrite(fd, data, size);
+}
+int flushFile(int fd) {
+    int (*const flush)(int) = g_diskFlush.load(std::memory_order_acquire);
+    return flush != nullptr ? flush(fd) : platformFlush(fd);
+}
 
 // Runs `step` on `name` (its result: 0, else below 0 with errno set) unless the test hook fails it
 // first, as the call would have failed.
@@ -277,7 +296,9 @@ StateFileRead setAside(std::string const& path, std::string const& why, bool dir
 
 }  // namespace
 
-bool writeStateFile(std::string const& path, std::string const& text, std::string& error) {
+bool writeStateFile(std::string const& path, std::string const& text, std::string& error, bool* replaced) {
+    if (replaced != nullptr)
+        *replaced = false;
     std::string const partial = path + ".new";
     // Whatever stands at the name (a link, a file a crash left behind) goes: only what this call
     // makes there is renamed into place.
@@ -289,7 +310,14 @@ bool writeStateFile(std::string const& path, std::string const& text, std::strin
     }
     // The bytes are on the disk before the name can point at them: else a power loss after the
     // rename could leave the state file empty or torn.
-    bool written = takeStep(STATE_FILE_WRITE, partial, [&] { return writeAll(fd, text); }) == 0 &&
+    bool written = takeStep(STATE_FILE_WRITE, partial,
+                            [&] {
+                                if (diskFullNow()) {
+                                    errno = ENOSPC;
+                                    return -1;
+                                }
+                                return writeAll(fd, text);
+                            }) == 0 &&
                    takeStep(STATE_FILE_FLUSH, partial, [&] { return flushFile(fd); }) == 0;
     // Closing is checked too: some file systems report a failed write only there.
     if (closeChecked(fd) != 0)
@@ -304,6 +332,8 @@ bool writeStateFile(std::string const& path, std::string const& text, std::strin
         error = "cannot replace " + path;
         return false;
     }
+    if (replaced != nullptr)
+        *replaced = true;
     // The rename itself must reach the disk for the new state to survive a power loss.
     std::string const directory = directoryOf(path);
     if (takeStep(STATE_FILE_FLUSH_DIRECTORY, directory, [&] { return flushDirectory(directory); }) != 0) {
@@ -315,7 +345,17 @@ bool writeStateFile(std::string const& path, std::string const& text, std::strin
 
 void setStateFileHookForTest(StateFileHook hook) { g_hook.store(hook, std::memory_order_release); }
 
-void setStateFileFlushHookForTest(StateFileFlushHook hook) { g_flushHook.store(hook, std::memory_order_release); }
+StateFileDisk platformStateFileDisk() { return StateFileDisk{&platformWrite, &platformFlush}; }
+
+void setStateFileDiskForTest(StateFileDisk disk) {
+    g_diskWrite.store(disk.write, std::memory_order_release);
+    g_diskFlush.store(disk.flush, std::memory_order_release);
+}
+
+void setStateFileDiskFullForTest(unsigned fromWrite) {
+    g_diskFull.store(false, std::memory_order_release);
+    g_writesBeforeFull.store(fromWrite, std::memory_order_release);
+}
 
 StateFileRead readStateFile(std::string const& path, char const* who, StateFileFaults faults) {
     StateFileRead result;

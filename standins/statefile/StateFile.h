@@ -52,8 +52,10 @@ struct StateFileFaults {
 // holds `text` on the disk. Otherwise `error` is "cannot write <path>.new" (its write, its flush
 // or its close failed) or "cannot replace <path>": `path` is as it was and nothing is left at the
 // ".new" name that this call made; or it is "cannot flush the directory of <path>": `path` holds
-// `text`, but a power loss may bring the old state back, so the caller writes again.
-bool writeStateFile(std::string const& path, std::string const& text, std::string& error);
+// `text`, but a power loss may bring the old state back, so the caller writes again. `replaced`,
+// when given, tells the two apart on failure: false when `path` is as it was, true when it holds
+// `text` (only the directory's flush failed); on success it is true.
+bool writeStateFile(std::string const& path, std::string const& text, std::string& error, bool* replaced = nullptr);
 
 // The steps of writeStateFile that reach the disk, in their order, as a test hook sees them. The
 // numbers cross a stand-in's test control: they must not change.
@@ -75,15 +77,28 @@ using StateFileHook = int (*)(int step, char const* name);
 // test control installs it); null, the default, takes it away. Safe to call while a write runs.
 void setStateFileHookForTest(StateFileHook hook);
 
-// Test hook: called right after each flush to the disk that a write makes, with the descriptor
-// it flushed (still open: the hook may look at what it names) and the flush's result (0, else -1
-// with errno set). A write flushes "<path>.new" and then the directory that holds `path` (on
-// Windows the file alone: its rename is written through). Where the step hook sees that a step
-// came, this one sees what the flush reached. Runs on the writer's thread.
-using StateFileFlushHook = void (*)(int fd, int result);
-// Installs `hook` for the later writes of this copy of the code; null, the default, takes it
-// away. Safe to call while a write runs.
-void setStateFileFlushHookForTest(StateFileFlushHook hook);
+// Test seam: the two calls by which a write's bytes reach the disk, as writeStateFile makes them:
+// `write` puts up to `size` bytes of the text into the new file (as write(2): the count written,
+// or -1 with errno set), `flush` puts a descriptor's file on the disk (fsync(2); on Windows
+// FlushFileBuffers, of the new file alone: its rename is written through). A write calls `flush`
+// on "<path>.new", whole, and after the rename on the directory that holds `path`; a descriptor
+// handed in is open for the call (the seam may look at what it names). A test puts in calls of
+// its own that count, look at or fail what reaches the disk; they run on the writer's thread.
+struct StateFileDisk {
+    long (*write)(int fd, char const* data, unsigned size);
+    int (*flush)(int fd);
+};
+// The platform's own calls, which the writes make unless a test put others in.
+StateFileDisk platformStateFileDisk();
+// Puts `disk` in for the later writes of this copy of the code (each stand-in has its own, so its
+// test control puts it in); a null member is the platform's call. Safe to call while a write runs.
+void setStateFileDiskForTest(StateFileDisk disk);
+
+// Test control: the disk fills at the `fromWrite`-th write of a state file from now on (1: the
+// next): that write and every later one fail at their text with ENOSPC, as write(2) fails on a
+// full disk, leaving the state file as it was and nothing at "<path>.new"; 0 gives the disk room
+// again. Safe to call while a write runs.
+void setStateFileDiskFullForTest(unsigned fromWrite);
 
 // Reads the state file at `path` (see above). `who` prefixes the message that also goes to the
 // standard error ("libdrovlib: ..."). Never throws but for memory.

@@ -64,13 +64,25 @@ public:
                 d.record.ctrlId = ctrlId;
                 d.record.regId = id;
                 d.record.evtDetail = event;
-                m_queue.push_back(d);
+                m_staged.push_back(d);
                 break;
             }
-        if (m_queue.empty())
+    }
+
+    // The events staged since go out, in their order (their state is kept), or never (it could
+    // not be kept, and the controller never logged them).
+    void releaseStaged() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_staged.empty())
             return;
+        m_queue.insert(m_queue.end(), m_staged.begin(), m_staged.end());
+        m_staged.clear();
         startLocked();
         m_wake.notify_all();
+    }
+    void dropStaged() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_staged.clear();
     }
 
     // While held, new events wait in the queue, in their order, for the release.
@@ -97,6 +109,7 @@ public:
             std::lock_guard<std::mutex> lock(m_mutex);
             m_registrations.clear();
             m_queue.clear();
+            m_staged.clear();
             m_ticking = false;
             m_stop = true;
             m_wake.notify_all();
@@ -168,6 +181,7 @@ private:
     std::condition_variable m_wake;
     std::map<uint32_t, Registration> m_registrations;
     std::deque<Delivery> m_queue;
+    std::deque<Delivery> m_staged;  // logged by the command under way, until its state is kept
     uint32_t m_nextId = 1;
     bool m_stop = false;
     bool m_held = false;                               // deliveries wait (holdDeliveries)
@@ -230,6 +244,10 @@ void logEventAt(uint32_t at, uint32_t ctrlId, Model& m, uint32_t code, uint16_t 
     m.events.push_back(e);
     notifier().publish(ctrlId, e);
 }
+
+void eventsKept() { notifier().releaseStaged(); }
+
+void eventsLost() { notifier().dropStaged(); }
 
 void timedWorkStarted() { notifier().timedWorkStarted(); }
 

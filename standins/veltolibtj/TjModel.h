@@ -106,14 +106,19 @@ uint32_t registerEvents(VK_AEN_CALLBACK callback, std::vector<_VK_REG_AEN_INFO_T
 // Cancels a registration; false when there is none with that id.
 bool cancelEvents(uint32_t registrationId);
 // Appends an event stamped with the clock's time now to the controller's log (caller holds
-// modelMutex()) and hands it to every registration of the controller that its filter lets through,
-// to be delivered on the notifier's thread. `args` (up to 96 bytes) is the argument block of
+// modelMutex()) and stages it for every registration of the controller that its filter lets
+// through, to be delivered on the notifier's thread once the state that holds it is kept
+// (eventsKept), never when it could not be (eventsLost). `args` (up to 96 bytes) is the argument block of
 // `argType`.
 void logEvent(uint32_t ctrlId, Model& m, uint32_t code, uint16_t locale, int8_t eventClass, uint8_t argType,
               uint8_t const* args, size_t argSize, std::string const& text);
 // The same, stamped `at` (the clock's time when what it reports came about).
 void logEventAt(uint32_t at, uint32_t ctrlId, Model& m, uint32_t code, uint16_t locale, int8_t eventClass,
                 uint8_t argType, uint8_t const* args, size_t argSize, std::string const& text);
+// The events staged since the last call go out to their registrations, in their order; or are
+// dropped, as the controller took back the change that logged them. Caller holds modelMutex().
+void eventsKept();
+void eventsLost();
 // Work that runs on the clock started: from now on the notifier's thread calls advanceTimedWork
 // every TIMED_WORK_TICK_MS until it reports none running. Caller holds modelMutex().
 void timedWorkStarted();
@@ -133,8 +138,18 @@ void stopEvents();
 void loadState(std::map<uint32_t, Model>& all);
 // Writes the controllers' state to that file when it changed since it was last read or written,
 // flushed to the disk before it returns; never to a file the load could neither read nor set
-// aside. A write that failed is kept for lastStateFileMessage and made again at the next call.
-void saveState(std::map<uint32_t, Model> const& all);
+// aside; and lets the events logged since go out (eventsKept). True unless the state changed and
+// its write failed (its flushes included): the failure is then kept for lastStateFileMessage, and
+// the controllers are as the file holds them again, in memory and on the disk (but for the
+// piEnabled test control), and the events logged since are dropped (eventsLost); the caller's
+// command answers STATE_NOT_KEPT.
+bool saveState(std::map<uint32_t, Model>& all);
+// A test added a drive to a controller (VeltolibTjAddDrive), as its hardware has it: a failed write
+// keeps it. Caller holds modelMutex().
+void driveAdded(uint32_t ctrlId, Drive const& drive);
+// The status of a command whose change could not be kept: the controller could not write its
+// configuration, and is as before the command.
+constexpr uint32_t STATE_NOT_KEPT = 0x0F;
 // Test control: every later read of the state file fails with the errno `readError` once it is
 // open, and every setting aside of one with `moveError` (0: they work again).
 void failStateFile(int readError, int moveError);

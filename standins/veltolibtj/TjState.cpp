@@ -85,6 +85,13 @@ std::atomic<int> g_stateMoveError{0};
 // the digest of the state now, kept for its buffer; guarded by modelMutex().
 env::NoDestroy<std::string> g_writtenDigest;
 env::NoDestroy<std::string> g_digest;
+// The controllers as the file holds them (as the load made them, or as last written), and their
+// digest: what a failed write takes the controllers back to; guarded by modelMutex().
+env::NoDestroy<std::map<uint32_t, Model>> g_kept;
+env::NoDestroy<std::string> g_keptDigest;
+// The file may hold another state than g_kept's (a write failed after its rename): the next save
+// writes, whatever the digests say.
+bool g_fileUnknown = false;
 
 // The kinds of timed work a logical drive runs, by the word that starts their lines.
 struct TimedLine {
@@ -289,6 +296,15 @@ void loadState(std::map<uint32_t, Model>& all) {
     g_written->clear();
     g_writtenDigest->clear();
     g_leftInPlace = false;
+    g_fileUnknown = false;
+    // What the file holds until it is read: the controllers' first state.
+    struct Kept {
+        std::map<uint32_t, Model>& all;
+        ~Kept() {
+            *g_kept = all;
+            digestOf(all, *g_keptDigest);
+        }
+    } const kept{all};
     char const* path = stateFile();
     if (path == nullptr)
         return;
@@ -322,28 +338,76 @@ void failStateFile(int readError, int moveError) {
 
 std::string lastStateFileMessage() { return *g_lastError; }
 
-void saveState(std::map<uint32_t, Model> const& all) {
+bool saveState(std::map<uint32_t, Model>& all) {
     char const* path = stateFile();
-    if (path == nullptr || all.empty() || (g_leftInPlace && *g_leftPath == path))
-        return;
+    if (path == nullptr || all.empty() || (g_leftInPlace && *g_leftPath == path)) {
+        eventsKept();
+        return true;
+    }
     digestOf(all, *g_digest);
-    if (!g_writtenDigest->empty() && *g_digest == *g_writtenDigest)
-        return;
+    if (!g_fileUnknown && !g_writtenDigest->empty() && *g_digest == *g_writtenDigest) {
+        eventsKept();
+        return true;
+    }
+    // Whether the command changed the controllers: a failed write loses nothing else.
+    bool const changed = *g_digest != *g_keptDigest;
     std::string const text = textOf(all);
-    if (text == *g_written) {
+    if (!g_fileUnknown && text == *g_written) {
         g_writtenDigest->swap(*g_digest);
-        return;
+        eventsKept();
+        return true;
     }
     // Written beside, flushed and renamed over the old file, never through a link
-    // (standin::writeStateFile). A write that failed, a flush included, is made again after the
-    // next command, as nothing tells it written.
+    // (standin::writeStateFile).
     std::string error;
-    if (standin::writeStateFile(path, text, error)) {
+    bool replaced = false;
+    if (standin::writeStateFile(path, text, error, &replaced)) {
         *g_written = text;
-        g_writtenDigest->swap(*g_digest);
-    } else {
-        *g_lastError = error;
+        *g_writtenDigest = *g_digest;
+        *g_kept = all;
+        g_keptDigest->swap(*g_digest);
+        g_fileUnknown = false;
+        eventsKept();
+        return true;
     }
+    *g_lastError = error;
+    // The file is written again by the next call, whatever it changes.
+    g_fileUnknown = true;
+    if (!changed) {
+        // Nothing of this command's is lost.
+        eventsKept();
+        return true;
+    }
+    // The change is taken back: the controllers as the file holds them, and the events it logged
+    // never go out.
+    for (auto& [id, m] : all) {
+        int const piEnabled = m.piEnabled;
+        auto const kept = g_kept->find(id);
+        if (kept != g_kept->end())
+            m = kept->second;
+        m.piEnabled = piEnabled;
+    }
+    eventsLost();
+    if (replaced) {
+        // Only the directory's flush failed: the file holds the change, which the state as it is
+        // now replaces at once; a write that fails here too is made by the next call.
+        std::string const back = textOf(all);
+        std::string ignored;
+        g_fileUnknown = !standin::writeStateFile(path, back, ignored);
+        if (!g_fileUnknown) {
+            *g_written = back;
+            digestOf(all, *g_writtenDigest);
+        }
+    }
+    return false;
+}
+
+void driveAdded(uint32_t ctrlId, Drive const& drive) {
+    auto const kept = g_kept->find(ctrlId);
+    if (kept == g_kept->end())
+        return;
+    kept->second.drives.push_back(drive);
+    digestOf(*g_kept, *g_keptDigest);
 }
 
 void modelsDropped() { g_writtenDigest->clear(); }

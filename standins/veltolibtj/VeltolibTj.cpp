@@ -66,7 +66,9 @@
 //   integrated-RAID controller's time; the events are stamped with it.
 // - the state file: with VELTOLIBTJ_STATE set, what the commands change is kept in that file
 //   between processes (TjState.cpp), running fast initialisations and checks with their start
-//   included.
+//   included. A command's change is on the disk before it answers, and its events go to the
+//   callbacks only then; a change whose write fails (a full disk) is not made: the command answers
+//   0x0F, the controllers are as the file holds them, and the events it logged never go out.
 // The controller information carries PCI device id 0x72 (VeltolibTjSetPciDeviceId sets another,
 // read at the next discovery). Tests see the packets it received through VeltolibTjLastPacket.
 // Test controls: VeltolibTjSetCommandHook (a function called before each command),
@@ -78,7 +80,8 @@
 // VeltolibTjHoldEvents (new events wait for their delivery until released),
 // VeltolibTjFailStateFile (reads of the state file, or its setting aside, fail with an errno),
 // VeltolibTjStateFileHook (a function called before each step of a state file's write, which may
-// fail the step) and VeltolibTjLastError (what the last load said of a state file it set aside,
+// fail the step), VeltolibTjStateFileDiskFull (the state file's disk full from a chosen write on)
+// and VeltolibTjLastError (what the last load said of a state file it set aside,
 // or the last write that failed).
 //
 // Threads: one mutex around every command and around each move of the timed work on the event
@@ -1253,8 +1256,8 @@ bool advanceAll() {
 bool tj::advanceTimedWork() {
     std::lock_guard<std::mutex> lock(modelMutex());
     bool const running = advanceAll();
-    saveState(models());
-    return running;
+    // What could not be kept is taken back, and moves on again at the next tick.
+    return !saveState(models()) || running;
 }
 
 // Test control: a function called at the start of every command, before the library's mutex,
@@ -1301,10 +1304,24 @@ extern "C" QVK_TJ_EXPORT uint32_t ProcessLibCommandIR2(_VK_LIB_CMD_PARAM_T* p) {
         // The controllers' background work is where the clock has taken it before they answer
         // (also after a state file brought a fast initialisation in, or an ExitLib stopped the
         // notifier while one ran).
+        // What the controllers did by themselves (each step of it logs an event) is kept apart from
+        // the command, which answers for its own change only: work that could not be kept is taken
+        // back, and moves on again later.
+        auto const logged = [] {
+            uint64_t n = 0;
+            for (auto const& entry : tj::models())
+                n += entry.second.nextEventSeq;
+            return n;
+        };
+        uint64_t const loggedBefore = logged();
         if (advanceAll())
             tj::timedWorkStarted();
+        if (logged() != loggedBefore)
+            tj::saveState(tj::models());
         status = runCommand(p);
-        tj::saveState(tj::models());
+        // A change the controller could not keep is not made: the command answers its failure.
+        if (!tj::saveState(tj::models()))
+            status = tj::STATE_NOT_KEPT;
     }
     // ExitLib ends the registrations and the notifier's thread, which may be calling back into
     // the library: not under the library's mutex.
@@ -1347,10 +1364,19 @@ extern "C" QVK_TJ_EXPORT void VeltolibTjFailStateFile(int readError, int moveErr
 // Test control: `hook` is called before each step of every later write of the state file (the text
 // into "<name>.new", its flush to the disk, its rename over the state file, the flush of the
 // directory: steps 1 to 4) with the name the step works on, inside the library's mutex; 0 lets the
-// step run, an errno fails it (the write's failure is then in VeltolibTjLastError, and the state is
-// written again after the next command). Null: none.
+// step run, an errno fails it: the write's failure is then in VeltolibTjLastError, the command whose
+// change it was answers 0x0F with the controllers as the file holds them and its events never
+// delivered, and the state is written again after the next command. Null: none.
 extern "C" QVK_TJ_EXPORT void VeltolibTjStateFileHook(int (*hook)(int step, char const* name)) {
     standin::setStateFileHookForTest(hook);
+}
+
+// Test control: the disk that holds the state file fills at the `fromWrite`-th write of the state
+// file from now on (1: the next): that write and every later one fail with ENOSPC at their text,
+// the command whose change it was answers 0x0F and the controllers are as the file holds them; 0
+// gives the disk room again.
+extern "C" QVK_TJ_EXPORT void VeltolibTjStateFileDiskFull(uint32_t fromWrite) {
+    standin::setStateFileDiskFullForTest(fromWrite);
 }
 
 // Test control: what the last load that found a state file said of one it set aside, or could not
@@ -1395,7 +1421,9 @@ extern "C" QVK_TJ_EXPORT uint32_t VeltolibTjClock() {
 }
 
 // Test control: another drive of the controller (block size in bytes, 0 for 512), seen from the
-// next discovery on. 0 when added; 0x800A for an unknown controller, 3 for a device id in use.
+// next discovery on; written with the next change, and kept by a change whose write fails, as a
+// drive of the topology is. 0 when added; 0x800A for an unknown controller, 3 for a device id in
+// use.
 extern "C" QVK_TJ_EXPORT uint32_t VeltolibTjAddDrive(uint32_t ctrlId, uint16_t deviceId,
                                                                              uint16_t fwState, uint16_t blockSize) {
     std::lock_guard<std::mutex> lock(tj::modelMutex());
@@ -1406,6 +1434,7 @@ extern "C" QVK_TJ_EXPORT uint32_t VeltolibTjAddDrive(uint32_t ctrlId, uint16_t d
     if (findDrive(m, deviceId) != nullptr)
         return INVALID_PARAMETER;
     m.drives.push_back(Drive{deviceId, fwState, blockSize});
+    tj::driveAdded(ctrlId, m.drives.back());
     return OK;
 }
 
@@ -1461,6 +1490,5 @@ extern "C" QVK_TJ_EXPORT uint32_t VeltolibTjSetDriveState(uint32_t ctrlId, uint1
     if (d == nullptr)
         return NOT_FOUND;
     changeDriveState(*c, m, *d, fwState);
-    tj::saveState(tj::models());
-    return OK;
+    return tj::saveState(tj::models()) ? OK : tj::STATE_NOT_KEPT;
 }

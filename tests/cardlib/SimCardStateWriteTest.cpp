@@ -26,6 +26,7 @@
 #include "cardlib/records/Opcodes.h"
 #include "standins/statefile/StateFile.h"
 #include "tests/cardlib/CmdTestSupport.h"
+#include "tests/cim/smi13/ForkedChild.h"
 
 namespace cardlibtest {
 namespace {
@@ -99,6 +100,8 @@ public:
     }
     // Counts the changes that answered.
     void answered() { ++m_answered; }
+    // The writes that have ended (renamed and flushed, or failed) so far.
+    int ended() { return m_ended.load(); }
 
     struct Step {
         int step;
@@ -134,7 +137,10 @@ private:
             m_changed.wait_for(lock, HANG_GUARD, [this] { return m_hold == HOLD_RELEASED; });
         }
         int const fails = step == m_failing ? EIO : 0;
-        if (fails != 0 || step == standin::STATE_FILE_FLUSH_DIRECTORY) --m_running;
+        if (fails != 0 || step == standin::STATE_FILE_FLUSH_DIRECTORY) {
+            --m_running;
+            ++m_ended;  // the step's own call is not made yet: close enough, it comes before any answer
+        }
         return fails;
     }
 
@@ -149,6 +155,7 @@ private:
     std::vector<Step> m_steps;
     std::vector<std::string> m_renamed;
     std::atomic<int> m_answered{0};
+    std::atomic<int> m_ended{0};
 };
 Writes* Writes::s_current = nullptr;
 
@@ -222,9 +229,11 @@ std::string stepLetters(const std::vector<Writes::Step>& steps) {
 }
 
 // While the write of a change on controller 0 is held at its flush, a read of controller 1
-// answers, and changes on controllers 1 and 2 wait: none answers while the write runs, both are
-// taken by the one write after it, and neither answers before that write has ended (or, when it
-// fails, before its failure is reported; the next request then writes the state again).
+// answers, a read of controller 0 waits for the write's end (it answers from what the disk holds),
+// and changes on controllers 1 and 2 wait: none answers while the write runs, both are taken by the
+// one write after it, and neither answers before that write has ended. When that write fails, both
+// answer the card's failure and neither change is made, in the card or in its file; the next
+// request then writes the state again.
 TEST_F(SimCardStateWriteTest, AReadAnswersWhileAWriteRunsAndTheChangesMadeMeanwhileShareTheNextWrite) {
     struct Row {
         const char* name;
@@ -235,6 +244,7 @@ TEST_F(SimCardStateWriteTest, AReadAnswersWhileAWriteRunsAndTheChangesMadeMeanwh
         {"the next write succeeds", 0, "wfrd wfrd", ""},
         {"the next write fails", standin::STATE_FILE_FLUSH, "wfrd wf", "cannot write %.new"},
     };
+    constexpr uint32_t STATE_NOT_KEPT = 0x0F;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         start();
@@ -253,12 +263,18 @@ TEST_F(SimCardStateWriteTest, AReadAnswersWhileAWriteRunsAndTheChangesMadeMeanwh
         }
         EXPECT_EQ(QV_PD_STATE_UNCONFIGURED_GOOD, read.get());
         EXPECT_EQ(before, fileText(m_path)) << "the held write has not renamed its file";
+        // A read of the controller whose change is being written: it answers after the write.
+        std::atomic<int> endedAtOwnRead{-1};
+        std::thread own([&] {
+            EXPECT_EQ(QV_PD_STATE_HOT_SPARE, pdState(0, 0));
+            endedAtOwnRead = writes.ended();
+        });
 
         writes.failNextAt(row.failAt);
         std::vector<std::thread> waiting;
         for (uint32_t c : {1u, 2u})
             waiting.emplace_back([&, c] {
-                EXPECT_EQ(0u, setSpare(c, c, true));
+                EXPECT_EQ(row.failAt == 0 ? 0u : STATE_NOT_KEPT, setSpare(c, c, true));
                 writes.answered();
             });
         // Each change is made (and its state taken, under the card's lock) once its request ran.
@@ -267,31 +283,77 @@ TEST_F(SimCardStateWriteTest, AReadAnswersWhileAWriteRunsAndTheChangesMadeMeanwh
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         EXPECT_EQ(1u, spareRequests(1));
         EXPECT_EQ(1u, spareRequests(2));
+        EXPECT_EQ(-1, endedAtOwnRead.load()) << "the read of controller 0 answered while its write ran";
         writes.release();
         first.join();
+        own.join();
         for (std::thread& t : waiting) t.join();
+        EXPECT_LE(1, endedAtOwnRead.load()) << "the read of controller 0 answered before its write ended";
 
-        const std::vector<Writes::Step> steps = writes.steps();
-        EXPECT_EQ(row.steps, stepLetters(steps)) << "the changes waiting shared one write";
+        // The writes until the changes answered; after a failure a request of the card library's
+        // may write the state again before this looks (that write is checked below).
+        const std::string shared = row.steps;
+        std::vector<Writes::Step> steps = writes.steps();
+        steps.resize(std::min(steps.size(), static_cast<size_t>(std::count_if(
+                                                 shared.begin(), shared.end(), [](char c) { return c != ' '; }))));
+        EXPECT_EQ(shared, stepLetters(steps)) << "the changes waiting shared one write";
         for (const Writes::Step& step : steps) EXPECT_EQ(0, step.answered) << "a change answered before its write";
         std::string message = row.message;
         if (!message.empty()) message.replace(message.find('%'), 1, m_path);
+        const int made = row.failAt == 0 ? QV_PD_STATE_HOT_SPARE : QV_PD_STATE_UNCONFIGURED_GOOD;
         if (row.failAt != 0) {
             EXPECT_EQ(message, std::string(sim().lastError()));
             const FileState kept = fileState(fileText(m_path));
             ASSERT_TRUE(kept.whole);
             EXPECT_EQ(QV_PD_STATE_HOT_SPARE, kept.driveStates[0][0]) << "the held write's state stays";
             EXPECT_EQ(QV_PD_STATE_UNCONFIGURED_GOOD, kept.driveStates[1][1]);
-            pdInfo(3, 2);  // changes nothing, and writes the state again
+            EXPECT_EQ(QV_PD_STATE_UNCONFIGURED_GOOD, kept.driveStates[2][2]);
+            pdInfo(3, 2);  // changes nothing, and writes the state again (unless a request did)
             EXPECT_EQ(std::string(row.steps) + " wfrd", stepLetters(writes.steps()));
         }
+        EXPECT_EQ(made, pdState(1, 1)) << "the card holds what its answer said";
+        EXPECT_EQ(made, pdState(2, 2));
         EXPECT_TRUE(cardState() == fileText(m_path)) << "the file does not hold the newest state";
         const FileState written = fileState(fileText(m_path));
         ASSERT_TRUE(written.whole);
         EXPECT_EQ(QV_PD_STATE_HOT_SPARE, written.driveStates[0][0]);
-        EXPECT_EQ(QV_PD_STATE_HOT_SPARE, written.driveStates[1][1]);
-        EXPECT_EQ(QV_PD_STATE_HOT_SPARE, written.driveStates[2][2]);
+        EXPECT_EQ(made, written.driveStates[1][1]);
+        EXPECT_EQ(made, written.driveStates[2][2]);
         reinterpret_cast<void (*)(standin::StateFileHook)>(simSymbol("DrovSimStateFileHook"))(nullptr);
+    }
+}
+
+// A topology's load while a write is held and a change on another controller is made meanwhile:
+// the load waits until no write is handed over or running, so that it reads the file with every
+// change answered before it in it, and no write of the old controllers lands after it (the file
+// then holds what the card shows). The change comes before the load waits, or while it waits
+// (some time after the load began, so that it has reached its wait).
+TEST_F(SimCardStateWriteTest, ALoadWaitsForEveryWriteHandedOverBeforeItEnds) {
+    const int pauses[] = {0, 200};  // ms between the load's start and the change's
+    for (int pause : pauses) {
+        SCOPED_TRACE("the change " + std::to_string(pause) + " ms after the load began");
+        start();
+        Writes writes;
+        writes.holdFirstFlush();
+        watch(writes);
+        std::thread first([&] { EXPECT_EQ(0u, setSpare(0, 0, true)); });
+        ASSERT_TRUE(writes.waitHeld()) << "the change's write did not come";
+        std::thread load([&] { EXPECT_EQ(0, sim().loadTopologyText(m_topology.c_str())) << sim().lastError(); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+        std::thread second([&] { EXPECT_EQ(0u, setSpare(1, 1, true)); });
+        auto const deadline = std::chrono::steady_clock::now() + HANG_GUARD;
+        while (spareRequests(1) == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        writes.release();
+        first.join();
+        second.join();
+        load.join();
+        reinterpret_cast<void (*)(standin::StateFileHook)>(simSymbol("DrovSimStateFileHook"))(nullptr);
+        Writes::s_current = nullptr;
+
+        EXPECT_TRUE(cardState() == fileText(m_path)) << "a write landed after the load read the file";
+        EXPECT_EQ(QV_PD_STATE_HOT_SPARE, pdState(0, 0)) << "the load did not find the held write's change";
+        EXPECT_EQ(QV_PD_STATE_HOT_SPARE, pdState(1, 1)) << "the load did not find the change made meanwhile";
     }
 }
 
@@ -340,6 +402,68 @@ TEST_F(SimCardStateWriteTest, ManyChangesAtOnceAreEachOnTheDiskWhenTheyAnswerAnd
     ASSERT_TRUE(end.whole);
     for (uint32_t c = 0; c < CONTROLLERS; ++c)
         for (uint16_t d = 0; d < DRIVES; ++d) EXPECT_EQ(QV_PD_STATE_UNCONFIGURED_GOOD, end.driveStates[c][d]);
+}
+
+// A tool's deletion of a volume on controller 0 whose write is held in its flush, and a read of
+// the controller's event log meanwhile, in a process killed during the held write (SIGKILL, some
+// time after the read was sent): whatever the read answered before the kill is what the state file
+// holds after it, as a card never lets a command see what it can still lose. The file still holds
+// the volume and the events before its deletion.
+TEST_F(SimCardStateWriteTest, ARequestDuringAWriteHeldUntilAKillAnswersNothingTheFileLacks) {
+#if defined(__SANITIZE_THREAD__)
+#define QVK_KILL_TEST_UNDER_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QVK_KILL_TEST_UNDER_TSAN 1
+#endif
+#endif
+#ifdef QVK_KILL_TEST_UNDER_TSAN
+    // ThreadSanitizer lets a child forked from a process with threads start none: the kill runs in
+    // the other trees, and the waits it shows run here in the tests above.
+    GTEST_SKIP() << "no threads in a forked child under ThreadSanitizer";
+#endif
+    auto const createVolume =
+        reinterpret_cast<int (*)(uint32_t, uint8_t, const uint16_t*, uint32_t)>(simSymbol("DrovSimCreateVolume"));
+    auto const deleteVolume = reinterpret_cast<int (*)(uint32_t, uint8_t)>(simSymbol("DrovSimDeleteVolume"));
+    const uint16_t drives[] = {2, 3};
+    const int target = createVolume(0, 0, drives, 2);
+    ASSERT_LE(0, target) << sim().lastError();
+    const uint32_t before = newestEvent(0);
+    // The notifier idle, its lock free, before the fork: the child logs events of its own.
+    reinterpret_cast<void (*)()>(simSymbol("DrovSimWaitEventsNotified"))();
+
+    cimtest::KillPlan kill;
+    kill.key = "asking";
+    kill.lines = 1;
+    kill.delay = std::chrono::milliseconds(300);  // a read that does not wait answers long before
+    const cimtest::ChildRun run = cimtest::runForked(
+        [&](int report) {
+            Writes writes;
+            writes.holdFirstFlush();
+            watch(writes);
+            std::thread tool([&] { deleteVolume(0, static_cast<uint8_t>(target)); });
+            if (!writes.waitHeld()) {
+                cimtest::say(report, "not held");
+                ::_exit(4);
+            }
+            cimtest::say(report, "asking " + std::to_string(cimtest::monotonicNs()));
+            cimtest::say(report, "answered " + std::to_string(newestEvent(0)));
+            tool.join();
+            ::_exit(0);
+        },
+        std::chrono::seconds(60), std::chrono::seconds(60), kill);
+    ASSERT_TRUE(run.killedByPlan) << run.report << run.output;
+
+    const nlohmann::json state = nlohmann::json::parse(fileText(m_path), nullptr, false);
+    ASSERT_FALSE(state.is_discarded());
+    const nlohmann::json& c0 = state["controllers"][0];
+    EXPECT_EQ(1u, c0["logicalDrives"].size()) << "the file lost the volume";
+    const uint32_t kept = c0["nextEventSeq"].get<uint32_t>() - 1;
+    EXPECT_EQ(before, kept);
+    const std::string answered = cimtest::reported(run.reportBeforeKill, "answered");
+    if (!answered.empty()) {
+        EXPECT_EQ(std::to_string(kept), answered) << "a read answered an event the file lacks";
+    }
 }
 
 }  // namespace

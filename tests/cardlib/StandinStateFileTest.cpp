@@ -149,8 +149,10 @@ std::string stepLine(const std::vector<StepLog::Step>& steps) {
 // One stand-in as the tables drive it: its start over a state file, a change that its state file
 // keeps, whether the card holds that change, the message of its last start (or of its last write
 // that failed), its faults (the errnos with which a read and a setting aside fail; 0: none), the
-// installing of its state file writes' hook (null: none), and a command after the change that
-// changes nothing more.
+// installing of its state file writes' hook (null: none), a command after the change that
+// changes nothing more; and a change that answers its status (a drive made a global hot spare),
+// whether the stand-in holds it now (looked at without changing anything), and the filling of the
+// disk that holds the state file (from the n-th write on; 0: room again).
 struct Standin {
     const char* name;
     std::function<void(const std::string& path)> start;
@@ -160,7 +162,14 @@ struct Standin {
     std::function<void(int read, int move)> fail;
     std::function<void(standin::StateFileHook hook)> hook;
     std::function<void()> again;
+    std::function<uint32_t()> spare;
+    std::function<bool()> holdsSpare;
+    std::function<void(uint32_t fromWrite)> fillDisk;
 };
+
+// The stand-ins' answer to a command whose change they could not keep.
+constexpr uint32_t STATE_NOT_KEPT = 0x0F;
+constexpr uint16_t TJ_SPARE = 2;  // an unconfigured drive of the integrated-RAID controller
 
 // Hooks `log` into the state file writes of `standin` for its life.
 class Hooked {
@@ -183,6 +192,8 @@ private:
 class StandinStateFileTest : public CmdTest {
 protected:
     void TearDown() override {
+        reinterpret_cast<void (*)(uint32_t)>(simSymbol("DrovSimStateFileDiskFull"))(0);
+        tjControl<void (*)(uint32_t)>("VeltolibTjStateFileDiskFull")(0);
         reinterpret_cast<void (*)(int, int)>(simSymbol("DrovSimFailStateFile"))(0, 0);
         tjControl<void (*)(int, int)>("VeltolibTjFailStateFile")(0, 0);
         reinterpret_cast<void (*)(standin::StateFileHook)>(simSymbol("DrovSimStateFileHook"))(nullptr);
@@ -209,7 +220,10 @@ std::vector<Standin> StandinStateFileTest::standins() {
          [](standin::StateFileHook hook) {
              reinterpret_cast<void (*)(standin::StateFileHook)>(simSymbol("DrovSimStateFileHook"))(hook);
          },
-         [this] { pdInfo(10); }},
+         [this] { pdInfo(10); },
+         [this] { return pdCmd(10, 10, 1); },
+         [this] { return pdState(10) == QV_PD_STATE_HOT_SPARE; },
+         [](uint32_t fromWrite) { reinterpret_cast<void (*)(uint32_t)>(simSymbol("DrovSimStateFileDiskFull"))(fromWrite); }},
         {"the integrated-RAID library",
          [](const std::string& path) {
              ASSERT_EQ(0, ::setenv("VELTOLIBTJ_STATE", path.c_str(), 1));
@@ -239,7 +253,19 @@ std::vector<Standin> StandinStateFileTest::standins() {
              // The clock held where it reads: nothing moves on it, and the state is written when
              // it differs from the file's.
              tjControl<void (*)(uint32_t)>("VeltolibTjHoldClock")(tjControl<uint32_t (*)()>("VeltolibTjClock")());
-         }},
+         },
+         [] {
+             auto set = tjControl<uint32_t (*)(uint32_t, uint16_t, uint16_t)>("VeltolibTjSetDriveState");
+             return set(TJ_IR, TJ_SPARE, QV_PD_STATE_HOT_SPARE);
+         },
+         [] {
+             auto const stateText = tjControl<uint32_t (*)(char*, uint32_t)>("VeltolibTjStateText");
+             std::string text(stateText(nullptr, 0) + 1, '\0');
+             text.resize(stateText(&text[0], static_cast<uint32_t>(text.size())));
+             const std::string line = "\ndrive " + std::to_string(TJ_SPARE) + " " + std::to_string(QV_PD_STATE_HOT_SPARE) + " ";
+             return text.find(line, text.find("controller " + std::to_string(TJ_IR))) < text.find("controller ", text.find("controller " + std::to_string(TJ_IR)) + 1);
+         },
+         [](uint32_t fromWrite) { tjControl<void (*)(uint32_t)>("VeltolibTjStateFileDiskFull")(fromWrite); }},
     };
 }
 
@@ -460,24 +486,29 @@ TEST_F(StandinStateFileTest, AChangeIsFlushedRenamedAndItsDirectoryFlushedBefore
 }
 
 // A step of the write that fails is the write's failure, reported as the stand-in reports it
-// (DrovSimLastError, VeltolibTjLastError): a failed write or flush of the new file leaves the old
-// state file as it was and takes no rename; a failed rename leaves it as well; a failed flush of
-// the directory leaves the new state in place, which a power loss could take back. Nothing is left
-// at "<name>.new", and the next command, which changes nothing, writes the state again, every step
-// of it, so that the change reaches the disk after all.
-TEST_F(StandinStateFileTest, AFailedStepOfTheWriteIsItsFailureAndTheNextCommandWritesAgain) {
+// (DrovSimLastError, VeltolibTjLastError), and the command whose change it was answers the card's
+// failure (0x0F) with its change taken back: the stand-in holds the state as before, and so does
+// its file. A failed write or flush of the new file, a failed rename and a full disk leave the old
+// state file as it was; a failed flush of the directory had put the change in place, and the state
+// as before is written there at once. Nothing is left at "<name>.new"; the next command, which
+// changes nothing, writes the state again, every step of it; a start finds no change; and once the
+// writes go through, the same change answers and is kept.
+TEST_F(StandinStateFileTest, AFailedStepOfTheWriteFailsTheCommandAndTakesItsChangeBack) {
     struct Row {
         const char* name;
-        int failAt;              // the step that fails
+        int failAt;              // the step that fails; 0: none, the disk is full
         const char* message;     // the write's failure, after the state file's name
         const char* steps;       // the steps taken, the failed one included
-        bool keepsOld;           // the state file holds the old state after it
+        bool replaced;           // the failed write had renamed its file into place
     } const rows[] = {
-        {"the write", standin::STATE_FILE_WRITE, "cannot write %.new", "write %.new", true},
-        {"the file's flush", standin::STATE_FILE_FLUSH, "cannot write %.new", "write %.new, flush %.new", true},
-        {"the rename", standin::STATE_FILE_RENAME, "cannot replace %", "write %.new, flush %.new, rename %", true},
+        {"the write", standin::STATE_FILE_WRITE, "cannot write %.new", "write %.new", false},
+        {"the file's flush", standin::STATE_FILE_FLUSH, "cannot write %.new", "write %.new, flush %.new", false},
+        {"the rename", standin::STATE_FILE_RENAME, "cannot replace %", "write %.new, flush %.new, rename %", false},
         {"the directory's flush", standin::STATE_FILE_FLUSH_DIRECTORY, "cannot flush the directory of %",
-         "write %.new, flush %.new, rename %, flush the directory @", false},
+         "write %.new, flush %.new, rename %, flush the directory @, "
+         "write %.new, flush %.new, rename %, flush the directory @",
+         true},
+        {"a full disk", 0, "cannot write %.new", "write %.new", false},
     };
     // `pattern` with % as the state file's name and @ as its directory's.
     const auto named = [this](const std::string& pattern, const std::string& path) {
@@ -494,35 +525,42 @@ TEST_F(StandinStateFileTest, AFailedStepOfTheWriteIsItsFailureAndTheNextCommandW
             const std::string path = m_dir.file("failed" + std::to_string(++round));
             writeText(path, NO_STATE);
             standin.start(path);
-            ASSERT_FALSE(standin.changed());
+            standin.again();  // the state file as the stand-in keeps it, before the change
+            ASSERT_FALSE(standin.holdsSpare());
             const std::string before = fileText(path);
+            ASSERT_NE(NO_STATE, before);
 
             StepLog log(path, row.failAt);
             {
                 Hooked hooked(standin, log);
-                standin.change();
+                if (row.failAt == 0) standin.fillDisk(1);
+                EXPECT_EQ(STATE_NOT_KEPT, standin.spare()) << "the change answered as kept";
                 EXPECT_EQ(named(row.steps, path), stepLine(log.take()));
                 EXPECT_EQ(named(row.message, path), standin.message());
                 EXPECT_EQ("none", envtest::kindAt(path + ".new"));
-                if (row.keepsOld) {
-                    EXPECT_EQ(before, fileText(path)) << "the old state file was replaced";
-                } else {
-                    EXPECT_NE(before, fileText(path));
-                }
+                EXPECT_EQ(before, fileText(path)) << (row.replaced ? "the change stays in the state file"
+                                                                   : "the old state file was replaced");
 
                 log.failAt(0);
+                standin.fillDisk(0);
                 standin.again();
                 EXPECT_EQ(named("write %.new, flush %.new, rename %, flush the directory @", path),
                           stepLine(log.take()))
-                    << "the failed write is made again";
+                    << "the state is written again";
+                EXPECT_FALSE(standin.holdsSpare()) << "the stand-in holds the change it answered as failed";
+                EXPECT_EQ(before, fileText(path));
             }
             standin.start(path);
-            EXPECT_TRUE(standin.changed()) << "the state file holds the change";
+            EXPECT_FALSE(standin.holdsSpare()) << "a start finds the change answered as failed";
+            EXPECT_EQ(0u, standin.spare()) << "the writes go through again";
+            EXPECT_TRUE(standin.holdsSpare());
+            standin.start(path);
+            EXPECT_TRUE(standin.holdsSpare()) << "the change answered is kept";
         }
     }
 }
 
-// What one flush of a write reached, as the flush hook sees it on the descriptor.
+// What one flush of a write reached, as the disk's flush sees it on the descriptor.
 struct Flushed {
     std::string kind;  // "file", "directory" or "other"
     dev_t device = 0;
@@ -530,9 +568,11 @@ struct Flushed {
     off_t size = 0;  // of a file
     int result = -1;
 };
-std::vector<Flushed> g_flushed;  // the hook below runs on the test's own thread
+std::vector<Flushed> g_flushed;  // the disk below runs on the test's own thread
 
-void recordFlush(int fd, int result) {
+// The disk's flush as the writes make it: what it is handed is looked at, then flushed by the
+// platform's own call. A write that did not flush a descriptor leaves no entry.
+int recordFlush(int fd) {
     struct stat info {};
     Flushed flushed;
     if (::fstat(fd, &info) == 0) {
@@ -541,14 +581,16 @@ void recordFlush(int fd, int result) {
         flushed.inode = info.st_ino;
         flushed.size = S_ISREG(info.st_mode) ? info.st_size : 0;
     }
-    flushed.result = result;
+    flushed.result = standin::platformStateFileDisk().flush(fd);
     g_flushed.push_back(flushed);
+    return flushed.result;
 }
 
-// A write flushes to the disk, through the platform's own flush, the file it wrote, holding the
-// whole text, which then takes the state file's name, and after the rename the directory that
-// holds it: two flushes, of those two descriptors, in that order. The step hook sees only that a
-// flush step came; the flush hook sees which descriptor the flush reached.
+// A write flushes to the disk the file it wrote, holding the whole text, which then takes the state
+// file's name, and after the rename the directory that holds it: two flushes, of those two
+// descriptors, in that order, each through the disk's own flush call. The step hook sees only that
+// a flush step came; the disk sees which descriptor reached it, so that a flush step that calls no
+// flush fails here.
 TEST_F(StandinStateFileTest, AWriteFlushesTheFileItRenamesIntoPlaceAndThenItsDirectory) {
     struct Row {
         const char* name;
@@ -561,7 +603,7 @@ TEST_F(StandinStateFileTest, AWriteFlushesTheFileItRenamesIntoPlaceAndThenItsDir
         {"a text of 3 MB", true, 3 * 1024 * 1024 + 17},
     };
     struct Unhook {
-        ~Unhook() { standin::setStateFileFlushHookForTest(nullptr); }
+        ~Unhook() { standin::setStateFileDiskForTest(standin::StateFileDisk{nullptr, nullptr}); }
     } const unhook;
 
     int round = 0;
@@ -573,10 +615,10 @@ TEST_F(StandinStateFileTest, AWriteFlushesTheFileItRenamesIntoPlaceAndThenItsDir
         for (size_t i = 0; i < text.size(); i += 4096) text[i] = static_cast<char>('a' + i / 4096 % 26);
 
         g_flushed.clear();
-        standin::setStateFileFlushHookForTest(&recordFlush);
+        standin::setStateFileDiskForTest(standin::StateFileDisk{nullptr, &recordFlush});
         std::string error;
         const bool written = standin::writeStateFile(path, text, error);
-        standin::setStateFileFlushHookForTest(nullptr);
+        standin::setStateFileDiskForTest(standin::StateFileDisk{nullptr, nullptr});
         ASSERT_TRUE(written) << error;
         EXPECT_EQ(text, fileText(path));
 

@@ -6,6 +6,7 @@
 #include "tests/cim/smi13/ControllerProviderFixture.h"
 #include "tests/cim/smi13/IntegratedRaidFixture.h"
 #include "tests/cim/smi13/StoredObjectEdits.h"
+#include "tests/vxk/adapter/AdapterSandbox.h"
 
 #include "tests/env/OddFiles.h"
 
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -192,6 +194,103 @@ TEST_F(CardStateHostTest, AFifoInPlaceOfAStateFileHoldsUpNoStart) {
     std::vector<std::string> expected = before;
     expected.push_back(SAS0 + "_3=again");
     EXPECT_EQ(expected, volumeNames());
+}
+
+// A call whose change the card could not keep in its state file (the disk that holds the file
+// full from the card's next write on): a volume's creation and a volume's return on the simulated
+// card, a self-check and a spare assignment there, and a spare assignment on the integrated-RAID
+// controller. Each answers an error and gives no job; the card is as before, and the provider lists
+// what it listed before the call, running and after a start. Once the disk has room again, the
+// same call answers as done and is listed, after a start too; no job number is given twice.
+TEST_F(CardStateHostTest, ACallWhoseCardStateWriteFailsAnswersAnErrorAndChangesNothing) {
+    std::string const topology = "{\"stateFile\": \"" + m_Dir + "/simcard-state.json\"}";
+    ASSERT_EQ(0, ::setenv("VELTOLIBTJ_STATE", (m_Dir + "/veltolibtj-state.txt").c_str(), 1));
+    nextRun(topology);
+    std::string const ir = sasOf(IR_ID);
+    auto const simFull = [](uint32_t from) { adaptertest::SimCard::get().stateFileDiskFull(from); };
+    auto const tjFull = [](uint32_t from) { integrated::tjControl<void (*)(uint32_t)>("VeltolibTjStateFileDiskFull")(from); };
+    struct Room {
+        std::function<void(uint32_t)> sim, tj;
+        ~Room() {
+            sim(0);
+            tj(0);
+        }
+    } const room{simFull, tjFull};
+
+    // What the provider lists of what these calls change: the volumes of the first controller, the
+    // jobs of their initialisations and of self-checks, and the global spares of both controllers.
+    auto const listing = [&] {
+        for (uint32_t ctrl : {0u, 1u}) EXPECT_TRUE(adaptertest::settleControllerEvents(ctrl, 120)) << ctrl;
+        std::vector<std::string> all = volumeNames();
+        for (char const* cls : {"QVK_LdInitializationJob", "QVK_SelfCheckJob"})
+            for (std::string const& item : instances(cls).items) all.push_back(std::string(cls) + " " + prop(item, "InstanceID"));
+        for (std::string const& id : {SAS0 + "_Global", ir + "_Global"}) {
+            cimhost::Answer const set = m_Host->getInstance("root/qvk:QVK_StorageRedundancySet.InstanceID=\"" + id + "\"");
+            all.push_back(id + " " + (set.rc == 0 ? prop(set.items.at(0), "OtherInstanceId") : "none"));
+        }
+        return all;
+    };
+    std::string const selfCheck = "root/qvk:QVK_SelfCheckTest.CreationClassName=\"QVK_SelfCheckTest\","
+                                  "Name=\"Quorvan:SelfCheckTest\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" +
+                                  SAS0 + "\"";
+    auto const spares = [](std::string const& system, std::string const& cls, std::string const& device) {
+        return std::vector<std::string>{
+            "root/qvk:QVK_SpareConfigurationService.CreationClassName=\"QVK_SpareConfigurationService\","
+            "Name=\"Spare Configuration Service\",SystemCreationClassName=\"" + cls + "\",SystemName=\"" + system + "\"",
+            "InExtents:ref[]=root/qvk:QVK_DiskExtent.CreationClassName=\"QVK_DiskExtent\",DeviceID=\"" + device +
+                "\",SystemCreationClassName=\"" + cls + "\",SystemName=\"" + system + "\""};
+    };
+    // A volume to return, made while the disk has room.
+    std::vector<std::string> out;
+    ASSERT_EQ("4096", invoke(SERVICE, "CreateOrModifyElementFromStoragePool",
+                             {"InPool:ref=" + POOL0, "ElementType:uint16=2", "Size:uint64=1073741824", "ElementName=kept"},
+                             &out));
+    std::string const kept = integrated::local(integrated::outOf(out, "TheElement"));
+    std::set<std::string> jobs{integrated::outOf(out, "Job")};
+
+    struct Row {
+        const char* name;
+        bool integratedRaid;  // the integrated-RAID library's disk fills, else the card's
+        std::string path;
+        std::string method;
+        std::vector<std::string> args;
+        const char* done;  // the answer of the call when it is kept
+    };
+    std::vector<std::string> const irSpare = spares(ir, "QVK_IntegratedRAID", "65535_2");
+    std::vector<std::string> const cardSpare = spares(SAS0, "QVK_QuorvanHBA", "252_10");
+    std::vector<Row> const rows = {
+        {"a creation", false, SERVICE, "CreateOrModifyElementFromStoragePool",
+         {"InPool:ref=" + POOL0, "ElementType:uint16=2", "Size:uint64=1073741824", "ElementName=lost"}, "4096"},
+        {"a volume's return", false, SERVICE, "ReturnToStoragePool", {"TheElement:ref=" + kept}, "0"},
+        {"a self-check", false, selfCheck, "RunDiagnostic", {}, "0"},
+        {"a spare assignment", false, cardSpare[0], "AssignSpares", {cardSpare[1]}, "0"},
+        {"a spare assignment on the integrated-RAID controller", true, irSpare[0], "AssignSpares", {irSpare[1]}, "0"},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> const before = listing();
+        (row.integratedRaid ? tjFull : simFull)(1);
+        std::vector<std::string> failed;
+        std::string const answer = invoke(row.path, row.method, row.args, &failed);
+        EXPECT_NE(row.done, answer) << "answered as done";
+        EXPECT_NE("", answer);
+        EXPECT_EQ("<absent>", integrated::outOf(failed, "Job")) << "a job was given for a call that failed";
+        EXPECT_EQ(before, listing()) << "the provider lists what the card does not hold";
+        nextRun(topology);
+        EXPECT_EQ(before, listing()) << "a start lists what was answered as failed";
+
+        (row.integratedRaid ? tjFull : simFull)(0);
+        std::vector<std::string> done;
+        ASSERT_EQ(row.done, invoke(row.path, row.method, row.args, &done)) << "the disk has room again";
+        std::string const job = integrated::outOf(done, "Job");
+        if (job != "<absent>") {
+            EXPECT_TRUE(jobs.insert(job).second) << "job given twice: " << job;
+        }
+        std::vector<std::string> const after = listing();
+        EXPECT_NE(before, after) << "the call changed nothing";
+        nextRun(topology);
+        EXPECT_EQ(after, listing()) << "a start lost what was answered as done";
+    }
 }
 
 // The integrated-RAID library's state as a forced serialisation gives it, and its state file's text.

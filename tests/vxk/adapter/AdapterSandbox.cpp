@@ -65,6 +65,7 @@ SimCard& SimCard::get() {
         c.waitHeld = reinterpret_cast<decltype(c.waitHeld)>(sym("DrovSimWaitHeld"));
         c.releaseRequest = reinterpret_cast<decltype(c.releaseRequest)>(sym("DrovSimReleaseRequest"));
         c.setCommandHook = reinterpret_cast<decltype(c.setCommandHook)>(sym("DrovSimSetCommandHook"));
+        c.stateFileDiskFull = reinterpret_cast<decltype(c.stateFileDiskFull)>(sym("DrovSimStateFileDiskFull"));
         return c;
     }();
     return card;

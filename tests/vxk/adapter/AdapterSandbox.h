@@ -40,6 +40,8 @@ struct SimCard {
     void (*releaseRequest)();
     // The function called at the start of every request (DrovLib.h; null: none).
     void (*setCommandHook)(DrovCommandHook);
+    // The disk of the state file full from the n-th write on; 0: room again (DrovLib.h).
+    void (*stateFileDiskFull)(uint32_t);
     static SimCard& get();
 };
 
