@@ -172,7 +172,7 @@ void Document::appendFragment(DocumentFragment* fragment) {
     }
 }
 
-bool Document::close() {
+bool Document::close(FileCreation creation) {
     env::FunctionLogger fl("Document::close");
     if (m_Root.isEmpty())
         return true;
@@ -181,7 +181,7 @@ bool Document::close() {
         m_Root.createXMLFileString(nullptr, 1, &length, m_Encoding), freeXMLString);
     char const* failedStep = "build the text";
     if (text && writeFileDurably(m_FileName, text.get(), static_cast<std::size_t>(length),
-                                 &failedStep))
+                                 &failedStep, creation))
         return true;
     env::Trace::traceErrorFormat("%s: writing '%s' failed: cannot %s", fl.name(),
                                  m_FileName.c_str(), failedStep);

@@ -22,6 +22,7 @@
 //
 // Errors: only the operations documented as throwing do so, and only env::QelaException.
 
+#include "fwk/persist/FileSystem.h"
 #include "fwk/persist/xmlParser.h"
 
 #include <string>
@@ -121,10 +122,12 @@ public:
     // Throws env::QelaException (code 1, "Unknown exception") on any failure.
     void appendFragment(DocumentFragment* fragment);
     // Writes the tree to the file (formatted, with the declaration line) and flushes it to the
-    // disk, through the file-system seam (fwk/persist/FileSystem.h). True when the whole text
-    // reached the disk; false, traced at ERROR, when a step failed: the file may then hold part
-    // of the text or nothing. A document without a root writes nothing and answers true.
-    bool close();
+    // disk, through the file-system seam (fwk/persist/FileSystem.h); a file already there is
+    // written over, or, with FileCreation::NEW_ONLY, left as it is and the write fails. True when
+    // the whole text reached the disk; false, traced at ERROR, when a step failed: the file may
+    // then hold part of the text or nothing. A document without a root writes nothing and answers
+    // true.
+    bool close(FileCreation creation = FileCreation::REPLACE);
     std::string getName();
     // Empties the root (left unnamed and empty) and truncates the file to length 0.
     void clear();

@@ -646,7 +646,9 @@ bool Repository::writeDocument(std::string const& tmpPath) QVK_NO_THREAD_SAFETY_
     }
     for (std::unique_ptr<DocumentFragment>& element : members)
         document.appendFragment(element.release());
-    return document.close();
+    // Made afresh (the name was freed above): a file another writer made under it since is
+    // neither written over nor renamed over repository.xml.
+    return document.close(fwk::persist::FileCreation::NEW_ONLY);
 }
 
 void Repository::persistData() {

@@ -26,6 +26,7 @@
 #include "tests/fwk/persist/FaultyFileSystem.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -352,6 +353,90 @@ TEST_F(PersistenceTest, AFailedWriteKeepsTheFormerFile) {
     fwk::rep::RepositoryManagementIntf::persist();
     EXPECT_NE(fileText(repositoryFile()).find("<OID>50</OID>"), std::string::npos);
     EXPECT_FALSE(exists(repositoryFile() + ".tmp"));
+}
+
+// Another writer over the data directory (a second process) that makes its temporary file under
+// the name a fold has just freed, right before the fold's own open, and writes through its own
+// descriptor once the fold is over, as a writer does that is still at work.
+class RivalWriter : public fwk::persist::PosixFileSystem {
+public:
+    explicit RivalWriter(std::string name) : m_Name(std::move(name)) {
+        fwk::persist::FileSystemIntf::installForTest(this);
+    }
+    ~RivalWriter() override {
+        fwk::persist::FileSystemIntf::installForTest(nullptr);
+        if (m_Fd >= 0)
+            ::close(m_Fd);
+    }
+    RivalWriter(RivalWriter const&) = delete;
+    RivalWriter& operator=(RivalWriter const&) = delete;
+
+    int open(char const* path, int flags, int mode) override {
+        if (m_Fd < 0 && m_Name == path && (flags & O_CREAT) != 0)
+            m_Fd = PosixFileSystem::open(path, O_WRONLY | O_CREAT | O_EXCL, 0600);
+        return PosixFileSystem::open(path, flags, mode);
+    }
+    bool madeItsFile() const { return m_Fd >= 0; }
+    // Its own bytes, wherever its descriptor's file is now.
+    void writeItsBytes() {
+        ASSERT_EQ(::pwrite(m_Fd, BYTES, sizeof BYTES - 1, 0), static_cast<ssize_t>(sizeof BYTES - 1));
+    }
+    static constexpr char BYTES[] = "the rival's bytes";
+
+private:
+    std::string const m_Name;
+    int m_Fd = -1;
+};
+
+// A fold makes its temporary files afresh: a file another writer made under the name since the
+// fold freed it is neither written over nor renamed over repository.xml or the journal, so that
+// what that writer writes later never reaches either. The fold fails instead, and the next one
+// writes what it would have written.
+TEST_F(PersistenceTest, ATemporaryFileAnotherWriterMadeIsNeitherWrittenOverNorPutInPlace) {
+    struct Row {
+        char const* name;
+        char const* suffix;
+    } rows[] = {
+        {"the fold's new file", ".tmp"},
+        {"the new journal over it", ".journal.tmp"},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        TearDown();
+        for (std::string const& old : filesIn(dataDir(), "repository.xml"))
+            ::unlink((dataDir() + "/" + old).c_str());
+        fwk::rep::Repository::createInstance();
+        fwk::rep::EventDistributor::createInstance();
+        PersistentSystem* system = addSystem("S");  // folds, and starts the journal
+        commitCreation(new PersistentPool(oidOf("P"), system));  // a journal record
+        {
+            RivalWriter rival(repositoryFile() + row.suffix);
+            fwk::rep::RepositoryManagementIntf::persist();
+            ASSERT_TRUE(rival.madeItsFile());
+            rival.writeItsBytes();
+        }
+        std::string const file = fileText(repositoryFile());
+        std::string const journal = fileText(repositoryFile() + ".journal");
+        EXPECT_EQ(file.find(RivalWriter::BYTES), std::string::npos) << file;
+        EXPECT_EQ(journal.find(RivalWriter::BYTES), std::string::npos) << journal;
+        EXPECT_TRUE(fwk::rep::Repository::m_Instance->persistPending());
+        // The files hold everything acknowledged meanwhile: a start after a kill right there
+        // restores the pool.
+        TearDown();
+        ::unlink((repositoryFile() + ".tmp").c_str());
+        ::unlink((repositoryFile() + ".journal.tmp").c_str());
+        envtest::writeFile(repositoryFile(), file);
+        envtest::writeFile(repositoryFile() + ".journal", journal);
+        fwk::rep::Repository::createInstance();
+        fwk::rep::EventDistributor::createInstance();
+        EXPECT_NE(RepositoryQueryIntf::getInstance(oidOf("P"), false), nullptr);
+        EXPECT_TRUE(filesIn(dataDir(), "repository.xml.unreadable.").empty());
+        EXPECT_TRUE(filesIn(dataDir(), "repository.xml.journal.unreadable.").empty());
+        // And the next fold goes through.
+        fwk::rep::RepositoryManagementIntf::persist();
+        EXPECT_NE(fileText(repositoryFile()).find("<OID>50</OID>"), std::string::npos);
+        EXPECT_FALSE(fwk::rep::Repository::m_Instance->persistPending());
+    }
 }
 
 // A persistent object that cannot say which keys to write: the whole write fails.
