@@ -148,8 +148,11 @@ void Document::loadDocument() {
 void Document::loadContent(std::string const& content) {
     env::FunctionLogger fl("Document::loadContent");
     XMLNode::XMLCharEncoding encoding = XMLNode::CHAR_ENCODING_UTF8;
-    m_Root = XMLNode::openBytesHelper(m_FileName.c_str(), content.data(), content.size(), DOCUMENT_ROOT, &encoding);
+    XMLResults results;
+    m_Root = XMLNode::openBytesHelper(m_FileName.c_str(), content.data(), content.size(), DOCUMENT_ROOT, &encoding,
+                                      &results);
     m_Encoding = encoding;
+    m_ParseResult = results.error;
 }
 
 DocumentFragmentIterator Document::getIterator() {

@@ -115,6 +115,11 @@ public:
     // Parses `content`, the bytes of this document's file that the caller read, as loadDocument
     // parses the file (in the encoding guessed from them); the file itself is not opened.
     void loadContent(std::string const& content);
+    // What the last parse of this document's text found: XML_ERROR_NONE when it read the text
+    // whole, or when nothing was parsed (a new document, a file that was not read); otherwise the
+    // parser's error or warning. After a warning (an end tag missing, the text ending inside an
+    // element) the root holds what the parser read up to the fault, which is not the whole file.
+    XMLError parseResult() const { return m_ParseResult; }
     DocumentFragmentIterator getIterator();
     // A new free-standing element with that name, not yet in the document; owned by the caller.
     DocumentFragment* createFragment(std::string name);
@@ -139,6 +144,7 @@ private:
     std::string m_FileName;
     XMLNode m_Root;
     XMLNode::XMLCharEncoding m_Encoding;
+    XMLError m_ParseResult = XML_ERROR_NONE;
 };
 
 }  // namespace fwk::persist

@@ -24,7 +24,8 @@
 // commit touches as they stood before it (noteBeforeCommit), so that the files never hold part of a
 // commit; persistNow's record of given objects takes its turn among the commits instead. The
 // file-system calls go through
-// fwk::persist::FileSystemIntf. A file that cannot be parsed is renamed
+// fwk::persist::FileSystemIntf. A file that does not parse whole (any complaint of the parser,
+// bytes after its root, an empty file or one of blanks) is renamed
 // "repository.xml.unreadable.<seconds since the epoch>" (with ".1", ".2", ... behind it when that
 // name is taken) and the repository starts empty; its journal, when it holds records, is kept
 // aside the same way ("repository.xml.journal.unreadable.<seconds>"), as is a journal with records
@@ -127,44 +128,32 @@ std::string lowerCase(std::string text) {
     return text;
 }
 
-// A file that gave no element is fine when it is missing, empty, or an empty root; any other
-// content did not parse. `text` is the file's bytes.
-bool holdsUnparsedContent(std::string const& text) {
-    std::string rest = text;
-    if (rest.compare(0, 3, "\xEF\xBB\xBF") == 0)
-        rest.erase(0, 3);
-    std::string::size_type start = rest.find_first_not_of(" \t\r\n");
-    if (start == std::string::npos)
-        return false;
-    rest.erase(0, start);
-    if (rest.compare(0, 5, "<?xml") == 0) {
-        std::string::size_type end = rest.find("?>");
-        rest.erase(0, end == std::string::npos ? rest.size() : end + 2);
-    }
-    std::string compact;
-    for (char c : lowerCase(rest)) {
-        if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
-            compact += c;
-    }
-    return compact != "<rootelement/>" && compact != "<rootelement></rootelement>";
-}
-
-// A file the system wrote ends with its root's closing (or empty-element) tag; one that does not
-// was cut short or is something else. An empty (or missing) file holds nothing and is fine.
-// `text` is the file's bytes.
-bool looksIncomplete(std::string const& text) {
-    std::string::size_type end = text.find_last_not_of(" \t\r\n");
-    if (end == std::string::npos)
-        return false;
+// Why a repository file that was read is not restored, even in part: "" when it parsed whole.
+// The provider writes no empty file (an empty repository is an empty root), so an empty one, or one
+// of blanks alone, lost what it held. Any complaint of the parser counts, its warnings too: after
+// an end tag that is missing or another than the open element's (an element cut out in the middle,
+// its closing tag intact) it keeps what it read so far and goes on, which would restore the rest
+// and drop the element cut, for good with the next write (bytes before the declaration or the root
+// the parser refuses). A file the system wrote ends with the root's closing (or empty-element) tag:
+// bytes after it are no part of it. `text` is the file's bytes, `document` their parse.
+std::string whyNotWhole(std::string const& text, fwk::persist::Document const& document) {
+    std::string::size_type const bom = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    std::string::size_type const first = text.find_first_not_of(" \t\r\n", bom);
+    if (first == std::string::npos)
+        return text.empty() ? "is empty" : "holds nothing but blanks";
+    if (document.parseResult() != XML_ERROR_NONE)
+        return std::string("could not be parsed (") + XMLNode::getError(document.parseResult()) + ")";
+    std::string::size_type const last = text.find_last_not_of(" \t\r\n");
     // Only the end can match: the rest of a large file is not lower-cased for it.
     std::string::size_type const longest = sizeof "</rootelement>" - 1;
-    std::string::size_type const from = end + 1 > longest ? end + 1 - longest : 0;
-    std::string tail = lowerCase(text.substr(from, end + 1 - from));
+    std::string::size_type const from = last + 1 > longest ? last + 1 - longest : 0;
+    std::string const tail = lowerCase(text.substr(from, last + 1 - from));
     auto endsWith = [&](std::string const& suffix) {
-        return tail.size() >= suffix.size() &&
-               tail.compare(tail.size() - suffix.size(), suffix.size(), suffix) == 0;
+        return tail.size() >= suffix.size() && tail.compare(tail.size() - suffix.size(), suffix.size(), suffix) == 0;
     };
-    return !endsWith("</rootelement>") && !endsWith("<rootelement/>");
+    if (!endsWith("</rootelement>") && !endsWith("<rootelement/>"))
+        return "does not end with its root's closing tag";
+    return std::string();
 }
 
 // Tries names for a kept file until one is free: "<path>.unreadable.<seconds>", then that with
@@ -219,10 +208,6 @@ bool keepFileAside(std::string const& path, char const* context, std::string con
         env::Trace::traceErrorFormat("%s - %s %s and could not be kept aside: %s", context, path.c_str(), why,
                                      failure);
     return false;
-}
-
-void keepUnreadableFile(std::string const& path, char const* context) {
-    keepFileAside(path, context, "could not be parsed", "starting empty");
 }
 
 // The journal beside a repository file that was kept aside: it continues that file, so when it
@@ -524,10 +509,15 @@ void Repository::recoverPersistedObjects() {
             keepJournalOfKeptFile(m_Journal->path(), journal, fl.name());
         return;
     }
-    // A partly readable file is not restored in part: it is kept whole for inspection, and the
-    // journal, which continues it, is not replayed over nothing but kept beside it.
-    if (looksIncomplete(fileBytes)) {
-        keepUnreadableFile(path, fl.name());
+    fwk::persist::Document document(path, true);
+    if (readable)
+        document.loadContent(fileBytes);
+    // A file that does not parse whole, whatever its end, is not restored in part: it is kept
+    // whole for inspection, and the journal, which continues it, is not replayed over nothing
+    // but kept beside it.
+    std::string const notWhole = readable ? whyNotWhole(fileBytes, document) : std::string();
+    if (!notWhole.empty()) {
+        keepFileAside(path, fl.name(), notWhole, "starting empty");
         if (!foldDone)
             keepJournalOfKeptFile(m_Journal->path(), journal, fl.name());
         return;
@@ -539,9 +529,6 @@ void Repository::recoverPersistedObjects() {
     if (!foldDone && journal.hasHeader && !replay && !journal.records.empty())
         keepFileAside(m_Journal->path(), fl.name(), "continues another repository file", "not replayed");
     bool const journalHasRecords = !foldDone && !journal.records.empty();
-    fwk::persist::Document document(path, true);
-    if (readable)
-        document.loadContent(fileBytes);
     // Whether the repository now holds exactly what the file holds: then a journal started over
     // the file continues it, and the first commit need not write back the file it was read from.
     bool holdsTheFile = false;
@@ -556,12 +543,6 @@ void Repository::recoverPersistedObjects() {
             elements.addFileElement(element->getElement());
         }
         elements.markFileDone();
-        if (elements.fileElements() == 0 && holdsUnparsedContent(fileBytes)) {
-            keepUnreadableFile(path, fl.name());
-            if (!foldDone)
-                keepJournalOfKeptFile(m_Journal->path(), journal, fl.name());
-            return;
-        }
         if (replay)
             elements.replay(journal.records, fl.name());
         bool allRestored = true;
