@@ -30,9 +30,12 @@
 // name is taken) and the repository starts empty; its journal, when it holds records, is kept
 // aside the same way ("repository.xml.journal.unreadable.<seconds>"), as is a journal with records
 // that continues another file than the one beside it: neither is replayed, and the ERROR trace
-// names the kept file. Elements that cannot be
+// names the kept file. Elements of a file that parsed whole that cannot be
 // restored (unknown system, unreadable content, duplicate OID) are skipped one by one; unknown
-// types are skipped silently.
+// types are skipped silently. The data directory is held by this process from before the restore
+// until the clean-up has freed the repository (DataDirectoryHold.h), so that no other process
+// writes these files meanwhile; temporary files are made afresh (FileCreation::NEW_ONLY), never
+// written over.
 
 #include "fwk/rep/Repository.h"
 #include "fwk/dtype/AttributeGrace.h"
@@ -53,6 +56,7 @@
 #include "fwk/dvapi/DeviceAdapterIntf.h"
 #include "fwk/persist/Document.h"
 #include "fwk/persist/FileSystem.h"
+#include "fwk/rep/DataDirectoryHold.h"
 #include "fwk/rep/Index.h"
 #include "fwk/dvapi/ObjectEvent.h"
 #include "fwk/rep/RepositoryFile.h"
@@ -268,6 +272,9 @@ Repository* Repository::createInstance() {
     return env::catchConvention(QVK_CALL_SITE(fl.name()), [&]() {
         if (m_Instance != nullptr)
             return m_Instance;
+        // Before anything of the data directory is read: a process that still runs over it (an
+        // agent that outlives its server) writes there until its end, which this waits for.
+        DataDirectoryHold::take(env::System::getDataPath());
         // A new repository holds other objects than the last one did, under the same OIDs too:
         // nothing worked out from those may pass for current.
         s_ChangeCount.fetch_add(1, std::memory_order_acq_rel);
@@ -294,6 +301,8 @@ void Repository::cleanup(Fold fold) {
         m_Instance = nullptr;
         // Nothing may query after clean-up: the facade then fails its check.
         m_RepositoryQueryIntf_Instance = nullptr;
+        // The last write is made: the next process over the data directory may start.
+        DataDirectoryHold::release();
     });
 }
 
