@@ -12,7 +12,9 @@
 // Linux: a POSIX record lock (fcntl F_SETLK, F_WRLCK) over the whole file. It belongs to the
 // process: a forked child does not hold it (its inherited descriptor holds nothing, and closing
 // it gives back nothing of the parent's), and F_GETLK names the holder's process id. Only this
-// class opens the file: a POSIX lock goes with any descriptor of the file its process closes.
+// class opens the file, and one object of it per process (DataDirectoryHold's): a POSIX lock goes
+// with any descriptor of the file its process closes, and never keeps a process from itself, so a
+// second object's try would succeed beside the first and its release give back the first's hold.
 // Windows: LockFileEx on one byte at 4 GiB, far past the file's text, so that the file stays
 // readable for a process that waits (a locked range cannot be read by another process there).
 //

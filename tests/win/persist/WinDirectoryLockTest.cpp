@@ -23,9 +23,9 @@ using fwk::persist::DirectoryLock;
 // Far past what a loaded machine takes: a hang guard, never reached.
 constexpr std::chrono::seconds HANG_GUARD{120};
 
-// The holder: takes the lock of the file QVK_LOCK_HOLDER names, says "held" on its standard
-// output, and then, for each byte read from its standard input, 'r' gives the lock back and says
-// "released"; its input's end ends it.
+// The holder: takes the lock of the file QVK_LOCK_HOLDER names, says "holder: held" on its
+// standard output (where the test program's own lines go too), and then, for each byte read from
+// its standard input, 'r' gives the lock back and says "holder: released"; its input's end ends it.
 TEST(WinDirectoryLockHolder, Hold) {
     char const* path = std::getenv("QVK_LOCK_HOLDER");
     if (path == nullptr)
@@ -37,13 +37,13 @@ TEST(WinDirectoryLockHolder, Hold) {
         DWORD written = 0;
         ::WriteFile(out, word, static_cast<DWORD>(std::strlen(word)), &written, nullptr);
     };
-    say(lock.tryTake(path, holder) == DirectoryLock::Attempt::TAKEN ? "held\n" : "failed\n");
+    say(lock.tryTake(path, holder) == DirectoryLock::Attempt::TAKEN ? "holder: held\n" : "holder: failed\n");
     char what = 0;
     DWORD read = 0;
     while (::ReadFile(::GetStdHandle(STD_INPUT_HANDLE), &what, 1, &read, nullptr) && read == 1) {
         if (what == 'r') {
             lock.release();
-            say("released\n");
+            say("holder: released\n");
         }
     }
 }
@@ -91,14 +91,25 @@ public:
 
     bool started() const { return m_Started; }
     long pid() const { return static_cast<long>(m_Process.dwProcessId); }
-    // The next line the holder says ("" when it ended first).
+    // The next word the holder says, its line's head "holder: " left out; the program's other
+    // lines are passed over ("" when it ended first).
     std::string heard() {
-        std::string word;
+        std::string const head = "holder: ";
+        std::string line;
         char c = 0;
         DWORD n = 0;
-        while (::ReadFile(m_FromChild, &c, 1, &n, nullptr) && n == 1 && c != '\n')
-            word += c;
-        return word;
+        while (::ReadFile(m_FromChild, &c, 1, &n, nullptr) && n == 1) {
+            if (c == '\r')
+                continue;
+            if (c != '\n') {
+                line += c;
+                continue;
+            }
+            if (line.compare(0, head.size(), head) == 0)
+                return line.substr(head.size());
+            line.clear();
+        }
+        return "";
     }
     void ask(char what) {
         DWORD written = 0;
