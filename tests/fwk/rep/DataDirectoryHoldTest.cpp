@@ -15,6 +15,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <syslog.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,6 +23,8 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -151,17 +154,22 @@ TEST_F(DataDirectoryHoldTest, ASecondProcessWaitsForTheHoldersEndHoweverItEnds) 
         ASSERT_EQ(holder.heard(), "held");
         EXPECT_EQ(holderSeen(), holder.pid());
 
-        // A holder that does not end within the bound: the start gives up, naming both, and holds
-        // nothing.
+        // A holder that does not end within the bound: the start gives up, naming both in its
+        // failure and in the system log, and holds nothing.
         DataDirectoryHold::setWaitForTesting(std::chrono::milliseconds(100));
+        envtest::clearEventLog();
+        std::string const why = "Data directory " + m_Dir + " is in use by another provider process (process " +
+                                std::to_string(holder.pid()) + "): it did not end within 100 ms";
         try {
             DataDirectoryHold::take(m_Dir);
             ADD_FAILURE() << "taken while another process holds it";
         } catch (env::QelaException const& e) {
             EXPECT_EQ(e.getErrorCode(), 1);
-            EXPECT_EQ(e.getErrorString(), "Data directory " + m_Dir + " is in use by another provider process (process " +
-                                              std::to_string(holder.pid()) + "): it did not end within 100 ms");
+            EXPECT_EQ(e.getErrorString(), why);
         }
+        EXPECT_EQ(envtest::eventLogEntries(),
+                  (std::vector<std::pair<int, std::string>>{
+                      {LOG_ERR, "REPOSITORY :: " + why + "; every request is refused"}}));
         EXPECT_EQ(DataDirectoryHold::held(), "");
         EXPECT_EQ(holderSeen(), holder.pid());
 
