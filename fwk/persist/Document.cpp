@@ -148,8 +148,11 @@ void Document::loadDocument() {
 void Document::loadContent(std::string const& content) {
     env::FunctionLogger fl("Document::loadContent");
     XMLNode::XMLCharEncoding encoding = XMLNode::CHAR_ENCODING_UTF8;
-    m_Root = XMLNode::openBytesHelper(m_FileName.c_str(), content.data(), content.size(), DOCUMENT_ROOT, &encoding);
+    XMLResults results;
+    m_Root = XMLNode::openBytesHelper(m_FileName.c_str(), content.data(), content.size(), DOCUMENT_ROOT, &encoding,
+                                      &results);
     m_Encoding = encoding;
+    m_ParseResult = results.error;
 }
 
 DocumentFragmentIterator Document::getIterator() {
@@ -172,7 +175,7 @@ void Document::appendFragment(DocumentFragment* fragment) {
     }
 }
 
-bool Document::close() {
+bool Document::close(FileCreation creation) {
     env::FunctionLogger fl("Document::close");
     if (m_Root.isEmpty())
         return true;
@@ -181,7 +184,7 @@ bool Document::close() {
         m_Root.createXMLFileString(nullptr, 1, &length, m_Encoding), freeXMLString);
     char const* failedStep = "build the text";
     if (text && writeFileDurably(m_FileName, text.get(), static_cast<std::size_t>(length),
-                                 &failedStep))
+                                 &failedStep, creation))
         return true;
     env::Trace::traceErrorFormat("%s: writing '%s' failed: cannot %s", fl.name(),
                                  m_FileName.c_str(), failedStep);

@@ -22,6 +22,7 @@
 //
 // Errors: only the operations documented as throwing do so, and only env::QelaException.
 
+#include "fwk/persist/FileSystem.h"
 #include "fwk/persist/xmlParser.h"
 
 #include <string>
@@ -114,6 +115,11 @@ public:
     // Parses `content`, the bytes of this document's file that the caller read, as loadDocument
     // parses the file (in the encoding guessed from them); the file itself is not opened.
     void loadContent(std::string const& content);
+    // What the last parse of this document's text found: XML_ERROR_NONE when it read the text
+    // whole, or when nothing was parsed (a new document, a file that was not read); otherwise the
+    // parser's error or warning. After a warning (an end tag missing, the text ending inside an
+    // element) the root holds what the parser read up to the fault, which is not the whole file.
+    XMLError parseResult() const { return m_ParseResult; }
     DocumentFragmentIterator getIterator();
     // A new free-standing element with that name, not yet in the document; owned by the caller.
     DocumentFragment* createFragment(std::string name);
@@ -121,10 +127,12 @@ public:
     // Throws env::QelaException (code 1, "Unknown exception") on any failure.
     void appendFragment(DocumentFragment* fragment);
     // Writes the tree to the file (formatted, with the declaration line) and flushes it to the
-    // disk, through the file-system seam (fwk/persist/FileSystem.h). True when the whole text
-    // reached the disk; false, traced at ERROR, when a step failed: the file may then hold part
-    // of the text or nothing. A document without a root writes nothing and answers true.
-    bool close();
+    // disk, through the file-system seam (fwk/persist/FileSystem.h); a file already there is
+    // written over, or, with FileCreation::NEW_ONLY, left as it is and the write fails. True when
+    // the whole text reached the disk; false, traced at ERROR, when a step failed: the file may
+    // then hold part of the text or nothing. A document without a root writes nothing and answers
+    // true.
+    bool close(FileCreation creation = FileCreation::REPLACE);
     std::string getName();
     // Empties the root (left unnamed and empty) and truncates the file to length 0.
     void clear();
@@ -136,6 +144,7 @@ private:
     std::string m_FileName;
     XMLNode m_Root;
     XMLNode::XMLCharEncoding m_Encoding;
+    XMLError m_ParseResult = XML_ERROR_NONE;
 };
 
 }  // namespace fwk::persist

@@ -37,14 +37,15 @@ void FileSystemIntf::installForTest(FileSystemIntf* fs) {
 }
 
 bool writeFileDurably(std::string const& path, char const* data, std::size_t size,
-                      char const** failedStep) {
+                      char const** failedStep, FileCreation creation) {
     FileSystemIntf& fs = FileSystemIntf::current();
     auto fail = [&](char const* step) {
         if (failedStep != nullptr)
             *failedStep = step;
         return false;
     };
-    int fd = fs.open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | OPEN_NO_FOLLOW, NEW_FILE_MODE);
+    int const existing = creation == FileCreation::NEW_ONLY ? O_EXCL : O_TRUNC;
+    int fd = fs.open(path.c_str(), O_WRONLY | O_CREAT | existing | OPEN_NO_FOLLOW, NEW_FILE_MODE);
     if (fd < 0)
         return fail("open");
     char const* step = nullptr;

@@ -61,12 +61,20 @@ public:
     long read(int fd, void* data, std::size_t size) override;
 };
 
-// Creates (mode 0600: the provider's user's alone) or truncates `path` (never through a link in
-// its place: that fails the open), writes the `size` bytes at `data` and flushes them to the disk.
-// True when every step worked; false otherwise, with `failedStep` (may be none) naming the step
-// ("open", "write", "fsync" or "close"). On failure the file may hold part of the bytes.
+// What writeFileDurably does with a file that stands at its path already.
+enum class FileCreation {
+    REPLACE,   // truncated and written over
+    NEW_ONLY,  // refused: the open fails (EEXIST), the file is left as it is. For temporary files,
+               // which another writer (a second process, say) may have made under the same name
+};
+
+// Creates (mode 0600: the provider's user's alone) or, as `creation` says, truncates `path`
+// (never through a link in its place: that fails the open), writes the `size` bytes at `data` and
+// flushes them to the disk. True when every step worked; false otherwise, with `failedStep` (may
+// be none) naming the step ("open", "write", "fsync" or "close"). On failure the file may hold
+// part of the bytes (none of a file that stood there before under NEW_ONLY: it is not opened).
 bool writeFileDurably(std::string const& path, char const* data, std::size_t size,
-                      char const** failedStep = nullptr);
+                      char const** failedStep = nullptr, FileCreation creation = FileCreation::REPLACE);
 // The flag of open() that refuses a link in place of the file named (none where the platform has
 // no such flag; its files are no links).
 #ifdef O_NOFOLLOW

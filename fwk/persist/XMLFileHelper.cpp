@@ -49,7 +49,7 @@ XMLNode XMLNode::openFileHelper(XMLCSTR filename, XMLCSTR tag, XMLCharEncoding* 
 }
 
 XMLNode XMLNode::openBytesHelper(XMLCSTR filename, const void* data, std::size_t size, XMLCSTR tag,
-                                 XMLCharEncoding* usedEncoding) {
+                                 XMLCharEncoding* usedEncoding, XMLResults* parsed) {
     env::FunctionLogger fl("XMLNone::openFileHelper");
     XMLCharEncoding encoding = CHAR_ENCODING_UNKNOWN;
     if (data != nullptr)
@@ -63,5 +63,7 @@ XMLNode XMLNode::openBytesHelper(XMLCSTR filename, const void* data, std::size_t
         traceParseError(fl.name(), filename, tag, results);
     if (usedEncoding)
         *usedEncoding = encoding;
+    if (parsed)
+        *parsed = results;
     return node;
 }

@@ -173,9 +173,10 @@ public:
     static XMLNode openFileHelper(XMLCSTR filename, XMLCSTR tag = nullptr,
                                   XMLCharEncoding* usedEncoding = nullptr);
     // openFileHelper over `size` bytes of the file `filename` read by the caller: the file itself
-    // is not opened (the name is for the trace).
+    // is not opened (the name is for the trace). `results` (may be none) receives the parser's
+    // results, its warnings included.
     static XMLNode openBytesHelper(XMLCSTR filename, const void* data, std::size_t size, XMLCSTR tag = nullptr,
-                                   XMLCharEncoding* usedEncoding = nullptr);
+                                   XMLCharEncoding* usedEncoding = nullptr, XMLResults* results = nullptr);
     // Encoding guess over `length` bytes of `buffer` (need not be NUL-terminated); with
     // `useXMLEncodingAttribute` the declaration's encoding attribute is read too.
     static XMLCharEncoding guessCharEncoding(const void* buffer, int length,

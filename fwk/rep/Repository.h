@@ -151,12 +151,16 @@ public:
     using RepositoryWriteLock = RepositoryLock<env::WriteLock>;
 
     // ---- singleton and life cycle ----
-    // Makes the singleton once and restores the persisted objects; later calls return it.
-    // A failed restore leaves the singleton set and throws env::QelaException.
+    // Makes the singleton once and restores the persisted objects; later calls return it. The
+    // data directory is held for this process first (DataDirectoryHold.h), waiting for another
+    // process that holds it: when that one does not end in time, nothing is made or read and
+    // env::QelaException (code 1) names the directory and the holder. A failed restore leaves the
+    // singleton set and throws env::QelaException.
     static Repository* createInstance();
     // The singleton; fails the check "Invalid m_Instance" (code 1) when there is none.
     static Repository* Instance();
-    // Stops the job monitor, writes the file, frees every object and the singleton.
+    // Stops the job monitor, writes the file, frees every object and the singleton, and gives the
+    // data directory back.
     static void cleanup();
     // What a clean-up does with the file: folds the journal into it, or, for a process that ends
     // right after, leaves a journal that holds every commit on the disk beside it (the next start

@@ -275,7 +275,10 @@ bool RepositoryJournal::prepare(JournalBase const& base) {
     fwk::persist::FileSystemIntf::current().unlink(pending.c_str());
     std::string const header = journalHeader(base);
     char const* failed = nullptr;
-    if (!fwk::persist::writeFileDurably(pending, header.data(), header.size(), &failed)) {
+    // Made afresh: should anything have taken the name since the removal, it is neither written
+    // over nor renamed into the journal's place.
+    if (!fwk::persist::writeFileDurably(pending, header.data(), header.size(), &failed,
+                                        fwk::persist::FileCreation::NEW_ONLY)) {
         env::Trace::traceErrorFormat("%s - cannot %s %s", "RepositoryJournal::start", failed != nullptr ? failed : "write",
                                      pending.c_str());
         fwk::persist::FileSystemIntf::current().unlink(pending.c_str());

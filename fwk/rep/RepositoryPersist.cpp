@@ -24,14 +24,18 @@
 // commit touches as they stood before it (noteBeforeCommit), so that the files never hold part of a
 // commit; persistNow's record of given objects takes its turn among the commits instead. The
 // file-system calls go through
-// fwk::persist::FileSystemIntf. A file that cannot be parsed is renamed
+// fwk::persist::FileSystemIntf. A file that does not parse whole (any complaint of the parser,
+// bytes after its root, an empty file or one of blanks) is renamed
 // "repository.xml.unreadable.<seconds since the epoch>" (with ".1", ".2", ... behind it when that
 // name is taken) and the repository starts empty; its journal, when it holds records, is kept
 // aside the same way ("repository.xml.journal.unreadable.<seconds>"), as is a journal with records
 // that continues another file than the one beside it: neither is replayed, and the ERROR trace
-// names the kept file. Elements that cannot be
+// names the kept file. Elements of a file that parsed whole that cannot be
 // restored (unknown system, unreadable content, duplicate OID) are skipped one by one; unknown
-// types are skipped silently.
+// types are skipped silently. The data directory is held by this process from before the restore
+// until the clean-up has freed the repository (DataDirectoryHold.h), so that no other process
+// writes these files meanwhile; temporary files are made afresh (FileCreation::NEW_ONLY), never
+// written over.
 
 #include "fwk/rep/Repository.h"
 #include "fwk/dtype/AttributeGrace.h"
@@ -52,6 +56,7 @@
 #include "fwk/dvapi/DeviceAdapterIntf.h"
 #include "fwk/persist/Document.h"
 #include "fwk/persist/FileSystem.h"
+#include "fwk/rep/DataDirectoryHold.h"
 #include "fwk/rep/Index.h"
 #include "fwk/dvapi/ObjectEvent.h"
 #include "fwk/rep/RepositoryFile.h"
@@ -127,44 +132,32 @@ std::string lowerCase(std::string text) {
     return text;
 }
 
-// A file that gave no element is fine when it is missing, empty, or an empty root; any other
-// content did not parse. `text` is the file's bytes.
-bool holdsUnparsedContent(std::string const& text) {
-    std::string rest = text;
-    if (rest.compare(0, 3, "\xEF\xBB\xBF") == 0)
-        rest.erase(0, 3);
-    std::string::size_type start = rest.find_first_not_of(" \t\r\n");
-    if (start == std::string::npos)
-        return false;
-    rest.erase(0, start);
-    if (rest.compare(0, 5, "<?xml") == 0) {
-        std::string::size_type end = rest.find("?>");
-        rest.erase(0, end == std::string::npos ? rest.size() : end + 2);
-    }
-    std::string compact;
-    for (char c : lowerCase(rest)) {
-        if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
-            compact += c;
-    }
-    return compact != "<rootelement/>" && compact != "<rootelement></rootelement>";
-}
-
-// A file the system wrote ends with its root's closing (or empty-element) tag; one that does not
-// was cut short or is something else. An empty (or missing) file holds nothing and is fine.
-// `text` is the file's bytes.
-bool looksIncomplete(std::string const& text) {
-    std::string::size_type end = text.find_last_not_of(" \t\r\n");
-    if (end == std::string::npos)
-        return false;
+// Why a repository file that was read is not restored, even in part: "" when it parsed whole.
+// The provider writes no empty file (an empty repository is an empty root), so an empty one, or one
+// of blanks alone, lost what it held. Any complaint of the parser counts, its warnings too: after
+// an end tag that is missing or another than the open element's (an element cut out in the middle,
+// its closing tag intact) it keeps what it read so far and goes on, which would restore the rest
+// and drop the element cut, for good with the next write (bytes before the declaration or the root
+// the parser refuses). A file the system wrote ends with the root's closing (or empty-element) tag:
+// bytes after it are no part of it. `text` is the file's bytes, `document` their parse.
+std::string whyNotWhole(std::string const& text, fwk::persist::Document const& document) {
+    std::string::size_type const bom = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    std::string::size_type const first = text.find_first_not_of(" \t\r\n", bom);
+    if (first == std::string::npos)
+        return text.empty() ? "is empty" : "holds nothing but blanks";
+    if (document.parseResult() != XML_ERROR_NONE)
+        return std::string("could not be parsed (") + XMLNode::getError(document.parseResult()) + ")";
+    std::string::size_type const last = text.find_last_not_of(" \t\r\n");
     // Only the end can match: the rest of a large file is not lower-cased for it.
     std::string::size_type const longest = sizeof "</rootelement>" - 1;
-    std::string::size_type const from = end + 1 > longest ? end + 1 - longest : 0;
-    std::string tail = lowerCase(text.substr(from, end + 1 - from));
+    std::string::size_type const from = last + 1 > longest ? last + 1 - longest : 0;
+    std::string const tail = lowerCase(text.substr(from, last + 1 - from));
     auto endsWith = [&](std::string const& suffix) {
-        return tail.size() >= suffix.size() &&
-               tail.compare(tail.size() - suffix.size(), suffix.size(), suffix) == 0;
+        return tail.size() >= suffix.size() && tail.compare(tail.size() - suffix.size(), suffix.size(), suffix) == 0;
     };
-    return !endsWith("</rootelement>") && !endsWith("<rootelement/>");
+    if (!endsWith("</rootelement>") && !endsWith("<rootelement/>"))
+        return "does not end with its root's closing tag";
+    return std::string();
 }
 
 // Tries names for a kept file until one is free: "<path>.unreadable.<seconds>", then that with
@@ -219,10 +212,6 @@ bool keepFileAside(std::string const& path, char const* context, std::string con
         env::Trace::traceErrorFormat("%s - %s %s and could not be kept aside: %s", context, path.c_str(), why,
                                      failure);
     return false;
-}
-
-void keepUnreadableFile(std::string const& path, char const* context) {
-    keepFileAside(path, context, "could not be parsed", "starting empty");
 }
 
 // The journal beside a repository file that was kept aside: it continues that file, so when it
@@ -283,6 +272,9 @@ Repository* Repository::createInstance() {
     return env::catchConvention(QVK_CALL_SITE(fl.name()), [&]() {
         if (m_Instance != nullptr)
             return m_Instance;
+        // Before anything of the data directory is read: a process that still runs over it (an
+        // agent that outlives its server) writes there until its end, which this waits for.
+        DataDirectoryHold::take(env::System::getDataPath());
         // A new repository holds other objects than the last one did, under the same OIDs too:
         // nothing worked out from those may pass for current.
         s_ChangeCount.fetch_add(1, std::memory_order_acq_rel);
@@ -309,6 +301,8 @@ void Repository::cleanup(Fold fold) {
         m_Instance = nullptr;
         // Nothing may query after clean-up: the facade then fails its check.
         m_RepositoryQueryIntf_Instance = nullptr;
+        // The last write is made: the next process over the data directory may start.
+        DataDirectoryHold::release();
     });
 }
 
@@ -524,10 +518,15 @@ void Repository::recoverPersistedObjects() {
             keepJournalOfKeptFile(m_Journal->path(), journal, fl.name());
         return;
     }
-    // A partly readable file is not restored in part: it is kept whole for inspection, and the
-    // journal, which continues it, is not replayed over nothing but kept beside it.
-    if (looksIncomplete(fileBytes)) {
-        keepUnreadableFile(path, fl.name());
+    fwk::persist::Document document(path, true);
+    if (readable)
+        document.loadContent(fileBytes);
+    // A file that does not parse whole, whatever its end, is not restored in part: it is kept
+    // whole for inspection, and the journal, which continues it, is not replayed over nothing
+    // but kept beside it.
+    std::string const notWhole = readable ? whyNotWhole(fileBytes, document) : std::string();
+    if (!notWhole.empty()) {
+        keepFileAside(path, fl.name(), notWhole, "starting empty");
         if (!foldDone)
             keepJournalOfKeptFile(m_Journal->path(), journal, fl.name());
         return;
@@ -539,9 +538,6 @@ void Repository::recoverPersistedObjects() {
     if (!foldDone && journal.hasHeader && !replay && !journal.records.empty())
         keepFileAside(m_Journal->path(), fl.name(), "continues another repository file", "not replayed");
     bool const journalHasRecords = !foldDone && !journal.records.empty();
-    fwk::persist::Document document(path, true);
-    if (readable)
-        document.loadContent(fileBytes);
     // Whether the repository now holds exactly what the file holds: then a journal started over
     // the file continues it, and the first commit need not write back the file it was read from.
     bool holdsTheFile = false;
@@ -556,12 +552,6 @@ void Repository::recoverPersistedObjects() {
             elements.addFileElement(element->getElement());
         }
         elements.markFileDone();
-        if (elements.fileElements() == 0 && holdsUnparsedContent(fileBytes)) {
-            keepUnreadableFile(path, fl.name());
-            if (!foldDone)
-                keepJournalOfKeptFile(m_Journal->path(), journal, fl.name());
-            return;
-        }
         if (replay)
             elements.replay(journal.records, fl.name());
         bool allRestored = true;
@@ -646,7 +636,9 @@ bool Repository::writeDocument(std::string const& tmpPath) QVK_NO_THREAD_SAFETY_
     }
     for (std::unique_ptr<DocumentFragment>& element : members)
         document.appendFragment(element.release());
-    return document.close();
+    // Made afresh (the name was freed above): a file another writer made under it since is
+    // neither written over nor renamed over repository.xml.
+    return document.close(fwk::persist::FileCreation::NEW_ONLY);
 }
 
 void Repository::persistData() {

@@ -212,7 +212,7 @@ void ProviderChild::stop(const std::function<void(int report)>& stopped) {
         ::pause();
 }
 
-RunPlace::RunPlace(const std::string& prefix, const char* controllers) {
+RunPlace::RunPlace(const std::string& prefix, const char* controllers, StateFile stateFile) {
     std::string base = ::testing::TempDir() + prefix + "-XXXXXX";
     if (::mkdtemp(base.data()) == nullptr)
         throw std::runtime_error("no directory " + base);
@@ -220,7 +220,10 @@ RunPlace::RunPlace(const std::string& prefix, const char* controllers) {
     m_DataDir = m_Base + "/data";
     if (::mkdir(m_DataDir.c_str(), 0700) != 0)
         throw std::runtime_error("no directory " + m_DataDir);
-    m_Topology = R"({"stateFile": ")" + m_Base + R"(/card-state.json", "controllers": )" + controllers + "}";
+    std::string const stateDir = stateFile == StateFile::IN_THE_DATA_DIRECTORY ? m_DataDir : m_Base;
+    m_Topology = R"({"stateFile": ")" + stateDir + R"(/card-state.json", "controllers": )" + controllers + "}";
+    m_TopologyFile = m_Base + "/topology.json";
+    envtest::writeFile(m_TopologyFile, m_Topology);
 }
 
 RunPlace::~RunPlace() {

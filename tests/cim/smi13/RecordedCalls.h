@@ -88,15 +88,22 @@ std::vector<StoredCall> storedCalls();
 // with it. Throws std::runtime_error when it cannot be made.
 class RunPlace {
 public:
+    // Where the card's state file is: beside the data directory, or in it, as a server's data
+    // directory holds the stand-ins' state files.
+    enum class StateFile { BESIDE, IN_THE_DATA_DIRECTORY };
+
     // `prefix` begins the directory's name; `controllers` is the topology's "controllers" value
     // (a JSON array).
-    RunPlace(const std::string& prefix, const char* controllers);
+    RunPlace(const std::string& prefix, const char* controllers, StateFile stateFile = StateFile::BESIDE);
     ~RunPlace();
     RunPlace(const RunPlace&) = delete;
     RunPlace& operator=(const RunPlace&) = delete;
 
+    const std::string& base() const { return m_Base; }
     const std::string& dataDir() const { return m_DataDir; }
     const std::string& topology() const { return m_Topology; }
+    // The topology's text in a file, as DROVLIB_TOPOLOGY names it to the simulated card.
+    const std::string& topologyFile() const { return m_TopologyFile; }
 
     // Runs `child` in a forked child (runForked, with the bounds above, killed as `kill` says),
     // from an empty env test sandbox, as each process of a server starts.
@@ -107,6 +114,7 @@ private:
     std::string m_Base;
     std::string m_DataDir;
     std::string m_Topology;
+    std::string m_TopologyFile;
 };
 
 // The provider of a forked child: started over a run's data directory and card, as a server's

@@ -116,10 +116,13 @@ protected:
         return image;
     }
 
-    // The repository restarted from `image`, as after a crash that left these files.
+    // The repository restarted from `image`, as after a crash that left these files. An image
+    // without a file's text has no file: the provider writes no empty one.
     void restoreFrom(Image const& image) {
         TearDown();
-        envtest::writeFile(repositoryFile(), image.file);
+        ::unlink(repositoryFile().c_str());
+        if (!image.file.empty())
+            envtest::writeFile(repositoryFile(), image.file);
         ::unlink(journalFile().c_str());
         if (image.hasJournal)
             envtest::writeFile(journalFile(), image.journal);

@@ -20,12 +20,14 @@
 #include "fwk/rep/EventDistributor.h"
 #include "fwk/rep/Repository.h"
 #include "fwk/rep/RepositoryFile.h"
+#include "fwk/rep/RepositoryJournal.h"
 #include "fwk/rep/RepositoryManagementIntf.h"
 #include "tests/env/EnvSandbox.h"
 #include "tests/env/ScopedUmask.h"
 #include "tests/fwk/persist/FaultyFileSystem.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -232,29 +234,99 @@ TEST_F(PersistenceTest, RestoreSkipsWhatItCannotPlaceAndGoesOn) {
     EXPECT_EQ(fileText(repositoryFile()), text);
 }
 
+// The element of pool `name` (its OID the name's bytes) of system "S", as a fold writes it.
+std::string poolElement(std::string const& name) {
+    return "\t<RepositoryObject ElementType=\"" + poolName() + "\">\n\t\t<OID>" + oidOf(name).toStr(true) +
+           "</OID>\n\t\t<TopLevelSystemOID>53</TopLevelSystemOID>\n\t</RepositoryObject>\n";
+}
+
+// A file that does not parse whole, however it was damaged and whatever its end, is kept aside
+// whole with the journal that continues it, and the repository starts empty: nothing of it is
+// restored in part, at this start or the next, and the start names the kept file. A parser that
+// tolerates a damage (an element cut in the middle, its closing tag intact, and it goes on with
+// the next) would restore the others and drop the one damaged, for good with the first write.
 TEST_F(PersistenceTest, AnUnreadableFileIsKeptAsideAndTheRepositoryStartsEmpty) {
-    std::string complete = fileWith("");
+    std::string pools;
+    for (int n = 0; n < 10; ++n)
+        pools += poolElement("P" + std::to_string(n));
+    std::string const complete = fileWith(pools);
+    std::string const fifth = poolElement("P4");
+    std::string::size_type const at = complete.find(fifth);
+    ASSERT_NE(at, std::string::npos);
+    // Inside the fifth pool's OID, and its text up to its closing tag.
+    std::string::size_type const inOid = at + fifth.find("<OID>") + 7;
+    std::string::size_type const closing = at + fifth.find("\t</RepositoryObject>");
+    std::string::size_type const sixth = at + fifth.size();
     struct Row {
         char const* name;
         std::string text;
+        char const* why;  // as the start's trace says it
     } rows[] = {
-        {"cut short", complete.substr(0, complete.size() - 20)},
-        {"not XML", "this is not a repository"},
-        {"another root", "<?xml version=\"1.0\"?>\n<Other><RepositoryObject/></Other>\n"},
+        {"cut short", complete.substr(0, complete.size() - 20), "could not be parsed"},
+        {"not XML", "this is not a repository", "could not be parsed"},
+        {"another root", "<?xml version=\"1.0\"?>\n<Other><RepositoryObject/></Other>\n", "could not be parsed"},
+        {"an element cut in the middle, its closing tag intact",
+         complete.substr(0, inOid) + complete.substr(closing), "could not be parsed"},
+        {"cut from the middle of an element into the next one",
+         complete.substr(0, inOid) + complete.substr(sixth + 30), "could not be parsed"},
+        {"cut at the end, behind the last element", complete.substr(0, complete.rfind("</RootElement>")),
+         "could not be parsed"},
+        {"empty", "", "is empty"},
+        {"blanks only", " \n\t\r\n", "holds nothing but blanks"},
+        {"a stray < inside an element", complete.substr(0, inOid) + "<" + complete.substr(inOid),
+         "could not be parsed"},
+        {"a stray zero byte between elements", complete.substr(0, sixth) + std::string(1, '\0') + complete.substr(sixth),
+         "could not be parsed"},
+        {"a stray byte after the root", complete + "x", "does not end with its root's closing tag"},
+        {"a stray byte before the declaration", complete.substr(0, 3) + "x" + complete.substr(3),
+         "could not be parsed"},
     };
     for (Row const& row : rows) {
         SCOPED_TRACE(row.name);
         TearDown();
-        for (std::string const& old : filesIn(dataDir(), "repository.xml.unreadable."))
+        for (std::string const& old : filesIn(dataDir(), "repository.xml."))
             ::unlink((dataDir() + "/" + old).c_str());
         envtest::writeFile(repositoryFile(), row.text);
+        // A journal over the file with a commit acknowledged since: it continues the damaged file.
+        std::string const journal =
+            fwk::rep::journalHeader(fwk::rep::JournalBase::of(row.text)) +
+            fwk::rep::journalRecord("<Commit>\n" + poolElement("J") + "</Commit>");
+        envtest::writeFile(repositoryFile() + ".journal", journal);
+        env::Trace::setLevel(env::TRACE_ERROR, env::DEVICE_ALL);
+        envtest::removeLog();
         fwk::rep::Repository::createInstance();
         fwk::rep::EventDistributor::createInstance();
+        std::vector<std::string> const lines = envtest::logLines();
+        env::Trace::setLevel(env::TRACE_OFF, env::DEVICE_ALL);
         EXPECT_TRUE(take(RepositoryQueryIntf::getAllTopLevelSystems()).empty());
+        // Each row is looked at whole, whatever an earlier one found.
         std::vector<std::string> kept = filesIn(dataDir(), "repository.xml.unreadable.");
-        ASSERT_EQ(kept.size(), 1u);
+        std::vector<std::string> keptJournal = filesIn(dataDir(), "repository.xml.journal.unreadable.");
+        EXPECT_EQ(kept.size(), 1u);
+        EXPECT_EQ(keptJournal.size(), 1u);
+        if (kept.size() != 1u || keptJournal.size() != 1u)
+            continue;
         EXPECT_EQ(fileText(dataDir() + "/" + kept[0]), row.text);
         EXPECT_FALSE(exists(repositoryFile()));
+        EXPECT_EQ(fileText(dataDir() + "/" + keptJournal[0]), journal);
+        EXPECT_FALSE(exists(repositoryFile() + ".journal"));
+        std::string const said = repositoryFile() + " " + row.why;
+        std::string const outcome = "; kept as " + dataDir() + "/" + kept[0] + ", starting empty";
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [&](std::string const& line) {
+                                    return line.find("[ERROR  ]") != std::string::npos &&
+                                           line.find(said) != std::string::npos &&
+                                           line.find(outcome) != std::string::npos;
+                                }),
+                  1)
+            << ::testing::PrintToString(lines);
+
+        // The next start finds nothing to restore and keeps what was kept.
+        restart();
+        EXPECT_TRUE(take(RepositoryQueryIntf::getAllTopLevelSystems()).empty());
+        EXPECT_EQ(filesIn(dataDir(), "repository.xml.unreadable."), kept);
+        EXPECT_EQ(filesIn(dataDir(), "repository.xml.journal.unreadable."), keptJournal);
+        EXPECT_EQ(fileText(dataDir() + "/" + kept[0]), row.text);
     }
 }
 
@@ -327,8 +399,20 @@ TEST_F(PersistenceTest, AFailedFileCallLeavesAWholeFileAndTheNextCommitWritesAga
     EXPECT_FALSE(hit) << "a commit makes fewer than 50 calls";
 }
 
-TEST_F(PersistenceTest, EmptyOrMissingFilesAreNoError) {
-    for (std::string content : {std::string(), std::string("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<RootElement/>\n")}) {
+// A missing file, and the empty root a fold of an empty repository writes, hold nothing to keep
+// aside (a zero-length file is kept aside: AnUnreadableFileIsKeptAsideAndTheRepositoryStartsEmpty).
+TEST_F(PersistenceTest, AnEmptyRootOrAMissingFileIsNoError) {
+    TearDown();
+    ::unlink(repositoryFile().c_str());
+    fwk::rep::Repository::createInstance();
+    fwk::rep::EventDistributor::createInstance();
+    EXPECT_TRUE(filesIn(dataDir(), "repository.xml.unreadable.").empty());
+    EXPECT_FALSE(exists(repositoryFile()));
+    // The text a fold of a repository without persistent objects writes.
+    fwk::rep::RepositoryManagementIntf::persist();
+    std::string const emptyRoot = fileText(repositoryFile());
+    EXPECT_EQ(emptyRoot, "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<RootElement/>\n");
+    for (std::string const& content : {emptyRoot, std::string("<RootElement></RootElement>\n")}) {
         TearDown();
         envtest::writeFile(repositoryFile(), content);
         fwk::rep::Repository::createInstance();
@@ -352,6 +436,90 @@ TEST_F(PersistenceTest, AFailedWriteKeepsTheFormerFile) {
     fwk::rep::RepositoryManagementIntf::persist();
     EXPECT_NE(fileText(repositoryFile()).find("<OID>50</OID>"), std::string::npos);
     EXPECT_FALSE(exists(repositoryFile() + ".tmp"));
+}
+
+// Another writer over the data directory (a second process) that makes its temporary file under
+// the name a fold has just freed, right before the fold's own open, and writes through its own
+// descriptor once the fold is over, as a writer does that is still at work.
+class RivalWriter : public fwk::persist::PosixFileSystem {
+public:
+    explicit RivalWriter(std::string name) : m_Name(std::move(name)) {
+        fwk::persist::FileSystemIntf::installForTest(this);
+    }
+    ~RivalWriter() override {
+        fwk::persist::FileSystemIntf::installForTest(nullptr);
+        if (m_Fd >= 0)
+            ::close(m_Fd);
+    }
+    RivalWriter(RivalWriter const&) = delete;
+    RivalWriter& operator=(RivalWriter const&) = delete;
+
+    int open(char const* path, int flags, int mode) override {
+        if (m_Fd < 0 && m_Name == path && (flags & O_CREAT) != 0)
+            m_Fd = PosixFileSystem::open(path, O_WRONLY | O_CREAT | O_EXCL, 0600);
+        return PosixFileSystem::open(path, flags, mode);
+    }
+    bool madeItsFile() const { return m_Fd >= 0; }
+    // Its own bytes, wherever its descriptor's file is now.
+    void writeItsBytes() {
+        ASSERT_EQ(::pwrite(m_Fd, BYTES, sizeof BYTES - 1, 0), static_cast<ssize_t>(sizeof BYTES - 1));
+    }
+    static constexpr char BYTES[] = "the rival's bytes";
+
+private:
+    std::string const m_Name;
+    int m_Fd = -1;
+};
+
+// A fold makes its temporary files afresh: a file another writer made under the name since the
+// fold freed it is neither written over nor renamed over repository.xml or the journal, so that
+// what that writer writes later never reaches either. The fold fails instead, and the next one
+// writes what it would have written.
+TEST_F(PersistenceTest, ATemporaryFileAnotherWriterMadeIsNeitherWrittenOverNorPutInPlace) {
+    struct Row {
+        char const* name;
+        char const* suffix;
+    } rows[] = {
+        {"the fold's new file", ".tmp"},
+        {"the new journal over it", ".journal.tmp"},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        TearDown();
+        for (std::string const& old : filesIn(dataDir(), "repository.xml"))
+            ::unlink((dataDir() + "/" + old).c_str());
+        fwk::rep::Repository::createInstance();
+        fwk::rep::EventDistributor::createInstance();
+        PersistentSystem* system = addSystem("S");  // folds, and starts the journal
+        commitCreation(new PersistentPool(oidOf("P"), system));  // a journal record
+        {
+            RivalWriter rival(repositoryFile() + row.suffix);
+            fwk::rep::RepositoryManagementIntf::persist();
+            ASSERT_TRUE(rival.madeItsFile());
+            rival.writeItsBytes();
+        }
+        std::string const file = fileText(repositoryFile());
+        std::string const journal = fileText(repositoryFile() + ".journal");
+        EXPECT_EQ(file.find(RivalWriter::BYTES), std::string::npos) << file;
+        EXPECT_EQ(journal.find(RivalWriter::BYTES), std::string::npos) << journal;
+        EXPECT_TRUE(fwk::rep::Repository::m_Instance->persistPending());
+        // The files hold everything acknowledged meanwhile: a start after a kill right there
+        // restores the pool.
+        TearDown();
+        ::unlink((repositoryFile() + ".tmp").c_str());
+        ::unlink((repositoryFile() + ".journal.tmp").c_str());
+        envtest::writeFile(repositoryFile(), file);
+        envtest::writeFile(repositoryFile() + ".journal", journal);
+        fwk::rep::Repository::createInstance();
+        fwk::rep::EventDistributor::createInstance();
+        EXPECT_NE(RepositoryQueryIntf::getInstance(oidOf("P"), false), nullptr);
+        EXPECT_TRUE(filesIn(dataDir(), "repository.xml.unreadable.").empty());
+        EXPECT_TRUE(filesIn(dataDir(), "repository.xml.journal.unreadable.").empty());
+        // And the next fold goes through.
+        fwk::rep::RepositoryManagementIntf::persist();
+        EXPECT_NE(fileText(repositoryFile()).find("<OID>50</OID>"), std::string::npos);
+        EXPECT_FALSE(fwk::rep::Repository::m_Instance->persistPending());
+    }
 }
 
 // A persistent object that cannot say which keys to write: the whole write fails.

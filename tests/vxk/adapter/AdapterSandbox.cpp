@@ -71,7 +71,7 @@ SimCard& SimCard::get() {
     return card;
 }
 
-AdapterSandbox::AdapterSandbox(Libraries libraries, std::string const& dataDir) {
+AdapterSandbox::AdapterSandbox(Libraries libraries, std::string const& dataDir, Making making) {
     static std::atomic<int> counter{0};
     namespace fs = std::filesystem;
     m_FirstDir = fs::current_path().string();
@@ -90,12 +90,16 @@ AdapterSandbox::AdapterSandbox(Libraries libraries, std::string const& dataDir) 
     envtest::writeFile(workDir + "/vexkitconf.ini", "SIMULATION=1 DEBUGLEVEL=0\nDEBUGDIR=" + workDir + "\n");
     fs::current_path(workDir);
     envtest::startWithConfig("DATA_DIR=" + m_DataDir + "\nLIBRARY_DIR=" + libDir + "\n");
-    SimCard::get().reset();
     // The provider's restore factory (not a test one) re-creates the persisted objects.
     std::unique_ptr<fwk::dtype::RepositoryObject> probe(
         fwk::dvapi::DeviceAdapterIntf::getObjectInstance(typeid(vxk::dtype::Pool).name()));
     if (!probe)
         throw std::runtime_error("the provider's restore factory is not linked");
+    if (making == NOTHING_BEFORE_THE_PROVIDER) {
+        SimCard::get();  // loaded, so that the card library finds it by name
+        return;
+    }
+    SimCard::get().reset();
     fwk::rep::Repository::createInstance();
     fwk::rep::EventDistributor::createInstance();
 }

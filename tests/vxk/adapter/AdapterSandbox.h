@@ -49,12 +49,19 @@ class AdapterSandbox {
 public:
     // Which storage libraries the library directory offers.
     enum Libraries { BOTH, CARD_ONLY, NONE };
+    // What the sandbox makes beyond the directories and the configuration: the repository (and
+    // resets the simulated card to its built-in topology), as the adapter tests need; or nothing, as
+    // a server's provider process starts: the provider's start-up makes the repository, and the
+    // simulated card, loaded and untouched, reads the topology DROVLIB_TOPOLOGY names at the card
+    // library's first command.
+    enum Making { REPOSITORY, NOTHING_BEFORE_THE_PROVIDER };
 
-    // Creates the directories, the configuration and the repository; the simulated card is reset
-    // to its built-in topology. `dataDir`, when given, is the data directory (an existing one,
-    // which the sandbox neither empties nor removes: a later process starts over what an earlier
-    // one left there); else the sandbox makes one of its own.
-    explicit AdapterSandbox(Libraries libraries = BOTH, std::string const& dataDir = std::string());
+    // Creates the directories, the configuration and, as `making` says, the repository.
+    // `dataDir`, when given, is the data directory (an existing one, which the sandbox neither
+    // empties nor removes: a later process starts over what an earlier one left there); else the
+    // sandbox makes one of its own.
+    explicit AdapterSandbox(Libraries libraries = BOTH, std::string const& dataDir = std::string(),
+                            Making making = REPOSITORY);
     // Shuts the adapter down (when started), removes repository and distributor, goes back to the
     // first working directory.
     ~AdapterSandbox();

@@ -33,6 +33,21 @@ TEST_F(WinFileSystemTest, WritesBytesUnchanged) {
     EXPECT_TRUE(fwk::persist::syncDirectoryOf(path("repository.xml")));
 }
 
+TEST_F(WinFileSystemTest, ANewFileOnlyIsRefusedWhereAFileStandsAndLeavesIt) {
+    envtest::writeFile(path("repository.xml.tmp"), "another writer's");
+    const char* failed = nullptr;
+    errno = 0;
+    EXPECT_FALSE(fwk::persist::writeFileDurably(path("repository.xml.tmp"), "x", 1, &failed,
+                                                fwk::persist::FileCreation::NEW_ONLY));
+    EXPECT_EQ(EEXIST, errno);
+    EXPECT_STREQ("open", failed);
+    EXPECT_EQ("another writer's", envtest::readFile(path("repository.xml.tmp")));
+    ASSERT_EQ(0, FileSystemIntf::current().unlink(path("repository.xml.tmp").c_str()));
+    EXPECT_TRUE(fwk::persist::writeFileDurably(path("repository.xml.tmp"), "x", 1, &failed,
+                                               fwk::persist::FileCreation::NEW_ONLY));
+    EXPECT_EQ("x", envtest::readFile(path("repository.xml.tmp")));
+}
+
 TEST_F(WinFileSystemTest, RenameReplacesAnExistingFile) {
     FileSystemIntf& fs = FileSystemIntf::current();
     envtest::writeFile(path("repository.xml"), "old");
