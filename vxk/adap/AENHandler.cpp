@@ -57,15 +57,6 @@ constexpr uint16_t LOCALE_ENCLOSURE = 0x04;
 
 namespace aen {
 
-std::vector<std::string> textsOf(fwk::dtype::RepositoryObject* object, int key) {
-    std::vector<std::string> texts;
-    if (auto* list = dynamic_cast<fwk::dtype::CollectionAttribute*>(object->getAttribute(key)))
-        for (auto it = list->iterator(); it.hasNext();)
-            if (fwk::dtype::ValueAttribute* value = it.nextValue())
-                texts.push_back(value->getStrValue(false));
-    return texts;
-}
-
 long long intOr(fwk::dtype::RepositoryObject* object, int key, long long otherwise) {
     fwk::dtype::ValueAttribute* value = object == nullptr ? nullptr : object->getValueAttributePermissive(key);
     if (value == nullptr)

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "fwk/dtype/CollectionAttribute.h"
 #include "fwk/dtype/OID.h"
 #include "fwk/dvapi/TransactionId.h"
 
@@ -33,8 +34,7 @@ class Array;
 
 namespace pools {
 
-// The scalar texts of a collection, in order; empty for a null one.
-std::vector<std::string> textsOf(fwk::dtype::CollectionAttribute const* collection);
+using fwk::dtype::textsOf;
 // The scalar attribute under the key, or null when the key holds none (getValueAttribute throws
 // for a missing key).
 fwk::dtype::ValueAttribute* valueOf(fwk::dtype::RepositoryObject& object, int key);

@@ -39,17 +39,6 @@ namespace vxk::dtype {
 
 namespace pools {
 
-std::vector<std::string> textsOf(fwk::dtype::CollectionAttribute const* collection) {
-    std::vector<std::string> texts;
-    if (collection == nullptr) return texts;
-    fwk::dtype::CollectionIterator it = collection->iterator();
-    while (it.hasNext()) {
-        fwk::dtype::ValueAttribute* value = it.nextValue();
-        if (value != nullptr) texts.push_back(value->getStrValue(false));
-    }
-    return texts;
-}
-
 fwk::dtype::ValueAttribute* valueOf(fwk::dtype::RepositoryObject& object, int key) {
     return dynamic_cast<fwk::dtype::ValueAttribute*>(object.getAttribute(key));
 }
