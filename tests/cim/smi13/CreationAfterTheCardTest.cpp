@@ -21,6 +21,7 @@
 #include "cardlib/records/Opcodes.h"
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/StringValue.h"
+#include "fwk/dvapi/UpdateDeliveryIntf.h"
 #include "fwk/dvapi/UpdateTransaction.h"
 #include "fwk/rep/Repository.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
@@ -40,6 +41,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <future>
 #include <iterator>
@@ -117,9 +119,22 @@ public:
         startHost();
         holdClocks();
     }
-    // The provider stopped and started again over the card and the repository as they are.
-    void restart() {
+    // The provider stopped and started again over the card and the repository as they are;
+    // `meanwhile`, when given, acts on the card while no provider runs.
+    void restart(std::function<void(CreationAfterTheCardTest&)> const& meanwhile = {}) {
         m_Host->cleanupAll(true);
+        if (meanwhile)
+            meanwhile(*this);
+        ASSERT_EQ(0, cimtest::createMIsAfterTheirJobMonitorPass(*m_Host).rc);
+        m_LoggedAtStart = {newestLogged(0), newestLogged(1)};
+    }
+    // The provider stopped, its repository files removed, and started over the card alone, as on
+    // a host where it never ran.
+    void startOverTheCardAlone() {
+        m_Host->cleanupAll(true);
+        std::string const file = m_Sandbox->repositoryFile();
+        std::remove(file.c_str());
+        std::remove((file + ".journal").c_str());
         ASSERT_EQ(0, cimtest::createMIsAfterTheirJobMonitorPass(*m_Host).rc);
         m_LoggedAtStart = {newestLogged(0), newestLogged(1)};
     }
@@ -238,6 +253,19 @@ public:
         return emptied;
     }
 
+    // The paths of the pools of controller `ctrlId`, sorted.
+    std::vector<std::string> poolsOf(uint32_t ctrlId) {
+        std::vector<std::string> paths;
+        for (std::string const& item : names("QVK_StoragePool").items)
+            if (ctrltest::contains(item, sas(ctrlId) + "_"))
+                paths.push_back(item);
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    }
+    std::string deletePool(uint32_t ctrlId, const std::string& poolPath) {
+        return "return " + invoke(serviceOf(ctrlId), "DeleteStoragePool", {"Pool:ref=" + poolPath});
+    }
+
     // The pools and volumes a client lists, as sets: an enumeration's order is not part of it.
     std::vector<std::string> listing() {
         std::vector<std::string> all;
@@ -248,6 +276,15 @@ public:
         }
         std::sort(all.begin(), all.end());
         return all;
+    }
+
+    // The paths that head the instance texts of `items`, sorted.
+    static std::vector<std::string> pathsOf(const std::vector<std::string>& items) {
+        std::vector<std::string> paths;
+        for (std::string const& item : items)
+            paths.push_back(item.substr(0, item.find('\n')));
+        std::sort(paths.begin(), paths.end());
+        return paths;
     }
 
     // The items of sorted `a` that sorted `b` lacks.
@@ -493,20 +530,105 @@ TEST_F(CreationAfterTheCardTest, APoolAClientEmptiedStaysWhenTheCardLeavesItsCon
     EXPECT_EQ("", pool(1, 0));
 }
 
-// A pool the card emptied stays when a client deletes the controller's last volume, leaving it no
-// array: the client's deletion is no clear, for the running provider and for a start after it.
-TEST_F(CreationAfterTheCardTest, APoolTheCardEmptiedStaysWhenAClientDeletesTheControllersLastVolume) {
-    std::string const emptied = poolTheCardEmptied();
-    ASSERT_FALSE(emptied.empty());
+// Controller 1 holds two of the tool's volumes, each in a pool of its own; the tool deletes the
+// second, whose pool (Pool:1) stays, empty, while the first's array is on the controller. Whoever
+// then takes the controller's last array away, and whenever, the pool the card emptied goes: on
+// the running provider and after a start (a second one, where the row starts the provider over
+// the card it left), as a provider started over the card alone lists no pool of the controller.
+// The pool of the last volume stays only when a client returned that volume: it is the
+// provider's alone then, which the comparison with the provider over the card alone leaves out
+// for that reason.
+TEST_F(CreationAfterTheCardTest, APoolTheCardEmptiedGoesOnceItsControllerHoldsNoArrayWhoeverTakesTheLast) {
+    using Act = std::function<void(CreationAfterTheCardTest&)>;
+    struct Row {
+        const char* name;
+        Act last;               // takes the controller's last array away
+        bool lastPoolStays;     // Pool:0, a client emptied it
+    };
+    Act const toolClears = [](CreationAfterTheCardTest& t) { EXPECT_EQ("tool 0", t.toolClears(1)); };
+    Row const rows[] = {
+        {"a client returns the last volume",
+         [](CreationAfterTheCardTest& t) { EXPECT_EQ("return 0", t.deleteVolume(1, 0)); }, true},
+        {"a client deletes the last volume's pool",
+         [](CreationAfterTheCardTest& t) { EXPECT_EQ("return 0", t.deletePool(1, t.pool(1, 0))); }, false},
+        {"the tool deletes the last volume",
+         [](CreationAfterTheCardTest& t) { EXPECT_EQ("tool 0", t.toolDeletes(1, 0)); }, false},
+        {"the tool clears the controller", toolClears, false},
+        {"the tool clears the controller while no provider runs",
+         [=](CreationAfterTheCardTest& t) { t.restart(toolClears); }, false},
+        {"a client returns the last volume, then the tool clears and the provider starts before its report",
+         [=](CreationAfterTheCardTest& t) {
+             EXPECT_EQ("return 0", t.deleteVolume(1, 0));
+             t.settle();
+             vxk::adap::AENHandler* events = vxk::adap::VexkitAdapter::getAENHandler();
+             ASSERT_TRUE(events != nullptr && events->holdEvents(std::chrono::steady_clock::now() + envtest::HANG_GUARD));
+             toolClears(t);
+             t.restart();
+         },
+         true},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        startAfresh();
+        std::string const emptied = poolTheCardEmptied();
+        ASSERT_FALSE(emptied.empty());
+        std::string const last = pool(1, 0);
+        ASSERT_FALSE(last.empty());
+        row.last(*this);
+        ASSERT_FALSE(HasFatalFailure());
+        settle();
+        std::vector<std::string> const kept =
+            row.lastPoolStays ? std::vector<std::string>{last} : std::vector<std::string>{};
+        std::vector<std::string> listed;
+        for (const char* stage : {"on the running provider", "after a start"}) {
+            SCOPED_TRACE(stage);
+            if (std::string(stage) != "on the running provider") {
+                restart();
+                settle();
+            }
+            EXPECT_EQ(kept, poolsOf(1));
+            listed = listing();
+        }
+        // Compared by their paths: a provider over the card alone names the pools it meets anew
+        // (Pool_0 on), where the names given before are kept. What only this provider holds is
+        // the pool a client emptied.
+        startOverTheCardAlone();
+        EXPECT_EQ(std::vector<std::string>(), poolsOf(1)) << "over the card alone";
+        std::vector<std::string> const alone = pathsOf(listing());
+        EXPECT_EQ(kept, onlyIn(pathsOf(listed), alone)) << "listed by the provider over its repository only";
+        EXPECT_EQ(std::vector<std::string>(), onlyIn(alone, pathsOf(listed))) << "listed over the card alone only";
+    }
+}
+
+// The repository an earlier provider left after a client returned a controller's last volume: a
+// pool the card emptied, alone on a controller that holds no array (here the last volume's pool,
+// marked as the card's reports mark a pool they empty). A start takes it away, as one over the
+// card alone lists none.
+TEST_F(CreationAfterTheCardTest, AStartTakesAPoolTheCardEmptiedFromAControllerThatHoldsNoArray) {
+    ASSERT_FALSE(poolTheCardEmptied().empty());
+    std::string const last = pool(1, 0);
     ASSERT_EQ("return 0", deleteVolume(1, 0));
     settle();
-    EXPECT_EQ(emptied, pool(1, 1)) << "on the running provider";
-    std::vector<std::string> const running = listing();
+    ASSERT_EQ(std::vector<std::string>{last}, poolsOf(1)) << "a pool a client emptied stays";
+    std::unique_ptr<vxk::dtype::Pool> marked;  // the change of the stored pool
+    {
+        fwk::rep::RepositoryReadLock hold;
+        fwk::rep::Repository::StoredValuesOnly values;
+        std::unique_ptr<fwk::rep::RepositoryObjectList> stored(
+            fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::Pool)));
+        for (fwk::dtype::RepositoryObject* each : *stored)
+            if (ctrltest::contains(last, each->getValueAttributeStr(vxk::dtype::Pool::KEY_POOL_OID) + "\""))
+                marked = std::make_unique<vxk::dtype::Pool>(each->getOID(), each->getTopLevelSystem());
+    }
+    ASSERT_NE(nullptr, marked);
+    marked->addAttribute(vxk::dtype::Pool::KEY_HAD_ARRAYS, new fwk::dtype::IntegralValue(1LL));
+    {
+        fwk::dvapi::UpdateTransaction transaction;
+        fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction.id(), marked.release());
+        transaction.end();
+    }
     restart();
-    EXPECT_EQ(emptied, pool(1, 1)) << "after a start";
-    std::vector<std::string> const started = listing();
-    EXPECT_EQ(std::vector<std::string>(), onlyIn(started, running)) << "listed after a start only";
-    EXPECT_EQ(std::vector<std::string>(), onlyIn(running, started)) << "listed by the running one only";
+    EXPECT_EQ(std::vector<std::string>(), poolsOf(1)) << "after a start";
 }
 
 // A pool over a drive of a stored array, the tool clearing the card before the request or at each
