@@ -33,6 +33,7 @@
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/JobComponents.h"
 #include "vxk/dtype/Pool.h"
+#include "vxk/dtype/Spare.h"
 
 #include <gtest/gtest.h>
 
@@ -261,6 +262,31 @@ public:
                 paths.push_back(item);
         std::sort(paths.begin(), paths.end());
         return paths;
+    }
+    // Controller `ctrlId`'s drive `drive` ("<enclosure>_<slot>") made a global spare by a client:
+    // the method's return value.
+    std::string assignSpare(uint32_t ctrlId, const std::string& drive) {
+        return invoke("root/qvk:QVK_SpareConfigurationService.CreationClassName=\"QVK_SpareConfigurationService\","
+                      "Name=\"Spare Configuration Service\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" +
+                          sas(ctrlId) + "\"",
+                      "AssignSpares",
+                      {"InExtents:ref[]=root/qvk:QVK_DiskExtent.CreationClassName=\"QVK_DiskExtent\",DeviceID=\"" + drive +
+                       "\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + sas(ctrlId) + "\""});
+    }
+    // The drives the repository holds as spares of controller `ctrlId`, sorted.
+    static std::vector<long long> storedSpares(uint32_t ctrlId) {
+        std::vector<long long> drives;
+        fwk::rep::RepositoryReadLock hold;
+        fwk::rep::Repository::StoredValuesOnly values;
+        std::unique_ptr<fwk::rep::RepositoryObjectList> spares(
+            fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::Spare)));
+        for (fwk::dtype::RepositoryObject* spare : *spares) {
+            auto* controller = dynamic_cast<vxk::dtype::InternalController*>(spare->getTopLevelSystem());
+            if (controller != nullptr && controller->getControllerId() == ctrlId)
+                drives.push_back(spare->getValueAttributeInt(vxk::dtype::Spare::KEY_DEVICE_ID));
+        }
+        std::sort(drives.begin(), drives.end());
+        return drives;
     }
     std::string deletePool(uint32_t ctrlId, const std::string& poolPath) {
         return "return " + invoke(serviceOf(ctrlId), "DeleteStoragePool", {"Pool:ref=" + poolPath});
@@ -629,6 +655,70 @@ TEST_F(CreationAfterTheCardTest, AStartTakesAPoolTheCardEmptiedFromAControllerTh
     }
     restart();
     EXPECT_EQ(std::vector<std::string>(), poolsOf(1)) << "after a start";
+}
+
+// A tool clears controller 0 (its three volumes, their arrays and a global spare a client
+// assigned) while every read of the card's configuration fails, so that its reports, handled
+// meanwhile, can take nothing away; then the card reads again. Those reports are taken up again
+// at the first thing that reads the configuration, whichever it is: once it is handled, the
+// provider lists what the card holds (no volume, pool or spare of before the clear) as a provider
+// started over the card alone does, and so does a start after it.
+TEST_F(CreationAfterTheCardTest, ReportsThatCouldNotReadTheCardAreTakenUpOnceItReads) {
+    using Act = std::function<void(CreationAfterTheCardTest&)>;
+    struct Row {
+        const char* name;
+        Act reads;       // reads the card's configuration
+        bool stillFirst; // the card's next report comes while the configuration still cannot be read
+    };
+    Act const nextReport = [](CreationAfterTheCardTest&) {
+        EXPECT_NE(0u, adaptertest::SimCard::get().logEvent(0, 1000, 0, 0, "next"));
+    };
+    Act const spareAssigned = [](CreationAfterTheCardTest& t) { EXPECT_EQ("0", t.assignSpare(0, "252_11")); };
+    Row const rows[] = {
+        {"the card's next report", nextReport, false},
+        {"a client's spare assignment", spareAssigned, false},
+        {"a client's volume creation in a pool over the drive the clear took off the spares",
+         [](CreationAfterTheCardTest& t) {
+             EXPECT_EQ("pool", t.createPool(10));
+             EXPECT_TRUE(ctrltest::contains(t.createVolumeInOwn(GIB), "return 4096 element"));
+         },
+         false},
+        {"a client's spare assignment, after a report that still could not read", spareAssigned, true},
+    };
+    // The paths of `items`, a pool's without its number: a provider over the card alone numbers
+    // the pools it meets anew.
+    auto unnumbered = [](const std::vector<std::string>& items) {
+        std::vector<std::string> paths = pathsOf(items);
+        for (std::string& path : paths)
+            if (std::string::size_type const at = path.find(":Pool:"); at != std::string::npos)
+                path.erase(at + 6, path.find('"', at) - at - 6);
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        startAfresh();
+        ASSERT_EQ("0", assignSpare(0, "252_10"));
+        settle();
+        adaptertest::SimCard::get().injectStatus(0, QV_DCMD_CFG_READ, 0x03, -1);
+        ASSERT_EQ("tool 0", toolClears(0));
+        settle();
+        if (row.stillFirst) {
+            nextReport(*this);
+            settle();
+        }
+        adaptertest::SimCard::get().clearFaults();
+        row.reads(*this);
+        settle();
+        std::vector<std::string> const running = listing();
+        std::vector<long long> const spares = storedSpares(0);
+        restart();
+        settle();
+        EXPECT_EQ(running, listing()) << "after a start";
+        startOverTheCardAlone();
+        EXPECT_EQ(unnumbered(listing()), unnumbered(running)) << "over the card alone";
+        EXPECT_EQ(storedSpares(0), spares) << "the spares";
+    }
 }
 
 // A pool over a drive of a stored array, the tool clearing the card before the request or at each
