@@ -785,30 +785,45 @@ TEST_F(CreationAfterTheCardTest, APoolRequestWithTheToolsClearAtEachOfItsCardReq
 
 // A drive's finished diagnostic job names no drive once the drive was pulled, whether or not a
 // client looked at the job while the drive was out: put back, the drive is not the job's again,
-// on the running provider as after a start.
+// on the running provider as after a start. Whether the drive is in no pool or in one without
+// arrays (a client's, for a volume still to come), which goes with the pulled drive.
 TEST_F(CreationAfterTheCardTest, ADrivesJobNamesNoDriveOnceTheDriveWasPulledWhoeverLooked) {
     std::string const drive = "root/qvk:QVK_DiskDrive.CreationClassName=\"QVK_DiskDrive\",DeviceID=\"252_6\","
                               "SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + sas(0) + "\"";
-    std::vector<std::string> out;
-    EXPECT_EQ("0", invoke("root/qvk:QVK_DiskDefaultDiagnostic.CreationClassName=\"QVK_DiskDefaultDiagnostic\","
-                          "Name=\"QVK:DiskDefaultDiagnostic\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" +
-                              sas(0) + "\"",
-                          "RunDiagnostic", {"ManagedElement:ref=" + drive}, &out));
-    std::string job = outOf(out, "Job");
-    ASSERT_FALSE(job.empty());
-    job = job.substr(job.find("QVK_"));
-    settle();
-    ASSERT_EQ("252_6", prop(get(job), "DriveID")) << "the job names its drive";
-
     static auto const pull = simSymbol<int (*)(uint32_t, uint16_t)>("DrovSimPullDrive");
     static auto const reinsert = simSymbol<int (*)(uint32_t, uint16_t)>("DrovSimReinsertDrive");
-    ASSERT_EQ(0, pull(0, 6));
-    settle();
-    ASSERT_EQ(0, reinsert(0, 6));
-    settle();
-    EXPECT_EQ("<absent>", prop(get(job), "DriveID")) << "on the running provider";
-    restart();
-    EXPECT_EQ("<absent>", prop(get(job), "DriveID")) << "after a start";
+    static auto const selfTest = simSymbol<int (*)(uint32_t, uint16_t, uint32_t, int)>("DrovSimCmdSetSelfTest");
+    for (bool const inPool : {false, true}) {
+        SCOPED_TRACE(inPool ? "the drive of a pool without arrays" : "a drive of no pool");
+        startAfresh();
+        // The drive's self-test ends at the provider's first look instead of a poll interval later.
+        ASSERT_EQ(0, selfTest(0, 6, 0, 0));
+        if (inPool) {
+            ASSERT_EQ("pool", createPool(6));
+            ASSERT_NE("", pool(0, 2));
+        }
+        std::vector<std::string> out;
+        EXPECT_EQ("0", invoke("root/qvk:QVK_DiskDefaultDiagnostic.CreationClassName=\"QVK_DiskDefaultDiagnostic\","
+                              "Name=\"QVK:DiskDefaultDiagnostic\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" +
+                                  sas(0) + "\"",
+                              "RunDiagnostic", {"ManagedElement:ref=" + drive}, &out));
+        std::string job = outOf(out, "Job");
+        ASSERT_FALSE(job.empty());
+        job = job.substr(job.find("QVK_"));
+        settle();
+        ASSERT_EQ("252_6", prop(get(job), "DriveID")) << "the job names its drive";
+
+        ASSERT_EQ(0, pull(0, 6));
+        settle();
+        if (inPool) {
+            EXPECT_EQ("", pool(0, 2)) << "the pool without arrays goes with the drive";
+        }
+        ASSERT_EQ(0, reinsert(0, 6));
+        settle();
+        EXPECT_EQ("<absent>", prop(get(job), "DriveID")) << "on the running provider";
+        restart();
+        EXPECT_EQ("<absent>", prop(get(job), "DriveID")) << "after a start";
+    }
 }
 
 // The controller object's creation, called as the service calls it, counts the volumes of the
