@@ -316,6 +316,12 @@ void AENHandler::noteConfigurationRead(uint32_t ctrlId, bool read) {
     handler->m_Wake.notifyAll();
 }
 
+std::size_t AENHandler::owedReports(uint32_t ctrlId) {
+    env::Lock lock(&m_Mutex);
+    auto const owed = m_Owed.find(ctrlId);
+    return owed == m_Owed.end() ? 0 : owed->second.size();
+}
+
 void AENHandler::owe(_VK_EVENT_DETAIL_T const& event) {
     env::Lock lock(&m_Mutex);
     std::deque<_VK_EVENT_DETAIL_T>& owed = m_Owed[event.ctrlId];

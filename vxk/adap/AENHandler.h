@@ -98,6 +98,8 @@ public:
     // Number of events whose processing has ended (normally or by an exception). A test waits
     // for it to reach a count instead of sleeping.
     std::size_t processedEvents();
+    // Number of the controller's reports owed (above), never more than MAX_OWED.
+    std::size_t owedReports(uint32_t ctrlId);
     // Blocks until every event queued so far has been processed, and the owed reports a read
     // called for have been taken up.
     void waitIdle();
