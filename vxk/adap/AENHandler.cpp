@@ -326,8 +326,8 @@ void AENHandler::owe(_VK_EVENT_DETAIL_T const& event) {
     env::Lock lock(&m_Mutex);
     std::deque<_VK_EVENT_DETAIL_T>& owed = m_Owed[event.ctrlId];
     if (owed.size() >= MAX_OWED) {
-        env::Trace::traceErrorFormat("AENHandler - %zu reports of controller %u owed: report %u is no longer taken up",
-                                     owed.size(), event.ctrlId, owed.front().evtDetail.seqNum);
+        env::Trace::traceErrorFormat("AENHandler - %u reports of controller %u owed: report %u is no longer taken up",
+                                     static_cast<unsigned>(owed.size()), event.ctrlId, owed.front().evtDetail.seqNum);
         owed.pop_front();
     }
     owed.push_back(event);
