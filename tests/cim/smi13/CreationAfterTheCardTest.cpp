@@ -593,6 +593,7 @@ TEST_F(CreationAfterTheCardTest, APoolTheCardEmptiedGoesOnceItsControllerHoldsNo
          },
          true},
     };
+    std::vector<std::string> alone;  // what the provider started over the card alone lists
     for (Row const& row : rows) {
         SCOPED_TRACE(row.name);
         startAfresh();
@@ -617,10 +618,13 @@ TEST_F(CreationAfterTheCardTest, APoolTheCardEmptiedGoesOnceItsControllerHoldsNo
         }
         // Compared by their paths: a provider over the card alone names the pools it meets anew
         // (Pool_0 on), where the names given before are kept. What only this provider holds is
-        // the pool a client emptied.
-        startOverTheCardAlone();
-        EXPECT_EQ(std::vector<std::string>(), poolsOf(1)) << "over the card alone";
-        std::vector<std::string> const alone = pathsOf(listing());
+        // the pool a client emptied. Every row leaves the card alike (controller 1 without arrays,
+        // controller 0 as built), so the provider over it is started once.
+        if (alone.empty()) {
+            startOverTheCardAlone();
+            EXPECT_EQ(std::vector<std::string>(), poolsOf(1)) << "over the card alone";
+            alone = pathsOf(listing());
+        }
         EXPECT_EQ(kept, onlyIn(pathsOf(listed), alone)) << "listed by the provider over its repository only";
         EXPECT_EQ(std::vector<std::string>(), onlyIn(alone, pathsOf(listed))) << "listed over the card alone only";
     }
