@@ -3,8 +3,9 @@
 // pools (one two-drive RAID 1 array and volume each, plus unconfigured drives). Each iteration
 // hands one event record to the handler's processing, as the event thread does; what an event
 // removed is put back with the timer paused. Counters per event: the fsyncs and bytes that
-// persistence wrote, and the card's firmware requests and whole-configuration reads. Run in a
-// Release build without sanitizers.
+// persistence wrote, and the card's firmware requests and whole-configuration reads. And the
+// reports the handler keeps to take up again while the configuration cannot be read, bounded.
+// Run in a Release build without sanitizers.
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +19,8 @@
 #include "bench/ServerTopology.h"
 #include "cardlib/records/AenRecords.h"
 #include "cardlib/records/Endian.h"
+#include "cardlib/records/EventCodes.h"
+#include "cardlib/records/Opcodes.h"
 #include "env/Lock.h"
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dvapi/UpdateDeliveryIntf.h"
@@ -202,6 +205,27 @@ void cardDeletionsTakenIn(benchmark::State& state) {
         state.SkipWithError("a volume the card holds was taken away");
 }
 
+// Reports handled while every read of the configuration fails (a volume's state change, which
+// re-reads its arrays): each is owed, to be taken up once the configuration reads again, and what
+// the handler keeps of them stays bounded however many come (AENHandler::MAX_OWED a controller;
+// the run hands four times as many).
+void reportsOwed(benchmark::State& state) {
+    StartedController const started(8);
+    vxk::adap::AENHandler* handler = started.handler;
+    adaptertest::SimCard::get().injectStatus(0, QV_DCMD_CFG_READ, 0x03, -1);
+    for (auto _ : state)
+        handler->processEvent(record(QV_EVT_LD_STATE_CHANGE, 0x01, 2, 0, 0));
+    adaptertest::SimCard::get().clearFaults();
+    std::size_t const owed = handler->owedReports(0);
+    state.counters["reports_owed"] = static_cast<double>(owed);
+    state.counters["owed_bytes"] = static_cast<double>(owed * sizeof(_VK_EVENT_DETAIL_T));
+    state.counters["events_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    if (state.iterations() > 0 && owed == 0)
+        state.SkipWithError("no report was owed");
+    if (owed > vxk::adap::AENHandler::MAX_OWED)
+        state.SkipWithError("more reports owed than the bound");
+}
+
 void driveStateChange(benchmark::State& state) { events(state, STATE_CHANGE); }
 void volumeCreation(benchmark::State& state) { events(state, VOLUME_CREATION); }
 void driveRemoval(benchmark::State& state) { events(state, DRIVE_REMOVAL); }
@@ -210,6 +234,7 @@ BENCHMARK(driveStateChange)->Arg(8)->Arg(64)->Unit(benchmark::kMicrosecond)->Mea
 BENCHMARK(volumeCreation)->Arg(8)->Arg(64)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(driveRemoval)->Arg(8)->Arg(64)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(cardDeletionsTakenIn)->Arg(8)->Arg(64)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(reportsOwed)->Iterations(4 * vxk::adap::AENHandler::MAX_OWED)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 

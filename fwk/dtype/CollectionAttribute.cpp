@@ -1,5 +1,6 @@
 #include "fwk/dtype/CollectionAttribute.h"
 
+#include "fwk/dtype/RepositoryObject.h"
 #include "fwk/dtype/TupleAttribute.h"
 #include "fwk/dtype/ValueAttribute.h"
 #include "env/CatchConvention.h"
@@ -90,5 +91,20 @@ Attribute* CollectionIterator::next() {
 ValueAttribute* CollectionIterator::nextValue() { return dynamic_cast<ValueAttribute*>(next()); }
 
 TupleAttribute* CollectionIterator::nextTuple() { return dynamic_cast<TupleAttribute*>(next()); }
+
+std::vector<std::string> textsOf(CollectionAttribute const* collection) {
+    std::vector<std::string> texts;
+    if (collection == nullptr)
+        return texts;
+    for (CollectionIterator it = collection->iterator(); it.hasNext();)
+        if (ValueAttribute* value = it.nextValue())
+            texts.push_back(value->getStrValue(false));
+    return texts;
+}
+
+std::vector<std::string> textsOf(RepositoryObject* object, int key) {
+    return object == nullptr ? std::vector<std::string>()
+                             : textsOf(dynamic_cast<CollectionAttribute const*>(object->getAttribute(key)));
+}
 
 } // namespace fwk::dtype

@@ -16,6 +16,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace env {
 class Mutex;
@@ -24,6 +25,7 @@ class Mutex;
 namespace fwk::dtype {
 
 class CollectionIterator;
+class RepositoryObject;
 class TupleAttribute;
 class ValueAttribute;
 
@@ -81,6 +83,13 @@ private:
     CollectionAttribute const* m_Collection;
     CollectionAttribute::AttributeList::const_iterator m_Position;
 };
+
+// The texts of the collection's scalar elements, in order (an element of another kind is passed
+// over); none for a null collection. The collection must not change meanwhile.
+std::vector<std::string> textsOf(CollectionAttribute const* collection);
+// The same for the collection under `key` of `object`; none for a null object or when the key
+// holds no collection (absent, or of another kind).
+std::vector<std::string> textsOf(RepositoryObject* object, int key);
 
 } // namespace fwk::dtype
 

@@ -46,6 +46,25 @@ env::Mutex& instanceMutex() {
 AENHandler* g_Instance QVK_GUARDED_BY(instanceMutex()) = nullptr;
 VexKitFacade* g_Facade QVK_GUARDED_BY(instanceMutex()) = nullptr;
 
+// The handling of one report on this thread (processEvent, or the take-up of an owed one): whether
+// a read of the configuration failed meanwhile (AENHandler::noteConfigurationRead).
+struct Handling {
+    bool unread = false;
+};
+thread_local Handling* t_Handling = nullptr;
+
+// Marks the handling of a report on this thread for its scope.
+class HandlingScope {
+public:
+    explicit HandlingScope(Handling* handling) : m_Outer(t_Handling) { t_Handling = handling; }
+    ~HandlingScope() { t_Handling = m_Outer; }
+    HandlingScope(HandlingScope const&) = delete;
+    HandlingScope& operator=(HandlingScope const&) = delete;
+
+private:
+    Handling* m_Outer;
+};
+
 // Locale bits and their handlers, in the order they are tested.
 constexpr uint16_t LOCALE_CONTROLLER = 0x20;
 constexpr uint16_t LOCALE_DRIVE = 0x02;
@@ -56,15 +75,6 @@ constexpr uint16_t LOCALE_ENCLOSURE = 0x04;
 }  // namespace
 
 namespace aen {
-
-std::vector<std::string> textsOf(fwk::dtype::RepositoryObject* object, int key) {
-    std::vector<std::string> texts;
-    if (auto* list = dynamic_cast<fwk::dtype::CollectionAttribute*>(object->getAttribute(key)))
-        for (auto it = list->iterator(); it.hasNext();)
-            if (fwk::dtype::ValueAttribute* value = it.nextValue())
-                texts.push_back(value->getStrValue(false));
-    return texts;
-}
 
 long long intOr(fwk::dtype::RepositoryObject* object, int key, long long otherwise) {
     fwk::dtype::ValueAttribute* value = object == nullptr ? nullptr : object->getValueAttributePermissive(key);
@@ -286,6 +296,91 @@ int AENHandler::handleEvent(_VK_EVENT_DETAIL_T* event) {
     return 0;
 }
 
+void AENHandler::noteConfigurationRead(uint32_t ctrlId, bool read) {
+    if (t_Handling != nullptr) {
+        if (!read)
+            t_Handling->unread = true;
+        return;
+    }
+    if (!read)
+        return;
+    env::Lock instance(&instanceMutex());
+    AENHandler* handler = g_Instance;
+    if (handler == nullptr)
+        return;
+    env::Lock lock(&handler->m_Mutex);
+    auto const owed = handler->m_Owed.find(ctrlId);
+    if (owed == handler->m_Owed.end() || owed->second.empty())
+        return;
+    handler->m_TakeUp.insert(ctrlId);
+    handler->m_Wake.notifyAll();
+}
+
+std::size_t AENHandler::owedReports(uint32_t ctrlId) {
+    env::Lock lock(&m_Mutex);
+    auto const owed = m_Owed.find(ctrlId);
+    return owed == m_Owed.end() ? 0 : owed->second.size();
+}
+
+void AENHandler::owe(_VK_EVENT_DETAIL_T const& event) {
+    env::Lock lock(&m_Mutex);
+    std::deque<_VK_EVENT_DETAIL_T>& owed = m_Owed[event.ctrlId];
+    if (owed.size() >= MAX_OWED) {
+        env::Trace::traceErrorFormat("AENHandler - %u reports of controller %u owed: report %u is no longer taken up",
+                                     static_cast<unsigned>(owed.size()), event.ctrlId, owed.front().evtDetail.seqNum);
+        owed.pop_front();
+    }
+    owed.push_back(event);
+    env::Trace::traceInfoFormat("AENHandler - report %u of controller %u could not read the configuration: "
+                                "it is taken up again once the configuration reads",
+                                event.evtDetail.seqNum, event.ctrlId);
+}
+
+void AENHandler::takeUpOwed(uint32_t ctrlId) {
+    env::FunctionLogger fl("AENHandler::takeUpOwed");
+    std::deque<_VK_EVENT_DETAIL_T> owed;
+    {
+        env::Lock lock(&m_Mutex);
+        m_TakeUp.erase(ctrlId);
+        auto const found = m_Owed.find(ctrlId);
+        if (found == m_Owed.end())
+            return;
+        owed.swap(found->second);
+        m_Owed.erase(found);
+    }
+    while (!owed.empty()) {
+        _VK_EVENT_DETAIL_T const event = owed.front();
+        Handling handling;
+        {
+            HandlingScope scope(&handling);
+            try {
+                fwk::dvapi::DevicePass pass;
+                handleByLocale(event);
+            } catch (env::QelaException& e) {
+                env::Trace::traceErrorFormat("%s - report %u of controller %u: %s", fl.name(), event.evtDetail.seqNum,
+                                             ctrlId, e.toStr().c_str());
+            } catch (std::exception& e) {
+                env::Trace::traceErrorFormat("%s - report %u of controller %u: %s", fl.name(), event.evtDetail.seqNum,
+                                             ctrlId, e.what());
+            }
+        }
+        fwk::rep::DeferredChanges::flush();
+        if (handling.unread) {
+            // The configuration does not read yet: this report and those after it stay owed, in
+            // their order, before any owed since.
+            env::Lock lock(&m_Mutex);
+            std::deque<_VK_EVENT_DETAIL_T>& still = m_Owed[ctrlId];
+            still.insert(still.begin(), owed.begin(), owed.end());
+            while (still.size() > MAX_OWED)
+                still.pop_front();
+            return;
+        }
+        env::Trace::traceInfoFormat("%s - report %u of controller %u taken up", fl.name(), event.evtDetail.seqNum,
+                                    ctrlId);
+        owed.pop_front();
+    }
+}
+
 VexKitFacade* AENHandler::getFacade() {
     env::Lock lock(&instanceMutex());
     return g_Facade;
@@ -325,13 +420,13 @@ void AENHandler::releaseEvents() {
 
 void AENHandler::waitIdle() {
     env::Lock lock(&m_Mutex);
-    while (!m_Queue.empty() || m_Busy)
+    while (!m_Queue.empty() || m_Busy || !m_TakeUp.empty())
         m_Idle.wait(&lock);
 }
 
 bool AENHandler::waitForSequence(uint32_t ctrlId, uint32_t seqNum, int seconds) {
     env::Lock lock(&m_Mutex);
-    for (int waited = 0; m_LastSequence[ctrlId] < seqNum || !m_Queue.empty() || m_Busy;) {
+    for (int waited = 0; m_LastSequence[ctrlId] < seqNum || !m_Queue.empty() || m_Busy || !m_TakeUp.empty();) {
         if (m_LastSequence[ctrlId] >= seqNum) {
             m_Idle.wait(&lock);  // the wanted event is done; the rest of the queue follows
             continue;
@@ -348,17 +443,26 @@ void AENHandler::processEventQueue() {
     env::FunctionLogger fl("AENHandler::processEventQueue");
     for (;;) {
         _VK_EVENT_DETAIL_T event;
+        std::optional<uint32_t> takeUp;  // a take-up a read called for, instead of an event
+        bool owing = false;              // the event's controller owes reports, to take up first
         {
             env::Lock lock(&m_Mutex);
-            while (m_Run && (m_Queue.empty() || m_Held))
+            while (m_Run && ((m_Queue.empty() && m_TakeUp.empty()) || m_Held))
                 m_Wake.wait(&lock);
             // Stopped, and nothing left to process; or stopped while held for the process's end,
-            // whose shutdown drops what is queued.
-            if (m_Queue.empty() || m_Held)
+            // whose shutdown drops what is queued. A stop takes up nothing more.
+            if (m_Held || (m_Queue.empty() && (!m_Run || m_TakeUp.empty())))
                 return;
-            env::Trace::traceDebug("popping event", fl.name(), "EVENTS");
-            event = m_Queue.front();
-            m_Queue.pop_front();
+            if (!m_TakeUp.empty()) {
+                takeUp = *m_TakeUp.begin();
+                m_TakeUp.erase(m_TakeUp.begin());
+            } else {
+                env::Trace::traceDebug("popping event", fl.name(), "EVENTS");
+                event = m_Queue.front();
+                m_Queue.pop_front();
+                auto const owed = m_Owed.find(event.ctrlId);
+                owing = owed != m_Owed.end() && !owed->second.empty();
+            }
             m_Busy = true;
         }
         // One event that fails must not end the thread (nor the process): its exception is
@@ -367,7 +471,11 @@ void AENHandler::processEventQueue() {
             // Never beside a configuration change: the event may report that very change while
             // its operation has not committed yet (InternalController::configurationMutex).
             env::Lock serial(&vxk::dtype::InternalController::configurationMutex());
-            processEvent(event);
+            // The reports a controller owes are taken up before its next one, in the card's order.
+            if (takeUp || owing)
+                takeUpOwed(takeUp ? *takeUp : event.ctrlId);
+            if (!takeUp)
+                processEvent(event);
         } catch (env::QelaException& e) {
             env::Trace::traceErrorFormat("%s - event %u of controller %u: %s", fl.name(), event.evtDetail.seqNum,
                                          event.ctrlId, e.toStr().c_str());
@@ -383,10 +491,12 @@ void AENHandler::processEventQueue() {
         fwk::rep::DeferredChanges::flush();
         env::Lock lock(&m_Mutex);
         m_Busy = false;
-        ++m_Processed;
-        uint32_t& last = m_LastSequence[event.ctrlId];
-        if (event.evtDetail.seqNum > last)
-            last = event.evtDetail.seqNum;
+        if (!takeUp) {
+            ++m_Processed;
+            uint32_t& last = m_LastSequence[event.ctrlId];
+            if (event.evtDetail.seqNum > last)
+                last = event.evtDetail.seqNum;
+        }
         m_Idle.notifyAll();
     }
 }
@@ -410,8 +520,25 @@ int AENHandler::processEvent(_VK_EVENT_DETAIL_T const& event) {
     }
     env::Trace::traceDebugFormat("%s: Event String: %s Event Code: %u, EventSeqNo: %u", fl.name(), description.c_str(),
                                  view.code(), view.seqNum());
-    int result = processGenericEvent(event);
-    uint16_t const locale = view.locale();
+    processGenericEvent(event);
+    int result = 0;
+    Handling handling;
+    HandlingScope scope(&handling);
+    try {
+        result = handleByLocale(event);
+    } catch (...) {
+        if (handling.unread)
+            owe(event);
+        throw;
+    }
+    if (handling.unread)
+        owe(event);
+    return result;
+}
+
+int AENHandler::handleByLocale(_VK_EVENT_DETAIL_T const& event) {
+    int result = 0;
+    uint16_t const locale = aen::EventView(event).locale();
     if (locale & LOCALE_CONTROLLER)
         result = processControllerEvent(event);
     if (locale & LOCALE_DRIVE)

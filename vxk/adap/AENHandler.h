@@ -13,10 +13,16 @@
 // pointer, so an event that arrives while no handler exists is dropped. The facades register
 // their controllers with registerControllerCallback while they are constructed.
 //
-// Threads: handleEvent and registerControllerCallback are safe for concurrent use. Everything
-// else runs on the event thread only. The queue is bounded (MAX_QUEUED events): when it is full
-// the oldest event is dropped with an ERROR trace, so a library that floods events cannot grow it
-// without limit.
+// A report whose handling could not read its controller's configuration (the handlers then take
+// in nothing of what the card changed) is owed: it is taken up again, its handlers run once more
+// in the order the card logged the owed reports, once the configuration reads again, at the next
+// report of that controller or when another thread (a client's request, a refresh) reads it.
+//
+// Threads: handleEvent, registerControllerCallback and noteConfigurationRead are safe for
+// concurrent use. Everything else runs on the event thread only. The queue is bounded
+// (MAX_QUEUED events): when it is full the oldest event is dropped with an ERROR trace, so a
+// library that floods events cannot grow it without limit; so are each controller's owed reports
+// (MAX_OWED).
 
 #include <chrono>
 #include <cstddef>
@@ -25,6 +31,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -56,6 +63,7 @@ class VexKitFacade;
 class AENHandler {
 public:
     static constexpr std::size_t MAX_QUEUED = 4096;
+    static constexpr std::size_t MAX_OWED = 256;  // reports owed per controller
     static constexpr int ENCRYPTION_ENABLED = 1;
     static constexpr int ENCRYPTION_DISABLED = 0;
 
@@ -76,6 +84,12 @@ public:
     static void registerControllerCallback(_VK_CTRL_LIST_T list, VexKitFacade* facade);
     // The libraries' event callback: copies the event into the queue and returns 0.
     static int handleEvent(_VK_EVENT_DETAIL_T* event);
+    // The facade read controller `ctrlId`'s configuration (`read`) or failed to. Inside the
+    // handling of a report (on the event thread, or wherever processEvent runs), a failed read
+    // makes the report owed. Outside it, a read while reports of the controller are owed has the
+    // event thread take them up. Takes the handler's locks only, which rank below every lock a
+    // card command may be sent under.
+    static void noteConfigurationRead(uint32_t ctrlId, bool read);
 
     // The facade most recently registered (borrowed), or null.
     static VexKitFacade* getFacade();
@@ -84,7 +98,10 @@ public:
     // Number of events whose processing has ended (normally or by an exception). A test waits
     // for it to reach a count instead of sleeping.
     std::size_t processedEvents();
-    // Blocks until every event queued so far has been processed.
+    // Number of the controller's reports owed (above), never more than MAX_OWED.
+    std::size_t owedReports(uint32_t ctrlId);
+    // Blocks until every event queued so far has been processed, and the owed reports a read
+    // called for have been taken up.
     void waitIdle();
     // Drops the events still queued (traced with their number), for a process that ends: the
     // event in hand is finished, none after it.
@@ -100,7 +117,8 @@ public:
     void releaseEvents();
     // Blocks until the controller's events up to sequence number `seqNum` need no more handling,
     // or `seconds` have passed; whether they do. They need none once an event of the controller
-    // numbered `seqNum` or later has been processed, or when the controller's log already reached
+    // numbered `seqNum` or later has been processed and no owed report waits to be taken up at a
+    // read's call, or when the controller's log already reached
     // `seqNum` as its registration read it (registerControllerCallback: those events are never
     // delivered). Lets a caller that knows what the controller logged wait for its handling
     // (tests, diagnostics) without polling, also when the controller logged nothing since.
@@ -152,8 +170,10 @@ public:
     // InternalController::configurationMutex and no update transaction; reads the card.
     void takeInVolumesGoneFromCard(unsigned ctrlId, fwk::dtype::TopLevelSystem* system);
 
-    // Works on one event, on the event thread: system log, informational event, handlers.
-    // Returns the result of the last handler that ran, or 0. Exceptions pass to the caller.
+    // Works on one event, on the event thread: system log, informational event, handlers. The
+    // event is owed when a handler could not read its controller's configuration, whether it
+    // returns or throws. Returns the result of the last handler that ran, or 0. Exceptions pass
+    // to the caller.
     virtual int processEvent(_VK_EVENT_DETAIL_T const& event);
 
 protected:
@@ -168,10 +188,11 @@ protected:
     int processConfigurationEvent(_VK_EVENT_DETAIL_T const& event);
     // The controller reports its configuration cleared, maybe long after the clear: removes the
     // spares, volumes, arrays and pools the repository holds and the controller no longer does,
-    // re-reads the drives, and ends the jobs on what went. A pool without arrays goes only when the
-    // controller's reports of deleted volumes emptied it (Pool::KEY_HAD_ARRAYS); one made for a
-    // volume still to come stays. A configuration that cannot be read removes nothing and ends no
-    // job: all the repository then holds may have been made after the clear.
+    // re-reads the drives, and ends the jobs on what went. The pools go by the rule of a clear
+    // (Pool::goneWithAClear): a pool without arrays only when the controller's reports of deleted
+    // volumes emptied it; one made for a volume still to come stays. A configuration that cannot
+    // be read removes nothing and ends no job (the report is owed): all the repository then holds
+    // may have been made after the clear.
     void processClearConfig(vxk::dtype::Controller* controller, uint32_t ctrlId);
     int processEnclosureEvent(_VK_EVENT_DETAIL_T const& event);
     int processPhysicalDeviceEvent(_VK_EVENT_DETAIL_T const& event);
@@ -207,6 +228,15 @@ protected:
 
 private:
     void processEventQueue();
+    // The handlers of the event's locale bits, in their order; the result of the last one, or 0.
+    int handleByLocale(_VK_EVENT_DETAIL_T const& event);
+    // Records `event` as owed (the oldest of its controller dropped, traced, past MAX_OWED).
+    void owe(_VK_EVENT_DETAIL_T const& event);
+    // Takes up the reports of `ctrlId` owed, oldest first, each in a pass of its own by its
+    // handlers (no system log, no informational event again); the first that still cannot read
+    // the configuration stays owed with those after it. On the event thread, with
+    // InternalController::configurationMutex held.
+    void takeUpOwed(uint32_t ctrlId);
 
     env::Mutex m_Mutex{env::LockRank::EVENT_QUEUE};
     env::Semaphore m_Wake;         // the event thread waits on it for events or the stop
@@ -218,6 +248,9 @@ private:
     std::size_t m_Processed QVK_GUARDED_BY(m_Mutex) = 0;
     // controller id -> highest sequence number processed, or read at the registration
     std::map<uint32_t, uint32_t> m_LastSequence QVK_GUARDED_BY(m_Mutex);
+    // controller id -> its reports owed, oldest first
+    std::map<uint32_t, std::deque<_VK_EVENT_DETAIL_T>> m_Owed QVK_GUARDED_BY(m_Mutex);
+    std::set<uint32_t> m_TakeUp QVK_GUARDED_BY(m_Mutex);  // controllers whose owed reports a read called for
     std::unique_ptr<env::Thread> m_Thread;
 };
 

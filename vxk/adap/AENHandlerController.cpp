@@ -521,27 +521,12 @@ void AENHandler::processClearConfig(Controller* controller, uint32_t ctrlId) {
          "Array pointer is null", [&](fwk::dtype::RepositoryObject* o) {
              return held.arrays.count(computl::Util::makeOidBuf(o->getOID())) == 0;
          }, plainly);
-    // A pool goes when none of the arrays it lists is held (the clear took them), or when it
-    // lists none and had arrays (the controller's reports of the clear's deletions took them
-    // before this one came). A pool that never had an array, made for a volume still to come,
-    // is the provider's alone and stays; so does a pool with an array held, made since. A pool
-    // spanning pools goes with any of them.
+    // The pools go by the rule of a clear, the arrays the controller holds now (made since the
+    // clear) keeping theirs: one none of whose arrays is held, one the controller's reports of the
+    // clear's deletions emptied before this one came, and one spanning them.
     std::set<std::string> poolsGoing;
-    if (pools && held.read) {
-        for (fwk::dtype::RepositoryObject* pool : *pools) {
-            std::vector<std::string> const listed = textsOf(pool, Pool::KEY_ARRAY_REF);
-            bool const goes = listed.empty() ? intOr(pool, Pool::KEY_HAD_ARRAYS, 0) != 0
-                                             : std::none_of(listed.begin(), listed.end(), [&](std::string const& a) {
-                                                   return held.arrays.count(a) != 0;
-                                               });
-            if (goes)
-                poolsGoing.insert(strOr(pool, Pool::KEY_POOL_OID));
-        }
-        for (fwk::dtype::RepositoryObject* pool : *pools)
-            for (std::string const& part : textsOf(pool, Pool::KEY_POOL_REF))
-                if (poolsGoing.count(part) != 0)
-                    poolsGoing.insert(strOr(pool, Pool::KEY_POOL_OID));
-    }
+    if (pools && held.read)
+        poolsGoing = Pool::goneWithAClear(*pools, [&](std::string const& a) { return held.arrays.count(a) != 0; });
     removeGone(pools, [](fwk::dtype::RepositoryObject* o) { return dynamic_cast<Pool*>(o) != nullptr; },
          "Pool pointer is null", [&](fwk::dtype::RepositoryObject* o) {
              return poolsGoing.count(strOr(o, Pool::KEY_POOL_OID)) != 0;

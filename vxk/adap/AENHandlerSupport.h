@@ -20,6 +20,7 @@
 #include "cardlib/records/Endian.h"
 #include "cardlib/records/EventCodes.h"
 #include "env/Lock.h"
+#include "fwk/dtype/CollectionAttribute.h"
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/JobStates.h"
 #include "fwk/dtype/RepositoryObject.h"
@@ -128,8 +129,7 @@ bool goneFromCard(HeldVolumes const& held, fwk::dtype::RepositoryObject* volume)
 // An attribute read that answers `otherwise` when the attribute is absent or of another kind.
 long long intOr(fwk::dtype::RepositoryObject* object, int key, long long otherwise);
 std::string strOr(fwk::dtype::RepositoryObject* object, int key);
-// The texts of a collection of text values; none for a missing one or one of another kind.
-std::vector<std::string> textsOf(fwk::dtype::RepositoryObject* object, int key);
+using fwk::dtype::textsOf;
 
 // The controller object whose controllerId is `ctrlId`, or null (no object, or a first object
 // that is not a Controller).

@@ -1002,23 +1002,19 @@ void AENHandler::refreshArrays(unsigned ctrlId, fwk::dtype::TopLevelSystem* syst
         }
         // A controller left with no array at all is taken as cleared, as a start over it takes
         // it (VexKitFacade::cleanupInvalidPersistedPool cannot tell the card's clear from its
-        // deletion of the last volumes): the pool goes, and with it every pool the card's
-        // deletions emptied before; a pool made for a volume still to come stays.
+        // deletion of the last volumes): the pools go by the rule of a clear (Pool::goneWithAClear),
+        // this one and every one the card's deletions emptied before; a pool made for a volume
+        // still to come stays. An array the repository still holds is one whose report is still
+        // to come: its pool waits for it.
         if (kept.empty() && records.empty()) {
-            std::set<std::string> going = {strOr(of, Pool::KEY_POOL_OID)};
-            List pools = allOf(tls, typeid(Pool));
-            if (pools) {
+            std::string const own = strOr(of, Pool::KEY_POOL_OID);
+            if (List pools = allOf(tls, typeid(Pool))) {
+                auto const stillStored = [](std::string const& a) {
+                    return !empty(byAttr(a, Array::KEY_ARRAY_OID, typeid(Array)));
+                };
+                std::set<std::string> const going = Pool::goneWithAClear(*pools, stillStored);
                 for (fwk::dtype::RepositoryObject* pool : *pools)
-                    if (intOr(pool, Pool::KEY_HAD_ARRAYS, 0) != 0 && textsOf(pool, Pool::KEY_ARRAY_REF).empty())
-                        going.insert(strOr(pool, Pool::KEY_POOL_OID));
-                // A pool spanning pools goes with any of them.
-                for (fwk::dtype::RepositoryObject* pool : *pools)
-                    for (std::string const& part : textsOf(pool, Pool::KEY_POOL_REF))
-                        if (going.count(part) != 0)
-                            going.insert(strOr(pool, Pool::KEY_POOL_OID));
-                for (fwk::dtype::RepositoryObject* pool : *pools)
-                    if (strOr(pool, Pool::KEY_POOL_OID) != strOr(of, Pool::KEY_POOL_OID) &&
-                        going.count(strOr(pool, Pool::KEY_POOL_OID)) != 0)
+                    if (strOr(pool, Pool::KEY_POOL_OID) != own && going.count(strOr(pool, Pool::KEY_POOL_OID)) != 0)
                         deleteRepositoryObject(pool);
             }
             deleteRepositoryObject(of);

@@ -492,33 +492,45 @@ void VexKitFacade::cleanupInvalidPersistedPool() {
         looks.push_back(look);
     }
     // The card dropped a pool's arrays while nobody took in its reports. A controller that holds
-    // no array at all, with a pool whose arrays all went, is taken as cleared, as the handling of
-    // the card's clear (or of its deletion of the controller's last volume) takes it: the pools it
-    // gave go, with those its deletions emptied before (Pool::KEY_HAD_ARRAYS). Otherwise such a
-    // pool, its last volumes deleted, stays empty as the event handler keeps it, when none of its
-    // drives is on an array now; a pool that lost only some of its arrays goes, as one whose
-    // drives another array took.
-    // What the card holds now on each controller with such a pool: its arrays, and their drives.
-    struct Held {
-        std::size_t arrays = 0;
-        std::set<std::string> drives;
-    };
-    std::map<fwk::dtype::TopLevelSystem*, Held> held;
-    for (Look const& look : looks)
-        if (look.lostAll() && held.count(look.system) == 0) {
-            Held& now = held[look.system];
-            now.drives = arrayDriveDescriptors(look.system, now.arrays);
+    // no array at all is taken as cleared, as the running provider takes it (a start cannot tell
+    // the card's clear from its deletion of the last volumes, nor from a client's, made while no
+    // provider ran or before its reports were handled): its pools go by the rule of a clear
+    // (Pool::goneWithAClear), with those the card's deletions emptied before. Otherwise a pool
+    // whose arrays all went, its last volumes deleted, stays empty as the event handler keeps it,
+    // when none of its drives is on an array now; a pool that lost only some of its arrays goes,
+    // as one whose drives another array took.
+    std::map<fwk::dtype::TopLevelSystem*, std::set<std::string>> clearedGoing;  // of each cleared controller
+    std::map<fwk::dtype::TopLevelSystem*, std::set<std::string>> heldDrives;    // on the arrays held
+    std::set<fwk::dtype::TopLevelSystem*> seen;
+    for (Look const& look : looks) {
+        if (!look.controllerPresent || !seen.insert(look.system).second)
+            continue;
+        auto arrays = fwk::rep::ownedList(
+            fwk::rep::RepositoryQueryIntf::getAllObjectsByType(look.system, typeid(vxk::dtype::Array)));
+        if (!arrays->empty()) {
+            // Their drives, for a pool that lost all its arrays.
+            for (Look const& other : looks)
+                if (other.system == look.system && other.lostAll()) {
+                    std::size_t count = 0;
+                    heldDrives[look.system] = arrayDriveDescriptors(look.system, count);
+                    break;
+                }
+            continue;
         }
+        RepositoryObjectList own;
+        for (Look const& other : looks)
+            if (other.system == look.system)
+                own.push_back(other.pool);
+        clearedGoing[look.system] = vxk::dtype::Pool::goneWithAClear(own, [](std::string const&) { return false; });
+    }
     for (Look const& look : looks) {
         vxk::dtype::Pool* pool = look.pool;
-        auto const now = held.find(look.system);
-        bool const cleared = now != held.end() && now->second.arrays == 0;
+        auto const cleared = clearedGoing.find(look.system);
         bool keep = look.controllerPresent && look.found == look.listed;
         bool emptied = false;
-        if (cleared) {
-            if (look.listed > 0 || pool->hadArrays())
-                keep = false;
-        } else if (look.lostAll() && !sharesDrive(pool, now->second.drives)) {
+        if (cleared != clearedGoing.end()) {
+            keep = cleared->second.count(aen::strOr(pool, vxk::dtype::Pool::KEY_POOL_OID)) == 0;
+        } else if (look.lostAll() && !sharesDrive(pool, heldDrives[look.system])) {
             keep = true;
             emptied = true;
         }

@@ -12,6 +12,7 @@
 #include "env/QelaException.h"
 #include "env/Trace.h"
 #include "fwk/dtype/UtilDtype.h"
+#include "vxk/adap/AENHandler.h"
 #include "vxk/adap/FacadeSend.h"
 
 namespace vxk::adap {
@@ -129,11 +130,17 @@ uint32_t VexKitFacade::getConfigurationData(uint32_t ctrlId, _QV_CONFIG_DATA*& c
         QVK_VERIFY(config != nullptr && size > 0, fl.name(), "configData assert failed");
     _VK_LIB_CMD_PARAM_T p = facade::packet(VK_CONFIG_READ, ctrlId, data, dataSize);
     uint32_t const status = callLibrary(m_commandEntry, p, fl.name());
+    // Whether the whole configuration was read, for the event handler: a report it could not
+    // read for is taken up again once it reads (AENHandler::noteConfigurationRead).
+    auto noted = [ctrlId](uint32_t result) {
+        AENHandler::noteConfigurationRead(ctrlId, result == 0);
+        return result;
+    };
     if (status != 0) {
         std::stringstream text;
         text << fl.name() << " ProcessLibCommandCall failed; returnValue = 0x" << std::hex << status;
         env::Trace::traceErrorFormat("%s - %s", fl.name(), fwk::utl::UtilDtype::stringStreamToString(text).c_str());
-        return status;
+        return sizeFirst ? noted(status) : status;
     }
     if (!sizeFirst)
         return status;
@@ -142,7 +149,7 @@ uint32_t VexKitFacade::getConfigurationData(uint32_t ctrlId, _QV_CONFIG_DATA*& c
     uint32_t const total = qvLe32(header);
     if (total < sizeof(_QV_CONFIG_DATA) || total > QV_CONFIG_MAX_SIZE) {
         env::Trace::traceErrorFormat("%s - configuration size %u out of range", fl.name(), total);
-        return VK_ERR_INVALID_PARAM;
+        return noted(VK_ERR_INVALID_PARAM);
     }
     // At least the first read's room, so that a reader of the header fields stays inside.
     uint32_t const allocated = total < QV_CONFIG_PROBE_SIZE ? QV_CONFIG_PROBE_SIZE : total;
@@ -154,7 +161,7 @@ uint32_t VexKitFacade::getConfigurationData(uint32_t ctrlId, _QV_CONFIG_DATA*& c
     // header's size stays inside the buffer.
     if (config->size > total)
         config->size = total;
-    return read;
+    return noted(read);
 }
 
 uint32_t VexKitFacade::getArrayInformation(uint32_t ctrlId, uint16_t arrayRef, _VK_ARRAY_INFO_T& info) {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "fwk/dtype/CollectionAttribute.h"
 #include "fwk/dtype/OID.h"
 #include "fwk/dvapi/TransactionId.h"
 
@@ -33,8 +34,7 @@ class Array;
 
 namespace pools {
 
-// The scalar texts of a collection, in order; empty for a null one.
-std::vector<std::string> textsOf(fwk::dtype::CollectionAttribute const* collection);
+using fwk::dtype::textsOf;
 // The scalar attribute under the key, or null when the key holds none (getValueAttribute throws
 // for a missing key).
 fwk::dtype::ValueAttribute* valueOf(fwk::dtype::RepositoryObject& object, int key);
@@ -77,7 +77,17 @@ struct ArrayNumbers {
     std::map<std::string, fwk::dtype::OID> owners;        // array OID text -> object OID
     std::set<std::string> gone;                           // deleted arrays
     std::map<std::string, long long> configured;          // Array object OID text -> controller's number
+    bool read = false;                                    // whether readConfigured read the configuration
 };
+
+// The pools that go with the controller's last array when a client's deletion of arrays, which
+// `numbers` records (read from the card after the deletion's command), leaves the card none: the
+// controller is taken as cleared, and of the pools of `system` but `emptied` (the one the deletion
+// empties or deletes itself: a client's, then) those go that the rule of a clear picks
+// (Pool::goneWithAClear), the arrays the deletion takes counting as gone. None while the card
+// holds an array, or when it could not be read. Their OIDs, in the order of the pools.
+std::vector<fwk::dtype::OID> poolsGoneWithTheLastArray(fwk::dtype::TopLevelSystem* system, ArrayNumbers const& numbers,
+                                                       fwk::dtype::OID const& emptied);
 
 // The dedicated spares' array lists while arrays are deleted in an open transaction.
 struct SpareLists {

@@ -39,17 +39,6 @@ namespace vxk::dtype {
 
 namespace pools {
 
-std::vector<std::string> textsOf(fwk::dtype::CollectionAttribute const* collection) {
-    std::vector<std::string> texts;
-    if (collection == nullptr) return texts;
-    fwk::dtype::CollectionIterator it = collection->iterator();
-    while (it.hasNext()) {
-        fwk::dtype::ValueAttribute* value = it.nextValue();
-        if (value != nullptr) texts.push_back(value->getStrValue(false));
-    }
-    return texts;
-}
-
 fwk::dtype::ValueAttribute* valueOf(fwk::dtype::RepositoryObject& object, int key) {
     return dynamic_cast<fwk::dtype::ValueAttribute*>(object.getAttribute(key));
 }
@@ -160,12 +149,14 @@ long long ArrayNumbers::current(Array& array) {
 
 void ArrayNumbers::readConfigured(uint32_t controllerId, fwk::dtype::TopLevelSystem* system) {
     configured.clear();
+    read = false;
     adap::VexKitFacade* facade = adap::VexkitAdapter::getFacadeInstance(controllerId);
     if (facade == nullptr) return;
     _QV_CONFIG_DATA* raw = nullptr;
     uint32_t const status = facade->getConfigurationData(controllerId, raw, true, 0);
     ctrl::OwnedConfig config(raw);
     if (status != 0 || !config) return;
+    read = true;
     ctrl::ConfigView const view(config.get(), config->size);
     for (uint32_t i = 0; i < view.arrayCount(); ++i) {
         _QV_ARRAY const* record = view.array(i);
@@ -173,6 +164,23 @@ void ArrayNumbers::readConfigured(uint32_t controllerId, fwk::dtype::TopLevelSys
         _QV_ARRAY copy = *record;
         configured[computl::Util::makeOidBuf(facade->getArrayOid(controllerId, system, copy))] = copy.arrayRef;
     }
+}
+
+std::vector<fwk::dtype::OID> poolsGoneWithTheLastArray(fwk::dtype::TopLevelSystem* system, ArrayNumbers const& numbers,
+                                                       fwk::dtype::OID const& emptied) {
+    std::vector<fwk::dtype::OID> going;
+    if (!numbers.read || !numbers.configured.empty()) return going;
+    ctrl::ObjectList pools = ctrl::objectsOfType(system, typeid(Pool));
+    fwk::rep::RepositoryObjectList others;
+    for (fwk::dtype::RepositoryObject* pool : *pools)
+        if (pool->getOID() < emptied || emptied < pool->getOID()) others.push_back(pool);
+    std::set<std::string> const gone = Pool::goneWithAClear(others, [&](std::string const& arrayOid) {
+        return numbers.gone.count(arrayOid) == 0 &&
+               !ctrl::objectsWithText(nullptr, arrayOid, Array::KEY_ARRAY_OID, typeid(Array))->empty();
+    });
+    for (fwk::dtype::RepositoryObject* pool : others)
+        if (gone.count(textOr(*pool, Pool::KEY_POOL_OID, std::string())) != 0) going.push_back(pool->getOID());
+    return going;
 }
 
 bool ArrayNumbers::closesGapAbove(fwk::dtype::TopLevelSystem* system, long long arrayRef, char const* context) {
@@ -705,6 +713,9 @@ uint32_t InternalController::deleteStoragePool(std::string poolOid, bool deleteV
         numbers.deliver(transaction, this);
         ctrl::OwnedObjects drives(modifyDrivesForPool(pool));
         ctrl::deliverModifications(transaction, *drives);
+        // A controller left with no array takes the pools the card emptied with it.
+        for (fwk::dtype::OID const& gone : pools::poolsGoneWithTheLastArray(this, numbers, pool->getOID()))
+            fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(transaction, new Pool(gone, poolSystem));
         fwk::dvapi::UpdateDeliveryIntf::deliverDeletionEvent(transaction, new Pool(pool->getOID(), poolSystem));
         return 0u;
     });

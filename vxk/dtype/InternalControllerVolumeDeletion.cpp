@@ -178,6 +178,9 @@ uint32_t InternalController::deleteVolume(int targetId) {
                 pools::cleanUpSpares(this, r, spares, fl.name(), numbers.closesGapAbove(this, r, fl.name()));
                 numbers.remove(this, *array, fl.name());
             }
+            // A controller left with no array takes the pools the card emptied with it.
+            for (fwk::dtype::OID const& gone : pools::poolsGoneWithTheLastArray(this, numbers, pool->getOID()))
+                deletions.emplace_back(new Pool(gone, this));
             auto emptied = std::make_unique<Pool>(pool->getOID(), pool->getTopLevelSystem());
             emptied->addAttribute(Pool::KEY_ARRAY_REF, new fwk::dtype::CollectionAttribute());
             // Emptied by a client, the pool is the provider's alone again, whatever the card

@@ -226,6 +226,29 @@ bool Pool::hadArrays() {
     }
 }
 
+std::set<std::string> Pool::goneWithAClear(std::list<fwk::dtype::RepositoryObject*> const& pools,
+                                           std::function<bool(std::string const& arrayOid)> const& held) {
+    auto oidOf = [](Pool* pool) {
+        fwk::dtype::ValueAttribute* oid = pool->getValueAttributePermissive(KEY_POOL_OID);
+        return oid == nullptr ? std::string() : oid->getStrValue(false);
+    };
+    std::set<std::string> going;
+    for (fwk::dtype::RepositoryObject* object : pools) {
+        auto* pool = dynamic_cast<Pool*>(object);
+        if (pool == nullptr)
+            continue;
+        std::vector<std::string> const arrays = fwk::dtype::textsOf(pool, KEY_ARRAY_REF);
+        if (arrays.empty() ? pool->hadArrays() : std::none_of(arrays.begin(), arrays.end(), held))
+            going.insert(oidOf(pool));
+    }
+    for (fwk::dtype::RepositoryObject* object : pools)
+        if (auto* pool = dynamic_cast<Pool*>(object))
+            for (std::string const& part : fwk::dtype::textsOf(pool, KEY_POOL_REF))
+                if (going.count(part) != 0)
+                    going.insert(oidOf(pool));
+    return going;
+}
+
 std::unique_ptr<std::list<VirtualDisk*>> Pool::getLdList() {
     env::FunctionLogger fl("Pool::getLdList");
     std::unique_ptr<std::list<VirtualDisk*>> result(new std::list<VirtualDisk*>());

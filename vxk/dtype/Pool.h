@@ -17,9 +17,11 @@
 // one thread at a time.
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -115,6 +117,18 @@ public:
     // Whether the card's reports left the pool without arrays (KEY_HAD_ARRAYS is 1); false for a
     // pool without the mark.
     bool hadArrays();
+
+    // The rule of which pools go with a controller whose configuration is taken as cleared: the
+    // card's report of its clear, or a controller left with no array at all, which neither the
+    // running provider nor a start can tell from a clear, whoever took the last array away (the
+    // card by itself, a client) and whenever. Of `pools` (a controller's; other objects are passed
+    // over), each goes that lists arrays of which `held` holds none, each that lists none and the
+    // card's reports emptied (hadArrays), and each spanning pools one of which goes. A pool that
+    // never had an array (made for a volume still to come) or whose last volume a client returned
+    // is the provider's alone, and stays. Returns the pool OID texts (KEY_POOL_OID) of those that
+    // go. The pools stay valid meanwhile as their caller holds them.
+    static std::set<std::string> goneWithAClear(std::list<fwk::dtype::RepositoryObject*> const& pools,
+                                                std::function<bool(std::string const& arrayOid)> const& held);
 
     // The pool whose drives list holds exactly `descriptor`, or null.
     static Pool* getPoolForDrive(std::string descriptor);

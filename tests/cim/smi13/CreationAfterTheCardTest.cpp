@@ -21,6 +21,7 @@
 #include "cardlib/records/Opcodes.h"
 #include "fwk/dtype/IntegralValue.h"
 #include "fwk/dtype/StringValue.h"
+#include "fwk/dvapi/UpdateDeliveryIntf.h"
 #include "fwk/dvapi/UpdateTransaction.h"
 #include "fwk/rep/Repository.h"
 #include "fwk/rep/RepositoryQueryIntf.h"
@@ -32,6 +33,7 @@
 #include "vxk/dtype/InternalController.h"
 #include "vxk/dtype/JobComponents.h"
 #include "vxk/dtype/Pool.h"
+#include "vxk/dtype/Spare.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +42,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <future>
 #include <iterator>
@@ -117,9 +120,22 @@ public:
         startHost();
         holdClocks();
     }
-    // The provider stopped and started again over the card and the repository as they are.
-    void restart() {
+    // The provider stopped and started again over the card and the repository as they are;
+    // `meanwhile`, when given, acts on the card while no provider runs.
+    void restart(std::function<void(CreationAfterTheCardTest&)> const& meanwhile = {}) {
         m_Host->cleanupAll(true);
+        if (meanwhile)
+            meanwhile(*this);
+        ASSERT_EQ(0, cimtest::createMIsAfterTheirJobMonitorPass(*m_Host).rc);
+        m_LoggedAtStart = {newestLogged(0), newestLogged(1)};
+    }
+    // The provider stopped, its repository files removed, and started over the card alone, as on
+    // a host where it never ran.
+    void startOverTheCardAlone() {
+        m_Host->cleanupAll(true);
+        std::string const file = m_Sandbox->repositoryFile();
+        std::remove(file.c_str());
+        std::remove((file + ".journal").c_str());
         ASSERT_EQ(0, cimtest::createMIsAfterTheirJobMonitorPass(*m_Host).rc);
         m_LoggedAtStart = {newestLogged(0), newestLogged(1)};
     }
@@ -238,6 +254,44 @@ public:
         return emptied;
     }
 
+    // The paths of the pools of controller `ctrlId`, sorted.
+    std::vector<std::string> poolsOf(uint32_t ctrlId) {
+        std::vector<std::string> paths;
+        for (std::string const& item : names("QVK_StoragePool").items)
+            if (ctrltest::contains(item, sas(ctrlId) + "_"))
+                paths.push_back(item);
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    }
+    // Controller `ctrlId`'s drive `drive` ("<enclosure>_<slot>") made a global spare by a client:
+    // the method's return value.
+    std::string assignSpare(uint32_t ctrlId, const std::string& drive) {
+        return invoke("root/qvk:QVK_SpareConfigurationService.CreationClassName=\"QVK_SpareConfigurationService\","
+                      "Name=\"Spare Configuration Service\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" +
+                          sas(ctrlId) + "\"",
+                      "AssignSpares",
+                      {"InExtents:ref[]=root/qvk:QVK_DiskExtent.CreationClassName=\"QVK_DiskExtent\",DeviceID=\"" + drive +
+                       "\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + sas(ctrlId) + "\""});
+    }
+    // The drives the repository holds as spares of controller `ctrlId`, sorted.
+    static std::vector<long long> storedSpares(uint32_t ctrlId) {
+        std::vector<long long> drives;
+        fwk::rep::RepositoryReadLock hold;
+        fwk::rep::Repository::StoredValuesOnly values;
+        std::unique_ptr<fwk::rep::RepositoryObjectList> spares(
+            fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::Spare)));
+        for (fwk::dtype::RepositoryObject* spare : *spares) {
+            auto* controller = dynamic_cast<vxk::dtype::InternalController*>(spare->getTopLevelSystem());
+            if (controller != nullptr && controller->getControllerId() == ctrlId)
+                drives.push_back(spare->getValueAttributeInt(vxk::dtype::Spare::KEY_DEVICE_ID));
+        }
+        std::sort(drives.begin(), drives.end());
+        return drives;
+    }
+    std::string deletePool(uint32_t ctrlId, const std::string& poolPath) {
+        return "return " + invoke(serviceOf(ctrlId), "DeleteStoragePool", {"Pool:ref=" + poolPath});
+    }
+
     // The pools and volumes a client lists, as sets: an enumeration's order is not part of it.
     std::vector<std::string> listing() {
         std::vector<std::string> all;
@@ -248,6 +302,15 @@ public:
         }
         std::sort(all.begin(), all.end());
         return all;
+    }
+
+    // The paths that head the instance texts of `items`, sorted.
+    static std::vector<std::string> pathsOf(const std::vector<std::string>& items) {
+        std::vector<std::string> paths;
+        for (std::string const& item : items)
+            paths.push_back(item.substr(0, item.find('\n')));
+        std::sort(paths.begin(), paths.end());
+        return paths;
     }
 
     // The items of sorted `a` that sorted `b` lacks.
@@ -493,20 +556,173 @@ TEST_F(CreationAfterTheCardTest, APoolAClientEmptiedStaysWhenTheCardLeavesItsCon
     EXPECT_EQ("", pool(1, 0));
 }
 
-// A pool the card emptied stays when a client deletes the controller's last volume, leaving it no
-// array: the client's deletion is no clear, for the running provider and for a start after it.
-TEST_F(CreationAfterTheCardTest, APoolTheCardEmptiedStaysWhenAClientDeletesTheControllersLastVolume) {
-    std::string const emptied = poolTheCardEmptied();
-    ASSERT_FALSE(emptied.empty());
+// Controller 1 holds two of the tool's volumes, each in a pool of its own; the tool deletes the
+// second, whose pool (Pool:1) stays, empty, while the first's array is on the controller. Whoever
+// then takes the controller's last array away, and whenever, the pool the card emptied goes: on
+// the running provider and after a start (a second one, where the row starts the provider over
+// the card it left), as a provider started over the card alone lists no pool of the controller.
+// The pool of the last volume stays only when a client returned that volume: it is the
+// provider's alone then, which the comparison with the provider over the card alone leaves out
+// for that reason.
+TEST_F(CreationAfterTheCardTest, APoolTheCardEmptiedGoesOnceItsControllerHoldsNoArrayWhoeverTakesTheLast) {
+    using Act = std::function<void(CreationAfterTheCardTest&)>;
+    struct Row {
+        const char* name;
+        Act last;               // takes the controller's last array away
+        bool lastPoolStays;     // Pool:0, a client emptied it
+    };
+    Act const toolClears = [](CreationAfterTheCardTest& t) { EXPECT_EQ("tool 0", t.toolClears(1)); };
+    Row const rows[] = {
+        {"a client returns the last volume",
+         [](CreationAfterTheCardTest& t) { EXPECT_EQ("return 0", t.deleteVolume(1, 0)); }, true},
+        {"a client deletes the last volume's pool",
+         [](CreationAfterTheCardTest& t) { EXPECT_EQ("return 0", t.deletePool(1, t.pool(1, 0))); }, false},
+        {"the tool deletes the last volume",
+         [](CreationAfterTheCardTest& t) { EXPECT_EQ("tool 0", t.toolDeletes(1, 0)); }, false},
+        {"the tool clears the controller", toolClears, false},
+        {"the tool clears the controller while no provider runs",
+         [=](CreationAfterTheCardTest& t) { t.restart(toolClears); }, false},
+        {"a client returns the last volume, then the tool clears and the provider starts before its report",
+         [=](CreationAfterTheCardTest& t) {
+             EXPECT_EQ("return 0", t.deleteVolume(1, 0));
+             t.settle();
+             vxk::adap::AENHandler* events = vxk::adap::VexkitAdapter::getAENHandler();
+             ASSERT_TRUE(events != nullptr && events->holdEvents(std::chrono::steady_clock::now() + envtest::HANG_GUARD));
+             toolClears(t);
+             t.restart();
+         },
+         true},
+    };
+    std::vector<std::string> alone;  // what the provider started over the card alone lists
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        startAfresh();
+        std::string const emptied = poolTheCardEmptied();
+        ASSERT_FALSE(emptied.empty());
+        std::string const last = pool(1, 0);
+        ASSERT_FALSE(last.empty());
+        row.last(*this);
+        ASSERT_FALSE(HasFatalFailure());
+        settle();
+        std::vector<std::string> const kept =
+            row.lastPoolStays ? std::vector<std::string>{last} : std::vector<std::string>{};
+        std::vector<std::string> listed;
+        for (const char* stage : {"on the running provider", "after a start"}) {
+            SCOPED_TRACE(stage);
+            if (std::string(stage) != "on the running provider") {
+                restart();
+                settle();
+            }
+            EXPECT_EQ(kept, poolsOf(1));
+            listed = listing();
+        }
+        // Compared by their paths: a provider over the card alone names the pools it meets anew
+        // (Pool_0 on), where the names given before are kept. What only this provider holds is
+        // the pool a client emptied. Every row leaves the card alike (controller 1 without arrays,
+        // controller 0 as built), so the provider over it is started once.
+        if (alone.empty()) {
+            startOverTheCardAlone();
+            EXPECT_EQ(std::vector<std::string>(), poolsOf(1)) << "over the card alone";
+            alone = pathsOf(listing());
+        }
+        EXPECT_EQ(kept, onlyIn(pathsOf(listed), alone)) << "listed by the provider over its repository only";
+        EXPECT_EQ(std::vector<std::string>(), onlyIn(alone, pathsOf(listed))) << "listed over the card alone only";
+    }
+}
+
+// The repository an earlier provider left after a client returned a controller's last volume: a
+// pool the card emptied, alone on a controller that holds no array (here the last volume's pool,
+// marked as the card's reports mark a pool they empty). A start takes it away, as one over the
+// card alone lists none.
+TEST_F(CreationAfterTheCardTest, AStartTakesAPoolTheCardEmptiedFromAControllerThatHoldsNoArray) {
+    ASSERT_FALSE(poolTheCardEmptied().empty());
+    std::string const last = pool(1, 0);
     ASSERT_EQ("return 0", deleteVolume(1, 0));
     settle();
-    EXPECT_EQ(emptied, pool(1, 1)) << "on the running provider";
-    std::vector<std::string> const running = listing();
+    ASSERT_EQ(std::vector<std::string>{last}, poolsOf(1)) << "a pool a client emptied stays";
+    std::unique_ptr<vxk::dtype::Pool> marked;  // the change of the stored pool
+    {
+        fwk::rep::RepositoryReadLock hold;
+        fwk::rep::Repository::StoredValuesOnly values;
+        std::unique_ptr<fwk::rep::RepositoryObjectList> stored(
+            fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::Pool)));
+        for (fwk::dtype::RepositoryObject* each : *stored)
+            if (ctrltest::contains(last, each->getValueAttributeStr(vxk::dtype::Pool::KEY_POOL_OID) + "\""))
+                marked = std::make_unique<vxk::dtype::Pool>(each->getOID(), each->getTopLevelSystem());
+    }
+    ASSERT_NE(nullptr, marked);
+    marked->addAttribute(vxk::dtype::Pool::KEY_HAD_ARRAYS, new fwk::dtype::IntegralValue(1LL));
+    {
+        fwk::dvapi::UpdateTransaction transaction;
+        fwk::dvapi::UpdateDeliveryIntf::deliverModificationEvent(transaction.id(), marked.release());
+        transaction.end();
+    }
     restart();
-    EXPECT_EQ(emptied, pool(1, 1)) << "after a start";
-    std::vector<std::string> const started = listing();
-    EXPECT_EQ(std::vector<std::string>(), onlyIn(started, running)) << "listed after a start only";
-    EXPECT_EQ(std::vector<std::string>(), onlyIn(running, started)) << "listed by the running one only";
+    EXPECT_EQ(std::vector<std::string>(), poolsOf(1)) << "after a start";
+}
+
+// A tool clears controller 0 (its three volumes, their arrays and a global spare a client
+// assigned) while every read of the card's configuration fails, so that its reports, handled
+// meanwhile, can take nothing away; then the card reads again. Those reports are taken up again
+// at the first thing that reads the configuration, whichever it is: once it is handled, the
+// provider lists what the card holds (no volume, pool or spare of before the clear) as a provider
+// started over the card alone does, and so does a start after it.
+TEST_F(CreationAfterTheCardTest, ReportsThatCouldNotReadTheCardAreTakenUpOnceItReads) {
+    using Act = std::function<void(CreationAfterTheCardTest&)>;
+    struct Row {
+        const char* name;
+        Act reads;       // reads the card's configuration
+        bool stillFirst; // the card's next report comes while the configuration still cannot be read
+    };
+    Act const nextReport = [](CreationAfterTheCardTest&) {
+        EXPECT_NE(0u, adaptertest::SimCard::get().logEvent(0, 1000, 0, 0, "next"));
+    };
+    Act const spareAssigned = [](CreationAfterTheCardTest& t) { EXPECT_EQ("0", t.assignSpare(0, "252_11")); };
+    Row const rows[] = {
+        {"the card's next report", nextReport, false},
+        {"a client's spare assignment", spareAssigned, false},
+        {"a client's volume creation in a pool over the drive the clear took off the spares",
+         [](CreationAfterTheCardTest& t) {
+             EXPECT_EQ("pool", t.createPool(10));
+             EXPECT_TRUE(ctrltest::contains(t.createVolumeInOwn(GIB), "return 4096 element"));
+         },
+         false},
+        {"a client's spare assignment, after a report that still could not read", spareAssigned, true},
+    };
+    // The paths of `items`, a pool's without its number: a provider over the card alone numbers
+    // the pools it meets anew.
+    auto unnumbered = [](const std::vector<std::string>& items) {
+        std::vector<std::string> paths = pathsOf(items);
+        for (std::string& path : paths)
+            if (std::string::size_type const at = path.find(":Pool:"); at != std::string::npos)
+                path.erase(at + 6, path.find('"', at) - at - 6);
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        startAfresh();
+        ASSERT_EQ("0", assignSpare(0, "252_10"));
+        settle();
+        adaptertest::SimCard::get().injectStatus(0, QV_DCMD_CFG_READ, 0x03, -1);
+        ASSERT_EQ("tool 0", toolClears(0));
+        settle();
+        if (row.stillFirst) {
+            nextReport(*this);
+            settle();
+        }
+        adaptertest::SimCard::get().clearFaults();
+        row.reads(*this);
+        settle();
+        std::vector<std::string> const running = listing();
+        std::vector<long long> const spares = storedSpares(0);
+        restart();
+        settle();
+        EXPECT_EQ(running, listing()) << "after a start";
+        startOverTheCardAlone();
+        EXPECT_EQ(unnumbered(listing()), unnumbered(running)) << "over the card alone";
+        EXPECT_EQ(storedSpares(0), spares) << "the spares";
+    }
 }
 
 // A pool over a drive of a stored array, the tool clearing the card before the request or at each
@@ -573,30 +789,45 @@ TEST_F(CreationAfterTheCardTest, APoolRequestWithTheToolsClearAtEachOfItsCardReq
 
 // A drive's finished diagnostic job names no drive once the drive was pulled, whether or not a
 // client looked at the job while the drive was out: put back, the drive is not the job's again,
-// on the running provider as after a start.
+// on the running provider as after a start. Whether the drive is in no pool or in one without
+// arrays (a client's, for a volume still to come), which goes with the pulled drive.
 TEST_F(CreationAfterTheCardTest, ADrivesJobNamesNoDriveOnceTheDriveWasPulledWhoeverLooked) {
     std::string const drive = "root/qvk:QVK_DiskDrive.CreationClassName=\"QVK_DiskDrive\",DeviceID=\"252_6\","
                               "SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + sas(0) + "\"";
-    std::vector<std::string> out;
-    EXPECT_EQ("0", invoke("root/qvk:QVK_DiskDefaultDiagnostic.CreationClassName=\"QVK_DiskDefaultDiagnostic\","
-                          "Name=\"QVK:DiskDefaultDiagnostic\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" +
-                              sas(0) + "\"",
-                          "RunDiagnostic", {"ManagedElement:ref=" + drive}, &out));
-    std::string job = outOf(out, "Job");
-    ASSERT_FALSE(job.empty());
-    job = job.substr(job.find("QVK_"));
-    settle();
-    ASSERT_EQ("252_6", prop(get(job), "DriveID")) << "the job names its drive";
-
     static auto const pull = simSymbol<int (*)(uint32_t, uint16_t)>("DrovSimPullDrive");
     static auto const reinsert = simSymbol<int (*)(uint32_t, uint16_t)>("DrovSimReinsertDrive");
-    ASSERT_EQ(0, pull(0, 6));
-    settle();
-    ASSERT_EQ(0, reinsert(0, 6));
-    settle();
-    EXPECT_EQ("<absent>", prop(get(job), "DriveID")) << "on the running provider";
-    restart();
-    EXPECT_EQ("<absent>", prop(get(job), "DriveID")) << "after a start";
+    static auto const selfTest = simSymbol<int (*)(uint32_t, uint16_t, uint32_t, int)>("DrovSimCmdSetSelfTest");
+    for (bool const inPool : {false, true}) {
+        SCOPED_TRACE(inPool ? "the drive of a pool without arrays" : "a drive of no pool");
+        startAfresh();
+        // The drive's self-test ends at the provider's first look instead of a poll interval later.
+        ASSERT_EQ(0, selfTest(0, 6, 0, 0));
+        if (inPool) {
+            ASSERT_EQ("pool", createPool(6));
+            ASSERT_NE("", pool(0, 2));
+        }
+        std::vector<std::string> out;
+        EXPECT_EQ("0", invoke("root/qvk:QVK_DiskDefaultDiagnostic.CreationClassName=\"QVK_DiskDefaultDiagnostic\","
+                              "Name=\"QVK:DiskDefaultDiagnostic\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" +
+                                  sas(0) + "\"",
+                              "RunDiagnostic", {"ManagedElement:ref=" + drive}, &out));
+        std::string job = outOf(out, "Job");
+        ASSERT_FALSE(job.empty());
+        job = job.substr(job.find("QVK_"));
+        settle();
+        ASSERT_EQ("252_6", prop(get(job), "DriveID")) << "the job names its drive";
+
+        ASSERT_EQ(0, pull(0, 6));
+        settle();
+        if (inPool) {
+            EXPECT_EQ("", pool(0, 2)) << "the pool without arrays goes with the drive";
+        }
+        ASSERT_EQ(0, reinsert(0, 6));
+        settle();
+        EXPECT_EQ("<absent>", prop(get(job), "DriveID")) << "on the running provider";
+        restart();
+        EXPECT_EQ("<absent>", prop(get(job), "DriveID")) << "after a start";
+    }
 }
 
 // The controller object's creation, called as the service calls it, counts the volumes of the

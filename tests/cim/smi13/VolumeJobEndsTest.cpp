@@ -1244,8 +1244,9 @@ INSTANTIATE_TEST_SUITE_P(
 // The clear's report cannot read the card's configuration (an injected status fails every read
 // of it while the held reports are handled): it takes nothing away, since all the repository holds
 // then was made after the clear -- ClearConfiguration emptied it at its command, and the card
-// reports each volume of a clear of its own. A pool and a volume a client made before the report
-// was handled stay, and the volume's initialisation runs on to its end, before and after a start.
+// reports each volume of a clear of its own. Nor does it once the card reads again and the reports
+// are taken up. A pool and a volume a client made before the report was handled stay, and the
+// volume's initialisation runs on to its end, before and after a start.
 TEST_F(VolumeJobEndsTest, AClearsReportThatCannotReadTheCardRemovesNothingMadeAfterTheClear) {
     std::string pool;
     Made made;
@@ -1271,6 +1272,8 @@ TEST_F(VolumeJobEndsTest, AClearsReportThatCannotReadTheCardRemovesNothingMadeAf
         EXPECT_EQ(std::vector<std::string>{SAS0 + "_0"}, shownByProvider().volumes);
         EXPECT_EQ("since", shown(made.volume, "ElementName"));
         EXPECT_EQ("4", shown(made.job, "JobState"));
+        // The reports a read of the configuration had taken up again are handled before the stop.
+        settle();
     }
     clockTo(CLOCK + 4);
     EXPECT_EQ(7, storedInitialisation(made.jobId).state);

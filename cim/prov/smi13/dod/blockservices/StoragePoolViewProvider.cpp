@@ -32,6 +32,7 @@ namespace kit = cim::prov::kit;
 namespace dl = cim::prov::smi13::dod::diskdrivelite;
 using View = PoolViewValues;
 using namespace cim::prov::kit::types;
+using fwk::dtype::textsOf;
 using vxk::dtype::Pool;
 
 namespace {
@@ -47,23 +48,12 @@ Pool* asPool(fwk::dtype::RepositoryObject* object, const char* context) {
     return pool;
 }
 
-std::vector<std::string> textsOf(fwk::dtype::CollectionAttribute& collection) {
-    std::vector<std::string> texts;
-    fwk::dtype::CollectionIterator it = collection.iterator();
-    while (it.hasNext()) {
-        fwk::dtype::ValueAttribute* value = it.nextValue();
-        if (value != nullptr)
-            texts.push_back(value->getStrValue(false));
-    }
-    return texts;
-}
-
 // The first of the pool's drives that is stored (null when none is), in the order the pool lists
 // them. A pool without a drives list, or with an empty one, fails its checks.
 vxk::dtype::PhysicalDrive* referenceDrive(Pool& pool, const char* context, bool emptyFails) {
     fwk::dtype::CollectionAttribute* drives = pool.getCollectionAttribute(Pool::KEY_DRIVES);
     QVK_VERIFY(drives != nullptr, context, "Drive CollectionAttribute is NULL");
-    std::vector<std::string> const descriptors = textsOf(*drives);
+    std::vector<std::string> const descriptors = textsOf(drives);
     if (emptyFails)
         QVK_VERIFY(!descriptors.empty(), context, "Drive list is empty in Pool");
     std::string tried;
@@ -305,7 +295,7 @@ kit::ObjectList StoragePoolViewProvider::getVdListfromPool(fwk::dtype::Repositor
     auto result = std::make_unique<fwk::rep::RepositoryObjectList>();
     fwk::dtype::CollectionAttribute* arrays = pool->getCollectionAttribute(Pool::KEY_ARRAY_REF);
     QVK_VERIFY(arrays != nullptr, fl.name(), "getCollectionAttribute failed");
-    std::vector<std::string> const refs = textsOf(*arrays);
+    std::vector<std::string> const refs = textsOf(arrays);
     if (refs.empty()) {
         env::Trace::traceDebugFormat("%s: Pool has no Arrays", fl.name());
         return result;
@@ -395,7 +385,7 @@ PoolViewValues StoragePoolViewProvider::snapshot(fwk::dtype::RepositoryObject* o
     long long spans = 0;
     fwk::dtype::CollectionAttribute* arrayRefs = pool->getCollectionAttribute(Pool::KEY_ARRAY_REF);
     QVK_VERIFY(arrayRefs != nullptr, CONTEXT, "getCollectionAttribute failed");
-    std::vector<std::string> const refs = textsOf(*arrayRefs);
+    std::vector<std::string> const refs = textsOf(arrayRefs);
     if (!refs.empty()) {
         spans = static_cast<long long>(refs.size());
         for (std::string const& ref : refs) {

@@ -301,7 +301,7 @@ kit::ObjectList ComponentExtentProvider::relatedBy(const std::string& property, 
     for (fwk::dtype::RepositoryObject* pool : *namedPools) {
         namedOids.insert(pool->getOID());
         if (fwk::dtype::CollectionAttribute* drives = pool->getCollectionAttribute(Pool::KEY_DRIVES))
-            for (std::string& descriptor : textsOf(*drives))
+            for (std::string& descriptor : textsOf(drives))
                 descriptors.insert(std::move(descriptor));
     }
     for (std::string const& descriptor : descriptors) {

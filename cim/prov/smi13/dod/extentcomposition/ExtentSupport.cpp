@@ -25,17 +25,6 @@ long long intOr(fwk::dtype::RepositoryObject* object, int key, long long otherwi
 
 } // namespace
 
-std::vector<std::string> textsOf(fwk::dtype::CollectionAttribute& collection) {
-    std::vector<std::string> texts;
-    fwk::dtype::CollectionIterator it(collection);
-    while (it.hasNext()) {
-        fwk::dtype::ValueAttribute* value = it.nextValue();
-        if (value != nullptr)
-            texts.push_back(value->getStrValue(false));
-    }
-    return texts;
-}
-
 std::string poolInstanceId(const std::string& sas, const std::string& poolOid) {
     return sas + "_Storage Pool_" + poolOid;
 }

@@ -10,6 +10,7 @@
 // valid only there).
 
 #include "cim/prov/ProviderKit.h"
+#include "fwk/dtype/CollectionAttribute.h"
 
 #include <map>
 #include <memory>
@@ -38,8 +39,7 @@ std::string arrayDeviceId(const std::string& sas, const std::string& arrayOid);
 inline constexpr int SLOT_EMULATED_SUPPORT = cim::prov::kit::SLOT_PROVIDER;
 inline constexpr int SLOT_HOLE_STATUS = cim::prov::kit::SLOT_PROVIDER + 1;
 
-// The texts of a collection of value attributes, in order (other elements are passed over).
-std::vector<std::string> textsOf(fwk::dtype::CollectionAttribute& collection);
+using fwk::dtype::textsOf;
 
 // The controller object that is `object`'s top-level system; fails the check `message` when none.
 vxk::dtype::InternalController* controllerOf(fwk::dtype::RepositoryObject* object, const char* context,

@@ -199,7 +199,7 @@ std::vector<FreeExtent> holesOf(Pool& pool, int index, const VolumesByArray& vol
             return holes;
         fwk::dtype::CollectionAttribute* drives = pool.getCollectionAttribute(Pool::KEY_DRIVES);
         QVK_VERIFY(drives != nullptr, fl.name(), "allPD CollectionAttribute is NULL");
-        std::vector<std::string> const descriptors = textsOf(*drives);
+        std::vector<std::string> const descriptors = textsOf(drives);
         first.index = "0";
         unsigned long long const smallest = smallestDrive(controller, descriptors, fl.name());
         first.numberOfBlocks =
@@ -213,7 +213,7 @@ std::vector<FreeExtent> holesOf(Pool& pool, int index, const VolumesByArray& vol
 
     // The holes of the pool's first array only; a spanned pool scales them by its array count. The
     // array, like everything read for one pool, is looked up within the pool's own controller.
-    std::string const arrayOid = textsOf(*arrays).front();
+    std::string const arrayOid = textsOf(arrays).front();
     dl::ObjectList found = dl::objectsWithText(controller, arrayOid, Array::KEY_ARRAY_OID, typeid(Array));
     if (found->empty())
         return holes;

@@ -202,12 +202,12 @@ CompositeExtent describe(Array& array, const VolumesByArray& volumes, kit::Reque
         total = static_cast<unsigned long long>(array.getValueAttributeInt(Array::KEY_TOTAL_BLOCKS));
         used = static_cast<unsigned long long>(array.getValueAttributeInt(Array::KEY_USED_BLOCKS));
         drives = array.getValueAttributeInt(Array::KEY_NUM_DRIVES);
-        statusTexts = textsOf(*spans);
+        statusTexts = textsOf(spans);
     } else {
         total = blockservices::poolBlocksOffered(controller, poolOid, fl.name());
         fwk::dtype::CollectionAttribute* members = pool->getCollectionAttribute(Pool::KEY_DRIVES);
         QVK_VERIFY(members != nullptr, fl.name(), "getCollectionAttribute failed");
-        statusTexts = textsOf(*members);
+        statusTexts = textsOf(members);
         drives = members->numElements();
         QVK_VERIFY(drives != 0, fl.name(), "Number of drives in pool is ZERO");
     }
@@ -225,7 +225,7 @@ CompositeExtent describe(Array& array, const VolumesByArray& volumes, kit::Reque
     QVK_VERIFY(members != nullptr, fl.name(), "allPD CollectionAttribute is NULL");
     std::size_t const poolDrives = static_cast<std::size_t>(members->numElements());
     std::vector<long long> states;
-    for (std::string const& descriptor : textsOf(*members)) {
+    for (std::string const& descriptor : textsOf(members)) {
         dl::ObjectList found = dl::objectsWithText(controller, descriptor, dl::pdattr::DRIVE_DESCRIPTOR,
                                                    typeid(vxk::dtype::PhysicalDrive));
         if (found->empty())

@@ -98,19 +98,6 @@ std::vector<long long> moduleStatuses(fwk::dtype::RepositoryObject* enclosure) {
     return statuses;
 }
 
-std::vector<std::string> textsOf(fwk::dtype::RepositoryObject* object, int key) {
-    std::vector<std::string> texts;
-    fwk::dtype::CollectionAttribute* list = object->getCollectionAttribute(key);
-    if (list == nullptr)
-        return texts;
-    fwk::dtype::CollectionIterator it = list->iterator();
-    while (it.hasNext()) {
-        fwk::dtype::ValueAttribute* value = it.nextValue();
-        texts.push_back(value != nullptr ? value->getStrValue(false) : std::string());
-    }
-    return texts;
-}
-
 std::string firmwareName(bool controllerLine, const std::string& serial, const std::string& between,
                          const std::string& tail) {
     std::string name = env::OEM + " " + (controllerLine ? SAS_QV_ADAPTER : SAS_IRIT_ADAPTER) + " ";

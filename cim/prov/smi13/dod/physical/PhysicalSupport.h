@@ -9,6 +9,7 @@
 
 #include "cim/adap/CimObjectPath.h"
 #include "cim/prov/ProviderKit.h"
+#include "fwk/dtype/CollectionAttribute.h"
 #include "fwk/rep/ObjectLists.h"
 #include "vxk/dtype/EnclosureAttributes.h"
 
@@ -82,8 +83,7 @@ long long leadingNumber(const std::string& text);
 
 // The status codes of an enclosure's enclosure-services modules, in module order.
 std::vector<long long> moduleStatuses(fwk::dtype::RepositoryObject* enclosure);
-// The texts of a collection attribute of texts, in order.
-std::vector<std::string> textsOf(fwk::dtype::RepositoryObject* object, int key);
+using fwk::dtype::textsOf;
 
 // "<OEM> <adapter word> [<serial><between>]<tail>": the display name of a firmware identity. The
 // adapter word is that of the controller line or of the other families; a serial number of
