@@ -169,7 +169,18 @@ void Pool::initializePool(_POOL_DATA_CONTAINER& entry, bool poolOnSSD, bool pool
         }
         _QV_LD_CONFIG const& firstLd = entry.firstLdInfo.ldConfig;
         bool const spanned = firstLd.spanDepth > 1;
-        int const primary = firstInfo.ldSpan[0].primaryRaidLevel;
+        // The level of the logical drive the pool was filed under, as the first array's row of it
+        // gives it: its first row, unless a spanned logical drive keys the pool and lies behind
+        // one of a single span there.
+        uint32_t const rows = firstInfo.ldSpanCount < VK_ARRAY_INFO_MAX_SPANS ? firstInfo.ldSpanCount
+                                                                               : VK_ARRAY_INFO_MAX_SPANS;
+        uint32_t keyRow = 0;
+        for (uint32_t row = 0; row < rows; ++row)
+            if (firstInfo.ldSpan[row].targetId == firstLd.properties.targetId) {
+                keyRow = row;
+                break;
+            }
+        int const primary = firstInfo.ldSpan[keyRow].primaryRaidLevel;
         long long raidLevel = 0;
         if (!poolRaidLevel(primary, spanned, entry.arrays.front().numDrives, poolOnSSD, poolOnSSCDEC, raidLevel))
             return;
