@@ -2031,6 +2031,56 @@ TEST_F(VolumeJobEndsTest, ACreationInASpannedPoolAnswersWithItsOwnVolumeWhatever
     }
 }
 
+// A tool makes a volume of its own on one array of controller 1's spanned pool, after the pool's
+// volume; then a client deletes the pool with its volumes. The deletion takes every volume on the
+// pool's arrays from the card, the tool's too, and answers; the card then holds no volume and no
+// array, and the provider lists none and no pool there. So on whichever of the pool's arrays the
+// tool's volume lies, and after a start.
+TEST_F(VolumeJobEndsTest, ASpannedPoolsDeletionTakesAToolsVolumeOnOneOfItsArraysWithIt) {
+    struct Row {
+        const char* name;
+        int array;  // the tool's array: 0 the pool's first, 1 its second
+        bool started;
+    };
+    Row const rows[] = {
+        {"on the pool's second array", 1, false},
+        {"on the pool's second array, deleted after a start", 1, true},
+        {"on the pool's first array", 0, false},
+    };
+    ctrltest::setFirmwareTime(1, CLOCK);
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string const pool = createSpannedPool();
+        ASSERT_FALSE(pool.empty());
+        ASSERT_EQ(volumeOn(0, SAS1), createVolume(pool, "kept", 1073741824LL, SAS1).volume);
+        settle(1);
+        std::vector<uint16_t> const arrays = cardVolumes(1)[0].arrays;
+        ASSERT_EQ(2u, arrays.size());
+        // A mirror of half a GiB of each of that array's drives, after the pool's volume there.
+        ASSERT_EQ(1, ctrltest::cardMakesVolumeInArray(1, 1, arrays[row.array], 1048576));
+        settle(1);
+        if (row.started) {
+            restartAfterKill(*m_Host, *m_Sandbox, [] {});
+            if (HasFatalFailure())
+                return;
+        }
+        ASSERT_EQ((std::vector<std::string>{std::string(SAS1) + "_0", std::string(SAS1) + "_1"}), volumesOfPool(pool));
+        EXPECT_EQ("0", invoke(service(SAS1), "DeleteStoragePool", {"Pool:ref=" + pool}));
+        settle(1);
+        EXPECT_TRUE(cardVolumes(1).empty()) << "the card holds a volume of the deleted pool";
+        std::unique_ptr<uint8_t[]> const config = cardConfiguration(1);
+        ASSERT_NE(nullptr, config);
+        EXPECT_EQ(0, reinterpret_cast<_QV_CONFIG_DATA const*>(config.get())->arrayCount);
+        for (const char* className : {"QVK_StorageVolume", "QVK_StoragePool"}) {
+            cimhost::Answer const listed = names(className);
+            ASSERT_EQ(0, listed.rc) << listed.message;
+            for (std::string const& item : listed.items)
+                EXPECT_FALSE(ctrltest::contains(item, std::string(SAS1) + "_")) << item;
+        }
+        EXPECT_FALSE(storedPool(pool).found);
+    }
+}
+
 // The card deletes volume 3, still initialising, and makes another in the hole it left, on the
 // same array and target (a tool beside the provider). Whether the event thread takes the card's
 // report of the deletion before the new volume is there or only after, the deleted volume's
