@@ -364,8 +364,9 @@ TEST_F(PoolTest, LogicalDrivesOfThePool) {
     commitCreation(new Array(textOid("Ctrl:Array3"), m_Controller, textOid("x"), lone, loneInfo));
     std::unique_ptr<Pool> pool = build(map);
 
-    // Target ids name the disks: 0 spans both arrays, 1 lies on array 2 only, 2 on array 3,
-    // 3 is unspanned on array 1.
+    // Target ids name the disks: 0 spans both arrays, 1 lies on array 2 only (the pool's second
+    // array: a disk of its own there, as a tool beside the provider makes one, is the pool's too),
+    // 2 on array 3, 3 is unspanned on array 1.
     struct Disk {
         uint8_t target;
         std::vector<uint16_t> spans;
@@ -377,7 +378,7 @@ TEST_F(PoolTest, LogicalDrivesOfThePool) {
     std::unique_ptr<std::list<VirtualDisk*>> found = pool->getLdList();
     std::vector<std::string> targets;
     for (VirtualDisk* disk : *found) targets.push_back(intOf(*disk, VirtualDisk::KEY_TARGET_ID));
-    EXPECT_EQ((std::vector<std::string>{"0", "3"}), targets);
+    EXPECT_EQ((std::vector<std::string>{"0", "1", "3"}), targets);
 
     Pool* empty = namedPool(m_Controller, "Ctrl:Empty", "Unconfigured Pool");
     std::unique_ptr<std::list<VirtualDisk*>> none = empty->getLdList();

@@ -449,8 +449,15 @@ public:
 
     // ---- arrays and pools ----
 
+    // Stores the Array object of `array` and files it in `poolData` under the logical drive that
+    // keys its pool: its first one, or, with the configuration `config` the record comes from
+    // (borrowed for the call; null: none), the first one that spans several arrays when it
+    // carries such a one, so that the arrays a spanned logical drive ties stay one pool whatever
+    // lies before it on one of them. `arrayOut` is the stored object; untouched when the array's
+    // records cannot be read or it holds no logical drive (nothing is stored then).
     void updateRepositoryArray(unsigned ctrlId, _QV_ARRAY& array, fwk::dtype::TopLevelSystem* tls,
-                               PoolDataMap& poolData, vxk::dtype::Array*& arrayOut);
+                               PoolDataMap& poolData, vxk::dtype::Array*& arrayOut,
+                               _QV_CONFIG_DATA const* config = nullptr);
     void updateRepositoryPool(unsigned ctrlId, fwk::dtype::TopLevelSystem* tls, PoolDataMap::iterator entry,
                               vxk::dtype::Pool*& poolOut);
     fwk::dtype::OID getArrayOid(unsigned ctrlId, fwk::dtype::TopLevelSystem* tls, _QV_ARRAY& array);

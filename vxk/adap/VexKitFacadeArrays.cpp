@@ -1,5 +1,6 @@
-// Arrays and pools: the Array object of each firmware array, the pools grouped by the first
-// logical drive of their arrays, re-use of persisted pools and the removal of stale ones.
+// Arrays and pools: the Array object of each firmware array, the pools grouped by the logical
+// drive that keys each of their arrays (the first one on it that spans arrays, else its first),
+// re-use of persisted pools and the removal of stale ones.
 
 #include "vxk/adap/VexKitFacade.h"
 
@@ -27,6 +28,7 @@
 #include "vxk/dtype/ComponentUtil.h"
 #include "vxk/dtype/Controller.h"
 #include "vxk/dtype/InternalController.h"
+#include "vxk/dtype/InternalControllerConfigView.h"
 #include "vxk/dtype/PhysicalDrive.h"
 #include "vxk/dtype/Pool.h"
 
@@ -147,6 +149,31 @@ vxk::dtype::Pool* storedPoolOfArray(_QV_ARRAY const& record, fwk::dtype::OID con
     return present ? nullptr : poolListingArray({arrayOidText(oid)}, tls);
 }
 
+// The array information row whose logical drive keys the array's pool: the first row (by the
+// place on the array) whose logical drive `config` shows spanning several arrays, else row 0. A
+// pool is the arrays that carry one logical drive, and a spanned one ties its arrays together
+// however the others lie: a logical drive of one span placed before it on one of them (a tool
+// beside the provider made it in a hole there) would otherwise part that array from the rest of
+// its pool. Without `config` (null), row 0. The count of rows is at least 1.
+uint32_t poolKeyRow(_VK_ARRAY_INFO_T const& info, _QV_CONFIG_DATA const* config) {
+    if (config == nullptr)
+        return 0;
+    dtype::ctrl::ConfigView const view(config, configurationBytes(*config));
+    uint32_t const rows = info.ldSpanCount < VK_ARRAY_INFO_MAX_SPANS ? info.ldSpanCount : VK_ARRAY_INFO_MAX_SPANS;
+    for (uint32_t row = 0; row < rows; ++row)
+        for (uint32_t i = 0; i < view.ldCount(); ++i) {
+            _QV_LD_CONFIG const* ld = view.ld(i);
+            if (ld == nullptr)
+                break;
+            if (ld->properties.targetId == info.ldSpan[row].targetId) {
+                if (ld->spanDepth > 1)
+                    return row;
+                break;
+            }
+        }
+    return 0;
+}
+
 }  // namespace
 
 void VexKitFacade::removeArraylessPoolsSharing(std::set<std::string> const& descriptors,
@@ -220,7 +247,8 @@ fwk::dtype::OID VexKitFacade::getArrayOid(unsigned ctrlId, fwk::dtype::TopLevelS
 }
 
 void VexKitFacade::updateRepositoryArray(unsigned ctrlId, _QV_ARRAY& array, fwk::dtype::TopLevelSystem* tls,
-                                         PoolDataMap& poolData, vxk::dtype::Array*& arrayOut) {
+                                         PoolDataMap& poolData, vxk::dtype::Array*& arrayOut,
+                                         _QV_CONFIG_DATA const* config) {
     env::FunctionLogger fl("VexKitFacade::UpdateRepositoryArray()");
     env::catchConvention(QVK_CALL_SITE(fl.name()), [&] {
         vxk::dtype::InternalController* controller = controllerOf(tls, fl.name());
@@ -239,7 +267,7 @@ void VexKitFacade::updateRepositoryArray(unsigned ctrlId, _QV_ARRAY& array, fwk:
             return;
         }
         env::Trace::traceDebugFormat("%s:  Get first LD info", fl.name());
-        uint8_t const targetId = info->ldSpan[0].targetId;
+        uint8_t const targetId = info->ldSpan[poolKeyRow(*info, config)].targetId;
         auto ldInfo = std::make_unique<_QV_LD_INFO>();
         uint32_t const status = getVirtualDiskInfo(ctrlId, targetId, *ldInfo);
         if (status != 0) {

@@ -545,7 +545,7 @@ void VexKitFacade::discoverPoolAndArrayData(unsigned ctrlId, _QV_CONFIG_DATA* co
         if (record == nullptr) break;
         _QV_ARRAY array = *record;
         vxk::dtype::Array* made = nullptr;
-        updateRepositoryArray(ctrlId, array, tls, poolData, made);
+        updateRepositoryArray(ctrlId, array, tls, poolData, made, config);
     }
     PoolBatch batch;
     for (auto entry = poolData.begin(); entry != poolData.end(); ++entry) {

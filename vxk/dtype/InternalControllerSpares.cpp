@@ -279,7 +279,8 @@ fwk::rep::RepositoryObjectList* InternalController::refreshArrays(VirtualDisk* v
     env::FunctionLogger fl("InternalController::refreshArrays");
     QVK_VERIFY(vd != nullptr, fl.name(), "VirtualDisk object not found");
     ctrl::OwnedObjects result(new fwk::rep::RepositoryObjectList());
-    bool const spanned = intOr(*vd, VirtualDisk::KEY_SPAN_DEPTH, 0) > 1;
+    long long const depth = intOr(*vd, VirtualDisk::KEY_SPAN_DEPTH, 0);
+    bool const spanned = depth > 1;
     long long const primary = intOr(*vd, VirtualDisk::KEY_PRL, -1);
     bool const sscd = intOr(*vd, VirtualDisk::KEY_IS_SSCD, 0) == 1;
     bool const sscdec = intOr(*vd, VirtualDisk::KEY_IS_SSCDEC, 0) == 1;
@@ -330,6 +331,16 @@ fwk::rep::RepositoryObjectList* InternalController::refreshArrays(VirtualDisk* v
     QVK_VERIFY(!pools->empty(), fl.name(), "pool not found");
     auto* pool = dynamic_cast<Pool*>(pools->front());
     QVK_VERIFY(pool != nullptr, fl.name(), "dynamic_cast on pool failed");
+    // A volume of fewer spans than its pool (one a tool beside the provider made in the free
+    // space of one array of a spanned pool) tells nothing of the pool's layout: the pool keeps its
+    // arrays, drives and level, and only the arrays the volume lies on are refreshed. A pool's own
+    // volumes span as many arrays as it does, and the first one made in a pool without arrays
+    // gives it its arrays.
+    if (depth < intOr(*pool, Pool::KEY_SPAN_DEPTH, 0)) {
+        env::Trace::traceDebugFormat("%s: a volume of %lld spans in a pool of more: the pool is kept", fl.name(),
+                                     depth);
+        return result.release();
+    }
     long long const level = poolRaidLevel(primary, spanned, sscd, sscdec, driveCount);
     if (level < 0) {
         env::Trace::traceDebugFormat("%s: Error: unknown RAID Level found: %u", fl.name(),

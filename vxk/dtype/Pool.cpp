@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstddef>
 #include <limits>
+#include <set>
 #include <typeinfo>
 
 #include "env/CatchConvention.h"
@@ -169,7 +170,18 @@ void Pool::initializePool(_POOL_DATA_CONTAINER& entry, bool poolOnSSD, bool pool
         }
         _QV_LD_CONFIG const& firstLd = entry.firstLdInfo.ldConfig;
         bool const spanned = firstLd.spanDepth > 1;
-        int const primary = firstInfo.ldSpan[0].primaryRaidLevel;
+        // The level of the logical drive the pool was filed under, as the first array's row of it
+        // gives it: its first row, unless a spanned logical drive keys the pool and lies behind
+        // one of a single span there.
+        uint32_t const rows = firstInfo.ldSpanCount < VK_ARRAY_INFO_MAX_SPANS ? firstInfo.ldSpanCount
+                                                                               : VK_ARRAY_INFO_MAX_SPANS;
+        uint32_t keyRow = 0;
+        for (uint32_t row = 0; row < rows; ++row)
+            if (firstInfo.ldSpan[row].targetId == firstLd.properties.targetId) {
+                keyRow = row;
+                break;
+            }
+        int const primary = firstInfo.ldSpan[keyRow].primaryRaidLevel;
         long long raidLevel = 0;
         if (!poolRaidLevel(primary, spanned, entry.arrays.front().numDrives, poolOnSSD, poolOnSSCDEC, raidLevel))
             return;
@@ -259,9 +271,10 @@ std::unique_ptr<std::list<VirtualDisk*>> Pool::getLdList() {
         return result;
     }
     env::Trace::traceDebugFormat("%s: Pool has %d configured Arrays", fl.name(), arrays->numElements());
-    fwk::dtype::CollectionIterator arrayIt = arrays->iterator();
-    fwk::dtype::ValueAttribute* first = arrayIt.nextValue();
-    std::string const firstArrayOid = first != nullptr ? first->getStrValue(false) : std::string();
+    std::set<std::string> arrayOids;
+    for (fwk::dtype::CollectionIterator arrayIt = arrays->iterator(); arrayIt.hasNext();)
+        if (fwk::dtype::ValueAttribute* array = arrayIt.nextValue())
+            arrayOids.insert(array->getStrValue(false));
 
     // The disks of the pool's own controller (its arrays are that controller's); every
     // controller's when the pool names no stored controller.
@@ -276,7 +289,9 @@ std::unique_ptr<std::list<VirtualDisk*>> Pool::getLdList() {
         QVK_VERIFY(disk != nullptr, fl.name(), "VirtualDisk object not found");
         auto* spans = dynamic_cast<fwk::dtype::CollectionAttribute*>(disk->getAttribute(VirtualDisk::KEY_SPAN));
         QVK_VERIFY(spans != nullptr, fl.name(), "Span Attribute not found");
-        // A spanned disk lies on the pool when any span does; another when its first span does.
+        // A spanned disk lies on the pool when any span does; another when its first span does,
+        // on whichever of the pool's arrays: a spanned pool's array may also carry a disk of its
+        // own (one a tool beside the provider made in that array's free space).
         bool const anySpan = disk->getValueAttributeInt(VirtualDisk::KEY_SPAN_DEPTH) > 1;
         bool taken = false;
         fwk::dtype::CollectionIterator spanIt = spans->iterator();
@@ -284,7 +299,7 @@ std::unique_ptr<std::list<VirtualDisk*>> Pool::getLdList() {
             fwk::dtype::TupleAttribute* row = spanIt.nextTuple();
             fwk::dtype::ValueAttribute* arrayOid =
                 row != nullptr ? row->getValueAttribute(VirtualDisk::KEY_SPAN_ARRAY_OID) : nullptr;
-            taken = arrayOid != nullptr && arrayOid->getStrValue(false) == firstArrayOid;
+            taken = arrayOid != nullptr && arrayOids.count(arrayOid->getStrValue(false)) != 0;
             if (!anySpan) break;
         }
         if (taken) result->push_back(disk);

@@ -39,7 +39,7 @@ class VirtualDisk;
 // discovery. The three vectors always have the same length; the facade appends to all three
 // together.
 struct _POOL_DATA_CONTAINER {
-    _QV_LD_INFO firstLdInfo{};         // the first logical drive of the pool's first array
+    _QV_LD_INFO firstLdInfo{};         // the logical drive that keys the pool's first array
     // The pool's OID: the stored pool's that holds the first array met again, else a number the
     // controller object reserved for the pool (poolNumbered).
     fwk::dtype::OID poolOid;

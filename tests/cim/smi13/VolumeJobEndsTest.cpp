@@ -71,9 +71,11 @@ using vxk::dtype::StorageJobComponent;
 constexpr uint32_t CLOCK = 0x30000000;  // controller 0's clock, held from each test's start
 const std::string SAS0 = "500605B000000000";
 
-std::string service() {
+// The storage configuration service of the controller of SAS address `sas` (controller 0's unless
+// said).
+std::string service(const std::string& sas = SAS0) {
     return "root/qvk:QVK_StorageConfigurationService.CreationClassName=\"QVK_StorageConfigurationService\",Name=\"" +
-           SAS0 + "_StorageConfigurationService\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + SAS0 + "\"";
+           sas + "_StorageConfigurationService\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + sas + "\"";
 }
 
 // The text after "out <name> = " among a method's answer items, in this namespace's spelling.
@@ -260,49 +262,54 @@ int cardTargetNamed(const std::string& name) {
     return -1;
 }
 
-// A volume of controller 0 as its card holds it: its name and the blocks of each drive it takes.
+// A volume as its card holds it: its name, the blocks of each drive it takes (of each span's
+// drives, the spans being alike) and the arrays its spans lie on, in span order.
 struct CardVolume {
     std::string name;
     uint64_t blocksPerDrive = 0;
+    std::vector<uint16_t> arrays;
 };
 
-// Controller 0's configuration record as its card holds it now; null, with a failure added, when
-// it cannot be read.
-std::unique_ptr<uint8_t[]> cardConfiguration() {
-    vxk::adap::VexKitFacade* facade = vxk::adap::VexkitAdapter::getFacadeInstance(0);
+// Controller `ctrlId`'s configuration record as its card holds it now; null, with a failure
+// added, when it cannot be read.
+std::unique_ptr<uint8_t[]> cardConfiguration(uint32_t ctrlId = 0) {
+    vxk::adap::VexKitFacade* facade = vxk::adap::VexkitAdapter::getFacadeInstance(ctrlId);
     _QV_CONFIG_DATA* raw = nullptr;
-    if (facade == nullptr || facade->getConfigurationData(0, raw, true, 0) != 0 || raw == nullptr) {
+    if (facade == nullptr || facade->getConfigurationData(ctrlId, raw, true, 0) != 0 || raw == nullptr) {
         ADD_FAILURE() << "the card's configuration cannot be read";
         return nullptr;
     }
     return std::unique_ptr<uint8_t[]>(reinterpret_cast<uint8_t*>(raw));
 }
 
-// Controller 0's volumes as its card holds them, by target id; none when it cannot be read.
-std::map<int, CardVolume> cardVolumes() {
+// Controller `ctrlId`'s volumes as its card holds them, by target id; none when it cannot be read.
+std::map<int, CardVolume> cardVolumes(uint32_t ctrlId = 0) {
     std::map<int, CardVolume> held;
-    std::unique_ptr<uint8_t[]> const owned = cardConfiguration();
+    std::unique_ptr<uint8_t[]> const owned = cardConfiguration(ctrlId);
     if (owned == nullptr)
         return held;
     auto const* raw = reinterpret_cast<_QV_CONFIG_DATA const*>(owned.get());
     vxk::dtype::ctrl::ConfigView const view(raw, vxk::adap::configurationBytes(*raw));
     for (uint32_t i = 0; i < view.ldCount() && view.ld(i) != nullptr; ++i) {
         _QV_LD_CONFIG const& ld = *view.ld(i);
-        held[ld.properties.targetId] =
-            CardVolume{std::string(ld.properties.name, strnlen(ld.properties.name, sizeof ld.properties.name)),
-                       ld.span[0].numBlocks};
+        CardVolume& volume = held[ld.properties.targetId];
+        volume.name = std::string(ld.properties.name, strnlen(ld.properties.name, sizeof ld.properties.name));
+        volume.blocksPerDrive = ld.span[0].numBlocks;
+        for (uint32_t k = 0; k < ld.spanDepth && k < QV_MAX_SPANS; ++k)
+            volume.arrays.push_back(ld.span[k].arrayRef);
     }
     return held;
 }
 
-// A tool beside the provider changes controller 0 by itself (`act`, which answers 0 when it did)
+// A tool beside the provider changes a controller by itself (`act`, which answers 0 when it did)
 // at one request of a call the test's thread makes while a ToolAtRequest lives: its `at`-th
-// request to controller 0, or its first request of the key `atKey`; once. Requests of the
-// provider's own threads are not counted.
+// request to controller `ctrlId` (0 unless said), or its first request of the key `atKey` there;
+// once. Requests of the provider's own threads are not counted.
 class ToolAtRequest {
 public:
-    ToolAtRequest(int at, uint32_t atKey, std::function<int()> act) : m_Act(std::move(act)) {
+    ToolAtRequest(int at, uint32_t atKey, std::function<int()> act, uint32_t ctrlId = 0) : m_Act(std::move(act)) {
         t_Counting = true;
+        s_Ctrl = ctrlId;
         s_Requests = 0;
         s_At = at;
         s_AtKey = atKey;
@@ -322,7 +329,7 @@ public:
 
 private:
     static void atRequest(uint32_t ctrlId, uint32_t key) {
-        if (!t_Counting || ctrlId != 0 || s_Acted != -1 || s_Act == nullptr)
+        if (!t_Counting || ctrlId != s_Ctrl || s_Acted != -1 || s_Act == nullptr)
             return;
         ++s_Requests;
         if (s_Requests == s_At || (s_AtKey != 0 && key == s_AtKey))
@@ -330,6 +337,7 @@ private:
     }
     std::function<int()> m_Act;
     static thread_local bool t_Counting;
+    static thread_local uint32_t s_Ctrl;
     static thread_local int s_Requests;
     static thread_local int s_At;
     static thread_local uint32_t s_AtKey;
@@ -337,6 +345,7 @@ private:
     static thread_local std::function<int()>* s_Act;
 };
 thread_local bool ToolAtRequest::t_Counting = false;
+thread_local uint32_t ToolAtRequest::s_Ctrl = 0;
 thread_local int ToolAtRequest::s_Requests = 0;
 thread_local int ToolAtRequest::s_At = 0;
 thread_local uint32_t ToolAtRequest::s_AtKey = 0;
@@ -433,11 +442,13 @@ protected:
         settle();
         return m;
     }
-    // A volume of `bytes` (1 GiB unless said) in `pool`, as answered; the controller's events
-    // about it may still be queued.
-    Made createVolume(const std::string& pool, const std::string& name, long long bytes = 1073741824) {
+    // A volume of `bytes` (1 GiB unless said) in `pool` of the controller of SAS address `sas`
+    // (controller 0's unless said), as answered; the controller's events about it may still be
+    // queued.
+    Made createVolume(const std::string& pool, const std::string& name, long long bytes = 1073741824,
+                      const std::string& sas = SAS0) {
         std::vector<std::string> out;
-        std::string const answer = invoke(service(), "CreateOrModifyElementFromStoragePool",
+        std::string const answer = invoke(service(sas), "CreateOrModifyElementFromStoragePool",
                                           {"InPool:ref=" + pool, "ElementType:uint16=2",
                                            "Size:uint64=" + std::to_string(bytes), "ElementName=" + name},
                                           &out);
@@ -447,7 +458,7 @@ protected:
         ctrltest::setFirmwareTime(0, seconds);
         settle();
     }
-    void settle() { ASSERT_TRUE(adaptertest::settleControllerEvents(0)); }
+    void settle(uint32_t ctrlId = 0) { ASSERT_TRUE(adaptertest::settleControllerEvents(ctrlId)); }
     // A RAID 0 pool of controller 0 over its drives `deviceIds` ("<enclosure>_<slot>"), as its
     // creation answered it (its path), or "" with a failed expectation.
     std::string createPool(const std::string& name, const std::vector<std::string>& deviceIds) {
@@ -470,12 +481,94 @@ protected:
         ASSERT_FALSE(m_Pool.empty());
         settle();
     }
+    // Controller 1's SAS address; its four directly attached drives are unconfigured.
+    static constexpr char SAS1[] = "500605B000010000";
+    // A RAID 10 pool over controller 1's four drives (two arrays of two once it holds a volume), as
+    // its creation answered it (its path), or "" with a failed expectation.
+    std::string createSpannedPool() {
+        std::string extents;
+        for (int slot = 0; slot < 4; ++slot)
+            extents += (extents.empty() ? "" : "|") +
+                       std::string("root/qvk:QVK_DiskExtent.CreationClassName=\"QVK_DiskExtent\",DeviceID=\"65535_") +
+                       std::to_string(slot) + "\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + SAS1 +
+                       "\"";
+        std::vector<std::string> out;
+        EXPECT_EQ("0", invoke(service(SAS1), "CreateOrModifyStoragePool",
+                              {"Goal:ref=root/qvk:QVK_PottedStorageSetting.InstanceID=\"" + std::string(SAS1) +
+                                   "_RAID 10 Default Storage Setting\"",
+                               "ElementName=spanned", "InExtents:ref[]=" + extents},
+                              &out));
+        return outOf(out, "Pool");
+    }
+    // A pool as the repository stores it: its RAID level, span depth, arrays (their numbers on the
+    // card) and drives (descriptors), each list sorted; "found" false when no pool has the path's
+    // InstanceID.
+    struct StoredPool {
+        bool found = false;
+        long long level = -1;
+        long long spans = -1;
+        std::vector<long long> arrays;
+        std::vector<std::string> drives;
+        bool operator==(const StoredPool& o) const {
+            return found == o.found && level == o.level && spans == o.spans && arrays == o.arrays && drives == o.drives;
+        }
+        friend void PrintTo(const StoredPool& p, std::ostream* os) {
+            *os << (p.found ? "" : "none: ") << "RAID " << p.level << ", " << p.spans << " spans, arrays "
+                << ::testing::PrintToString(p.arrays) << ", drives " << ::testing::PrintToString(p.drives);
+        }
+    };
+    static StoredPool storedPool(const std::string& path) {
+        StoredPool stored;
+        std::string const id = poolId(path);
+        fwk::rep::RepositoryReadLock hold;
+        fwk::rep::Repository::StoredValuesOnly values;
+        std::unique_ptr<fwk::rep::RepositoryObjectList> pools(
+            fwk::rep::RepositoryQueryIntf::getAllObjectsByType(typeid(vxk::dtype::Pool)));
+        for (fwk::dtype::RepositoryObject* pool : *pools) {
+            std::string const oid = pool->getValueAttributeStr(vxk::dtype::Pool::KEY_POOL_OID);
+            if (id.size() < oid.size() || id.compare(id.size() - oid.size(), oid.size(), oid) != 0)
+                continue;
+            stored.found = true;
+            stored.level = pool->getValueAttributeInt(vxk::dtype::Pool::KEY_RAID_LEVEL);
+            stored.spans = pool->getValueAttributeInt(vxk::dtype::Pool::KEY_SPAN_DEPTH);
+            if (auto* refs = pool->getCollectionAttribute(vxk::dtype::Pool::KEY_ARRAY_REF))
+                for (auto it = refs->iterator(); it.hasNext();) {
+                    fwk::dtype::StringValue const text(it.nextValue()->getStrValue(false).c_str());
+                    std::unique_ptr<fwk::rep::RepositoryObjectList> arrays(
+                        fwk::rep::RepositoryQueryIntf::getObjectsByAttribute(text, vxk::dtype::Array::KEY_ARRAY_OID,
+                                                                             typeid(vxk::dtype::Array)));
+                    long long ref = -1;  // an array the pool lists and the repository lacks
+                    if (arrays != nullptr && !arrays->empty())
+                        ref = arrays->front()->getValueAttributeInt(vxk::dtype::Array::KEY_ARRAY_REF);
+                    stored.arrays.push_back(ref);
+                }
+            if (auto* drives = pool->getCollectionAttribute(vxk::dtype::Pool::KEY_DRIVES))
+                for (auto it = drives->iterator(); it.hasNext();)
+                    stored.drives.push_back(it.nextValue()->getStrValue(false));
+            std::sort(stored.arrays.begin(), stored.arrays.end());
+            std::sort(stored.drives.begin(), stored.drives.end());
+            break;
+        }
+        return stored;
+    }
+    // The DeviceIDs of the volumes a client finds allocated from the pool `path`, sorted.
+    std::vector<std::string> volumesOfPool(const std::string& path) {
+        cimhost::Answer const listed =
+            m_Host->associatorNames(path, "QVK_AllocatedFromStoragePool", "QVK_StorageVolume", nullptr, nullptr);
+        EXPECT_EQ(0, listed.rc) << listed.message;
+        std::vector<std::string> ids;
+        for (std::string const& item : listed.items)
+            ids.push_back(cim::adap::CimObjectPath(ctrltest::pathOf(item)).getKey("DeviceID").getValue());
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
     enum class Deletion { CLIENT, CARD, CARD_EVENT_AFTER_CREATION, CARD_AT_THE_CREATIONS_COMMAND };
     void namesNoVolumeMadeLaterOnItsTarget(Deletion deletion, bool finishedFirst);
-    // Controller 0's volume of target `target`, as a path.
-    static std::string volumeOn(int target) {
-        return "root/qvk:QVK_StorageVolume.CreationClassName=\"QVK_StorageVolume\",DeviceID=\"" + SAS0 + "_" +
-               std::to_string(target) + "\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + SAS0 + "\"";
+    // The volume of target `target` of the controller of SAS address `sas` (controller 0's unless
+    // said), as a path.
+    static std::string volumeOn(int target, const std::string& sas = SAS0) {
+        return "root/qvk:QVK_StorageVolume.CreationClassName=\"QVK_StorageVolume\",DeviceID=\"" + sas + "_" +
+               std::to_string(target) + "\",SystemCreationClassName=\"QVK_QuorvanHBA\",SystemName=\"" + sas + "\"";
     }
     // The initialisation jobs that the volume `path` lists as its own.
     std::vector<std::string> initialisationsOf(const std::string& path);
@@ -1804,6 +1897,193 @@ TEST_F(VolumeJobEndsTest, ACreationAnswersWithItsOwnVolumeWhateverAToolMakesAtIt
     }
 }
 
+// The same in a spanned pool: controller 1's RAID 10 pool over two arrays holds a volume of 1 GiB,
+// behind the 2 GiB hole a returned volume left on both arrays. The client asks for 2 GiB named
+// "next" in the hole, at target 0, the first free one; at its add command a tool makes a volume of
+// its own on one of the pool's arrays only, which takes that target. The card places the client's
+// volume in the hole when the tool left it free on both arrays, else after their last volume.
+// The creation answers with the volume the card made for it, over both arrays, its initialisation
+// job names that volume and the tool's lists none; the pool stays the one spanned pool over both
+// arrays, at its level and size, and every volume on its arrays is listed in it; so after a start,
+// which reads the tool's volume first on its array where it lies in the hole. The client that
+// returns the volume it was given deletes its own, and once the tool's volume goes too (the client
+// returns it, or the tool deletes it) the pool is as it was. (A tool's volume on one array never
+// lies on the arrays the creation sent, so none is alike the client's here.)
+TEST_F(VolumeJobEndsTest, ACreationInASpannedPoolAnswersWithItsOwnVolumeWhateverAToolMakesOnOneOfItsArrays) {
+    constexpr long long GIB = 1073741824LL;
+    ctrltest::setFirmwareTime(1, CLOCK);
+    std::string const pool = createSpannedPool();
+    ASSERT_FALSE(pool.empty());
+    Made const hole = createVolume(pool, "hole", 2 * GIB, SAS1);
+    ASSERT_EQ(volumeOn(0, SAS1), hole.volume);
+    ASSERT_EQ(volumeOn(1, SAS1), createVolume(pool, "kept", GIB, SAS1).volume);
+    settle(1);
+    std::map<int, CardVolume> const made = cardVolumes(1);
+    ASSERT_EQ(1u, made.count(0));
+    std::vector<uint16_t> const arrays = made.at(0).arrays;  // the pool's, in span order
+    ASSERT_EQ(2u, arrays.size()) << "a volume of the pool spans both its arrays";
+    uint64_t const holeBlocks = made.at(0).blocksPerDrive;  // of each drive of each span
+    std::string const blocks = shown(hole.volume, "NumberOfBlocks");
+    ASSERT_EQ("0", invoke(service(SAS1), "ReturnToStoragePool", {"TheElement:ref=" + hole.volume}));
+    settle(1);
+    std::map<int, CardVolume> const before = cardVolumes(1);
+    ASSERT_EQ(1u, before.size());
+    ASSERT_EQ(1u, before.count(1)) << "the pool holds volume 1 alone";
+    StoredPool const whole = storedPool(pool);
+    ASSERT_TRUE(whole.found);
+    ASSERT_EQ(10, whole.level);
+    ASSERT_EQ(2u, whole.arrays.size());
+    ASSERT_EQ(4u, whole.drives.size());
+    std::string const total = shown(pool, "TotalManagedSpace");
+
+    struct Row {
+        const char* name;
+        uint8_t raidLevel;  // of the tool's volume, the firmware's numbering
+        int array;          // the tool's array: 0 the pool's first, 1 its second
+        uint64_t blocksPerDrive;
+        const char* toolName;
+        bool toolDeletes;  // the tool deletes its volume at the end, else the client returns it
+    };
+    Row const rows[] = {
+        {"a mirror in the hole of the pool's first array, at the asked target", 1, 0, holeBlocks, "tool", false},
+        {"a mirror in the hole of the pool's second array, at the asked target", 1, 1, holeBlocks, "tool", true},
+        {"a stripe in the hole of the pool's first array, at the asked target", 0, 0, holeBlocks, "tool", false},
+        {"a smaller mirror of the client's name in the hole of the pool's second array", 1, 1, holeBlocks / 2,
+         "next", false},
+        {"a mirror too large for the hole, after the second array's last volume, at the asked target", 1, 1,
+         2 * holeBlocks, "tool", true},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        Made answer;
+        {
+            ToolAtRequest const tool(
+                0, QV_DCMD_CFG_ADD,
+                [&] {
+                    return ctrltest::cardMakesVolumeInArray(1, row.raidLevel, arrays[row.array], row.blocksPerDrive,
+                                                            row.toolName) < 0
+                               ? -1
+                               : 0;
+                },
+                1);
+            answer = createVolume(pool, "next", 2 * GIB, SAS1);
+            ASSERT_TRUE(tool.acted()) << "the tool made its volume at the add";
+        }
+        settle(1);
+        // The volumes the card holds now and did not before: the client's and the tool's.
+        std::vector<int> fresh;
+        for (auto const& held : cardVolumes(1))
+            if (before.count(held.first) == 0)
+                fresh.push_back(held.first);
+        ASSERT_EQ(2u, fresh.size());
+        for (const char* stage : {"as answered", "after a start"}) {
+            SCOPED_TRACE(stage);
+            if (std::string(stage) == "after a start") {
+                restartAfterKill(*m_Host, *m_Sandbox, [] {});
+                if (HasFatalFailure())
+                    return;
+            }
+            std::map<int, CardVolume> const card = cardVolumes(1);
+            int own = -1;  // the volume answered, among those the card made
+            for (int target : fresh)
+                if (volumeOn(target, SAS1) == answer.volume)
+                    own = target;
+            ASSERT_LE(0, own) << answer.volume << " is no volume the card made";
+            int const tool = fresh[0] == own ? fresh[1] : fresh[0];
+            EXPECT_EQ("next", card.at(own).name);
+            EXPECT_EQ(holeBlocks, card.at(own).blocksPerDrive);
+            EXPECT_EQ(arrays, card.at(own).arrays);
+            EXPECT_EQ(std::vector<uint16_t>{arrays[row.array]}, card.at(tool).arrays) << "the tool's volume";
+            EXPECT_EQ("next", shown(answer.volume, "ElementName"));
+            EXPECT_EQ(blocks, shown(answer.volume, "NumberOfBlocks"));
+            StoredJob const job = storedInitialisation(answer.jobId);
+            ASSERT_TRUE(job.found);
+            EXPECT_EQ(std::to_string(own), job.element);
+            EXPECT_EQ(4, job.state) << "the card initialises the volume it made for the creation";
+            EXPECT_EQ(std::vector<std::string>{answer.jobId}, initialisationsOf(answer.volume));
+            EXPECT_TRUE(initialisationsOf(volumeOn(tool, SAS1)).empty()) << "the tool's volume " << tool;
+            // The pool is the one spanned pool over both arrays, and holds every volume on them.
+            EXPECT_EQ(whole, storedPool(pool));
+            EXPECT_EQ(total, shown(pool, "TotalManagedSpace"));
+            std::vector<std::string> onCard;
+            for (auto const& held : card)
+                onCard.push_back(std::string(SAS1) + "_" + std::to_string(held.first));
+            EXPECT_EQ(onCard, volumesOfPool(pool));
+        }
+        ASSERT_EQ("0", invoke(service(SAS1), "ReturnToStoragePool", {"TheElement:ref=" + answer.volume}));
+        settle(1);
+        std::map<int, CardVolume> const left = cardVolumes(1);
+        for (int target : fresh) {
+            bool const answered = volumeOn(target, SAS1) == answer.volume;
+            EXPECT_EQ(answered ? 0u : 1u, left.count(target)) << "target " << target << " after the return";
+            if (answered)
+                continue;
+            // The tool's volume goes too, by the client's return or the tool's own deletion: the
+            // pool stays as it was, over both arrays.
+            if (row.toolDeletes) {
+                EXPECT_EQ(0, ctrltest::cardDeletesVolume(1, static_cast<uint8_t>(target)));
+            } else {
+                EXPECT_EQ("0",
+                          invoke(service(SAS1), "ReturnToStoragePool", {"TheElement:ref=" + volumeOn(target, SAS1)}));
+            }
+        }
+        settle(1);
+        EXPECT_EQ(1u, cardVolumes(1).size());
+        EXPECT_EQ(whole, storedPool(pool)) << "once the tool's volume went";
+        EXPECT_EQ(total, shown(pool, "TotalManagedSpace")) << "once the tool's volume went";
+    }
+}
+
+// A tool makes a volume of its own on one array of controller 1's spanned pool, after the pool's
+// volume; then a client deletes the pool with its volumes. The deletion takes every volume on the
+// pool's arrays from the card, the tool's too, and answers; the card then holds no volume and no
+// array, and the provider lists none and no pool there. So on whichever of the pool's arrays the
+// tool's volume lies, and after a start.
+TEST_F(VolumeJobEndsTest, ASpannedPoolsDeletionTakesAToolsVolumeOnOneOfItsArraysWithIt) {
+    struct Row {
+        const char* name;
+        int array;  // the tool's array: 0 the pool's first, 1 its second
+        bool started;
+    };
+    Row const rows[] = {
+        {"on the pool's second array", 1, false},
+        {"on the pool's second array, deleted after a start", 1, true},
+        {"on the pool's first array", 0, false},
+    };
+    ctrltest::setFirmwareTime(1, CLOCK);
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string const pool = createSpannedPool();
+        ASSERT_FALSE(pool.empty());
+        ASSERT_EQ(volumeOn(0, SAS1), createVolume(pool, "kept", 1073741824LL, SAS1).volume);
+        settle(1);
+        std::vector<uint16_t> const arrays = cardVolumes(1)[0].arrays;
+        ASSERT_EQ(2u, arrays.size());
+        // A mirror of half a GiB of each of that array's drives, after the pool's volume there.
+        ASSERT_EQ(1, ctrltest::cardMakesVolumeInArray(1, 1, arrays[row.array], 1048576));
+        settle(1);
+        if (row.started) {
+            restartAfterKill(*m_Host, *m_Sandbox, [] {});
+            if (HasFatalFailure())
+                return;
+        }
+        ASSERT_EQ((std::vector<std::string>{std::string(SAS1) + "_0", std::string(SAS1) + "_1"}), volumesOfPool(pool));
+        EXPECT_EQ("0", invoke(service(SAS1), "DeleteStoragePool", {"Pool:ref=" + pool}));
+        settle(1);
+        EXPECT_TRUE(cardVolumes(1).empty()) << "the card holds a volume of the deleted pool";
+        std::unique_ptr<uint8_t[]> const config = cardConfiguration(1);
+        ASSERT_NE(nullptr, config);
+        EXPECT_EQ(0, reinterpret_cast<_QV_CONFIG_DATA const*>(config.get())->arrayCount);
+        for (const char* className : {"QVK_StorageVolume", "QVK_StoragePool"}) {
+            cimhost::Answer const listed = names(className);
+            ASSERT_EQ(0, listed.rc) << listed.message;
+            for (std::string const& item : listed.items)
+                EXPECT_FALSE(ctrltest::contains(item, std::string(SAS1) + "_")) << item;
+        }
+        EXPECT_FALSE(storedPool(pool).found);
+    }
+}
+
 // The card deletes volume 3, still initialising, and makes another in the hole it left, on the
 // same array and target (a tool beside the provider). Whether the event thread takes the card's
 // report of the deletion before the new volume is there or only after, the deleted volume's
@@ -2330,3 +2610,4 @@ TEST_F(IntegratedVolumeJobEndsTest, RunningWorkOutlivesTheLibrarysProcessInItsSt
 }
 
 } // namespace
+
