@@ -16,6 +16,7 @@
 // that is no regular file or cannot be read is set aside first (standins/statefile). The
 // clock is not kept: a new process's runs with the host's, and timed work brought in moves on to it
 // with the first command.
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -168,10 +169,14 @@ void digestOf(std::map<uint32_t, Model> const& all, std::string& out) {
         }
         value(m.firmwarePending);
         value(m.biosPending);
-        value(m.rebuilds.size());
+        // Only the running rebuilds, as textOf writes them: a read of a drive's information or
+        // progress leaves an idle entry behind, which is no change to keep (with the disk full it
+        // would fail the read).
+        value(std::count_if(m.rebuilds.begin(), m.rebuilds.end(), [](auto const& r) { return r.second.active; }));
         for (auto const& [device, p] : m.rebuilds) {
+            if (!p.active)
+                continue;
             value(device);
-            value(p.active);
             value(p.progress);
             value(p.elapsed);
         }

@@ -7,6 +7,7 @@
 // And their writes: a change is on the disk before its command answers (the new file flushed
 // before its rename, the directory after it), and a step of the write that fails is the write's
 // failure. The write itself (this program's own copy of it) flushes the descriptors it should.
+// Reads go on answering while the state file's disk is full.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -70,7 +71,30 @@ Fn tjControl(const char* name) {
 }
 
 constexpr uint32_t TJ_IR = 0x02000000;  // its integrated-RAID controller
+constexpr uint32_t TJ_IT = 0x02000001;  // its initiator-target controller
 constexpr uint16_t TJ_DRIVE = 9;        // a drive its first state lacks
+
+// A command of the integrated-RAID stand-in, as its library would be sent one, with a buffer of
+// `size` bytes for what it answers; the library is initialised first.
+uint32_t tjCommand(uint8_t cmdType, uint8_t cmd, uint32_t ctrlId, uint16_t device = 0, uint8_t target = 0,
+                   uint32_t size = 64 * 1024) {
+    auto const process = tjControl<uint32_t (*)(_VK_LIB_CMD_PARAM_T*)>("ProcessLibCommandIR2");
+    std::vector<uint8_t> data(size);
+    _VK_CTRL_LIST_T list{};
+    _VK_LIB_CMD_PARAM_T init{};
+    init.pData = &list;
+    init.dataSize = sizeof list;
+    if (process(&init) != 0) return ~0u;
+    _VK_LIB_CMD_PARAM_T p{};
+    p.cmdType = cmdType;
+    p.cmd = cmd;
+    p.ctrlId = ctrlId;
+    p.pData = data.data();
+    p.dataSize = size;
+    if (cmdType == 2) p.devRef.pd.pdDeviceId = device;
+    if (cmdType == 3) p.devRef.ld.ldTargetId = target;
+    return process(&p);
+}
 
 // The steps of the state file writes a stand-in's hook saw (the hook runs inside the stand-in's
 // lock, on the thread of the command that changed it): each step, the name it worked on, what the
@@ -151,8 +175,9 @@ std::string stepLine(const std::vector<StepLog::Step>& steps) {
 // that failed), its faults (the errnos with which a read and a setting aside fail; 0: none), the
 // installing of its state file writes' hook (null: none), a command after the change that
 // changes nothing more; and a change that answers its status (a drive made a global hot spare),
-// whether the stand-in holds it now (looked at without changing anything), and the filling of the
-// disk that holds the state file (from the n-th write on; 0: room again).
+// whether the stand-in holds it now (looked at without changing anything), the filling of the
+// disk that holds the state file (from the n-th write on; 0: room again), and the reads a start's
+// discovery makes, each by its name with the status it answered.
 struct Standin {
     const char* name;
     std::function<void(const std::string& path)> start;
@@ -165,6 +190,7 @@ struct Standin {
     std::function<uint32_t()> spare;
     std::function<bool()> holdsSpare;
     std::function<void(uint32_t fromWrite)> fillDisk;
+    std::function<std::vector<std::pair<std::string, uint32_t>>()> reads;
 };
 
 // The stand-ins' answer to a command whose change they could not keep.
@@ -223,7 +249,20 @@ std::vector<Standin> StandinStateFileTest::standins() {
          [this] { pdInfo(10); },
          [this] { return pdCmd(10, 10, 1); },
          [this] { return pdState(10) == QV_PD_STATE_HOT_SPARE; },
-         [](uint32_t fromWrite) { reinterpret_cast<void (*)(uint32_t)>(simSymbol("DrovSimStateFileDiskFull"))(fromWrite); }},
+         [](uint32_t fromWrite) { reinterpret_cast<void (*)(uint32_t)>(simSymbol("DrovSimStateFileDiskFull"))(fromWrite); },
+         [this] {
+             std::vector<std::pair<std::string, uint32_t>> answers;
+             std::vector<uint8_t> data(64 * 1024);
+             for (uint16_t device : {0, 1, 10}) {
+                 std::string const drive = " of drive " + std::to_string(device);
+                 answers.emplace_back("information" + drive, pdCmd(0, device, 0, data.data(), 4096));
+                 answers.emplace_back("progress" + drive, pdCmd(7, device, 0, data.data(), 4096));
+             }
+             answers.emplace_back("logical drive 0", ldCmd(0, 0, 0, data.data(), 4096));
+             answers.emplace_back("configuration", send(4, 0, 0, data.data(), static_cast<uint32_t>(data.size())));
+             answers.emplace_back("event log", send(7, 0, 0, data.data(), 4096));
+             return answers;
+         }},
         {"the integrated-RAID library",
          [](const std::string& path) {
              ASSERT_EQ(0, ::setenv("VELTOLIBTJ_STATE", path.c_str(), 1));
@@ -265,7 +304,25 @@ std::vector<Standin> StandinStateFileTest::standins() {
              const std::string line = "\ndrive " + std::to_string(TJ_SPARE) + " " + std::to_string(QV_PD_STATE_HOT_SPARE) + " ";
              return text.find(line, text.find("controller " + std::to_string(TJ_IR))) < text.find("controller ", text.find("controller " + std::to_string(TJ_IR)) + 1);
          },
-         [](uint32_t fromWrite) { tjControl<void (*)(uint32_t)>("VeltolibTjStateFileDiskFull")(fromWrite); }},
+         [](uint32_t fromWrite) { tjControl<void (*)(uint32_t)>("VeltolibTjStateFileDiskFull")(fromWrite); },
+         [] {
+             std::vector<std::pair<std::string, uint32_t>> answers;
+             for (uint32_t ctrl : {TJ_IR, TJ_IT}) {
+                 std::string const of = ctrl == TJ_IR ? " of the integrated-RAID controller" : " of the initiator-target one";
+                 answers.emplace_back("information" + of, tjCommand(1, 0, ctrl));
+                 for (uint16_t device = 0; device < (ctrl == TJ_IR ? 4 : 2); ++device) {
+                     std::string const drive = " of drive " + std::to_string(device) + of;
+                     answers.emplace_back("information" + drive, tjCommand(2, 0, ctrl, device));
+                     answers.emplace_back("allowed operations" + drive, tjCommand(2, 20, ctrl, device));
+                     if (ctrl == TJ_IR) answers.emplace_back("progress" + drive, tjCommand(2, 7, ctrl, device));
+                 }
+                 answers.emplace_back("event log" + of, tjCommand(7, 0, ctrl));
+             }
+             answers.emplace_back("logical drive 0", tjCommand(3, 0, TJ_IR, 0, 0));
+             answers.emplace_back("its progress", tjCommand(3, 8, TJ_IR, 0, 0));
+             answers.emplace_back("configuration", tjCommand(4, 0, TJ_IR));
+             return answers;
+         }},
     };
 }
 
@@ -557,6 +614,36 @@ TEST_F(StandinStateFileTest, AFailedStepOfTheWriteFailsTheCommandAndTakesItsChan
             standin.start(path);
             EXPECT_TRUE(standin.holdsSpare()) << "the change answered is kept";
         }
+    }
+}
+
+// Reads go on answering while the disk that holds the state file is full, also after a change
+// answered as failed there: the stand-in holds what its file holds, and a read changes nothing to
+// keep. Every read a start's discovery makes answers as with room, nothing is written, and the
+// change answered as failed is neither held nor in the file.
+TEST_F(StandinStateFileTest, ReadsAnswerWhileTheDiskIsFullAfterAChangeAnsweredAsFailed) {
+    int round = 0;
+    for (const Standin& standin : standins()) {
+        SCOPED_TRACE(standin.name);
+        const std::string path = m_dir.file("full" + std::to_string(++round));
+        writeText(path, NO_STATE);
+        standin.start(path);
+        standin.again();
+        const std::string before = fileText(path);
+        ASSERT_NE(NO_STATE, before);
+        // A start over that file: nothing read since, as a new process finds it.
+        standin.start(path);
+        standin.fillDisk(1);
+        ASSERT_EQ(STATE_NOT_KEPT, standin.spare());
+        for (const auto& [read, status] : standin.reads()) {
+            SCOPED_TRACE(read);
+            EXPECT_EQ(0u, status) << "a read answered as a change that could not be kept";
+        }
+        EXPECT_FALSE(standin.holdsSpare());
+        EXPECT_EQ(before, fileText(path));
+        standin.fillDisk(0);
+        standin.start(path);
+        EXPECT_FALSE(standin.holdsSpare()) << "a start finds the change answered as failed";
     }
 }
 

@@ -14,8 +14,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -198,10 +200,12 @@ TEST_F(CardStateHostTest, AFifoInPlaceOfAStateFileHoldsUpNoStart) {
 
 // A call whose change the card could not keep in its state file (the disk that holds the file
 // full from the card's next write on): a volume's creation and a volume's return on the simulated
-// card, a self-check and a spare assignment there, and a spare assignment on the integrated-RAID
-// controller. Each answers an error and gives no job; the card is as before, and the provider lists
-// what it listed before the call, running and after a start. Once the disk has room again, the
-// same call answers as done and is listed, after a start too; no job number is given twice.
+// card, a self-check and a spare assignment there, and a spare assignment, a volume's creation, its
+// return and a drive's rebuild on the integrated-RAID controller (whose family runs no self-check:
+// the rebuild is its job-making call that the library keeps as a change). Each answers an error and
+// gives no job; the card is as before, and the provider lists what it listed before the call,
+// running and after a start. Once the disk has room again, the same call answers as done and is
+// listed, after a start too; no job number is given twice.
 TEST_F(CardStateHostTest, ACallWhoseCardStateWriteFailsAnswersAnErrorAndChangesNothing) {
     std::string const topology = "{\"stateFile\": \"" + m_Dir + "/simcard-state.json\"}";
     ASSERT_EQ(0, ::setenv("VELTOLIBTJ_STATE", (m_Dir + "/veltolibtj-state.txt").c_str(), 1));
@@ -217,17 +221,27 @@ TEST_F(CardStateHostTest, ACallWhoseCardStateWriteFailsAnswersAnErrorAndChangesN
         }
     } const room{simFull, tjFull};
 
-    // What the provider lists of what these calls change: the volumes of the first controller, the
-    // jobs of their initialisations and of self-checks, and the global spares of both controllers.
+    // What the provider lists of what these calls change: the volumes of the first controller and
+    // of the integrated-RAID one, the jobs of their initialisations, of self-checks and of
+    // rebuilds, the global spares of both controllers, and the integrated-RAID controller's drives
+    // that are offline (a rebuild started moves its drive on, and on by itself, never back).
     auto const listing = [&] {
-        for (uint32_t ctrl : {0u, 1u}) EXPECT_TRUE(adaptertest::settleControllerEvents(ctrl, 120)) << ctrl;
+        for (uint32_t ctrl : {0u, 1u, IR_ID}) EXPECT_TRUE(adaptertest::settleControllerEvents(ctrl, 120)) << ctrl;
         std::vector<std::string> all = volumeNames();
-        for (char const* cls : {"QVK_LdInitializationJob", "QVK_SelfCheckJob"})
+        for (std::string const& item : instances("QVK_StorageVolume").items)
+            if (prop(item, "SystemName") == ir)
+                all.push_back(prop(item, "DeviceID") + "=" + prop(item, "ElementName"));
+        for (char const* cls : {"QVK_LdInitializationJob", "QVK_SelfCheckJob", "QVK_PdRebuildJob"})
             for (std::string const& item : instances(cls).items) all.push_back(std::string(cls) + " " + prop(item, "InstanceID"));
         for (std::string const& id : {SAS0 + "_Global", ir + "_Global"}) {
             cimhost::Answer const set = m_Host->getInstance("root/qvk:QVK_StorageRedundancySet.InstanceID=\"" + id + "\"");
             all.push_back(id + " " + (set.rc == 0 ? prop(set.items.at(0), "OtherInstanceId") : "none"));
         }
+        for (std::string const& item : instances("QVK_DiskDrive").items)
+            if (prop(item, "SystemName") == ir && prop(item, "DiskStatus") == std::to_string(QV_PD_STATE_OFFLINE))
+                all.push_back("offline " + prop(item, "DeviceID"));
+        // A start may list jobs in another order.
+        std::sort(all.begin(), all.end());
         return all;
     };
     std::string const selfCheck = "root/qvk:QVK_SelfCheckTest.CreationClassName=\"QVK_SelfCheckTest\","
@@ -247,6 +261,26 @@ TEST_F(CardStateHostTest, ACallWhoseCardStateWriteFailsAnswersAnErrorAndChangesN
                              &out));
     std::string const kept = integrated::local(integrated::outOf(out, "TheElement"));
     std::set<std::string> jobs{integrated::outOf(out, "Job")};
+    // The integrated-RAID controller: two more unconfigured drives, which its next command writes
+    // into the library's state file and the next start finds, an empty pool over them for the
+    // volume to come, and the mirror's second drive offline, to be rebuilt.
+    auto const addDrive = integrated::tjControl<uint32_t (*)(uint32_t, uint16_t, uint16_t, uint16_t)>("VeltolibTjAddDrive");
+    for (uint16_t device : {4, 5})
+        ASSERT_EQ(0u, addDrive(IR_ID, device, QV_PD_STATE_UNCONFIGURED_GOOD, 0));
+    nextRun(topology);
+    std::string const irService = "root/qvk:QVK_IntegratedStorageConfigurationService.CreationClassName=\""
+                                  "QVK_IntegratedStorageConfigurationService\",Name=\"" + ir +
+                                  "_IntegratedStorageConfigurationService\",SystemCreationClassName=\"QVK_IntegratedRAIDController\","
+                                  "SystemName=\"" + ir + "\"";
+    std::string const irExtent = "root/qvk:QVK_DiskExtent.CreationClassName=\"QVK_DiskExtent\",DeviceID=\"65535_";
+    std::string const irExtentTail = "\",SystemCreationClassName=\"QVK_IntegratedRAID\",SystemName=\"" + ir + "\"";
+    out.clear();
+    ASSERT_EQ("0", invoke(irService, "CreateOrModifyStoragePool",
+                          {"Goal:ref=root/qvk:QVK_PottedStorageSetting.InstanceID=\"" + ir + "_RAID 1 Default Storage Setting\"",
+                           "InExtents:ref[]=" + integrated::joined({irExtent + "4" + irExtentTail, irExtent + "5" + irExtentTail})},
+                          &out));
+    std::string const irPool = integrated::local(integrated::outOf(out, "Pool"));
+    setTjDriveState(IR_ID, 1, QV_PD_STATE_OFFLINE);
 
     struct Row {
         const char* name;
@@ -265,14 +299,27 @@ TEST_F(CardStateHostTest, ACallWhoseCardStateWriteFailsAnswersAnErrorAndChangesN
         {"a self-check", false, selfCheck, "RunDiagnostic", {}, "0"},
         {"a spare assignment", false, cardSpare[0], "AssignSpares", {cardSpare[1]}, "0"},
         {"a spare assignment on the integrated-RAID controller", true, irSpare[0], "AssignSpares", {irSpare[1]}, "0"},
+        {"a creation on the integrated-RAID controller", true, irService, "CreateOrModifyElementFromStoragePool",
+         {"InPool:ref=" + irPool, "ElementType:uint16=2", "Size:uint64=1073741824"}, "4096"},
+        // The volume the row before made.
+        {"a volume's return on the integrated-RAID controller", true, irService, "ReturnToStoragePool",
+         {"TheElement:ref=$TheElement"}, "0"},
+        {"a rebuild on the integrated-RAID controller", true, spares(ir, "QVK_IntegratedRAID", "65535_1")[0],
+         "RebuildStorageExtent", {"Target:ref=" + irExtent + "1" + irExtentTail}, "4096"},
     };
+    std::string made;  // the TheElement of the last call answered as done that made one
     for (Row const& row : rows) {
         SCOPED_TRACE(row.name);
+        std::vector<std::string> args = row.args;
+        for (std::string& arg : args)
+            if (std::string::size_type const at = arg.find("$TheElement"); at != std::string::npos)
+                arg.replace(at, std::strlen("$TheElement"), made);
         std::vector<std::string> const before = listing();
         (row.integratedRaid ? tjFull : simFull)(1);
         std::vector<std::string> failed;
-        std::string const answer = invoke(row.path, row.method, row.args, &failed);
+        std::string const answer = invoke(row.path, row.method, args, &failed);
         EXPECT_NE(row.done, answer) << "answered as done";
+        EXPECT_EQ("4", answer) << "not the method's answer Failed";
         EXPECT_NE("", answer);
         EXPECT_EQ("<absent>", integrated::outOf(failed, "Job")) << "a job was given for a call that failed";
         EXPECT_EQ(before, listing()) << "the provider lists what the card does not hold";
@@ -281,7 +328,9 @@ TEST_F(CardStateHostTest, ACallWhoseCardStateWriteFailsAnswersAnErrorAndChangesN
 
         (row.integratedRaid ? tjFull : simFull)(0);
         std::vector<std::string> done;
-        ASSERT_EQ(row.done, invoke(row.path, row.method, row.args, &done)) << "the disk has room again";
+        ASSERT_EQ(row.done, invoke(row.path, row.method, args, &done)) << "the disk has room again";
+        if (std::string const element = integrated::outOf(done, "TheElement"); element != "<absent>")
+            made = integrated::local(element);
         std::string const job = integrated::outOf(done, "Job");
         if (job != "<absent>") {
             EXPECT_TRUE(jobs.insert(job).second) << "job given twice: " << job;
