@@ -122,8 +122,9 @@ public:
     void appendFragment(DocumentFragment* fragment);
     // Writes the tree to the file (formatted, with the declaration line) and flushes it to the
     // disk, through the file-system seam (fwk/persist/FileSystem.h). True when the whole text
-    // reached the disk; false, traced at ERROR, when a step failed: the file may then hold part
-    // of the text or nothing. A document without a root writes nothing and answers true.
+    // reached the disk; false, traced at DEBUG (the caller reports it) with errno telling why,
+    // when a step failed: the file may then hold part of the text or nothing. A document without a
+    // root writes nothing and answers true.
     bool close();
     std::string getName();
     // Empties the root (left unnamed and empty) and truncates the file to length 0.
