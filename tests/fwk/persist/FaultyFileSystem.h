@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -137,6 +138,12 @@ public:
         std::lock_guard<std::mutex> lock(m_Mutex);
         return m_Full;
     }
+    // Called on the writing thread at each write refused, with the number of the refusal since fill
+    // (1 first), before the write answers; it may call makeRoom. Null: none. Set it before fill.
+    void onRefusal(std::function<void(int)> call) {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_OnRefusal = std::move(call);
+    }
     // Writes and flushes refused since fill, and writes made or refused.
     int refused() {
         std::lock_guard<std::mutex> lock(m_Mutex);
@@ -148,6 +155,8 @@ public:
     }
 
     long write(int fd, void const* data, std::size_t size) override {
+        std::function<void(int)> call;
+        int refusal = 0;
         {
             std::lock_guard<std::mutex> lock(m_Mutex);
             ++m_Writes;
@@ -155,12 +164,16 @@ public:
             if (!m_Full && counts && m_Left > 0 && --m_Left == 0)
                 m_Full = true;
             if (m_Full) {
-                ++m_Refused;
-                errno = ENOSPC;
-                return -1;
+                refusal = ++m_Refused;
+                call = m_OnRefusal;
             }
         }
-        return PosixFileSystem::write(fd, data, size);
+        if (refusal == 0)
+            return PosixFileSystem::write(fd, data, size);
+        if (call)
+            call(refusal);
+        errno = ENOSPC;
+        return -1;
     }
     int fsync(int fd) override {
         {
@@ -180,6 +193,7 @@ private:
     int m_Left = 0;
     bool m_Full = false;
     int m_FlushesToFail = 0;
+    std::function<void(int)> m_OnRefusal;
     std::thread::id m_Counter;  // the thread whose writes count; none: every thread's
     int m_Refused = 0;
     int m_Writes = 0;

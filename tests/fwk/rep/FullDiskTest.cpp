@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace reptest {
@@ -305,6 +306,50 @@ TEST_F(FullDiskTest, TheRecordOfWhatAnAnswerNotedTellsTheClientWhenItCannotBeWri
             EXPECT_EQ(full, change.unrecorded());
             if (full)
                 EXPECT_TRUE(contains(change.reason(), NO_SPACE)) << change.reason();
+        }
+    }
+}
+
+// A checkpoint another thread asks for while a client's change fails its record, with room again
+// from that moment on, at each write of the change the disk refuses (its append, then the fold
+// that would write it instead, then none): the checkpoint writes the repository as the change's
+// answer leaves it, never the change that is being taken back. So the files always hold what the
+// client was answered: the change when it was recorded after all (room came back before its fold),
+// nothing of it when it was not.
+TEST_F(FullDiskTest, ACheckpointWhileAClientsChangeIsTakenBackWritesNoneOfIt) {
+    for (int at = 1; at <= 3; ++at) {
+        SCOPED_TRACE("room again at the refusal " + std::to_string(at));
+        persisttest::FullDisk disk;
+        std::thread checkpoint;
+        disk.onRefusal([&](int refusal) {
+            if (refusal != at || checkpoint.joinable())
+                return;
+            disk.makeRoom();
+            checkpoint = std::thread([] { fwk::rep::RepositoryManagementIntf::persist(); });
+        });
+        disk.fill(1, persisttest::FullDisk::Counted::THIS_THREAD);
+        std::string failure;
+        {
+            fwk::dvapi::ClientChange change;
+            failure = changeAll("three", "uno");
+            EXPECT_EQ(failure.empty(), !change.unrecorded());
+        }
+        disk.onRefusal(nullptr);
+        bool const checkpointed = checkpoint.joinable();
+        if (checkpointed)
+            checkpoint.join();
+        disk.makeRoom();
+        if (!checkpointed)
+            fwk::rep::RepositoryManagementIntf::persist();  // the disk had no room during the change
+        std::string const answered = failure.empty() ? "P1=uno P2=(none) P3=three" : "P1=one P2=two P3=(none)";
+        EXPECT_EQ(at == 1, failure.empty()) << failure;
+        EXPECT_EQ(answered, pools());
+        restartAsAfterAKill();
+        EXPECT_EQ(answered, pools()) << "after a start";
+        if (failure.empty()) {
+            commitDeletion(new PersistentPool(oidOf("P3"), system()));
+            commitModification(pool("P1", "one"));
+            commitPool("P2", "two");
         }
     }
 }
