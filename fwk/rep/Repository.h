@@ -321,10 +321,12 @@ public:
     // Never throws (traced).
     Persisted journalObjects(std::vector<fwk::dtype::OID> const& oids);
     // Held by a commit from the making of its journal record (journalRecordOf) to its append
-    // (persistCommit): no other writer of the file (a checkpoint's fold, the record of what was
-    // written in place) comes between them, which would replay an older state of an object over
-    // a newer one. What it keeps out is disk work only: a commit's card reads come before it.
-    // Takes the file mutex (ranked after the distributor's mutex, before the read/write lock).
+    // (persistCommit), and through the take-back of a commit whose record was not written: no
+    // other writer of the file (a checkpoint's fold, the record of what was written in place)
+    // comes between them, which would replay an older state of an object over a newer one, or
+    // write a commit that is being taken back. What it keeps out is disk work only: a commit's
+    // card reads come before it. Takes the file mutex (ranked after the distributor's mutex,
+    // before the read/write lock, which the take-back takes under it).
     class RecordSpan {
     public:
         explicit RecordSpan(Repository& repository);

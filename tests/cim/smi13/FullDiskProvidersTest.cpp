@@ -272,8 +272,9 @@ protected:
             EXPECT_TRUE(contains(refused.message, kind.changesCard ? "The card was changed" : "Nothing was changed"))
                 << refused.message;
             // (A self-check changes nothing this test reads of the card.)
-            if (kind.changesCard && &kind != &SELF_CHECK)
+            if (kind.changesCard && &kind != &SELF_CHECK) {
                 EXPECT_NE(before.text(), cardHolds().text()) << "the call changed nothing on the card";
+            }
         } else {
             EXPECT_EQ(0, refused.rc) << refused.message;
             EXPECT_EQ(std::string("return = ") + kind.answer, refused.items.empty() ? "" : refused.items.front());

@@ -304,8 +304,9 @@ TEST_F(FullDiskTest, TheRecordOfWhatAnAnswerNotedTellsTheClientWhenItCannotBeWri
             fwk::dvapi::ClientChange change;
             row.write();
             EXPECT_EQ(full, change.unrecorded());
-            if (full)
+            if (full) {
                 EXPECT_TRUE(contains(change.reason(), NO_SPACE)) << change.reason();
+            }
         }
     }
 }
