@@ -20,6 +20,7 @@
 #include "env/QelaException.h"
 #include "env/Trace.h"
 #include "fwk/dvapi/ChangeHold.h"
+#include "fwk/dvapi/ClientChange.h"
 #include "fwk/rep/Repository.h"
 
 #include <atomic>
@@ -304,6 +305,70 @@ auto writeUnderTheNet(const char* name, const Provider& provider, const CimObjec
         kit::answerRefusal(*refusal, name);  // throws: properties have no return code
         return {};
     });
+}
+
+// What a client whose change's record did not reach the disk is answered: CIM status 1
+// (CIM_ERR_FAILED) saying why, and whether the card was changed all the same. When it was, the
+// provider first takes in the card's reports of the change (ClientChange::catchUpWithTheCard), so
+// that it lists what the card holds when the client hears of it; the card keeps the change.
+void refuseUnrecorded(const fwk::dvapi::ClientChange& change, const char* name) {
+    if (!change.unrecorded())
+        return;
+    std::string message;
+    if (change.cardChanged()) {
+        change.catchUpWithTheCard();
+        message = "The card was changed, but the record of the change was not written: " + change.reason() +
+                  ". The change stays on the card, and the provider lists what the card holds";
+    } else {
+        message = "Nothing was changed: the record of the change could not be written, " + change.reason();
+    }
+    env::Trace::traceErrorFormat("%s - %s", name, message.c_str());
+    throw CimException(name, cim::adap::CIM_STATUS_FAILED, message, __LINE__, __FILE__);
+}
+
+// Runs `body`, a request that changes what the provider stores or the card holds and answers a
+// client about it (a method, a creation, modification or deletion of an instance), as a
+// fwk::dvapi::ClientChange: once it has returned or thrown, `settle` (which must not throw) puts
+// what it noted for its answer on the disk, and when a record of it did not reach the disk the
+// answer is refuseUnrecorded's, whatever `body` answered (`refused` runs first: a method's out
+// arguments go). A request inside another's change (a provider calling another's method) leaves
+// the answer to the outermost one.
+template <typename Body, typename Settle, typename Refused>
+auto asClientChange(const char* name, Body&& body, Settle&& settle, Refused&& refused) -> decltype(body()) {
+    fwk::dvapi::ClientChange const change;
+    if (!change.outermost())
+        return body();
+    bool answered = false;
+    auto answer = [&]() {
+        answered = true;
+        settle();
+        if (change.unrecorded()) {
+            refused();
+            refuseUnrecorded(change, name);
+        }
+    };
+    try {
+        if constexpr (std::is_void_v<decltype(body())>) {
+            body();
+            answer();
+            return;
+        } else {
+            auto result = body();
+            answer();
+            return result;
+        }
+    } catch (...) {
+        // A failure of the body is answered as not recorded too when a record failed.
+        if (!answered)
+            answer();
+        throw;
+    }
+}
+
+// asClientChange for a request with nothing noted for its answer.
+template <typename Body>
+auto asClientChange(const char* name, Body&& body) -> decltype(body()) {
+    return asClientChange(name, std::forward<Body>(body), []() {}, []() {});
 }
 
 // Runs `call` with the provider of `path` under the routing catch convention; without a provider
@@ -593,9 +658,11 @@ std::unique_ptr<CimInstanceNames> ProviderFacade::instanceNames(const CimObjectP
 std::unique_ptr<CimObjectPath> ProviderFacade::createInstance(const CimObjectPath& path,
                                                               const CimInstance& instance) {
     env::FunctionLogger fl("ProviderFacade::createInstance");
-    return routeToProvider(*this, fl.name(), path, UNSUPPORTED_CLASS, false, [&](Provider* provider) {
-        return writeUnderTheNet(fl.name(), *provider, path, instance, true,
-                                [&]() { return provider->createInstance(path, instance); });
+    return asClientChange(fl.name(), [&]() {
+        return routeToProvider(*this, fl.name(), path, UNSUPPORTED_CLASS, false, [&](Provider* provider) {
+            return writeUnderTheNet(fl.name(), *provider, path, instance, true,
+                                    [&]() { return provider->createInstance(path, instance); });
+        });
     });
 }
 
@@ -627,19 +694,23 @@ void refuseUnlessNamesAnObject(ProviderFacade& facade, const char* name, const C
 std::unique_ptr<CimObjectPath> ProviderFacade::updateInstance(const CimObjectPath& path,
                                                               const CimInstance& instance) {
     env::FunctionLogger fl("ProviderFacade::updateInstance");
-    return routeToProvider(*this, fl.name(), path, UNSUPPORTED_CLASS, false, [&](Provider* provider) {
-        refuseUnlessNamesAnObject(*this, fl.name(), path);
-        return writeUnderTheNet(fl.name(), *provider, path, instance, false,
-                                [&]() { return provider->updateInstance(path, instance); });
+    return asClientChange(fl.name(), [&]() {
+        return routeToProvider(*this, fl.name(), path, UNSUPPORTED_CLASS, false, [&](Provider* provider) {
+            refuseUnlessNamesAnObject(*this, fl.name(), path);
+            return writeUnderTheNet(fl.name(), *provider, path, instance, false,
+                                    [&]() { return provider->updateInstance(path, instance); });
+        });
     });
 }
 
 void ProviderFacade::deleteInstance(const CimObjectPath& path) {
     env::FunctionLogger fl("ProviderFacade::deleteInstance");
-    routeToProvider(*this, fl.name(), path, "%s - unsupported class requested, returning", false,
-                    [&](Provider* provider) {
-        refuseUnlessNamesAnObject(*this, fl.name(), path);
-        provider->deleteInstance(path);
+    asClientChange(fl.name(), [&]() {
+        routeToProvider(*this, fl.name(), path, "%s - unsupported class requested, returning", false,
+                        [&](Provider* provider) {
+            refuseUnlessNamesAnObject(*this, fl.name(), path);
+            provider->deleteInstance(path);
+        });
     });
 }
 
@@ -707,8 +778,17 @@ CimValue ProviderFacade::executeMethod(const CimObjectPath& path, const std::str
     // The target found below stays valid for the whole method, card commands included.
     kit::RequestScope request;
     // What the method recorded in place for its answer (a job's record of the call) is on the disk
-    // before the answer, whatever the answer is: the providers' holds have ended by then.
+    // before the answer, whatever the answer is: the providers' holds have ended by then. What it
+    // changed answers an error when a record of it is not on the disk.
     auto const answered = env::onScopeExit([&]() { request.request().persistAnswered(); });
+    return asClientChange(
+        fl.name(), [&]() { return runMethod(path, methodName, inArgs, outArgs); },
+        [&]() { request.request().persistAnswered(); }, [&]() { outArgs.clear(); });
+}
+
+CimValue ProviderFacade::runMethod(const CimObjectPath& path, const std::string& methodName,
+                                   const CimPropertyMap& inArgs, CimPropertyMap& outArgs) {
+    env::FunctionLogger fl("ProviderFacade::executeMethod");
     try {
         Provider* provider = getProvider(path);
         if (provider == nullptr) {

@@ -17,6 +17,16 @@
 // system exception"), except executeMethod, which answers an env::QelaException with the UINT32
 // method return "4". Every returned collection, instance or path is new and the caller's.
 //
+// Changes a client is answered about: a method, a creation, a modification and a deletion run as a
+// fwk::dvapi::ClientChange. When a record of what they changed did not reach the disk (a commit's
+// journal record or its fold, its flush, the record of what the method noted for its answer), the
+// commit was taken back and the answer, whatever the provider made of it, is CimException code 1
+// (CIM_ERR_FAILED) naming the data directory and the reason ("... cannot be written (No space left
+// on device)"); a method's out-parameters are dropped. Where the request had sent the card a change,
+// the message says that the card was changed and the record was not, and the answer waits until
+// the provider has taken in the card's reports of that change (it then lists what the card holds);
+// the card keeps the change.
+//
 // Registry: start-up registers the dispatchers (registerDispatcher, which takes ownership) and
 // unload deletes them (deleteDispatchers), both while no request runs; requests and the event
 // thread's listeners read the registry under its mutex, which unload takes to empty it.
@@ -202,6 +212,9 @@ protected:
     ProviderMap m_ProviderMap;
 
 private:
+    // executeMethod's work inside its request scope and its client's change.
+    cim::adap::CimValue runMethod(const cim::adap::CimObjectPath& path, const std::string& methodName,
+                                  const cim::adap::CimPropertyMap& inArgs, cim::adap::CimPropertyMap& outArgs);
     // The source of an association request as its object's own path (host, namespace, class name
     // and keys as getInstanceOnOwnKeys answers them, names only, nothing read from the card), so
     // that the providers meet the references of the object whatever the client's spelling; a

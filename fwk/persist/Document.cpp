@@ -7,6 +7,7 @@
 #include "env/Trace.h"
 #include "fwk/persist/FileSystem.h"
 
+#include <cerrno>
 #include <fstream>
 #include <memory>
 
@@ -186,8 +187,12 @@ bool Document::close(FileCreation creation) {
     if (text && writeFileDurably(m_FileName, text.get(), static_cast<std::size_t>(length),
                                  &failedStep, creation))
         return true;
-    env::Trace::traceErrorFormat("%s: writing '%s' failed: cannot %s", fl.name(),
+    // The caller reports the failure (a repository fold, once for as long as writes fail); the
+    // step's errno is kept for it.
+    int const error = text ? errno : ENOMEM;
+    env::Trace::traceDebugFormat("%s: writing '%s' failed: cannot %s", fl.name(),
                                  m_FileName.c_str(), failedStep);
+    errno = error;
     return false;
 }
 

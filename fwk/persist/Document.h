@@ -129,9 +129,9 @@ public:
     // Writes the tree to the file (formatted, with the declaration line) and flushes it to the
     // disk, through the file-system seam (fwk/persist/FileSystem.h); a file already there is
     // written over, or, with FileCreation::NEW_ONLY, left as it is and the write fails. True when
-    // the whole text reached the disk; false, traced at ERROR, when a step failed: the file may
-    // then hold part of the text or nothing. A document without a root writes nothing and answers
-    // true.
+    // the whole text reached the disk; false, traced at DEBUG (the caller reports it) with errno
+    // telling why, when a step failed: the file may then hold part of the text or nothing. A
+    // document without a root writes nothing and answers true.
     bool close(FileCreation creation = FileCreation::REPLACE);
     std::string getName();
     // Empties the root (left unnamed and empty) and truncates the file to length 0.

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 
 #include <atomic>
+#include <cerrno>
 
 #include "env/NoDestroy.h"
 
@@ -39,31 +40,41 @@ void FileSystemIntf::installForTest(FileSystemIntf* fs) {
 bool writeFileDurably(std::string const& path, char const* data, std::size_t size,
                       char const** failedStep, FileCreation creation) {
     FileSystemIntf& fs = FileSystemIntf::current();
+    // The failed step's errno, kept past the close that follows it.
+    int error = 0;
     auto fail = [&](char const* step) {
         if (failedStep != nullptr)
             *failedStep = step;
+        errno = error;
         return false;
     };
     int const existing = creation == FileCreation::NEW_ONLY ? O_EXCL : O_TRUNC;
     int fd = fs.open(path.c_str(), O_WRONLY | O_CREAT | existing | OPEN_NO_FOLLOW, NEW_FILE_MODE);
-    if (fd < 0)
+    if (fd < 0) {
+        error = errno;
         return fail("open");
+    }
     char const* step = nullptr;
     std::size_t done = 0;
     while (done < size) {
         long n = fs.write(fd, data + done, size - done);
         // A write that moves nothing would loop for ever: a full disk reports so.
         if (n <= 0) {
+            error = n < 0 ? errno : ENOSPC;
             step = "write";
             break;
         }
         done += static_cast<std::size_t>(n);
     }
-    if (step == nullptr && fs.fsync(fd) != 0)
+    if (step == nullptr && fs.fsync(fd) != 0) {
+        error = errno;
         step = "fsync";
+    }
     // Closing is checked too: some file systems report a failed write only there.
-    if (fs.close(fd) != 0 && step == nullptr)
+    if (fs.close(fd) != 0 && step == nullptr) {
+        error = errno;
         step = "close";
+    }
     return step == nullptr ? true : fail(step);
 }
 
@@ -80,8 +91,12 @@ bool syncDirectoryOf(std::string const& path) {
     int fd = fs.open(directory.c_str(), O_RDONLY | O_DIRECTORY, 0);
     if (fd < 0)
         return false;
-    bool synced = fs.fsync(fd) == 0;
-    bool closed = fs.close(fd) == 0;
+    bool const synced = fs.fsync(fd) == 0;
+    int const error = errno;
+    bool const closed = fs.close(fd) == 0;
+    // The flush's errno when it failed, not the close's.
+    if (!synced)
+        errno = error;
     return synced && closed;
 #endif
 }

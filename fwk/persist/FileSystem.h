@@ -71,8 +71,9 @@ enum class FileCreation {
 // Creates (mode 0600: the provider's user's alone) or, as `creation` says, truncates `path`
 // (never through a link in its place: that fails the open), writes the `size` bytes at `data` and
 // flushes them to the disk. True when every step worked; false otherwise, with `failedStep` (may
-// be none) naming the step ("open", "write", "fsync" or "close"). On failure the file may hold
-// part of the bytes (none of a file that stood there before under NEW_ONLY: it is not opened).
+// be none) naming the step ("open", "write", "fsync" or "close") and errno telling why (ENOSPC for
+// a write that wrote nothing without an error). On failure the file may hold part of the bytes
+// (none of a file that stood there before under NEW_ONLY: it is not opened).
 bool writeFileDurably(std::string const& path, char const* data, std::size_t size,
                       char const** failedStep = nullptr, FileCreation creation = FileCreation::REPLACE);
 // The flag of open() that refuses a link in place of the file named (none where the platform has
@@ -106,7 +107,8 @@ FileRead readRegularFile(std::string const& path, std::string& bytes);
 int makeDirectory(std::string const& path);
 int removeDirectory(std::string const& path);
 
-// Flushes the directory that holds `path`, so that a rename or creation in it survives a crash.
+// Flushes the directory that holds `path`, so that a rename or creation in it survives a crash;
+// false, errno telling why, when it could not be opened or flushed.
 // On Windows the rename has reached the disk already (WindowsFileSystem): nothing to do, true.
 bool syncDirectoryOf(std::string const& path);
 

@@ -9,8 +9,10 @@
 #include "env/Trace.h"
 #include "fwk/dtype/Attribute.h"
 #include "fwk/dtype/Component.h"
+#include "fwk/dtype/JobComponent.h"
 #include "fwk/dtype/RepositoryObject.h"
 #include "fwk/dtype/ValueAttribute.h"
+#include "fwk/dvapi/ClientChange.h"
 #include "fwk/rep/KeepRules.h"
 #include "fwk/rep/Repository.h"
 #include "fwk/rep/RepositoryEventListener.h"
@@ -124,13 +126,15 @@ void EventDistributor::persistAsTheyStand(std::vector<OID> const& oids) {
         // would never let it come, nor would its own open transaction.
         QVK_VERIFY(repositoryReadDepth() == 0 && !t_TransactionOpen, QVK_FUNCTION_NAME("persistAsTheyStand"),
                    "Objects made durable while this thread holds a repository read lock or a transaction");
-        std::uint64_t durable = 0;
+        Repository::Persisted persisted;
         {
             env::WriteLock const turn(m_TransactionLock);
-            durable = repository->journalObjects(oids);
+            persisted = repository->journalObjects(oids);
         }
-        if (!repository->waitDurable(durable))
-            repository->persistData();
+        // A record that is not on the disk when a client is answered about it fails the answer.
+        bool const written = persisted.written && repository->waitDurable(persisted.sequence);
+        if (!written)
+            fwk::dvapi::ClientChange::noteUnrecorded(repository->unrecordedReason());
     });
 }
 
@@ -151,8 +155,11 @@ void EventDistributor::endTransactionImpl(TransactionId& id) {
         // the commit's tail, on every path out.
         std::uint64_t durable = 0;
         auto flush = env::onScopeExit([&]() {
-            if (durable != 0 && Repository::m_Instance != nullptr)
-                Repository::m_Instance->waitDurable(durable);
+            // A flush that fails, and the fold after it, leave the commit applied: listeners were
+            // told and later commits may stand on it. A client's change is answered as not recorded.
+            Repository* repository = Repository::m_Instance;
+            if (durable != 0 && repository != nullptr && !repository->waitDurable(durable))
+                fwk::dvapi::ClientChange::noteUnrecorded(repository->unrecordedReason());
             if (CommitTail const tail = g_CommitTail.load())
                 tail();
         });
@@ -376,6 +383,20 @@ std::string EventDistributor::processTransaction(ObjectEventSet& set) {
         if (repository != nullptr && repository->commitUnderWay())
             repository->dropCommitUnderWay({});
     });
+    // The record comes before anyone is told: a commit whose record must reach the disk and did
+    // not is taken back as a failed apply is, and no listener hears of it.
+    std::string unrecorded;
+    try {
+        unrecorded = recordTransaction(set, applied);
+    } catch (env::QelaException& e) {
+        env::Trace::traceErrorFormat("%s: %s", "processTransaction", e.toStr().c_str());
+    } catch (...) {
+        env::Trace::traceErrorFormat("%s: unexpected exception while recording", "processTransaction");
+    }
+    if (!unrecorded.empty()) {
+        releaseDroppedTransaction(set, applied);
+        return unrecorded;
+    }
     try {
         // The listeners describe the committed values: no card read while the commit holds its
         // locks (a slow card would stall every commit and the event thread).
@@ -610,42 +631,70 @@ void EventDistributor::processTransactionToListeners(ObjectEventSet& set) {
     }
 }
 
+bool EventDistributor::mustBeRecorded(std::vector<ObjectEvent> const& events) {
+    // A client is answered about the change.
+    if (fwk::dvapi::ClientChange::current() != nullptr)
+        return true;
+    // A new job's number is handed out again after a start when no file holds the job: a job is
+    // shown only once it is stored.
+    for (ObjectEvent const& event : events) {
+        RepositoryObject* obj = event.getRepObj();
+        if (event.getEventType() == fwk::dvapi::OBJECT_CREATED && obj != nullptr && obj->persist() &&
+            dynamic_cast<fwk::dtype::JobComponent*>(obj) != nullptr)
+            return true;
+    }
+    return false;
+}
+
+std::string EventDistributor::recordTransaction(ObjectEventSet& set, std::vector<AppliedEvent>& applied) {
+    Repository* repository = Repository::Instance();
+    std::vector<ObjectEvent>& events = set.events();
+    bool write = false;
+    for (ObjectEvent const& event : events) {
+        if (event.getRepObj() != nullptr && event.getRepObj()->persist())
+            write = true;
+    }
+    // From the making of the record to its append (and a take-back) no other writer of the file
+    // comes between them.
+    Repository::RecordSpan const span(*repository);
+    // From here on the files are written with what the commit applied.
+    repository->endCommitUnderWay();
+    // A write that failed before is retried now, so that the file does not stay behind until the
+    // next change of a persistent object.
+    if (!write && !repository->persistPending())
+        return std::string();
+    // What the commit changes in persisted objects, read before its deletions free them.
+    std::string const record = write ? repository->journalRecordOf(events) : std::string();
+    Repository::Persisted const persisted = repository->persistCommit(record, write);
+    if (persisted.sequence > m_CommitSequence)
+        m_CommitSequence = persisted.sequence;
+    if (persisted.written || !mustBeRecorded(events))
+        return std::string();
+    // Taken back inside the span: no fold writes what the commit applied before it is gone.
+    takeBackUnrecorded(set, applied);
+    std::string const why = repository->unrecordedReason();
+    fwk::dvapi::ClientChange::noteUnrecorded(why);
+    return "its record was not written: " + why;
+}
+
+void EventDistributor::takeBackUnrecorded(ObjectEventSet& set, std::vector<AppliedEvent>& applied) {
+    Repository* repository = Repository::Instance();
+    Repository::RepositoryWriteLock writeLock;
+    takeBackApplied(set, applied);
+    // Its deletions have removed nothing yet: what they name stays, as the repository holds it.
+    for (ObjectEvent const& event : set.events()) {
+        if (event.getEventType() != fwk::dvapi::OBJECT_DELETED || event.getRepObj() == nullptr)
+            continue;
+        if (RepositoryObject* stored = repository->findStored(event.getRepObj()->getOID()))
+            repository->takeBackDeletionImpl(stored);
+    }
+}
+
 void EventDistributor::commitCompleteTransaction(ObjectEventSet& set,
                                                  std::vector<AppliedEvent> const& applied) {
     env::catchConvention(QVK_CALL_SITE(QVK_FUNCTION_NAME("commitCompleteTransaction")), [&]() QVK_REQUIRES(m_Mutex) {
         Repository* repository = Repository::Instance();
-        std::vector<ObjectEvent>& events = set.events();
-        // Asked before anything is freed.
-        bool write = false;
-        for (ObjectEvent const& event : events) {
-            if (event.getRepObj() != nullptr && event.getRepObj()->persist())
-                write = true;
-        }
-        std::exception_ptr freeFailure;
-        {
-            // From the making of the record to its append no other writer of the file comes
-            // between them.
-            Repository::RecordSpan const span(*repository);
-            // From here on the files are written with what the commit applied.
-            repository->endCommitUnderWay();
-            // What the commit changes in persisted objects, read before its deletions free them.
-            std::string const record = write ? repository->journalRecordOf(events) : std::string();
-            // The record is appended whatever the frees do: the repository holds the commit.
-            try {
-                freeCommitted(events, applied);
-            } catch (...) {
-                freeFailure = std::current_exception();
-            }
-            // A write that failed before is retried now, so that the file does not stay behind
-            // until the next change of a persistent object.
-            if (write || repository->persistPending()) {
-                std::uint64_t const sequence = repository->persistCommit(record, write);
-                if (sequence > m_CommitSequence)
-                    m_CommitSequence = sequence;
-            }
-        }
-        if (freeFailure)
-            std::rethrow_exception(freeFailure);
+        freeCommitted(set.events(), applied);
         // Outside the write lock: frees what this and earlier commits deleted once no reader
         // section that could hold it is open any more.
         repository->reclaimRetiredObjects();

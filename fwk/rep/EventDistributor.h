@@ -15,16 +15,16 @@
 //      persistent object is noted with the repository as it stood (Repository::noteBeforeCommit,
 //      that copy as its image), so that a fold or a record of what was written in place made
 //      before this commit's record writes none of it;
-//   3. notify: per event, first the listeners registered for its type, then those registered for
+//   3. record: when any object of the transaction persists, its changes are appended to the
+//      repository's journal (or the file is folded, see Repository::persistCommit), the making of
+//      that record and its append under the repository's file mutex (Repository::RecordSpan), so
+//      that no other writer of the file comes between them (the notes of step 2 end there);
+//   4. notify: per event, first the listeners registered for its type, then those registered for
 //      every type (""), each group in registration order; discoveries reach no listener;
-//   4. commit: deleted objects are removed and freed, informational objects, old-state copies and
-//      the bare objects of modifications and merged creations are freed, and when any object of
-//      the transaction persists its changes are appended to the repository's journal (or the
-//      file is folded, see Repository::persistCommit), the making of that record and its append
-//      under the repository's file mutex (Repository::RecordSpan), so that no other writer of the
-//      file comes between them (the notes of step 2 end there); the record is appended even when a
-//      free fails; endTransaction returns once the journal record is flushed, which it waits for
-//      after releasing the locks, and the commit's tail (setCommitTail) has run.
+//   5. commit: deleted objects are removed and freed, informational objects, old-state copies and
+//      the bare objects of modifications and merged creations are freed; endTransaction returns
+//      once the journal record is flushed, which it waits for after releasing the locks, and the
+//      commit's tail (setCommitTail) has run.
 // A transaction that fails the check or the apply is dropped and leaves nothing of it: what its
 // apply did before the failure is taken back under the same write lock (objects it entered leave
 // the repository again as a deletion takes them out, retired, raising nothing; objects it merged
@@ -32,6 +32,18 @@
 // it set are cleared), no listener is told, no record is written, the objects handed to it that
 // the repository never took over are freed (never a stored one) and endTransaction throws after
 // releasing the transaction lock.
+// A transaction whose record must reach the disk to stand (a client's change, run under a
+// fwk::dvapi::ClientChange, and one that creates a persistent job) and whose record (the append, or
+// the fold that writes it instead) was not written is taken back the same way in step 3, inside the
+// record span, so that no fold writes it meanwhile; endTransaction throws ("... its record was not
+// written: the data directory ... cannot be written (<reason>)") and the ClientChange learns why.
+// Readers may have seen it between its apply and its record, as they see every commit before its
+// record is flushed. Any other transaction (the card's reports, the job monitor's, a start's)
+// stays applied, as the card holds it, and its write stays pending: the next commit that writes,
+// or a fold, puts it on the disk. A flush that fails after the locks are released is followed by
+// a fold at once (Repository::waitDurable); when that fails too, the transaction stays applied
+// (it was told, and later commits may stand on it) and a ClientChange learns that it is not
+// recorded.
 //
 // Ownership: see UpdateDeliveryIntf.h. Listeners are not owned.
 //
@@ -190,6 +202,21 @@ private:
     // writes no file; a step that fails is traced and the others still run. Caller holds the
     // write lock.
     void takeBackApplied(fwk::dvapi::ObjectEventSet& set, std::vector<AppliedEvent>& applied);
+    // Step 3 of the commit: the record of a set that was applied, appended (or folded) under the
+    // repository's record span, its journal number kept in m_CommitSequence. When what it had to
+    // write was not written and the set must be recorded (mustBeRecorded), what it applied is
+    // taken back inside the span (takeBackUnrecorded), the calling thread's ClientChange learns
+    // why, and the answer is the failure text for endTransaction; "" otherwise (a set that need
+    // not be recorded stays applied, its write pending for the next commit).
+    std::string recordTransaction(fwk::dvapi::ObjectEventSet& set, std::vector<AppliedEvent>& applied)
+        QVK_REQUIRES(m_Mutex);
+    // Whether the events must be on the disk to stand: the calling thread has a client's change
+    // open (fwk::dvapi::ClientChange), or they create a persistent job, whose number a start would
+    // otherwise hand out again.
+    static bool mustBeRecorded(std::vector<fwk::dvapi::ObjectEvent> const& events);
+    // Takes back, under the repository's write lock, what the set applied (takeBackApplied) and the
+    // deletion marks it set, as a dropped set's are.
+    void takeBackUnrecorded(fwk::dvapi::ObjectEventSet& set, std::vector<AppliedEvent>& applied);
     void processTransactionToListeners(fwk::dvapi::ObjectEventSet& set) QVK_REQUIRES(m_Mutex);
     void propagateListenerNotifications(fwk::dvapi::ObjectEvent const& event, std::string const& key)
         QVK_REQUIRES(m_Mutex);

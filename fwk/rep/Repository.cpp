@@ -2,6 +2,8 @@
 // expiry.
 
 #include "fwk/rep/Repository.h"
+
+#include "fwk/dvapi/ClientChange.h"
 #include "fwk/rep/EventDistributor.h"
 
 #include "env/CatchConvention.h"
@@ -87,7 +89,13 @@ void RepositoryManagementIntf::shutdown() { Repository::cleanup(); }
 // A checkpoint's fold never comes between a commit's record and its append (Repository::RecordSpan):
 // the record, made before the fold and appended after it, would replay an older state over what
 // the fold wrote (a value written in place since).
-void RepositoryManagementIntf::persist() { Repository::Instance()->persistData(); }
+// A checkpoint a client asked for answers as not recorded when the fold did not write the file.
+void RepositoryManagementIntf::persist() {
+    Repository* repository = Repository::Instance();
+    repository->persistData();
+    if (repository->persistPending())
+        fwk::dvapi::ClientChange::noteUnrecorded(repository->unrecordedReason());
+}
 
 void RepositoryManagementIntf::restore() { Repository::Instance()->recoverPersistedObjects(); }
 

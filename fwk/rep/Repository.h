@@ -288,6 +288,14 @@ public:
     fwk::dtype::RepositoryObject* findStored(fwk::dtype::OID const& oid);
 
     // ---- persistence ----
+    // What persisting a commit (or a record of objects) did: the number to pass to waitDurable
+    // (0: nothing to wait for), and whether what it had to write was written (appended to the
+    // journal, flush still to come, or in a fold that put the file in place); a commit that
+    // touches no persisted object has nothing of its own to write.
+    struct Persisted {
+        std::uint64_t sequence = 0;
+        bool written = true;
+    };
     // Reads DATA_DIR/repository.xml and replays the journal beside it (RepositoryJournal.h) into
     // the repository (see RepositoryPersist.cpp for the rules). When the repository then holds
     // every object of the file and nothing else (no element skipped, no journal record beside the
@@ -312,14 +320,17 @@ public:
     // commit out meanwhile (EventDistributor::persistAsTheyStand): one journal record of those of
     // them marked written in place, as they stand, appended; or a fold when the journal cannot take
     // it. Returns the number to pass to waitDurable (0: a fold wrote it, or nothing was to be written
-    // and nothing is unflushed). An object a commit or a fold wrote since is not written again: the
-    // number then covers that commit's record. Never throws (traced).
-    std::uint64_t journalObjects(std::vector<fwk::dtype::OID> const& oids);
+    // and nothing is unflushed) and whether the record or the fold was written. An object a commit
+    // or a fold wrote since is not written again: the number then covers that commit's record.
+    // Never throws (traced).
+    Persisted journalObjects(std::vector<fwk::dtype::OID> const& oids);
     // Held by a commit from the making of its journal record (journalRecordOf) to its append
-    // (persistCommit): no other writer of the file (a checkpoint's fold, the record of what was
-    // written in place) comes between them, which would replay an older state of an object over
-    // a newer one. What it keeps out is disk work only: a commit's card reads come before it.
-    // Takes the file mutex (ranked after the distributor's mutex, before the read/write lock).
+    // (persistCommit), and through the take-back of a commit whose record was not written: no
+    // other writer of the file (a checkpoint's fold, the record of what was written in place)
+    // comes between them, which would replay an older state of an object over a newer one, or
+    // write a commit that is being taken back. What it keeps out is disk work only: a commit's
+    // card reads come before it. Takes the file mutex (ranked after the distributor's mutex,
+    // before the read/write lock, which the take-back takes under it).
     class RecordSpan {
     public:
         explicit RecordSpan(Repository& repository);
@@ -336,18 +347,27 @@ public:
     // record cannot be made (traced; the commit then folds).
     std::string journalRecordOf(std::vector<fwk::dvapi::ObjectEvent> const& events);
     // Persists one commit: appends `record` (journalRecordOf) to the journal, written but not yet
-    // flushed, or folds when no journal is open, a fold is pending, the record is empty or the
-    // journal would outgrow repository.xml with it. A commit that does not touch persisted
-    // objects only does a pending fold. Returns the number to pass to waitDurable (0: nothing to
-    // wait for). Never throws.
-    std::uint64_t persistCommit(std::string const& record, bool touchesPersisted);
+    // flushed, or folds when no journal is open, a fold is pending, the record is empty, the
+    // journal would outgrow repository.xml with it or the append failed. A commit that does not
+    // touch persisted objects only does a pending fold. Never throws; a failure is traced once
+    // (writesFailing) and leaves the fold pending.
+    Persisted persistCommit(std::string const& record, bool touchesPersisted);
     // Returns once the journal records up to `sequence` are on the disk; commits waiting at the
-    // same time share one flush. Called with no lock held. A failed flush makes the next commit
-    // fold (traced) and answers false; never throws.
+    // same time share one flush. Called with no lock held. A failed flush (traced once) is
+    // followed at once by a fold, which writes every record the journal may have lost: true when
+    // that put the file in place, false when it could not either (the fold stays pending). Never
+    // throws.
     bool waitDurable(std::uint64_t sequence);
     // True while the file or the journal could not be written: the next commit folds even when
     // it touches no persistent object.
     bool persistPending() const { return m_WritePending.load(); }
+    // True from a failed write of the file or the journal until a fold puts the file in place
+    // again: the first failure is traced at ERROR ("... cannot be written (<reason>) ...") and the
+    // return of writes at INFO, once each, whatever number of commits try in between.
+    bool writesFailing() const { return m_WritesFailing.load(); }
+    // What a client whose change could not be recorded is told: the data directory, that it
+    // cannot be written and why ("No space left on device"). Takes the file mutex.
+    std::string unrecordedReason();
     // Folds (the file then holds every persistent object and the journal is removed) as `fold`
     // says, then frees every index, OID set and object (retired ones included) and empties the
     // maps. A clean-up that leaves the journal first appends to it, and flushes, one record of the
@@ -535,8 +555,17 @@ private:
     // persistData under the file mutex; `final` (unload) removes the journal instead of starting
     // a new one, and retries a failed write once. With `until`, the read/write lock is waited for
     // only until then: false when it was not had (nothing is written; a fold stays pending).
-    bool foldLocked(bool final, std::chrono::steady_clock::time_point const* until = nullptr)
-        QVK_REQUIRES(m_PersistMutex);
+    // `written`, when given, tells whether the new file was put in place (renamed and flushed;
+    // also without a data directory, where there is nothing to write).
+    bool foldLocked(bool final, std::chrono::steady_clock::time_point const* until = nullptr,
+                    bool* written = nullptr) QVK_REQUIRES(m_PersistMutex);
+    // A write of the file or the journal failed: `what` names the step and the file, `error` is
+    // its errno (0: none tells). Traced at ERROR under `context` when writes worked until now (with
+    // what the calls then answer), at DEBUG while they keep failing. Takes the file mutex.
+    void noteWriteFailed(char const* context, std::string const& what, int error);
+    // A fold put the file in place: when writes failed until now, traced once at INFO. Caller holds
+    // the file mutex.
+    void noteWritesWork(char const* context) QVK_REQUIRES(m_PersistMutex);
     // Tries again to set aside each file of m_UnreadInPlace (traced when it is); true once none is
     // left in place.
     bool unreadFilesSetAside(char const* context) QVK_REQUIRES(m_PersistMutex);
@@ -550,6 +579,9 @@ private:
     env::ReadWriteLock m_RWLock QVK_ACQUIRED_BEFORE(m_MapMutex){env::LockRank::REPOSITORY_RW};
     env::Mutex m_MapMutex{env::LockRank::REPOSITORY_MAP};       // guards the maps below and everything inside them
     std::atomic<bool> m_WritePending{false};  // see persistPending
+    std::atomic<bool> m_WritesFailing{false};  // see writesFailing; changed under m_PersistMutex
+    // Why writes fail ("No space left on device"), while m_WritesFailing.
+    std::string m_WriteFailure QVK_GUARDED_BY(m_PersistMutex);
     std::unique_ptr<RepositoryJournal> m_Journal;  // made at restore; start, append, finish under m_PersistMutex
     // A file the restore could not read (the file or its journal) and could not set aside either:
     // it stays where it is, with what its ERROR trace said, and no fold replaces it (nor starts a

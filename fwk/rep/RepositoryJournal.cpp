@@ -117,8 +117,12 @@ bool writeAll(int fd, std::string const& text) {
     std::size_t done = 0;
     while (done < text.size()) {
         long const n = fs.write(fd, text.data() + done, text.size() - done);
-        if (n <= 0)
+        if (n <= 0) {
+            // A write that moves nothing without an error is a full disk too.
+            if (n == 0)
+                errno = ENOSPC;
             return false;
+        }
         done += static_cast<std::size_t>(n);
     }
     return true;
@@ -279,9 +283,11 @@ bool RepositoryJournal::prepare(JournalBase const& base) {
     // over nor renamed into the journal's place.
     if (!fwk::persist::writeFileDurably(pending, header.data(), header.size(), &failed,
                                         fwk::persist::FileCreation::NEW_ONLY)) {
-        env::Trace::traceErrorFormat("%s - cannot %s %s", "RepositoryJournal::start", failed != nullptr ? failed : "write",
+        int const error = errno;
+        env::Trace::traceDebugFormat("%s - cannot %s %s", "RepositoryJournal::start", failed != nullptr ? failed : "write",
                                      pending.c_str());
         fwk::persist::FileSystemIntf::current().unlink(pending.c_str());
+        errno = error;
         return false;
     }
     m_PendingSize = header.size();
@@ -318,7 +324,9 @@ bool RepositoryJournal::install() {
     if (failed != nullptr) {
         // A journal not renamed stays under its own name: beside the new file it tells the next
         // start that the journal there continued the file before.
-        env::Trace::traceErrorFormat("%s - cannot %s %s", "RepositoryJournal::start", failed, m_Path.c_str());
+        int const error = errno;
+        env::Trace::traceDebugFormat("%s - cannot %s %s", "RepositoryJournal::start", failed, m_Path.c_str());
+        errno = error;
         return false;
     }
     m_Fd = fd;
@@ -339,10 +347,12 @@ std::uint64_t RepositoryJournal::append(std::string const& payload) {
     if (m_Fd < 0)
         return 0;
     if (!writeAll(m_Fd, record)) {
-        env::Trace::traceErrorFormat("%s - writing to %s failed; the journal is closed", "RepositoryJournal::append",
+        int const error = errno;
+        env::Trace::traceDebugFormat("%s - writing to %s failed; the journal is closed", "RepositoryJournal::append",
                                      m_Path.c_str());
         waitForFlush(lock);
         abandonLocked();
+        errno = error;
         return 0;
     }
     m_Size += record.size();
@@ -371,19 +381,21 @@ bool RepositoryJournal::sync(std::uint64_t sequence) {
         fd = m_Fd;
     }
     bool const flushed = fwk::persist::FileSystemIntf::current().fsync(fd) == 0;
+    int const error = flushed ? 0 : errno;
     env::Lock lock(&m_Mutex);
     m_Flushing = false;
     if (flushed) {
         if (target > m_Synced)
             m_Synced = target;
     } else {
-        env::Trace::traceErrorFormat("%s - flushing %s failed; the journal is closed", "RepositoryJournal::sync",
+        env::Trace::traceDebugFormat("%s - flushing %s failed; the journal is closed", "RepositoryJournal::sync",
                                      m_Path.c_str());
         // Once a flush failed, the records may be gone whatever later flushes answer.
         if (m_Fd == fd)
             abandonLocked();
     }
     m_Flushed.notifyAll();
+    errno = error;
     return sequence <= m_Synced;
 }
 

@@ -114,12 +114,14 @@ public:
     // Makes a new, empty journal over `base` (the repository.xml a fold is about to put in place)
     // under pendingPath(): whatever stands there is removed, the file created afresh (never through
     // a link), its header written, flushed and closed. The open journal is left as it is. False,
-    // with nothing prepared, when a step failed (traced).
+    // with nothing prepared and errno telling why, when a step failed (traced at DEBUG: the caller
+    // reports it). The other writers below trace and keep errno the same way.
     bool prepare(JournalBase const& base);
     // Once the file the prepared journal continues is in place: every record appended before
     // counts as flushed (the new file holds it), the open journal is closed, and the prepared one
     // is renamed over it and its directory flushed; it is the open journal from then on. False,
-    // with the journal closed, when nothing was prepared or the rename or the flush failed.
+    // with the journal closed, when nothing was prepared or the rename or the flush failed (errno
+    // telling why).
     bool install();
     // Gives up the prepared journal (its file is removed); nothing when none is pending.
     void discard();
@@ -127,14 +129,15 @@ public:
     // place already (a restore starts one over the file it read).
     bool start(JournalBase const& base);
     // Appends one record, written but not flushed; the number to sync on (numbers grow with each
-    // append, across starts). 0 when the journal is not open or the write failed; after a failed
-    // write the journal is closed, so that nothing is ever written behind a torn record.
+    // append, across starts). 0 when the journal is not open or the write failed (errno telling
+    // why); after a failed write the journal is closed, so that nothing is ever written behind a
+    // torn record.
     std::uint64_t append(std::string const& payload);
     // Returns once every record up to `sequence` is on the disk (or in a repository.xml a fold
     // wrote since). One flush covers every record written before it began, so commits that wait
     // at the same time share it. False when a flush failed or the journal was closed before
-    // `sequence` was flushed: the records may then be lost on a crash, and the journal is closed.
-    // True for 0.
+    // `sequence` was flushed: the records may then be lost on a crash, and the journal is closed
+    // (errno telling why, 0 when another thread's flush failed). True for 0.
     bool sync(std::uint64_t sequence);
     // Closes the journal after a fold wrote all it holds into repository.xml (every record counts
     // as flushed), once a flush in progress has ended; removes the file when `remove`, and once it

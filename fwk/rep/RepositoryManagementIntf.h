@@ -27,9 +27,10 @@ public:
     static void startup();
     // Repository::cleanup().
     static void shutdown();
-    // Writes DATA_DIR/repository.xml now. Never throws for a failed write (traced at ERROR);
-    // throws "Invalid m_Instance" when there is no repository. Must not be called while the
-    // calling thread holds a RepositoryReadLock.
+    // Writes DATA_DIR/repository.xml now. Never throws for a failed write (traced at ERROR; a
+    // client's change on the calling thread, fwk::dvapi::ClientChange, learns that it was not
+    // written); throws "Invalid m_Instance" when there is no repository. Must not be called while
+    // the calling thread holds a RepositoryReadLock.
     static void persist();
     // Reads DATA_DIR/repository.xml into the repository (meant for an empty repository).
     static void restore();
@@ -49,8 +50,10 @@ public:
     // flush at the same time, or a fold when the journal cannot take it. It waits its turn among the
     // commits (a commit under way ends first; what it records is then covered), never inside one.
     // Nothing without a repository, or for objects nothing was written onto since they were last
-    // written; never throws (a failure is traced at ERROR). Must not be called while the calling
-    // thread holds a RepositoryReadLock or has a transaction open (it then writes nothing, traced).
+    // written; never throws (a failure is traced at ERROR, and a client's change on the calling
+    // thread, fwk::dvapi::ClientChange, learns that the record is not on the disk). Must not be
+    // called while the calling thread holds a RepositoryReadLock or has a transaction open (it
+    // then writes nothing, traced).
     static void persistNow(std::vector<fwk::dtype::OID> const& oids);
 
     // A function run before the repository's clean-up frees anything. It must not throw and must

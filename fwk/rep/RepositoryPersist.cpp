@@ -230,20 +230,26 @@ enum class Replaced {
 };
 
 // Moves a complete, flushed temporary file over the repository file and flushes the directory.
-// Failures are traced; after a failed flush the caller writes again at the next chance.
-Replaced replaceFile(std::string const& tmpPath, std::string const& path, char const* context) {
+// A failure leaves in `failure` what failed and in `error` its errno, for the caller to report;
+// after a failed flush the caller writes again at the next chance.
+Replaced replaceFile(std::string const& tmpPath, std::string const& path, std::string& failure, int& error) {
     if (fwk::persist::FileSystemIntf::current().rename(tmpPath.c_str(), path.c_str()) != 0) {
-        env::Trace::traceErrorFormat("%s - renaming %s to %s failed", context, tmpPath.c_str(),
-                                     path.c_str());
+        error = errno;
+        failure = "renaming " + tmpPath + " to " + path;
         return Replaced::NO;
     }
     // The rename itself must reach the disk for the new file to survive a crash.
     if (!fwk::persist::syncDirectoryOf(path)) {
-        env::Trace::traceErrorFormat("%s - flushing the directory of %s failed", context,
-                                     path.c_str());
+        error = errno;
+        failure = "flushing the directory of " + path;
         return Replaced::UNFLUSHED;
     }
     return Replaced::YES;
+}
+
+// The reason a failed write gives: the text of its errno, or what is known without one.
+std::string reasonOf(int error) {
+    return error != 0 ? std::string(std::strerror(error)) : std::string("the write did not complete");
 }
 
 // Adds `obj` as it stands to the record whose "Commit" element is `root`, made at the first object.
@@ -661,8 +667,10 @@ bool Repository::unreadFilesSetAside(char const* context) {
     return m_UnreadInPlace.empty();
 }
 
-bool Repository::foldLocked(bool final, std::chrono::steady_clock::time_point const* until) {
+bool Repository::foldLocked(bool final, std::chrono::steady_clock::time_point const* until, bool* written) {
     char const* context = "Repository::persistData";
+    if (written != nullptr)
+        *written = false;
     // A file the restore could not read is never replaced unread: while it cannot be set aside
     // nothing is written (the commits stay held, and the next fold tries again).
     if (!m_UnreadInPlace.empty() && !unreadFilesSetAside(context)) {
@@ -674,6 +682,9 @@ bool Repository::foldLocked(bool final, std::chrono::steady_clock::time_point co
                                              context, file.path.c_str());
             file.reported = true;
         }
+        // Traced above, once per file: what a client is told is only noted.
+        if (!m_WritesFailing.exchange(true))
+            m_WriteFailure = m_UnreadInPlace.front().path + " could not be read and is still in place";
         return true;
     }
     env::TimedReadLock readLock(m_RWLock, until != nullptr ? *until : std::chrono::steady_clock::time_point::max());
@@ -683,35 +694,41 @@ bool Repository::foldLocked(bool final, std::chrono::steady_clock::time_point co
     }
     fwk::dtype::AttributeGrace::ReaderSection section;  // the attributes written stay valid
     std::string path = repositoryFilePath();
-    if (path.empty())
+    if (path.empty()) {
+        if (written != nullptr)
+            *written = true;
         return true;
+    }
     std::string tmpPath = path + TEMP_SUFFIX;
     // Pending until a fold has gone through: a failed one is retried by the next commit.
     m_WritePending = true;
     Replaced replaced = Replaced::NO;
+    // What failed last and its errno, reported once the attempts are over.
+    std::string failure;
+    int error = 0;
     // At unload a failed write is tried once more: the file is to hold everything when the
     // provider is gone (the journal would still restore it).
     for (int attempt = 0; attempt < (final ? 2 : 1) && replaced != Replaced::YES; ++attempt) {
         try {
             if (!writeDocument(tmpPath)) {
-                env::Trace::traceErrorFormat("%s - writing %s failed; %s left as it was", context,
-                                             tmpPath.c_str(), path.c_str());
+                error = errno;
+                failure = "writing " + tmpPath;
             } else {
                 fwk::persist::FileRead read = fwk::persist::FileRead::MISSING;
-                std::string const written = regularFileBytes(tmpPath, read);
+                std::string const bytes = regularFileBytes(tmpPath, read);
                 if (read != fwk::persist::FileRead::READ) {
-                    env::Trace::traceErrorFormat("%s - reading back %s failed; %s left as it was", context,
-                                                 tmpPath.c_str(), path.c_str());
+                    error = errno;
+                    failure = "reading back " + tmpPath;
                 } else {
                     // The new journal is whole before the file is replaced: from the rename on it
                     // tells a start after a kill that the journal beside continued the file before.
                     // The file is never replaced without it.
-                    JournalBase const base = JournalBase::of(written);
+                    JournalBase const base = JournalBase::of(bytes);
                     if (m_Journal != nullptr && !m_Journal->prepare(base)) {
-                        env::Trace::traceErrorFormat("%s - the journal over %s could not be made; %s left as it was",
-                                                     context, tmpPath.c_str(), path.c_str());
+                        error = errno;
+                        failure = "making the journal over " + tmpPath;
                     } else {
-                        replaced = replaceFile(tmpPath, path, context);
+                        replaced = replaceFile(tmpPath, path, failure, error);
                         if (replaced != Replaced::NO)
                             m_FoldLimit = std::max<std::uint64_t>(base.size, MIN_FOLD_BYTES);
                         else if (m_Journal != nullptr)
@@ -722,14 +739,24 @@ bool Repository::foldLocked(bool final, std::chrono::steady_clock::time_point co
         } catch (env::QelaException& e) {
             env::Trace::traceErrorFormat("%s - unexpected exception caught", context);
             env::Trace::traceErrorFormat("%s - %s", context, e.toStr().c_str());
+            error = 0;
+            failure = "serialising the objects for " + tmpPath;
         } catch (...) {
             env::Trace::traceErrorFormat("%s - unexpected exception caught", context);
+            error = 0;
+            failure = "serialising the objects for " + tmpPath;
         }
         if (replaced == Replaced::NO)
             fwk::persist::FileSystemIntf::current().unlink(tmpPath.c_str());
     }
+    if (replaced != Replaced::YES)
+        noteWriteFailed(context, failure + (replaced == Replaced::NO ? "; " + path + " left as it was" : ""), error);
+    if (written != nullptr)
+        *written = replaced == Replaced::YES;
     if (replaced == Replaced::NO || m_Journal == nullptr) {
         m_WritePending = replaced != Replaced::YES;
+        if (!m_WritePending)
+            noteWritesWork(context);
         return true;
     }
     // The new file holds every record of the journal. At unload the journal goes, once the new
@@ -739,14 +766,51 @@ bool Repository::foldLocked(bool final, std::chrono::steady_clock::time_point co
         if (replaced == Replaced::YES) {
             m_Journal->finish(true);
             m_WritePending = false;
+            noteWritesWork(context);
         }
         return true;
     }
     // Otherwise the journal made for the new file takes the journal's place; the next commit folds
     // again when it could not, or when the new file may not survive a crash.
-    if (m_Journal->install() && replaced == Replaced::YES)
-        m_WritePending = false;
+    if (m_Journal->install()) {
+        if (replaced == Replaced::YES) {
+            m_WritePending = false;
+            noteWritesWork(context);
+        }
+    } else if (replaced == Replaced::YES) {
+        noteWriteFailed(context, "installing the journal " + m_Journal->path(), errno);
+    }
     return true;
+}
+
+void Repository::noteWriteFailed(char const* context, std::string const& what, int error) {
+    env::Lock fileLock(&m_PersistMutex);
+    std::string const reason = reasonOf(error);
+    if (m_WritesFailing.exchange(true)) {
+        env::Trace::traceDebugFormat("%s - %s failed (%s); writes still fail", context, what.c_str(), reason.c_str());
+        return;
+    }
+    m_WriteFailure = reason;
+    std::string const directory = env::System::getDataPath();
+    env::Trace::traceErrorFormat("%s - %s failed (%s): the data directory %s cannot be written; until a write works "
+                                 "again the calls that change what is stored answer an error, and what the card "
+                                 "reports meanwhile is kept for the next write",
+                                 context, what.c_str(), reason.c_str(), directory.c_str());
+}
+
+void Repository::noteWritesWork(char const* context) {
+    if (!m_WritesFailing.exchange(false))
+        return;
+    env::Trace::traceInfoFormat("%s - %s is written again (it could not be: %s); the calls answer as before", context,
+                                repositoryFilePath().c_str(), m_WriteFailure.c_str());
+    m_WriteFailure.clear();
+}
+
+std::string Repository::unrecordedReason() {
+    env::Lock fileLock(&m_PersistMutex);
+    std::string const directory = env::System::getDataPath();
+    return "the data directory " + directory + " cannot be written (" +
+           (m_WriteFailure.empty() ? std::string("the write did not complete") : m_WriteFailure) + ")";
 }
 
 std::string Repository::journalRecordOf(std::vector<fwk::dvapi::ObjectEvent> const& events) {
@@ -825,36 +889,48 @@ Repository::RecordSpan::RecordSpan(Repository& repository) : m_Lock(&repository.
 
 Repository::RecordSpan::~RecordSpan() = default;
 
-std::uint64_t Repository::persistCommit(std::string const& record, bool touchesPersisted) {
+Repository::Persisted Repository::persistCommit(std::string const& record, bool touchesPersisted) {
+    Persisted persisted;
     if (!touchesPersisted && !persistPending())
-        return 0;
+        return persisted;
     if (persistenceDisabled() || m_Journal == nullptr) {
         persistData();
-        return 0;
+        persisted.written = !touchesPersisted || !persistPending();
+        return persisted;
     }
     env::Lock fileLock(&m_PersistMutex);
+    bool folded = false;
     if (!touchesPersisted || record.empty() || m_WritePending || !m_Journal->isOpen() ||
         m_Journal->size() + journalRecordSize(record) > m_FoldLimit) {
         // A record the journal would outgrow the file with goes into a fold directly.
-        foldLocked(false);
-        return 0;
+        foldLocked(false, nullptr, &folded);
+        persisted.written = !touchesPersisted || folded;
+        return persisted;
     }
-    std::uint64_t const sequence = m_Journal->append(record);
-    if (sequence == 0)
-        foldLocked(false);  // the journal could not take the record (and is closed)
-    return sequence;
+    persisted.sequence = m_Journal->append(record);
+    if (persisted.sequence == 0) {
+        // The journal could not take the record (and is closed): the fold writes it instead.
+        noteWriteFailed("Repository::persistCommit", "appending a commit's record to " + m_Journal->path(), errno);
+        foldLocked(false, nullptr, &folded);
+        persisted.written = folded;
+    }
+    return persisted;
 }
 
 bool Repository::waitDurable(std::uint64_t sequence) {
     if (sequence == 0 || m_Journal == nullptr)
         return true;
-    if (!m_Journal->sync(sequence)) {
-        env::Trace::traceErrorFormat("%s - the journal could not be flushed; the next commit writes %s",
-                                     "Repository::waitDurable", repositoryFilePath().c_str());
-        m_WritePending = true;
+    if (m_Journal->sync(sequence))
+        return true;
+    noteWriteFailed("Repository::waitDurable", "flushing " + m_Journal->path(), errno);
+    m_WritePending = true;
+    // The records of the failed flush may be lost: the fold writes them whole, at once.
+    if (persistenceDisabled())
         return false;
-    }
-    return true;
+    env::Lock fileLock(&m_PersistMutex);
+    bool folded = false;
+    foldLocked(false, nullptr, &folded);
+    return folded;
 }
 
 // ---- a commit under way ----
@@ -979,9 +1055,10 @@ bool Repository::journalWrittenInPlace(char const* context, std::chrono::steady_
         return false;
     std::uint64_t const sequence = m_Journal->append(record);
     if (sequence == 0 || !m_Journal->sync(sequence)) {
-        env::Trace::traceErrorFormat("%s - the record of the objects written in place could not be written to %s; "
-                                     "the file is written whole instead",
-                                     context, m_Journal->path().c_str());
+        noteWriteFailed(context,
+                        "writing the record of the objects written in place to " + m_Journal->path() +
+                            " (the file is written whole instead)",
+                        errno);
         return false;
     }
     return true;
@@ -1015,10 +1092,11 @@ void Repository::persistWrittenInPlace(std::chrono::steady_clock::time_point unt
     });
 }
 
-std::uint64_t Repository::journalObjects(std::vector<OID> const& oids) QVK_NO_THREAD_SAFETY_ANALYSIS {
+Repository::Persisted Repository::journalObjects(std::vector<OID> const& oids) QVK_NO_THREAD_SAFETY_ANALYSIS {
     char const* context = "Repository::journalObjects";
+    Persisted persisted;
     if (persistenceDisabled() || oids.empty())
-        return 0;
+        return persisted;
     env::Lock fileLock(&m_PersistMutex);
     if (m_Journal != nullptr && !persistPending() && m_Journal->isOpen()) {
         std::string record;
@@ -1037,20 +1115,23 @@ std::uint64_t Repository::journalObjects(std::vector<OID> const& oids) QVK_NO_TH
             env::Trace::traceErrorFormat("%s - the record of the objects written in place cannot be made; the file is "
                                          "written whole instead",
                                          context);
-            foldLocked(false);
-            return 0;
+            foldLocked(false, nullptr, &persisted.written);
+            return persisted;
         }
         // Nothing left to write: what wrote them (a commit's record, unflushed maybe) is covered.
-        if (record.empty())
-            return m_Journal->lastAppended();
+        if (record.empty()) {
+            persisted.sequence = m_Journal->lastAppended();
+            return persisted;
+        }
         if (m_Journal->size() + journalRecordSize(record) <= m_FoldLimit) {
-            std::uint64_t const sequence = m_Journal->append(record);
-            if (sequence != 0)
-                return sequence;
+            persisted.sequence = m_Journal->append(record);
+            if (persisted.sequence != 0)
+                return persisted;
+            noteWriteFailed(context, "appending the record of answered objects to " + m_Journal->path(), errno);
         }
     }
-    foldLocked(false);
-    return 0;
+    foldLocked(false, nullptr, &persisted.written);
+    return persisted;
 }
 
 void Repository::cleanupRepositoryData(Fold fold) {

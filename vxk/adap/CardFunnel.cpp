@@ -12,6 +12,7 @@
 #include "cardlib/records/VkFirmware.h"
 #include "env/Trace.h"
 #include "fwk/dvapi/ChangeHold.h"
+#include "fwk/dvapi/ClientChange.h"
 #include "fwk/rep/EventDistributor.h"
 #include "fwk/rep/Fnv1a.h"
 #include "fwk/rep/Repository.h"
@@ -152,6 +153,11 @@ void CardFunnel::setObserverForTesting(Observer observer) { g_FunnelObserver.sto
 void CardFunnel::observe(const _VK_LIB_CMD_PARAM_T& packet) {
     if (Observer const observer = g_FunnelObserver.load())
         observer(packet);
+}
+
+void CardFunnel::noteSent(const _VK_LIB_CMD_PARAM_T& packet) {
+    if (fwk::dvapi::ClientChange::current() != nullptr && !onlyReads(packet))
+        fwk::dvapi::ClientChange::noteCardChanged(packet.ctrlId);
 }
 
 bool CardFunnel::onlyReads(const _VK_LIB_CMD_PARAM_T& packet) {

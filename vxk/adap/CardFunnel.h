@@ -57,6 +57,11 @@ public:
     static void setObserverForTesting(Observer observer);
     // Called by the funnel with each packet it lets through.
     static void observe(const _VK_LIB_CMD_PARAM_T& packet);
+    // Called by the funnel with each packet it lets through: one that may change the card
+    // (onlyReads is false), sent while the calling thread runs a client's change, is noted there
+    // (fwk::dvapi::ClientChange::noteCardChanged with the packet's controller id), so that a change
+    // whose record fails answers that the card was changed.
+    static void noteSent(const _VK_LIB_CMD_PARAM_T& packet);
     // Test hook: forgets the call sites traced so far.
     static void forgetTracedSitesForTesting();
 

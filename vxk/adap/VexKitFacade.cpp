@@ -123,6 +123,7 @@ uint32_t VexKitFacade::callLibrary(ProcessLibCommandFunc entry, _VK_LIB_CMD_PARA
     if (CardFunnel::holdsBack(packet, sender))
         return VK_ERR_INVALID_PARAM;
     CardFunnel::observe(packet);
+    CardFunnel::noteSent(packet);
     packet.passMark = passMarkFor(entry);
     return entry(&packet);
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "env/CatchConvention.h"
 #include "env/Constants.h"
 #include "env/FunctionLogger.h"
 #include "env/Lock.h"
@@ -18,6 +19,7 @@
 #include "vxk/adap/VexKitFacade.h"
 #include "vxk/adap/VexKitFacades.h"
 #include "vxk/dtype/InternalController.h"
+#include "fwk/dvapi/ClientChange.h"
 #include "fwk/rep/KeepRules.h"
 #include "vxk/dtype/CommandParameters.h"
 #include "vxk/dtype/GeneratedStorageSetting.h"
@@ -46,6 +48,33 @@ bool readMaxLds(VexKitFacade* facade, uint32_t controllerId, uint8_t& maxLds) {
         return false;
     maxLds = info->maxLDs;
     return true;
+}
+
+// The longest a client's change whose record failed waits, before it answers, for the event thread
+// to take in what the controllers it changed reported since (fwk::dvapi::ClientChange): far
+// more than the handling of a few reports takes, and the answer comes then all the same.
+constexpr int CATCH_UP_SECONDS = 10;
+
+// fwk::dvapi::ClientChange's catch-up: waits until the event thread has handled every event each
+// controller logged so far. A controller whose log cannot be read (or has no facade) is not waited
+// for; its reports are handled when they come.
+void catchUpWithCardReports(std::vector<uint32_t> const& ctrlIds) {
+    AENHandler* handler = VexkitAdapter::getAENHandler();
+    if (handler == nullptr)
+        return;
+    for (uint32_t const ctrlId : ctrlIds) {
+        env::catchAndTrace("VexkitAdapter::catchUpWithCardReports", [&]() {
+            VexKitFacade* facade = VexkitAdapter::getFacadeInstance(ctrlId);
+            _QV_EVT_LOG_INFO info;
+            std::memset(&info, 0, sizeof info);
+            if (facade == nullptr || facade->getEventSequenceInfo(ctrlId, info) != 0)
+                return;
+            if (!handler->waitForSequence(ctrlId, info.newestSeqNum, CATCH_UP_SECONDS))
+                env::Trace::traceErrorFormat("%s - the reports of controller %u were not handled within %d s",
+                                             "VexkitAdapter::catchUpWithCardReports", static_cast<unsigned>(ctrlId),
+                                             CATCH_UP_SECONDS);
+        });
+    }
 }
 
 // Volume creation spins a pool's drives up through the controller's own drive power command.
@@ -319,6 +348,7 @@ void VexkitAdapter::startup() {
         fwk::rep::registerKeepRule(*rule);
     // The handler comes first: every facade constructor registers its controllers with it.
     m_AENHandler = new AENHandler();
+    fwk::dvapi::ClientChange::setCardCatchUp(&catchUpWithCardReports);
     for (std::string const& name : names) {
         endIfStartupStopped(fl.name());
         if (name == VexKitFacadeQV::VEXKIT) {
@@ -366,6 +396,7 @@ void VexkitAdapter::shutdown(Ending ending) {
     // The handler goes first, so that no event is worked on while the facades go.
     if (processEnds && m_AENHandler != nullptr)
         m_AENHandler->dropQueuedEvents();
+    fwk::dvapi::ClientChange::setCardCatchUp(nullptr);
     delete m_AENHandler;
     m_AENHandler = nullptr;
     // Every library is closed first and then given one grace for its threads together, so that

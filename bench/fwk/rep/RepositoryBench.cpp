@@ -1,6 +1,7 @@
 // Repository costs at 1,000 and 100,000 objects: a transaction that modifies one non-persistent
 // object, queries by OID, by type and by an indexed attribute; and restoring and writing a file of
-// 10,000 persistent objects. Runs in a temporary data directory (never /etc/qvk or /opt/qvk).
+// 10,000 persistent objects, and a transaction that changes one of them (journalled and flushed).
+// Runs in a temporary data directory (never /etc/qvk or /opt/qvk).
 
 #include "bench/BenchDataDir.h"
 #include "env/System.h"
@@ -209,6 +210,25 @@ void BM_Write10k(benchmark::State& state) {
     Repository::cleanup();
 }
 
+// A transaction that changes one persistent object of a repository of 10,000 (the repository
+// file written at the start): the record journalled and flushed, as a client's change is before
+// its answer (the journal folded whenever it outgrows the file).
+void BM_PersistentModifyTransaction(benchmark::State& state) {
+    writeFileOfTenThousand();
+    fwk::rep::EventDistributor::createInstance();
+    auto* system = dynamic_cast<BenchSystem*>(RepositoryQueryIntf::getInstance(OID("SYS", 3), false));
+    long long i = 0;
+    for (auto _ : state) {
+        auto* change = new BenchPersistent(oidOf((i * 7919) % FILE_OBJECTS), system);
+        change->addAttribute(1, new IntegralValue(++i));
+        UpdateTransaction t;
+        UpdateDeliveryIntf::deliverModificationEvent(t.id(), change);
+        t.end();
+    }
+    fwk::rep::EventDistributor::cleanup();
+    Repository::cleanup();
+}
+
 } // namespace
 
 fwk::dtype::RepositoryObject* fwk::dvapi::DeviceAdapterIntf::getObjectInstance(std::string typeName) {
@@ -230,4 +250,5 @@ BENCHMARK(BM_QueryByIndexedAttribute)->Arg(1000)->Arg(10000)->Arg(100000);
 BENCHMARK(BM_QueryByIndexedAttributeHotSet)->Arg(1000)->Arg(100000);
 BENCHMARK(BM_Restore10k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Write10k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PersistentModifyTransaction)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

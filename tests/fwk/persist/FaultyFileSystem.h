@@ -3,7 +3,8 @@
 
 // Test support: a file system for persistence's seam that fails the n-th call from the moment it
 // is armed, once or for good (every later call fails too), and otherwise makes the real calls
-// (reads are not counted: a restore's reads would shift every sweep); and one that cannot read
+// (reads are not counted: a restore's reads would shift every sweep); one that fills up, failing
+// every write with ENOSPC from a chosen one on until it has room again; and one that cannot read
 // chosen files, as a disk that answers EIO or a mode that shuts the provider's user out (tests
 // run as root, who reads every file). Installed for the lifetime of the object. Safe for
 // concurrent use.
@@ -13,9 +14,11 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -100,6 +103,100 @@ private:
     bool m_ForGood = false;
     bool m_Hit = false;
     std::vector<std::string> m_Calls;
+};
+
+// A file system that fills up: from the n-th write() counted after fill(n) on, every write fails
+// with ENOSPC, as on a disk another file has filled, until makeRoom(); the other calls work (a
+// full disk still opens, renames, flushes and removes). Counted are the writes of every thread, or
+// those of the thread that called fill alone (a request's own writes, whatever the provider's
+// threads write meanwhile); once full, every thread's writes fail. After failFlushes(n), the next n fsync()
+// calls fail with ENOSPC whatever the writes do (a file system that reports a full disk only at
+// the flush). Installed for the lifetime of the object. Safe for concurrent use.
+class FullDisk : public fwk::persist::PosixFileSystem {
+public:
+    FullDisk() { fwk::persist::FileSystemIntf::installForTest(this); }
+    ~FullDisk() override { fwk::persist::FileSystemIntf::installForTest(nullptr); }
+    FullDisk(FullDisk const&) = delete;
+    FullDisk& operator=(FullDisk const&) = delete;
+
+    enum class Counted { EVERY_THREAD, THIS_THREAD };
+    // The disk fills at the n-th write from now (n = 1: the next one; 0: room again).
+    void fill(int n, Counted counted = Counted::EVERY_THREAD) {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Left = n;
+        m_Full = false;
+        m_Refused = 0;
+        m_Writes = 0;
+        m_Counter = counted == Counted::THIS_THREAD ? std::this_thread::get_id() : std::thread::id();
+    }
+    void makeRoom() { fill(0); }
+    void failFlushes(int n) {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_FlushesToFail = n;
+    }
+    bool full() {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_Full;
+    }
+    // Called on the writing thread at each write refused, with the number of the refusal since fill
+    // (1 first), before the write answers; it may call makeRoom. Null: none. Set it before fill.
+    void onRefusal(std::function<void(int)> call) {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_OnRefusal = std::move(call);
+    }
+    // Writes and flushes refused since fill, and writes made or refused.
+    int refused() {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_Refused;
+    }
+    int writes() {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_Writes;
+    }
+
+    long write(int fd, void const* data, std::size_t size) override {
+        std::function<void(int)> call;
+        int refusal = 0;
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            ++m_Writes;
+            bool const counts = m_Counter == std::thread::id() || m_Counter == std::this_thread::get_id();
+            if (!m_Full && counts && m_Left > 0 && --m_Left == 0)
+                m_Full = true;
+            if (m_Full) {
+                refusal = ++m_Refused;
+                call = m_OnRefusal;
+            }
+        }
+        if (refusal == 0)
+            return PosixFileSystem::write(fd, data, size);
+        if (call)
+            call(refusal);
+        errno = ENOSPC;
+        return -1;
+    }
+    int fsync(int fd) override {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            if (m_FlushesToFail > 0) {
+                --m_FlushesToFail;
+                ++m_Refused;
+                errno = ENOSPC;
+                return -1;
+            }
+        }
+        return PosixFileSystem::fsync(fd);
+    }
+
+private:
+    std::mutex m_Mutex;
+    int m_Left = 0;
+    bool m_Full = false;
+    int m_FlushesToFail = 0;
+    std::function<void(int)> m_OnRefusal;
+    std::thread::id m_Counter;  // the thread whose writes count; none: every thread's
+    int m_Refused = 0;
+    int m_Writes = 0;
 };
 
 // Every read of a file made unreadable fails with EIO, wherever its name is moved (the file is

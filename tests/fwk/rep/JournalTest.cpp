@@ -530,18 +530,25 @@ auto letGoOnExit(std::thread& commit, GatedListener& listener) {
 
 // A checkpoint and the record of what was written in place wait for no commit that is held on
 // another thread, neither in the card read of its refresh nor in what it tells its listeners, and
-// neither holds any part of that commit: each writes every object as the last recorded commit left
+// neither holds a part of that commit: each writes every object as the last recorded commit left
 // it, with what was written in place before. The commit changes P3, which was written in place
-// before, creates P2 and deletes P1: a crash right after the record of what was written in place,
-// or right after the checkpoint's fold (the files as they stand then), restores P3 as written in
-// place, P1 and no P2; once the commit is let go the next start finds all of it.
+// before, creates P2 and deletes P1. Held in its refresh, nothing of it is recorded: a crash right
+// after the record of what was written in place, or right after the checkpoint's fold (the files as
+// they stand then), restores P3 as written in place, P1 and no P2. Its listeners are told once its
+// record is written (a commit whose record fails is taken back untold): held there, the files hold
+// all of it, and the record of what was written in place has nothing left to add. Once the commit
+// is let go the next start finds all of it.
 TEST_F(JournalTest, AFoldAndTheRecordOfWhatWasWrittenInPlaceWaitForNoCommitHeldOnAnotherThreadAndHoldNoneOfIt) {
     struct Row {
         char const* name;
-        bool inRefresh;   // held in its refresh (nothing applied yet), else in its listener
+        bool inRefresh;    // held in its refresh (nothing applied yet), else in its listener
+        std::size_t added;  // records the record of what was written in place adds
+        char const* p3;    // P3, P1 and P2 in the files taken while it is held
+        char const* p1;
+        char const* p2;
     } const rows[] = {
-        {"held in the card read of its refresh", true},
-        {"held in its listener, its change applied", false},
+        {"held in the card read of its refresh", true, 1, "written", "one", "(none)"},
+        {"held in its listener, its change applied and recorded", false, 0, "changed", "(none)", "two"},
     };
     // The hang guard of a wait that must not wait for the held commit.
     constexpr std::chrono::seconds GUARD{60};
@@ -601,7 +608,7 @@ TEST_F(JournalTest, AFoldAndTheRecordOfWhatWasWrittenInPlaceWaitForNoCommitHeldO
         EXPECT_TRUE(returned) << "the writers of the file waited for the held commit";
         // The record was journalled, not folded: the file is the one before it.
         EXPECT_EQ(before.file, atTheRecord.file);
-        EXPECT_EQ(JournalContent::parse(before.journal.data(), before.journal.size()).records.size() + 1,
+        EXPECT_EQ(JournalContent::parse(before.journal.data(), before.journal.size()).records.size() + row.added,
                   JournalContent::parse(atTheRecord.journal.data(), atTheRecord.journal.size()).records.size());
         g_Gate.open();
         commit.join();
@@ -613,9 +620,9 @@ TEST_F(JournalTest, AFoldAndTheRecordOfWhatWasWrittenInPlaceWaitForNoCommitHeldO
                 SCOPED_TRACE(image == &atTheRecord ? "after the record of what was written in place"
                                                    : "after the fold");
                 restoreFrom(*image);
-                EXPECT_EQ("written", valueOf("P3"));
-                EXPECT_EQ("one", valueOf("P1"));
-                EXPECT_EQ("(none)", valueOf("P2"));
+                EXPECT_EQ(row.p3, valueOf("P3"));
+                EXPECT_EQ(row.p1, valueOf("P1"));
+                EXPECT_EQ(row.p2, valueOf("P2"));
             }
         }
         restoreFrom(atTheEnd);
