@@ -169,6 +169,31 @@ function(qvk_add_gtest name)
   endif()
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
+  # Then, when ctest reads this folder, the costs of the program's long tests (tests/TestCosts.cmake):
+  # a folder's include files are read in the order they were added, the discovered tests' first.
+  set(_costs ${CMAKE_CURRENT_BINARY_DIR}/${name}_costs.cmake)
+  file(CONFIGURE OUTPUT ${_costs} @ONLY CONTENT
+       "set(QVK_COSTED_TESTS \"\${@name@_TESTS}\")\ninclude(\"@PROJECT_SOURCE_DIR@/cmake/QvkTestCosts.cmake\")\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_costs})
+endfunction()
+
+# qvk_apply_test_costs()
+# Gives the tests this folder added with add_test so far the COST that tests/TestCosts.cmake names
+# for them (the tests of qvk_add_gtest get theirs when ctest discovers them). Called at the end of
+# a folder that adds such tests.
+function(qvk_apply_test_costs)
+  include(${PROJECT_SOURCE_DIR}/tests/TestCosts.cmake)
+  list(LENGTH QVK_TEST_COSTS _n)
+  set(_i 0)
+  while(_i LESS _n)
+    list(GET QVK_TEST_COSTS ${_i} _name)
+    math(EXPR _i "${_i} + 1")
+    list(GET QVK_TEST_COSTS ${_i} _cost)
+    math(EXPR _i "${_i} + 1")
+    if(TEST ${_name})
+      set_tests_properties(${_name} PROPERTIES COST ${_cost})
+    endif()
+  endwhile()
 endfunction()
 
 # qvk_add_win_gtest(<name> SOURCES ... LIBS ... [LABELS ...] [RESOURCE_LOCK <lock>] [NO_DISCOVERY])

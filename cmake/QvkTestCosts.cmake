@@ -1,0 +1,20 @@
+# Run by ctest, once for each test program after its discovered tests are registered (see
+# qvk_add_gtest): gives those of the program's tests that tests/TestCosts.cmake names their COST.
+# QVK_COSTED_TESTS holds the program's test names as GoogleTest discovery registered them.
+include(${CMAKE_CURRENT_LIST_DIR}/../tests/TestCosts.cmake)
+set(_qvk_i 0)
+list(LENGTH QVK_TEST_COSTS _qvk_n)
+while(_qvk_i LESS _qvk_n)
+  list(GET QVK_TEST_COSTS ${_qvk_i} _qvk_name)
+  math(EXPR _qvk_i "${_qvk_i} + 1")
+  list(GET QVK_TEST_COSTS ${_qvk_i} "_qvk_cost_${_qvk_name}")
+  math(EXPR _qvk_i "${_qvk_i} + 1")
+endwhile()
+foreach(_qvk_test IN LISTS QVK_COSTED_TESTS)
+  # A parameterised case's name goes on with its parameter's printed value, which may differ from
+  # build to build.
+  string(REGEX REPLACE "  # GetParam\\(\\) = .*$" "" _qvk_name "${_qvk_test}")
+  if(DEFINED "_qvk_cost_${_qvk_name}")
+    set_tests_properties("${_qvk_test}" PROPERTIES COST "${_qvk_cost_${_qvk_name}}")
+  endif()
+endforeach()
