@@ -173,11 +173,9 @@ protected:
         if (volumes.rc != 0)
             return "fail the volumes answered " + std::to_string(volumes.rc) + " " + volumes.message;
         std::string named;
-        for (std::string const& item : volumes.items) {
-            std::string::size_type const at = item.find("ElementName = ");
-            std::string const name = at == std::string::npos ? "" : item.substr(at + 14, item.find('\n', at) - at - 14);
-            named += (named.empty() ? "" : ",") + recordedcalls::quoted(item, "DeviceID") + "=" + name;
-        }
+        for (std::string const& item : volumes.items)
+            named += (named.empty() ? "" : ",") + recordedcalls::quoted(item, "DeviceID") + "=" +
+                     cimtest::property(item, "ElementName");
         return "jobs " + jobs + " volumes " + named;
     }
 
