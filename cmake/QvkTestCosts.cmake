@@ -1,6 +1,7 @@
-# Run by ctest, once for each test program after its discovered tests are registered (see
-# qvk_add_gtest): gives those of the program's tests that tests/TestCosts.cmake names their COST.
-# QVK_COSTED_TESTS holds the program's test names as GoogleTest discovery registered them.
+# Gives those of the tests QVK_COSTED_TESTS names that tests/TestCosts.cmake names their COST. Run
+# by ctest, once for each test program after its discovered tests are registered (see
+# qvk_add_gtest), QVK_COSTED_TESTS holding the program's test names as GoogleTest discovery
+# registered them; and by qvk_apply_test_costs at configure time, over a folder's add_test tests.
 include(${CMAKE_CURRENT_LIST_DIR}/../tests/TestCosts.cmake)
 set(_qvk_i 0)
 list(LENGTH QVK_TEST_COSTS _qvk_n)

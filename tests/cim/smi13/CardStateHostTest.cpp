@@ -320,7 +320,6 @@ TEST_F(CardStateHostTest, ACallWhoseCardStateWriteFailsAnswersAnErrorAndChangesN
         std::string const answer = invoke(row.path, row.method, args, &failed);
         EXPECT_NE(row.done, answer) << "answered as done";
         EXPECT_EQ("4", answer) << "not the method's answer Failed";
-        EXPECT_NE("", answer);
         EXPECT_EQ("<absent>", integrated::outOf(failed, "Job")) << "a job was given for a call that failed";
         EXPECT_EQ(before, listing()) << "the provider lists what the card does not hold";
         nextRun(topology);

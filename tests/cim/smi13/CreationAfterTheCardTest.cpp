@@ -308,7 +308,7 @@ public:
     static std::vector<std::string> pathsOf(const std::vector<std::string>& items) {
         std::vector<std::string> paths;
         for (std::string const& item : items)
-            paths.push_back(item.substr(0, item.find('\n')));
+            paths.push_back(ctrltest::pathOf(item));
         std::sort(paths.begin(), paths.end());
         return paths;
     }

@@ -33,14 +33,6 @@ namespace {
 using cimtest::describe;
 using recordedcalls::Paths;
 
-// Controller 0: one RAID 5 array with a volume; new volumes go into its free space.
-const char* const CONTROLLERS = R"([{
-  "enclosures": [{"deviceId": 252, "slots": 8}],
-  "drives": [{"deviceId": 0, "enclosure": 252, "slot": 0}, {"deviceId": 1, "enclosure": 252, "slot": 1},
-             {"deviceId": 2, "enclosure": 252, "slot": 2}, {"deviceId": 3, "enclosure": 252, "slot": 3}],
-  "arrays": [{"ref": 0, "drives": [0, 1, 2, 3]}],
-  "logicalDrives": [{"targetId": 0, "raidLevel": 5, "arrays": [0], "sizeGiB": 100}]}])";
-
 class Child : public recordedcalls::ProviderChild {
 public:
     using ProviderChild::ProviderChild;
@@ -60,7 +52,7 @@ public:
                                                              creation(pool, "a1"));
             if (made.rc != 0 || made.items.empty() || made.items.front() != "return = 4096")
                 fail("the first creation answered " + std::to_string(made.rc) + " " + made.message);
-            say("answered " + volumeOf(made) + " " + recordedcalls::jobIdOf(made));
+            say("answered " + recordedcalls::volumeOf(made) + " " + recordedcalls::jobIdOf(made));
             cimhost::Answer const checked = host().invokeMethod(paths.selfCheck(), "RunDiagnostic", {});
             if (checked.rc != 0 || checked.items.empty() || checked.items.front() != "return = 0")
                 fail("the self-check answered " + std::to_string(checked.rc) + " " + checked.message);
@@ -98,12 +90,6 @@ private:
     static std::vector<std::string> creation(std::string const& pool, std::string const& name) {
         return {"InPool:ref=root/qvk:QVK_StoragePool.InstanceID=\"" + pool + "\"", "ElementType:uint16=2",
                 "Size:uint64=1073741824", "ElementName=" + name};
-    }
-    static std::string volumeOf(cimhost::Answer const& answer) {
-        for (std::string const& item : answer.items)
-            if (item.compare(0, 17, "out TheElement = ") == 0)
-                return recordedcalls::quoted(item, "DeviceID");
-        return "-";
     }
     // The volumes and the jobs a client lists (the two job classes the calls make), then `done`.
     void list(std::string const& done) {
@@ -152,7 +138,7 @@ std::string joined(std::set<std::string> const& items) {
 }
 
 TEST(FullDiskInARunningProcess, CallsAnsweredBeforeTheDiskFilledStayListedWhileItIsFullAndAfterAStart) {
-    recordedcalls::RunPlace const place("qvk-full-disk", CONTROLLERS);
+    recordedcalls::RunPlace const place("qvk-full-disk", recordedcalls::ONE_ARRAY_WITH_ROOM);
     // Killed once the parent has read "listed again", the first line that begins "listed ".
     cimtest::KillPlan kill;
     kill.key = "listed";

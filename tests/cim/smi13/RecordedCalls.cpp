@@ -91,6 +91,21 @@ std::string jobIdOf(const cimhost::Answer& answer) {
     return "-";
 }
 
+std::string volumeOf(const cimhost::Answer& answer, const std::string& name) {
+    std::string const head = "out " + name + " = ";
+    for (std::string const& item : answer.items)
+        if (item.compare(0, head.size(), head) == 0)
+            return quoted(item, "DeviceID");
+    return "-";
+}
+
+const char* const ONE_ARRAY_WITH_ROOM = R"([{
+  "enclosures": [{"deviceId": 252, "slots": 8}],
+  "drives": [{"deviceId": 0, "enclosure": 252, "slot": 0}, {"deviceId": 1, "enclosure": 252, "slot": 1},
+             {"deviceId": 2, "enclosure": 252, "slot": 2}, {"deviceId": 3, "enclosure": 252, "slot": 3}],
+  "arrays": [{"ref": 0, "drives": [0, 1, 2, 3]}],
+  "logicalDrives": [{"targetId": 0, "raidLevel": 5, "arrays": [0], "sizeGiB": 100}]}])";
+
 std::string quoted(const std::string& text, const std::string& key) {
     std::string const head = key + "=\"";
     std::string::size_type const at = text.find(head);

@@ -53,6 +53,14 @@ std::string poolIdOfVolume(const std::string& sas, int targetId, cimhost::Host& 
 // The InstanceID of the "Job" an answer names; "-" when it names none.
 std::string jobIdOf(const cimhost::Answer& answer);
 
+// The DeviceID of the volume the answer's out parameter `name` names ("out <name> = <path>"); "-"
+// when it names none.
+std::string volumeOf(const cimhost::Answer& answer, const std::string& name = "TheElement");
+
+// A topology's "controllers" value (RunPlace): controller 0 with one RAID 5 array of four drives,
+// volume 0 in part of it, so that new volumes go into the array's free space.
+extern const char* const ONE_ARRAY_WITH_ROOM;
+
 // The text of `key="..."` in an instance's text or path; "" when it has none.
 std::string quoted(const std::string& text, const std::string& key);
 

@@ -130,16 +130,6 @@ int callCount() {
     return count;
 }
 
-// The DeviceID of the volume the answer's out parameter `name` names ("out <name> = <path>");
-// "-" when it names none.
-std::string volumeOf(const cimhost::Answer& answer, const std::string& name) {
-    std::string const head = "out " + name + " = ";
-    for (std::string const& item : answer.items)
-        if (item.compare(0, head.size(), head) == 0)
-            return recordedcalls::quoted(item, "DeviceID");
-    return "-";
-}
-
 // ---------------------------------------------------------------- the children (no GoogleTest)
 
 class Child : public recordedcalls::ProviderChild {
@@ -174,7 +164,7 @@ public:
                 std::string const jobId = recordedcalls::jobIdOf(answer);
                 std::string const volume = kind.volume == Volume::GIVEN_BACK
                                                ? paths.sas + "_" + std::to_string(RETURNED_VOLUME)
-                                               : volumeOf(answer, "TheElement");
+                                               : recordedcalls::volumeOf(answer);
                 say("answer " + std::to_string(call) + " " + jobId + " " + volume + " " + std::to_string(answered));
                 if (kind.resultClass != nullptr)
                     listJob(jobId, kind.resultClass);

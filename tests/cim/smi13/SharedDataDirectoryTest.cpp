@@ -56,13 +56,7 @@ using recordedcalls::Paths;
 constexpr std::chrono::seconds HANG_GUARD{180};
 constexpr int HANG_GUARD_MS = 180000;
 
-// Controller 0 with one RAID 5 array, volume 0 in part of it: the creations go in its free space.
-const char* const CONTROLLERS = R"([{
-  "enclosures": [{"deviceId": 252, "slots": 8}],
-  "drives": [{"deviceId": 0, "enclosure": 252, "slot": 0}, {"deviceId": 1, "enclosure": 252, "slot": 1},
-             {"deviceId": 2, "enclosure": 252, "slot": 2}, {"deviceId": 3, "enclosure": 252, "slot": 3}],
-  "arrays": [{"ref": 0, "drives": [0, 1, 2, 3]}],
-  "logicalDrives": [{"targetId": 0, "raidLevel": 5, "arrays": [0], "sizeGiB": 100}]}])";
+// The creations go in the free space of the array of volume 0 (recordedcalls::ONE_ARRAY_WITH_ROOM).
 constexpr int POOL_VOLUME = 0;
 
 std::vector<std::string> split(const std::string& text, char at) {
@@ -160,11 +154,7 @@ protected:
         if (made.rc != 0 || made.items.empty() || made.items.front() != "return = 4096")
             return "fail the creation answered " + std::to_string(made.rc) + " " +
                    (made.items.empty() ? "" : made.items.front()) + " " + made.message;
-        std::string volume = "-";
-        for (std::string const& item : made.items)
-            if (item.compare(0, 17, "out TheElement = ") == 0)
-                volume = recordedcalls::quoted(item, "DeviceID");
-        return "job " + recordedcalls::jobIdOf(made) + " volume " + volume;
+        return "job " + recordedcalls::jobIdOf(made) + " volume " + recordedcalls::volumeOf(made);
     }
 
     // "list": "jobs <id>=<method>[/<name>],... volumes <DeviceID>=<ElementName>,...", each job as
@@ -183,11 +173,9 @@ protected:
         if (volumes.rc != 0)
             return "fail the volumes answered " + std::to_string(volumes.rc) + " " + volumes.message;
         std::string named;
-        for (std::string const& item : volumes.items) {
-            std::string::size_type const at = item.find("ElementName = ");
-            std::string const name = at == std::string::npos ? "" : item.substr(at + 14, item.find('\n', at) - at - 14);
-            named += (named.empty() ? "" : ",") + recordedcalls::quoted(item, "DeviceID") + "=" + name;
-        }
+        for (std::string const& item : volumes.items)
+            named += (named.empty() ? "" : ",") + recordedcalls::quoted(item, "DeviceID") + "=" +
+                     cimtest::property(item, "ElementName");
         return "jobs " + jobs + " volumes " + named;
     }
 
@@ -239,7 +227,7 @@ TEST_F(DataDirectoryAgent, Serve) {
 // A run's place: a data directory holding the card's state file, and the card's topology file.
 class Place : public recordedcalls::RunPlace {
 public:
-    Place() : RunPlace("qvk-shared-data", CONTROLLERS, StateFile::IN_THE_DATA_DIRECTORY) {}
+    Place() : RunPlace("qvk-shared-data", recordedcalls::ONE_ARRAY_WITH_ROOM, StateFile::IN_THE_DATA_DIRECTORY) {}
 };
 
 // One agent process (this program, running DataDirectoryAgent.Serve), its output in a file of

@@ -325,7 +325,6 @@ public:
     ToolAtRequest(const ToolAtRequest&) = delete;
     ToolAtRequest& operator=(const ToolAtRequest&) = delete;
     bool acted() const { return s_Acted == 0; }
-    bool reached() const { return s_Acted != -1; }
 
 private:
     static void atRequest(uint32_t ctrlId, uint32_t key) {
