@@ -39,10 +39,12 @@ bool DirectoryLock::openFile() {
     if (fd < 0)
         return false;
     struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        int const error = errno;
+    bool const stated = ::fstat(fd, &info) == 0;
+    if (!stated || !S_ISREG(info.st_mode)) {
+        // The mode is read only when fstat filled it in.
+        int const error = stated ? EINVAL : errno;
         ::close(fd);
-        errno = S_ISREG(info.st_mode) ? error : EINVAL;
+        errno = error;
         return false;
     }
     m_Handle = fd;
