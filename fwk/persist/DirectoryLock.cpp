@@ -3,9 +3,20 @@
 
 #include "fwk/persist/DirectoryLock.h"
 
+#include <cstdlib>
+
 namespace fwk::persist {
 
 constexpr char DirectoryLock::FILE_NAME[];
+
+std::string DirectoryLock::holderLine(long pid) { return std::to_string(pid) + "\n"; }
+
+long DirectoryLock::holderInText(char const* text, std::size_t size) {
+    std::string const line(text, size);
+    char* end = nullptr;
+    long const pid = std::strtol(line.c_str(), &end, 10);
+    return end != line.c_str() && (*end == '\n' || *end == '\0') && pid > 0 ? pid : 0;
+}
 
 DirectoryLock::~DirectoryLock() { release(); }
 

@@ -20,6 +20,7 @@
 //
 // Threads: one thread at a time per object.
 
+#include <cstddef>
 #include <string>
 
 namespace fwk {
@@ -57,6 +58,11 @@ public:
     std::string const& path() const { return m_Path; }
 
 private:
+    // The file's text for the holder `pid`, and the holder the `size` bytes of text at `text`
+    // name (0 when they name none): both platforms' (DirectoryLock.cpp).
+    static std::string holderLine(long pid);
+    static long holderInText(char const* text, std::size_t size);
+
     // Platform parts (PosixDirectoryLock.cpp, WindowsDirectoryLock.cpp).
     static long currentProcess();  // the process id of the caller
     bool openFile();      // opens m_Path into m_Handle; false with errno set

@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
+#include <cstddef>
 #include <string>
 
 namespace fwk::persist {
@@ -26,18 +26,6 @@ struct flock wholeFile() {
     return range;
 }
 
-// The process id the file's text names; 0 when it names none.
-long holderInText(int fd) {
-    char text[32];
-    ssize_t const n = ::pread(fd, text, sizeof text - 1, 0);
-    if (n <= 0)
-        return 0;
-    text[n] = '\0';
-    char* end = nullptr;
-    long const pid = std::strtol(text, &end, 10);
-    return end != text && (*end == '\n' || *end == '\0') && pid > 0 ? pid : 0;
-}
-
 }  // namespace
 
 long DirectoryLock::currentProcess() { return static_cast<long>(::getpid()); }
@@ -51,10 +39,12 @@ bool DirectoryLock::openFile() {
     if (fd < 0)
         return false;
     struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        int const error = errno;
+    bool const stated = ::fstat(fd, &info) == 0;
+    if (!stated || !S_ISREG(info.st_mode)) {
+        // The mode is read only when fstat filled it in.
+        int const error = stated ? EINVAL : errno;
         ::close(fd);
-        errno = S_ISREG(info.st_mode) ? error : EINVAL;
+        errno = error;
         return false;
     }
     m_Handle = fd;
@@ -76,12 +66,14 @@ long DirectoryLock::holderOf() {
     struct flock range = wholeFile();
     if (::fcntl(descriptorOf(m_Handle), F_GETLK, &range) == 0 && range.l_type != F_UNLCK && range.l_pid > 0)
         return static_cast<long>(range.l_pid);
-    return holderInText(descriptorOf(m_Handle));
+    char text[32];
+    ssize_t const n = ::pread(descriptorOf(m_Handle), text, sizeof text, 0);
+    return n > 0 ? holderInText(text, static_cast<std::size_t>(n)) : 0;
 }
 
 void DirectoryLock::writeHolder() {
     int const fd = descriptorOf(m_Handle);
-    std::string const text = std::to_string(static_cast<long>(::getpid())) + "\n";
+    std::string const text = holderLine(m_Holder);
     // The text only tells a waiter who holds the lock: a failure to write it changes nothing else.
     if (::ftruncate(fd, 0) == 0) {
         ssize_t const written = ::pwrite(fd, text.data(), text.size(), 0);

@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <string>
 
 namespace fwk::persist {
@@ -68,17 +67,14 @@ long DirectoryLock::holderOf() {
     char text[32];
     OVERLAPPED start{};
     DWORD n = 0;
-    if (!::ReadFile(handleOf(m_Handle), text, sizeof text - 1, &n, &start) || n == 0)
+    if (!::ReadFile(handleOf(m_Handle), text, sizeof text, &n, &start) || n == 0)
         return 0;
-    text[n] = '\0';
-    char* end = nullptr;
-    long const pid = std::strtol(text, &end, 10);
-    return end != text && (*end == '\n' || *end == '\0') && pid > 0 ? pid : 0;
+    return holderInText(text, n);
 }
 
 void DirectoryLock::writeHolder() {
     HANDLE const file = handleOf(m_Handle);
-    std::string const text = std::to_string(static_cast<unsigned long>(::GetCurrentProcessId())) + "\n";
+    std::string const text = holderLine(m_Holder);
     // The text only tells a waiter who holds the lock: a failure to write it changes nothing else.
     LARGE_INTEGER zero{};
     if (::SetFilePointerEx(file, zero, nullptr, FILE_BEGIN) && ::SetEndOfFile(file)) {

@@ -631,6 +631,23 @@ void EventDistributor::processTransactionToListeners(ObjectEventSet& set) {
     }
 }
 
+namespace {
+
+// The stored objects the deletions of `set` name that `repository` still holds (a set's deletions
+// remove nothing before the commit step).
+std::vector<RepositoryObject*> heldDeletionsOf(Repository& repository, ObjectEventSet& set) {
+    std::vector<RepositoryObject*> marked;
+    for (ObjectEvent const& event : set.events()) {
+        if (event.getEventType() != fwk::dvapi::OBJECT_DELETED || event.getRepObj() == nullptr)
+            continue;
+        if (RepositoryObject* stored = repository.findStored(event.getRepObj()->getOID()))
+            marked.push_back(stored);
+    }
+    return marked;
+}
+
+} // namespace
+
 bool EventDistributor::mustBeRecorded(std::vector<ObjectEvent> const& events) {
     // A client is answered about the change.
     if (fwk::dvapi::ClientChange::current() != nullptr)
@@ -682,12 +699,8 @@ void EventDistributor::takeBackUnrecorded(ObjectEventSet& set, std::vector<Appli
     Repository::RepositoryWriteLock writeLock;
     takeBackApplied(set, applied);
     // Its deletions have removed nothing yet: what they name stays, as the repository holds it.
-    for (ObjectEvent const& event : set.events()) {
-        if (event.getEventType() != fwk::dvapi::OBJECT_DELETED || event.getRepObj() == nullptr)
-            continue;
-        if (RepositoryObject* stored = repository->findStored(event.getRepObj()->getOID()))
-            repository->takeBackDeletionImpl(stored);
-    }
+    for (RepositoryObject* stored : heldDeletionsOf(*repository, set))
+        repository->takeBackDeletionImpl(stored);
 }
 
 void EventDistributor::commitCompleteTransaction(ObjectEventSet& set,
@@ -764,14 +777,7 @@ void EventDistributor::takeBackDroppedDeletions(ObjectEventSet& set) {
         return;
     // None of the set's deletions has removed anything yet (that is the commit step's): every
     // object it names that is still held stays.
-    std::vector<RepositoryObject*> marked;
-    for (ObjectEvent const& event : set.events()) {
-        if (event.getEventType() != fwk::dvapi::OBJECT_DELETED || event.getRepObj() == nullptr)
-            continue;
-        if (RepositoryObject* stored = repository->findStored(event.getRepObj()->getOID()))
-            marked.push_back(stored);
-    }
-    repository->dropCommitUnderWay(marked);
+    repository->dropCommitUnderWay(heldDeletionsOf(*repository, set));
 }
 
 void EventDistributor::releaseDroppedTransaction(ObjectEventSet& set,

@@ -126,7 +126,6 @@ public:
         m_Left = n;
         m_Full = false;
         m_Refused = 0;
-        m_Writes = 0;
         m_Counter = counted == Counted::THIS_THREAD ? std::this_thread::get_id() : std::thread::id();
     }
     void makeRoom() { fill(0); }
@@ -144,14 +143,10 @@ public:
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_OnRefusal = std::move(call);
     }
-    // Writes and flushes refused since fill, and writes made or refused.
+    // Writes and flushes refused since fill.
     int refused() {
         std::lock_guard<std::mutex> lock(m_Mutex);
         return m_Refused;
-    }
-    int writes() {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        return m_Writes;
     }
 
     long write(int fd, void const* data, std::size_t size) override {
@@ -159,7 +154,6 @@ public:
         int refusal = 0;
         {
             std::lock_guard<std::mutex> lock(m_Mutex);
-            ++m_Writes;
             bool const counts = m_Counter == std::thread::id() || m_Counter == std::this_thread::get_id();
             if (!m_Full && counts && m_Left > 0 && --m_Left == 0)
                 m_Full = true;
@@ -196,7 +190,6 @@ private:
     std::function<void(int)> m_OnRefusal;
     std::thread::id m_Counter;  // the thread whose writes count; none: every thread's
     int m_Refused = 0;
-    int m_Writes = 0;
 };
 
 // Every read of a file made unreadable fails with EIO, wherever its name is moved (the file is

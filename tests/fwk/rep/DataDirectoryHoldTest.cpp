@@ -245,6 +245,14 @@ TEST_F(DataDirectoryHoldTest, WithoutALockFileTheStartGoesOnHoldingNothing) {
     EXPECT_EQ(DataDirectoryHold::held(), "");
     EXPECT_NO_THROW(DataDirectoryHold::take(""));
     EXPECT_EQ(DataDirectoryHold::held(), "");
+    // Something else than a regular file in the lock file's place (a FIFO would hold an open
+    // that waited) is refused and left where it is.
+    ASSERT_EQ(::mkfifo(lockFile().c_str(), 0600), 0);
+    EXPECT_NO_THROW(DataDirectoryHold::take(m_Dir));
+    EXPECT_EQ(DataDirectoryHold::held(), "");
+    struct stat info;
+    EXPECT_TRUE(::lstat(lockFile().c_str(), &info) == 0 && S_ISFIFO(info.st_mode));
+    ::unlink(lockFile().c_str());
 }
 
 } // namespace
