@@ -146,8 +146,9 @@ DROV_EXPORT int DrovSimDeleteVolume(uint32_t ctrlId, uint8_t targetId);
 DROV_EXPORT int DrovSimClearConfiguration(uint32_t ctrlId);
 
 // The state of the card as the state file of its topology holds it, once no write of it is handed
-// over or running, serialised afresh from the model whether or not it changed, into `out` (cut at `size` - 1 characters, terminated when
-// size != 0): a test compares it with what the file holds. The length of the whole text.
+// over or running, serialised afresh from the model whether or not it changed, into `out` (cut at
+// `size` - 1 characters, terminated when size != 0): a test compares it with what the file holds.
+// The length of the whole text.
 DROV_EXPORT uint32_t DrovSimStateText(char* out, uint32_t size);
 // The times the card has written its state file since the library was loaded.
 DROV_EXPORT uint64_t DrovSimStateWrites(void);
