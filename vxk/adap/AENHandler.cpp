@@ -425,18 +425,19 @@ void AENHandler::waitIdle() {
 }
 
 bool AENHandler::waitForSequence(uint32_t ctrlId, uint32_t seqNum, int seconds) {
+    // One deadline for the whole wait: neither events handled meanwhile (each one wakes the wait)
+    // nor an event in hand after the wanted one (a card command that does not return) extend it.
+    auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     env::Lock lock(&m_Mutex);
-    for (int waited = 0; m_LastSequence[ctrlId] < seqNum || !m_Queue.empty() || m_Busy || !m_TakeUp.empty();) {
-        if (m_LastSequence[ctrlId] >= seqNum) {
-            m_Idle.wait(&lock);  // the wanted event is done; the rest of the queue follows
-            continue;
-        }
-        if (waited >= seconds)
-            return false;
-        if (!m_Idle.timed_wait(&lock, 1))
-            ++waited;
-    }
-    return true;
+    auto const handled = [&]() QVK_NO_THREAD_SAFETY_ANALYSIS {
+        return m_LastSequence[ctrlId] >= seqNum && m_TakeUp.empty();
+    };
+    // Once the wanted events are done, the rest of the queue follows, within the same bound.
+    if (m_Idle.waitUntil(&lock, until, [&]() QVK_NO_THREAD_SAFETY_ANALYSIS {
+            return handled() && m_Queue.empty() && !m_Busy;
+        }))
+        return true;
+    return handled();
 }
 
 void AENHandler::processEventQueue() {

@@ -120,8 +120,11 @@ public:
     // numbered `seqNum` or later has been processed and no owed report waits to be taken up at a
     // read's call, or when the controller's log already reached
     // `seqNum` as its registration read it (registerControllerCallback: those events are never
-    // delivered). Lets a caller that knows what the controller logged wait for its handling
-    // (tests, diagnostics) without polling, also when the controller logged nothing since.
+    // delivered). Once they need none it waits on, within the same `seconds`, until the queue is
+    // empty and no event is in hand. Lets a caller that knows what the controller logged wait for
+    // its handling (tests, diagnostics, a client's change whose record failed) without polling,
+    // also when the controller logged nothing since; `seconds` bound the whole wait, however many
+    // events are handled meanwhile and however long the event in hand takes.
     bool waitForSequence(uint32_t ctrlId, uint32_t seqNum, int seconds);
 
     // ---- the event record (stateless; public for the alert layer and tests) ----

@@ -435,12 +435,10 @@ void VexKitFacade::updateRepositoryPool(unsigned ctrlId, fwk::dtype::TopLevelSys
 
 namespace {
 
-// The drive descriptors of every array the repository holds for `system`.
-std::set<std::string> arrayDriveDescriptors(fwk::dtype::TopLevelSystem* system, std::size_t& arrayCount) {
+// The drive descriptors of `arrays`, the Array objects the repository holds for `system`.
+std::set<std::string> arrayDriveDescriptors(fwk::dtype::TopLevelSystem* system, RepositoryObjectList const& arrays) {
     std::set<std::string> descriptors;
-    auto arrays = fwk::rep::ownedList(fwk::rep::RepositoryQueryIntf::getAllObjectsByType(system, typeid(vxk::dtype::Array)));
-    arrayCount = arrays->size();
-    for (fwk::dtype::RepositoryObject* object : *arrays) {
+    for (fwk::dtype::RepositoryObject* object : arrays) {
         auto* pds = dynamic_cast<fwk::dtype::CollectionAttribute*>(object->getAttribute(vxk::dtype::Array::KEY_PD));
         if (pds == nullptr)
             continue;
@@ -539,8 +537,7 @@ void VexKitFacade::cleanupInvalidPersistedPool() {
             // Their drives, for a pool that lost all its arrays.
             for (Look const& other : looks)
                 if (other.system == look.system && other.lostAll()) {
-                    std::size_t count = 0;
-                    heldDrives[look.system] = arrayDriveDescriptors(look.system, count);
+                    heldDrives[look.system] = arrayDriveDescriptors(look.system, *arrays);
                     break;
                 }
             continue;

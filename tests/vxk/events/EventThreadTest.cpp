@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -290,6 +291,48 @@ TEST_F(EventThreadTest, AHoldForTheProcessEndWaitsForTheEventInHandAndTakesNoOth
     deliver(4);
     handler.reset();
     EXPECT_EQ(processed.load(), 3);
+}
+
+// A wait for a controller's events ends at its bound whatever the event thread does meanwhile:
+// with the event after the wanted one in hand and not returning (a card command that hangs), the
+// wanted one done, it answers that they are handled; while the thread keeps handling other events
+// (each one wakes the wait) and the wanted one never comes, it answers that they are not.
+TEST_F(EventThreadTest, AWaitForAControllersEventsEndsAtItsBound) {
+    constexpr int BOUND_SECONDS = 1;
+    static constexpr std::chrono::seconds FAR_PAST_THE_BOUND{30};  // a hang guard only
+    auto handler = std::make_unique<RecordingHandler>();
+    handler->holdAt(2);
+    deliver(1);
+    deliver(2);
+    handler->waitHeld();
+    {
+        std::future<bool> waited =
+            std::async(std::launch::async, [&handler] { return handler->waitForSequence(3, 1, BOUND_SECONDS); });
+        bool const ended = waited.wait_for(FAR_PAST_THE_BOUND) == std::future_status::ready;
+        handler->release();
+        ASSERT_TRUE(ended) << "the wait outlasted its bound while an event was in hand";
+        EXPECT_TRUE(waited.get());
+    }
+    handler->waitIdle();
+
+    std::atomic<bool> done{false};
+    std::atomic<bool> guardReached{false};
+    std::thread feeder([&done, &guardReached] {
+        auto const guard = std::chrono::steady_clock::now() + FAR_PAST_THE_BOUND;
+        for (uint32_t seq = 3; !done; ++seq) {
+            if (std::chrono::steady_clock::now() > guard) {
+                guardReached = true;
+                return;
+            }
+            deliver(seq % 50 + 3);  // never the 100 waited for
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    bool const handled = handler->waitForSequence(3, 100, BOUND_SECONDS);
+    done = true;
+    feeder.join();
+    EXPECT_FALSE(guardReached) << "the wait outlasted its bound while other events were handled";
+    EXPECT_FALSE(handled);
 }
 
 TEST_F(EventThreadTest, NoHandlerDropsTheEventAndAnIdleStopEndsAtOnce) {
